@@ -1,0 +1,35 @@
+#pragma once
+// The app's home folder with its Documents folder, and the process-wide
+// stores that live under it (user defaults, keychain).
+#include <filesystem>
+#include <string>
+
+namespace sys {
+
+class AppHome {
+ public:
+  // The current home; set() must have been called (the app and every test
+  // fixture do so first).
+  static const std::filesystem::path& path();
+  static std::filesystem::path documents();
+  // Makes `home` (and home/Documents) the current home and reopens the
+  // standard user defaults and keychain from it.
+  static void set(const std::filesystem::path& home);
+  // A fresh temporary home (tests); returns its path.
+  static std::filesystem::path setTemporary();
+};
+
+// Path of `name` inside `folder`, or empty when `name` would leave the folder
+// (absolute, "..", or a separator in it). For file names built from outside
+// input such as ids and member names.
+std::filesystem::path childPath(const std::filesystem::path& folder, const std::string& name);
+
+// Writes `bytes` to `path` through a temporary file and a rename, with the
+// given permission bits. Returns false on any failure.
+bool writeFileAtomically(const std::filesystem::path& path, const std::string& bytes,
+                         std::filesystem::perms perms = std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write);
+// Whole file as bytes; absent when it cannot be read.
+bool readFile(const std::filesystem::path& path, std::string& bytes);
+
+}  // namespace sys

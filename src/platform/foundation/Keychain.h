@@ -1,0 +1,28 @@
+#pragma once
+// Secret values (passwords the client must remember) in a file of their own,
+// mode 0600, apart from the user defaults.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Value.h"
+
+namespace sys {
+
+class Keychain {
+ public:
+  static Keychain& standard();
+  explicit Keychain(std::filesystem::path file);
+
+  std::optional<std::string> stringForKey(const std::string& key) const;
+  void setString(const std::string& key, const std::string& value);
+  void remove(const std::string& key);
+  void reload();
+
+ private:
+  void save() const;
+  std::filesystem::path file_;
+  Value values_ = Value::object();
+};
+
+}  // namespace sys

@@ -1,0 +1,28 @@
+#pragma once
+// Free-text log without levels: each line goes to stderr (when echo is on)
+// and to an in-memory list that tests read. Secrets never go in clear: values
+// are passed through maskSecrets() first.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+namespace sys {
+
+class Log {
+ public:
+  static void write(const std::string& line);
+  static std::vector<std::string> lines();
+  static bool contains(const std::string& fragment);
+  static void clear();
+  static void setEcho(bool echo);
+};
+
+// A copy of `value` with the values of secret keys replaced by "***": token,
+// every key holding "pwd", "pswd" or "password" in any case, phoneVerifyCode,
+// code, realNameCode, idCard, realName and bankAccount, at any depth.
+Value maskSecrets(const Value& value);
+bool isSecretKey(const std::string& key);
+
+}  // namespace sys

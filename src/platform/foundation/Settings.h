@@ -1,0 +1,54 @@
+#pragma once
+// The client's settings: server addresses, cipher key and IV, client marker,
+// time-out and the outside services' keys. Read from config/haldren.json or
+// the file named by HALDREN_CONFIG; never compiled in.
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace sys {
+
+class SettingsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Settings {
+  std::string commandURL;   // full address of the command endpoint
+  std::string uploadURL;    // full address of the picture upload
+  std::string pictureServer;
+  std::string webServer;
+  std::string commandKey;   // 16 characters
+  std::string commandIV;    // 16 digits
+  std::string clientMarker;
+  double requestTimeout = 20;
+  std::string imAppKey;
+  std::string imPasswordSuffix;
+  std::string pushAppKey;
+  std::string sharingAppKey;
+  std::string sharingWebAddress;
+  std::string qqAppId;
+  std::string qqAppKey;
+  std::string wechatAppId;
+  std::string wechatAppSecret;
+  std::string weiboAppKey;
+  std::string weiboRedirectHost;
+  std::string appHome;  // empty: $HOME/.haldren
+
+  // Throws SettingsError naming the file (and the key) when the file is
+  // missing, malformed or lacks a key.
+  static Settings load(const std::filesystem::path& file);
+  // HALDREN_CONFIG, or config/haldren.json below the working folder.
+  static std::filesystem::path defaultFile();
+  // Values fit for tests (loopback addresses, test key and IV).
+  static Settings forTests();
+
+  static const Settings& current();
+  static void setCurrent(const Settings& settings);
+
+  // The settings as text with every secret masked (the front end prints it).
+  std::string describeMasked() const;
+  std::filesystem::path resolvedAppHome() const;
+};
+
+}  // namespace sys
