@@ -14,12 +14,12 @@ class SettingsError : public std::runtime_error {
 };
 
 struct Settings {
-  std::string commandURL;   // full address of the command endpoint
-  std::string uploadURL;    // full address of the picture upload
+  std::string commandURL;  // full address of the command endpoint
+  std::string uploadURL;   // full address of the picture upload
   std::string pictureServer;
   std::string webServer;
-  std::string commandKey;   // 16 characters
-  std::string commandIV;    // 16 digits
+  std::string commandKey;  // 16 characters
+  std::string commandIV;   // 16 digits
   std::string clientMarker;
   double requestTimeout = 20;
   std::string imAppKey;

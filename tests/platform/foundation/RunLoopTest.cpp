@@ -1,0 +1,120 @@
+#include "platform/foundation/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class RunLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override { loop.useVirtualClock(); }
+  void TearDown() override { loop.useRealClock(); }
+  sys::RunLoop& loop = sys::RunLoop::main();
+};
+
+TEST_F(RunLoopTest, TimersFireInTimeOrderWithPostsBetween) {
+  std::vector<std::string> order;
+  loop.after(2.0, [&] { order.push_back("b@" + std::to_string(static_cast<int>(loop.now()))); });
+  loop.after(1.0, [&] {
+    order.push_back("a@" + std::to_string(static_cast<int>(loop.now())));
+    loop.post([&] { order.push_back("posted-by-a"); });
+  });
+  loop.after(1.0, [&] { order.push_back("a2"); });  // same due time: scheduling order
+  loop.advance(1.5);
+  EXPECT_EQ(order, (std::vector<std::string>{"a@1", "posted-by-a", "a2"}));
+  EXPECT_DOUBLE_EQ(loop.now(), 1.5);
+  loop.advance(0.5);
+  EXPECT_EQ(order.back(), "b@2");
+}
+
+TEST_F(RunLoopTest, RepeatingTimerTicksOncePerIntervalAndStopsWhenCancelled) {
+  int ticks = 0;
+  auto handle = loop.every(1.0, [&] { ++ticks; });
+  loop.advance(60);
+  EXPECT_EQ(ticks, 60);
+  EXPECT_TRUE(handle.active());
+  handle.cancel();
+  loop.advance(10);
+  EXPECT_EQ(ticks, 60);
+  EXPECT_FALSE(handle.active());
+}
+
+TEST_F(RunLoopTest, TimerCancelledFromItsOwnTickDoesNotRepeat) {
+  int ticks = 0;
+  sys::TimerHandle handle;
+  handle = loop.every(1.0, [&] {
+    if (++ticks == 3) handle.cancel();
+  });
+  loop.advance(10);
+  EXPECT_EQ(ticks, 3);
+}
+
+TEST_F(RunLoopTest, CancelledOneShotNeverFires) {
+  bool fired = false;
+  auto h = loop.after(1.0, [&] { fired = true; });
+  h.cancel();
+  h.cancel();  // idempotent
+  loop.advance(5);
+  EXPECT_FALSE(fired);
+}
+
+TEST_F(RunLoopTest, PostsFromOtherThreadsReachTheMainLoop) {
+  std::atomic<int> count{0};
+  std::thread::id mainId = std::this_thread::get_id();
+  bool allOnMain = true;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 50; ++i) {
+        loop.post([&] {
+          if (std::this_thread::get_id() != mainId) allOnMain = false;
+          ++count;
+        });
+      }
+    });
+  }
+  EXPECT_TRUE(loop.runUntil([&] { return count == 200; }, 5.0));
+  for (auto& t : threads) t.join();
+  EXPECT_TRUE(allOnMain);
+}
+
+TEST_F(RunLoopTest, RunUntilGivesUpAfterTheRealTimeout) {
+  EXPECT_FALSE(loop.runUntil([] { return false; }, 0.05));
+}
+
+TEST_F(RunLoopTest, ReleasedObjectLivesUntilTheEndOfTheTurn) {
+  auto object = std::make_shared<int>(7);
+  std::weak_ptr<int> weak = object;
+  bool aliveInside = false;
+  loop.turn([&] {
+    loop.releaseLater(std::move(object));
+    aliveInside = !weak.expired();
+  });
+  EXPECT_TRUE(aliveInside);
+  EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(RunLoopTest, ReleaseOutsideATurnHappensAtTheNextTurn) {
+  auto object = std::make_shared<int>(1);
+  std::weak_ptr<int> weak = object;
+  loop.releaseLater(std::move(object));
+  EXPECT_FALSE(weak.expired());
+  loop.drain();
+  EXPECT_TRUE(weak.expired());
+}
+
+TEST(RunLoopRealClock, RunStopsAndFiresTimers) {
+  auto& loop = sys::RunLoop::main();
+  loop.useRealClock();
+  int fired = 0;
+  loop.after(0.01, [&] { ++fired; });
+  loop.after(0.02, [&] { loop.stop(); });
+  loop.run();
+  EXPECT_EQ(fired, 1);
+}
+
+}  // namespace

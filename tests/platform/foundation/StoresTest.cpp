@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/Plist.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+int modeOf(const fs::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+class StoresTest : public ::testing::Test {
+ protected:
+  void SetUp() override { home = sys::AppHome::setTemporary(); }
+  fs::path home;
+};
+
+TEST_F(StoresTest, DefaultsKeepTheirTypesAcrossARestart) {
+  auto& d = sys::UserDefaults::standard();
+  d.setInteger("userId", 1);
+  d.setString("token", "1");
+  d.setString("empty", "");
+  d.setDouble("rate", 0.5);
+  d.setBool("flag", true);
+  d.setObject("list", sys::Value::array({1, "a"}));
+  d.setObject("dict", sys::Value{{"k", 2}});
+
+  sys::AppHome::set(home);  // a new process reads the same home
+  auto& r = sys::UserDefaults::standard();
+  EXPECT_NE(&r, &d);
+  EXPECT_TRUE(r.objectForKey("userId")->is_number_integer());
+  EXPECT_EQ(*r.objectForKey("userId"), 1);
+  EXPECT_TRUE(r.objectForKey("token")->is_string());
+  EXPECT_EQ(*r.stringForKey("token"), "1");
+  EXPECT_EQ(*r.stringForKey("empty"), "");
+  EXPECT_TRUE(r.objectForKey("rate")->is_number_float());
+  EXPECT_TRUE(r.objectForKey("flag")->is_boolean());
+  EXPECT_EQ(*r.arrayForKey("list"), sys::Value::array({1, "a"}));
+  EXPECT_EQ((*r.dictionaryForKey("dict"))["k"], 2);
+  EXPECT_EQ(modeOf(home / "Library" / "Preferences" / "defaults.json"), 0600);
+}
+
+TEST_F(StoresTest, AbsentOrNullValueRemovesTheKey) {
+  auto& d = sys::UserDefaults::standard();
+  d.setString("token", "abc");
+  d.setObject("token", std::nullopt);
+  EXPECT_FALSE(d.contains("token"));
+  d.setString("token", "abc");
+  d.setObject("token", sys::Value());
+  EXPECT_FALSE(d.objectForKey("token").has_value());
+  EXPECT_FALSE(d.stringForKey("token").has_value());  // absent is not the empty text
+  d.setString("token", "");
+  EXPECT_EQ(d.stringForKey("token"), std::optional<std::string>(""));
+}
+
+TEST_F(StoresTest, TypedReadingsFollowTheNumberRules) {
+  auto& d = sys::UserDefaults::standard();
+  d.setString("userId", "42abc");
+  d.setInteger("num", 7);
+  EXPECT_EQ(d.integerForKey("userId"), 42);
+  EXPECT_EQ(*d.stringForKey("num"), "7");
+  EXPECT_EQ(d.integerForKey("missing"), 0);
+  EXPECT_FALSE(d.arrayForKey("num").has_value());
+}
+
+TEST_F(StoresTest, KeychainIsItsOwnPrivateFile) {
+  sys::Keychain::standard().setString("pwdKey:13800000000", "secret");
+  sys::AppHome::set(home);
+  EXPECT_EQ(sys::Keychain::standard().stringForKey("pwdKey:13800000000"), "secret");
+  EXPECT_FALSE(sys::UserDefaults::standard().contains("pwdKey:13800000000"));
+  EXPECT_EQ(modeOf(home / "Library" / "Keychain" / "keychain.json"), 0600);
+  sys::Keychain::standard().remove("pwdKey:13800000000");
+  EXPECT_FALSE(sys::Keychain::standard().stringForKey("pwdKey:13800000000"));
+}
+
+TEST_F(StoresTest, PlistRoundTripsEveryKind) {
+  sys::Value dict = {{"FirstRun1.2.0", true}, {"n", 3},        {"r", 1.5},
+                     {"s", "a<b&c"},          {"a", {1, "x"}}, {"d", {{"k", false}}}};
+  auto path = sys::AppHome::documents() / "isFirst.plist";
+  ASSERT_TRUE(sys::Plist::writeDictionary(path, dict));
+  EXPECT_EQ(sys::Plist::readDictionary(path), dict);
+  std::string xml;
+  sys::readFile(path, xml);
+  EXPECT_NE(xml.find("<key>FirstRun1.2.0</key>\n\t<true/>"), std::string::npos);
+  EXPECT_NE(xml.find("<plist version=\"1.0\">"), std::string::npos);
+}
+
+TEST_F(StoresTest, PlistMissingOrCorruptReadsEmpty) {
+  auto path = sys::AppHome::documents() / "isFirst.plist";
+  EXPECT_EQ(sys::Plist::readDictionary(path), sys::Value::object());
+  for (const char* bad : {"", "garbage", "<plist version=\"1.0\"><dict><key>a</key></dict>",
+                          "<plist version=\"1.0\"><array><true/></array></plist>",
+                          "<plist version=\"1.0\"><dict><key>a</key><integer>1x</integer>"
+                          "</dict></plist>"}) {
+    std::ofstream(path) << bad;
+    EXPECT_EQ(sys::Plist::readDictionary(path), sys::Value::object()) << bad;
+  }
+}
+
+TEST_F(StoresTest, PlistWriteLeavesNoTemporaryFileAndReplacesWhole) {
+  auto path = sys::AppHome::documents() / "isFirst.plist";
+  ASSERT_TRUE(sys::Plist::writeDictionary(path, {{"a", 1}, {"b", 2}}));
+  ASSERT_TRUE(sys::Plist::writeDictionary(path, {{"c", 3}}));
+  EXPECT_EQ(sys::Plist::readDictionary(path), (sys::Value{{"c", 3}}));
+  int files = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(sys::AppHome::documents())) ++files;
+  EXPECT_EQ(files, 1);
+}
+
+TEST(ChildPath, StaysInsideItsFolder) {
+  fs::path folder = "/data/Documents";
+  EXPECT_EQ(sys::childPath(folder, "voice_12.amr"), folder / "voice_12.amr");
+  for (const char* bad : {"", ".", "..", "../x", "a/b", "/etc/passwd", "a\\b"}) {
+    EXPECT_TRUE(sys::childPath(folder, bad).empty()) << bad;
+  }
+}
+
+}  // namespace
