@@ -94,7 +94,7 @@ Settings Settings::forTests() {
   s.clientMarker = "tests";
   s.requestTimeout = 20;
   s.imAppKey = "0123456789abcdef01234567";
-  s.imPasswordSuffix = "test-suffix";
+  s.imPasswordSuffix = "testimpw";
   s.pushAppKey = "push-test-key";
   s.sharingAppKey = "0123456789abcdef01234567";
   s.sharingWebAddress = "http://sharing.test";
