@@ -1,0 +1,42 @@
+#include "platform/services/Im.h"
+
+#include <utility>
+
+namespace services {
+
+namespace {
+struct Installed {
+  std::shared_ptr<ImService> service;
+  std::shared_ptr<ImClient> client;
+};
+Installed& installed() {
+  static Installed state;
+  return state;
+}
+}  // namespace
+
+std::shared_ptr<ImService> Im::service() {
+  auto& state = installed();
+  if (!state.service) state.service = std::make_shared<ImService>();
+  return state.service;
+}
+
+ImClient& Im::client() {
+  auto& state = installed();
+  if (!state.client) state.client = std::make_shared<LocalImClient>(service());
+  return *state.client;
+}
+
+void Im::install(std::shared_ptr<ImClient> client) {
+  installed().client = std::move(client);
+}
+
+std::shared_ptr<LocalImClient> Im::installLocal(std::shared_ptr<ImService> service) {
+  auto& state = installed();
+  state.service = service ? std::move(service) : std::make_shared<ImService>();
+  auto local = std::make_shared<LocalImClient>(state.service);
+  state.client = local;
+  return local;
+}
+
+}  // namespace services

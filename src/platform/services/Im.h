@@ -1,0 +1,28 @@
+#pragma once
+// The process-wide instant-messaging client and its in-process service,
+// shared by the application delegate, the account screens, the chat and the
+// tests.
+#include <memory>
+
+#include "platform/services/ImClient.h"
+#include "platform/services/ImService.h"
+#include "platform/services/LocalImClient.h"
+
+namespace services {
+
+class Im {
+ public:
+  // The installed client; a LocalImClient on service() is installed on first
+  // use.
+  static ImClient& client();
+  // The in-process service that local clients made here talk to.
+  static std::shared_ptr<ImService> service();
+  // Installs `client` for the whole process (null: a fresh local one on next
+  // use).
+  static void install(std::shared_ptr<ImClient> client);
+  // Installs a fresh local client on `service`, or on a fresh service when
+  // none is given (which then becomes service()); returns it (tests).
+  static std::shared_ptr<LocalImClient> installLocal(std::shared_ptr<ImService> service = nullptr);
+};
+
+}  // namespace services

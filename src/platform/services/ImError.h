@@ -1,0 +1,23 @@
+#pragma once
+// Errors of the instant-messaging service: an integer code and a description.
+#include <string>
+
+namespace services {
+
+struct ImError {
+  int code = 0;
+  std::string description;
+
+  bool operator==(const ImError&) const = default;
+};
+
+// Codes the service answers with.
+inline constexpr int kImErrorUnknownUser = 801003;  // user name not registered
+inline constexpr int kImErrorWrongPassword = 801004;
+inline constexpr int kImErrorInvalidUserName = 863001;
+inline constexpr int kImErrorInvalidPassword = 863002;
+inline constexpr int kImErrorNotLoggedIn = 863004;
+inline constexpr int kImErrorUserExists = 898001;
+inline constexpr int kImErrorInvalidParameter = 898003;
+
+}  // namespace services

@@ -1,0 +1,202 @@
+#include "platform/services/LocalImClient.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/foundation/Log.h"
+
+namespace services {
+
+struct LocalImClient::Pending {
+  std::optional<ImError> failure;
+  // Does the call's work unless `failure` is set, and posts the completion.
+  std::function<void(const std::optional<ImError>& failure)> run;
+};
+
+namespace {
+void postUserAnswer(ImUserCompletion completion, std::optional<ChatUser> user,
+                    std::optional<ImError> error) {
+  if (!completion) return;
+  sys::RunLoop::main().post([completion = std::move(completion), user = std::move(user),
+                             error = std::move(error)] { completion(user, error); });
+}
+}  // namespace
+
+LocalImClient::LocalImClient(std::shared_ptr<ImService> service) : service_(std::move(service)) {
+  if (!service_) service_ = std::make_shared<ImService>();
+}
+
+LocalImClient::~LocalImClient() {
+  *alive_ = false;
+  for (auto& timer : timers_) timer.cancel();
+}
+
+void LocalImClient::setup(const sys::Value& launchOptions, const std::string& appKey,
+                          const std::string& channel, bool production,
+                          const std::string& category) {
+  setups_.push_back({launchOptions, appKey, channel, production, category});
+  // The app key belongs to the operator's account: never in the log.
+  sys::Log::write("IM client set up: app key ***, channel " + channel + ", production " +
+                  (production ? "1" : "0"));
+}
+
+void LocalImClient::addDelegate(const std::shared_ptr<ImListener>& listener) {
+  if (!listener || hasDelegate(listener.get())) return;
+  listeners_.push_back({listener.get(), listener, true});
+}
+
+void LocalImClient::addDelegate(ImListener* listener) {
+  if (!listener || hasDelegate(listener)) return;
+  listeners_.push_back({listener, {}, false});
+}
+
+void LocalImClient::removeDelegate(const ImListener* listener) {
+  std::erase_if(listeners_, [listener](const Listener& entry) { return entry.key == listener; });
+}
+
+std::size_t LocalImClient::delegateCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(listeners_.begin(), listeners_.end(),
+                    [](const Listener& entry) { return !entry.weak || !entry.life.expired(); }));
+}
+
+bool LocalImClient::hasDelegate(const ImListener* listener) const {
+  return std::any_of(listeners_.begin(), listeners_.end(), [listener](const Listener& entry) {
+    return entry.key == listener && (!entry.weak || !entry.life.expired());
+  });
+}
+
+void LocalImClient::login(const std::string& userName, const std::string& password,
+                          ImUserCompletion completion) {
+  calls_.push_back({ImCall::Login, userName, password, std::nullopt});
+  auto pending = std::make_shared<Pending>();
+  pending->run = [this, userName, password,
+                  completion = std::move(completion)](const std::optional<ImError>& failure) {
+    std::optional<ImError> error = failure;
+    if (!error) error = service_->authenticate(userName, password);
+    std::optional<ChatUser> user;
+    if (!error) {
+      loggedInAs_ = userName;
+      user = service_->user(userName);
+    }
+    postUserAnswer(completion, std::move(user), std::move(error));
+  };
+  dispatch(ImCall::Login, std::move(pending));
+}
+
+void LocalImClient::registerUser(const std::string& userName, const std::string& password,
+                                 ImUserCompletion completion) {
+  calls_.push_back({ImCall::Register, userName, password, std::nullopt});
+  auto pending = std::make_shared<Pending>();
+  pending->run = [this, userName, password,
+                  completion = std::move(completion)](const std::optional<ImError>& failure) {
+    std::optional<ImError> error = failure;
+    if (!error) error = service_->registerAccount(userName, password);
+    std::optional<ChatUser> user;
+    if (!error) user = service_->user(userName);
+    postUserAnswer(completion, std::move(user), std::move(error));
+  };
+  dispatch(ImCall::Register, std::move(pending));
+}
+
+void LocalImClient::logout(ImCompletion completion) {
+  calls_.push_back({ImCall::Logout, {}, {}, std::nullopt});
+  auto pending = std::make_shared<Pending>();
+  pending->run = [this, completion = std::move(completion)](const std::optional<ImError>& failure) {
+    if (!failure) loggedInAs_.clear();
+    if (!completion) return;
+    sys::RunLoop::main().post([completion, failure] { completion(failure); });
+  };
+  dispatch(ImCall::Logout, std::move(pending));
+}
+
+void LocalImClient::updateMyInfo(const ImProfileChange& change, ImUserCompletion completion) {
+  calls_.push_back({ImCall::UpdateMyInfo, {}, {}, change});
+  auto pending = std::make_shared<Pending>();
+  pending->run = [this, change,
+                  completion = std::move(completion)](const std::optional<ImError>& failure) {
+    std::optional<ImError> error = failure;
+    if (!error && loggedInAs_.empty()) error = ImError{kImErrorNotLoggedIn, "not logged in"};
+    if (!error) error = service_->updateProfile(loggedInAs_, change);
+    std::optional<ChatUser> user;
+    if (!error) user = service_->user(loggedInAs_);
+    postUserAnswer(completion, std::move(user), std::move(error));
+  };
+  dispatch(ImCall::UpdateMyInfo, std::move(pending));
+}
+
+std::optional<ChatUser> LocalImClient::myInfo() const {
+  if (loggedInAs_.empty()) return std::nullopt;
+  return service_->user(loggedInAs_);
+}
+
+std::vector<ImCall> LocalImClient::callKinds() const {
+  std::vector<ImCall> kinds;
+  for (const auto& record : calls_) kinds.push_back(record.call);
+  return kinds;
+}
+
+void LocalImClient::scriptNext(ImCall call, ImCallScript script) {
+  scripts_[static_cast<int>(call)].next.push_back(std::move(script));
+}
+
+void LocalImClient::scriptAll(ImCall call, ImCallScript script) {
+  scripts_[static_cast<int>(call)].all = std::move(script);
+}
+
+void LocalImClient::failNext(ImCall call, int code, std::string description) {
+  scriptNext(call, ImCallScript{ImError{code, std::move(description)}, false, 0});
+}
+
+void LocalImClient::holdNext(ImCall call) {
+  scriptNext(call, ImCallScript{std::nullopt, true, 0});
+}
+
+void LocalImClient::clearScripts() {
+  for (auto& scripts : scripts_) scripts = Scripts{};
+}
+
+ImCallScript LocalImClient::scriptFor(ImCall call) {
+  Scripts& scripts = scripts_[static_cast<int>(call)];
+  if (!scripts.next.empty()) {
+    ImCallScript script = std::move(scripts.next.front());
+    scripts.next.pop_front();
+    return script;
+  }
+  return scripts.all.value_or(ImCallScript{});
+}
+
+void LocalImClient::dispatch(ImCall call, std::shared_ptr<Pending> pending) {
+  ImCallScript script = scriptFor(call);
+  pending->failure = script.failure;
+  if (script.hold) {
+    held_.push_back(std::move(pending));
+  } else if (script.delay > 0) {
+    std::erase_if(timers_, [](const sys::TimerHandle& timer) { return !timer.active(); });
+    std::weak_ptr<bool> alive = alive_;
+    timers_.push_back(sys::RunLoop::main().after(script.delay, [this, alive, pending] {
+      if (auto living = alive.lock(); living && *living) answer(pending);
+    }));
+  } else {
+    answer(pending);
+  }
+}
+
+void LocalImClient::answer(const std::shared_ptr<Pending>& pending) {
+  pending->run(pending->failure);
+}
+
+bool LocalImClient::releaseNextHeld() {
+  if (held_.empty()) return false;
+  auto pending = std::move(held_.front());
+  held_.pop_front();
+  answer(pending);
+  return true;
+}
+
+void LocalImClient::releaseHeld() {
+  while (releaseNextHeld()) {
+  }
+}
+
+}  // namespace services

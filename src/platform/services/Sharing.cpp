@@ -1,0 +1,30 @@
+#include "platform/services/Sharing.h"
+
+#include <utility>
+
+namespace services {
+
+namespace {
+std::shared_ptr<SharingClient>& installed() {
+  static std::shared_ptr<SharingClient> client;
+  return client;
+}
+}  // namespace
+
+SharingClient& Sharing::client() {
+  auto& client = installed();
+  if (!client) client = std::make_shared<LocalSharingClient>();
+  return *client;
+}
+
+void Sharing::install(std::shared_ptr<SharingClient> client) {
+  installed() = std::move(client);
+}
+
+std::shared_ptr<LocalSharingClient> Sharing::installLocal() {
+  auto local = std::make_shared<LocalSharingClient>();
+  installed() = local;
+  return local;
+}
+
+}  // namespace services
