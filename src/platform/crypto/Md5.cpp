@@ -1,0 +1,27 @@
+#include "platform/crypto/Md5.h"
+
+#include <openssl/evp.h>
+
+namespace crypto {
+
+std::array<std::uint8_t, 16> md5(std::string_view bytes) {
+  std::array<std::uint8_t, 16> digest{};
+  unsigned int length = 0;
+  // EVP_Digest only fails on allocation failure; the digest then stays zero.
+  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_md5(), nullptr);
+  return digest;
+}
+
+std::string md5Hex(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const auto digest = md5(bytes);
+  std::string text;
+  text.reserve(32);
+  for (std::uint8_t byte : digest) {
+    text.push_back(kHex[byte >> 4]);
+    text.push_back(kHex[byte & 0x0f]);
+  }
+  return text;
+}
+
+}  // namespace crypto

@@ -1,0 +1,210 @@
+#include "shell/PZDataService.h"
+
+#include <ctime>
+#include <memory>
+#include <utility>
+
+#include "platform/foundation/JsonText.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
+#include "shell/Base64.h"
+#include "shell/StringEncryption.h"
+
+namespace haldren {
+namespace {
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Trims blanks and line breaks from both ends, then drops every line break
+// inside: the indented JSON text becomes one line (its runs of blanks stay).
+std::string oneLine(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && isBlank(text[begin])) ++begin;
+  while (end > begin && isBlank(text[end - 1])) --end;
+  std::string line;
+  line.reserve(end - begin);
+  for (std::size_t i = begin; i < end; ++i) {
+    if (text[i] != '\n' && text[i] != '\r') line.push_back(text[i]);
+  }
+  return line;
+}
+
+void failLater(const PZDataService::FailureBlock& block2, std::string message) {
+  net::Error error;
+  error.code = net::Error::Code::cannotWriteRequest;
+  error.message = std::move(message);
+  sys::RunLoop::main().post([block2, error] {
+    if (block2) block2(error);
+  });
+}
+
+bool isReport(const sys::Value& firstDic) {
+  const sys::Value* alias = sys::find(firstDic, "alias");
+  return alias != nullptr && sys::integerValue(*alias) == PZDataService::kReportAlias;
+}
+
+// The "%@" text of a value that may be missing.
+std::string describeOptional(const sys::Value* value) {
+  return value ? sys::describe(*value) : std::string("(null)");
+}
+
+void sendReport(const std::string& url, const sys::Value& failedFirstDic) {
+  sys::Value secondDic = sys::Value::object();
+  secondDic["userId"] =
+      sys::UserDefaults::standard().objectForKey("userId").value_or(sys::Value(0));
+  secondDic["commandCode"] = describeOptional(sys::find(failedFirstDic, "alias"));
+  secondDic["machineType"] = 50;  // the character code of "2"
+  PZDataService::requestWithURL(
+      url, CommandTable::firstDic(Command::serverErrorReport), secondDic, "POST",
+      [](const std::optional<sys::Value>& answer) {
+        sys::Log::write("10000返回=" +
+                        (answer ? sys::describe(sys::maskSecrets(*answer)) : "(null)"));
+      },
+      [](const net::Error& error) { sys::Log::write("error=" + error.description()); });
+}
+
+bool isSuccessStatus(long status) {
+  return status >= 200 && status <= 299;
+}
+
+// The MIME type of a Content-Type value: before any ";", trimmed, lower case.
+std::string mimeType(std::string_view contentType) {
+  contentType = contentType.substr(0, contentType.find(';'));
+  std::string type;
+  for (char c : contentType) {
+    if (!isBlank(c)) type.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+  }
+  return type;
+}
+
+}  // namespace
+
+std::optional<std::string> PZDataService::encodeRequest(const sys::Value& firstDic,
+                                                        const sys::Value& secondDic) {
+  const auto json = sys::JsonText::write(sys::Value::array({firstDic, secondDic}));
+  if (!json) return std::nullopt;
+  const auto& settings = sys::Settings::current();
+  const auto cipher =
+      StringEncryption().encrypt(oneLine(*json), settings.commandKey, settings.commandIV);
+  if (!cipher) return std::nullopt;
+  return Base64::base64EncodedString(*cipher);
+}
+
+std::optional<sys::Value> PZDataService::decodeAnswer(std::string_view body) {
+  // Bytes that are not UTF-8 are not ASCII either, and the decoder gives no
+  // bytes for any text outside ASCII.
+  const std::string bytes = Base64::dataWithBase64EncodedString(body);
+  const auto& settings = sys::Settings::current();
+  const auto plain = StringEncryption().decrypt(bytes, settings.commandKey, settings.commandIV);
+  if (!plain) return std::nullopt;
+  return sys::JsonText::read(*plain);
+}
+
+void PZDataService::requestWithURL(const std::string& url, const sys::Value& firstDic,
+                                   const sys::Value& secondDic, const std::string& httpMethod,
+                                   SuccessBlock block1, FailureBlock block2,
+                                   const sys::Value& /*requestHeader*/) {
+  const auto& settings = sys::Settings::current();
+  const sys::Value pair = sys::Value::array({firstDic, secondDic});
+  const auto json = sys::JsonText::write(pair);
+  if (!json) {
+    failLater(block2, "the command could not be written as JSON");
+    return;
+  }
+  // The log holds the command with its secret values masked.
+  const sys::Value masked = sys::maskSecrets(pair);
+  const bool holdsSecrets = masked != pair;
+  sys::Log::write(holdsSecrets ? sys::JsonText::write(masked).value_or("") : *json);
+
+  const auto cipher =
+      StringEncryption().encrypt(oneLine(*json), settings.commandKey, settings.commandIV);
+  if (!cipher) {
+    failLater(block2, "the command could not be enciphered");
+    return;
+  }
+  const std::string encoded = Base64::base64EncodedString(*cipher);
+  // Anyone holding the client's key reads the enciphered text, so it is
+  // logged only for commands without secret values.
+  sys::Log::write("encrypted data:: " + (holdsSecrets ? std::string("***") : encoded));
+
+  net::Request request;
+  request.method = httpMethod;
+  request.url = url;
+  request.headers.push_back({"origin", settings.clientMarker});
+  request.body = oneLine(encoded);
+  request.timeout = settings.requestTimeout;
+
+  net::HttpClient::shared().send(
+      std::move(request), [url, firstDic, block1 = std::move(block1),
+                           block2 = std::move(block2)](net::Response response) {
+        if (response.error) {
+          if (block2) block2(*response.error);
+          return;
+        }
+        const auto answer = decodeAnswer(response.body);
+        if (block1) block1(answer);
+        if (response.status >= 500 && response.status <= 509 && !isReport(firstDic)) {
+          sendReport(url, firstDic);
+        }
+      });
+}
+
+void PZDataService::send(Command command, const sys::Value& secondDic, SuccessBlock block1,
+                         FailureBlock block2) {
+  requestWithURL(sys::Settings::current().commandURL, CommandTable::firstDic(command), secondDic,
+                 "POST", std::move(block1), std::move(block2));
+}
+
+std::string PZDataService::uploadFileName() {
+  const auto username = sys::UserDefaults::standard().stringForKey("username");
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32] = {};
+  std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
+  return username.value_or("(null)") + stamp + ".png";
+}
+
+void PZDataService::upLoadFileWithURL(const std::string& url, std::string png, SuccessBlock block1,
+                                      FailureBlock block2) {
+  net::Request request;
+  request.method = "POST";
+  request.url = url;
+  request.filePart = net::FilePart{"fileName", uploadFileName(), "image/png", std::move(png)};
+
+  net::HttpClient::shared().send(
+      std::move(request),
+      [block1 = std::move(block1), block2 = std::move(block2)](net::Response response) {
+        if (response.error) {
+          if (block2) block2(*response.error);
+          return;
+        }
+        if (!isSuccessStatus(response.status)) {
+          net::Error error;
+          error.code = net::Error::Code::badStatus;
+          error.message = "Request failed: status " + std::to_string(response.status);
+          if (block2) block2(error);
+          return;
+        }
+        if (mimeType(response.contentType) != "text/html") {
+          net::Error error;
+          error.code = net::Error::Code::unacceptableContentType;
+          error.message = "Request failed: unacceptable content-type: " + response.contentType;
+          if (block2) block2(error);
+          return;
+        }
+        if (block1) block1(sys::JsonText::read(response.body));
+      });
+}
+
+void PZDataService::upLoadFileWithURL(const std::string& url, const std::vector<std::uint8_t>& png,
+                                      SuccessBlock block1, FailureBlock block2) {
+  upLoadFileWithURL(url, std::string(png.begin(), png.end()), std::move(block1), std::move(block2));
+}
+
+}  // namespace haldren

@@ -1,0 +1,17 @@
+#include "shell/StringEncryption.h"
+
+#include "platform/crypto/Aes.h"
+
+namespace haldren {
+
+std::optional<std::string> StringEncryption::encrypt(std::string_view data, std::string_view key,
+                                                     std::string_view iv) const {
+  return crypto::aes128CbcEncrypt(data, key, iv);
+}
+
+std::optional<std::string> StringEncryption::decrypt(std::string_view data, std::string_view key,
+                                                     std::string_view iv) const {
+  return crypto::aes128CbcDecrypt(data, key, iv);
+}
+
+}  // namespace haldren
