@@ -1,0 +1,100 @@
+#pragma once
+// Pictures. A picture is either a resource referred to by name (the artwork
+// is not part of the client; its size is whatever was registered for the
+// name, or zero) or pixels decoded from PNG or JPEG data. Pictures are
+// immutable and shared: ui::ImagePtr.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Geometry.h"
+
+namespace ui {
+
+class Image;
+using ImagePtr = std::shared_ptr<const Image>;
+
+enum class ImageOrientation {
+  Up,
+  Down,
+  Left,
+  Right,
+  UpMirrored,
+  DownMirrored,
+  LeftMirrored,
+  RightMirrored
+};
+enum class ImageRenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
+
+class Image {
+ public:
+  // A picture of the app's resources by name ("新手.png"). Never null: the
+  // name is kept even when no size was registered for it.
+  static ImagePtr named(const std::string& name);
+  // Tests and the front end may give a resource a size in points and a scale.
+  static void registerNamed(const std::string& name, Size size, double scale = 2);
+  static void clearRegistry();
+
+  // Decodes PNG or JPEG bytes (JPEG EXIF orientation is not read: Up);
+  // nullptr when the data is neither.
+  static ImagePtr fromData(const std::string& bytes, double scale = 1);
+  static ImagePtr fromFile(const std::string& path, double scale = 1);
+  // width x height pixels, RGBA 8 bits each, row by row.
+  static ImagePtr fromPixels(int width, int height, std::vector<std::uint8_t> rgba,
+                             double scale = 1, ImageOrientation orientation = ImageOrientation::Up);
+  // A picture of one colour, `size` points at `scale`.
+  static ImagePtr filled(Size size, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                         std::uint8_t a = 255, double scale = 1);
+
+  const std::string& name() const { return name_; }  // empty for decoded pictures
+  bool hasPixels() const { return pixelWidth_ > 0 && pixelHeight_ > 0; }
+  int pixelWidth() const { return pixelWidth_; }
+  int pixelHeight() const { return pixelHeight_; }
+  const std::vector<std::uint8_t>& rgba() const { return rgba_; }
+  double scale() const { return scale_; }
+  ImageOrientation orientation() const { return orientation_; }
+  // In points: pixels divided by scale, width and height swapped for the
+  // Left and Right orientations.
+  Size size() const;
+
+  // Encodings: PNG of the pixels; JPEG at a quality from 0 to 1. Empty text
+  // for a picture without pixels.
+  std::string pngData() const;
+  std::string jpegData(double quality) const;
+
+  // Copies with a changed look.
+  ImagePtr withOrientation(ImageOrientation o) const;
+  ImagePtr withScale(double scale) const;
+  ImagePtr resizable(EdgeInsets capInsets) const;
+  ImagePtr withRenderingMode(ImageRenderingMode mode) const;
+  // Pixels turned upright (orientation Up).
+  ImagePtr normalized() const;
+  // Pixels scaled (nearest neighbour) to `size` points at `scale`.
+  ImagePtr scaledTo(Size size, double scale = 1) const;
+  // The part `rect` (in pixels of the upright picture).
+  ImagePtr cropped(Rect pixelRect) const;
+
+  const EdgeInsets& capInsets() const { return capInsets_; }
+  ImageRenderingMode renderingMode() const { return renderingMode_; }
+
+  // Same name, or for decoded pictures the same pixels and orientation.
+  bool sameAs(const Image& other) const;
+
+  Image() = default;
+
+ private:
+  std::string name_;
+  Size namedSize_;
+  int pixelWidth_ = 0, pixelHeight_ = 0;
+  std::vector<std::uint8_t> rgba_;
+  double scale_ = 1;
+  ImageOrientation orientation_ = ImageOrientation::Up;
+  EdgeInsets capInsets_;
+  ImageRenderingMode renderingMode_ = ImageRenderingMode::Automatic;
+};
+
+std::string describe(const ImagePtr& image);  // name, or "<w x h pixels>", or "nil"
+
+}  // namespace ui
