@@ -1,0 +1,57 @@
+#include "CommandRegistry.h"
+
+#include <map>
+#include <utility>
+
+namespace sandbox {
+
+namespace {
+std::map<std::string, CommandHandler>& table() {
+  static std::map<std::string, CommandHandler> handlers;
+  return handlers;
+}
+}  // namespace
+
+std::optional<std::int64_t> CommandRequest::sessionMember() const {
+  auto token = sys::stringAt(secondDic, "token");
+  if (!token) return std::nullopt;
+  auto member = store.memberForToken(*token);
+  if (!member) return std::nullopt;
+  // A session names one member: a userId that is not the token's owner is
+  // refused rather than trusted.
+  if (const sys::Value* userId = sys::find(secondDic, "userId")) {
+    if (sys::integerValue(*userId) != *member) return std::nullopt;
+  }
+  return member;
+}
+
+void CommandRegistry::add(const std::string& name, CommandHandler handler) {
+  table()[name] = std::move(handler);
+}
+
+const CommandHandler* CommandRegistry::find(const std::string& name) {
+  auto it = table().find(name);
+  return it == table().end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> CommandRegistry::names() {
+  std::vector<std::string> names;
+  for (const auto& entry : table()) names.push_back(entry.first);
+  return names;
+}
+
+sys::Value answer(int returnCode) {
+  sys::Value header = sys::Value::object();
+  header["returnCode"] = returnCode;
+  sys::Value result = sys::Value::array();
+  result.push_back(std::move(header));
+  return result;
+}
+
+sys::Value answer(int returnCode, sys::Value element1) {
+  sys::Value result = answer(returnCode);
+  result.push_back(std::move(element1));
+  return result;
+}
+
+}  // namespace sandbox

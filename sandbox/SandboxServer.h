@@ -1,0 +1,65 @@
+#pragma once
+// The sandbox's HTTP side, all on one loopback port:
+//
+//   POST /center/command      the command protocol: body = Base64 of the
+//                             AES-128-CBC cipher of the JSON text [firstDic, secondDic];
+//                             header "origin" must be the client marker (403 otherwise);
+//                             the answer in the same form
+//   POST /center/uploadFile   multipart, one PNG part "fileName"; answers text/html
+//                             JSON [{"returnCode": 0}, {"fileName": NAME}]
+//   GET  /head_image/NAME     a stored upload
+//   GET  /wap/PATH            a static page: PATH with "/" as "_" plus ".html" in the
+//                             pages folder (/wap/agreement/zcdl -> agreement_zcdl.html)
+#include <httplib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "SandboxStore.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Value.h"
+
+namespace sandbox {
+
+struct ServerOptions {
+  sys::Settings settings;          // command key, IV and client marker
+  std::filesystem::path filesDir;  // uploads (avatars)
+  std::filesystem::path pagesDir;  // static pages
+  std::int64_t tokenLifetime = 30 * 24 * 3600;
+};
+
+class SandboxServer {
+ public:
+  SandboxServer(SandboxStore& store, ServerOptions options);
+
+  // Binds 127.0.0.1:`port` (0: a free port). The bound port, or -1.
+  int bind(int port);
+  // Serves until stop(); false when it could not serve.
+  bool serve();
+  void stop();
+
+  // The protocol's two halves: the [firstDic, secondDic] of a request body
+  // (absent unless it is Base64 of a cipher of a JSON array of two objects),
+  // and the body of an answer.
+  std::optional<sys::Value> decodeRequest(const std::string& body) const;
+  std::string encodeAnswer(const sys::Value& answer) const;
+
+  // Runs one command as the table says; unknown names answer 99.
+  sys::Value runCommand(const sys::Value& firstDic, const sys::Value& secondDic);
+
+ private:
+  void handleCommand(const httplib::Request& request, httplib::Response& response);
+  void handleUpload(const httplib::Request& request, httplib::Response& response);
+  void handleHeadImage(const httplib::Request& request, httplib::Response& response);
+  void handlePage(const httplib::Request& request, httplib::Response& response);
+
+  SandboxStore& store_;
+  ServerOptions options_;
+  httplib::Server http_;
+  std::mutex mutex_;  // one command at a time
+};
+
+}  // namespace sandbox

@@ -1,0 +1,314 @@
+#include "SandboxStore.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <stdexcept>
+
+#include "platform/crypto/Md5.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/JsonText.h"
+
+namespace sandbox {
+
+namespace {
+constexpr int kSchemaVersion = 1;
+constexpr int kPasswordIterations = 10000;
+
+std::string hex(const unsigned char* bytes, std::size_t size) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(size * 2);
+  for (std::size_t i = 0; i < size; ++i) {
+    out.push_back(digits[bytes[i] >> 4]);
+    out.push_back(digits[bytes[i] & 15]);
+  }
+  return out;
+}
+
+std::string randomHex(std::size_t bytes) {
+  std::string buffer(bytes, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(buffer.data()), static_cast<int>(bytes)) != 1) {
+    throw std::runtime_error("no random bytes");
+  }
+  return hex(reinterpret_cast<const unsigned char*>(buffer.data()), bytes);
+}
+
+std::string compact(const sys::Value& value) {
+  auto text = sys::JsonText::writeCompact(value);
+  if (!text) throw std::runtime_error("value cannot be written as JSON");
+  return *text;
+}
+
+sys::Value parse(const std::string& text) {
+  auto value = sys::JsonText::read(text);
+  if (!value) throw DatabaseError("stored JSON is malformed");
+  return *value;
+}
+
+[[noreturn]] void badSeed(const std::string& what) {
+  throw std::runtime_error("seed file: " + what);
+}
+
+std::int64_t requiredInteger(const sys::Value& object, const char* key, const std::string& where) {
+  const sys::Value* value = sys::find(object, key);
+  if (!value || !value->is_number_integer()) badSeed(where + " needs the integer \"" + key + "\"");
+  return value->get<std::int64_t>();
+}
+
+std::string requiredText(const sys::Value& object, const char* key, const std::string& where) {
+  auto value = sys::stringAt(object, key);
+  if (!value || value->empty()) badSeed(where + " needs the text \"" + key + "\"");
+  return *value;
+}
+}  // namespace
+
+SandboxStore::SandboxStore(const std::filesystem::path& dbFile,
+                           const std::filesystem::path& seedFile, bool reset)
+    : db_(dbFile) {
+  if (hasSchema() && !reset) return;
+  std::string bytes;
+  if (!sys::readFile(seedFile, bytes)) badSeed(seedFile.string() + " cannot be read");
+  auto seedValue = sys::JsonText::read(bytes);
+  if (!seedValue || !seedValue->is_object()) badSeed(seedFile.string() + " is not a JSON object");
+  Transaction transaction(db_);
+  db_.exec(
+      "DROP TABLE IF EXISTS tokens; DROP TABLE IF EXISTS accountFunds; "
+      "DROP TABLE IF EXISTS projects; DROP TABLE IF EXISTS figures; "
+      "DROP TABLE IF EXISTS members; DROP TABLE IF EXISTS meta;");
+  createSchema();
+  seed(*seedValue, seedFile);
+  transaction.commit();
+}
+
+bool SandboxStore::hasSchema() {
+  if (!db_.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
+                 {std::string("meta")})
+           .step()) {
+    return false;
+  }
+  auto statement =
+      db_.query("SELECT value FROM meta WHERE key = ?", {std::string("schemaVersion")});
+  return statement.step() && statement.text(0) == std::to_string(kSchemaVersion);
+}
+
+void SandboxStore::createSchema() {
+  db_.exec(R"sql(
+    CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+    CREATE TABLE members (
+      userId INTEGER PRIMARY KEY,
+      mobileNbr TEXT NOT NULL UNIQUE,
+      passwordSalt TEXT NOT NULL,
+      passwordHash TEXT NOT NULL,
+      profile TEXT NOT NULL
+    );
+    CREATE TABLE tokens (
+      tokenHash TEXT PRIMARY KEY,
+      userId INTEGER NOT NULL REFERENCES members(userId) ON DELETE CASCADE,
+      issuedAt INTEGER NOT NULL,
+      expiresAt INTEGER NOT NULL
+    );
+    CREATE TABLE accountFunds (
+      userId INTEGER PRIMARY KEY REFERENCES members(userId) ON DELETE CASCADE,
+      record TEXT NOT NULL
+    );
+    CREATE TABLE projects (
+      projectId INTEGER PRIMARY KEY,
+      projectType INTEGER NOT NULL,
+      sts INTEGER NOT NULL,
+      initiatorId INTEGER REFERENCES members(userId),
+      record TEXT NOT NULL
+    );
+    CREATE TABLE figures (name TEXT PRIMARY KEY, value TEXT NOT NULL);
+  )sql");
+}
+
+void SandboxStore::seed(const sys::Value& seed, const std::filesystem::path& seedFile) {
+  db_.run("INSERT INTO meta (key, value) VALUES (?, ?), (?, ?), (?, ?)",
+          {std::string("schemaVersion"), std::to_string(kSchemaVersion), std::string("seedFile"),
+           seedFile.string(), std::string("createdAt"), std::to_string(now())});
+
+  const sys::Value* members = sys::find(seed, "members");
+  if (!members || !members->is_array()) badSeed("\"members\" must be an array");
+  for (const auto& member : *members) {
+    if (!member.is_object()) badSeed("a member must be an object");
+    std::int64_t userId = requiredInteger(member, "userId", "a member");
+    std::string where = "member " + std::to_string(userId);
+    std::string mobile = requiredText(member, "mobileNbr", where);
+    std::string password = requiredText(member, "password", where);
+    sys::Value profile = sys::Value::object();
+    for (const auto& [key, value] : member.items()) {
+      if (key == "userId" || key == "mobileNbr" || key == "password" || key == "tokens" ||
+          key == "accountFund") {
+        continue;
+      }
+      profile[key] = value;
+    }
+    std::string salt = randomHex(16);
+    db_.run(
+        "INSERT INTO members (userId, mobileNbr, passwordSalt, passwordHash, profile) "
+        "VALUES (?, ?, ?, ?, ?)",
+        {userId, mobile, salt, hashPassword(md5UpperHex(password), salt), compact(profile)});
+    if (const sys::Value* tokens = sys::find(member, "tokens")) {
+      if (!tokens->is_array()) badSeed(where + ": \"tokens\" must be an array");
+      for (const auto& token : *tokens) {
+        std::string text = requiredText(token, "token", where + " token");
+        std::int64_t validFor = requiredInteger(token, "validFor", where + " token");
+        db_.run("INSERT INTO tokens (tokenHash, userId, issuedAt, expiresAt) VALUES (?, ?, ?, ?)",
+                {tokenHash(text), userId, now(), now() + validFor});
+      }
+    }
+    if (const sys::Value* fund = sys::find(member, "accountFund")) {
+      if (!fund->is_object()) badSeed(where + ": \"accountFund\" must be an object");
+      db_.run("INSERT INTO accountFunds (userId, record) VALUES (?, ?)", {userId, compact(*fund)});
+    }
+  }
+
+  if (const sys::Value* projects = sys::find(seed, "projects")) {
+    if (!projects->is_array()) badSeed("\"projects\" must be an array");
+    for (const auto& project : *projects) {
+      std::int64_t projectId = requiredInteger(project, "projectId", "a project");
+      std::string where = "project " + std::to_string(projectId);
+      const sys::Value* type = sys::find(project, "projectType");
+      const sys::Value* initiator = sys::find(project, "initiatorId");
+      db_.run(
+          "INSERT INTO projects (projectId, projectType, sts, initiatorId, record) "
+          "VALUES (?, ?, ?, ?, ?)",
+          {projectId, static_cast<std::int64_t>(type ? sys::integerValue(*type) : 0),
+           requiredInteger(project, "sts", where),
+           initiator ? SqlValue(static_cast<std::int64_t>(sys::integerValue(*initiator)))
+                     : SqlValue(nullptr),
+           compact(project)});
+    }
+  }
+
+  if (const sys::Value* figures = sys::find(seed, "figures")) {
+    if (!figures->is_object()) badSeed("\"figures\" must be an object");
+    for (const auto& [name, value] : figures->items()) {
+      db_.run("INSERT INTO figures (name, value) VALUES (?, ?)",
+              {name, value.is_structured() ? compact(value) : value.dump()});
+    }
+  }
+}
+
+std::optional<std::int64_t> SandboxStore::memberIdByMobile(const std::string& mobileNbr) {
+  auto statement = db_.query("SELECT userId FROM members WHERE mobileNbr = ?", {mobileNbr});
+  if (!statement.step()) return std::nullopt;
+  return statement.integer(0);
+}
+
+bool SandboxStore::memberExists(std::int64_t userId) {
+  return db_.query("SELECT 1 FROM members WHERE userId = ?", {userId}).step();
+}
+
+bool SandboxStore::checkPassword(std::int64_t userId, const std::string& digest) {
+  auto statement =
+      db_.query("SELECT passwordSalt, passwordHash FROM members WHERE userId = ?", {userId});
+  if (!statement.step()) return false;
+  std::string expected = statement.text(1);
+  std::string given = hashPassword(digest, statement.text(0));
+  // Constant-time comparison of equal-length hex texts.
+  if (given.size() != expected.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    diff |= static_cast<unsigned char>(given[i] ^ expected[i]);
+  }
+  return diff == 0;
+}
+
+std::optional<sys::Value> SandboxStore::memberRecord(std::int64_t userId, bool forOwner) {
+  auto statement = db_.query("SELECT mobileNbr, profile FROM members WHERE userId = ?", {userId});
+  if (!statement.step()) return std::nullopt;
+  sys::Value record = sys::Value::object();
+  record["userId"] = userId;
+  if (forOwner) record["mobileNbr"] = statement.text(0);
+  const sys::Value profile = parse(statement.text(1));
+  for (const auto& [key, value] : profile.items()) {
+    if (!forOwner && key == "idCard") continue;
+    record[key] = value;
+  }
+  return record;
+}
+
+void SandboxStore::updateMemberProfile(std::int64_t userId, const sys::Value& fields) {
+  auto statement = db_.query("SELECT profile FROM members WHERE userId = ?", {userId});
+  if (!statement.step()) return;
+  sys::Value profile = parse(statement.text(0));
+  for (const auto& [key, value] : fields.items()) profile[key] = value;
+  db_.run("UPDATE members SET profile = ? WHERE userId = ?", {compact(profile), userId});
+}
+
+std::string SandboxStore::issueToken(std::int64_t userId, std::int64_t lifetimeSeconds) {
+  std::string token = randomHex(16);
+  db_.run("INSERT INTO tokens (tokenHash, userId, issuedAt, expiresAt) VALUES (?, ?, ?, ?)",
+          {tokenHash(token), userId, now(), now() + lifetimeSeconds});
+  return token;
+}
+
+std::optional<std::int64_t> SandboxStore::memberForToken(const std::string& token) {
+  if (token.empty()) return std::nullopt;
+  auto statement = db_.query("SELECT userId FROM tokens WHERE tokenHash = ? AND expiresAt > ?",
+                             {tokenHash(token), now()});
+  if (!statement.step()) return std::nullopt;
+  return statement.integer(0);
+}
+
+void SandboxStore::revokeToken(const std::string& token) {
+  db_.run("DELETE FROM tokens WHERE tokenHash = ?", {tokenHash(token)});
+}
+
+std::optional<sys::Value> SandboxStore::figure(const std::string& name) {
+  auto statement = db_.query("SELECT value FROM figures WHERE name = ?", {name});
+  if (!statement.step()) return std::nullopt;
+  sys::Value value = sys::Value::parse(statement.text(0), nullptr, false);
+  if (value.is_discarded()) throw DatabaseError("figure " + name + " is malformed");
+  return value;
+}
+
+std::optional<sys::Value> SandboxStore::accountFund(std::int64_t userId) {
+  auto statement = db_.query("SELECT record FROM accountFunds WHERE userId = ?", {userId});
+  if (!statement.step()) return std::nullopt;
+  return parse(statement.text(0));
+}
+
+std::optional<sys::Value> SandboxStore::project(std::int64_t projectId) {
+  auto statement = db_.query("SELECT record FROM projects WHERE projectId = ?", {projectId});
+  if (!statement.step()) return std::nullopt;
+  return parse(statement.text(0));
+}
+
+std::string SandboxStore::md5UpperHex(const std::string& text) {
+  std::string digest = crypto::md5Hex(text);
+  std::transform(digest.begin(), digest.end(), digest.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return digest;
+}
+
+std::int64_t SandboxStore::now() {
+  return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+std::string SandboxStore::hashPassword(const std::string& digest, const std::string& salt) {
+  unsigned char out[32];
+  if (PKCS5_PBKDF2_HMAC(digest.data(), static_cast<int>(digest.size()),
+                        reinterpret_cast<const unsigned char*>(salt.data()),
+                        static_cast<int>(salt.size()), kPasswordIterations, EVP_sha256(),
+                        sizeof out, out) != 1) {
+    throw std::runtime_error("password hashing failed");
+  }
+  return hex(out, sizeof out);
+}
+
+std::string SandboxStore::tokenHash(const std::string& token) {
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(token.data(), token.size(), out, &size, EVP_sha256(), nullptr) != 1) {
+    throw std::runtime_error("token hashing failed");
+  }
+  return hex(out, size);
+}
+
+}  // namespace sandbox

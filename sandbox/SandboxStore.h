@@ -1,0 +1,75 @@
+#pragma once
+// The sandbox's data in one SQLite file:
+//
+//   meta(key PRIMARY KEY, value)                 schema version, seed file, creation time
+//   members(userId PRIMARY KEY, mobileNbr UNIQUE, passwordSalt, passwordHash, profile)
+//       profile: the member's record as a JSON object (userName, realName, isCheck, ...),
+//       keys in the order answers carry them; the password is kept only as
+//       PBKDF2-HMAC-SHA256 of the upper-case MD5 digest the client sends
+//   tokens(tokenHash PRIMARY KEY, userId -> members, issuedAt, expiresAt)
+//       sessions; only a SHA-256 of each token is stored
+//   accountFunds(userId PRIMARY KEY -> members, record)   fund figures per member (JSON)
+//   projects(projectId PRIMARY KEY, projectType, sts, initiatorId, record)   JSON record
+//   figures(name PRIMARY KEY, value)            platform figures (JSON), e.g. "controlLine"
+//
+// The store is made from a readable seed file (sandbox/seed.json) the first
+// time; afterwards it keeps what the commands wrote. Not thread-safe: the
+// server runs one command at a time.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "SandboxDatabase.h"
+#include "platform/foundation/Value.h"
+
+namespace sandbox {
+
+class SandboxStore {
+ public:
+  // Opens (or creates) the file. When it holds no schema yet, or `reset` is
+  // set, it is built afresh from `seedFile`. Throws on a malformed seed.
+  SandboxStore(const std::filesystem::path& dbFile, const std::filesystem::path& seedFile,
+               bool reset = false);
+
+  // Members.
+  std::optional<std::int64_t> memberIdByMobile(const std::string& mobileNbr);
+  bool memberExists(std::int64_t userId);
+  // Whether `digest` (the upper-case MD5 hex the client sends) is the
+  // member's password.
+  bool checkPassword(std::int64_t userId, const std::string& digest);
+  // The member's record: userId, mobileNbr and the profile. `forOwner`
+  // false leaves out what only the member may see (mobile number, identity
+  // card).
+  std::optional<sys::Value> memberRecord(std::int64_t userId, bool forOwner = true);
+  // Merges `fields` into the member's profile.
+  void updateMemberProfile(std::int64_t userId, const sys::Value& fields);
+
+  // Sessions. A fresh random token valid for `lifetimeSeconds`.
+  std::string issueToken(std::int64_t userId, std::int64_t lifetimeSeconds);
+  // The member of a known, unexpired token.
+  std::optional<std::int64_t> memberForToken(const std::string& token);
+  void revokeToken(const std::string& token);
+
+  // Figures and records.
+  std::optional<sys::Value> figure(const std::string& name);
+  std::optional<sys::Value> accountFund(std::int64_t userId);
+  std::optional<sys::Value> project(std::int64_t projectId);
+
+  Database& database() { return db_; }
+
+  // Helpers shared with the commands.
+  static std::string md5UpperHex(const std::string& text);
+  static std::int64_t now();
+
+ private:
+  void createSchema();
+  void seed(const sys::Value& seed, const std::filesystem::path& seedFile);
+  bool hasSchema();
+  static std::string hashPassword(const std::string& digest, const std::string& salt);
+  static std::string tokenHash(const std::string& token);
+
+  Database db_;
+};
+
+}  // namespace sandbox

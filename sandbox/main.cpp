@@ -1,0 +1,153 @@
+// haldren-sandbox: a command server on loopback with sample data, so the
+// client runs end to end on one machine. See README.md for the flags.
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "SandboxServer.h"
+#include "SandboxStore.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Settings.h"
+
+namespace {
+
+struct Flags {
+  int port = 0;
+  bool printPort = false;
+  bool reset = false;
+  std::filesystem::path db;
+  std::filesystem::path seed = "sandbox/seed.json";
+  std::filesystem::path pages = "sandbox/pages";
+  std::filesystem::path files;
+  std::optional<std::filesystem::path> config;
+  std::int64_t tokenLifetime = 30 * 24 * 3600;
+};
+
+void usage(std::ostream& out) {
+  out << "usage: haldren-sandbox [--port N] [--print-port] [--db PATH] [--seed PATH]\n"
+         "                       [--config PATH] [--pages PATH] [--files PATH]\n"
+         "                       [--token-lifetime SECONDS] [--reset]\n"
+         "  --port N            loopback port; 0 (the default) picks a free one\n"
+         "  --print-port        print the bound port on stdout, one line, before serving\n"
+         "  --db PATH           SQLite file (default: <temp>/haldren-sandbox/sandbox.db)\n"
+         "  --seed PATH         seed of a new store (default: sandbox/seed.json)\n"
+         "  --config PATH       settings with key, IV and client marker\n"
+         "                      (default: $HALDREN_CONFIG or config/haldren.json)\n"
+         "  --pages PATH        static pages (default: sandbox/pages)\n"
+         "  --files PATH        uploaded pictures (default: files/ beside the store)\n"
+         "  --token-lifetime S  seconds a login token stays valid (default 30 days)\n"
+         "  --reset             rebuild the store from the seed\n";
+}
+
+bool parseNumber(const std::string& text, long long& out) {
+  try {
+    std::size_t used = 0;
+    out = std::stoll(text, &used);
+    return used == text.size();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::optional<Flags> parse(int argc, char** argv) {
+  Flags flags;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= argc) return std::nullopt;
+      return std::string(argv[++i]);
+    };
+    long long number = 0;
+    if (arg == "--print-port") {
+      flags.printPort = true;
+    } else if (arg == "--reset") {
+      flags.reset = true;
+    } else if (arg == "--help" || arg == "-h") {
+      usage(std::cout);
+      std::exit(0);
+    } else if (arg == "--port" || arg == "--token-lifetime") {
+      auto text = value();
+      if (!text || !parseNumber(*text, number) || number < 0 ||
+          (arg == "--port" && number > 65535)) {
+        std::cerr << "haldren-sandbox: " << arg << " needs a number\n";
+        return std::nullopt;
+      }
+      if (arg == "--port") {
+        flags.port = static_cast<int>(number);
+      } else {
+        flags.tokenLifetime = number;
+      }
+    } else if (arg == "--db" || arg == "--seed" || arg == "--config" || arg == "--pages" ||
+               arg == "--files") {
+      auto text = value();
+      if (!text || text->empty()) {
+        std::cerr << "haldren-sandbox: " << arg << " needs a path\n";
+        return std::nullopt;
+      }
+      if (arg == "--db") flags.db = *text;
+      if (arg == "--seed") flags.seed = *text;
+      if (arg == "--config") flags.config = *text;
+      if (arg == "--pages") flags.pages = *text;
+      if (arg == "--files") flags.files = *text;
+    } else {
+      std::cerr << "haldren-sandbox: unknown argument " << arg << "\n";
+      return std::nullopt;
+    }
+  }
+  if (flags.db.empty()) {
+    std::error_code error;
+    flags.db = std::filesystem::temp_directory_path(error) / "haldren-sandbox" / "sandbox.db";
+  }
+  if (flags.files.empty()) flags.files = flags.db.parent_path() / "files";
+  return flags;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto flags = parse(argc, argv);
+  if (!flags) {
+    usage(std::cerr);
+    return 2;
+  }
+  // Signals are taken by one waiting thread, which stops the server.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  try {
+    sys::Settings settings =
+        sys::Settings::load(flags->config.value_or(sys::Settings::defaultFile()));
+    if (!flags->db.parent_path().empty()) {
+      std::filesystem::create_directories(flags->db.parent_path());
+    }
+    sandbox::SandboxStore store(flags->db, flags->seed, flags->reset);
+    sandbox::SandboxServer server(
+        store, sandbox::ServerOptions{settings, flags->files, flags->pages, flags->tokenLifetime});
+    int port = server.bind(flags->port);
+    if (port < 0) {
+      std::cerr << "haldren-sandbox: cannot bind 127.0.0.1:" << flags->port << "\n";
+      return 1;
+    }
+    if (flags->printPort) std::cout << port << std::endl;
+    sys::Log::write("sandbox: serving http://127.0.0.1:" + std::to_string(port) + " from " +
+                    flags->db.string());
+    std::thread([&server, signals] {
+      int received = 0;
+      sigwait(&signals, &received);
+      server.stop();
+    }).detach();
+    return server.serve() ? 0 : 1;
+  } catch (const std::exception& error) {
+    std::cerr << "haldren-sandbox: " << error.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,177 @@
+#include "SandboxProcess.h"
+
+#include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/JsonText.h"
+#include "shell/Base64.h"
+#include "shell/StringEncryption.h"
+
+namespace sandboxtest {
+
+std::filesystem::path sourceDir() {
+  return HALDREN_SOURCE_DIR;
+}
+std::filesystem::path binaryDir() {
+  return HALDREN_BINARY_DIR;
+}
+
+namespace {
+std::filesystem::path freshFolder() {
+  std::random_device random;
+  auto folder =
+      std::filesystem::temp_directory_path() /
+      ("haldren-sandbox-test-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+Exchange fromResult(const httplib::Result& result, const sys::Settings& settings, bool decode) {
+  Exchange exchange;
+  if (!result) return exchange;
+  exchange.status = result->status;
+  exchange.contentType = result->get_header_value("Content-Type");
+  exchange.body = result->body;
+  if (decode) {
+    std::string bytes = haldren::Base64::dataWithBase64EncodedString(result->body);
+    auto plain =
+        haldren::StringEncryption().decrypt(bytes, settings.commandKey, settings.commandIV);
+    if (plain) exchange.answer = sys::JsonText::read(*plain);
+  }
+  return exchange;
+}
+}  // namespace
+
+SandboxProcess::SandboxProcess() : folder_(freshFolder()) {
+  std::string bytes;
+  sys::readFile(sourceDir() / "config" / "haldren.json", bytes);
+  sys::Value config = sys::Value::parse(bytes);
+  config["commandKey"] = "test1234case5678";
+  config["commandIV"] = "8765432109876543";
+  config["clientMarker"] = "tests";
+  configFile_ = folder_ / "config.json";
+  sys::writeFileAtomically(configFile_, config.dump(2));
+  settings_ = sys::Settings::load(configFile_);
+}
+
+SandboxProcess::~SandboxProcess() {
+  stop();
+  std::error_code error;
+  std::filesystem::remove_all(folder_, error);
+}
+
+bool SandboxProcess::start(const std::vector<std::string>& extraFlags) {
+  stop();
+  std::vector<std::string> args = {(binaryDir() / "haldren-sandbox").string(),
+                                   "--port",
+                                   "0",
+                                   "--print-port",
+                                   "--db",
+                                   (folder_ / "sandbox.db").string(),
+                                   "--seed",
+                                   (sourceDir() / "sandbox" / "seed.json").string(),
+                                   "--config",
+                                   configFile_.string(),
+                                   "--pages",
+                                   (sourceDir() / "sandbox" / "pages").string(),
+                                   "--files",
+                                   (folder_ / "files").string()};
+  args.insert(args.end(), extraFlags.begin(), extraFlags.end());
+  int out[2];
+  if (::pipe(out) != 0) return false;
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    ::close(out[1]);
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  // The first line on its stdout is the port.
+  std::string line;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd fd{out[0], POLLIN, 0};
+    if (::poll(&fd, 1, 200) <= 0) continue;
+    char buffer[64];
+    ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    line.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(out[0]);
+  port_ = std::atoi(line.c_str());
+  if (port_ <= 0) {
+    stop();
+    return false;
+  }
+  return true;
+}
+
+void SandboxProcess::stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+  port_ = 0;
+}
+
+Exchange SandboxProcess::postRaw(const std::string& path, const std::string& body,
+                                 const std::optional<std::string>& origin) {
+  httplib::Client client("127.0.0.1", port_);
+  client.set_connection_timeout(5);
+  client.set_read_timeout(10);
+  httplib::Headers headers;
+  if (origin) headers.emplace("origin", *origin);
+  return fromResult(client.Post(path.c_str(), headers, body, "text/plain"), settings_, true);
+}
+
+Exchange SandboxProcess::command(const sys::Value& firstDic, const sys::Value& secondDic,
+                                 const std::optional<std::string>& origin) {
+  sys::Value pair = sys::Value::array({firstDic, secondDic});
+  auto text = sys::JsonText::write(pair).value_or("");
+  std::string oneLine;
+  for (char c : text) {
+    if (c != '\n' && c != '\r') oneLine.push_back(c);
+  }
+  auto cipher =
+      haldren::StringEncryption().encrypt(oneLine, settings_.commandKey, settings_.commandIV);
+  return postRaw("/center/command", haldren::Base64::base64EncodedString(cipher.value_or("")),
+                 origin);
+}
+
+Exchange SandboxProcess::command(const std::string& name, int alias, const sys::Value& secondDic) {
+  sys::Value firstDic = sys::Value::object();
+  firstDic["command"] = name;
+  firstDic["alias"] = alias;
+  return command(firstDic, secondDic, settings_.clientMarker);
+}
+
+Exchange SandboxProcess::get(const std::string& path) {
+  httplib::Client client("127.0.0.1", port_);
+  client.set_connection_timeout(5);
+  return fromResult(client.Get(path.c_str()), settings_, false);
+}
+
+Exchange SandboxProcess::upload(const std::string& bytes, const std::string& fileName) {
+  httplib::Client client("127.0.0.1", port_);
+  client.set_connection_timeout(5);
+  httplib::MultipartFormDataItems items = {{"fileName", bytes, fileName, "image/png"}};
+  Exchange exchange = fromResult(client.Post("/center/uploadFile", items), settings_, false);
+  exchange.answer = sys::JsonText::read(exchange.body);
+  return exchange;
+}
+
+}  // namespace sandboxtest

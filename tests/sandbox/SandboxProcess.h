@@ -1,0 +1,60 @@
+#pragma once
+// haldren-sandbox as a child process on a free loopback port, with its own
+// store, settings and upload folder in a temporary folder, and a client that
+// speaks the command protocol to it.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Value.h"
+
+namespace sandboxtest {
+
+struct Exchange {
+  int status = 0;  // HTTP status; 0 when there was no connection
+  std::string contentType;
+  std::string body;
+  std::optional<sys::Value> answer;  // decoded as the client decodes it
+};
+
+class SandboxProcess {
+ public:
+  // A fresh folder with a settings file (test key, IV and marker).
+  SandboxProcess();
+  ~SandboxProcess();
+
+  // Starts the binary with the store in this folder; extra flags appended.
+  // Returns whether it printed its port.
+  bool start(const std::vector<std::string>& extraFlags = {});
+  void stop();
+
+  int port() const { return port_; }
+  const sys::Settings& settings() const { return settings_; }
+  const std::filesystem::path& folder() const { return folder_; }
+
+  // POST /center/command with [firstDic, secondDic] enciphered under the
+  // settings; `origin` absent sends no header.
+  Exchange command(const sys::Value& firstDic, const sys::Value& secondDic,
+                   const std::optional<std::string>& origin);
+  Exchange command(const std::string& name, int alias, const sys::Value& secondDic);
+  Exchange postRaw(const std::string& path, const std::string& body,
+                   const std::optional<std::string>& origin);
+  Exchange get(const std::string& path);
+  Exchange upload(const std::string& bytes, const std::string& fileName);
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path configFile_;
+  sys::Settings settings_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+std::filesystem::path sourceDir();
+std::filesystem::path binaryDir();
+
+}  // namespace sandboxtest

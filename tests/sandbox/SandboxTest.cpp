@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SandboxProcess.h"
+#include "platform/crypto/Md5.h"
+
+namespace {
+
+using sandboxtest::Exchange;
+using sandboxtest::SandboxProcess;
+
+std::string upperMd5(const std::string& text) {
+  std::string digest = crypto::md5Hex(text);
+  for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return digest;
+}
+
+sys::Value loginParameters(const std::string& mobile, const std::string& digest) {
+  return {{"mobileNbr", mobile},  {"password", digest},
+          {"loginIp", "0.0.0.0"}, {"loginMac", "02:00:00:00:00:00"},
+          {"loginType", 51},      {"machineType", "iPhone"}};
+}
+
+int returnCode(const Exchange& exchange) {
+  if (!exchange.answer || !exchange.answer->is_array() || exchange.answer->empty()) return -999;
+  return (*exchange.answer)[0].value("returnCode", -998);
+}
+
+// One sandbox for the suite; each test works on its own members or only reads.
+class SandboxTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sandbox = std::make_unique<SandboxProcess>();
+    ASSERT_TRUE(sandbox->start()) << "build haldren-sandbox first";
+  }
+  static void TearDownTestSuite() { sandbox.reset(); }
+
+  Exchange login(const std::string& mobile, const std::string& password) {
+    return sandbox->command("login", 6001, loginParameters(mobile, upperMd5(password)));
+  }
+  Exchange userInfo(const sys::Value& parameters) {
+    return sandbox->command("userInfo", 6030, parameters);
+  }
+
+  static std::unique_ptr<SandboxProcess> sandbox;
+};
+std::unique_ptr<SandboxProcess> SandboxTest::sandbox;
+
+TEST_F(SandboxTest, LoginAnswersBySeedMembers) {
+  struct Case {
+    const char* what;
+    std::string mobile;
+    std::string digest;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"right password", "13800000001", upperMd5("abc123"), 0},
+      {"wrong password", "13800000001", upperMd5("abc124"), 5},
+      {"lower-case digest of the right password", "13800000001", crypto::md5Hex("abc123"), 5},
+      {"empty password", "13800000001", "", 5},
+      {"unknown number", "13811112222", upperMd5("abc123"), 3},
+      {"number of another member with this password", "13900000002", upperMd5("abc123"), 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Exchange exchange = sandbox->command("login", 6001, loginParameters(c.mobile, c.digest));
+    EXPECT_EQ(exchange.status, 200);
+    EXPECT_EQ(returnCode(exchange), c.code);
+    EXPECT_EQ(exchange.answer->size(), c.code == 0 ? 2u : 1u);
+  }
+}
+
+TEST_F(SandboxTest, LoginAnswersTheSessionValuesAndAFreshToken) {
+  Exchange first = login("13800000001", "abc123");
+  ASSERT_EQ(returnCode(first), 0);
+  const sys::Value& session = (*first.answer)[1];
+  EXPECT_EQ(session["userId"], 10001);
+  EXPECT_EQ(session["realName"], "王小明");
+  EXPECT_EQ(session["isCheck"], 49);
+  EXPECT_EQ(session["userName"], "小明");
+  ASSERT_TRUE(session["token"].is_string());
+  EXPECT_GE(session["token"].get<std::string>().size(), 32u);
+
+  Exchange second = login("13800000001", "abc123");
+  EXPECT_NE((*second.answer)[1]["token"], session["token"]) << "every login has its own token";
+
+  // A member without a real name gets the key with null, which the client reads as absent.
+  Exchange other = login("13900000002", "test2016");
+  ASSERT_EQ(returnCode(other), 0);
+  EXPECT_TRUE((*other.answer)[1]["realName"].is_null());
+}
+
+TEST_F(SandboxTest, UserInfoAcceptsTheLoginTokenOnly) {
+  Exchange loggedIn = login("15800000003", "haldren88");
+  ASSERT_EQ(returnCode(loggedIn), 0);
+  std::string token = (*loggedIn.answer)[1]["token"];
+
+  Exchange own = userInfo({{"token", token}, {"userId", 10003}});
+  ASSERT_EQ(returnCode(own), 0);
+  const sys::Value& record = (*own.answer)[1];
+  EXPECT_EQ(record["userId"], 10003);
+  EXPECT_EQ(record["mobileNbr"], "15800000003");
+  EXPECT_EQ(record["userName"], "Lily");
+  EXPECT_EQ(record["isCheck"], 50);
+  EXPECT_EQ(record["headImg"], "10003.png");
+  EXPECT_FALSE(record.contains("password"));
+
+  struct Case {
+    const char* what;
+    sys::Value parameters;
+  };
+  const std::vector<Case> refused = {
+      {"unknown token", {{"token", "not-a-token"}, {"userId", 10003}}},
+      {"seeded expired token", {{"token", "sandbox-expired-token-10001"}, {"userId", 10001}}},
+      {"token of another member", {{"token", token}, {"userId", 10001}}},
+      {"empty token", {{"token", ""}, {"userId", 10003}}},
+      {"no token", {{"userId", 10003}}},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    Exchange exchange = userInfo(c.parameters);
+    EXPECT_EQ(returnCode(exchange), 1);
+    EXPECT_EQ(exchange.answer->size(), 1u);
+  }
+}
+
+TEST_F(SandboxTest, UserInfoOfAnotherMemberLeavesOutPrivateFields) {
+  Exchange loggedIn = login("13800000001", "abc123");
+  std::string token = (*loggedIn.answer)[1]["token"];
+  Exchange other = userInfo({{"token", token}, {"userId", 10001}, {"shareId", 10004}});
+  ASSERT_EQ(returnCode(other), 0);
+  EXPECT_EQ((*other.answer)[1]["userId"], 10004);
+  EXPECT_FALSE((*other.answer)[1].contains("idCard"));
+  EXPECT_FALSE((*other.answer)[1].contains("mobileNbr"));
+  EXPECT_EQ(returnCode(userInfo({{"token", token}, {"userId", 10001}, {"shareId", 99}})), 3);
+}
+
+TEST_F(SandboxTest, ControlLineAnswersTheBidLimits) {
+  Exchange exchange = sandbox->command("controlLine", 6190, sys::Value::object());
+  ASSERT_EQ(returnCode(exchange), 0);
+  ASSERT_EQ(exchange.answer->size(), 2u);
+  const sys::Value& limits = (*exchange.answer)[1];
+  for (const char* key : {"qvdInvestLeast", "qvdInvestUnit", "vzqInvestLeast", "vzqInvestUnit",
+                          "wkxInvestLeast", "wkxInvestUnit"}) {
+    EXPECT_TRUE(limits[key].is_number()) << key;
+  }
+  EXPECT_EQ(limits["qvdInvestLeast"], 1000);
+}
+
+TEST_F(SandboxTest, UnknownCommandAnswersNinetyNine) {
+  EXPECT_EQ(returnCode(sandbox->command("momentsList", 6402, sys::Value::object())), 99);
+  EXPECT_EQ(returnCode(sandbox->command("noSuchCommand", 1, sys::Value::object())), 99);
+}
+
+TEST_F(SandboxTest, CommandsWithoutTheClientMarkerOrAReadableBodyAreRefused) {
+  sys::Value firstDic = {{"command", "controlLine"}, {"alias", 6190}};
+  struct Case {
+    const char* what;
+    std::optional<std::string> origin;
+  };
+  const std::vector<Case> cases = {
+      {"no origin", std::nullopt}, {"wrong origin", "other"}, {"origin in upper case", "TESTS"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Exchange exchange = sandbox->command(firstDic, sys::Value::object(), c.origin);
+    EXPECT_EQ(exchange.status, 403);
+    EXPECT_TRUE(exchange.body.empty());
+  }
+  const std::string marker = sandbox->settings().clientMarker;
+  EXPECT_EQ(sandbox->postRaw("/center/command", "not base64!", marker).status, 400);
+  EXPECT_EQ(sandbox->postRaw("/center/command", "AAAAAAAAAAAAAAAAAAAAAA==", marker).status, 400);
+  EXPECT_EQ(sandbox->postRaw("/center/command", "", marker).status, 400);
+}
+
+TEST_F(SandboxTest, UploadedPictureIsServedAsAnAvatar) {
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("picture-bytes");
+  Exchange uploaded = sandbox->upload(png,
+                                      "13800000001"
+                                      "20160301101500.png");
+  ASSERT_EQ(uploaded.status, 200);
+  EXPECT_EQ(uploaded.contentType, "text/html");
+  ASSERT_TRUE(uploaded.answer);
+  EXPECT_EQ((*uploaded.answer)[0]["returnCode"], 0);
+  std::string name = (*uploaded.answer)[1]["fileName"];
+  EXPECT_NE(name.find(".png"), std::string::npos);
+
+  Exchange served = sandbox->get("/head_image/" + name);
+  EXPECT_EQ(served.status, 200);
+  EXPECT_EQ(served.body, png);
+  EXPECT_EQ(served.contentType, "image/png");
+
+  EXPECT_EQ(sandbox->upload("GIF89a not a png", "x.png").status, 400);
+  EXPECT_EQ(sandbox->get("/head_image/nothing-here.png").status, 404);
+  EXPECT_EQ(sandbox->get("/head_image/..%2Fsandbox.db").status, 404);
+}
+
+TEST_F(SandboxTest, StaticPagesOfThePlatformAreServed) {
+  for (const char* path : {"/wap/agreement/zcdl", "/wap/agreement/wkxzr", "/wap/agreement/qvdzr",
+                           "/wap/help_rzd", "/wap/aboutUs"}) {
+    SCOPED_TRACE(path);
+    Exchange page = sandbox->get(path);
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.contentType.find("text/html"), std::string::npos);
+    EXPECT_NE(page.body.find("<h1>"), std::string::npos);
+  }
+  EXPECT_EQ(sandbox->get("/wap/nothing").status, 404);
+  EXPECT_EQ(sandbox->get("/wap/..%2F..%2Fconfig").status, 404);
+}
+
+// The store outlives the process, so a token checked at the client's next start is still known;
+// --reset rebuilds it from the seed.
+TEST(SandboxStoreTest, SessionsSurviveARestartAndResetForgetsThem) {
+  SandboxProcess process;
+  ASSERT_TRUE(process.start());
+  Exchange loggedIn =
+      process.command("login", 6001, loginParameters("18600000004", upperMd5("qwe456")));
+  ASSERT_EQ(returnCode(loggedIn), 0);
+  std::string token = (*loggedIn.answer)[1]["token"];
+  sys::Value check = {{"token", token}, {"userId", 10004}};
+
+  ASSERT_TRUE(process.start());
+  EXPECT_EQ(returnCode(process.command("userInfo", 6030, check)), 0);
+
+  ASSERT_TRUE(process.start({"--reset"}));
+  EXPECT_EQ(returnCode(process.command("userInfo", 6030, check)), 1);
+}
+
+TEST(SandboxStoreTest, ExpiredLoginTokenIsRefused) {
+  SandboxProcess process;
+  ASSERT_TRUE(process.start({"--token-lifetime", "0"}));
+  Exchange loggedIn =
+      process.command("login", 6001, loginParameters("18600000004", upperMd5("qwe456")));
+  ASSERT_EQ(returnCode(loggedIn), 0);
+  sys::Value check = {{"token", (*loggedIn.answer)[1]["token"]}, {"userId", 10004}};
+  EXPECT_EQ(returnCode(process.command("userInfo", 6030, check)), 1);
+}
+
+}  // namespace
