@@ -1,0 +1,161 @@
+#include "account/IMAccount.h"
+
+#include <memory>
+#include <utility>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/services/Im.h"
+
+namespace haldren {
+
+namespace {
+
+using services::ChatUser;
+using services::ImError;
+using services::ImProfileChange;
+
+void logFailure(const std::string& what, const ImError& error) {
+  sys::Log::write("IM " + what + " failed: " + std::to_string(error.code) + " " +
+                  error.description);
+}
+
+// The nickname the service gets: a text as it is, a number in its "%@" form.
+std::optional<std::string> nicknameOf(const sys::Value& member) {
+  const sys::Value* name = sys::find(member, "userName");
+  if (!name) return std::nullopt;
+  if (name->is_string()) return name->get<std::string>();
+  if (name->is_number()) return sys::describe(*name);
+  return std::nullopt;
+}
+
+void setNickname(const std::string& nickname) {
+  services::Im::client().updateMyInfo(
+      ImProfileChange::nickname(nickname),
+      [](const std::optional<ChatUser>&, const std::optional<ImError>& error) {
+        if (error) {
+          logFailure("nickname update", *error);
+        } else {
+          sys::Log::write("IM nickname updated");
+        }
+      });
+}
+
+// Logs in with the pair; on success sets the nickname when one is given.
+void loginThenSetNickname(const std::string& name, const std::string& secret,
+                          std::optional<std::string> nickname) {
+  services::Im::client().login(
+      name, secret,
+      [name, nickname = std::move(nickname)](const std::optional<ChatUser>&,
+                                             const std::optional<ImError>& error) {
+        if (error) {
+          logFailure("login of " + name, *error);
+          return;
+        }
+        sys::Log::write("IM logged in as " + name);
+        if (nickname) {
+          setNickname(*nickname);
+        } else {
+          sys::Log::write("IM nickname not set: the answer carries no userName");
+        }
+      });
+}
+
+// Registers the pair, then logs in and sets the nickname.
+void registerThenLogin(const std::string& name, const std::string& secret,
+                       std::optional<std::string> nickname) {
+  services::Im::client().registerUser(
+      name, secret,
+      [name, secret, nickname = std::move(nickname)](const std::optional<ChatUser>&,
+                                                     const std::optional<ImError>& error) {
+        if (error) {
+          logFailure("registration of " + name, *error);
+          return;
+        }
+        sys::Log::write("IM account registered: " + name);
+        loginThenSetNickname(name, secret, nickname);
+      });
+}
+
+}  // namespace
+
+std::optional<std::string> IMAccount::memberId(const sys::Value& userId) {
+  if (userId.is_number()) return sys::describe(userId);
+  if (userId.is_string() && !userId.get<std::string>().empty()) return userId.get<std::string>();
+  return std::nullopt;
+}
+
+std::string IMAccount::userName(const std::string& memberId) {
+  return "HDQ" + memberId;
+}
+
+std::string IMAccount::password(const std::string& memberId) {
+  return memberId + sys::Settings::current().imPasswordSuffix;
+}
+
+void IMAccount::loginWithAnswer(const sys::Value& member) {
+  const sys::Value* userId = sys::find(member, "userId");
+  auto id = userId ? memberId(*userId) : std::nullopt;
+  if (!id) {
+    // Without a member id there is no account to log in to ("HDQ" alone
+    // would name nobody's account).
+    sys::Log::write("IM login skipped: the answer carries no userId");
+    return;
+  }
+  const std::string name = userName(*id);
+  const std::string secret = password(*id);
+  auto nickname = nicknameOf(member);
+  services::Im::client().login(name, secret,
+                               [name, secret, nickname](const std::optional<ChatUser>&,
+                                                        const std::optional<ImError>& error) {
+                                 if (!error) {
+                                   sys::Log::write("IM logged in as " + name);
+                                   return;
+                                 }
+                                 logFailure("login of " + name, *error);
+                                 // Members who registered on the platform by another road have no
+                                 // IM account yet: make it now. Other errors leave the member
+                                 // without an IM login until the next platform login.
+                                 if (error->code == services::kImErrorUnknownUser)
+                                   registerThenLogin(name, secret, nickname);
+                               });
+}
+
+void IMAccount::registerWithAnswer(const sys::Value& member, const std::string& escapedNickname) {
+  const sys::Value* userId = sys::find(member, "userId");
+  auto id = userId ? memberId(*userId) : std::nullopt;
+  if (!id) {
+    sys::Log::write("IM registration skipped: the answer carries no userId");
+    return;
+  }
+  registerThenLogin(userName(*id), password(*id), escapedNickname);
+}
+
+void IMAccount::updateNickname(const std::string& escapedNickname) {
+  setNickname(escapedNickname);
+}
+
+void IMAccount::updateAvatar(const std::string& jpeg, AvatarCompletion done) {
+  services::Im::client().updateMyInfo(
+      ImProfileChange::avatar(jpeg), [done = std::move(done)](const std::optional<ChatUser>&,
+                                                              const std::optional<ImError>& error) {
+        if (error) logFailure("avatar update", *error);
+        // The caller's work runs in a loop turn of its own, as screen work.
+        sys::RunLoop::main().post([done, error] {
+          if (done) done(error);
+        });
+      });
+}
+
+void IMAccount::logout() {
+  services::Im::client().logout([](const std::optional<ImError>& error) {
+    if (error) {
+      logFailure("logout", *error);
+    } else {
+      sys::Log::write("IM logged out");
+    }
+  });
+}
+
+}  // namespace haldren

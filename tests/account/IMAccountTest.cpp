@@ -1,0 +1,234 @@
+#include "account/IMAccount.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
+#include "platform/services/Im.h"
+
+namespace {
+
+using haldren::IMAccount;
+using services::ImCall;
+using services::ImProfileField;
+
+constexpr const char* kSuffix = "qwmnbvcx";
+// "张三" percent-escaped as the command server receives it.
+constexpr const char* kEscapedNick = "%E5%BC%A0%E4%B8%89";
+
+class IMAccountTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sys::AppHome::setTemporary();
+    sys::Log::setEcho(false);
+    sys::Log::clear();
+    sys::RunLoop::main().useVirtualClock();
+    auto settings = sys::Settings::forTests();
+    settings.imPasswordSuffix = kSuffix;
+    sys::Settings::setCurrent(settings);
+    im = services::Im::installLocal();
+  }
+  void TearDown() override {
+    services::Im::install(nullptr);
+    sys::RunLoop::main().reset();
+  }
+
+  static sys::Value member(sys::Value userId, sys::Value userName = kEscapedNick) {
+    return {{"token", "t-1"}, {"userId", std::move(userId)}, {"userName", std::move(userName)}};
+  }
+  void settle() { sys::RunLoop::main().drain(); }
+
+  // The password must never reach the log, whatever road was taken.
+  void expectPasswordNotLogged(const std::string& id) {
+    for (const auto& line : sys::Log::lines())
+      EXPECT_EQ(line.find(id + kSuffix), std::string::npos) << line;
+  }
+
+  std::shared_ptr<services::LocalImClient> im;
+};
+
+TEST_F(IMAccountTest, NamesAndPasswordsFollowTheMemberId) {
+  struct Case {
+    sys::Value userId;
+    std::optional<std::string> id;
+  };
+  const std::vector<Case> cases = {
+      {42, "42"},    {sys::Value("1007"), "1007"}, {1234567890123LL, "1234567890123"},
+      {nullptr, {}}, {sys::Value(""), {}},         {sys::Value::array(), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.userId.dump());
+    EXPECT_EQ(IMAccount::memberId(c.userId), c.id);
+  }
+  EXPECT_EQ(IMAccount::userName("42"), "HDQ42");
+  EXPECT_EQ(IMAccount::password("42"), std::string("42") + kSuffix);
+}
+
+TEST_F(IMAccountTest, KnownAccountLogsInAndNothingMore) {
+  im->service().registerAccount("HDQ42", std::string("42") + kSuffix);
+  IMAccount::loginWithAnswer(member(42));
+  settle();
+  EXPECT_EQ(im->callKinds(), std::vector<ImCall>{ImCall::Login});
+  EXPECT_EQ(im->calls()[0].userName, "HDQ42");
+  EXPECT_EQ(im->calls()[0].password, std::string("42") + kSuffix);
+  EXPECT_TRUE(im->isLoggedIn());
+  expectPasswordNotLogged("42");
+}
+
+TEST_F(IMAccountTest, UnknownAccountIsRegisteredLoggedInAndGivenTheServersNickname) {
+  IMAccount::loginWithAnswer(member(42));
+  settle();
+  EXPECT_EQ(im->callKinds(), (std::vector<ImCall>{ImCall::Login, ImCall::Register, ImCall::Login,
+                                                  ImCall::UpdateMyInfo}));
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(im->calls()[i].userName, "HDQ42");
+    EXPECT_EQ(im->calls()[i].password, std::string("42") + kSuffix);
+  }
+  ASSERT_TRUE(im->calls()[3].change);
+  EXPECT_EQ(im->calls()[3].change->field, ImProfileField::Nickname);
+  EXPECT_EQ(im->calls()[3].change->text, kEscapedNick);
+  ASSERT_TRUE(im->myInfo());
+  EXPECT_EQ(im->myInfo()->nickname, kEscapedNick);
+  EXPECT_TRUE(sys::Log::contains("801003"));
+  expectPasswordNotLogged("42");
+}
+
+TEST_F(IMAccountTest, UnknownAccountRoadStopsAtTheFirstFailure) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<ImCall, int>> failures;
+    std::vector<ImCall> calls;
+  };
+  const std::vector<Case> cases = {
+      {"registration fails",
+       {{ImCall::Login, services::kImErrorUnknownUser}, {ImCall::Register, 500}},
+       {ImCall::Login, ImCall::Register}},
+      {"second login fails",
+       {{ImCall::Login, services::kImErrorUnknownUser}, {ImCall::Login, 500}},
+       {ImCall::Login, ImCall::Register, ImCall::Login}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    im = services::Im::installLocal();
+    for (const auto& [call, code] : c.failures) im->failNext(call, code);
+    IMAccount::loginWithAnswer(member(7));
+    settle();
+    EXPECT_EQ(im->callKinds(), c.calls);
+    EXPECT_FALSE(im->isLoggedIn());
+  }
+}
+
+TEST_F(IMAccountTest, OtherLoginErrorsNeverRegister) {
+  for (int code : {services::kImErrorWrongPassword, services::kImErrorInvalidUserName, 1}) {
+    SCOPED_TRACE(code);
+    im = services::Im::installLocal();
+    im->failNext(ImCall::Login, code);
+    IMAccount::loginWithAnswer(member(42));
+    settle();
+    EXPECT_EQ(im->callKinds(), std::vector<ImCall>{ImCall::Login});
+    EXPECT_FALSE(im->service().hasAccount("HDQ42"));
+  }
+}
+
+TEST_F(IMAccountTest, AnswerWithoutMemberIdMakesNoCall) {
+  IMAccount::loginWithAnswer(sys::Value{{"token", "t"}});
+  IMAccount::loginWithAnswer(member(nullptr));
+  IMAccount::registerWithAnswer(sys::Value::object(), kEscapedNick);
+  settle();
+  EXPECT_TRUE(im->calls().empty());
+}
+
+TEST_F(IMAccountTest, NumericNicknameIsSentInItsTextForm) {
+  IMAccount::loginWithAnswer(member(42, 13800));
+  settle();
+  ASSERT_EQ(im->calls().size(), 4u);
+  EXPECT_EQ(im->calls()[3].change->text, "13800");
+}
+
+TEST_F(IMAccountTest, RegistrationRegistersLogsInAndSetsTheSentNickname) {
+  IMAccount::registerWithAnswer(member(9, "ignored"), kEscapedNick);
+  settle();
+  EXPECT_EQ(im->callKinds(),
+            (std::vector<ImCall>{ImCall::Register, ImCall::Login, ImCall::UpdateMyInfo}));
+  EXPECT_EQ(im->calls()[0].userName, "HDQ9");
+  EXPECT_EQ(im->calls()[1].password, std::string("9") + kSuffix);
+  EXPECT_EQ(im->myInfo()->nickname, kEscapedNick);
+  expectPasswordNotLogged("9");
+}
+
+TEST_F(IMAccountTest, RegistrationRoadStopsAtTheFirstFailure) {
+  im->failNext(ImCall::Register, services::kImErrorUserExists);
+  IMAccount::registerWithAnswer(member(9), kEscapedNick);
+  settle();
+  EXPECT_EQ(im->callKinds(), std::vector<ImCall>{ImCall::Register});
+
+  im = services::Im::installLocal();
+  im->failNext(ImCall::Login, 500);
+  IMAccount::registerWithAnswer(member(9), kEscapedNick);
+  settle();
+  EXPECT_EQ(im->callKinds(), (std::vector<ImCall>{ImCall::Register, ImCall::Login}));
+}
+
+TEST_F(IMAccountTest, SequenceOutlivesItsStarterAndAnswersLate) {
+  // The starting screen is long gone when the held login answers.
+  im->holdNext(ImCall::Login);
+  IMAccount::loginWithAnswer(member(42));
+  settle();
+  EXPECT_EQ(im->callKinds(), std::vector<ImCall>{ImCall::Login});
+  im->releaseHeld();
+  settle();
+  EXPECT_EQ(im->callKinds().size(), 4u);
+  EXPECT_TRUE(im->isLoggedIn());
+}
+
+TEST_F(IMAccountTest, NicknameUpdateSendsTheEscapedText) {
+  im->service().registerAccount("HDQ42", std::string("42") + kSuffix);
+  IMAccount::loginWithAnswer(member(42));
+  settle();
+  IMAccount::updateNickname(kEscapedNick);
+  settle();
+  EXPECT_EQ(im->myInfo()->nickname, kEscapedNick);
+}
+
+TEST_F(IMAccountTest, AvatarUpdateReportsItsOutcomeOnTheLoop) {
+  im->service().registerAccount("HDQ42", std::string("42") + kSuffix);
+  IMAccount::loginWithAnswer(member(42));
+  settle();
+
+  std::vector<std::optional<services::ImError>> outcomes;
+  IMAccount::updateAvatar("\xFF\xD8jpeg", [&](const auto& error) { outcomes.push_back(error); });
+  EXPECT_TRUE(outcomes.empty());  // never inside the call
+  settle();
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_FALSE(outcomes[0]);
+  EXPECT_EQ(im->myInfo()->avatarData, "\xFF\xD8jpeg");
+
+  im->failNext(ImCall::UpdateMyInfo, 600, "unreachable");
+  IMAccount::updateAvatar("other", [&](const auto& error) { outcomes.push_back(error); });
+  settle();
+  ASSERT_EQ(outcomes.size(), 2u);
+  ASSERT_TRUE(outcomes[1]);
+  EXPECT_EQ(outcomes[1]->code, 600);
+  EXPECT_EQ(im->myInfo()->avatarData, "\xFF\xD8jpeg");
+}
+
+TEST_F(IMAccountTest, LogoutEndsTheLoginAndItsFailureIsOnlyLogged) {
+  im->service().registerAccount("HDQ42", std::string("42") + kSuffix);
+  IMAccount::loginWithAnswer(member(42));
+  settle();
+  im->failNext(ImCall::Logout, 600, "unreachable");
+  IMAccount::logout();
+  settle();
+  EXPECT_TRUE(im->isLoggedIn());
+  EXPECT_TRUE(sys::Log::contains("600"));
+  IMAccount::logout();
+  settle();
+  EXPECT_FALSE(im->isLoggedIn());
+}
+
+}  // namespace
