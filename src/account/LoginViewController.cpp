@@ -1,0 +1,232 @@
+#include "account/LoginViewController.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "account/ForgetPasswordViewController.h"
+#include "account/IMAccount.h"
+#include "account/RegisterViewController.h"
+#include "account/SessionKeys.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "shell/AppDelegate.h"
+#include "shell/FadingAlertLabel.h"
+#include "shell/GetDeviceIPAdress.h"
+#include "shell/MainViewController.h"
+#include "shell/PZAlertView.h"
+#include "shell/PZDataService.h"
+
+namespace haldren {
+
+namespace {
+
+const ui::Color kAccent = ui::Color::rgb(0.99, 0.17, 0.03);
+
+std::string upperCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+}  // namespace
+
+LoginViewController::LoginViewController() = default;
+
+std::optional<std::string> LoginViewController::checkFields(const std::string& number,
+                                                            const std::string& password) {
+  if (number.empty() && password.empty()) return kBothEmpty;
+  if (number.empty()) return kNumberEmpty;
+  if (!GetDeviceIPAdress::isValidatePhone(number)) return kNumberInvalid;
+  if (password.empty()) return kPasswordEmpty;
+  // Length and composition of the password are the server's to judge.
+  return std::nullopt;
+}
+
+sys::Value LoginViewController::loginParameters(const std::string& number,
+                                                const std::string& password) {
+  sys::Value secondDic = sys::Value::object();
+  secondDic["mobileNbr"] = number;
+  secondDic["password"] = upperCase(GetDeviceIPAdress::md5HexDigest(password));
+  secondDic["loginIp"] = GetDeviceIPAdress::deviceIPAdress();
+  secondDic["loginMac"] = kLoginMac;
+  secondDic["loginType"] = static_cast<int>('3');
+  secondDic["machineType"] = ui::Device::current().model();
+  return secondDic;
+}
+
+void LoginViewController::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  buildViews();
+  prefill();
+}
+
+void LoginViewController::viewWillAppear(bool animated) {
+  BaseViewController::viewWillAppear(animated);
+  if (auto navigation = navigationController()) navigation->navigationBar()->setTranslucent(true);
+}
+
+void LoginViewController::buildViews() {
+  const ui::Rect screen = ui::Screen::main().bounds();
+  const double W = screen.width();
+  const double H = screen.height();
+
+  setTitle("登录");
+
+  auto registerButton = std::make_shared<ui::Button>(ui::Rect(0, 0, 40, 40));
+  registerButton->setTitle("注册");
+  registerButton->setTitleColor(kAccent);
+  registerButton->addTarget(this, &LoginViewController::registerAction,
+                            ui::ControlEvent::TouchUpInside);
+  navigationItem()->setRightBarButtonItem(ui::BarButtonItem::withCustomView(registerButton));
+
+  phoneNumberView_ =
+      std::make_shared<SettingImageView>(ui::Rect(0, 74, W, 50), "帐号：", std::nullopt, true, 60);
+  phoneNumberView_->textField()->setPlaceholder("请输入手机号");
+  phoneNumberView_->textField()->setKeyboardType(ui::KeyboardType::NumberPad);
+  view()->addSubview(phoneNumberView_);
+
+  passWordView_ =
+      std::make_shared<SettingImageView>(ui::Rect(0, 124, W, 50), "密码：", std::nullopt, true, 60);
+  passWordView_->textField()->setPlaceholder("请输入密码");
+  passWordView_->textField()->setSecureTextEntry(true);
+  view()->addSubview(passWordView_);
+
+  loginBtn_ = std::make_shared<BaseButton>(ui::Rect((W - 180) / 2, 224, 180, 40), "u15add_card.png",
+                                           "登录", 17);
+  loginBtn_->addTarget(this, &LoginViewController::loginAction, ui::ControlEvent::TouchUpInside);
+  view()->addSubview(loginBtn_);
+
+  forgetPasswordBtn_ = std::make_shared<ui::Button>(ui::Rect(W - 110, H - 40, 100, 30));
+  forgetPasswordBtn_->setTitle("忘记密码?");
+  forgetPasswordBtn_->setTitleColor(ui::Color::blue());
+  forgetPasswordBtn_->addTarget(this, &LoginViewController::forgetPasswordAction,
+                                ui::ControlEvent::TouchUpInside);
+  view()->addSubview(forgetPasswordBtn_);
+
+  alertLabel_ = FadingAlertLabel::make(
+      ui::Rect(50 * W / 375, 515 * H / 667, W - 100 * W / 375, 20 * H / 667));
+  view()->addSubview(alertLabel_);
+
+  spinner_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::WhiteLarge);
+  spinner_->setFrame(ui::Rect((W - 80) / 2, (H - 80) / 2, 80, 80));
+  spinner_->setBackgroundColor(ui::Color::black());
+  spinner_->setCornerRadius(5);
+  spinner_->setAlpha(0.8);
+  view()->addSubview(spinner_);
+}
+
+void LoginViewController::prefill() {
+  auto& defaults = sys::UserDefaults::standard();
+  const std::string number = defaults.stringForKey(SessionKeys::kUsername).value_or("");
+  if (number.empty()) return;
+  phoneNumberView_->textField()->setText(number);
+  const std::string password = SessionKeys::rememberedPassword(number).value_or("");
+  if (!password.empty()) passWordView_->textField()->setText(password);
+}
+
+void LoginViewController::closeKeyboard() {
+  phoneNumberView_->textField()->resignFirstResponder();
+  passWordView_->textField()->resignFirstResponder();
+}
+
+void LoginViewController::touchesBegan(const std::vector<ui::Touch>& /*touches*/) {
+  closeKeyboard();
+}
+
+void LoginViewController::registerAction() {
+  if (auto navigation = navigationController())
+    navigation->pushViewController(std::make_shared<RegisterViewController>(), true);
+}
+
+void LoginViewController::forgetPasswordAction() {
+  if (auto navigation = navigationController())
+    navigation->pushViewController(std::make_shared<ForgetPasswordViewController>(), true);
+}
+
+void LoginViewController::showAlert(const std::string& message, bool stay) {
+  const unsigned generation = ++alertGeneration_;
+  std::weak_ptr<LoginViewController> weak = self<LoginViewController>();
+  ui::animate(
+      FadingAlertLabel::kFadeDuration,
+      [this, message] {
+        alertLabel_->setText(message);
+        alertLabel_->setAlpha(1);
+      },
+      [weak, generation, stay](bool) {
+        auto screen = weak.lock();
+        if (!screen || stay || screen->alertGeneration_ != generation) return;
+        ui::animate(FadingAlertLabel::kFadeDuration,
+                    [screen] { screen->alertLabel_->setAlpha(0); });
+      });
+}
+
+void LoginViewController::hideAlert() {
+  ++alertGeneration_;
+  alertLabel_->setAlpha(0);
+}
+
+void LoginViewController::setSending(bool sending) {
+  sending_ = sending;
+  loginBtn_->setUserInteractionEnabled(!sending);
+  if (sending) {
+    spinner_->startAnimating();
+  } else {
+    spinner_->stopAnimating();
+  }
+}
+
+void LoginViewController::loginAction() {
+  closeKeyboard();
+  hideAlert();
+  const std::string number = phoneNumberView_->textField()->text();
+  const std::string password = passWordView_->textField()->text();
+  if (auto message = checkFields(number, password)) {
+    showAlert(*message);
+    return;
+  }
+  setSending(true);
+  // The answer keeps the screen alive until it has run.
+  auto screen = self<LoginViewController>();
+  PZDataService::send(
+      Command::login, loginParameters(number, password),
+      [screen](const std::optional<sys::Value>& answer) { screen->loginAnswered(answer); },
+      [screen](const net::Error&) { screen->loginFailed(); });
+}
+
+void LoginViewController::loginAnswered(const std::optional<sys::Value>& answer) {
+  setSending(false);
+  const SessionAnswer read = SessionAnswer::read(answer);
+  switch (read.kind) {
+    case SessionAnswer::Kind::refused:
+      PZAlertView::showAlertView(read.returnCode);
+      return;
+    case SessionAnswer::Kind::unreadable:
+      // No session without its record: nothing is stored.
+      ui::AlertView::show(PZAlertView::kDefaultText, "", {},
+                          std::string(PZAlertView::kButtonTitle));
+      return;
+    case SessionAnswer::Kind::success:
+      break;
+  }
+  SessionKeys::storeLogin(phoneNumberView_->textField()->text(), passWordView_->textField()->text(),
+                          read.member);
+  IMAccount::loginWithAnswer(read.member);
+  auto app = AppDelegate::shared();
+  app->setIsLogin(true);
+  std::shared_ptr<ui::Window> window = view()->window();
+  if (!window) window = app->window();
+  if (window) window->setRootViewController(std::make_shared<MainViewController>());
+}
+
+void LoginViewController::loginFailed() {
+  setSending(false);
+  showAlert(kLoginFailed, true);
+}
+
+}  // namespace haldren
