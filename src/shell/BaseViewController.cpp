@@ -1,0 +1,120 @@
+#include "shell/BaseViewController.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "shell/AppDelegate.h"
+#include "shell/MainViewController.h"
+#include "shell/ScreenRegistry.h"
+
+namespace haldren {
+
+void BaseViewController::viewDidLoad() {
+  ui::ViewController::viewDidLoad();
+  view()->setBackgroundColor(backgroundColor());
+}
+
+void BaseViewController::viewWillAppear(bool animated) {
+  ui::ViewController::viewWillAppear(animated);
+  std::weak_ptr<BaseViewController> weak = self<BaseViewController>();
+  sys::NotificationCenter::standard().addObserver(self<BaseViewController>(), kGoToMessageVC,
+                                                  [weak](const sys::Notification& notification) {
+                                                    if (auto screen = weak.lock())
+                                                      screen->goToMessageVC(notification);
+                                                  });
+}
+
+std::optional<std::string> BaseViewController::pushTargetForType(long long type) {
+  switch (type) {
+    case 1:
+      return "AddressBookViewController";
+    case 2:
+      return "MyFansViewController";
+    case 5:
+      return "MyInvestmentViewController";
+    default:
+      return std::nullopt;
+  }
+}
+
+void BaseViewController::goToMessageVC(const sys::Notification& notification) {
+  const sys::Value& userInfo = notification.userInfo;
+  sys::Log::write("userInfo=" + sys::describe(userInfo));
+  const sys::Value* typeValue = sys::find(userInfo, "type");
+  long long type = typeValue ? sys::integerValue(*typeValue) : 0;
+  std::string shown = sys::UserDefaults::standard().stringForKey(kShowControllerKey).value_or("");
+
+  // Routes once per appearance.
+  sys::NotificationCenter::standard().removeObserver(this, kGoToMessageVC);
+
+  if (type == 3) {
+    sys::Log::write("跳转到项目主页");
+    auto shell = std::make_shared<MainViewController>();
+    shell->setSelectedNum(1);
+    std::shared_ptr<ui::Window> window = isViewLoaded() ? view()->window() : nullptr;
+    // A screen of a tab that is not showing is out of the window's tree; the
+    // window is still the app's one window.
+    if (!window) window = AppDelegate::shared()->window();
+    if (window) window->setRootViewController(shell);
+    return;
+  }
+  auto target = pushTargetForType(type);
+  if (!target) return;
+  if (type == 5) sys::Log::write("跳转到项目详情");
+  if (shown == *target) return;
+  auto navigation = navigationController();
+  // Without a navigation controller there is nowhere to push; the target is
+  // not even made, so that its end does not clear the guard of an open one.
+  if (!navigation) return;
+  auto screen = ScreenRegistry::create(*target);
+  if (!screen) {
+    sys::Log::write("no screen registered for " + *target);
+    return;
+  }
+  screen->setHidesBottomBarWhenPushed(true);
+  navigation->pushViewController(screen, true);
+}
+
+void BaseViewController::buildTipView() {
+  const ui::Rect screen = ui::Screen::main().bounds();
+  tipView_ =
+      std::make_shared<ui::View>(ui::Rect{0, screen.size.height / 2 - 30, screen.size.width, 20});
+  tipView_->setBackgroundColor(ui::Color::clear());
+
+  auto label = std::make_shared<ui::Label>();
+  label->setText("正在加载...");
+  label->setFont(ui::Font::boldSystem(16));
+  label->setTextColor(ui::Color::black());
+  label->setBackgroundColor(ui::Color::clear());
+  label->sizeToFit();
+  ui::Rect labelFrame = label->frame();
+  labelFrame.origin.x = (screen.size.width - labelFrame.size.width) / 2;
+  labelFrame.origin.y = 0;
+  label->setFrame(labelFrame);
+
+  auto indicator = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::Gray);
+  ui::Rect indicatorFrame = indicator->frame();
+  indicatorFrame.origin.x = labelFrame.origin.x - 5 - indicatorFrame.size.width;
+  indicatorFrame.origin.y = 0;
+  indicator->setFrame(indicatorFrame);
+  indicator->startAnimating();
+
+  tipView_->addSubview(indicator);
+  tipView_->addSubview(label);
+}
+
+void BaseViewController::showLoading(bool show) {
+  if (!tipView_) buildTipView();
+  if (show) {
+    view()->addSubview(tipView_);
+  } else if (tipView_->superview()) {
+    tipView_->removeFromSuperview();
+  }
+}
+
+}  // namespace haldren

@@ -1,0 +1,19 @@
+#pragma once
+// The navigation controller of the four tabs: a translucent bar with the
+// picture "顶部.png" and grey (white 0.3255) title and tint.
+#include "platform/ui/NavigationController.h"
+
+namespace haldren {
+
+class PZNavigationController : public ui::NavigationController {
+ public:
+  PZNavigationController() = default;
+  explicit PZNavigationController(const ui::ViewControllerPtr& root)
+      : ui::NavigationController(root) {}
+
+  void viewDidLoad() override;
+
+  static ui::Color barTextColor() { return ui::Color::white(0.3255); }
+};
+
+}  // namespace haldren

@@ -1,0 +1,34 @@
+#include "shell/ScreenRegistry.h"
+
+#include <map>
+
+namespace haldren {
+
+namespace {
+
+std::map<std::string, ScreenRegistry::Factory>& factories() {
+  static std::map<std::string, ScreenRegistry::Factory> map;
+  return map;
+}
+
+}  // namespace
+
+void ScreenRegistry::registerClass(const std::string& className, Factory factory) {
+  factories()[className] = std::move(factory);
+}
+
+bool ScreenRegistry::isRegistered(const std::string& className) {
+  return factories().count(className) > 0;
+}
+
+ui::ViewControllerPtr ScreenRegistry::create(const std::string& className) {
+  auto it = factories().find(className);
+  if (it == factories().end() || !it->second) return nullptr;
+  return it->second();
+}
+
+void ScreenRegistry::unregisterAll() {
+  factories().clear();
+}
+
+}  // namespace haldren
