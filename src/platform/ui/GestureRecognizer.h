@@ -8,10 +8,10 @@
 
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Object.h"
+#include "platform/ui/View.h"
 
 namespace ui {
 
-class View;
 class GestureRecognizer;
 
 enum class GestureState { Possible, Began, Changed, Ended, Cancelled, Failed };
@@ -57,7 +57,8 @@ class GestureRecognizer : public Object, public std::enable_shared_from_this<Ges
   }
   void removeAllActions() { actions_.clear(); }
 
-  std::shared_ptr<View> view() const { return view_.lock(); }
+  std::shared_ptr<View> view() const;
+  View* viewRaw() const { return view_.get(); }
   GestureState state() const { return state_; }
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool e) { enabled_ = e; }
@@ -86,15 +87,15 @@ class GestureRecognizer : public Object, public std::enable_shared_from_this<Ges
   virtual std::string kind() const { return "GestureRecognizer"; }
 
   // Internal: set by View.
-  void attach(const std::shared_ptr<View>& v) { view_ = v; }
-  void detach() { view_.reset(); }
+  void attach(View* v);
+  void detach() { view_ = nullptr; }
 
  protected:
   int touches_ = 1;
 
  private:
   std::vector<Action> actions_;
-  std::weak_ptr<View> view_;
+  Weak<View> view_;
   GestureState state_ = GestureState::Possible;
   bool enabled_ = true;
   bool cancelsTouchesInView_ = true;

@@ -60,6 +60,9 @@ class Keyboard {
   static void show();
   static void hide();
   static void reset();  // tests: hidden, default height, no notification
+  // Focus moving from one input to the next keeps the keyboard up.
+  static bool handingOver();
+  static void setHandingOver(bool h);
 };
 
 // Rect <-> {"x","y","width","height"} value.

@@ -5,6 +5,7 @@
 // control or gesture takes travel up the chain.
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/ui/Geometry.h"
@@ -39,6 +40,8 @@ class Responder : public Object, public std::enable_shared_from_this<Responder> 
   virtual bool canResignFirstResponder() const { return true; }
   virtual bool resignFirstResponder();
   bool isFirstResponder() const;
+  // Gives up the slot whatever the delegate says (a forced end of editing).
+  virtual void forceResignFirstResponder() { clearFirstResponder(this); }
   static std::shared_ptr<Responder> currentFirstResponder();
 
   // Touches not taken by a control or a gesture recogniser. The default
@@ -62,6 +65,18 @@ class Responder : public Object, public std::enable_shared_from_this<Responder> 
   static void setFirstResponder(const std::shared_ptr<Responder>& r);
   static void clearFirstResponder(const Responder* r);
 };
+
+// A shared pointer to a toolkit object known by a raw pointer or weak
+// reference (nullptr while it is still being constructed or once gone).
+template <class T>
+std::shared_ptr<T> sharedOf(T* object) {
+  if (!object) return nullptr;
+  return std::dynamic_pointer_cast<T>(object->weak_from_this().lock());
+}
+template <class T>
+std::shared_ptr<T> sharedOf(const Weak<T>& weak) {
+  return sharedOf(weak.get());
+}
 
 // The demangled class name of an object without its namespaces.
 std::string demangledClassName(const std::type_info& type);

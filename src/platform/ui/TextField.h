@@ -110,6 +110,7 @@ class TextField : public Control {
   bool canBecomeFirstResponder() const override;
   bool becomeFirstResponder() override;
   bool resignFirstResponder() override;
+  void forceResignFirstResponder() override;
 
   // Keyboard input (the field must be editing). Each returns whether the
   // delegate let the change through.

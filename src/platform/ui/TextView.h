@@ -78,6 +78,7 @@ class TextView : public ScrollView {
   bool canBecomeFirstResponder() const override;
   bool becomeFirstResponder() override;
   bool resignFirstResponder() override;
+  void forceResignFirstResponder() override;
 
   bool insertText(const std::string& text);
   bool deleteBackward();

@@ -62,7 +62,8 @@ class View : public Responder {
   void setTransform(const Transform& t);
 
   // Tree.
-  std::shared_ptr<View> superview() const { return superview_.lock(); }
+  std::shared_ptr<View> superview() const;
+  View* superviewRaw() const { return superview_; }
   const std::vector<ViewPtr>& subviews() const { return subviews_; }
   void addSubview(const ViewPtr& view);
   void insertSubview(const ViewPtr& view, std::size_t index);
@@ -79,7 +80,7 @@ class View : public Responder {
   ViewPtr viewWithTag(long tag);
 
   // The controller whose view this is (only for a controller's root view).
-  std::shared_ptr<ViewController> owningController() const { return controller_.lock(); }
+  std::shared_ptr<ViewController> owningController() const;
   // The first controller up the responder chain: the screen this view is on.
   std::shared_ptr<ViewController> viewController() const;
 
@@ -190,7 +191,7 @@ class View : public Responder {
   std::shared_ptr<Responder> nextResponder() const override;
 
   // Internal: set by controllers and windows.
-  void setOwningController(const std::shared_ptr<ViewController>& vc);
+  void setOwningController(ViewController* vc);
   struct AnimState;
 
  protected:
@@ -205,15 +206,15 @@ class View : public Responder {
   void applyAutoresizing(Size oldSize);
   void insertAt(const ViewPtr& view, std::size_t index);
   void markSubtreeNeedsLayout();
-  void noteAnimatable();
+  void noteAnimatable(int property);
 
   Point center_;
   Rect bounds_;
   Transform transform_;
-  std::weak_ptr<View> superview_;
+  View* superview_ = nullptr;  // the superview owns this view
   std::vector<ViewPtr> subviews_;
   Window* window_ = nullptr;
-  std::weak_ptr<ViewController> controller_;
+  Weak<ViewController> controller_;
   bool hidden_ = false;
   double alpha_ = 1;
   std::optional<Color> backgroundColor_;

@@ -81,27 +81,28 @@ class ViewController : public Responder {
   virtual bool prefersStatusBarHidden() const { return false; }
 
   // Containment.
-  std::shared_ptr<ViewController> parentViewController() const { return parent_.lock(); }
+  std::shared_ptr<ViewController> parentViewController() const;
   const std::vector<ViewControllerPtr>& childViewControllers() const { return children_; }
   void addChildViewController(const ViewControllerPtr& child);
   void removeFromParentViewController();
   virtual void willMoveToParentViewController(ViewController* /*parent*/) {}
   virtual void didMoveToParentViewController(ViewController* /*parent*/) {}
 
-  // The nearest navigation and tab-bar controllers up the parent chain (the
-  // presenting chain for a presented screen that has none of its own).
+  // The nearest navigation and tab-bar controllers up the parent chain.
   std::shared_ptr<NavigationController> navigationController() const;
   std::shared_ptr<TabBarController> tabBarController() const;
 
   // Modal presentation. The presented screen covers the window; its
-  // presenter is the screen at the bottom of the modal chain it joins (its
-  // own root container). The completion runs before the call returns.
+  // presenter is the outermost container of the calling screen (the window's
+  // root, or the screen presented last). A container that already presents
+  // something presents nothing more. The completion runs before the call
+  // returns.
   void presentViewController(const ViewControllerPtr& vc, bool animated,
                              std::function<void()> completion = {});
   // Dismisses what this screen presented (and everything above it), or,
   // when it presented nothing, this screen itself.
   void dismissViewController(bool animated, std::function<void()> completion = {});
-  std::shared_ptr<ViewController> presentedViewController() const { return presented_; }
+  std::shared_ptr<ViewController> presentedViewController() const;
   std::shared_ptr<ViewController> presentingViewController() const;
   bool isBeingPresented() const { return beingPresented_; }
   bool isBeingDismissed() const { return beingDismissed_; }
@@ -131,8 +132,8 @@ class ViewController : public Responder {
   virtual std::vector<ViewControllerPtr> appearanceChildren() const { return children_; }
   // Hooks for containers when their view loads or lays out.
   virtual void containerLayout() {}
-  void setParentDirect(const std::shared_ptr<ViewController>& p) { parent_ = p; }
-  void setPresentingDirect(const std::shared_ptr<ViewController>& p) { presenting_ = p; }
+  void setParentDirect(ViewController* p) { parent_ = p; }
+  void setPresentingDirect(ViewController* p) { presenting_ = p; }
   void setBeingPresented(bool b) { beingPresented_ = b; }
   void setMovingTo(bool b) { movingTo_ = b; }
   void setMovingFrom(bool b) { movingFrom_ = b; }
@@ -143,8 +144,10 @@ class ViewController : public Responder {
   friend class NavigationController;
   friend class TabBarController;
   void setPresentedDirect(const ViewControllerPtr& vc) { presented_ = vc; }
+  ViewController* outermost();
 
  private:
+  static void dismissAbove(ViewController* base, bool animated);
   ViewPtr view_;
   bool loadingView_ = false;
   std::string title_;
@@ -154,10 +157,10 @@ class ViewController : public Responder {
   bool adjustsInsets_ = true;
   unsigned edges_ = 15;
   bool editing_ = false;
-  std::weak_ptr<ViewController> parent_;
+  Weak<ViewController> parent_;
   std::vector<ViewControllerPtr> children_;
   ViewControllerPtr presented_;
-  std::weak_ptr<ViewController> presenting_;
+  Weak<ViewController> presenting_;
   bool beingPresented_ = false, beingDismissed_ = false, movingTo_ = false, movingFrom_ = false;
   ModalTransitionStyle transitionStyle_ = ModalTransitionStyle::CoverVertical;
   ModalPresentationStyle presentationStyle_ = ModalPresentationStyle::FullScreen;

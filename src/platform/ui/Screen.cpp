@@ -1,0 +1,41 @@
+#include "platform/ui/Screen.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Value.h"
+
+namespace ui {
+
+Screen& Screen::main() {
+  static Screen s;
+  return s;
+}
+
+void Screen::reset() {
+  *this = Screen{};
+}
+
+Device& Device::current() {
+  static Device d;
+  return d;
+}
+
+double Device::systemVersionNumber() const {
+  return sys::doubleValue(std::string_view(systemVersion_));
+}
+
+void Device::setProximityMonitoringEnabled(bool e) {
+  proximityMonitoring_ = e;
+  if (!e) proximity_ = ProximityState::Far;
+}
+
+void Device::setProximityState(ProximityState s) {
+  if (!proximityMonitoring_ || s == proximity_) return;
+  proximity_ = s;
+  sys::NotificationCenter::standard().post(kDeviceProximityStateDidChangeNotification, {}, this);
+}
+
+void Device::reset() {
+  *this = Device{};
+}
+
+}  // namespace ui

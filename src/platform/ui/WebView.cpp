@@ -1,0 +1,154 @@
+#include "platform/ui/WebView.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/foundation/RunLoop.h"
+
+namespace ui {
+
+namespace {
+WebView::Loader& loaderSlot() {
+  static WebView::Loader loader;
+  return loader;
+}
+
+void defaultLoad(const URLRequest& r, std::function<void(net::Response)> done) {
+  net::Request req;
+  req.method = r.method;
+  req.url = r.url;
+  req.headers = r.headers;
+  req.body = r.body;
+  req.timeout = r.timeout;
+  net::HttpClient::shared().send(std::move(req), std::move(done));
+}
+}  // namespace
+
+WebView::WebView() {
+  setBackgroundColor(Color::whiteColor());
+}
+
+WebView::WebView(const Rect& frame) : View(frame) {
+  setBackgroundColor(Color::whiteColor());
+}
+
+WebView::~WebView() = default;
+
+void WebView::setLoader(Loader loader) {
+  loaderSlot() = std::move(loader);
+}
+void WebView::resetLoader() {
+  loaderSlot() = nullptr;
+}
+
+std::shared_ptr<ScrollView> WebView::scrollView() {
+  if (!scrollView_) {
+    scrollView_ = std::make_shared<ScrollView>(bounds());
+    scrollView_->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+    addSubview(scrollView_);
+  }
+  return scrollView_;
+}
+
+void WebView::loadRequest(const URLRequest& request) {
+  start(request, true);
+}
+
+void WebView::start(const URLRequest& request, bool record) {
+  auto keep = weak_from_this().lock();
+  if (auto* d = delegate_.get())
+    if (!d->shouldStartLoad(*this, request, WebNavigationType::Other)) return;
+  request_ = request;
+  if (record) history_.push_back(request);
+  loading_ = true;
+  int gen = ++*generation_;
+  if (auto* d = delegate_.get()) d->webViewDidStartLoad(*this);
+  Weak<WebView> weak(this);
+  std::weak_ptr<int> alive = generation_;
+  auto done = [weak, alive, gen](net::Response response) {
+    auto g = alive.lock();
+    WebView* w = weak.get();
+    if (!g || !w || *g != gen) return;  // gone, stopped or superseded
+    auto self = w->weak_from_this().lock();
+    w->loading_ = false;
+    if (response.error) {
+      WebError e;
+      e.code = static_cast<int>(response.error->code);
+      e.domain = "NSURLErrorDomain";
+      e.description = response.error->description();
+      if (auto* d = w->delegate_.get()) d->didFailLoad(*w, e);
+      return;
+    }
+    w->status_ = response.status;
+    w->content_ = std::move(response.body);
+    if (auto* d = w->delegate_.get()) d->webViewDidFinishLoad(*w);
+  };
+  if (loaderSlot())
+    loaderSlot()(request, done);
+  else
+    defaultLoad(request, done);
+}
+
+void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
+  auto keep = weak_from_this().lock();
+  URLRequest r;
+  r.url = baseURL.empty() ? "about:blank" : baseURL;
+  if (auto* d = delegate_.get())
+    if (!d->shouldStartLoad(*this, r, WebNavigationType::Other)) return;
+  request_ = r;
+  loading_ = true;
+  int gen = ++*generation_;
+  if (auto* d = delegate_.get()) d->webViewDidStartLoad(*this);
+  Weak<WebView> weak(this);
+  std::weak_ptr<int> alive = generation_;
+  sys::RunLoop::main().post([weak, alive, gen, html] {
+    auto g = alive.lock();
+    WebView* w = weak.get();
+    if (!g || !w || *g != gen) return;
+    w->loading_ = false;
+    w->status_ = 200;
+    w->content_ = html;
+    if (auto* d = w->delegate_.get()) d->webViewDidFinishLoad(*w);
+  });
+}
+
+void WebView::reload() {
+  if (request_) start(*request_, false);
+}
+
+void WebView::stopLoading() {
+  ++*generation_;
+  loading_ = false;
+}
+
+void WebView::goBack() {
+  if (history_.size() < 2) return;
+  history_.pop_back();
+  start(history_.back(), false);
+}
+
+std::string WebView::documentTitle() const {
+  std::string lower = content_;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  auto open = lower.find("<title");
+  if (open == std::string::npos) return {};
+  auto start = lower.find('>', open);
+  auto end = lower.find("</title>", start);
+  if (start == std::string::npos || end == std::string::npos) return {};
+  return content_.substr(start + 1, end - start - 1);
+}
+
+std::string WebView::stringByEvaluatingJavaScript(const std::string&) {
+  return {};
+}
+
+std::string WebView::dumpDetails() const {
+  std::string s = " url=" + (request_ ? request_->url : std::string("(none)"));
+  if (loading_) s += " loading";
+  if (status_) s += " status=" + std::to_string(status_);
+  if (scalesPageToFit_) s += " scalesToFit";
+  return s;
+}
+
+}  // namespace ui
