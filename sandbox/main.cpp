@@ -11,6 +11,7 @@
 
 #include "SandboxServer.h"
 #include "SandboxStore.h"
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 
@@ -25,6 +26,7 @@ struct Flags {
   std::filesystem::path pages = "sandbox/pages";
   std::filesystem::path files;
   std::optional<std::filesystem::path> config;
+  std::filesystem::path clientConfig;
   std::int64_t tokenLifetime = 30 * 24 * 3600;
 };
 
@@ -32,6 +34,7 @@ void usage(std::ostream& out) {
   out << "usage: haldren-sandbox [--port N] [--print-port] [--db PATH] [--seed PATH]\n"
          "                       [--config PATH] [--pages PATH] [--files PATH]\n"
          "                       [--token-lifetime SECONDS] [--reset]\n"
+         "                       [--client-config PATH]\n"
          "  --port N            loopback port; 0 (the default) picks a free one\n"
          "  --print-port        print the bound port on stdout, one line, before serving\n"
          "  --db PATH           SQLite file (default: <temp>/haldren-sandbox/sandbox.db)\n"
@@ -41,7 +44,9 @@ void usage(std::ostream& out) {
          "  --pages PATH        static pages (default: sandbox/pages)\n"
          "  --files PATH        uploaded pictures (default: files/ beside the store)\n"
          "  --token-lifetime S  seconds a login token stays valid (default 30 days)\n"
-         "  --reset             rebuild the store from the seed\n";
+         "  --reset             rebuild the store from the seed\n"
+         "  --client-config P   once bound, write P: the settings file with commandURL,\n"
+         "                      uploadURL, pictureServer and webServer pointed at this server\n";
 }
 
 bool parseNumber(const std::string& text, long long& out) {
@@ -83,7 +88,7 @@ std::optional<Flags> parse(int argc, char** argv) {
         flags.tokenLifetime = number;
       }
     } else if (arg == "--db" || arg == "--seed" || arg == "--config" || arg == "--pages" ||
-               arg == "--files") {
+               arg == "--files" || arg == "--client-config") {
       auto text = value();
       if (!text || text->empty()) {
         std::cerr << "haldren-sandbox: " << arg << " needs a path\n";
@@ -94,6 +99,7 @@ std::optional<Flags> parse(int argc, char** argv) {
       if (arg == "--config") flags.config = *text;
       if (arg == "--pages") flags.pages = *text;
       if (arg == "--files") flags.files = *text;
+      if (arg == "--client-config") flags.clientConfig = *text;
     } else {
       std::cerr << "haldren-sandbox: unknown argument " << arg << "\n";
       return std::nullopt;
@@ -105,6 +111,22 @@ std::optional<Flags> parse(int argc, char** argv) {
   }
   if (flags.files.empty()) flags.files = flags.db.parent_path() / "files";
   return flags;
+}
+
+// The client's settings file pointed at this server: every key of `source`
+// kept as it is, the four addresses replaced.
+bool writeClientConfig(const std::filesystem::path& source, const std::filesystem::path& target,
+                       int port) {
+  std::string bytes;
+  if (!sys::readFile(source, bytes)) return false;
+  sys::Value config = sys::Value::parse(bytes, nullptr, false);
+  if (config.is_discarded() || !config.is_object()) return false;
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  config["commandURL"] = base + "/center/command";
+  config["uploadURL"] = base + "/center/uploadFile";
+  config["pictureServer"] = base;
+  config["webServer"] = base;
+  return sys::writeFileAtomically(target, config.dump(2) + "\n");
 }
 
 }  // namespace
@@ -124,8 +146,8 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   try {
-    sys::Settings settings =
-        sys::Settings::load(flags->config.value_or(sys::Settings::defaultFile()));
+    const std::filesystem::path configFile = flags->config.value_or(sys::Settings::defaultFile());
+    sys::Settings settings = sys::Settings::load(configFile);
     if (!flags->db.parent_path().empty()) {
       std::filesystem::create_directories(flags->db.parent_path());
     }
@@ -135,6 +157,10 @@ int main(int argc, char** argv) {
     int port = server.bind(flags->port);
     if (port < 0) {
       std::cerr << "haldren-sandbox: cannot bind 127.0.0.1:" << flags->port << "\n";
+      return 1;
+    }
+    if (!flags->clientConfig.empty() && !writeClientConfig(configFile, flags->clientConfig, port)) {
+      std::cerr << "haldren-sandbox: cannot write " << flags->clientConfig << "\n";
       return 1;
     }
     if (flags->printPort) std::cout << port << std::endl;

@@ -238,4 +238,19 @@ TEST(SandboxStoreTest, ExpiredLoginTokenIsRefused) {
   EXPECT_EQ(returnCode(process.command("userInfo", 6030, check)), 1);
 }
 
+TEST(SandboxStoreTest, ClientConfigPointsTheFourAddressesAtTheSandbox) {
+  SandboxProcess process;
+  const auto written = process.folder() / "client.json";
+  ASSERT_TRUE(process.start({"--client-config", written.string()}));
+  sys::Settings client = sys::Settings::load(written);
+  const std::string base = "http://127.0.0.1:" + std::to_string(process.port());
+  EXPECT_EQ(client.commandURL, base + "/center/command");
+  EXPECT_EQ(client.uploadURL, base + "/center/uploadFile");
+  EXPECT_EQ(client.pictureServer, base);
+  EXPECT_EQ(client.webServer, base);
+  EXPECT_EQ(client.commandKey, process.settings().commandKey);
+  EXPECT_EQ(client.clientMarker, process.settings().clientMarker);
+  EXPECT_EQ(client.imPasswordSuffix, process.settings().imPasswordSuffix);
+}
+
 }  // namespace
