@@ -1,0 +1,397 @@
+#include "platform/ui/ImageLoader.h"
+
+#include <cctype>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <list>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/HttpClient.h"
+
+namespace ui {
+
+namespace {
+
+const std::string kFileMagic = "HALDREN-IMAGE-CACHE-1\n";
+
+bool isWebAddress(const std::string& url) {
+  auto starts = [&](const char* p) {
+    std::string s(p);
+    if (url.size() < s.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(url[i])) != s[i]) return false;
+    return true;
+  };
+  return (starts("http://") && url.size() > 7) || (starts("https://") && url.size() > 8);
+}
+
+double scaleOf(const std::string& url) {
+  if (url.find("@3x.") != std::string::npos) return 3;
+  if (url.find("@2x.") != std::string::npos) return 2;
+  return 1;
+}
+
+std::uint64_t fnv1a(const std::string& text, std::uint64_t basis) {
+  std::uint64_t h = basis;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// One background thread for the disk cache and decoding.
+class Worker {
+ public:
+  Worker() : thread_([this] { run(); }) {}
+  ~Worker() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  void post(std::function<void()> task) {
+    {
+      std::lock_guard lock(mutex_);
+      tasks_.push_back(std::move(task));
+    }
+    wake_.notify_all();
+  }
+  void waitIdle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return tasks_.empty() && !busy_; });
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      if (tasks_.empty()) return;  // stopping
+      auto task = std::move(tasks_.front());
+      tasks_.pop_front();
+      busy_ = true;
+      lock.unlock();
+      try {
+        task();
+      } catch (...) {
+      }
+      lock.lock();
+      busy_ = false;
+      if (tasks_.empty()) idle_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  std::deque<std::function<void()>> tasks_;
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+// Worker side: the picture in a cache file, if the file holds `url`.
+ImagePtr readCacheFile(const std::filesystem::path& path, const std::string& url) {
+  std::string bytes;
+  if (!sys::readFile(path, bytes)) return nullptr;
+  std::string header = kFileMagic + url + "\n";
+  if (bytes.compare(0, header.size(), header) != 0) return nullptr;
+  return Image::fromData(bytes.substr(header.size()), scaleOf(url));
+}
+
+}  // namespace
+
+struct ImageLoader::State {
+  Fetch fetch;
+  struct Binding {
+    std::weak_ptr<const void> life;
+    std::string url;
+    std::uint64_t token = 0;
+  };
+  std::map<std::pair<const void*, int>, Binding> bindings;
+  std::uint64_t nextToken = 0;
+  std::unordered_map<std::string, std::vector<Completion>> waiting;
+  // Memory cache, most recently used first.
+  std::list<std::pair<std::string, ImagePtr>> lru;
+  std::unordered_map<std::string, std::list<std::pair<std::string, ImagePtr>>::iterator> index;
+  std::size_t bytes = 0;
+  std::size_t limit = 64u << 20;
+  long fetches = 0;
+  Worker worker;  // last: joined first, while the rest still stands
+
+  static std::size_t costOf(const ImagePtr& image) { return image ? image->rgba().size() + 64 : 0; }
+  ImagePtr lookup(const std::string& url) {
+    auto it = index.find(url);
+    if (it == index.end()) return nullptr;
+    lru.splice(lru.begin(), lru, it->second);
+    return it->second->second;
+  }
+  void store(const std::string& url, const ImagePtr& image) {
+    if (!image) return;
+    if (auto it = index.find(url); it != index.end()) {
+      bytes -= costOf(it->second->second);
+      lru.erase(it->second);
+      index.erase(it);
+    }
+    lru.emplace_front(url, image);
+    index[url] = lru.begin();
+    bytes += costOf(image);
+    trim();
+  }
+  void trim() {
+    while (bytes > limit && lru.size() > 1) {
+      auto& last = lru.back();
+      bytes -= costOf(last.second);
+      index.erase(last.first);
+      lru.pop_back();
+    }
+  }
+  void finish(const std::string& url, const ImagePtr& image, bool fromCache) {
+    auto it = waiting.find(url);
+    if (it == waiting.end()) return;
+    auto list = std::move(it->second);
+    waiting.erase(it);
+    for (auto& done : list)
+      if (done) done(image, fromCache);
+  }
+};
+
+ImageLoader& ImageLoader::shared() {
+  // Never destroyed: late answers may still be posted while the process ends.
+  static ImageLoader* loader = new ImageLoader();
+  return *loader;
+}
+
+ImageLoader::ImageLoader() : ImageLoader(Fetch{}) {}
+
+ImageLoader::ImageLoader(Fetch fetch) : state_(std::make_shared<State>()) {
+  setFetch(std::move(fetch));
+}
+
+ImageLoader::~ImageLoader() = default;
+
+void ImageLoader::setFetch(Fetch fetch) {
+  if (!fetch) {
+    fetch = [](const std::string& url, std::function<void(std::optional<std::string>)> done) {
+      net::Request request;
+      request.url = url;
+      net::HttpClient::shared().send(std::move(request), [done](net::Response r) {
+        if (!r.error && r.status >= 200 && r.status < 300)
+          done(std::move(r.body));
+        else
+          done(std::nullopt);
+      });
+    };
+  }
+  state_->fetch = std::move(fetch);
+}
+
+std::filesystem::path ImageLoader::cacheFolder() {
+  return sys::AppHome::path() / "Library" / "Caches" / "images";
+}
+
+std::string ImageLoader::cacheFileName(const std::string& url) {
+  char name[40];
+  std::snprintf(name, sizeof name, "%016llx%016llx",
+                static_cast<unsigned long long>(fnv1a(url, 14695981039346656037ull)),
+                static_cast<unsigned long long>(fnv1a(url, 0x84222325cbf29ce4ull)));
+  return std::string(name) + ".img";
+}
+
+void ImageLoader::setImage(ImageView& view, const std::string& url, const std::string& placeholder,
+                           Completion completion) {
+  Weak<ImageView> weak(&view);
+  bind(
+      &view, 0, view.lifetime(), url, placeholder.empty() ? nullptr : Image::named(placeholder),
+      [weak](ImagePtr image) {
+        if (ImageView* v = weak.get()) v->setImage(std::move(image));
+      },
+      std::move(completion));
+}
+
+void ImageLoader::setButtonImage(Button& button, const std::string& url,
+                                 const std::string& placeholder, unsigned state,
+                                 Completion completion) {
+  Weak<Button> weak(&button);
+  bind(
+      &button, 1 + static_cast<int>(state), button.lifetime(), url,
+      placeholder.empty() ? nullptr : Image::named(placeholder),
+      [weak, state](ImagePtr image) {
+        if (Button* b = weak.get()) b->setImage(std::move(image), state);
+      },
+      std::move(completion));
+}
+
+void ImageLoader::setButtonBackgroundImage(Button& button, const std::string& url,
+                                           const std::string& placeholder, unsigned state,
+                                           Completion completion) {
+  Weak<Button> weak(&button);
+  bind(
+      &button, 1001 + static_cast<int>(state), button.lifetime(), url,
+      placeholder.empty() ? nullptr : Image::named(placeholder),
+      [weak, state](ImagePtr image) {
+        if (Button* b = weak.get()) b->setBackgroundImage(std::move(image), state);
+      },
+      std::move(completion));
+}
+
+void ImageLoader::cancel(const View& view) {
+  auto& b = state_->bindings;
+  for (auto it = b.begin(); it != b.end();) {
+    if (it->first.first == static_cast<const void*>(&view))
+      it = b.erase(it);
+    else
+      ++it;
+  }
+}
+
+std::optional<std::string> ImageLoader::pendingURL(const View& view) const {
+  for (auto& [key, binding] : state_->bindings)
+    if (key.first == static_cast<const void*>(&view) && !binding.life.expired()) return binding.url;
+  return std::nullopt;
+}
+
+void ImageLoader::bind(const void* target, int slot, std::weak_ptr<const void> life,
+                       const std::string& url, ImagePtr placeholder, Apply apply,
+                       Completion completion) {
+  State& st = *state_;
+  auto key = std::make_pair(target, slot);
+  // Forget bindings of views that are gone (their addresses may be reused).
+  if (st.bindings.size() > 256)
+    std::erase_if(st.bindings, [](const auto& kv) { return kv.second.life.expired(); });
+  st.bindings.erase(key);
+
+  if (!isWebAddress(url)) {
+    apply(placeholder);
+    if (completion) completion(nullptr, false);
+    return;
+  }
+  if (ImagePtr image = st.lookup(url)) {
+    apply(image);
+    if (completion) completion(image, true);
+    return;
+  }
+  apply(placeholder);
+  std::uint64_t token = ++st.nextToken;
+  st.bindings[key] = State::Binding{life, url, token};
+  std::weak_ptr<State> weakState = state_;
+  request(url, [weakState, key, token, apply = std::move(apply),
+                completion = std::move(completion)](ImagePtr image, bool fromCache) {
+    auto st = weakState.lock();
+    if (!st) return;
+    auto it = st->bindings.find(key);
+    if (it == st->bindings.end() || it->second.token != token || it->second.life.expired())
+      return;  // the view went on to another address, or is gone
+    st->bindings.erase(it);
+    if (image) apply(image);
+    if (completion) completion(image, fromCache);
+  });
+}
+
+void ImageLoader::download(const std::string& url, Completion completion) {
+  if (!isWebAddress(url)) {
+    if (completion) completion(nullptr, false);
+    return;
+  }
+  if (ImagePtr image = state_->lookup(url)) {
+    if (completion) completion(image, true);
+    return;
+  }
+  request(url, std::move(completion));
+}
+
+void ImageLoader::request(const std::string& url, Completion done) {
+  State& st = *state_;
+  auto& list = st.waiting[url];
+  list.push_back(std::move(done));
+  if (list.size() > 1) return;  // a fetch of this address is under way
+
+  std::filesystem::path file = cacheFolder() / cacheFileName(url);
+  std::weak_ptr<State> weakState = state_;
+  st.worker.post([weakState, file, url] {
+    ImagePtr image = readCacheFile(file, url);
+    sys::RunLoop::main().post([weakState, file, url, image] {
+      auto st = weakState.lock();
+      if (!st) return;
+      if (image) {
+        st->store(url, image);
+        st->finish(url, image, true);
+        return;
+      }
+      ++st->fetches;
+      st->fetch(url, [weakState, file, url](std::optional<std::string> body) {
+        auto st = weakState.lock();
+        if (!st) return;
+        if (!body) {
+          sys::Log::write("image loader: no picture at " + url);
+          st->finish(url, nullptr, false);
+          return;
+        }
+        st->worker.post([weakState, file, url, bytes = std::move(*body)] {
+          ImagePtr image = Image::fromData(bytes, scaleOf(url));
+          if (image) {
+            std::error_code ec;
+            std::filesystem::create_directories(file.parent_path(), ec);
+            if (!sys::writeFileAtomically(file, kFileMagic + url + "\n" + bytes))
+              sys::Log::write("image loader: could not write the cache file " +
+                              file.filename().string());
+          }
+          sys::RunLoop::main().post([weakState, url, image] {
+            auto st = weakState.lock();
+            if (!st) return;
+            if (image)
+              st->store(url, image);
+            else
+              sys::Log::write("image loader: the answer at " + url + " is no picture");
+            st->finish(url, image, false);
+          });
+        });
+      });
+    });
+  });
+}
+
+ImagePtr ImageLoader::cachedImage(const std::string& url) const {
+  auto it = state_->index.find(url);
+  return it == state_->index.end() ? nullptr : it->second->second;
+}
+
+void ImageLoader::clearMemory() {
+  state_->lru.clear();
+  state_->index.clear();
+  state_->bytes = 0;
+}
+
+void ImageLoader::clearDisk() {
+  std::filesystem::path folder = cacheFolder();
+  state_->worker.post([folder] {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  });
+}
+
+void ImageLoader::setMemoryLimit(std::size_t bytes) {
+  state_->limit = bytes;
+  state_->trim();
+}
+
+void ImageLoader::waitForWorker() {
+  state_->worker.waitIdle();
+}
+
+long ImageLoader::fetchCount() const {
+  return state_->fetches;
+}
+
+}  // namespace ui

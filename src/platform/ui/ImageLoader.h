@@ -1,0 +1,99 @@
+#pragma once
+// Pictures from web addresses, with a memory cache and a disk cache.
+//
+// setImage(view, url, placeholder) shows the placeholder picture (by
+// resource name; an empty name clears the picture) until the picture at the
+// address has been fetched and decoded (PNG or JPEG), then shows it. A
+// picture already in memory shows at once. A view that is given another
+// address (or cancel()) in the meantime drops the late answer of the old
+// one; a view that is gone is not touched. Failures (no address, a scheme
+// other than http and https, a connection error, an answer other than 2xx,
+// bytes that are no picture) leave the placeholder.
+//
+// Fetching goes over net::HttpClient::shared() (or a fetch function given
+// to the loader); the disk cache is read and written on a worker thread,
+// never on the main loop. Cache files live in
+// sys::AppHome::path()/"Library/Caches/images", named by a hash of the
+// address (never the address itself); each file starts with the address it
+// holds, so a hash collision reads as a miss. Pictures whose address holds
+// "@2x." or "@3x." get that scale, others scale 1. Requests for one address
+// share one fetch. Completions run on the main loop.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+
+namespace ui {
+
+class ImageLoader {
+ public:
+  // Fetches the bytes at `url`; calls `done` once, on the main loop, with
+  // the body of a 2xx answer or nullopt for any failure.
+  using Fetch = std::function<void(const std::string& url,
+                                   std::function<void(std::optional<std::string> body)> done)>;
+  // The picture (nullptr on failure) and whether it came from a cache.
+  using Completion = std::function<void(ImagePtr image, bool fromCache)>;
+
+  // The app's loader (over net::HttpClient::shared()).
+  static ImageLoader& shared();
+
+  ImageLoader();
+  explicit ImageLoader(Fetch fetch);
+  ~ImageLoader();
+  ImageLoader(const ImageLoader&) = delete;
+  ImageLoader& operator=(const ImageLoader&) = delete;
+
+  void setFetch(Fetch fetch);
+
+  // The view's picture from `url`, `placeholder` meanwhile. The completion
+  // runs when the picture is shown or the load failed, not when the answer
+  // was dropped for a newer address.
+  void setImage(ImageView& view, const std::string& url, const std::string& placeholder = {},
+                Completion completion = {});
+  // A button's picture (or background picture) for a state, likewise.
+  void setButtonImage(Button& button, const std::string& url, const std::string& placeholder,
+                      unsigned state = ControlState::Normal, Completion completion = {});
+  void setButtonBackgroundImage(Button& button, const std::string& url,
+                                const std::string& placeholder,
+                                unsigned state = ControlState::Normal, Completion completion = {});
+  // The view stops waiting for its address (its picture stays as it is).
+  void cancel(const View& view);
+  // The address `view` waits for, if any.
+  std::optional<std::string> pendingURL(const View& view) const;
+
+  // Fetches `url` into the caches; the completion gets the picture.
+  void download(const std::string& url, Completion completion = {});
+
+  // The picture of `url` in the memory cache, or nullptr.
+  ImagePtr cachedImage(const std::string& url) const;
+  void clearMemory();
+  // Empties the disk cache (on the worker thread).
+  void clearDisk();
+  void setMemoryLimit(std::size_t bytes);
+
+  static std::filesystem::path cacheFolder();
+  // The cache file's name for `url`: 32 hex digits and ".img".
+  static std::string cacheFileName(const std::string& url);
+
+  // Tests: blocks until the worker thread has nothing left to do (it then
+  // has posted its results to the main loop).
+  void waitForWorker();
+  // Fetches started (not answered from a cache).
+  long fetchCount() const;
+
+ private:
+  struct State;
+  using Apply = std::function<void(ImagePtr)>;
+  void bind(const void* target, int slot, std::weak_ptr<const void> life, const std::string& url,
+            ImagePtr placeholder, Apply apply, Completion completion);
+  void request(const std::string& url, Completion done);
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace ui
