@@ -81,6 +81,10 @@ void SandboxServer::stop() {
   http_.stop();
 }
 
+void SandboxServer::holdCommands() {
+  mutex_.lock();
+}
+
 std::optional<sys::Value> SandboxServer::decodeRequest(const std::string& body) const {
   auto cipher = crypto::base64Decode(trimmed(body));
   if (!cipher) return std::nullopt;

@@ -40,6 +40,10 @@ class SandboxServer {
   // Serves until stop(); false when it could not serve.
   bool serve();
   void stop();
+  // Waits for the command that is running, if any, and keeps every later one
+  // waiting: the process may then end without cutting a command short (idle
+  // keep-alive connections would otherwise hold a graceful stop for seconds).
+  void holdCommands();
 
   // The protocol's two halves: the [firstDic, secondDic] of a request body
   // (absent unless it is Base64 of a cipher of a JSON array of two objects),

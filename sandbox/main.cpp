@@ -170,6 +170,8 @@ int main(int argc, char** argv) {
       int received = 0;
       sigwait(&signals, &received);
       server.stop();
+      server.holdCommands();
+      std::_Exit(0);
     }).detach();
     return server.serve() ? 0 : 1;
   } catch (const std::exception& error) {

@@ -1,0 +1,121 @@
+// The client's own command path (PZDataService) against the sandbox.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "SandboxProcess.h"
+#include "platform/crypto/Md5.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "shell/PZDataService.h"
+
+namespace {
+
+using haldren::Command;
+using haldren::PZDataService;
+
+struct Outcome {
+  bool done = false;
+  std::optional<sys::Value> answer;
+  std::optional<net::Error> error;
+  int code() const {
+    if (!answer || !answer->is_array() || answer->empty()) return -999;
+    return (*answer)[0].value("returnCode", -998);
+  }
+};
+
+class SandboxClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sys::Log::setEcho(false);
+    sys::AppHome::setTemporary();
+    sys::RunLoop::main().useVirtualClock();
+    const auto clientConfig = process.folder() / "client.json";
+    ASSERT_TRUE(process.start({"--client-config", clientConfig.string()}));
+    sys::Settings::setCurrent(sys::Settings::load(clientConfig));
+  }
+  void TearDown() override {
+    sys::RunLoop::main().reset();
+    sys::Settings::setCurrent(sys::Settings::forTests());
+  }
+
+  Outcome send(Command command, const sys::Value& secondDic) {
+    Outcome outcome;
+    PZDataService::send(
+        command, secondDic,
+        [&outcome](const std::optional<sys::Value>& answer) {
+          outcome.answer = answer;
+          outcome.done = true;
+        },
+        [&outcome](const net::Error& error) {
+          outcome.error = error;
+          outcome.done = true;
+        });
+    EXPECT_TRUE(sys::RunLoop::main().runUntil([&outcome] { return outcome.done; }, 10.0));
+    EXPECT_FALSE(outcome.error) << (outcome.error ? outcome.error->message : "");
+    return outcome;
+  }
+
+  static sys::Value loginParameters(const std::string& mobile, const std::string& password) {
+    std::string digest = crypto::md5Hex(password);
+    for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return {{"mobileNbr", mobile},  {"password", digest},
+            {"loginIp", "0.0.0.0"}, {"loginMac", "02:00:00:00:00:00"},
+            {"loginType", 51},      {"machineType", "iPhone"}};
+  }
+
+  sandboxtest::SandboxProcess process;
+};
+
+TEST_F(SandboxClientTest, LoginTokenIsAcceptedByUserInfo) {
+  Outcome wrong = send(Command::login, loginParameters("13800000001", "wrong1"));
+  EXPECT_EQ(wrong.code(), 5);
+  Outcome unknown = send(Command::login, loginParameters("13899999999", "abc123"));
+  EXPECT_EQ(unknown.code(), 3);
+
+  Outcome login = send(Command::login, loginParameters("13800000001", "abc123"));
+  ASSERT_EQ(login.code(), 0);
+  const sys::Value& session = (*login.answer)[1];
+  EXPECT_EQ(session["userId"], 10001);
+
+  Outcome info = send(Command::userInfo, {{"token", session["token"]}, {"userId", 10001}});
+  ASSERT_EQ(info.code(), 0);
+  EXPECT_EQ((*info.answer)[1]["mobileNbr"], "13800000001");
+
+  Outcome expired =
+      send(Command::userInfo, {{"token", "sandbox-expired-token-10001"}, {"userId", 10001}});
+  EXPECT_EQ(expired.code(), 1);
+}
+
+TEST_F(SandboxClientTest, ControlLineAndUnknownCommands) {
+  Outcome limits = send(Command::controlLine, sys::Value::object());
+  ASSERT_EQ(limits.code(), 0);
+  EXPECT_EQ((*limits.answer)[1]["wkxInvestUnit"], 100);
+  EXPECT_EQ(send(Command::momentsList, {{"page", 1}, {"size", 10}}).code(), 99);
+}
+
+TEST_F(SandboxClientTest, UploadedAvatarIsServedUnderItsFileName) {
+  sys::UserDefaults::standard().setString("username", "13800000001");
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
+  Outcome outcome;
+  PZDataService::upLoadFileWithURL(
+      sys::Settings::current().uploadURL, png,
+      [&outcome](const std::optional<sys::Value>& answer) {
+        outcome.answer = answer;
+        outcome.done = true;
+      },
+      [&outcome](const net::Error& error) {
+        outcome.error = error;
+        outcome.done = true;
+      });
+  ASSERT_TRUE(sys::RunLoop::main().runUntil([&outcome] { return outcome.done; }, 10.0));
+  ASSERT_FALSE(outcome.error) << outcome.error->message;
+  ASSERT_EQ(outcome.code(), 0);
+  std::string name = (*outcome.answer)[1]["fileName"];
+  EXPECT_EQ(process.get("/head_image/" + name).body, png);
+}
+
+}  // namespace
