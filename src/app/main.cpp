@@ -1,17 +1,162 @@
-// The client as a program. Until the shell is in place it loads the settings
-// and says what it would connect to, secrets masked.
+// haldren: the client as a program. Loads the settings, starts the client
+// against the configured command server and offers the text front end on
+// the terminal (or replays a script with --script FILE).
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <functional>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
 
+#include "client/RegisterScreens.h"
+#include "client/TextFrontEnd.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/ui/Application.h"
+#include "shell/AppDelegate.h"
 
-int main() {
+namespace {
+
+struct Flags {
+  std::optional<std::string> script;
+  std::optional<std::string> config;
+  bool verbose = false;
+};
+
+void usage(std::ostream& out) {
+  out << "usage: haldren [--script FILE] [--config FILE] [--verbose]\n"
+         "  --script FILE  read the commands from FILE instead of the terminal\n"
+         "  --config FILE  settings file (default: $HALDREN_CONFIG or config/haldren.json)\n"
+         "  --verbose      echo the client's log on stderr\n"
+         "Type help in the front end for its commands.\n";
+}
+
+std::optional<Flags> parse(int argc, char** argv) {
+  Flags flags;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "--script" || arg == "--config") && i + 1 < argc) {
+      (arg == "--script" ? flags.script : flags.config) = argv[++i];
+    } else if (arg == "--verbose") {
+      flags.verbose = true;
+    } else if (arg == "--help" || arg == "-h") {
+      usage(std::cout);
+      std::exit(0);
+    } else {
+      std::cerr << "haldren: unknown argument " << arg << '\n';
+      usage(std::cerr);
+      return std::nullopt;
+    }
+  }
+  return flags;
+}
+
+// Reads lines from a file descriptor on its own thread, so the main loop
+// never blocks on input; each line is handed over as it completes.
+class LineReader {
+ public:
+  LineReader(int fd, std::function<void(std::string)> onLine, std::function<void()> onEnd)
+      : fd_(fd), onLine_(std::move(onLine)), onEnd_(std::move(onEnd)) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~LineReader() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void run() {
+    std::string pending;
+    char buffer[4096];
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      const int ready = ::poll(&p, 1, 100);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) continue;
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      pending.append(buffer, static_cast<std::size_t>(n));
+      std::size_t newline;
+      while ((newline = pending.find('\n')) != std::string::npos) {
+        onLine_(pending.substr(0, newline));
+        pending.erase(0, newline + 1);
+      }
+    }
+    if (stop_) return;
+    if (!pending.empty()) onLine_(pending);
+    onEnd_();
+  }
+
+  int fd_;
+  std::function<void(std::string)> onLine_;
+  std::function<void()> onEnd_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto flags = parse(argc, argv);
+  if (!flags) return 2;
+
+  sys::Settings settings;
   try {
-    auto file = sys::Settings::defaultFile();
-    sys::Settings settings = sys::Settings::load(file);
-    std::cout << "haldren: settings from " << file.string() << '\n' << settings.describeMasked();
-    return 0;
+    const auto file =
+        flags->config ? std::filesystem::path(*flags->config) : sys::Settings::defaultFile();
+    settings = sys::Settings::load(file);
   } catch (const sys::SettingsError& e) {
     std::cerr << "haldren: " << e.what() << '\n';
     return 2;
   }
+  int fd = STDIN_FILENO;
+  if (flags->script) {
+    fd = ::open(flags->script->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      std::cerr << "haldren: cannot read " << *flags->script << '\n';
+      return 2;
+    }
+  }
+
+  sys::Settings::setCurrent(settings);
+  sys::AppHome::set(settings.resolvedAppHome());
+  sys::Log::setEcho(flags->verbose);
+  haldren::registerScreens();
+
+  auto& loop = sys::RunLoop::main();
+  loop.useRealClock();
+  haldren::TextFrontEnd frontEnd(std::cout);
+  frontEnd.setEcho(flags->script.has_value() || !::isatty(fd));
+  frontEnd.setOnQuit([&loop] { loop.stop(); });
+
+  std::cout << "haldren: command server " << settings.commandURL << "; type help for commands\n";
+  auto& app = ui::Application::shared();
+  app.setDelegate(haldren::AppDelegate::shared());
+  loop.post([&] {
+    app.launch();
+    frontEnd.printWhenSettled();
+  });
+
+  {
+    LineReader reader(
+        fd,
+        [&loop, &frontEnd](std::string line) {
+          loop.post([&frontEnd, line = std::move(line)] { frontEnd.enqueue(line); });
+        },
+        [&loop, &frontEnd] { loop.post([&frontEnd] { frontEnd.endOfInput(); }); });
+    loop.run();
+  }
+  // Work still queued refers to the front end; drop it before it goes.
+  loop.reset();
+  if (fd != STDIN_FILENO) ::close(fd);
+  std::cout << std::flush;
+  return 0;
 }

@@ -1,0 +1,534 @@
+#include "client/TextFrontEnd.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Dump.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TextField.h"
+#include "shell/AppDelegate.h"
+#include "shell/MainViewController.h"
+
+namespace haldren {
+
+namespace {
+
+std::shared_ptr<ui::Window> currentWindow() {
+  if (auto window = AppDelegate::shared()->window()) return window;
+  return ui::Application::shared().keyWindow();
+}
+
+std::string trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+// The first word of `text` and the rest (trimmed). A word may be quoted
+// with "..." to hold blanks.
+std::pair<std::string, std::string> splitWord(const std::string& text) {
+  std::string rest = trim(text);
+  if (rest.empty()) return {};
+  if (rest.front() == '"') {
+    auto close = rest.find('"', 1);
+    if (close != std::string::npos) {
+      return {rest.substr(1, close - 1), trim(rest.substr(close + 1))};
+    }
+  }
+  auto blank = rest.find_first_of(" \t");
+  if (blank == std::string::npos) return {rest, {}};
+  return {rest.substr(0, blank), trim(rest.substr(blank + 1))};
+}
+
+// A whole argument, without its quotes when it is quoted.
+std::string unquote(const std::string& text) {
+  std::string value = trim(text);
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+// The views a member can see, depth first (later ones are drawn on top).
+void collectVisible(const ui::ViewPtr& view, std::vector<ui::ViewPtr>& out) {
+  if (!view || view->isHidden() || view->alpha() <= 0.01) return;
+  out.push_back(view);
+  for (const auto& sub : view->subviews()) collectVisible(sub, out);
+}
+
+std::vector<ui::ViewPtr> visibleViews(ui::Window& window) {
+  window.layoutTree();
+  std::vector<ui::ViewPtr> views;
+  collectVisible(window.self<ui::View>(), views);
+  return views;
+}
+
+bool hasTapGesture(const ui::View& view) {
+  for (const auto& gesture : view.gestureRecognizers()) {
+    if (gesture->isEnabled() && dynamic_cast<ui::TapGestureRecognizer*>(gesture.get())) {
+      return true;
+    }
+  }
+  return false;
+}
+
+ui::Rect intersect(const ui::Rect& a, const ui::Rect& b) {
+  const double x1 = std::max(a.origin.x, b.origin.x);
+  const double y1 = std::max(a.origin.y, b.origin.y);
+  const double x2 = std::min(a.origin.x + a.size.width, b.origin.x + b.size.width);
+  const double y2 = std::min(a.origin.y + a.size.height, b.origin.y + b.size.height);
+  if (x2 <= x1 || y2 <= y1) return {};
+  return {x1, y1, x2 - x1, y2 - y1};
+}
+
+struct TouchTarget {
+  ui::ViewPtr view;  // the control or the view with the tap gesture
+  ui::Point where;   // in window coordinates
+};
+
+// What a finger on the middle of `candidate` would touch: the control, or
+// the view with a tap gesture, under that point, if it belongs to the
+// candidate (is it, inside it, or holds it).
+std::optional<TouchTarget> touchTarget(const ui::ViewPtr& candidate, ui::Window& window) {
+  const ui::Rect shown = intersect(candidate->frameInWindow(), window.bounds());
+  if (shown.size.width <= 0 || shown.size.height <= 0) return std::nullopt;
+  const ui::Point where{shown.origin.x + shown.size.width / 2,
+                        shown.origin.y + shown.size.height / 2};
+  ui::ViewPtr hit = window.hitTest(where);
+  if (!hit) return std::nullopt;
+  const bool related = hit == candidate || hit->isDescendantOf(candidate.get()) ||
+                       candidate->isDescendantOf(hit.get());
+  if (!related) return std::nullopt;
+  for (ui::ViewPtr view = hit; view; view = view->superview()) {
+    if (dynamic_cast<ui::Control*>(view.get()) || hasTapGesture(*view)) {
+      return TouchTarget{view, where};
+    }
+  }
+  return std::nullopt;
+}
+
+bool textMatches(const ui::View& view, const std::string& text) {
+  if (view.displayText() == text) return true;
+  if (auto* field = dynamic_cast<const ui::TextField*>(&view)) {
+    return field->placeholder() == text;
+  }
+  return false;
+}
+
+// The navigation stack the member sees: the deepest one on the showing path.
+std::shared_ptr<ui::NavigationController> showingNavigation(const ui::ViewControllerPtr& top) {
+  std::shared_ptr<ui::NavigationController> found;
+  ui::ViewControllerPtr current = top;
+  while (current) {
+    if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(current)) {
+      found = navigation;
+      current = navigation->topViewController();
+    } else if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(current)) {
+      current = tabs->selectedViewController();
+    } else {
+      break;
+    }
+  }
+  return found;
+}
+
+std::shared_ptr<ui::TabBarController> showingTabs(const ui::ViewControllerPtr& top) {
+  ui::ViewControllerPtr current = top;
+  while (current) {
+    if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(current)) return tabs;
+    if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(current)) {
+      current = navigation->topViewController();
+    } else {
+      break;
+    }
+  }
+  return nullptr;
+}
+
+// The characters of a UTF-8 text, one text each.
+std::vector<std::string> characters(const std::string& text) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    length = std::min(length, text.size() - i);
+    out.push_back(text.substr(i, length));
+    i += length;
+  }
+  return out;
+}
+
+std::string controllerTitle(const ui::ViewControllerPtr& screen) {
+  if (!screen) return {};
+  if (!screen->title().empty()) return screen->title();
+  return screen->className();
+}
+
+}  // namespace
+
+TextFrontEnd::TextFrontEnd(std::ostream& out) : out_(out) {}
+
+std::string TextFrontEnd::helpText() {
+  return "commands:\n"
+         "  tap TEXT            tap the button, row or view showing TEXT\n"
+         "  type FIELD TEXT     type TEXT into the field whose placeholder or text is FIELD\n"
+         "                      (quote FIELD or TEXT with \"...\" when it holds blanks)\n"
+         "  back                the back button of the showing screen\n"
+         "  tab N               tab N of the tab bar (0 is the first)\n"
+         "  swipe left|right    page the showing paging view\n"
+         "  alert BUTTON        answer the open alert with BUTTON\n"
+         "  push JSON           a push message with this payload, e.g. "
+         "{\"aps\":{\"alert\":\"hi\"},\"type\":2}\n"
+         "  background          send the app to the background\n"
+         "  foreground          bring it back\n"
+         "  wait SECONDS        let the client run, then show the screen\n"
+         "  show                show the screen\n"
+         "  help                this text\n"
+         "  quit                end\n";
+}
+
+std::string TextFrontEnd::renderScreen() {
+  std::ostringstream text;
+  auto window = currentWindow();
+  if (!window) return "(no window)\n";
+  window->layoutTree();
+  const auto root = window->topViewController();
+  text << "=== " << (root ? root->className() : std::string("(no screen)"));
+  if (auto tabs = showingTabs(root)) {
+    text << " | tabs:";
+    if (auto shell = std::dynamic_pointer_cast<MainViewController>(tabs)) {
+      for (const auto& button : shell->tabButtons()) {
+        const bool selected = button->tag() == tabs->selectedIndex();
+        text << ' ' << button->tag() << (selected ? "[" : " ") << button->lable()->text()
+             << (selected ? "]" : "");
+      }
+    } else {
+      text << " selected " << tabs->selectedIndex();
+    }
+  }
+  if (auto navigation = showingNavigation(root)) {
+    text << " | screens:";
+    const auto& stack = navigation->viewControllers();
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+      text << (i == 0 ? " " : " > ") << controllerTitle(stack[i]);
+    }
+  }
+  text << '\n';
+  ui::DumpOptions options;
+  options.details = false;
+  text << ui::dump(*window, options);
+  for (const auto& alert : ui::AlertView::visibleAlerts()) {
+    text << "[alert] \"" << alert->title() << '"';
+    if (!alert->message().empty()) text << " \"" << alert->message() << '"';
+    text << " buttons:";
+    for (const auto& title : alert->buttonTitles()) text << " [" << title << ']';
+    text << '\n';
+  }
+  return text.str();
+}
+
+void TextFrontEnd::printScreen() {
+  out_ << renderScreen() << std::flush;
+}
+
+void TextFrontEnd::printWhenSettled() {
+  busy_ = true;
+  const double start = sys::RunLoop::main().now();
+  auto check = std::make_shared<std::function<void()>>();
+  *check = [this, start, check] {
+    if (ui::Animations::running() > 0 && sys::RunLoop::main().now() - start < settleTime_) {
+      sys::RunLoop::main().after(0.05, [check] { (*check)(); });
+      return;
+    }
+    printScreen();
+    busy_ = false;
+    // The loop runs the next line in its own turn.
+    sys::RunLoop::main().post([this] { pump(); });
+    *check = nullptr;  // ends the self-reference
+  };
+  if (settleTime_ <= 0) {
+    // Lets work the action posted run first.
+    sys::RunLoop::main().post([check] { (*check)(); });
+  } else {
+    sys::RunLoop::main().after(0.05, [check] { (*check)(); });
+  }
+}
+
+void TextFrontEnd::enqueue(const std::string& line) {
+  queue_.push_back(line);
+  pump();
+}
+
+void TextFrontEnd::endOfInput() {
+  ended_ = true;
+  pump();
+}
+
+void TextFrontEnd::pump() {
+  while (!busy_ && !quit_ && !queue_.empty()) {
+    std::string line = queue_.front();
+    queue_.pop_front();
+    if (!execute(line)) return;
+  }
+  if (!busy_ && !quit_ && queue_.empty() && ended_) finishQuit();
+}
+
+void TextFrontEnd::finishQuit() {
+  if (quit_) return;
+  quit_ = true;
+  if (onQuit_) onQuit_();
+}
+
+void TextFrontEnd::report(const std::string& message) {
+  out_ << message << '\n' << std::flush;
+}
+
+bool TextFrontEnd::execute(const std::string& rawLine) {
+  const std::string line = trim(rawLine);
+  if (line.empty() || line.front() == '#') return true;
+  if (echo_) out_ << "> " << line << '\n';
+  auto [command, args] = splitWord(line);
+
+  if (command == "quit" || command == "exit") {
+    finishQuit();
+    return false;
+  }
+  if (command == "help") {
+    out_ << helpText() << std::flush;
+    return true;
+  }
+  if (command == "show") {
+    printScreen();
+    return true;
+  }
+  if (command == "wait") {
+    char* end = nullptr;
+    const double seconds = std::strtod(args.c_str(), &end);
+    if (args.empty() || end == args.c_str() || *end != '\0' || seconds < 0 || seconds > 3600) {
+      report("wait needs a number of seconds (0 to 3600)");
+      return true;
+    }
+    busy_ = true;
+    sys::RunLoop::main().after(seconds, [this] {
+      busy_ = false;
+      printWhenSettled();
+    });
+    return false;
+  }
+
+  static const std::vector<std::string> actions = {
+      "tap", "type", "back", "tab", "swipe", "alert", "push", "background", "foreground"};
+  if (std::find(actions.begin(), actions.end(), command) == actions.end()) {
+    report("unknown command \"" + command + "\"; type help for the list");
+    return true;
+  }
+  const bool needsScreen =
+      command != "alert" && command != "push" && command != "background" && command != "foreground";
+  if (needsScreen && !ui::AlertView::visibleAlerts().empty()) {
+    report("an alert is open: answer it with alert BUTTON");
+    return true;
+  }
+
+  // Each action is one loop turn, as a touch would be.
+  bool acted = false;
+  sys::RunLoop::main().turn([&] {
+    if (command == "tap") {
+      tap(unquote(args));
+    } else if (command == "type") {
+      type(args);
+    } else if (command == "back") {
+      back();
+    } else if (command == "tab") {
+      tab(args);
+    } else if (command == "swipe") {
+      swipe(args);
+    } else if (command == "alert") {
+      answerAlert(unquote(args));
+    } else if (command == "push") {
+      push(args);
+    } else if (command == "background") {
+      ui::Application::shared().enterBackground();
+      acted_ = true;
+    } else if (command == "foreground") {
+      ui::Application::shared().enterForeground();
+      acted_ = true;
+    }
+  });
+  acted = acted_;
+  acted_ = false;
+  if (!acted) return true;
+  printWhenSettled();
+  return false;
+}
+
+void TextFrontEnd::tap(const std::string& text) {
+  auto window = currentWindow();
+  if (text.empty() || !window) {
+    report("tap needs a text");
+    return;
+  }
+  const auto views = visibleViews(*window);
+  bool seen = false;
+  // The topmost match that a finger can reach.
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    if (!textMatches(**it, text)) continue;
+    seen = true;
+    auto target = touchTarget(*it, *window);
+    if (!target) continue;
+    if (auto* control = dynamic_cast<ui::Control*>(target->view.get())) {
+      if (!control->isEnabled()) {
+        report("\"" + text + "\" is disabled");
+        return;
+      }
+      control->tap();
+    } else {
+      for (const auto& gesture : target->view->gestureRecognizers()) {
+        if (gesture->isEnabled() && dynamic_cast<ui::TapGestureRecognizer*>(gesture.get())) {
+          gesture->fireAt(target->where);
+          break;
+        }
+      }
+    }
+    acted_ = true;
+    return;
+  }
+  report(seen ? "\"" + text + "\" is on the screen but cannot be tapped there"
+              : "nothing showing \"" + text + "\" to tap");
+}
+
+void TextFrontEnd::type(const std::string& args) {
+  auto [fieldName, rest] = splitWord(args);
+  const std::string text = unquote(rest);
+  auto window = currentWindow();
+  if (fieldName.empty() || !window) {
+    report("type needs a field and a text");
+    return;
+  }
+  const auto views = visibleViews(*window);
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    auto field = std::dynamic_pointer_cast<ui::TextField>(*it);
+    if (!field || (field->placeholder() != fieldName && field->text() != fieldName)) continue;
+    if (!touchTarget(field, *window)) continue;
+    if (!field->isFirstResponder() && !field->becomeFirstResponder()) {
+      report("the field \"" + fieldName + "\" does not take input");
+      return;
+    }
+    // Clears what the field holds, then types key by key as a keyboard
+    // would, so that the field's checks see every key.
+    if (!field->text().empty()) field->replace({0, ui::utf16Length(field->text())}, "");
+    for (const auto& key : characters(text)) field->insertText(key);
+    acted_ = true;
+    return;
+  }
+  report("no field \"" + fieldName + "\" on the screen");
+}
+
+void TextFrontEnd::back() {
+  auto window = currentWindow();
+  auto navigation = window ? showingNavigation(window->topViewController()) : nullptr;
+  if (!navigation || navigation->viewControllers().size() < 2) {
+    report("there is no screen to go back to");
+    return;
+  }
+  auto bar = navigation->navigationBar();
+  auto backButton = bar->backButton();
+  if (!navigation->isNavigationBarHidden() && backButton && backButton->isVisibleOnScreen()) {
+    backButton->tap();
+  } else {
+    navigation->popViewController(true);
+  }
+  acted_ = true;
+}
+
+void TextFrontEnd::tab(const std::string& arg) {
+  auto window = currentWindow();
+  auto tabs = window ? showingTabs(window->topViewController()) : nullptr;
+  if (!tabs) {
+    report("there is no tab bar on the screen");
+    return;
+  }
+  char* end = nullptr;
+  const long index = std::strtol(arg.c_str(), &end, 10);
+  const long count = static_cast<long>(tabs->viewControllers().size());
+  if (arg.empty() || *end != '\0' || index < 0 || index >= count) {
+    report("tab needs a number from 0 to " + std::to_string(count - 1));
+    return;
+  }
+  if (auto shell = std::dynamic_pointer_cast<MainViewController>(tabs)) {
+    const auto& buttons = shell->tabButtons();
+    if (static_cast<std::size_t>(index) >= buttons.size() ||
+        !buttons[static_cast<std::size_t>(index)]->isVisibleOnScreen()) {
+      report("the tab bar is hidden on this screen");
+      return;
+    }
+    buttons[static_cast<std::size_t>(index)]->tap();
+  } else {
+    if (!tabs->tabBar()->isVisibleOnScreen()) {
+      report("the tab bar is hidden on this screen");
+      return;
+    }
+    tabs->tapTab(static_cast<int>(index));
+  }
+  acted_ = true;
+}
+
+void TextFrontEnd::swipe(const std::string& arg) {
+  const std::string direction = unquote(arg);
+  if (direction != "left" && direction != "right") {
+    report("swipe needs left or right");
+    return;
+  }
+  auto window = currentWindow();
+  if (!window) return;
+  const auto views = visibleViews(*window);
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(*it);
+    if (!scroll || !scroll->isPagingEnabled() || !scroll->isScrollEnabled()) continue;
+    const double width = scroll->bounds().size.width;
+    const double before = scroll->contentOffset().x;
+    // A finger moving left shows the next page.
+    scroll->drag({direction == "left" ? -width : width, 0});
+    if (scroll->contentOffset().x == before) {
+      report("no further page to the " + std::string(direction == "left" ? "right" : "left"));
+      return;
+    }
+    acted_ = true;
+    return;
+  }
+  report("nothing on the screen pages sideways");
+}
+
+void TextFrontEnd::answerAlert(const std::string& title) {
+  auto alerts = ui::AlertView::visibleAlerts();
+  if (alerts.empty()) {
+    report("no alert is open");
+    return;
+  }
+  if (!alerts.back()->tapButton(title)) {
+    report("the alert has no button \"" + title + "\"");
+    return;
+  }
+  acted_ = true;
+}
+
+void TextFrontEnd::push(const std::string& json) {
+  sys::Value payload = sys::Value::parse(json, nullptr, false);
+  if (payload.is_discarded() || !payload.is_object()) {
+    report("push needs a JSON object, e.g. {\"aps\":{\"alert\":\"hi\"},\"type\":2}");
+    return;
+  }
+  ui::Application::shared().receiveRemoteNotification(payload);
+  acted_ = true;
+}
+
+}  // namespace haldren

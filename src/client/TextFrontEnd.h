@@ -1,0 +1,88 @@
+#pragma once
+// The client's text front end: reads one command per line, plays it on the
+// screen the way a finger would, and prints the window after each action.
+//
+//   tap TEXT           taps the visible button, row or view showing TEXT
+//   type FIELD TEXT    types TEXT into the field whose placeholder or text is
+//                      FIELD (quote either with "..." when it holds blanks)
+//   back               the back button of the showing navigation stack
+//   tab N              tab N of the tab shell (0 is the first)
+//   swipe left|right   pages the showing paging view
+//   alert BUTTON       answers the open alert
+//   push JSON          a remote notification with this payload
+//   background, foreground
+//   wait SECONDS       lets the client run, then prints
+//   show, help, quit
+//
+// An unknown command, or a tap on something that is not there, prints a
+// message and changes nothing. Lines are queued and run one at a time on
+// the main loop; `wait` holds the queue on the loop's clock. Blank lines and
+// lines starting with '#' are skipped.
+#include <deque>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace haldren {
+
+class TextFrontEnd {
+ public:
+  explicit TextFrontEnd(std::ostream& out);
+
+  // Echo each command before its output (scripts and piped input).
+  void setEcho(bool echo) { echo_ = echo; }
+  // After an action, wait up to this many seconds of loop time for running
+  // animations to land before printing (0: print at once).
+  void setSettleTime(double seconds) { settleTime_ = seconds; }
+  // Called once on "quit" or at the end of the input, after the queue ran.
+  void setOnQuit(std::function<void()> onQuit) { onQuit_ = std::move(onQuit); }
+
+  // Main loop only. Queues one input line and runs what can run now.
+  void enqueue(const std::string& line);
+  // No more input: quit once the queue has run.
+  void endOfInput();
+  // Prints the window now (the start-up's first screen).
+  void printScreen();
+  // Prints the window once the screen has settled.
+  void printWhenSettled();
+
+  bool isIdle() const { return !busy_ && queue_.empty(); }
+  bool hasQuit() const { return quit_; }
+
+  static std::string helpText();
+
+  // The window as the front end prints it.
+  static std::string renderScreen();
+
+ private:
+  void pump();
+  // Runs one command; returns true when the queue may go on at once (false
+  // while a wait or a settle holds it).
+  bool execute(const std::string& line);
+  void finishQuit();
+  void report(const std::string& message);
+
+  void tap(const std::string& text);
+  void type(const std::string& args);
+  void back();
+  void tab(const std::string& arg);
+  void swipe(const std::string& arg);
+  void answerAlert(const std::string& title);
+  void push(const std::string& json);
+
+  std::ostream& out_;
+  std::deque<std::string> queue_;
+  bool busy_ = false;
+  bool echo_ = false;
+  bool ended_ = false;
+  bool quit_ = false;
+  bool acted_ = false;  // the running action changed something
+  double settleTime_ = 1.2;
+  std::function<void()> onQuit_;
+};
+
+}  // namespace haldren

@@ -1,0 +1,167 @@
+#include "support/ClientFixture.h"
+
+#include "client/RegisterScreens.h"
+#include "client/TextFrontEnd.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Plist.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/Im.h"
+#include "platform/services/Push.h"
+#include "platform/services/Sharing.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TabBarController.h"
+#include "shell/ScreenRegistry.h"
+
+namespace support {
+
+void ClientFixture::SetUp() {
+  sys::RunLoop::main().useVirtualClock();
+  sys::NotificationCenter::standard().reset();
+  sys::Log::setEcho(false);
+  sys::Log::clear();
+  ui::AlertView::dismissAll();
+  ui::Application::shared().reset();
+  ui::Animations::reset();
+  ui::Screen::main().reset();
+  ui::Device::current().reset();
+
+  home_ = sys::AppHome::setTemporary();
+  settings_ = sys::Settings::forTests();
+  server_ = std::make_unique<CommandServer>(settings_.commandKey, settings_.commandIV,
+                                            settings_.clientMarker);
+  server_->applyTo(settings_);
+  sys::Settings::setCurrent(settings_);
+
+  push_ = services::Push::installLocal();
+  im_ = services::Im::installLocal();
+  sharing_ = services::Sharing::installLocal();
+
+  ui::Storyboard::unregisterAll();
+  haldren::ScreenRegistry::unregisterAll();
+  haldren::registerScreens();
+}
+
+void ClientFixture::TearDown() {
+  ui::AlertView::dismissAll();
+  ui::Application::shared().reset();
+  sys::RunLoop::main().reset();
+  ui::Animations::reset();
+  sys::NotificationCenter::standard().reset();
+  server_.reset();
+  std::error_code error;
+  std::filesystem::remove_all(home_, error);
+}
+
+void ClientFixture::launch(const sys::Value& options) {
+  auto& application = ui::Application::shared();
+  application.setDelegate(haldren::AppDelegate::shared());
+  sys::RunLoop::main().turn([&] { application.launch(options); });
+  drain();
+}
+
+void ClientFixture::writeFirstRunMarker() {
+  sys::Value marker = sys::Value::object();
+  marker[haldren::AppDelegate::firstRunKey()] = true;
+  ASSERT_TRUE(sys::Plist::writeDictionary(
+      sys::AppHome::documents() / haldren::AppDelegate::markerFileName(), marker));
+}
+
+void ClientFixture::launchReturning() {
+  writeFirstRunMarker();
+  launch();
+}
+
+void ClientFixture::restart() {
+  ui::AlertView::dismissAll();
+  ui::Application::shared().reset();
+  drain();
+  sys::NotificationCenter::standard().reset();
+  sys::UserDefaults::standard().reload();
+  push_ = services::Push::installLocal();
+  im_ = services::Im::installLocal();
+  sharing_ = services::Sharing::installLocal();
+}
+
+void ClientFixture::logIn(const std::string& token, long long userId, const std::string& username) {
+  auto& defaults = sys::UserDefaults::standard();
+  defaults.setString("token", token);
+  defaults.setInteger("userId", userId);
+  defaults.setString("username", username);
+  app()->setIsLogin(true);
+}
+
+bool ClientFixture::waitFor(const std::function<bool()>& condition, double realTimeout) {
+  return sys::RunLoop::main().runUntil(condition, realTimeout);
+}
+
+bool ClientFixture::waitForCommands(std::size_t count, double realTimeout) {
+  return waitFor([&] { return server_->receivedCount() >= count; }, realTimeout);
+}
+
+void ClientFixture::drain() {
+  sys::RunLoop::main().drain();
+}
+
+void ClientFixture::advance(double seconds) {
+  sys::RunLoop::main().advance(seconds);
+}
+
+std::shared_ptr<ui::Window> ClientFixture::window() {
+  if (auto window = app()->window()) return window;
+  return ui::Application::shared().keyWindow();
+}
+
+ui::ViewControllerPtr ClientFixture::root() {
+  auto w = window();
+  return w ? w->rootViewController() : nullptr;
+}
+
+std::shared_ptr<ui::NavigationController> ClientFixture::showingNavigation() {
+  ui::ViewControllerPtr current = root();
+  std::shared_ptr<ui::NavigationController> found;
+  while (current) {
+    if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(current)) {
+      found = navigation;
+      current = navigation->topViewController();
+    } else if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(current)) {
+      current = tabs->selectedViewController();
+    } else {
+      break;
+    }
+  }
+  return found;
+}
+
+ui::ViewControllerPtr ClientFixture::topScreen() {
+  auto navigation = showingNavigation();
+  return navigation ? navigation->topViewController() : root();
+}
+
+std::vector<std::shared_ptr<ui::AlertView>> ClientFixture::alerts() const {
+  return ui::AlertView::visibleAlerts();
+}
+
+std::vector<ReceivedCommand> ClientFixture::received(const std::string& command) const {
+  std::vector<ReceivedCommand> out;
+  for (auto& request : server_->received()) {
+    if (request.command == command) out.push_back(request);
+  }
+  return out;
+}
+
+std::string ClientFixture::screenText() const {
+  return haldren::TextFrontEnd::renderScreen();
+}
+
+void ClientFixture::applySettings(const sys::Settings& settings) {
+  settings_ = settings;
+  sys::Settings::setCurrent(settings_);
+}
+
+}  // namespace support
