@@ -113,6 +113,8 @@ bool typeInto(const std::string& placeholder, const std::string& text);
 bool backspace(const ViewPtr& input, int count = 1);
 // Empties the input through backspaces.
 bool clearText(const ViewPtr& input);
+// The return key; returns the delegate's answer (a text view: whether the line
+// break went in).
 bool pressReturn(const ViewPtr& input);
 // The keyboard goes away (the first responder resigns, forced).
 void dismissKeyboard();
