@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "account/LoginViewController.h"
 #include "circle/AddressBookViewController.h"
 #include "circle/CircleViewController.h"
 #include "circle/MyFansViewController.h"
@@ -40,6 +41,7 @@ void registerScreens() {
   ScreenRegistry::registerClass("AddressBookViewController", plain<AddressBookViewController>());
   ScreenRegistry::registerClass("MyFansViewController", plain<MyFansViewController>());
   ScreenRegistry::registerClass("MyInvestmentViewController", plain<MyInvestmentViewController>());
+  ScreenRegistry::registerClass("LoginViewController", plain<LoginViewController>());
 }
 
 }  // namespace haldren

@@ -14,6 +14,7 @@
 #include "platform/ui/Screen.h"
 #include "shell/GetDeviceIPAdress.h"
 #include "shell/MainViewController.h"
+#include "shell/NoDataView.h"
 #include "support/ClientFixture.h"
 #include "support/ui/Driver.h"
 
@@ -365,6 +366,16 @@ TEST_F(LoginViewControllerTest, RegistrationAndForgottenPasswordOpenTheirScreens
   ASSERT_TRUE(drive::tapBack());
   ASSERT_TRUE(drive::tapText("忘记密码?")) << drive::lastError();
   EXPECT_TRUE(std::dynamic_pointer_cast<haldren::ForgetPasswordViewController>(topScreen()));
+}
+
+TEST_F(LoginViewControllerTest, EmptyFriendsListOpensTheLoginScreen) {
+  launchReturning();
+  ASSERT_TRUE(waitForRoot<MainViewController>());
+  auto screen = topScreen();
+  auto empty = std::make_shared<haldren::NoDataView>(ui::Screen::main().bounds());
+  screen->view()->addSubview(empty);
+  ASSERT_TRUE(drive::tap(empty->actionButton())) << drive::lastError();
+  EXPECT_TRUE(std::dynamic_pointer_cast<LoginViewController>(topScreen())) << screenText();
 }
 
 TEST_F(LoginViewControllerTest, TouchOutsideTheFieldsClosesTheKeyboard) {
