@@ -28,6 +28,30 @@ constexpr std::array<std::int8_t, 256> makeTable() {
 
 constexpr auto kTable = makeTable();
 
+// For whole groups: each character's value already shifted to its place in
+// the three output bytes (little-endian word), or kBadGroup for any character
+// outside the alphabet, so one OR of four lookups decodes and checks a group.
+constexpr std::uint32_t kBadGroup = 0x01ffffff;
+
+constexpr std::array<std::array<std::uint32_t, 256>, 4> makeGroupTables() {
+  std::array<std::array<std::uint32_t, 256>, 4> tables{};
+  for (int c = 0; c < 256; ++c) {
+    const std::int8_t v = kTable[c];
+    if (v < 0) {
+      for (auto& table : tables) table[c] = kBadGroup;
+      continue;
+    }
+    const auto x = static_cast<std::uint32_t>(v);
+    tables[0][c] = x << 2;
+    tables[1][c] = (x >> 4) | ((x & 0x0f) << 12);
+    tables[2][c] = ((x >> 2) << 8) | ((x & 0x03) << 22);
+    tables[3][c] = x << 16;
+  }
+  return tables;
+}
+
+constexpr auto kGroupTables = makeGroupTables();
+
 bool isAscii(std::string_view text) {
   for (char c : text) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -42,11 +66,28 @@ std::string Base64::dataWithBase64EncodedString(std::optional<std::string_view> 
   // The whole text is converted to ASCII before any decoding: one character
   // outside it, anywhere, and there is nothing to decode.
   if (!text || !isAscii(*text)) return bytes;
-  bytes.reserve(text->size() / 4 * 3);
+  bytes.resize(text->size() / 4 * 3 + 3);
+  const auto* in = reinterpret_cast<const unsigned char*>(text->data());
+  const std::size_t n = text->size();
+  char* out = bytes.data();
+  std::size_t i = 0;
+  // Whole groups of four alphabet characters, the usual case, in one step.
+  while (i + 4 <= n) {
+    const std::uint32_t word = kGroupTables[0][in[i]] | kGroupTables[1][in[i + 1]] |
+                               kGroupTables[2][in[i + 2]] | kGroupTables[3][in[i + 3]];
+    if (word >= 0x01000000) break;
+    out[0] = static_cast<char>(word);
+    out[1] = static_cast<char>(word >> 8);
+    out[2] = static_cast<char>(word >> 16);
+    out += 3;
+    i += 4;
+  }
+  bytes.resize(static_cast<std::size_t>(out - bytes.data()));
+  // The rest one character at a time: skipped characters, "=" and leftovers.
   std::uint32_t group = 0;
   int count = 0;
-  for (char c : *text) {
-    const std::int8_t v = kTable[static_cast<unsigned char>(c)];
+  for (; i < n; ++i) {
+    const std::int8_t v = kTable[in[i]];
     if (v >= 0) {
       group = (group << 6) | static_cast<std::uint32_t>(v);
       if (++count == 4) {

@@ -1,5 +1,6 @@
 #include "shell/PZDataService.h"
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <utility>
@@ -26,11 +27,10 @@ std::string oneLine(std::string_view text) {
   std::size_t end = text.size();
   while (begin < end && isBlank(text[begin])) ++begin;
   while (end > begin && isBlank(text[end - 1])) --end;
-  std::string line;
-  line.reserve(end - begin);
-  for (std::size_t i = begin; i < end; ++i) {
-    if (text[i] != '\n' && text[i] != '\r') line.push_back(text[i]);
-  }
+  std::string line(end - begin, '\0');
+  const auto last = std::remove_copy_if(text.begin() + begin, text.begin() + end, line.begin(),
+                                        [](char c) { return c == '\n' || c == '\r'; });
+  line.resize(static_cast<std::size_t>(last - line.begin()));
   return line;
 }
 

@@ -1,6 +1,13 @@
 #include "platform/foundation/JsonText.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <iterator>
+#include <vector>
 
 namespace sys {
 namespace {
@@ -24,13 +31,11 @@ class Writer {
         out_ += "null";
         return true;
       case Value::value_t::number_integer:
+        return number(v.get<std::int64_t>());
       case Value::value_t::number_unsigned:
-        out_ += v.dump();
-        return true;
+        return number(v.get<std::uint64_t>());
       case Value::value_t::number_float:
-        if (!std::isfinite(v.get<double>())) return false;
-        out_ += v.dump();
-        return true;
+        return real(v.get<double>());
       case Value::value_t::binary:
       case Value::value_t::discarded:
         return false;
@@ -39,8 +44,29 @@ class Writer {
   }
 
   std::string take() { return std::move(out_); }
+  void reserve(std::size_t size) { out_.reserve(size); }
 
  private:
+  template <typename Integer>
+  bool number(Integer n) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
+    out_.append(buffer, result.ptr);
+    return true;
+  }
+
+  // The shortest text that reads back as the same double; a whole number
+  // keeps a ".0" so that it reads back as a real.
+  bool real(double d) {
+    if (!std::isfinite(d)) return false;
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, d);
+    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    out_ += text;
+    if (text.find_first_of(".e") == std::string_view::npos) out_ += ".0";
+    return true;
+  }
+
   void newline(int level) {
     if (!indented_) return;
     out_ += '\n';
@@ -101,8 +127,27 @@ class Writer {
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
+      // A run of characters that need no escape goes in at once.
+      std::size_t run = i;
+      while (run < n) {
+        const unsigned char r = p[run];
+        if (r >= 0x80) {
+          const std::size_t length = sequenceLength(p + run, n - run);
+          if (length == 0) return false;
+          run += length;
+          continue;
+        }
+        if (r < 0x20 || r == '"' || r == '\\' || r == '/') break;
+        ++run;
+      }
+      if (run > i) {
+        out_.append(text, i, run - i);
+        i = run;
+        continue;
+      }
+      // An ASCII character that needs an escape.
       const unsigned char c = p[i];
-      if (c < 0x80) {
+      {
         switch (c) {
           case '"':
             out_ += "\\\"";
@@ -129,27 +174,19 @@ class Writer {
             out_ += "\\f";
             break;
           default:
-            if (c < 0x20) {
-              out_ += "\\u00";
-              out_ += kHex[c >> 4];
-              out_ += kHex[c & 0x0f];
-            } else {
-              out_ += static_cast<char>(c);
-            }
+            out_ += "\\u00";
+            out_ += kHex[c >> 4];
+            out_ += kHex[c & 0x0f];
         }
         ++i;
-        continue;
       }
-      const std::size_t length = sequenceLength(p + i, n - i);
-      if (length == 0) return false;
-      out_.append(text, i, length);
-      i += length;
     }
     out_ += '"';
     return true;
   }
 
   // Length of the well-formed UTF-8 sequence at `p` (not ASCII), or 0.
+ public:
   static std::size_t sequenceLength(const unsigned char* p, std::size_t available) {
     const unsigned char c = p[0];
     std::size_t length;
@@ -175,14 +212,346 @@ class Writer {
     return length;
   }
 
+ private:
   bool indented_;
   std::string out_;
+};
+
+// A reader of strict JSON (RFC 8259) that builds values directly. Text must be
+// UTF-8; a "\u" escape of a lone surrogate, a raw control character in a
+// text, a number out of a double's range and nesting deeper than kMaxDepth are
+// refused. Non-negative integers read as unsigned, negative ones as signed,
+// integers beyond 64 bits as reals; a key given twice keeps its first place
+// and its last value.
+class Reader {
+ public:
+  Reader(const char* begin, const char* end) : p_(begin), end_(end) {}
+
+  std::optional<Value> document() {
+    if (end_ - p_ >= 3 && static_cast<unsigned char>(p_[0]) == 0xef &&
+        static_cast<unsigned char>(p_[1]) == 0xbb && static_cast<unsigned char>(p_[2]) == 0xbf) {
+      p_ += 3;  // byte-order mark
+    }
+    skipBlanks();
+    if (p_ == end_ || (*p_ != '[' && *p_ != '{')) return std::nullopt;
+    Value value;
+    if (!parse(value, 0)) return std::nullopt;
+    skipBlanks();
+    if (p_ != end_) return std::nullopt;
+    return value;
+  }
+
+ private:
+  static constexpr int kMaxDepth = 512;
+
+  void skipBlanks() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  bool literal(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() ||
+        std::string_view(p_, word.size()) != word) {
+      return false;
+    }
+    p_ += word.size();
+    return true;
+  }
+
+  bool parse(Value& out, int depth) {
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{':
+        return object(out, depth + 1);
+      case '[':
+        return array(out, depth + 1);
+      case '"': {
+        std::string text;
+        if (!string(text)) return false;
+        out = Value(std::move(text));
+        return true;
+      }
+      case 't':
+        out = true;
+        return literal("true");
+      case 'f':
+        out = false;
+        return literal("false");
+      case 'n':
+        out = nullptr;
+        return literal("null");
+      default:
+        return number(out);
+    }
+  }
+
+  // Members and elements are gathered on a scratch list per depth and then
+  // moved into a container of exactly their number.
+  template <typename List>
+  static List& scratch(std::deque<List>& lists, int depth) {
+    if (lists.size() <= static_cast<std::size_t>(depth)) lists.resize(depth + 1);
+    List& list = lists[depth];
+    list.clear();
+    return list;
+  }
+
+  bool object(Value& out, int depth) {
+    if (depth > kMaxDepth) return false;
+    ++p_;  // '{'
+    out = Value(Value::value_t::object);
+    skipBlanks();
+    if (p_ != end_ && *p_ == '}') {
+      ++p_;
+      return true;
+    }
+    auto& members = scratch(members_, depth);
+    auto finish = [&] {
+      auto& target = static_cast<Value::object_t::Container&>(out.get_ref<Value::object_t&>());
+      target.reserve(members.size());
+      for (auto& member : members)
+        target.emplace_back(std::move(member.first), std::move(member.second));
+      members.clear();
+    };
+    for (;;) {
+      skipBlanks();
+      if (p_ == end_ || *p_ != '"') return false;
+      std::string key;
+      if (!string(key)) return false;
+      skipBlanks();
+      if (p_ == end_ || *p_ != ':') return false;
+      ++p_;
+      skipBlanks();
+      Value value;
+      if (!parse(value, depth)) return false;
+      auto existing = std::find_if(members.begin(), members.end(),
+                                   [&](const auto& member) { return member.first == key; });
+      if (existing != members.end()) {
+        existing->second = std::move(value);
+      } else {
+        members.emplace_back(std::move(key), std::move(value));
+      }
+      skipBlanks();
+      if (p_ == end_) return false;
+      if (*p_ == ',') {
+        ++p_;
+        continue;
+      }
+      if (*p_ == '}') {
+        ++p_;
+        finish();
+        return true;
+      }
+      return false;
+    }
+  }
+
+  bool array(Value& out, int depth) {
+    if (depth > kMaxDepth) return false;
+    ++p_;  // '['
+    out = Value(Value::value_t::array);
+    skipBlanks();
+    if (p_ != end_ && *p_ == ']') {
+      ++p_;
+      return true;
+    }
+    auto& elements = scratch(elements_, depth);
+    for (;;) {
+      skipBlanks();
+      elements.emplace_back();
+      if (!parse(elements.back(), depth)) return false;
+      skipBlanks();
+      if (p_ == end_) return false;
+      if (*p_ == ',') {
+        ++p_;
+        continue;
+      }
+      if (*p_ == ']') {
+        ++p_;
+        auto& target = out.get_ref<Value::array_t&>();
+        target.reserve(elements.size());
+        std::move(elements.begin(), elements.end(), std::back_inserter(target));
+        elements.clear();
+        return true;
+      }
+      return false;
+    }
+  }
+
+  static int hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  bool hex4(unsigned& unit) {
+    if (end_ - p_ < 4) return false;
+    unit = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int v = hex(p_[i]);
+      if (v < 0) return false;
+      unit = unit * 16 + static_cast<unsigned>(v);
+    }
+    p_ += 4;
+    return true;
+  }
+
+  static void appendUtf8(std::string& out, unsigned c) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xc0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xe0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+    } else {
+      out.push_back(static_cast<char>(0xf0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3f)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+    }
+  }
+
+  bool string(std::string& out) {
+    ++p_;  // opening quote
+    for (;;) {
+      // A run of characters that stand for themselves (UTF-8 checked) goes in at once.
+      const char* run = p_;
+      while (p_ != end_) {
+        const auto c = static_cast<unsigned char>(*p_);
+        if (c >= 0x80) {
+          const std::size_t length = Writer::sequenceLength(
+              reinterpret_cast<const unsigned char*>(p_), static_cast<std::size_t>(end_ - p_));
+          if (length == 0) return false;
+          p_ += length;
+          continue;
+        }
+        if (c == '"' || c == '\\' || c < 0x20) break;
+        ++p_;
+      }
+      out.append(run, static_cast<std::size_t>(p_ - run));
+      if (p_ == end_) return false;
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        ++p_;
+        return true;
+      }
+      if (c < 0x20) return false;
+      // A backslash escape.
+      ++p_;
+      if (p_ == end_) return false;
+      const char e = *p_++;
+      switch (e) {
+        case '"':
+        case '\\':
+        case '/':
+          out.push_back(e);
+          break;
+        case 'b':
+          out.push_back('\b');
+          break;
+        case 'f':
+          out.push_back('\f');
+          break;
+        case 'n':
+          out.push_back('\n');
+          break;
+        case 'r':
+          out.push_back('\r');
+          break;
+        case 't':
+          out.push_back('\t');
+          break;
+        case 'u': {
+          unsigned unit = 0;
+          if (!hex4(unit)) return false;
+          if (unit >= 0xdc00 && unit <= 0xdfff) return false;  // a lone trail
+          if (unit >= 0xd800 && unit <= 0xdbff) {
+            unsigned trail = 0;
+            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+            p_ += 2;
+            if (!hex4(trail) || trail < 0xdc00 || trail > 0xdfff) return false;
+            unit = 0x10000 + ((unit - 0xd800) << 10) + (trail - 0xdc00);
+          }
+          appendUtf8(out, unit);
+          break;
+        }
+        default:
+          return false;
+      }
+    }
+  }
+
+  static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+  bool number(Value& out) {
+    const char* start = p_;
+    bool negative = false;
+    if (p_ != end_ && *p_ == '-') {
+      negative = true;
+      ++p_;
+    }
+    if (p_ == end_ || !isDigit(*p_)) return false;
+    if (*p_ == '0') {
+      ++p_;
+    } else {
+      while (p_ != end_ && isDigit(*p_)) ++p_;
+    }
+    bool integral = true;
+    if (p_ != end_ && *p_ == '.') {
+      integral = false;
+      ++p_;
+      if (p_ == end_ || !isDigit(*p_)) return false;
+      while (p_ != end_ && isDigit(*p_)) ++p_;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      integral = false;
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (p_ == end_ || !isDigit(*p_)) return false;
+      while (p_ != end_ && isDigit(*p_)) ++p_;
+    }
+    if (integral) {
+      if (negative) {
+        std::int64_t v = 0;
+        if (std::from_chars(start, p_, v).ec == std::errc()) {
+          out = v;
+          return true;
+        }
+      } else {
+        std::uint64_t v = 0;
+        if (std::from_chars(start, p_, v).ec == std::errc()) {
+          out = v;
+          return true;
+        }
+      }
+    }
+    double d = 0;
+    const auto result = std::from_chars(start, p_, d);
+    if (result.ec == std::errc::result_out_of_range) {
+      // Too small reads as zero (or the nearest tiny value); too large is refused.
+      d = std::strtod(std::string(start, p_).c_str(), nullptr);
+    } else if (result.ec != std::errc() || result.ptr != p_) {
+      return false;
+    }
+    if (!std::isfinite(d)) return false;
+    out = d;
+    return true;
+  }
+
+  const char* p_;
+  const char* end_;
+  // Deques: growing them for a deeper level keeps the lists of outer levels in place.
+  std::deque<std::vector<std::pair<std::string, Value>>> members_;
+  std::deque<std::vector<Value>> elements_;
 };
 
 }  // namespace
 
 std::optional<std::string> JsonText::write(const Value& value) {
   Writer writer(true);
+  writer.reserve(512);
   if (!writer.value(value, 0)) return std::nullopt;
   return writer.take();
 }
@@ -194,10 +563,7 @@ std::optional<std::string> JsonText::writeCompact(const Value& value) {
 }
 
 std::optional<Value> JsonText::read(std::string_view text) {
-  Value value = Value::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::nullopt;
-  if (!value.is_array() && !value.is_object()) return std::nullopt;
-  return value;
+  return Reader(text.data(), text.data() + text.size()).document();
 }
 
 }  // namespace sys

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cmath>
+#include <string_view>
 #include <unordered_set>
 
 #include "platform/foundation/RunLoop.h"
@@ -23,7 +24,6 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* us
 Error::Code codeFor(CURLcode result) {
   switch (result) {
     case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL:
       return Error::Code::badURL;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -41,6 +41,19 @@ Error::Code codeFor(CURLcode result) {
     default:
       return Error::Code::networkConnectionLost;
   }
+}
+
+// Only http and https are spoken; anything else never reaches libcurl.
+bool hasWebScheme(const std::string& url) {
+  auto startsWith = [&](std::string_view scheme) {
+    if (url.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+      const char c = url[i];
+      if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != scheme[i]) return false;
+    }
+    return true;
+  };
+  return startsWith("http://") || startsWith("https://");
 }
 
 long milliseconds(double seconds) {
@@ -116,6 +129,14 @@ HttpClient& HttpClient::shared() {
 }
 
 void HttpClient::send(Request request, Completion completion) {
+  if (!hasWebScheme(request.url)) {
+    Response response;
+    response.error = Error{Error::Code::badURL, "unsupported URL: " + request.url, 0};
+    sys::RunLoop::main().post([completion = std::move(completion), response]() mutable {
+      completion(std::move(response));
+    });
+    return;
+  }
   auto transfer = std::make_unique<Transfer>();
   transfer->request = std::move(request);
   transfer->completion = std::move(completion);

@@ -57,19 +57,16 @@ CommandServer::CommandServer(std::string key, std::string iv, std::string client
     : key_(std::move(key)),
       iv_(std::move(iv)),
       marker_(std::move(clientMarker)),
-      server_(std::make_unique<httplib::Server>()) {
-  // Enough workers for held requests and kept-alive connections side by side.
-  server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
-  server_->set_keep_alive_max_count(1000000);
-  server_->set_keep_alive_timeout(2);
-
-  server_->Post("/center/command", [this](const httplib::Request& req, httplib::Response& res) {
+      loopback_(std::make_unique<LoopbackServer>()) {
+  httplib::Server& server = loopback_->server();
+  server.Post("/center/command", [this](const httplib::Request& req, httplib::Response& res,
+                                        const httplib::ContentReader& reader) {
     ReceivedCommand command;
-    command.body = req.body;
+    command.body = LoopbackServer::readBody(reader);
     command.contentType = req.get_header_value("Content-Type");
     if (req.has_header("origin")) command.origin = req.get_header_value("origin");
     command.originAccepted = command.origin && *command.origin == marker_;
-    if (auto pair = decodeRequest(req.body)) {
+    if (auto pair = decodeRequest(command.body)) {
       command.readable = true;
       command.firstDic = (*pair)[0];
       command.secondDic = (*pair)[1];
@@ -100,7 +97,7 @@ CommandServer::CommandServer(std::string key, std::string iv, std::string client
     if (r.status != 0) res.set_content(r.body, r.contentType.c_str());
   });
 
-  server_->Post("/center/uploadFile", [this](const httplib::Request& req, httplib::Response& res) {
+  server.Post("/center/uploadFile", [this](const httplib::Request& req, httplib::Response& res) {
     ReceivedUpload upload;
     if (req.has_header("origin")) upload.origin = req.get_header_value("origin");
     for (const auto& [field, part] : req.files) {
@@ -131,9 +128,7 @@ CommandServer::CommandServer(std::string key, std::string iv, std::string client
     res.set_content(r.body, r.contentType.c_str());
   });
 
-  port_ = server_->bind_to_any_port("127.0.0.1");
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  loopback_->start();
 }
 
 CommandServer::~CommandServer() {
@@ -142,12 +137,14 @@ CommandServer::~CommandServer() {
     stopping_ = true;
   }
   wake_.notify_all();
-  server_->stop();
-  thread_.join();
+  loopback_->stop();
 }
 
+int CommandServer::port() const {
+  return loopback_->port();
+}
 std::string CommandServer::baseURL() const {
-  return "http://127.0.0.1:" + std::to_string(port_);
+  return loopback_->baseURL();
 }
 std::string CommandServer::commandURL() const {
   return baseURL() + "/center/command";

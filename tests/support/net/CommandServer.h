@@ -24,10 +24,7 @@
 
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
-
-namespace httplib {
-class Server;
-}
+#include "support/net/LoopbackServer.h"
 
 namespace support {
 
@@ -84,7 +81,7 @@ class CommandServer {
   CommandServer(const CommandServer&) = delete;
   CommandServer& operator=(const CommandServer&) = delete;
 
-  int port() const { return port_; }
+  int port() const;
   std::string baseURL() const;     // "http://127.0.0.1:<port>"
   std::string commandURL() const;  // baseURL + "/center/command"
   std::string uploadURL() const;   // baseURL + "/center/uploadFile"
@@ -134,9 +131,7 @@ class CommandServer {
   std::string key_;
   std::string iv_;
   std::string marker_;
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
-  int port_ = 0;
+  std::unique_ptr<LoopbackServer> loopback_;
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;

@@ -1,0 +1,41 @@
+#pragma once
+// An HTTP server on 127.0.0.1 at a free port (cpp-httplib) that stops at once:
+// its kept-alive connections are shut down instead of waiting out their idle
+// time. Add routes through server() before start().
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+class ContentReader;
+}  // namespace httplib
+
+namespace support {
+
+class LoopbackServer {
+ public:
+  LoopbackServer();
+  ~LoopbackServer();
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  httplib::Server& server() { return *server_; }
+  void start();
+  // Stops listening, closes every open connection and waits for the workers.
+  void stop();
+
+  int port() const { return port_; }
+  // The whole body of a request, read through a content-reader route. Routes
+  // that take command bodies read them this way: the plain routes refuse a
+  // form-encoded body (the HTTP client's default content type) above 8 KB.
+  static std::string readBody(const httplib::ContentReader& reader);
+  std::string baseURL() const;  // "http://127.0.0.1:<port>"
+
+ private:
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+}  // namespace support
