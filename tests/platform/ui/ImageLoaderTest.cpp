@@ -1,0 +1,256 @@
+// The image loader with a fetch function the test answers by hand.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ImageLoader.h"
+#include "support/ui/Driver.h"
+
+namespace ui {
+namespace {
+
+using testing::ToolkitTest;
+
+const std::string kA = "http://pictures.test/head_image/a.png";
+const std::string kB = "http://pictures.test/head_image/b.png";
+
+std::string png(std::uint8_t red, int size = 2) {
+  return Image::filled(Size{double(size), double(size)}, red, 0, 0)->pngData();
+}
+
+class ImageLoaderTest : public ToolkitTest {
+ protected:
+  using Done = std::function<void(std::optional<std::string>)>;
+
+  void SetUp() override {
+    ToolkitTest::SetUp();
+    home = sys::AppHome::setTemporary();
+    loader = std::make_unique<ImageLoader>(
+        [this](const std::string& url, Done done) { held[url].push_back(std::move(done)); });
+    view = std::make_shared<ImageView>(Rect{0, 0, 40, 40});
+  }
+  void TearDown() override {
+    loader.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    ToolkitTest::TearDown();
+  }
+
+  // Lets the disk look-ups finish and their results reach the main loop.
+  void settle() {
+    for (int i = 0; i < 4; ++i) {
+      loader->waitForWorker();
+      sys::RunLoop::main().drain();
+    }
+  }
+  // Answers every held fetch of `url`.
+  void answer(const std::string& url, std::optional<std::string> body) {
+    auto list = std::move(held[url]);
+    held.erase(url);
+    for (auto& done : list) done(body);
+    settle();
+  }
+  bool fetching(const std::string& url) const {
+    auto it = held.find(url);
+    return it != held.end() && !it->second.empty();
+  }
+  static std::string shown(const std::shared_ptr<ImageView>& v) { return describe(v->image()); }
+
+  std::filesystem::path home;
+  std::map<std::string, std::vector<Done>> held;
+  std::unique_ptr<ImageLoader> loader;
+  std::shared_ptr<ImageView> view;
+};
+
+TEST_F(ImageLoaderTest, PlaceholderUntilThePictureArrives) {
+  int completions = 0;
+  loader->setImage(*view, kA, "默认头像50px.png", [&](ImagePtr image, bool fromCache) {
+    ++completions;
+    EXPECT_TRUE(image);
+    EXPECT_FALSE(fromCache);
+  });
+  EXPECT_EQ(shown(view), "默认头像50px.png");
+  settle();
+  ASSERT_TRUE(fetching(kA));
+  EXPECT_EQ(shown(view), "默认头像50px.png");
+
+  answer(kA, png(200, 3));
+  ASSERT_TRUE(view->image());
+  EXPECT_EQ(view->image()->pixelWidth(), 3);
+  EXPECT_EQ(view->image()->rgba()[0], 200);
+  EXPECT_EQ(completions, 1);
+  EXPECT_FALSE(loader->pendingURL(*view));
+}
+
+TEST_F(ImageLoaderTest, FailuresKeepThePlaceholder) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> body;
+  };
+  const Case cases[] = {
+      {"no answer (404, refused)", std::nullopt},
+      {"bytes that are no picture", std::string("<html>not found</html>")},
+      {"empty body", std::string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto v = std::make_shared<ImageView>();
+    bool failed = false;
+    loader->setImage(*v, kA, "默认头像50px.png",
+                     [&](ImagePtr image, bool) { failed = image == nullptr; });
+    settle();
+    answer(kA, c.body);
+    EXPECT_EQ(shown(v), "默认头像50px.png");
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(loader->cachedImage(kA));
+  }
+}
+
+TEST_F(ImageLoaderTest, ALateAnswerForAnOlderAddressIsDropped) {
+  loader->setImage(*view, kA, "p.png");
+  settle();
+  loader->setImage(*view, kB, "p.png");
+  settle();
+  ASSERT_TRUE(fetching(kA));
+  ASSERT_TRUE(fetching(kB));
+
+  answer(kB, png(20));
+  EXPECT_EQ(view->image()->rgba()[0], 20);
+  answer(kA, png(10));  // late: the view shows b
+  EXPECT_EQ(view->image()->rgba()[0], 20);
+  EXPECT_TRUE(loader->cachedImage(kA)) << "the picture is cached all the same";
+
+  // The other order: a's answer first is dropped, b's shows.
+  auto other = std::make_shared<ImageView>();
+  const std::string c = "http://pictures.test/c.png", d = "http://pictures.test/d.png";
+  loader->setImage(*other, c, "p.png");
+  loader->setImage(*other, d, "p.png");
+  settle();
+  answer(c, png(30));
+  EXPECT_EQ(shown(other), "p.png");
+  answer(d, png(40));
+  EXPECT_EQ(other->image()->rgba()[0], 40);
+}
+
+TEST_F(ImageLoaderTest, OneFetchServesEveryViewAndTheMemoryCacheAnswersAtOnce) {
+  auto second = std::make_shared<ImageView>();
+  loader->setImage(*view, kA, "p.png");
+  loader->setImage(*second, kA, "p.png");
+  settle();
+  EXPECT_EQ(held[kA].size(), 1u);
+  answer(kA, png(50));
+  EXPECT_EQ(view->image()->rgba()[0], 50);
+  EXPECT_EQ(second->image(), view->image());
+
+  auto third = std::make_shared<ImageView>();
+  bool fromCache = false;
+  loader->setImage(*third, kA, "p.png", [&](ImagePtr, bool c) { fromCache = c; });
+  EXPECT_EQ(third->image(), view->image()) << "no placeholder step";
+  EXPECT_TRUE(fromCache);
+  EXPECT_EQ(loader->fetchCount(), 1);
+}
+
+TEST_F(ImageLoaderTest, DiskCacheUnderTheAppHomeNamedByAHash) {
+  loader->setImage(*view, kA, "p.png");
+  settle();
+  answer(kA, png(60));
+
+  auto folder = home / "Library" / "Caches" / "images";
+  EXPECT_EQ(ImageLoader::cacheFolder(), folder);
+  std::vector<std::string> names;
+  for (auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0], ImageLoader::cacheFileName(kA));
+  EXPECT_EQ(names[0].size(), 36u);
+  EXPECT_EQ(names[0].find("a.png"), std::string::npos);
+  EXPECT_NE(ImageLoader::cacheFileName(kA), ImageLoader::cacheFileName(kB));
+
+  // A new loader (empty memory) reads it from the disk without fetching.
+  loader = std::make_unique<ImageLoader>(
+      [this](const std::string& url, Done done) { held[url].push_back(std::move(done)); });
+  auto again = std::make_shared<ImageView>();
+  bool fromCache = false;
+  loader->setImage(*again, kA, "p.png", [&](ImagePtr, bool c) { fromCache = c; });
+  EXPECT_EQ(shown(again), "p.png");
+  settle();
+  ASSERT_TRUE(again->image());
+  EXPECT_EQ(again->image()->rgba()[0], 60);
+  EXPECT_TRUE(fromCache);
+  EXPECT_FALSE(fetching(kA));
+  EXPECT_EQ(loader->fetchCount(), 0);
+}
+
+TEST_F(ImageLoaderTest, ACacheFileOfAnotherAddressIsAMiss) {
+  auto folder = ImageLoader::cacheFolder();
+  std::filesystem::create_directories(folder);
+  // What a hash collision would leave: b's picture under a's name.
+  ASSERT_TRUE(sys::writeFileAtomically(folder / ImageLoader::cacheFileName(kA),
+                                       "HALDREN-IMAGE-CACHE-1\n" + kB + "\n" + png(70)));
+  loader->setImage(*view, kA, "p.png");
+  settle();
+  EXPECT_TRUE(fetching(kA));
+  EXPECT_EQ(shown(view), "p.png");
+}
+
+TEST_F(ImageLoaderTest, AddressesThatAreNotWebAddressesFetchNothing) {
+  for (const std::string url : {"", "file:///abc", "ftp://pictures.test/a.png", "http://"}) {
+    SCOPED_TRACE(url);
+    auto v = std::make_shared<ImageView>();
+    v->setImage(Image::named("old.png"));
+    bool failed = false;
+    loader->setImage(*v, url, "默认头像50px.png", [&](ImagePtr i, bool) { failed = !i; });
+    EXPECT_EQ(shown(v), "默认头像50px.png");
+    EXPECT_TRUE(failed);
+  }
+  settle();
+  EXPECT_TRUE(held.empty());
+  EXPECT_EQ(loader->fetchCount(), 0);
+}
+
+TEST_F(ImageLoaderTest, AnEmptyPlaceholderClearsThePicture) {
+  view->setImage(Image::named("old.png"));
+  loader->setImage(*view, kA, "");
+  EXPECT_EQ(view->image(), nullptr);
+}
+
+TEST_F(ImageLoaderTest, AViewGoneOrCancelledIsNotTouched) {
+  loader->setImage(*view, kA, "p.png");
+  auto button = std::make_shared<Button>();
+  loader->setButtonImage(*button, kA, "p.png");
+  settle();
+  loader->cancel(*view);
+  button.reset();
+  answer(kA, png(80));
+  EXPECT_EQ(shown(view), "p.png");
+
+  auto b2 = std::make_shared<Button>();
+  loader->setButtonBackgroundImage(*b2, kA, "p.png");  // from memory now
+  EXPECT_EQ(b2->backgroundImageForState(ControlState::Normal), loader->cachedImage(kA));
+}
+
+TEST_F(ImageLoaderTest, PictureScaleFollowsTheAddress) {
+  const std::string retina = "http://pictures.test/icon@2x.png";
+  loader->download(retina);
+  settle();
+  answer(retina, png(1, 4));
+  ASSERT_TRUE(loader->cachedImage(retina));
+  EXPECT_EQ(loader->cachedImage(retina)->size(), (Size{2, 2}));
+}
+
+TEST_F(ImageLoaderTest, MemoryLimitDropsTheLeastRecentlyUsed) {
+  loader->setMemoryLimit(200);  // one 4x4 picture (64 bytes and overhead) fits, two do not
+  for (const std::string& u : {kA, kB}) {
+    loader->download(u);
+    settle();
+    answer(u, png(1, 4));
+  }
+  EXPECT_FALSE(loader->cachedImage(kA));
+  EXPECT_TRUE(loader->cachedImage(kB));
+}
+
+}  // namespace
+}  // namespace ui
