@@ -1,6 +1,7 @@
 #include "client/TextFrontEnd.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "platform/foundation/RunLoop.h"
@@ -222,6 +223,18 @@ std::string TextFrontEnd::renderScreen() {
     for (std::size_t i = 0; i < stack.size(); ++i) {
       text << (i == 0 ? " " : " > ") << controllerTitle(stack[i]);
     }
+  }
+  // Paging views do not show their page in the tree; say it here.
+  std::vector<ui::ViewPtr> views;
+  collectVisible(window, views);
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(*it);
+    if (!scroll || !scroll->isPagingEnabled()) continue;
+    const double width = scroll->bounds().size.width;
+    if (width <= 0) break;
+    const int pages = static_cast<int>(std::ceil(scroll->contentSize().width / width));
+    text << " | page " << scroll->currentPage() + 1 << " of " << pages;
+    break;
   }
   text << '\n';
   ui::DumpOptions options;

@@ -1,0 +1,236 @@
+// The client as a program against the sandbox command server: both run as
+// child processes on loopback, and the test reads the screens the client
+// prints while it replays a script.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Value.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using sys::Value;
+
+const fs::path kBinaries = HALDREN_BINARY_DIR;
+const fs::path kSources = HALDREN_SOURCE_DIR;
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeAll(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+// The sandbox server on a free loopback port, stopped with the object.
+class Sandbox {
+ public:
+  Sandbox(const fs::path& dir, const fs::path& seed) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    const std::string log = (dir / "sandbox.log").string();
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string binary = (kBinaries / "haldren-sandbox").string();
+    const std::string db = (dir / "sandbox.db").string();
+    const std::string seedText = seed.string();
+    const std::string pages = (kSources / "sandbox" / "pages").string();
+    const std::string config = (kSources / "config" / "haldren.json").string();
+    std::vector<std::string> args = {binary,    "--port", "0",        "--print-port",
+                                     "--db",    db,       "--seed",   seedText,
+                                     "--pages", pages,    "--config", config};
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    stdout_ = pipeFds[0];
+    if (pid_ > 0) port_ = readPort();
+  }
+  ~Sandbox() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+    }
+    if (stdout_ >= 0) ::close(stdout_);
+  }
+  int port() const { return port_; }
+
+ private:
+  // The first line the server prints: its port.
+  int readPort() {
+    std::string line;
+    char c;
+    while (line.find('\n') == std::string::npos) {
+      pollfd p{stdout_, POLLIN, 0};
+      if (::poll(&p, 1, 15000) <= 0) return 0;
+      if (::read(stdout_, &c, 1) != 1) return 0;
+      line.push_back(c);
+    }
+    return std::atoi(line.c_str());
+  }
+
+  pid_t pid_ = -1;
+  int stdout_ = -1;
+  int port_ = 0;
+};
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kBinaries / "haldren-sandbox") || !fs::exists(kBinaries / "haldren")) {
+      GTEST_SKIP() << "haldren-sandbox or haldren is not built";
+    }
+    dir_ = fs::temp_directory_path() / ("haldren-e2e-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "home");
+
+    // The sample data, plus a session that stays valid for the test.
+    Value seed = Value::parse(readAll(kSources / "sandbox" / "seed.json"));
+    seed["members"][0]["tokens"].push_back({{"token", "e2e-valid-token"}, {"validFor", 3600}});
+    writeAll(dir_ / "seed.json", seed.dump(2));
+
+    sandbox_ = std::make_unique<Sandbox>(dir_, dir_ / "seed.json");
+    ASSERT_GT(sandbox_->port(), 0) << "the sandbox did not report its port";
+
+    Value config = Value::parse(readAll(kSources / "config" / "haldren.json"));
+    const std::string base = "http://127.0.0.1:" + std::to_string(sandbox_->port());
+    config["commandURL"] = base + "/center/command";
+    config["uploadURL"] = base + "/center/uploadFile";
+    config["pictureServer"] = base;
+    config["webServer"] = base;
+    config["appHome"] = (dir_ / "home").string();
+    writeAll(dir_ / "haldren.json", config.dump(2));
+  }
+  void TearDown() override {
+    sandbox_.reset();
+    std::error_code error;
+    if (!dir_.empty()) fs::remove_all(dir_, error);
+  }
+
+  // Runs `haldren --script` with these lines; returns what it printed.
+  std::string runClient(const std::string& name, const std::string& script) {
+    const fs::path file = dir_ / (name + ".txt");
+    writeAll(file, script);
+    const std::string command = "'" + (kBinaries / "haldren").string() + "' --config '" +
+                                (dir_ / "haldren.json").string() + "' --script '" + file.string() +
+                                "' 2>&1";
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+      char buffer[4096];
+      std::size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+      exitCode_ = ::pclose(pipe);
+    }
+    return output;
+  }
+
+  // Session keys in the client's home, as a login on an earlier run left them.
+  void storeSession(const std::string& token) {
+    sys::AppHome::set(dir_ / "home");
+    sys::UserDefaults::standard().setString("token", token);
+    sys::UserDefaults::standard().setInteger("userId", 10001);
+    sys::UserDefaults::standard().setString("username", "13800000001");
+  }
+
+  // The part of `output` after the echo of `command`, up to the next echo.
+  static std::string after(const std::string& output, const std::string& command) {
+    const auto start = output.find("> " + command + "\n");
+    if (start == std::string::npos) return "(no output for " + command + ")";
+    const auto end = output.find("\n> ", start + 1);
+    return output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  }
+
+  fs::path dir_;
+  std::unique_ptr<Sandbox> sandbox_;
+  int exitCode_ = -1;
+};
+
+TEST_F(EndToEndTest, FirstRunThenExpiredThenValidSession) {
+  // First run: the guide, its button on the last page, then a visitor's shell.
+  std::string out = runClient("first",
+                              "wait 0.5\n"
+                              "tap 立即体验\n"
+                              "swipe left\n"
+                              "swipe left\n"
+                              "swipe left\n"
+                              "tap 立即体验\n"
+                              "tab 3\n"
+                              "tap 欢迎页\n"
+                              "back\n"
+                              "tab 0\n"
+                              "push {\"aps\": {\"alert\": \"新粉丝\"}, \"type\": 2}\n"
+                              "alert 去看看\n"
+                              "frobnicate\n"
+                              "quit\n");
+  EXPECT_EQ(exitCode_, 0) << out;
+  EXPECT_NE(after(out, "wait 0.5").find("=== GuideViewController | page 1 of 4"), std::string::npos)
+      << out;
+  EXPECT_NE(after(out, "tap 立即体验").find("cannot be tapped there"), std::string::npos) << out;
+  EXPECT_NE(out.find("page 4 of 4"), std::string::npos) << out;
+  EXPECT_NE(out.find("=== MainViewController | tabs: 0[首页] 1 理财 2 圈子 3 更多"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(after(out, "tab 3").find("\"关于Haldren\""), std::string::npos) << out;
+  EXPECT_NE(after(out, "tap 欢迎页").find("screens: 更多 > 欢迎页"), std::string::npos) << out;
+  EXPECT_NE(after(out, "push {\"aps\": {\"alert\": \"新粉丝\"}, \"type\": 2}")
+                .find("[alert] \"新粉丝\" buttons: [再说吧] [去看看]"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(after(out, "alert 去看看").find("screens: 首页 > 我的粉丝"), std::string::npos) << out;
+  EXPECT_NE(after(out, "frobnicate").find("unknown command"), std::string::npos) << out;
+
+  // A later run with an expired session: splash, then a visitor's shell.
+  storeSession("sandbox-expired-token-10001");
+  out = runClient("expired", "wait 2\nquit\n");
+  EXPECT_EQ(exitCode_, 0) << out;
+  EXPECT_NE(
+      after(out, "wait 2").find("=== MainViewController | tabs: 0[首页] 1 理财 2 圈子 3 更多"),
+      std::string::npos)
+      << out;
+
+  // With a valid session the fourth tab reads "我的"; a push of type 3 ends
+  // on a new shell with the financing tab selected.
+  storeSession("e2e-valid-token");
+  out = runClient("valid",
+                  "wait 2\n"
+                  "push {\"aps\": {\"alert\": \"项目上线\"}, \"type\": 3}\n"
+                  "alert 去看看\n"
+                  "quit\n");
+  EXPECT_EQ(exitCode_, 0) << out;
+  EXPECT_NE(
+      after(out, "wait 2").find("=== MainViewController | tabs: 0[首页] 1 理财 2 圈子 3 我的"),
+      std::string::npos)
+      << out;
+  EXPECT_NE(after(out, "alert 去看看").find("tabs: 0 首页 1[理财] 2 圈子 3 我的"),
+            std::string::npos)
+      << out;
+}
+
+}  // namespace

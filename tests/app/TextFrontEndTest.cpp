@@ -1,0 +1,166 @@
+// The text front end on the virtual clock: commands act as a finger would,
+// the screen is printed after each action, and mistakes change nothing.
+#include "client/TextFrontEnd.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "circle/MyFansViewController.h"
+#include "platform/foundation/RunLoop.h"
+#include "shell/GuideViewController.h"
+#include "shell/MainViewController.h"
+#include "shell/WelcomeController.h"
+#include "support/ClientFixture.h"
+
+namespace {
+
+using haldren::MainViewController;
+using haldren::TextFrontEnd;
+
+class TextFrontEndTest : public support::ClientFixture {
+ protected:
+  void SetUp() override {
+    ClientFixture::SetUp();
+    frontEnd_ = std::make_unique<TextFrontEnd>(out_);
+    frontEnd_->setSettleTime(0);
+    frontEnd_->setOnQuit([this] { ++quits_; });
+  }
+  void TearDown() override {
+    frontEnd_.reset();
+    ClientFixture::TearDown();
+  }
+
+  // Runs one line and returns what it printed.
+  std::string run(const std::string& line) {
+    out_.str("");
+    frontEnd_->enqueue(line);
+    drain();
+    return out_.str();
+  }
+  static int screensIn(const std::string& text) {
+    int count = 0;
+    for (auto at = text.find("=== "); at != std::string::npos; at = text.find("=== ", at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+
+  std::ostringstream out_;
+  std::unique_ptr<TextFrontEnd> frontEnd_;
+  int quits_ = 0;
+};
+
+TEST_F(TextFrontEndTest, TabsAndTapsActAndPrintTheScreen) {
+  launchReturning();
+  std::string printed = run("tab 3");
+  EXPECT_EQ(screensIn(printed), 1) << printed;
+  EXPECT_NE(printed.find("3[更多]"), std::string::npos) << printed;
+  EXPECT_EQ(rootAs<MainViewController>()->selectedIndex(), 3);
+
+  printed = run("tap 欢迎页");
+  EXPECT_TRUE(std::dynamic_pointer_cast<haldren::WelcomeController>(topScreen())) << printed;
+  EXPECT_NE(printed.find("screens: 更多 > 欢迎页"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("page 1 of 4"), std::string::npos) << printed;
+
+  printed = run("back");
+  EXPECT_EQ(showingNavigation()->viewControllers().size(), 1u) << printed;
+}
+
+// Unknown commands and taps on nothing print a message and change nothing.
+TEST_F(TextFrontEndTest, MistakesChangeNothing) {
+  launchReturning();
+  auto shell = rootAs<MainViewController>();
+  const std::pair<const char*, const char*> cases[] = {
+      {"frobnicate", "unknown command \"frobnicate\""},
+      {"tap 没有这个", "nothing showing \"没有这个\""},
+      {"tap", "tap needs a text"},
+      {"tab 9", "tab needs a number from 0 to 3"},
+      {"tab x", "tab needs a number from 0 to 3"},
+      {"back", "there is no screen to go back to"},
+      {"alert 确定", "no alert is open"},
+      {"push not json", "push needs a JSON object"},
+      {"swipe up", "swipe needs left or right"},
+      {"swipe left", "nothing on the screen pages sideways"},
+      {"wait soon", "wait needs a number of seconds"},
+      {"type 手机号 123", "no field \"手机号\" on the screen"},
+  };
+  for (const auto& [line, message] : cases) {
+    SCOPED_TRACE(line);
+    const std::string printed = run(line);
+    EXPECT_NE(printed.find(message), std::string::npos) << printed;
+    EXPECT_EQ(screensIn(printed), 0) << printed;
+    EXPECT_EQ(rootAs<MainViewController>(), shell);
+    EXPECT_EQ(shell->selectedIndex(), 0);
+    EXPECT_EQ(showingNavigation()->viewControllers().size(), 1u);
+  }
+  EXPECT_EQ(quits_, 0);
+}
+
+// The guide's button can only be reached on its last page.
+TEST_F(TextFrontEndTest, GuideNeedsSwipingToItsButton) {
+  launch();
+  ASSERT_TRUE(rootAs<haldren::GuideViewController>());
+  std::string printed = run("tap 立即体验");
+  EXPECT_NE(printed.find("cannot be tapped there"), std::string::npos) << printed;
+  for (int page = 2; page <= 4; ++page) {
+    printed = run("swipe left");
+    EXPECT_NE(printed.find("page " + std::to_string(page) + " of 4"), std::string::npos) << printed;
+  }
+  printed = run("swipe left");
+  EXPECT_NE(printed.find("no further page"), std::string::npos) << printed;
+  printed = run("tap 立即体验");
+  ASSERT_TRUE(rootAs<MainViewController>()) << printed;
+  EXPECT_NE(printed.find("3 更多"), std::string::npos) << printed;
+}
+
+TEST_F(TextFrontEndTest, PushMessagesAndAlerts) {
+  launchReturning();
+  std::string printed = run(R"(push {"aps": {"alert": "新粉丝"}, "type": 2})");
+  EXPECT_NE(printed.find("[alert] \"新粉丝\" buttons: [再说吧] [去看看]"), std::string::npos)
+      << printed;
+  // The alert is modal: the screen behind it does not take taps.
+  printed = run("tab 1");
+  EXPECT_NE(printed.find("an alert is open"), std::string::npos) << printed;
+  EXPECT_EQ(rootAs<MainViewController>()->selectedIndex(), 0);
+  printed = run("alert 不存在");
+  EXPECT_NE(printed.find("the alert has no button \"不存在\""), std::string::npos);
+  printed = run("alert 去看看");
+  EXPECT_TRUE(std::dynamic_pointer_cast<haldren::MyFansViewController>(topScreen())) << printed;
+  EXPECT_NE(printed.find("screens: 首页 > 我的粉丝"), std::string::npos) << printed;
+}
+
+TEST_F(TextFrontEndTest, WaitHoldsTheQueueOnTheClock) {
+  launchReturning();
+  out_.str("");
+  frontEnd_->enqueue("wait 2");
+  frontEnd_->enqueue("tab 1");
+  frontEnd_->endOfInput();
+  drain();
+  EXPECT_EQ(out_.str(), "");
+  advance(1.9);
+  EXPECT_EQ(rootAs<MainViewController>()->selectedIndex(), 0);
+  EXPECT_EQ(quits_, 0);
+  advance(0.2);
+  drain();
+  EXPECT_EQ(rootAs<MainViewController>()->selectedIndex(), 1);
+  EXPECT_EQ(screensIn(out_.str()), 2) << out_.str();
+  EXPECT_EQ(quits_, 1);
+}
+
+TEST_F(TextFrontEndTest, QuitEndsAndSkipsTheRest) {
+  launchReturning();
+  frontEnd_->setEcho(true);
+  const std::string printed = run("# a comment\n");
+  EXPECT_EQ(printed, "");
+  frontEnd_->enqueue("help");
+  frontEnd_->enqueue("quit");
+  frontEnd_->enqueue("tab 2");
+  drain();
+  EXPECT_NE(out_.str().find("> help"), std::string::npos);
+  EXPECT_NE(out_.str().find("tap TEXT"), std::string::npos);
+  EXPECT_EQ(quits_, 1);
+  EXPECT_EQ(rootAs<MainViewController>()->selectedIndex(), 0);
+}
+
+}  // namespace
