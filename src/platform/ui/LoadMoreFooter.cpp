@@ -10,6 +10,11 @@ std::shared_ptr<LoadMoreFooter> LoadMoreFooter::of(const ScrollView& scrollView)
   return nullptr;
 }
 
+void LoadMoreFooter::dragToEnd(ScrollView& scrollView) {
+  double toEnd = scrollView.maximumContentOffset().y - scrollView.contentOffset().y;
+  scrollView.drag({0, -(std::max(0.0, toEnd) + 20)});
+}
+
 std::shared_ptr<LoadMoreFooter> LoadMoreFooter::attach(ScrollView& scrollView, Block block,
                                                        Trigger trigger) {
   if (auto old = of(scrollView)) old->detach();

@@ -46,6 +46,9 @@ class LoadMoreFooter : public View {
     return attach(scrollView, weakCall(target, action), trigger);
   }
   static std::shared_ptr<LoadMoreFooter> of(const ScrollView& scrollView);
+  // A finger dragging `scrollView` up to the end of its content and 20
+  // points past it (how the driver and the text front end reach the end).
+  static void dragToEnd(ScrollView& scrollView);
 
   explicit LoadMoreFooter(Trigger trigger = Trigger::ReachEnd);
 

@@ -10,6 +10,12 @@ std::shared_ptr<RefreshHeader> RefreshHeader::of(const ScrollView& scrollView) {
   return nullptr;
 }
 
+void RefreshHeader::pull(ScrollView& scrollView) {
+  double toTop = scrollView.contentOffset().y - scrollView.minimumContentOffset().y;
+  // Past the top the content follows the finger at half speed.
+  scrollView.drag({0, std::max(0.0, toTop) + 2 * (kHeight + 20)});
+}
+
 std::shared_ptr<RefreshHeader> RefreshHeader::attach(ScrollView& scrollView, Block block) {
   if (auto old = of(scrollView)) old->detach();
   auto header = std::make_shared<RefreshHeader>();

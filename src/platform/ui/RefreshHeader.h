@@ -36,6 +36,9 @@ class RefreshHeader : public View {
   }
   // The header of `scrollView`, or nullptr.
   static std::shared_ptr<RefreshHeader> of(const ScrollView& scrollView);
+  // A finger pulling `scrollView` down past the header's height and letting
+  // go (how the driver and the text front end play a pull).
+  static void pull(ScrollView& scrollView);
 
   RefreshHeader();
 

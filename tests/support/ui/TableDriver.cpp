@@ -128,10 +128,8 @@ bool tapSectionIndex(const std::shared_ptr<TableView>& table, long index) {
 bool pullToRefresh(const std::shared_ptr<ScrollView>& scroll) {
   if (!usable(scroll)) return false;
   if (!scroll->isScrollEnabled()) return fail("scrolling is off");
-  double toTop = scroll->contentOffset().y - scroll->minimumContentOffset().y;
-  double pull = std::max(0.0, toTop) + 2 * (RefreshHeader::kHeight + 20);
   return act([&] {
-    scroll->drag({0, pull});
+    RefreshHeader::pull(*scroll);
     return true;
   });
 }
@@ -139,9 +137,8 @@ bool pullToRefresh(const std::shared_ptr<ScrollView>& scroll) {
 bool scrollToEnd(const std::shared_ptr<ScrollView>& scroll) {
   if (!usable(scroll)) return false;
   if (!scroll->isScrollEnabled()) return fail("scrolling is off");
-  double toEnd = scroll->maximumContentOffset().y - scroll->contentOffset().y;
   return act([&] {
-    scroll->drag({0, -(std::max(0.0, toEnd) + 20)});
+    LoadMoreFooter::dragToEnd(*scroll);
     return true;
   });
 }
