@@ -8,6 +8,7 @@
 
 #include "circle/MyFansViewController.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/TextField.h"
 #include "shell/GuideViewController.h"
 #include "shell/MainViewController.h"
 #include "shell/WelcomeController.h"
@@ -128,6 +129,29 @@ TEST_F(TextFrontEndTest, PushMessagesAndAlerts) {
   printed = run("alert 去看看");
   EXPECT_TRUE(std::dynamic_pointer_cast<haldren::MyFansViewController>(topScreen())) << printed;
   EXPECT_NE(printed.find("screens: 首页 > 我的粉丝"), std::string::npos) << printed;
+}
+
+// Typing goes key by key through the field, replacing what it held.
+TEST_F(TextFrontEndTest, TypeFillsAFieldByPlaceholderOrText) {
+  launchReturning();
+  auto form = std::make_shared<ui::ViewController>();
+  auto field = std::make_shared<ui::TextField>(ui::Rect{20, 100, 300, 40});
+  field->setPlaceholder("请输入手机号码");
+  int edits = 0;
+  field->addAction(ui::ControlEvent::EditingChanged, [&](ui::Control&) { ++edits; });
+  form->view()->addSubview(field);
+  sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(form, false); });
+  drain();
+
+  std::string printed = run("type 请输入手机号码 138");
+  EXPECT_EQ(field->text(), "138") << printed;
+  EXPECT_EQ(edits, 3);
+  EXPECT_EQ(screensIn(printed), 1);
+  printed = run("type 138 \"13800 000\"");
+  EXPECT_EQ(field->text(), "13800 000") << printed;
+  printed = run("type 请输入密码 手机");
+  EXPECT_EQ(field->text(), "13800 000") << printed;
+  EXPECT_NE(printed.find("no field"), std::string::npos) << printed;
 }
 
 TEST_F(TextFrontEndTest, WaitHoldsTheQueueOnTheClock) {

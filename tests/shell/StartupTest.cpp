@@ -121,6 +121,18 @@ TEST_F(StartupTest, TheSplashShowsUntilTheTokenCheckAnswers) {
                              {"token": "stored-token", "userId": 10001}])"));
 }
 
+TEST_F(StartupTest, ATokenWithoutAStoredIdIsCheckedAlone) {
+  defaults().setString("token", "stored-token");
+  server().setAnswer("userInfo",
+                     ScriptedAnswer::enciphered(Value::parse(R"([{"returnCode": 1}])")));
+  launchReturning();
+  ASSERT_TRUE(waitForRoot<MainViewController>());
+  auto sent = received("userInfo");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].secondDic, Value::parse(R"({"token": "stored-token"})"));
+  EXPECT_FALSE(app()->isLogin());
+}
+
 // Only code 1 counts as an expired token; every other answer, an absent one
 // included, logs the member in.
 TEST_F(StartupTest, TheTokenCheckAnswerDecidesTheLoginFlag) {
