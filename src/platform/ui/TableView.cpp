@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Storyboard.h"
 
 namespace ui {
@@ -62,6 +63,19 @@ TableView::TableView(const Rect& frame, TableViewStyle style)
   setBackgroundColor(style == TableViewStyle::Grouped ? Color::rgb255(239, 239, 244)
                                                       : Color::whiteColor());
   setAlwaysBounceVertical(true);
+  // A left swipe on an editable row shows its delete confirmation. Enabled
+  // only while a row on screen is editable, so a swipe elsewhere still
+  // reaches what lies under the table (a paging container).
+  swipeRecognizer_ = std::make_shared<SwipeGestureRecognizer>();
+  swipeRecognizer_->setDirection(SwipeDirection::Left);
+  swipeRecognizer_->setEnabled(false);
+  Weak<TableView> weak(this);
+  swipeRecognizer_->addAction([weak](GestureRecognizer& g) {
+    TableView* t = weak.get();
+    if (!t) return;
+    if (auto p = t->indexPathForRowAtPoint(g.locationInView(t))) t->swipeToDelete(*p);
+  });
+  addGestureRecognizer(swipeRecognizer_);
 }
 
 TableView::~TableView() = default;
@@ -482,6 +496,14 @@ void TableView::layoutCells() {
       }
     }
   updateIndexView();
+  bool editable = false;
+  if (auto* ds = dataSource_.get())
+    for (auto& [p, cell] : visible_)
+      if (ds->canEditRowAtIndexPath(*this, p)) {
+        editable = true;
+        break;
+      }
+  swipeRecognizer_->setEnabled(editable);
 }
 
 void TableView::placeSupplementary(bool header, long section, const Rect& vis) {

@@ -40,6 +40,7 @@
 namespace ui {
 
 class TableView;
+class SwipeGestureRecognizer;
 
 enum class TableViewStyle { Plain, Grouped };
 enum class TableViewRowAnimation { Fade, Right, Left, Top, Bottom, None, Middle, Automatic };
@@ -275,7 +276,9 @@ class TableView : public ScrollView {
   bool tapRow(const IndexPath& p);
   // A left swipe on a row on screen: shows its delete confirmation button
   // (titled by the delegate) when the data source can edit the row and the
-  // delegate's style is Delete. Returns whether it shows.
+  // delegate's style is Delete. Returns whether it shows. The table also
+  // carries a left-swipe recogniser that does this (enabled while a row on
+  // screen is editable), so a plain swipe of the driver works too.
   bool swipeToDelete(const IndexPath& p);
   // The confirmation button's tap: commits the deletion of the row that
   // shows it (at its current index path). Returns false when none shows.
@@ -383,6 +386,7 @@ class TableView : public ScrollView {
   bool editing_ = false;
   std::vector<std::string> indexTitles_;
   std::shared_ptr<View> indexView_;
+  std::shared_ptr<SwipeGestureRecognizer> swipeRecognizer_;
 };
 
 }  // namespace ui

@@ -375,6 +375,24 @@ TEST_F(TableTest, SwipeNeedsAnEditableRowAndATapElsewhereCancels) {
   EXPECT_TRUE(rows->committed.empty());
 }
 
+TEST_F(TableTest, APlainLeftSwipeOnAnEditableRowShowsTheConfirmation) {
+  rows->sections = {{"a", "b"}};
+  auto table = makeTable();
+  auto cell = table->cellForRowAtIndexPath({0, 1});
+  // Nothing editable: the swipe goes on to what lies under the table.
+  ASSERT_TRUE(table->gestureRecognizers().size() == 1);
+  EXPECT_FALSE(table->gestureRecognizers()[0]->isEnabled());
+
+  rows->editable = true;
+  table->reloadData();
+  testing::settle();
+  cell = table->cellForRowAtIndexPath({0, 1});
+  ASSERT_TRUE(testing::swipe(cell, SwipeDirection::Left));
+  EXPECT_EQ(table->indexPathShowingDeleteConfirmation(), (IndexPath{0, 1}));
+  ASSERT_TRUE(testing::tapText("Delete"));
+  EXPECT_EQ(rows->committed, (std::vector<IndexPath>{{0, 1}}));
+}
+
 TEST_F(TableTest, AnUpdateThatDisagreesWithTheDataSourceThrows) {
   rows->sections = {{"a", "b", "c"}};
   auto table = makeTable();
