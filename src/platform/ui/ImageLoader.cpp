@@ -103,6 +103,7 @@ class Worker {
 
 // Worker side: the picture in a cache file, if the file holds `url`.
 ImagePtr readCacheFile(const std::filesystem::path& path, const std::string& url) {
+  if (path.empty()) return nullptr;
   std::string bytes;
   if (!sys::readFile(path, bytes)) return nullptr;
   std::string header = kFileMagic + url + "\n";
@@ -198,7 +199,9 @@ void ImageLoader::setFetch(Fetch fetch) {
 }
 
 std::filesystem::path ImageLoader::cacheFolder() {
-  return sys::AppHome::path() / "Library" / "Caches" / "images";
+  const auto& home = sys::AppHome::path();
+  if (home.empty()) return {};
+  return home / "Library" / "Caches" / "images";
 }
 
 std::string ImageLoader::cacheFileName(const std::string& url) {
@@ -317,7 +320,8 @@ void ImageLoader::request(const std::string& url, Completion done) {
   list.push_back(std::move(done));
   if (list.size() > 1) return;  // a fetch of this address is under way
 
-  std::filesystem::path file = cacheFolder() / cacheFileName(url);
+  std::filesystem::path folder = cacheFolder();
+  std::filesystem::path file = folder.empty() ? folder : folder / cacheFileName(url);
   std::weak_ptr<State> weakState = state_;
   st.worker.post([weakState, file, url] {
     ImagePtr image = readCacheFile(file, url);
@@ -340,7 +344,7 @@ void ImageLoader::request(const std::string& url, Completion done) {
         }
         st->worker.post([weakState, file, url, bytes = std::move(*body)] {
           ImagePtr image = Image::fromData(bytes, scaleOf(url));
-          if (image) {
+          if (image && !file.empty()) {
             std::error_code ec;
             std::filesystem::create_directories(file.parent_path(), ec);
             if (!sys::writeFileAtomically(file, kFileMagic + url + "\n" + bytes))
@@ -375,6 +379,7 @@ void ImageLoader::clearMemory() {
 
 void ImageLoader::clearDisk() {
   std::filesystem::path folder = cacheFolder();
+  if (folder.empty()) return;
   state_->worker.post([folder] {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);

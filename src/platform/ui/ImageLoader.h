@@ -77,6 +77,7 @@ class ImageLoader {
   void clearDisk();
   void setMemoryLimit(std::size_t bytes);
 
+  // Empty (no disk cache) while no app home is set.
   static std::filesystem::path cacheFolder();
   // The cache file's name for `url`: 32 hex digits and ".img".
   static std::string cacheFileName(const std::string& url);
