@@ -15,6 +15,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "shell/AppDelegate.h"
 #include "shell/MainViewController.h"
@@ -98,7 +100,7 @@ struct TouchTarget {
 };
 
 // What a finger on the middle of `candidate` would touch: the control, or
-// the view with a tap gesture, under that point, if it belongs to the
+// the view with a tap gesture, or the table row, under that point, if it belongs to the
 // candidate (is it, inside it, or holds it).
 std::optional<TouchTarget> touchTarget(const ui::ViewPtr& candidate, ui::Window& window) {
   const ui::Rect shown = intersect(candidate->frameInWindow(), window.bounds());
@@ -111,7 +113,8 @@ std::optional<TouchTarget> touchTarget(const ui::ViewPtr& candidate, ui::Window&
                        candidate->isDescendantOf(hit.get());
   if (!related) return std::nullopt;
   for (ui::ViewPtr view = hit; view; view = view->superview()) {
-    if (dynamic_cast<ui::Control*>(view.get()) || hasTapGesture(*view)) {
+    if (dynamic_cast<ui::Control*>(view.get()) || hasTapGesture(*view) ||
+        dynamic_cast<ui::TableViewCell*>(view.get())) {
       return TouchTarget{view, where};
     }
   }
@@ -404,6 +407,13 @@ void TextFrontEnd::tap(const std::string& text) {
         return;
       }
       control->tap();
+    } else if (auto cell = std::dynamic_pointer_cast<ui::TableViewCell>(target->view)) {
+      auto table = cell->tableView();
+      auto path = table ? table->indexPathForCell(*cell) : std::nullopt;
+      if (!path || !table->tapRow(*path)) {
+        report("the row \"" + text + "\" does not take taps");
+        return;
+      }
     } else {
       for (const auto& gesture : target->view->gestureRecognizers()) {
         if (gesture->isEnabled() && dynamic_cast<ui::TapGestureRecognizer*>(gesture.get())) {

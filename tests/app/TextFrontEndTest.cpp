@@ -8,6 +8,8 @@
 
 #include "circle/MyFansViewController.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "shell/GuideViewController.h"
 #include "shell/MainViewController.h"
@@ -18,6 +20,31 @@ namespace {
 
 using haldren::MainViewController;
 using haldren::TextFrontEnd;
+
+// A screen with a plain table of three rows that records the selected row.
+class RowsScreen : public ui::ViewController,
+                   public ui::TableViewDataSource,
+                   public ui::TableViewDelegate {
+ public:
+  void viewDidLoad() override {
+    table = std::make_shared<ui::TableView>(view()->bounds());
+    table->setDataSource(this);
+    table->setDelegate(this);
+    view()->addSubview(table);
+  }
+  long numberOfRowsInSection(ui::TableView&, long) override { return 3; }
+  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
+                                                           const ui::IndexPath& path) override {
+    auto cell = std::make_shared<ui::TableViewCell>();
+    cell->textLabel()->setText("第" + std::to_string(path.row + 1) + "行");
+    return cell;
+  }
+  void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override {
+    selected.push_back(path.row);
+  }
+  std::shared_ptr<ui::TableView> table;
+  std::vector<long> selected;
+};
 
 class TextFrontEndTest : public support::ClientFixture {
  protected:
@@ -152,6 +179,16 @@ TEST_F(TextFrontEndTest, TypeFillsAFieldByPlaceholderOrText) {
   printed = run("type 请输入密码 手机");
   EXPECT_EQ(field->text(), "13800 000") << printed;
   EXPECT_NE(printed.find("no field"), std::string::npos) << printed;
+}
+
+TEST_F(TextFrontEndTest, TapSelectsATableRow) {
+  launchReturning();
+  auto screen = std::make_shared<RowsScreen>();
+  sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(screen, false); });
+  drain();
+  const std::string printed = run("tap 第2行");
+  EXPECT_EQ(screen->selected, std::vector<long>{1}) << printed;
+  EXPECT_EQ(screensIn(printed), 1);
 }
 
 TEST_F(TextFrontEndTest, WaitHoldsTheQueueOnTheClock) {
