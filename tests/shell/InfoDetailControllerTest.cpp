@@ -1,6 +1,7 @@
 #include "shell/InfoDetailController.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/ui/Window.h"
 #include "shell/WebViewController.h"
 #include "support/ClientFixture.h"
+#include "support/net/LoopbackServer.h"
 
 namespace {
 
@@ -188,6 +190,65 @@ TEST_F(WebScreensTest, TheRoadPageOffersConfirmOnceLoaded) {
     navigation_->popToRootViewController(false);
     drain();
   }
+}
+
+}  // namespace
+
+// The same screen against a real web server on loopback.
+namespace {
+
+class WebScreenOverHttpTest : public support::ClientFixture {
+ protected:
+  void SetUp() override {
+    support::ClientFixture::SetUp();
+    web_.server().Get("/wap/aboutUs", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<html><head><title>关于我们</title></head><body>Haldren</body></html>",
+                      "text/html; charset=utf-8");
+    });
+    web_.start();
+    sys::Settings s = settings();
+    s.webServer = web_.baseURL();
+    applySettings(s);
+    opener_ = std::make_shared<ui::ViewController>();
+    navigation_ = std::make_shared<ui::NavigationController>(opener_);
+    window_ = std::make_shared<ui::Window>();
+    window_->setRootViewController(navigation_);
+    window_->makeKeyAndVisible();
+  }
+  void TearDown() override {
+    web_.stop();
+    window_.reset();
+    support::ClientFixture::TearDown();
+  }
+
+  support::LoopbackServer web_;
+  ui::ViewControllerPtr opener_;
+  std::shared_ptr<ui::NavigationController> navigation_;
+  std::shared_ptr<ui::Window> window_;
+};
+
+TEST_F(WebScreenOverHttpTest, LoadsThePageFromTheWebServerOfTheSettings) {
+  auto screen = std::make_shared<InfoDetailController>();
+  screen->setUrl("/wap/aboutUs");
+  navigation_->pushViewController(screen, true);
+  ASSERT_TRUE(waitFor([&] { return !screen->webView()->isLoading(); }));
+  EXPECT_EQ(screen->webView()->statusCode(), 200);
+  EXPECT_EQ(screen->webView()->documentTitle(), "关于我们");
+  EXPECT_EQ(screen->title(), "详情");
+  EXPECT_FALSE(screen->indicator()->isAnimating());
+  EXPECT_TRUE(ui::ProgressHUD::allHUDsForView(screen->view()).empty());
+}
+
+TEST_F(WebScreenOverHttpTest, AServerThatIsNotThereGivesTheNotice) {
+  const std::string gone = web_.baseURL();
+  web_.stop();
+  auto screen = std::make_shared<InfoDetailController>();
+  screen->setUrl(gone + "/wap/aboutUs");
+  navigation_->pushViewController(screen, true);
+  ASSERT_TRUE(waitFor([&] { return !screen->webView()->isLoading(); }, 10));
+  auto huds = ui::ProgressHUD::allHUDsForView(screen->view());
+  ASSERT_EQ(huds.size(), 1u);
+  EXPECT_EQ(huds[0]->labelText(), "网络出现问题");
 }
 
 }  // namespace

@@ -60,7 +60,9 @@ class ZoomImageViewTest : public ::testing::Test {
     g->setScale(scale);
     g->fire(state);
     // Each step's scale is used up by the step that took it.
-    if (state != ui::GestureState::Ended) EXPECT_EQ(g->scale(), 1);
+    if (state != ui::GestureState::Ended) {
+      EXPECT_EQ(g->scale(), 1);
+    }
   }
   double zoom() const { return view_->fullImageView()->transform().a; }
   void tapLayer() {
