@@ -14,7 +14,7 @@ constexpr double kMargin = 20, kPadding = 4;
 }
 
 ProgressHUD::ProgressHUD(const ViewPtr& view)
-    : View(view ? Rect{0, 0, view->bounds().width(), view->bounds().height()} : Rect{}),
+    : View(view ? view->bounds() : Rect{}),
       bezel_(std::make_shared<View>()),
       label_(std::make_shared<Label>()),
       details_(std::make_shared<Label>()) {
@@ -174,7 +174,7 @@ void ProgressHUD::show(bool animated) {
   shownAnimated_ = animated;
   setHidden(false);
   setAlpha(1);
-  if (auto sv = superview()) setFrame({0, 0, sv->bounds().width(), sv->bounds().height()});
+  if (auto sv = superview()) setFrame(sv->bounds());  // the part of it on screen
   setNeedsLayout();
   layoutIfNeeded();
 }

@@ -640,6 +640,7 @@ void TableView::record(TableUpdate::Kind kind, std::vector<IndexPath> rows,
   u.sections = std::move(sections);
   u.animation = animation;
   u.batched = updateDepth_ > 0;
+  if (updateLog_.size() >= 256) updateLog_.erase(updateLog_.begin());
   updateLog_.push_back(std::move(u));
 }
 

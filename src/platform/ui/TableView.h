@@ -218,6 +218,7 @@ class TableView : public ScrollView {
   // beginUpdates(), the changes, endUpdates().
   void performBatchUpdates(const std::function<void()>& updates);
   void reloadSectionIndexTitles();
+  // The last 256 changes, oldest first.
   const std::vector<TableUpdate>& updateLog() const { return updateLog_; }
   void clearUpdateLog() { updateLog_.clear(); }
 
