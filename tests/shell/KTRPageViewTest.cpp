@@ -9,6 +9,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Dump.h"
+#include "support/ui/Driver.h"
 
 namespace {
 
@@ -282,6 +283,47 @@ TEST_F(KTRPageViewTest, BuiltFromAnInterfaceFileItIsSetUpOnce) {
   pages_->awakeFromNib();
   EXPECT_EQ(pages_->gestureRecognizers().size(), 2u);
   EXPECT_EQ(pages_->currentPage(), 1);
+}
+
+}  // namespace
+
+// A finger on a screen that holds the container.
+namespace {
+
+class KTRPageViewOnScreenTest : public ui::testing::ToolkitTest {};
+
+TEST_F(KTRPageViewOnScreenTest, AFingerSwipesThroughThePagesAndStopsAtTheEnds) {
+  auto screen = std::make_shared<ui::ViewController>();
+  ui::testing::show(screen);
+  auto pages = std::make_shared<KTRPageView>(ui::Rect(0, 64, 375, 603));
+  std::vector<std::shared_ptr<ui::Label>> labels;
+  for (const char* text : {"广场", "好友", "历史"}) {
+    auto label = std::make_shared<ui::Label>(ui::Rect(0, 0, 375, 603));
+    label->setText(text);
+    labels.push_back(label);
+  }
+  pages->setLeftView(labels[0]);
+  pages->setCenterView(labels[1]);
+  pages->setRightView(labels[2]);
+  pages->setCurrentPage(0);
+  pages->setClipsToBounds(true);
+  screen->view()->addSubview(pages);
+
+  auto onScreen = [&](int i) { return labels[i]->frameInWindow().x() == 0; };
+  ASSERT_TRUE(onScreen(0));
+  const unsigned left = ui::SwipeDirection::Left, right = ui::SwipeDirection::Right;
+  const struct {
+    unsigned direction;
+    int page;
+  } steps[] = {{right, 0}, {left, 1}, {left, 2}, {left, 2}, {right, 1}, {right, 0}, {right, 0}};
+  for (const auto& s : steps) {
+    ASSERT_TRUE(ui::testing::swipe(ui::testing::findText(labels[pages->currentPage()]->text()),
+                                   s.direction))
+        << ui::testing::lastError();
+    ui::testing::advance(0.3);
+    EXPECT_EQ(pages->currentPage(), s.page);
+    EXPECT_TRUE(onScreen(s.page)) << ui::testing::screenDump();
+  }
 }
 
 }  // namespace

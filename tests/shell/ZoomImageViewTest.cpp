@@ -13,6 +13,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
+#include "support/ui/Driver.h"
 
 namespace {
 
@@ -305,6 +306,48 @@ TEST_F(ZoomImageViewTest, SavingAnEmptyPictureFailsVisibly) {
   EXPECT_TRUE(album_->savedImages().empty());
   ASSERT_TRUE(topAlert());
   EXPECT_EQ(topAlert()->message(), "保存失败");
+}
+
+}  // namespace
+
+// The member's fingers on a screen with a small picture.
+namespace {
+
+class ZoomImageViewOnScreenTest : public ui::testing::ToolkitTest {};
+
+TEST_F(ZoomImageViewOnScreenTest, TapToOpenLongPressToSaveTapToClose) {
+  sys::Log::setEcho(false);
+  auto album = services::PhotoLibrary::installLocal();
+  auto screen = std::make_shared<ui::ViewController>();
+  auto window = ui::testing::show(screen);
+  auto avatar = std::make_shared<ZoomImageView>(ui::Rect(7, 80, 30, 30));
+  auto picture = ui::Image::filled({30, 30}, 10, 120, 200);
+  avatar->setImage(picture);
+  screen->view()->addSubview(avatar);
+
+  ASSERT_TRUE(ui::testing::tap(avatar)) << ui::testing::lastError();
+  ui::testing::advance(0.6);
+  ASSERT_TRUE(avatar->isOpen());
+  EXPECT_FALSE(avatar->isVisibleOnScreen());
+
+  ASSERT_TRUE(ui::testing::pinch(avatar->fullImageView(), 20));
+  EXPECT_DOUBLE_EQ(avatar->fullImageView()->transform().a, ZoomImageView::kMaximumScale);
+
+  ASSERT_TRUE(ui::testing::longPress(avatar->fullImageView())) << ui::testing::lastError();
+  ASSERT_TRUE(ui::testing::isShown("是否保存图片"));
+  ASSERT_TRUE(ui::testing::tapAlertButton("是"));
+  ui::testing::settle();
+  EXPECT_TRUE(ui::testing::isShown("保存成功"));
+  ASSERT_EQ(album->savedImages().size(), 1u);
+  ASSERT_TRUE(ui::testing::tapAlertButton("确认"));
+
+  // A tap on the enlarged picture reaches the layer and closes it.
+  ASSERT_TRUE(ui::testing::tap(avatar->fullImageView())) << ui::testing::lastError();
+  ui::testing::advance(0.6);
+  EXPECT_FALSE(avatar->isOpen());
+  EXPECT_TRUE(avatar->isVisibleOnScreen());
+  EXPECT_EQ(window->subviews().size(), 1u) << ui::testing::screenDump();
+  services::PhotoLibrary::install(nullptr);
 }
 
 }  // namespace
