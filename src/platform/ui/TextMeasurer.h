@@ -62,7 +62,7 @@ class TextMeasurer {
                           LineBreakMode mode = LineBreakMode::WordWrap, int maxLines = 0);
   static Size boundingBox(const AttributedString& text, const Font& baseFont, double maxWidth,
                           LineBreakMode mode = LineBreakMode::WordWrap, int maxLines = 0);
-  // One line, unlimited width (the platform's "size with font").
+  // Unlimited width: only "\n" breaks lines (the platform's "size with font").
   static Size size(const std::string& text, const Font& font);
 };
 

@@ -1,6 +1,7 @@
 // Views, geometry, layout, animations, gestures, scrolling and the dump.
 #include <gtest/gtest.h>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "support/ui/Driver.h"
 
@@ -368,6 +369,40 @@ TEST_F(ViewTest, FindersSeeOnlyWhatIsVisible) {
   EXPECT_EQ(findText("不可见", {.visibleOnly = false}), b);
   EXPECT_EQ(findAll<Label>().size(), 1u);
   EXPECT_EQ(findClass("Label").size(), 1u);
+}
+
+TEST_F(ViewTest, FlexibleWidthAndHeightFollowTheSuperview) {
+  auto parent = std::make_shared<View>(Rect{0, 0, 300, 44});
+  auto bar = std::make_shared<View>(Rect{0, 0, 300, 44});
+  bar->setAutoresizingMask(Autoresizing::FlexibleWidth | Autoresizing::FlexibleHeight);
+  auto pinnedRight = std::make_shared<View>(Rect{260, 0, 40, 44});
+  pinnedRight->setAutoresizingMask(Autoresizing::FlexibleLeftMargin);
+  parent->addSubview(bar);
+  parent->addSubview(pinnedRight);
+  parent->setFrame({0, 0, 375, 64});
+  EXPECT_EQ(bar->frame(), Rect(0, 0, 375, 64));
+  EXPECT_EQ(pinnedRight->frame(), Rect(335, 0, 40, 44));
+}
+
+TEST_F(ViewTest, DeviceFactsAndProximityNotices) {
+  auto& device = Device::current();
+  EXPECT_EQ(device.model(), "iPhone");
+  EXPECT_EQ(device.systemVersionNumber(), 7.1);
+  EXPECT_EQ(device.wifiInterfaceName(), "en0");
+  EXPECT_EQ(Screen::main().bounds(), Rect(0, 0, 375, 667));
+  EXPECT_EQ(Screen::main().scale(), 2);
+  int notices = 0;
+  auto owner = std::make_shared<int>(0);
+  sys::NotificationCenter::standard().addObserver(owner, kDeviceProximityStateDidChangeNotification,
+                                                  [&](const sys::Notification&) { ++notices; });
+  device.setProximityState(ProximityState::Near);
+  EXPECT_EQ(notices, 0) << "not monitoring";
+  device.setProximityMonitoringEnabled(true);
+  device.setProximityState(ProximityState::Near);
+  EXPECT_EQ(device.proximityState(), ProximityState::Near);
+  EXPECT_EQ(notices, 1);
+  Screen::main().setSize({320, 568});
+  EXPECT_EQ(Window().frame(), Rect(0, 0, 320, 568));
 }
 
 }  // namespace
