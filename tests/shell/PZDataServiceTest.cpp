@@ -416,8 +416,16 @@ TEST_F(PZDataServiceTest, ReportCarriesTheStoredUserIdAsItIs) {
 TEST_F(PZDataServiceTest, FailedReportIsOnlyLogged) {
   server_->script(6190, ScriptedAnswer::empty(503));
   server_->setAnswer(10000, ScriptedAnswer::noAnswer());
-  useSettings([](sys::Settings& s) { s.requestTimeout = 0.5; });
-  sendAndWait(Command::controlLine);
+  bool answered = false;
+  // The report goes out right after block1, under the time-out current then.
+  PZDataService::send(
+      Command::controlLine, sys::Value::object(),
+      [&](const std::optional<sys::Value>&) {
+        answered = true;
+        useSettings([](sys::Settings& s) { s.requestTimeout = 0.5; });
+      },
+      [&](const net::Error&) { answered = true; });
+  ASSERT_TRUE(waitFor([&] { return answered; }));
   ASSERT_TRUE(waitFor([&] { return logCount("error=") == 1; }));
   settle();
   EXPECT_EQ(server_->countOf(10000), 1u);
