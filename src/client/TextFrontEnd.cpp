@@ -260,24 +260,23 @@ void TextFrontEnd::printScreen() {
 void TextFrontEnd::printWhenSettled() {
   busy_ = true;
   const double start = sys::RunLoop::main().now();
-  auto check = std::make_shared<std::function<void()>>();
-  *check = [this, start, check] {
-    if (ui::Animations::running() > 0 && sys::RunLoop::main().now() - start < settleTime_) {
-      sys::RunLoop::main().after(0.05, [check] { (*check)(); });
-      return;
-    }
-    printScreen();
-    busy_ = false;
-    // The loop runs the next line in its own turn.
-    sys::RunLoop::main().post([this] { pump(); });
-    *check = nullptr;  // ends the self-reference
-  };
   if (settleTime_ <= 0) {
-    // Lets work the action posted run first.
-    sys::RunLoop::main().post([check] { (*check)(); });
+    // Lets the work the action posted run first.
+    sys::RunLoop::main().post([this, start] { settle(start); });
   } else {
-    sys::RunLoop::main().after(0.05, [check] { (*check)(); });
+    sys::RunLoop::main().after(0.05, [this, start] { settle(start); });
   }
+}
+
+void TextFrontEnd::settle(double start) {
+  if (ui::Animations::running() > 0 && sys::RunLoop::main().now() - start < settleTime_) {
+    sys::RunLoop::main().after(0.05, [this, start] { settle(start); });
+    return;
+  }
+  printScreen();
+  busy_ = false;
+  // The next line runs in its own loop turn.
+  sys::RunLoop::main().post([this] { pump(); });
 }
 
 void TextFrontEnd::enqueue(const std::string& line) {

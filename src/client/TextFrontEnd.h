@@ -41,6 +41,9 @@ class TextFrontEnd {
   // Called once on "quit" or at the end of the input, after the queue ran.
   void setOnQuit(std::function<void()> onQuit) { onQuit_ = std::move(onQuit); }
 
+  // The loop's pending work refers to the front end: drop it (or let it run)
+  // before the front end goes.
+  //
   // Main loop only. Queues one input line and runs what can run now.
   void enqueue(const std::string& line);
   // No more input: quit once the queue has run.
@@ -60,6 +63,8 @@ class TextFrontEnd {
 
  private:
   void pump();
+  // Prints once no animation runs (or the settle time has passed).
+  void settle(double start);
   // Runs one command; returns true when the queue may go on at once (false
   // while a wait or a settle holds it).
   bool execute(const std::string& line);

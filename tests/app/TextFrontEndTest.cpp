@@ -55,6 +55,8 @@ class TextFrontEndTest : public support::ClientFixture {
     frontEnd_->setOnQuit([this] { ++quits_; });
   }
   void TearDown() override {
+    // Pending work refers to the front end.
+    sys::RunLoop::main().reset();
     frontEnd_.reset();
     ClientFixture::TearDown();
   }
