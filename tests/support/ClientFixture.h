@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "net/CommandServer.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/LocalImClient.h"
@@ -32,6 +31,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "shell/AppDelegate.h"
+#include "support/net/CommandServer.h"
 
 namespace support {
 
