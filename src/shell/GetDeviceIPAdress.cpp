@@ -10,22 +10,12 @@
 
 #include <array>
 #include <memory>
-#include <mutex>
 
 #include "platform/crypto/Md5.h"
+#include "platform/ui/Screen.h"
 
 namespace haldren {
 namespace {
-
-std::mutex& interfaceMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::string& interfaceNameStorage() {
-  static std::string name = "en0";
-  return name;
-}
 
 // Compiled once; ICU patterns are safe to share between threads.
 class Rule {
@@ -100,13 +90,11 @@ std::optional<char16_t> readEscape(std::string_view text, std::size_t& i) {
 }  // namespace
 
 std::string GetDeviceIPAdress::interfaceName() {
-  std::lock_guard lock(interfaceMutex());
-  return interfaceNameStorage();
+  return ui::Device::current().wifiInterfaceName();
 }
 
 void GetDeviceIPAdress::setInterfaceName(const std::string& name) {
-  std::lock_guard lock(interfaceMutex());
-  interfaceNameStorage() = name;
+  ui::Device::current().setWifiInterfaceName(name);
 }
 
 std::string GetDeviceIPAdress::deviceIPAdress() {

@@ -2,7 +2,8 @@
 // Utilities every screen uses: the device's IPv4 address on its Wi-Fi
 // interface, the mobile-number and password rules, MD5 in lower-case hex,
 // percent-decoding and the decoding of "\u" escapes in server texts. All are
-// pure functions of their argument and the device; callable from any thread.
+// pure functions of their argument and the device; all but the device address
+// are callable from any thread.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,8 @@ class GetDeviceIPAdress {
   // when it has none (or the interface list can't be read).
   static std::string deviceIPAdress();
 
-  // The Wi-Fi interface's name, a fact of the device: "en0" unless set.
+  // The Wi-Fi interface's name, the device fact ui::Device::wifiInterfaceName
+  // ("en0" unless set). Main thread, as the device facts.
   static std::string interfaceName();
   static void setInterfaceName(const std::string& name);
 

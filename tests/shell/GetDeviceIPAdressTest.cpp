@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/Screen.h"
+
 namespace {
 
 using haldren::GetDeviceIPAdress;
@@ -27,6 +29,9 @@ TEST(GetDeviceIPAdressTest, AddressOfTheWifiInterface) {
   // The name must match exactly, not as a prefix.
   GetDeviceIPAdress::setInterfaceName("l");
   EXPECT_EQ(GetDeviceIPAdress::deviceIPAdress(), "0.0.0.0");
+  // It is the device's own fact, whoever sets it.
+  ui::Device::current().setWifiInterfaceName("lo");
+  EXPECT_EQ(GetDeviceIPAdress::deviceIPAdress(), "127.0.0.1");
 }
 
 TEST(GetDeviceIPAdressTest, MobileNumberRule) {
