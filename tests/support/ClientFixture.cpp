@@ -17,19 +17,17 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TabBarController.h"
 #include "shell/ScreenRegistry.h"
+#include "support/ui/Driver.h"
 
 namespace support {
 
 void ClientFixture::SetUp() {
-  sys::RunLoop::main().useVirtualClock();
+  // The toolkit as the screen driver leaves it: virtual clock, no alerts,
+  // application, keyboard and observers reset.
+  ui::testing::reset();
   sys::NotificationCenter::standard().reset();
   sys::Log::setEcho(false);
   sys::Log::clear();
-  ui::AlertView::dismissAll();
-  ui::Application::shared().reset();
-  ui::Animations::reset();
-  ui::Screen::main().reset();
-  ui::Device::current().reset();
 
   home_ = sys::AppHome::setTemporary();
   settings_ = sys::Settings::forTests();
@@ -48,10 +46,8 @@ void ClientFixture::SetUp() {
 }
 
 void ClientFixture::TearDown() {
-  ui::AlertView::dismissAll();
-  ui::Application::shared().reset();
+  ui::testing::reset();
   sys::RunLoop::main().reset();
-  ui::Animations::reset();
   sys::NotificationCenter::standard().reset();
   server_.reset();
   std::error_code error;

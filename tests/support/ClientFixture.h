@@ -3,7 +3,9 @@
 // (user defaults, keychain, Documents), test settings pointed at a scripted
 // loopback command server, the virtual clock, an empty notification centre
 // and log, local push, IM and sharing clients, a clean application and every
-// screen registered. Between tests nothing carries over.
+// screen registered. Between tests nothing carries over. The client's window
+// is the key window, so the screen driver (ui::testing: tapText, type,
+// tapAlertButton ...) acts on the launched client.
 //
 //   class MyTest : public support::ClientFixture {};
 //   TEST_F(MyTest, ...) {
