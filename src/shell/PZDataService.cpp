@@ -207,4 +207,10 @@ void PZDataService::upLoadFileWithURL(const std::string& url, const std::vector<
   upLoadFileWithURL(url, std::string(png.begin(), png.end()), std::move(block1), std::move(block2));
 }
 
+void PZDataService::upLoadFileWithURL(const std::string& url, const ui::ImagePtr& file,
+                                      SuccessBlock block1, FailureBlock block2) {
+  upLoadFileWithURL(url, file ? file->pngData() : std::string(), std::move(block1),
+                    std::move(block2));
+}
+
 }  // namespace haldren

@@ -21,6 +21,7 @@
 
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpClient.h"
+#include "platform/ui/Image.h"
 #include "shell/CommandTable.h"
 
 namespace haldren {
@@ -46,7 +47,7 @@ class PZDataService {
   static void send(Command command, const sys::Value& secondDic, SuccessBlock block1,
                    FailureBlock block2);
 
-  // Uploads a picture, given as its PNG bytes, as the multipart part
+  // Uploads a picture (its PNG bytes, or the picture itself) as the multipart part
   // "fileName" (file name: `username` of the user defaults, the local time as
   // "yyyyMMddHHmmss", ".png"). No origin, cipher or Base64. Only an answer of
   // content type "text/html" with a status from 200 to 299 succeeds; `block1`
@@ -55,6 +56,9 @@ class PZDataService {
   static void upLoadFileWithURL(const std::string& url, std::string png, SuccessBlock block1,
                                 FailureBlock block2);
   static void upLoadFileWithURL(const std::string& url, const std::vector<std::uint8_t>& png,
+                                SuccessBlock block1, FailureBlock block2);
+  // The picture itself, encoded as PNG here.
+  static void upLoadFileWithURL(const std::string& url, const ui::ImagePtr& file,
                                 SuccessBlock block1, FailureBlock block2);
 
   // The wire form under the current settings (used by the send path, the

@@ -527,6 +527,22 @@ TEST_F(PZDataServiceTest, UploadTakesBytesAsAVectorToo) {
   EXPECT_EQ(server_->uploads()[0].data, kPng);
 }
 
+TEST_F(PZDataServiceTest, UploadEncodesAPictureAsPng) {
+  const ui::ImagePtr picture = ui::Image::filled({4, 3}, 200, 10, 10);
+  auto out = std::make_shared<Outcome>();
+  auto [ok, fail] = blocks(out);
+  PZDataService::upLoadFileWithURL(server_->uploadURL(), picture, ok, fail);
+  ASSERT_TRUE(waitFor([&] { return out->calls > 0; }));
+  EXPECT_TRUE(out->succeeded);
+  ASSERT_EQ(server_->uploadCount(), 1u);
+  const std::string data = server_->uploads()[0].data;
+  EXPECT_EQ(data, picture->pngData());
+  const ui::ImagePtr decoded = ui::Image::fromData(data);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->pixelWidth(), 4);
+  EXPECT_EQ(decoded->pixelHeight(), 3);
+}
+
 TEST_F(PZDataServiceTest, UploadAcceptsOnlyHtmlWithASuccessStatus) {
   const std::string json = R"([{"returnCode":0},{"fileName":"x.png"}])";
   struct Case {
