@@ -240,6 +240,16 @@ std::string TextFrontEnd::renderScreen() {
     break;
   }
   text << '\n';
+  // Empty fields show nothing in the tree; name them by placeholder for
+  // the type command.
+  std::string fields;
+  for (const auto& view : views) {
+    auto field = std::dynamic_pointer_cast<ui::TextField>(view);
+    if (!field) continue;
+    fields += " [" + field->placeholder() + "]";
+    if (!field->text().empty()) fields += "=\"" + field->displayText() + "\"";
+  }
+  if (!fields.empty()) text << "fields:" << fields << '\n';
   ui::DumpOptions options;
   options.details = false;
   text << ui::dump(*window, options);

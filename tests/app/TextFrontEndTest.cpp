@@ -176,6 +176,7 @@ TEST_F(TextFrontEndTest, TypeFillsAFieldByPlaceholderOrText) {
   EXPECT_EQ(field->text(), "138") << printed;
   EXPECT_EQ(edits, 3);
   EXPECT_EQ(screensIn(printed), 1);
+  EXPECT_NE(printed.find("fields: [请输入手机号码]=\"138\""), std::string::npos) << printed;
   printed = run("type 138 \"13800 000\"");
   EXPECT_EQ(field->text(), "13800 000") << printed;
   printed = run("type 请输入密码 手机");
