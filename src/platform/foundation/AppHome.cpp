@@ -22,9 +22,10 @@ fs::path& currentHome() {
 }
 
 // Temporary homes made for tests are removed when the process ends.
+// Never destroyed: the exit handler below reads it after static destructors may have run.
 std::vector<fs::path>& temporaryHomes() {
-  static std::vector<fs::path> homes;
-  return homes;
+  static auto* homes = new std::vector<fs::path>();
+  return *homes;
 }
 
 void removeTemporaryHomes() {
