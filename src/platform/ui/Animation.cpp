@@ -15,6 +15,8 @@ struct AnimationCapture {
     double alpha = 1;
     std::optional<Color> background;
   };
+  // Built: owned by a shared pointer (not inside its constructor).
+  static bool built(const View& v) { return !v.weak_from_this().expired(); }
   static Snap snap(const View& v) {
     return {v.center_, v.bounds_, v.transform_, v.alpha_, v.backgroundColor_};
   }
@@ -168,7 +170,8 @@ void run(double duration, double delay, unsigned options, bool isTransition, dou
 namespace detail {
 void willChangeAnimatable(View& view, int property) {
   auto& st = state();
-  if (!st.frames.empty()) {
+  // A view still being built takes its values at once.
+  if (!st.frames.empty() && AnimationCapture::built(view)) {
     auto& touched = st.frames.back().touched;
     for (auto& t : touched)
       if (t.view.raw() == &view && t.view.get()) return;

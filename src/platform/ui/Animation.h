@@ -5,7 +5,8 @@
 // colour), stays at the start state until `delay + duration` seconds of loop
 // time have passed; then the end state lands and the completion runs. A
 // direct change of a property in the meantime wins over the animation's end
-// state. Every animation is recorded (start, duration, delay, options) for
+// state. A view being constructed inside the changes takes its values at
+// once. Every animation is recorded (start, duration, delay, options) for
 // tests. With animations disabled, or a zero duration, the changes land at
 // once and the completion runs in the next loop turn.
 #include <functional>

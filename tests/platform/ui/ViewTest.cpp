@@ -161,6 +161,7 @@ TEST_F(ViewTest, OneSecondFadeEndsAfterAdvancingOneSecond) {
 
 TEST_F(ViewTest, DirectChangeDuringAnAnimationWins) {
   auto label = std::make_shared<Label>(Rect{0, 0, 10, 10});
+  root->addSubview(label);
   label->setAlpha(0);
   animate(1.0, [&] { label->setAlpha(1); });
   advance(0.3);
@@ -171,6 +172,7 @@ TEST_F(ViewTest, DirectChangeDuringAnAnimationWins) {
 
 TEST_F(ViewTest, AnimatedFrameLandsWithLayoutAndDelay) {
   auto v = std::make_shared<View>(Rect{0, 0, 100, 100});
+  root->addSubview(v);
   bool done = false;
   animate(
       0.6, 0.2, AnimationOption::CurveEaseOut,
@@ -185,6 +187,19 @@ TEST_F(ViewTest, AnimatedFrameLandsWithLayoutAndDelay) {
   EXPECT_TRUE(done);
   EXPECT_EQ(v->frame(), Rect(0, 0, 375, 667));
   EXPECT_EQ(Animations::log().back().delay, 0.2);
+}
+
+TEST_F(ViewTest, ViewsBuiltInsideAnAnimationKeepTheirFrames) {
+  ViewPtr built;
+  animate(0.6, [&] {
+    built = std::make_shared<View>(Rect{10, 10, 50, 50});
+    root->addSubview(built);
+    built->setAlpha(0.5);
+  });
+  EXPECT_EQ(built->frame(), Rect(10, 10, 50, 50));
+  EXPECT_EQ(built->alpha(), 1) << "changed once built: lands at the end";
+  advance(0.6);
+  EXPECT_EQ(built->alpha(), 0.5);
 }
 
 TEST_F(ViewTest, WithoutAnimationsChangesLandAtOnce) {
