@@ -16,6 +16,10 @@ namespace ui {
 class WebView;
 
 struct URLRequest {
+  URLRequest() = default;
+  URLRequest(std::string address) : url(std::move(address)) {}  // NOLINT: a request is its URL
+  URLRequest(const char* address) : url(address) {}             // NOLINT
+
   std::string url;
   std::string method = "GET";
   std::vector<net::Header> headers;

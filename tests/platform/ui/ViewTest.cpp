@@ -381,7 +381,7 @@ TEST_F(ViewTest, FindersSeeOnlyWhatIsVisible) {
   root->addSubview(b);
   EXPECT_EQ(findText("可见"), a);
   EXPECT_EQ(findText("不可见"), nullptr);
-  EXPECT_EQ(findText("不可见", {.visibleOnly = false}), b);
+  EXPECT_EQ(findText("不可见", Find::everything()), b);
   EXPECT_EQ(findAll<Label>().size(), 1u);
   EXPECT_EQ(findClass("Label").size(), 1u);
 }

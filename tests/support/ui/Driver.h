@@ -60,6 +60,11 @@ std::shared_ptr<TabBarController> tabController();
 // --- finding ------------------------------------------------------------------------
 
 struct Find {
+  Find() {}
+  Find(ViewPtr root, bool onlyVisible = true) : in(std::move(root)), visibleOnly(onlyVisible) {}
+  // Hidden and transparent views too.
+  static Find everything(ViewPtr root = nullptr) { return Find(std::move(root), false); }
+
   ViewPtr in;               // search root (default: the key window)
   bool visibleOnly = true;  // skip hidden and transparent views and their subtrees
 };
