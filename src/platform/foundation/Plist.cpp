@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/Utf8.h"
 
 namespace sys {
 namespace {
@@ -171,7 +172,7 @@ class Reader {
         unsigned long cp = ent.size() > 1 && (ent[1] == 'x' || ent[1] == 'X')
                                ? std::strtoul(ent.c_str() + 2, nullptr, 16)
                                : std::strtoul(ent.c_str() + 1, nullptr, 10);
-        appendUtf8(static_cast<char32_t>(cp), out);
+        sys::appendUtf8(static_cast<char32_t>(cp), out);
       } else {
         return false;
       }
@@ -179,24 +180,6 @@ class Reader {
     }
     return true;
   }
-  static void appendUtf8(char32_t cp, std::string& out) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   bool parseValue(Value& out) {
     std::string name;
     bool self = false;
