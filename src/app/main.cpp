@@ -156,6 +156,10 @@ int main(int argc, char** argv) {
   }
   // Work still queued refers to the front end; drop it before it goes.
   loop.reset();
+  // Tear the screens down while every process-wide service they talk to on
+  // their way out (defaults, notifications, the run loop) is still there.
+  app.setDelegate(nullptr);
+  loop.drain();
   if (fd != STDIN_FILENO) ::close(fd);
   std::cout << std::flush;
   return 0;

@@ -234,3 +234,27 @@ TEST_F(EndToEndTest, FirstRunThenExpiredThenValidSession) {
 }
 
 }  // namespace
+
+TEST_F(EndToEndTest, MemberLogsInFromTheMoreTabAndTheClientEndsCleanly) {
+  const std::string toLoginForm =
+      "swipe left\n"
+      "swipe left\n"
+      "swipe left\n"
+      "tap 立即体验\n"
+      "tab 3\n"
+      "tap 登录\n"
+      "type \"请输入手机号\" 13800000001\n"
+      "type \"请输入密码\" abc123\n";
+  // Quitting while a field is being edited tears the screens down in order
+  // and the program ends with 0.
+  std::string out = runClient("editing", toLoginForm + "quit\n");
+  EXPECT_EQ(exitCode_, 0) << out;
+  EXPECT_NE(after(out, "tap 登录").find("screens: 更多 > 登录"), std::string::npos) << out;
+
+  out = runClient("login", toLoginForm + "tap 登录\nwait 2\nquit\n");
+  EXPECT_EQ(exitCode_, 0) << out;
+  EXPECT_NE(
+      after(out, "wait 2").find("=== MainViewController | tabs: 0[首页] 1 理财 2 圈子 3 我的"),
+      std::string::npos)
+      << out;
+}

@@ -9,8 +9,9 @@ namespace fs = std::filesystem;
 
 namespace {
 std::unique_ptr<Keychain>& standardKeychain() {
-  static std::unique_ptr<Keychain> keychain;
-  return keychain;
+  // Never destroyed: screens dying at process exit may still write to it.
+  static auto* keychain = new std::unique_ptr<Keychain>();
+  return *keychain;
 }
 }  // namespace
 
@@ -24,39 +25,24 @@ Keychain& Keychain::standard() {
   return *k;
 }
 
-Keychain::Keychain(fs::path file) : file_(std::move(file)) {
-  reload();
-}
+Keychain::Keychain(fs::path file) : store_(std::move(file), -1, true) {}
 
 void Keychain::reload() {
-  values_ = Value::object();
-  std::string bytes;
-  if (file_.empty() || !readFile(file_, bytes)) return;
-  Value parsed = Value::parse(bytes, nullptr, false);
-  if (parsed.is_object()) values_ = std::move(parsed);
-}
-
-void Keychain::save() const {
-  if (file_.empty()) return;
-  std::error_code ec;
-  fs::create_directories(file_.parent_path(), ec);
-  fs::permissions(file_.parent_path(), fs::perms::owner_all, fs::perm_options::replace, ec);
-  writeFileAtomically(file_, values_.dump());
+  store_.reload();
 }
 
 std::optional<std::string> Keychain::stringForKey(const std::string& key) const {
-  auto it = values_.find(key);
-  if (it == values_.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
+  const Value* value = store_.find(key);
+  if (!value || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
 }
 
 void Keychain::setString(const std::string& key, const std::string& value) {
-  values_[key] = value;
-  save();
+  store_.set(key, value);
 }
 
 void Keychain::remove(const std::string& key) {
-  if (values_.erase(key) > 0) save();
+  store_.remove(key);
 }
 
 }  // namespace sys

@@ -16,8 +16,9 @@ struct LogState {
 };
 
 LogState& state() {
-  static LogState s;
-  return s;
+  // Never destroyed: destructors running at process exit may still log.
+  static auto* s = new LogState();
+  return *s;
 }
 
 std::string lower(const std::string& s) {

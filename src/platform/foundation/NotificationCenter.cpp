@@ -5,8 +5,9 @@
 namespace sys {
 
 NotificationCenter& NotificationCenter::standard() {
-  static NotificationCenter center;
-  return center;
+  // Never destroyed: observers dying at process exit still remove themselves.
+  static auto* center = new NotificationCenter();
+  return *center;
 }
 
 void NotificationCenter::add(Entry entry) {

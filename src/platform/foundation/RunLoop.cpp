@@ -25,8 +25,9 @@ constexpr double kEpsilon = 1e-9;
 RunLoop::RunLoop() : realStart_(std::chrono::steady_clock::now()) {}
 
 RunLoop& RunLoop::main() {
-  static RunLoop loop;
-  return loop;
+  // Never destroyed: objects dying at process exit may still post or release.
+  static auto* loop = new RunLoop();
+  return *loop;
 }
 
 void RunLoop::post(Task task) {

@@ -9,8 +9,9 @@ namespace fs = std::filesystem;
 
 namespace {
 std::unique_ptr<UserDefaults>& standardDefaults() {
-  static std::unique_ptr<UserDefaults> defaults;
-  return defaults;
+  // Never destroyed: screens dying at process exit may still write to it.
+  static auto* defaults = new std::unique_ptr<UserDefaults>();
+  return *defaults;
 }
 }  // namespace
 
@@ -28,31 +29,20 @@ UserDefaults& UserDefaults::standard() {
   return *d;
 }
 
-UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)) {
-  reload();
-}
+UserDefaults::UserDefaults(fs::path file) : store_(std::move(file), 1, false) {}
 
 void UserDefaults::reload() {
-  values_ = Value::object();
-  std::string bytes;
-  if (file_.empty() || !readFile(file_, bytes)) return;
-  Value parsed = Value::parse(bytes, nullptr, false);
-  if (parsed.is_object()) values_ = std::move(parsed);
-}
-
-void UserDefaults::save() const {
-  if (file_.empty()) return;
-  writeFileAtomically(file_, values_.dump(1, '\t'));
+  store_.reload();
 }
 
 std::optional<Value> UserDefaults::objectForKey(const std::string& key) const {
-  auto it = values_.find(key);
-  if (it == values_.end()) return std::nullopt;
-  return *it;
+  const Value* value = store_.find(key);
+  if (!value) return std::nullopt;
+  return *value;
 }
 
 bool UserDefaults::contains(const std::string& key) const {
-  return values_.contains(key);
+  return store_.find(key) != nullptr;
 }
 
 void UserDefaults::setObject(const std::string& key, const std::optional<Value>& value) {
@@ -60,47 +50,46 @@ void UserDefaults::setObject(const std::string& key, const std::optional<Value>&
     removeObjectForKey(key);
     return;
   }
-  values_[key] = *value;
-  save();
+  store_.set(key, *value);
 }
 
 void UserDefaults::removeObjectForKey(const std::string& key) {
-  if (values_.erase(key) > 0) save();
+  store_.remove(key);
 }
 
 std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
-  auto it = values_.find(key);
-  if (it == values_.end()) return std::nullopt;
-  if (it->is_string()) return it->get<std::string>();
-  if (it->is_number() || it->is_boolean()) return describe(*it);
+  const Value* value = store_.find(key);
+  if (!value) return std::nullopt;
+  if (value->is_string()) return value->get<std::string>();
+  if (value->is_number() || value->is_boolean()) return describe(*value);
   return std::nullopt;
 }
 
 long long UserDefaults::integerForKey(const std::string& key) const {
-  auto it = values_.find(key);
-  return it == values_.end() ? 0 : integerValue(*it);
+  const Value* value = store_.find(key);
+  return value ? integerValue(*value) : 0;
 }
 
 double UserDefaults::doubleForKey(const std::string& key) const {
-  auto it = values_.find(key);
-  return it == values_.end() ? 0 : doubleValue(*it);
+  const Value* value = store_.find(key);
+  return value ? doubleValue(*value) : 0;
 }
 
 bool UserDefaults::boolForKey(const std::string& key) const {
-  auto it = values_.find(key);
-  return it != values_.end() && boolValue(*it);
+  const Value* value = store_.find(key);
+  return value && boolValue(*value);
 }
 
 std::optional<Value> UserDefaults::arrayForKey(const std::string& key) const {
-  auto it = values_.find(key);
-  if (it == values_.end() || !it->is_array()) return std::nullopt;
-  return *it;
+  const Value* value = store_.find(key);
+  if (!value || !value->is_array()) return std::nullopt;
+  return *value;
 }
 
 std::optional<Value> UserDefaults::dictionaryForKey(const std::string& key) const {
-  auto it = values_.find(key);
-  if (it == values_.end() || !it->is_object()) return std::nullopt;
-  return *it;
+  const Value* value = store_.find(key);
+  if (!value || !value->is_object()) return std::nullopt;
+  return *value;
 }
 
 }  // namespace sys

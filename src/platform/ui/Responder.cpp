@@ -9,9 +9,10 @@
 namespace ui {
 
 namespace {
+// Never destroyed: responders dying at process exit still clear themselves here.
 std::weak_ptr<Responder>& firstResponderSlot() {
-  static std::weak_ptr<Responder> slot;
-  return slot;
+  static auto* slot = new std::weak_ptr<Responder>();
+  return *slot;
 }
 const Responder*& firstResponderRaw() {
   static const Responder* raw = nullptr;
