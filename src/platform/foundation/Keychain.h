@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/JsonFileStore.h"
 
 namespace sys {
 
@@ -20,9 +20,7 @@ class Keychain {
   void reload();
 
  private:
-  void save() const;
-  std::filesystem::path file_;
-  Value values_ = Value::object();
+  JsonFileStore store_;
 };
 
 }  // namespace sys

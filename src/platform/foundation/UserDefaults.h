@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/JsonFileStore.h"
 
 namespace sys {
 
@@ -38,15 +38,13 @@ class UserDefaults {
   void setBool(const std::string& key, bool value) { setObject(key, Value(value)); }
 
   // Every stored key and value (tests and the front end's dump).
-  const Value& all() const { return values_; }
+  const Value& all() const { return store_.values(); }
 
   // Re-reads the file (tests: a "restart").
   void reload();
 
  private:
-  void save() const;
-  std::filesystem::path file_;
-  Value values_ = Value::object();
+  JsonFileStore store_;
 };
 
 }  // namespace sys

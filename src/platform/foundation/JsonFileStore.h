@@ -1,0 +1,37 @@
+#pragma once
+// An object of values kept in one file of mode 0600, read whole when opened
+// and written whole after each change. An empty path keeps the values in
+// memory only (no app home set yet). The user defaults and the keychain are
+// each one of these.
+#include <filesystem>
+#include <string>
+
+#include "platform/foundation/Value.h"
+
+namespace sys {
+
+class JsonFileStore {
+ public:
+  // `indent` is how the file is written, in tabs as Value::dump takes it (-1:
+  // one line). `privateFolder` also keeps the file's folder to its owner (0700).
+  JsonFileStore(std::filesystem::path file, int indent, bool privateFolder);
+
+  const Value& values() const { return values_; }
+  // The stored value, nullptr when the key is not set.
+  const Value* find(const std::string& key) const;
+  void set(const std::string& key, Value value);
+  // Writes the file only when the key was there.
+  void remove(const std::string& key);
+  // Re-reads the file; a missing or unreadable file reads as no values.
+  void reload();
+
+ private:
+  void save() const;
+
+  std::filesystem::path file_;
+  int indent_;
+  bool privateFolder_;
+  Value values_ = Value::object();
+};
+
+}  // namespace sys
