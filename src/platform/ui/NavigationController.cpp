@@ -243,11 +243,14 @@ void NavigationController::attachTop() {
   if (!isViewLoaded()) return;
   auto v = view();
   auto top = topViewController();
-  for (auto& vc : stack_)
-    if (vc != top && vc->isViewLoaded() && vc->view()->superviewRaw() == v.get())
-      vc->view()->removeFromSuperview();
-  if (top) {
-    auto tv = top->view();
+  ViewPtr tv = top ? top->view() : nullptr;
+  // The screen shown until now may have left the stack (pop, replaced
+  // stack), so the view to take out is the one attached last, not the view
+  // of some screen still on the stack.
+  if (auto old = attached_.lock(); old && old != tv && old->superviewRaw() == v.get())
+    old->removeFromSuperview();
+  attached_ = tv;
+  if (tv) {
     if (tv->superviewRaw() != v.get()) v->insertSubviewBelow(tv, navigationBar());
     tv->setFrame(contentFrame(top));
   }

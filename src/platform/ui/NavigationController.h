@@ -173,6 +173,8 @@ class NavigationController : public ViewController {
 
   std::vector<ViewControllerPtr> stack_;
   std::shared_ptr<NavigationBar> bar_;
+  // The screen view attachTop put under the bar.
+  std::weak_ptr<View> attached_;
   bool barHidden_ = false;
   bool toolbarHidden_ = true;
   Weak<NavigationControllerDelegate> delegate_;

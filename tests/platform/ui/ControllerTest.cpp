@@ -144,6 +144,46 @@ TEST_F(ControllerTest, PopToRootAndPopToControllerReturnThePoppedScreens) {
   EXPECT_EQ(nav->viewControllers().size(), 1u);
 }
 
+// After any change of the stack the navigation view holds the bar and the
+// top screen's view only: a screen that left the stack takes its view along.
+TEST_F(ControllerTest, NavigationViewHoldsOnlyTheTopScreenAfterEveryStackChange) {
+  struct Case {
+    const char* name;
+    std::function<void(NavigationController&, const std::vector<ViewControllerPtr>&)> change;
+    std::size_t expectedTop;  // index into the screens; 4 is the stranger
+  };
+  const std::vector<Case> cases = {
+      {"push", [](auto& nav, auto& s) { nav.pushViewController(s[4], false); }, 4},
+      {"pop", [](auto& nav, auto&) { nav.popViewController(false); }, 2},
+      {"pop to", [](auto& nav, auto& s) { nav.popToViewController(s[1], false); }, 1},
+      {"pop to root", [](auto& nav, auto&) { nav.popToRootViewController(false); }, 0},
+      {"replace all",
+       [](auto& nav, auto& s) {
+         nav.setViewControllers({s[0], s[4]});
+       },
+       4},
+      {"keep the lower part",
+       [](auto& nav, auto& s) {
+         nav.setViewControllers({s[0], s[1]});
+       },
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ViewControllerPtr> screens = {make("Home"), make("B"), make("C"), make("D"),
+                                              make("Stranger")};
+    auto nav = std::make_shared<NavigationController>(screens[0]);
+    show(nav);
+    for (std::size_t i = 1; i <= 3; ++i) nav->pushViewController(screens[i], false);
+    c.change(*nav, screens);
+    EXPECT_EQ(nav->topViewController(), screens[c.expectedTop]);
+    EXPECT_EQ(nav->view()->subviews(),
+              (std::vector<ViewPtr>{screens[c.expectedTop]->view(), nav->navigationBar()}))
+        << dump(nav->view());
+    sys::RunLoop::main().turn([] {});
+  }
+}
+
 TEST_F(ControllerTest, NavigationBarShowsTitleItemsAndBackTitle) {
   auto home = make("Home");
   home->setTitle("首页");
