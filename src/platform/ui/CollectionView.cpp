@@ -3,17 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ui/Storyboard.h"
-
 namespace ui {
 
 namespace {
 
-struct FlagScope {
-  bool& flag;
-  explicit FlagScope(bool& f) : flag(f) { flag = true; }
-  ~FlagScope() { flag = false; }
-};
+using detail::FlagScope;
 
 bool overlaps(const Rect& a, const Rect& b) {
   return a.width() > 0 && a.height() > 0 && a.minX() < b.maxX() && a.maxX() > b.minX() &&
@@ -123,87 +117,58 @@ void CollectionView::invalidate(bool dropCells) {
 }
 
 void CollectionView::registerCellFactory(const std::string& identifier, CellFactory factory) {
-  cellFactories_[identifier] = std::move(factory);
+  cellPool_.registerFactory(identifier, std::move(factory));
 }
 
 void CollectionView::registerNib(const std::string& nibName, const std::string& identifier) {
-  registerCellFactory(identifier, [nibName]() -> std::shared_ptr<CollectionViewCell> {
-    for (auto& v : Nib::load(nibName))
-      if (auto cell = std::dynamic_pointer_cast<CollectionViewCell>(v)) return cell;
-    return nullptr;
-  });
+  registerCellFactory(identifier, detail::nibFactory<CollectionViewCell>(nibName));
 }
 
 void CollectionView::registerSupplementaryFactory(const std::string& kind,
                                                   const std::string& identifier,
                                                   ViewFactory factory) {
-  viewFactories_[kind + "/" + identifier] = std::move(factory);
+  viewPool_.registerFactory(kind + "/" + identifier, std::move(factory));
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(
     const std::string& identifier, const IndexPath& indexPath) {
-  auto it = pool_.find(identifier);
-  if (it != pool_.end() && !it->second.empty()) {
-    auto cell = it->second.back();
-    it->second.pop_back();
-    cell->prepareForReuse();
-    return cell;
-  }
-  auto f = cellFactories_.find(identifier);
-  std::shared_ptr<CollectionViewCell> cell;
-  if (f != cellFactories_.end() && f->second) cell = f->second();
+  auto cell = cellPool_.dequeue(identifier, identifier);
   if (!cell)
     throw std::logic_error("unable to dequeue a cell with identifier " + identifier + " for item " +
                            toString(indexPath) + ": nothing is registered under it");
-  if (cell->reuseIdentifier().empty()) cell->setReuseIdentifier(identifier);
   return cell;
 }
 
 std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplementaryView(
     const std::string& kind, const std::string& identifier, const IndexPath& indexPath) {
-  std::string key = kind + "/" + identifier;
-  auto it = viewPool_.find(key);
-  if (it != viewPool_.end() && !it->second.empty()) {
-    auto v = it->second.back();
-    it->second.pop_back();
-    v->prepareForReuse();
-    return v;
-  }
-  auto f = viewFactories_.find(key);
-  std::shared_ptr<CollectionReusableView> v;
-  if (f != viewFactories_.end() && f->second) v = f->second();
+  auto v = viewPool_.dequeue(kind + "/" + identifier, identifier);
   if (!v)
     throw std::logic_error("unable to dequeue a " + kind + " view with identifier " + identifier +
                            " for " + toString(indexPath) + ": nothing is registered under it");
-  if (v->reuseIdentifier().empty()) v->setReuseIdentifier(identifier);
   return v;
 }
 
 std::size_t CollectionView::reusePoolSize(const std::string& identifier) const {
-  auto it = pool_.find(identifier);
-  return it == pool_.end() ? 0 : it->second.size();
+  return cellPool_.size(identifier);
 }
 
 void CollectionView::enqueue(const std::shared_ptr<CollectionViewCell>& cell, const IndexPath& p) {
   if (!cell) return;
   if (cell->superview().get() == this) cell->removeFromSuperview();
   if (auto* d = delegate_.get()) d->didEndDisplayingCell(*this, *cell, p);
-  if (!cell->reuseIdentifier().empty()) {
-    auto& pool = pool_[cell->reuseIdentifier()];
-    if (pool.size() < 64) pool.push_back(cell);
-  }
+  if (!cell->reuseIdentifier().empty()) cellPool_.recycle(cell->reuseIdentifier(), cell, 64);
+}
+
+void CollectionView::recycleSupplementary(const std::string& kind,
+                                          const std::shared_ptr<CollectionReusableView>& v) {
+  v->removeFromSuperview();
+  if (!v->reuseIdentifier().empty()) viewPool_.recycle(kind + "/" + v->reuseIdentifier(), v);
 }
 
 void CollectionView::dropAll() {
-  auto cells = std::move(visible_);
-  visible_.clear();
-  for (auto& [p, c] : cells) enqueue(c, p);
-  for (auto& [key, v] : supplementary_) {
-    if (!v) continue;
-    v->removeFromSuperview();
-    if (!v->reuseIdentifier().empty())
-      viewPool_[key.first + "/" + v->reuseIdentifier()].push_back(v);
-  }
+  visible_.dropAll([this](auto& cell, auto& p) { enqueue(cell, p); });
+  for (auto& [key, v] : supplementary_)
+    if (v) recycleSupplementary(key.first, v);
   supplementary_.clear();
 }
 
@@ -354,9 +319,7 @@ std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(Point p) {
 
 std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell& cell) {
   ensureLayout();
-  for (auto& [p, c] : visible_)
-    if (c.get() == &cell) return p;
-  return std::nullopt;
+  return visible_.indexPathOf(cell);
 }
 
 // --- on screen ---------------------------------------------------------------
@@ -389,25 +352,15 @@ void CollectionView::layoutCells() {
       if (overlaps(sections_[s].items[i], vis))
         want.push_back({static_cast<long>(s), static_cast<long>(i)});
   }
-  std::set<IndexPath> wanted(want.begin(), want.end());
-  for (auto it = visible_.begin(); it != visible_.end();) {
-    if (wanted.count(it->first)) {
-      ++it;
-      continue;
-    }
-    auto cell = it->second;
-    IndexPath p = it->first;
-    it = visible_.erase(it);
-    enqueue(cell, p);
-  }
+  visible_.dropExcept({want.begin(), want.end()},
+                      [this](auto& cell, auto& p) { enqueue(cell, p); });
   std::size_t order = 0;
   for (const IndexPath& p : want) {
     if (!geometryValid_) break;
     Rect r = frameForItemAtIndexPath(p);
-    auto found = visible_.find(p);
-    if (found != visible_.end()) {
-      found->second->setFrame(r);
-      insertSubview(found->second, order++);
+    if (auto shown = visible_.cell(p)) {
+      shown->setFrame(r);
+      insertSubview(shown, order++);
       continue;
     }
     auto* ds = dataSource_.get();
@@ -417,7 +370,7 @@ void CollectionView::layoutCells() {
     if (!cell)
       throw std::logic_error("the collection's data source gave no cell for item " + toString(p));
     if (!geometryValid_) break;
-    visible_[p] = cell;
+    visible_.map()[p] = cell;
     cell->setFrame(r);
     bool sel = selected_.count(p) > 0;
     if (cell->isSelected() != sel) cell->setSelected(sel);
@@ -438,11 +391,7 @@ void CollectionView::placeSupplementary(const std::string& kind, long section, c
   auto it = supplementary_.find(key);
   if (!overlaps(r, vis)) {
     if (it != supplementary_.end()) {
-      if (auto v = it->second) {
-        v->removeFromSuperview();
-        if (!v->reuseIdentifier().empty())
-          viewPool_[kind + "/" + v->reuseIdentifier()].push_back(v);
-      }
+      if (auto v = it->second) recycleSupplementary(kind, v);
       supplementary_.erase(it);
     }
     return;
@@ -464,22 +413,17 @@ void CollectionView::placeSupplementary(const std::string& kind, long section, c
 
 std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() {
   ensureLayout();
-  std::vector<std::shared_ptr<CollectionViewCell>> out;
-  for (auto& [p, c] : visible_) out.push_back(c);
-  return out;
+  return visible_.cells();
 }
 
 std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() {
   ensureLayout();
-  std::vector<IndexPath> out;
-  for (auto& [p, c] : visible_) out.push_back(p);
-  return out;
+  return visible_.indexPaths();
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(const IndexPath& p) {
   ensureLayout();
-  auto it = visible_.find(p);
-  return it == visible_.end() ? nullptr : it->second;
+  return visible_.cell(p);
 }
 
 std::shared_ptr<CollectionReusableView> CollectionView::supplementaryViewForElementKind(
@@ -516,13 +460,7 @@ void CollectionView::reloadData() {
 
 void CollectionView::reloadItems(const std::vector<IndexPath>& items) {
   ++reloadCount_;
-  for (auto& p : items) {
-    auto it = visible_.find(p);
-    if (it == visible_.end()) continue;
-    auto cell = it->second;
-    visible_.erase(it);
-    enqueue(cell, p);
-  }
+  for (auto& p : items) visible_.drop(p, [this](auto& cell, auto& q) { enqueue(cell, q); });
   geometryValid_ = false;
   cellsValid_ = false;
   setNeedsLayout();
@@ -610,30 +548,26 @@ void CollectionView::scrollToItemAtIndexPath(const IndexPath& p, unsigned positi
 
 void CollectionView::selectItemAtIndexPath(const std::optional<IndexPath>& p, bool animated,
                                            unsigned scrollPosition) {
-  if (!p) {
-    for (auto& q : std::set<IndexPath>(selected_)) deselectItemAtIndexPath(q, animated);
-    return;
-  }
-  if (!allowsMultipleSelection_)
-    for (auto& q : std::set<IndexPath>(selected_))
-      if (q != *p) deselectItemAtIndexPath(q, animated);
+  if (!p || !allowsMultipleSelection_)
+    detail::forEachSelectedExcept(
+        selected_, p, [&](const IndexPath& q) { deselectItemAtIndexPath(q, animated); });
+  if (!p) return;
   selected_.insert(*p);
-  if (auto it = visible_.find(*p); it != visible_.end()) it->second->setSelected(true);
+  if (auto cell = visible_.cell(*p)) cell->setSelected(true);
   if (scrollPosition != CollectionViewScrollPosition::None)
     scrollToItemAtIndexPath(*p, scrollPosition, animated);
 }
 
 void CollectionView::deselectItemAtIndexPath(const IndexPath& p, bool) {
   selected_.erase(p);
-  if (auto it = visible_.find(p); it != visible_.end()) it->second->setSelected(false);
+  if (auto cell = visible_.cell(p)) cell->setSelected(false);
 }
 
 bool CollectionView::tapItem(const IndexPath& p) {
   auto keep = weak_from_this().lock();
   ensureLayout();
-  auto it = visible_.find(p);
-  if (it == visible_.end() || !allowsSelection_) return false;
-  auto cell = it->second;
+  auto cell = visible_.cell(p);
+  if (!cell || !allowsSelection_) return false;
   bool highlight = true;
   if (auto* d = delegate_.get()) highlight = d->shouldHighlightItemAtIndexPath(*this, p);
   if (highlight) {
@@ -652,11 +586,10 @@ bool CollectionView::tapItem(const IndexPath& p) {
   if (auto* d = delegate_.get()) ok = d->shouldSelectItemAtIndexPath(*this, p);
   if (!ok) return true;
   if (!allowsMultipleSelection_) {
-    for (auto& q : std::set<IndexPath>(selected_)) {
-      if (q == p) continue;
+    detail::forEachSelectedExcept(selected_, p, [&](const IndexPath& q) {
       deselectItemAtIndexPath(q, true);
       if (auto* d = delegate_.get()) d->didDeselectItemAtIndexPath(*this, q);
-    }
+    });
   }
   selected_.insert(p);
   cell->setSelected(true);

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/CellReuse.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ScrollView.h"
 
@@ -251,21 +252,21 @@ class CollectionView : public ScrollView {
   void layoutCells();
   void invalidate(bool dropCells);
   void enqueue(const std::shared_ptr<CollectionViewCell>& cell, const IndexPath& p);
+  void recycleSupplementary(const std::string& kind,
+                            const std::shared_ptr<CollectionReusableView>& v);
   void dropAll();
   void placeSupplementary(const std::string& kind, long section, const Rect& vis);
 
   CollectionViewFlowLayout layout_;
   Weak<CollectionViewDataSource> dataSource_;
   Weak<CollectionViewDelegate> delegate_;
-  std::map<std::string, CellFactory> cellFactories_;
-  std::map<std::string, ViewFactory> viewFactories_;  // kind + "/" + identifier
-  std::map<std::string, std::vector<std::shared_ptr<CollectionViewCell>>> pool_;
-  std::map<std::string, std::vector<std::shared_ptr<CollectionReusableView>>> viewPool_;
+  detail::ReusePool<CollectionViewCell> cellPool_;
+  detail::ReusePool<CollectionReusableView> viewPool_;  // kind + "/" + identifier
   std::vector<Section> sections_;
   Size content_;
   bool geometryValid_ = false, cellsValid_ = false, inLayout_ = false, inGeometry_ = false;
   bool reloadPending_ = false;
-  std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
+  detail::VisibleCells<CollectionViewCell> visible_;
   std::map<std::pair<std::string, long>, std::shared_ptr<CollectionReusableView>> supplementary_;
   std::set<IndexPath> selected_;
   bool allowsSelection_ = true, allowsMultipleSelection_ = false;

@@ -4,18 +4,12 @@
 #include <cmath>
 
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/Storyboard.h"
 
 namespace ui {
 
 namespace {
 
-// Sets a flag for the length of a scope (also when an exception leaves it).
-struct FlagScope {
-  bool& flag;
-  explicit FlagScope(bool& f) : flag(f) { flag = true; }
-  ~FlagScope() { flag = false; }
-};
+using detail::FlagScope;
 
 // Where old index `i` lands after deleting the old indices `deleted` and then
 // inserting the new indices `inserted` (both sorted).
@@ -146,30 +140,15 @@ void TableView::setTableFooterView(ViewPtr v) {
 // --- reuse -----------------------------------------------------------------
 
 void TableView::registerCellFactory(const std::string& identifier, CellFactory factory) {
-  cellFactories_[identifier] = std::move(factory);
+  cellPool_.registerFactory(identifier, std::move(factory));
 }
 
 void TableView::registerNib(const std::string& nibName, const std::string& identifier) {
-  registerCellFactory(identifier, [nibName]() -> std::shared_ptr<TableViewCell> {
-    for (auto& v : Nib::load(nibName))
-      if (auto cell = std::dynamic_pointer_cast<TableViewCell>(v)) return cell;
-    return nullptr;
-  });
+  registerCellFactory(identifier, detail::nibFactory<TableViewCell>(nibName));
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier) {
-  auto it = pool_.find(identifier);
-  if (it != pool_.end() && !it->second.empty()) {
-    auto cell = it->second.back();
-    it->second.pop_back();
-    cell->prepareForReuse();
-    return cell;
-  }
-  auto f = cellFactories_.find(identifier);
-  if (f == cellFactories_.end() || !f->second) return nullptr;
-  auto cell = f->second();
-  if (cell && cell->reuseIdentifier().empty()) cell->setReuseIdentifier(identifier);
-  return cell;
+  return cellPool_.dequeue(identifier, identifier);
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier,
@@ -183,28 +162,16 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string&
 
 void TableView::registerHeaderFooterFactory(const std::string& identifier,
                                             HeaderFooterFactory factory) {
-  headerFactories_[identifier] = std::move(factory);
+  headerPool_.registerFactory(identifier, std::move(factory));
 }
 
 std::shared_ptr<TableViewHeaderFooterView> TableView::dequeueReusableHeaderFooterView(
     const std::string& identifier) {
-  auto it = headerPool_.find(identifier);
-  if (it != headerPool_.end() && !it->second.empty()) {
-    auto v = it->second.back();
-    it->second.pop_back();
-    v->prepareForReuse();
-    return v;
-  }
-  auto f = headerFactories_.find(identifier);
-  if (f == headerFactories_.end() || !f->second) return nullptr;
-  auto v = f->second();
-  if (v && v->reuseIdentifier().empty()) v->setReuseIdentifier(identifier);
-  return v;
+  return headerPool_.dequeue(identifier, identifier);
 }
 
 std::size_t TableView::reusePoolSize(const std::string& identifier) const {
-  auto it = pool_.find(identifier);
-  return it == pool_.end() ? 0 : it->second.size();
+  return cellPool_.size(identifier);
 }
 
 void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell, const IndexPath& p) {
@@ -213,27 +180,24 @@ void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell, const IndexP
   cell->hideDeleteConfirmation();
   if (cell->superview().get() == this) cell->removeFromSuperview();
   if (auto* d = delegate_.get()) d->didEndDisplayingCell(*this, *cell, p);
-  if (!cell->reuseIdentifier().empty()) {
-    auto& pool = pool_[cell->reuseIdentifier()];
-    if (pool.size() < 64) pool.push_back(cell);
-  }
+  if (!cell->reuseIdentifier().empty()) cellPool_.recycle(cell->reuseIdentifier(), cell, 64);
 }
 
 void TableView::dropAllCells() {
-  auto cells = std::move(visible_);
-  visible_.clear();
-  for (auto& [p, cell] : cells) enqueue(cell, p);
+  visible_.dropAll([this](auto& cell, auto& p) { enqueue(cell, p); });
   highlighted_.reset();
+}
+
+void TableView::recycleSupplementary(const ViewPtr& v) {
+  v->removeFromSuperview();
+  if (auto hf = std::dynamic_pointer_cast<TableViewHeaderFooterView>(v))
+    if (!hf->reuseIdentifier().empty()) headerPool_.recycle(hf->reuseIdentifier(), hf);
 }
 
 void TableView::dropSupplementaryViews() {
   for (auto* map : {&headers_, &footers_}) {
-    for (auto& [s, v] : *map) {
-      if (!v) continue;
-      v->removeFromSuperview();
-      if (auto hf = std::dynamic_pointer_cast<TableViewHeaderFooterView>(v))
-        if (!hf->reuseIdentifier().empty()) headerPool_[hf->reuseIdentifier()].push_back(hf);
-    }
+    for (auto& [s, v] : *map)
+      if (v) recycleSupplementary(v);
     map->clear();
   }
 }
@@ -386,9 +350,7 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) {
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) {
   ensureLayout();
-  for (auto& [p, c] : visible_)
-    if (c.get() == &cell) return p;
-  return std::nullopt;
+  return visible_.indexPathOf(cell);
 }
 
 std::vector<IndexPath> TableView::indexPathsForRowsInRect(const Rect& r) {
@@ -442,28 +404,17 @@ void TableView::layoutCells() {
 
   std::vector<IndexPath> want =
       vis.height() > 0 ? indexPathsForRowsInRect(vis) : std::vector<IndexPath>{};
-  std::set<IndexPath> wanted(want.begin(), want.end());
-  for (auto it = visible_.begin(); it != visible_.end();) {
-    if (wanted.count(it->first)) {
-      ++it;
-      continue;
-    }
-    auto cell = it->second;
-    IndexPath p = it->first;
-    it = visible_.erase(it);
-    enqueue(cell, p);
-  }
+  visible_.dropExcept({want.begin(), want.end()},
+                      [this](auto& cell, auto& p) { enqueue(cell, p); });
 
   std::size_t base = backgroundView_ ? 1 : 0;
   std::size_t order = 0;
   for (const IndexPath& p : want) {
     if (!geometryValid_) break;  // reloaded from inside a data-source call
     Rect r = rectForRowAtIndexPath(p);
-    auto found = visible_.find(p);
-    if (found != visible_.end()) {
-      auto cell = found->second;
-      cell->setFrame({0, r.y(), width, r.height()});
-      insertSubview(cell, base + order++);
+    if (auto shown = visible_.cell(p)) {
+      shown->setFrame({0, r.y(), width, r.height()});
+      insertSubview(shown, base + order++);
       continue;
     }
     auto* ds = dataSource_.get();
@@ -473,7 +424,7 @@ void TableView::layoutCells() {
     if (!cell)
       throw std::logic_error("the table's data source gave no cell for row " + toString(p));
     if (!geometryValid_) break;
-    visible_[p] = cell;
+    visible_.map()[p] = cell;
     cell->setFrame({0, r.y(), width, r.height()});
     setCellSelectedState(*cell, p);
     insertSubview(cell, base + order++);
@@ -498,7 +449,7 @@ void TableView::layoutCells() {
   updateIndexView();
   bool editable = false;
   if (auto* ds = dataSource_.get())
-    for (auto& [p, cell] : visible_)
+    for (auto& [p, cell] : visible_.map())
       if (ds->canEditRowAtIndexPath(*this, p)) {
         editable = true;
         break;
@@ -513,11 +464,7 @@ void TableView::placeSupplementary(bool header, long section, const Rect& vis) {
   auto it = map.find(section);
   if (!want) {
     if (it != map.end()) {
-      if (auto v = it->second) {
-        v->removeFromSuperview();
-        if (auto hf = std::dynamic_pointer_cast<TableViewHeaderFooterView>(v))
-          if (!hf->reuseIdentifier().empty()) headerPool_[hf->reuseIdentifier()].push_back(hf);
-      }
+      if (auto v = it->second) recycleSupplementary(v);
       map.erase(it);
     }
     return;
@@ -574,22 +521,17 @@ void TableView::updateIndexView() {
 
 std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() {
   ensureLayout();
-  std::vector<std::shared_ptr<TableViewCell>> out;
-  for (auto& [p, c] : visible_) out.push_back(c);
-  return out;
+  return visible_.cells();
 }
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() {
   ensureLayout();
-  std::vector<IndexPath> out;
-  for (auto& [p, c] : visible_) out.push_back(p);
-  return out;
+  return visible_.indexPaths();
 }
 
 std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath& p) {
   ensureLayout();
-  auto it = visible_.find(p);
-  return it == visible_.end() ? nullptr : it->second;
+  return visible_.cell(p);
 }
 
 ViewPtr TableView::headerViewForSection(long section) {
@@ -879,12 +821,12 @@ void TableView::applyUpdates(std::vector<Pending> updates) {
                        i == insRows.end() ? none : i->second);
     return IndexPath{ns, nr};
   };
-  auto old = std::move(visible_);
-  visible_.clear();
+  auto old = std::move(visible_.map());
+  visible_.map().clear();
   std::vector<std::pair<IndexPath, std::shared_ptr<TableViewCell>>> gone;
   for (auto& [p, cell] : old) {
     if (auto np = mapPath(p))
-      visible_[*np] = cell;
+      visible_.map()[*np] = cell;
     else
       gone.emplace_back(p, cell);
   }
@@ -939,9 +881,9 @@ void TableView::scrollToNearestSelectedRow(TableViewScrollPosition position, boo
 
 void TableView::setAllowsSelection(bool a) {
   allowsSelection_ = a;
-  if (!a) {
-    for (auto& p : std::set<IndexPath>(selected_)) deselectRowAtIndexPath(p, false);
-  }
+  if (!a)
+    detail::forEachSelectedExcept(selected_, std::nullopt,
+                                  [this](const IndexPath& p) { deselectRowAtIndexPath(p, false); });
 }
 
 void TableView::setAllowsMultipleSelection(bool a) {
@@ -960,23 +902,19 @@ std::vector<IndexPath> TableView::indexPathsForSelectedRows() const {
 
 void TableView::selectRowAtIndexPath(const std::optional<IndexPath>& p, bool animated,
                                      TableViewScrollPosition position) {
-  if (!p) {
-    for (auto& q : std::set<IndexPath>(selected_)) deselectRowAtIndexPath(q, animated);
-    return;
-  }
-  checkIndexPath(*p, "selectRowAtIndexPath");
-  if (!allowsMultipleSelection_) {
-    for (auto& q : std::set<IndexPath>(selected_))
-      if (q != *p) deselectRowAtIndexPath(q, animated);
-  }
+  if (p) checkIndexPath(*p, "selectRowAtIndexPath");
+  if (!p || !allowsMultipleSelection_)
+    detail::forEachSelectedExcept(selected_, p,
+                                  [&](const IndexPath& q) { deselectRowAtIndexPath(q, animated); });
+  if (!p) return;
   selected_.insert(*p);
-  if (auto it = visible_.find(*p); it != visible_.end()) it->second->setSelected(true, animated);
+  if (auto cell = visible_.cell(*p)) cell->setSelected(true, animated);
   if (position != TableViewScrollPosition::None) scrollToRowAtIndexPath(*p, position, animated);
 }
 
 void TableView::deselectRowAtIndexPath(const IndexPath& p, bool animated) {
   selected_.erase(p);
-  if (auto it = visible_.find(p); it != visible_.end()) it->second->setSelected(false, animated);
+  if (auto cell = visible_.cell(p)) cell->setSelected(false, animated);
 }
 
 void TableView::setEditing(bool editing, bool /*animated*/) {
@@ -996,12 +934,11 @@ void TableView::userSelect(const IndexPath& p) {
   std::optional<IndexPath> target = p;
   if (auto* d = delegate_.get()) target = d->willSelectRowAtIndexPath(*this, p);
   if (!target) return;
-  if (!allowsMultipleSelection_) {
-    for (auto& q : std::set<IndexPath>(selected_))
-      if (q != *target) userDeselect(q);
-  }
+  if (!allowsMultipleSelection_)
+    detail::forEachSelectedExcept(selected_, target,
+                                  [this](const IndexPath& q) { userDeselect(q); });
   selected_.insert(*target);
-  if (auto it = visible_.find(*target); it != visible_.end()) it->second->setSelected(true, true);
+  if (auto cell = visible_.cell(*target)) cell->setSelected(true, true);
   if (auto* d = delegate_.get()) d->didSelectRowAtIndexPath(*this, *target);
 }
 
@@ -1012,10 +949,9 @@ bool TableView::tapRow(const IndexPath& p) {
     cancelDeleteConfirmation();
     return false;
   }
-  auto it = visible_.find(p);
-  if (it == visible_.end()) return false;
+  auto cell = visible_.cell(p);
+  if (!cell) return false;
   if (!allowsSelection_ || (editing_ && !allowsSelectionDuringEditing_)) return false;
-  auto cell = it->second;
   bool highlight = true;
   if (auto* d = delegate_.get()) highlight = d->shouldHighlightRowAtIndexPath(*this, p);
   if (highlight) {
@@ -1052,9 +988,8 @@ void TableView::touchesEnded(const std::vector<Touch>& touches) {
 bool TableView::swipeToDelete(const IndexPath& p) {
   auto keep = weak_from_this().lock();
   ensureLayout();
-  auto it = visible_.find(p);
-  if (it == visible_.end()) return false;
-  auto cell = it->second;
+  auto cell = visible_.cell(p);
+  if (!cell) return false;
   auto* ds = dataSource_.get();
   if (!ds || !ds->canEditRowAtIndexPath(*this, p)) return false;
   auto style = TableViewCellEditingStyle::Delete;

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/CellReuse.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
@@ -334,6 +335,7 @@ class TableView : public ScrollView {
   void setCellSelectedState(TableViewCell& cell, const IndexPath& p);
   void enqueue(const std::shared_ptr<TableViewCell>& cell, const IndexPath& p);
   void dropAllCells();
+  void recycleSupplementary(const ViewPtr& v);
   void dropSupplementaryViews();
   void applyUpdates(std::vector<Pending> updates);
   void record(TableUpdate::Kind kind, std::vector<IndexPath> rows, std::vector<long> sections,
@@ -358,10 +360,8 @@ class TableView : public ScrollView {
   std::optional<Color> sectionIndexColor_, sectionIndexBg_;
   ViewPtr tableHeaderView_, tableFooterView_;
 
-  std::map<std::string, CellFactory> cellFactories_;
-  std::map<std::string, HeaderFooterFactory> headerFactories_;
-  std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;
-  std::map<std::string, std::vector<std::shared_ptr<TableViewHeaderFooterView>>> headerPool_;
+  detail::ReusePool<TableViewCell> cellPool_;
+  detail::ReusePool<TableViewHeaderFooterView> headerPool_;
 
   std::vector<Section> sections_;
   double contentHeight_ = 0;
@@ -370,7 +370,7 @@ class TableView : public ScrollView {
   bool inLayout_ = false;
   bool inGeometry_ = false;
   bool reloadPending_ = false;
-  std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
+  detail::VisibleCells<TableViewCell> visible_;
   std::map<long, ViewPtr> headers_, footers_;
   std::set<IndexPath> selected_;
   std::optional<IndexPath> highlighted_;
