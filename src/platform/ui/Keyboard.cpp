@@ -1,5 +1,6 @@
 #include "platform/ui/Keyboard.h"
 
+#include "platform/ui/Responder.h"
 #include "platform/ui/Screen.h"
 
 namespace ui {
@@ -102,6 +103,15 @@ void Keyboard::hide() {
 void Keyboard::reset() {
   kb() = KeyboardState{};
 }
+bool Keyboard::handOverFromCurrentResponder() {
+  auto current = Responder::currentFirstResponder();
+  if (!current) return true;
+  setHandingOver(true);
+  bool resigned = current->resignFirstResponder();
+  setHandingOver(false);
+  return resigned;
+}
+
 bool Keyboard::handingOver() {
   return kb().handingOver;
 }

@@ -63,6 +63,9 @@ class Keyboard {
   // Focus moving from one input to the next keeps the keyboard up.
   static bool handingOver();
   static void setHandingOver(bool h);
+  // An input taking focus: the current first responder (if any) resigns
+  // while the keyboard is handed over. False when it refuses.
+  static bool handOverFromCurrentResponder();
 };
 
 // Rect <-> {"x","y","width","height"} value.

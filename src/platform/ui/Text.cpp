@@ -89,6 +89,24 @@ std::string replaceRange(std::string_view text, TextRange range, std::string_vie
   return out;
 }
 
+TextRange clampRange(TextRange range, std::size_t length) {
+  if (range.location > length) range.location = length;
+  if (range.end() > length) range.length = length - range.location;
+  return range;
+}
+
+TextRange caretAfter(TextRange range, std::string_view replacement) {
+  return {range.location + utf16Length(replacement), 0};
+}
+
+std::optional<TextRange> backwardDeleteRange(std::string_view text, TextRange selection) {
+  if (selection.length > 0) return selection;
+  if (selection.location == 0) return std::nullopt;
+  auto chars = characters(substring(text, {0, selection.location}));
+  std::size_t units = chars.empty() ? 1 : utf16Length(chars.back());
+  return TextRange{selection.location - units, units};
+}
+
 std::vector<std::string> characters(std::string_view text) {
   std::vector<std::string> out;
   std::size_t i = 0;

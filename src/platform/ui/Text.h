@@ -28,6 +28,16 @@ std::size_t utf8Offset(std::string_view text, std::size_t pos);
 // the text.
 std::string replaceRange(std::string_view text, TextRange range, std::string_view replacement);
 std::string substring(std::string_view text, TextRange range);
+
+// The steps every editable text takes. `range` cut to fit a text of
+// `length` UTF-16 units (the range a delegate is asked about).
+TextRange clampRange(TextRange range, std::size_t length);
+// The caret after `replacement` was typed over `range`.
+TextRange caretAfter(TextRange range, std::string_view replacement);
+// What one backward delete removes from `text` with `selection`: the
+// selection, else the character before the caret (two units for one outside
+// the basic plane); nullopt at the start of the text.
+std::optional<TextRange> backwardDeleteRange(std::string_view text, TextRange selection);
 // The text split into user-visible characters (code points).
 std::vector<std::string> characters(std::string_view text);
 // Decodes UTF-8 to code points (invalid bytes read as U+FFFD).

@@ -34,10 +34,7 @@ void TextField::setRightView(ViewPtr v) {
 }
 
 void TextField::setSelectedRange(TextRange r) {
-  std::size_t n = utf16Length(text_);
-  if (r.location > n) r.location = n;
-  if (r.end() > n) r.length = n - r.location;
-  selection_ = r;
+  selection_ = clampRange(r, utf16Length(text_));
 }
 
 bool TextField::canBecomeFirstResponder() const {
@@ -50,13 +47,7 @@ bool TextField::becomeFirstResponder() {
   auto keep = weak_from_this().lock();
   if (auto* d = delegate().get())
     if (!d->textFieldShouldBeginEditing(*this)) return false;
-  auto current = Responder::currentFirstResponder();
-  if (current) {
-    Keyboard::setHandingOver(true);
-    bool resigned = current->resignFirstResponder();
-    Keyboard::setHandingOver(false);
-    if (!resigned) return false;
-  }
+  if (!Keyboard::handOverFromCurrentResponder()) return false;
   setFirstResponder(shared_from_this());
   editing_ = true;
   if (clearsOnBeginEditing_) text_.clear();
@@ -90,13 +81,11 @@ void TextField::forceResignFirstResponder() {
 
 bool TextField::replace(TextRange range, const std::string& text) {
   auto keep = weak_from_this().lock();
-  std::size_t n = utf16Length(text_);
-  if (range.location > n) range.location = n;
-  if (range.end() > n) range.length = n - range.location;
+  range = clampRange(range, utf16Length(text_));
   if (auto* d = delegate().get())
     if (!d->shouldChangeCharacters(*this, range, text)) return false;
   text_ = replaceRange(text_, range, text);
-  selection_ = {range.location + utf16Length(text), 0};
+  selection_ = caretAfter(range, text);
   sendActions(ControlEvent::EditingChanged);
   sys::NotificationCenter::standard().post(kTextFieldTextDidChangeNotification, {}, this);
   return true;
@@ -109,16 +98,8 @@ bool TextField::insertText(const std::string& text) {
 
 bool TextField::deleteBackward() {
   if (!editing_) return false;
-  TextRange r = selection_;
-  if (r.length == 0) {
-    if (r.location == 0) return false;
-    // One character back (two units for a character outside the basic plane).
-    std::string before = substring(text_, {0, r.location});
-    auto chars = characters(before);
-    std::size_t units = chars.empty() ? 1 : utf16Length(chars.back());
-    r = {r.location - units, units};
-  }
-  return replace(r, "");
+  auto r = backwardDeleteRange(text_, selection_);
+  return r && replace(*r, "");
 }
 
 bool TextField::pressReturn() {

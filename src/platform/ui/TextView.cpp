@@ -50,10 +50,7 @@ void TextView::setDelegate(Weak<TextViewDelegate> d) {
 }
 
 void TextView::setSelectedRange(TextRange r) {
-  std::size_t n = utf16Length(text_);
-  if (r.location > n) r.location = n;
-  if (r.end() > n) r.length = n - r.location;
-  selection_ = r;
+  selection_ = clampRange(r, utf16Length(text_));
   if (auto* d = textDelegate_.get()) d->textViewDidChangeSelection(*this);
 }
 
@@ -80,12 +77,7 @@ bool TextView::becomeFirstResponder() {
   auto keep = weak_from_this().lock();
   if (auto* d = textDelegate_.get())
     if (!d->textViewShouldBeginEditing(*this)) return false;
-  if (auto current = Responder::currentFirstResponder()) {
-    Keyboard::setHandingOver(true);
-    bool resigned = current->resignFirstResponder();
-    Keyboard::setHandingOver(false);
-    if (!resigned) return false;
-  }
+  if (!Keyboard::handOverFromCurrentResponder()) return false;
   setFirstResponder(shared_from_this());
   editing_ = true;
   Keyboard::show();
@@ -114,14 +106,12 @@ void TextView::forceResignFirstResponder() {
 
 bool TextView::change(TextRange range, const std::string& text) {
   auto keep = weak_from_this().lock();
-  std::size_t n = utf16Length(text_);
-  if (range.location > n) range.location = n;
-  if (range.end() > n) range.length = n - range.location;
+  range = clampRange(range, utf16Length(text_));
   if (auto* d = textDelegate_.get())
     if (!d->shouldChangeText(*this, range, text)) return false;
   text_ = replaceRange(text_, range, text);
   attributed_.reset();
-  selection_ = {range.location + utf16Length(text), 0};
+  selection_ = caretAfter(range, text);
   updateContentSize();
   if (auto* d = textDelegate_.get()) d->textViewDidChange(*this);
   sys::NotificationCenter::standard().post(kTextViewTextDidChangeNotification, {}, this);
@@ -140,14 +130,8 @@ bool TextView::insertText(const std::string& text) {
 
 bool TextView::deleteBackward() {
   if (!editing_) return false;
-  TextRange r = selection_;
-  if (r.length == 0) {
-    if (r.location == 0) return false;
-    auto chars = characters(substring(text_, {0, r.location}));
-    std::size_t units = chars.empty() ? 1 : utf16Length(chars.back());
-    r = {r.location - units, units};
-  }
-  return change(r, "");
+  auto r = backwardDeleteRange(text_, selection_);
+  return r && change(*r, "");
 }
 
 Size TextView::sizeThatFits(Size size) const {
