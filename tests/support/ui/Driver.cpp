@@ -4,6 +4,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "support/ui/DriverAction.h"
 
 namespace ui::testing {
 
@@ -14,30 +15,18 @@ std::shared_ptr<Window>& heldWindow() {
   return w;
 }
 
-std::string& errorText() {
-  static std::string e;
-  return e;
+detail::ActionLog& actions() {
+  static detail::ActionLog log;
+  return log;
 }
 
 bool fail(const std::string& why) {
-  errorText() = why;
-  return false;
+  return actions().fail(why);
 }
 
-void layout() {
-  if (auto w = window()) w->layoutTree();
-}
-
-// One action: a loop turn, then its posted work and a layout pass.
 template <class F>
 auto act(F f) -> decltype(f()) {
-  errorText().clear();
-  layout();
-  decltype(f()) result{};
-  sys::RunLoop::main().turn([&] { result = f(); });
-  sys::RunLoop::main().drain();
-  layout();
-  return result;
+  return actions().act(std::move(f));
 }
 
 bool visibleSelf(const View& v) {
@@ -165,7 +154,7 @@ void reset() {
   sys::NotificationCenter::standard().reset();
   if (auto fr = Responder::currentFirstResponder()) fr->forceResignFirstResponder();
   Keyboard::reset();
-  errorText().clear();
+  actions().clear();
 }
 
 std::shared_ptr<Window> show(const ViewControllerPtr& root) {
@@ -610,16 +599,20 @@ bool tapMenuItem(const std::string& title) {
 
 void advance(double seconds) {
   sys::RunLoop::main().advance(seconds);
-  layout();
+  detail::layoutWindow();
 }
 
 void settle() {
   sys::RunLoop::main().drain();
-  layout();
+  detail::layoutWindow();
 }
 
 std::string lastError() {
-  return errorText();
+  return actions().error();
+}
+
+void detail::layoutWindow() {
+  if (auto w = window()) w->layoutTree();
 }
 
 std::string screenDump() {

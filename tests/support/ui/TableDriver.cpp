@@ -2,36 +2,25 @@
 
 #include <algorithm>
 
-#include "platform/foundation/RunLoop.h"
+#include "support/ui/DriverAction.h"
 
 namespace ui::testing {
 
 namespace {
 
-std::string& errorText() {
-  static std::string e;
-  return e;
+// The list actions keep their own reason apart from the screen driver's.
+detail::ActionLog& listActions() {
+  static detail::ActionLog log;
+  return log;
 }
 
 bool fail(const std::string& why) {
-  errorText() = why;
-  return false;
+  return listActions().fail(why);
 }
 
-void layout() {
-  if (auto w = window()) w->layoutTree();
-}
-
-// One action: a loop turn, then its posted work and a layout pass.
 template <class F>
 auto act(F f) -> decltype(f()) {
-  errorText().clear();
-  layout();
-  decltype(f()) result{};
-  sys::RunLoop::main().turn([&] { result = f(); });
-  sys::RunLoop::main().drain();
-  layout();
-  return result;
+  return listActions().act(std::move(f));
 }
 
 // Whether a finger at the view's centre reaches the view (or a view in it).
@@ -62,7 +51,7 @@ bool usable(const std::shared_ptr<ScrollView>& scroll) {
 }  // namespace
 
 std::string listError() {
-  return errorText();
+  return listActions().error();
 }
 
 std::shared_ptr<TableView> findTable(Find f) {
