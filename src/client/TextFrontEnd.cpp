@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "client/ShowingScreens.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/AlertView.h"
@@ -127,36 +128,6 @@ bool textMatches(const ui::View& view, const std::string& text) {
     return field->placeholder() == text;
   }
   return false;
-}
-
-// The navigation stack the member sees: the deepest one on the showing path.
-std::shared_ptr<ui::NavigationController> showingNavigation(const ui::ViewControllerPtr& top) {
-  std::shared_ptr<ui::NavigationController> found;
-  ui::ViewControllerPtr current = top;
-  while (current) {
-    if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(current)) {
-      found = navigation;
-      current = navigation->topViewController();
-    } else if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(current)) {
-      current = tabs->selectedViewController();
-    } else {
-      break;
-    }
-  }
-  return found;
-}
-
-std::shared_ptr<ui::TabBarController> showingTabs(const ui::ViewControllerPtr& top) {
-  ui::ViewControllerPtr current = top;
-  while (current) {
-    if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(current)) return tabs;
-    if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(current)) {
-      current = navigation->topViewController();
-    } else {
-      break;
-    }
-  }
-  return nullptr;
 }
 
 // The characters of a UTF-8 text, one text each.

@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/services/Im.h"
+#include "support/CleanRun.h"
 
 namespace {
 
@@ -24,10 +24,7 @@ constexpr const char* kEscapedNick = "%E5%BC%A0%E4%B8%89";
 class IMAccountTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sys::AppHome::setTemporary();
-    sys::Log::setEcho(false);
-    sys::Log::clear();
-    sys::RunLoop::main().useVirtualClock();
+    support::startCleanRun();
     auto settings = sys::Settings::forTests();
     settings.imPasswordSuffix = kSuffix;
     sys::Settings::setCurrent(settings);

@@ -6,11 +6,10 @@
 
 #include "SandboxProcess.h"
 #include "platform/crypto/Md5.h"
-#include "platform/foundation/AppHome.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "shell/PZDataService.h"
+#include "support/CleanRun.h"
 
 namespace {
 
@@ -25,14 +24,25 @@ struct Outcome {
     if (!answer || !answer->is_array() || answer->empty()) return -999;
     return (*answer)[0].value("returnCode", -998);
   }
+  // The two ends of a command; the outcome must outlive it.
+  PZDataService::SuccessBlock success() {
+    return [this](const std::optional<sys::Value>& received) {
+      answer = received;
+      done = true;
+    };
+  }
+  PZDataService::FailureBlock failure() {
+    return [this](const net::Error& failed) {
+      error = failed;
+      done = true;
+    };
+  }
 };
 
 class SandboxClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sys::Log::setEcho(false);
-    sys::AppHome::setTemporary();
-    sys::RunLoop::main().useVirtualClock();
+    support::startCleanRun();
     const auto clientConfig = process.folder() / "client.json";
     ASSERT_TRUE(process.start({"--client-config", clientConfig.string()}));
     sys::Settings::setCurrent(sys::Settings::load(clientConfig));
@@ -44,16 +54,7 @@ class SandboxClientTest : public ::testing::Test {
 
   Outcome send(Command command, const sys::Value& secondDic) {
     Outcome outcome;
-    PZDataService::send(
-        command, secondDic,
-        [&outcome](const std::optional<sys::Value>& answer) {
-          outcome.answer = answer;
-          outcome.done = true;
-        },
-        [&outcome](const net::Error& error) {
-          outcome.error = error;
-          outcome.done = true;
-        });
+    PZDataService::send(command, secondDic, outcome.success(), outcome.failure());
     EXPECT_TRUE(sys::RunLoop::main().runUntil([&outcome] { return outcome.done; }, 10.0));
     EXPECT_FALSE(outcome.error) << (outcome.error ? outcome.error->message : "");
     return outcome;
@@ -101,16 +102,8 @@ TEST_F(SandboxClientTest, UploadedAvatarIsServedUnderItsFileName) {
   sys::UserDefaults::standard().setString("username", "13800000001");
   const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
   Outcome outcome;
-  PZDataService::upLoadFileWithURL(
-      sys::Settings::current().uploadURL, png,
-      [&outcome](const std::optional<sys::Value>& answer) {
-        outcome.answer = answer;
-        outcome.done = true;
-      },
-      [&outcome](const net::Error& error) {
-        outcome.error = error;
-        outcome.done = true;
-      });
+  PZDataService::upLoadFileWithURL(sys::Settings::current().uploadURL, png, outcome.success(),
+                                   outcome.failure());
   ASSERT_TRUE(sys::RunLoop::main().runUntil([&outcome] { return outcome.done; }, 10.0));
   ASSERT_FALSE(outcome.error) << outcome.error->message;
   ASSERT_EQ(outcome.code(), 0);

@@ -1,9 +1,9 @@
 #include "support/ClientFixture.h"
 
 #include "client/RegisterScreens.h"
+#include "client/ShowingScreens.h"
 #include "client/TextFrontEnd.h"
 #include "platform/foundation/AppHome.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Plist.h"
 #include "platform/foundation/RunLoop.h"
@@ -17,6 +17,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TabBarController.h"
 #include "shell/ScreenRegistry.h"
+#include "support/CleanRun.h"
 #include "support/ui/Driver.h"
 
 namespace support {
@@ -26,10 +27,7 @@ void ClientFixture::SetUp() {
   // application, keyboard and observers reset.
   ui::testing::reset();
   sys::NotificationCenter::standard().reset();
-  sys::Log::setEcho(false);
-  sys::Log::clear();
-
-  home_ = sys::AppHome::setTemporary();
+  home_ = startCleanRun();
   settings_ = sys::Settings::forTests();
   server_ = std::make_unique<CommandServer>(settings_.commandKey, settings_.commandIV,
                                             settings_.clientMarker);
@@ -119,19 +117,7 @@ ui::ViewControllerPtr ClientFixture::root() {
 }
 
 std::shared_ptr<ui::NavigationController> ClientFixture::showingNavigation() {
-  ui::ViewControllerPtr current = root();
-  std::shared_ptr<ui::NavigationController> found;
-  while (current) {
-    if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(current)) {
-      found = navigation;
-      current = navigation->topViewController();
-    } else if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(current)) {
-      current = tabs->selectedViewController();
-    } else {
-      break;
-    }
-  }
-  return found;
+  return haldren::showingNavigation(root());
 }
 
 ui::ViewControllerPtr ClientFixture::topScreen() {

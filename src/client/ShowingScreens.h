@@ -1,0 +1,18 @@
+#pragma once
+// What the member sees below a window's top screen, found the way a finger
+// would: through each navigation stack's top screen and each tab shell's
+// selected tab.
+#include <memory>
+
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/ViewController.h"
+
+namespace haldren {
+
+// The navigation stack the member sees: the deepest one on the showing path.
+std::shared_ptr<ui::NavigationController> showingNavigation(const ui::ViewControllerPtr& top);
+// The first tab shell on the showing path.
+std::shared_ptr<ui::TabBarController> showingTabs(const ui::ViewControllerPtr& top);
+
+}  // namespace haldren

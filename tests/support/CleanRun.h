@@ -1,0 +1,11 @@
+#pragma once
+// The start of a test that runs client logic: a fresh temporary app home
+// (user defaults, keychain, Documents), a silent empty log and the virtual
+// clock with nothing queued. Returns the home's path.
+#include <filesystem>
+
+namespace support {
+
+std::filesystem::path startCleanRun();
+
+}  // namespace support
