@@ -8,39 +8,24 @@
 // It makes its navigation bar opaque each time it appears and never
 // registers for push routing. A page that fails to load shows the notice
 // "网络出现问题".
-#include <memory>
 #include <string>
 
-#include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/WebView.h"
-#include "shell/BaseViewController.h"
+#include "shell/WebPageController.h"
 
 namespace haldren {
 
-class InfoDetailController : public BaseViewController, public ui::WebViewDelegate {
+class InfoDetailController : public WebPageController {
  public:
   InfoDetailController() = default;
 
   const std::string& url() const { return url_; }
   void setUrl(const std::string& url) { url_ = url; }
 
-  const std::shared_ptr<ui::WebView>& webView() const { return webView_; }
-  const std::shared_ptr<ui::ActivityIndicatorView>& indicator() const { return indicator_; }
-
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
 
-  void webViewDidStartLoad(ui::WebView& webView) override;
-  void webViewDidFinishLoad(ui::WebView& webView) override;
-  void didFailLoad(ui::WebView& webView, const ui::WebError& error) override;
-
-  // `url` as an address: a path gets the web server of the settings in front.
-  static std::string addressFor(const std::string& url);
-
  private:
   std::string url_;
-  std::shared_ptr<ui::WebView> webView_;
-  std::shared_ptr<ui::ActivityIndicatorView> indicator_;
 };
 
 }  // namespace haldren

@@ -6,16 +6,13 @@
 // the navigation stack. An address that starts with "/" is a path on the
 // web server of the settings. A page that fails to load shows the notice
 // "网络出现问题" and keeps the spinner item, stopped.
-#include <memory>
 #include <string>
 
-#include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/WebView.h"
-#include "shell/BaseViewController.h"
+#include "shell/WebPageController.h"
 
 namespace haldren {
 
-class WebViewController : public BaseViewController, public ui::WebViewDelegate {
+class WebViewController : public WebPageController {
  public:
   WebViewController() = default;
 
@@ -24,14 +21,8 @@ class WebViewController : public BaseViewController, public ui::WebViewDelegate 
   bool isFinancing() const { return isFinancing_; }
   void setIsFinancing(bool financing) { isFinancing_ = financing; }
 
-  const std::shared_ptr<ui::WebView>& webView() const { return webView_; }
-  const std::shared_ptr<ui::ActivityIndicatorView>& indicator() const { return indicator_; }
-
   void viewDidLoad() override;
-
-  void webViewDidStartLoad(ui::WebView& webView) override;
   void webViewDidFinishLoad(ui::WebView& webView) override;
-  void didFailLoad(ui::WebView& webView, const ui::WebError& error) override;
 
   // "确认".
   void confirmAction();
@@ -39,8 +30,6 @@ class WebViewController : public BaseViewController, public ui::WebViewDelegate 
  private:
   std::string urlStr_;
   bool isFinancing_ = false;
-  std::shared_ptr<ui::WebView> webView_;
-  std::shared_ptr<ui::ActivityIndicatorView> indicator_;
 };
 
 }  // namespace haldren

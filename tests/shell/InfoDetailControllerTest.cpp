@@ -57,11 +57,12 @@ class PageServer {
   std::vector<Pending> pending;
 };
 
-class WebScreensTest : public support::ClientFixture {
+// A screen in a navigation stack of its own key window: the opener the web
+// screens are pushed from.
+class OpenerFixture : public support::ClientFixture {
  protected:
   void SetUp() override {
     support::ClientFixture::SetUp();
-    pages_ = std::make_unique<PageServer>();
     opener_ = std::make_shared<ui::ViewController>();
     navigation_ = std::make_shared<ui::NavigationController>(opener_);
     window_ = std::make_shared<ui::Window>();
@@ -69,9 +70,24 @@ class WebScreensTest : public support::ClientFixture {
     window_->makeKeyAndVisible();
   }
   void TearDown() override {
-    pages_.reset();
     window_.reset();
     support::ClientFixture::TearDown();
+  }
+
+  ui::ViewControllerPtr opener_;
+  std::shared_ptr<ui::NavigationController> navigation_;
+  std::shared_ptr<ui::Window> window_;
+};
+
+class WebScreensTest : public OpenerFixture {
+ protected:
+  void SetUp() override {
+    OpenerFixture::SetUp();
+    pages_ = std::make_unique<PageServer>();
+  }
+  void TearDown() override {
+    pages_.reset();
+    OpenerFixture::TearDown();
   }
   std::shared_ptr<InfoDetailController> open(const std::string& url) {
     auto screen = std::make_shared<InfoDetailController>();
@@ -83,9 +99,6 @@ class WebScreensTest : public support::ClientFixture {
   std::string barTitle() { return navigation_->navigationBar()->titleLabel()->text(); }
 
   std::unique_ptr<PageServer> pages_;
-  ui::ViewControllerPtr opener_;
-  std::shared_ptr<ui::NavigationController> navigation_;
-  std::shared_ptr<ui::Window> window_;
 };
 
 TEST_F(WebScreensTest, ThePageIsShownUnderTheTitleDetailsWhateverItsOwnTitle) {
@@ -197,10 +210,10 @@ TEST_F(WebScreensTest, TheRoadPageOffersConfirmOnceLoaded) {
 // The same screen against a real web server on loopback.
 namespace {
 
-class WebScreenOverHttpTest : public support::ClientFixture {
+class WebScreenOverHttpTest : public OpenerFixture {
  protected:
   void SetUp() override {
-    support::ClientFixture::SetUp();
+    OpenerFixture::SetUp();
     web_.server().Get("/wap/aboutUs", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<html><head><title>关于我们</title></head><body>Haldren</body></html>",
                       "text/html; charset=utf-8");
@@ -209,22 +222,13 @@ class WebScreenOverHttpTest : public support::ClientFixture {
     sys::Settings s = settings();
     s.webServer = web_.baseURL();
     applySettings(s);
-    opener_ = std::make_shared<ui::ViewController>();
-    navigation_ = std::make_shared<ui::NavigationController>(opener_);
-    window_ = std::make_shared<ui::Window>();
-    window_->setRootViewController(navigation_);
-    window_->makeKeyAndVisible();
   }
   void TearDown() override {
     web_.stop();
-    window_.reset();
-    support::ClientFixture::TearDown();
+    OpenerFixture::TearDown();
   }
 
   support::LoopbackServer web_;
-  ui::ViewControllerPtr opener_;
-  std::shared_ptr<ui::NavigationController> navigation_;
-  std::shared_ptr<ui::Window> window_;
 };
 
 TEST_F(WebScreenOverHttpTest, LoadsThePageFromTheWebServerOfTheSettings) {
