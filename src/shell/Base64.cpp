@@ -1,7 +1,9 @@
 #include "shell/Base64.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/crypto/Base64.h"
 
@@ -53,10 +55,16 @@ constexpr std::array<std::array<std::uint32_t, 256>, 4> makeGroupTables() {
 constexpr auto kGroupTables = makeGroupTables();
 
 bool isAscii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  // Eight characters at a time: any high bit in the word is a non-ASCII byte.
+  std::size_t i = 0;
+  std::uint64_t high = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    high |= word;
   }
-  return true;
+  for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+  return (high & 0x8080808080808080u) == 0;
 }
 
 }  // namespace
@@ -66,7 +74,9 @@ std::string Base64::dataWithBase64EncodedString(std::optional<std::string_view> 
   // The whole text is converted to ASCII before any decoding: one character
   // outside it, anywhere, and there is nothing to decode.
   if (!text || !isAscii(*text)) return bytes;
-  bytes.resize(text->size() / 4 * 3 + 3);
+  // Room for the bytes and one cipher block more, so that the command client
+  // can decipher them where they stand without moving them.
+  bytes.resize(text->size() / 4 * 3 + 3 + 16);
   const auto* in = reinterpret_cast<const unsigned char*>(text->data());
   const std::size_t n = text->size();
   char* out = bytes.data();
@@ -76,9 +86,15 @@ std::string Base64::dataWithBase64EncodedString(std::optional<std::string_view> 
     const std::uint32_t word = kGroupTables[0][in[i]] | kGroupTables[1][in[i + 1]] |
                                kGroupTables[2][in[i + 2]] | kGroupTables[3][in[i + 3]];
     if (word >= 0x01000000) break;
-    out[0] = static_cast<char>(word);
-    out[1] = static_cast<char>(word >> 8);
-    out[2] = static_cast<char>(word >> 16);
+    if constexpr (std::endian::native == std::endian::little) {
+      // Its three bytes and the zero byte above them in one store; the next
+      // group or the final size overwrites the zero (the buffer has room).
+      std::memcpy(out, &word, sizeof word);
+    } else {
+      out[0] = static_cast<char>(word);
+      out[1] = static_cast<char>(word >> 8);
+      out[2] = static_cast<char>(word >> 16);
+    }
     out += 3;
     i += 4;
   }

@@ -1,6 +1,5 @@
 #include "shell/PZDataService.h"
 
-#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <utility>
@@ -18,20 +17,6 @@ namespace {
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// Trims blanks and line breaks from both ends, then drops every line break
-// inside: the indented JSON text becomes one line (its runs of blanks stay).
-std::string oneLine(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && isBlank(text[begin])) ++begin;
-  while (end > begin && isBlank(text[end - 1])) --end;
-  std::string line(end - begin, '\0');
-  const auto last = std::remove_copy_if(text.begin() + begin, text.begin() + end, line.begin(),
-                                        [](char c) { return c == '\n' || c == '\r'; });
-  line.resize(static_cast<std::size_t>(last - line.begin()));
-  return line;
 }
 
 void failLater(const PZDataService::FailureBlock& block2, std::string message) {
@@ -86,11 +71,12 @@ std::string mimeType(std::string_view contentType) {
 
 std::optional<std::string> PZDataService::encodeRequest(const sys::Value& firstDic,
                                                         const sys::Value& secondDic) {
-  const auto json = sys::JsonText::write(sys::Value::array({firstDic, secondDic}));
-  if (!json) return std::nullopt;
+  // The indented text made one line (its line breaks dropped, its indentation
+  // kept), written as such at once.
+  const auto line = sys::JsonText::writeOneLine(firstDic, secondDic);
+  if (!line) return std::nullopt;
   const auto& settings = sys::Settings::current();
-  const auto cipher =
-      StringEncryption().encrypt(oneLine(*json), settings.commandKey, settings.commandIV);
+  const auto cipher = StringEncryption().encrypt(*line, settings.commandKey, settings.commandIV);
   if (!cipher) return std::nullopt;
   return Base64::base64EncodedString(*cipher);
 }
@@ -98,9 +84,10 @@ std::optional<std::string> PZDataService::encodeRequest(const sys::Value& firstD
 std::optional<sys::Value> PZDataService::decodeAnswer(std::string_view body) {
   // Bytes that are not UTF-8 are not ASCII either, and the decoder gives no
   // bytes for any text outside ASCII.
-  const std::string bytes = Base64::dataWithBase64EncodedString(body);
+  std::string bytes = Base64::dataWithBase64EncodedString(body);
   const auto& settings = sys::Settings::current();
-  const auto plain = StringEncryption().decrypt(bytes, settings.commandKey, settings.commandIV);
+  const auto plain =
+      StringEncryption().decryptInPlace(std::move(bytes), settings.commandKey, settings.commandIV);
   if (!plain) return std::nullopt;
   return sys::JsonText::read(*plain);
 }
@@ -110,24 +97,23 @@ void PZDataService::requestWithURL(const std::string& url, const sys::Value& fir
                                    SuccessBlock block1, FailureBlock block2,
                                    const sys::Value& /*requestHeader*/) {
   const auto& settings = sys::Settings::current();
-  const sys::Value pair = sys::Value::array({firstDic, secondDic});
-  const auto json = sys::JsonText::write(pair);
-  if (!json) {
+  const auto line = sys::JsonText::writeOneLine(firstDic, secondDic);
+  if (!line) {
     failLater(block2, "the command could not be written as JSON");
     return;
   }
-  // The log holds the command with its secret values masked.
+  // The log holds the command in its indented form with its secret values masked.
+  const sys::Value pair = sys::Value::array({firstDic, secondDic});
   const sys::Value masked = sys::maskSecrets(pair);
   const bool holdsSecrets = masked != pair;
-  sys::Log::write(holdsSecrets ? sys::JsonText::write(masked).value_or("") : *json);
+  sys::Log::write(sys::JsonText::write(holdsSecrets ? masked : pair).value_or(""));
 
-  const auto cipher =
-      StringEncryption().encrypt(oneLine(*json), settings.commandKey, settings.commandIV);
+  const auto cipher = StringEncryption().encrypt(*line, settings.commandKey, settings.commandIV);
   if (!cipher) {
     failLater(block2, "the command could not be enciphered");
     return;
   }
-  const std::string encoded = Base64::base64EncodedString(*cipher);
+  std::string encoded = Base64::base64EncodedString(*cipher);
   // Anyone holding the client's key reads the enciphered text, so it is
   // logged only for commands without secret values.
   sys::Log::write("encrypted data:: " + (holdsSecrets ? std::string("***") : encoded));
@@ -136,7 +122,7 @@ void PZDataService::requestWithURL(const std::string& url, const sys::Value& fir
   request.method = httpMethod;
   request.url = url;
   request.headers.push_back({"origin", settings.clientMarker});
-  request.body = oneLine(encoded);
+  request.body = std::move(encoded);  // standard Base64: one line, no blanks
   request.timeout = settings.requestTimeout;
 
   net::HttpClient::shared().send(

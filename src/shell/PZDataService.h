@@ -61,8 +61,10 @@ class PZDataService {
   static void upLoadFileWithURL(const std::string& url, const ui::ImagePtr& file,
                                 SuccessBlock block1, FailureBlock block2);
 
-  // The wire form under the current settings (used by the send path, the
-  // sandbox and the benchmarks).
+  // The wire form under the current settings, as the send path writes and
+  // reads it (the tests and the benchmarks call these directly; the sandbox
+  // server speaks the same form through StringEncryption, the strict
+  // crypto::base64Decode/base64Encode and JsonText).
   // The body of a command: Base64 of the enciphered one-line JSON text.
   static std::optional<std::string> encodeRequest(const sys::Value& firstDic,
                                                   const sys::Value& secondDic);

@@ -14,4 +14,10 @@ std::optional<std::string> StringEncryption::decrypt(std::string_view data, std:
   return crypto::aes128CbcDecrypt(data, key, iv);
 }
 
+std::optional<std::string> StringEncryption::decryptInPlace(std::string data, std::string_view key,
+                                                            std::string_view iv) const {
+  if (!crypto::aes128CbcDecryptInPlace(data, key, iv)) return std::nullopt;
+  return data;
+}
+
 }  // namespace haldren

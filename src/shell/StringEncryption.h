@@ -18,6 +18,10 @@ class StringEncryption {
   // its padding is not valid under this key and IV.
   std::optional<std::string> decrypt(std::string_view data, std::string_view key,
                                      std::string_view iv) const;
+  // The same, deciphering the bytes where they stand and handing them back
+  // (no second buffer).
+  std::optional<std::string> decryptInPlace(std::string data, std::string_view key,
+                                            std::string_view iv) const;
 };
 
 }  // namespace haldren

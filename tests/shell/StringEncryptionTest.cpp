@@ -49,4 +49,21 @@ TEST(StringEncryptionTest, UndecipherableInputGivesNothing) {
   EXPECT_NE(cipher.decrypt(good, "otherkey12345678", kIV), std::string(20, 'x'));
 }
 
+// The command client deciphers answers where their bytes stand; it must agree
+// with the copying decipher on good and bad input alike.
+TEST(StringEncryptionTest, DecipheringInPlaceAgreesWithTheCopy) {
+  const StringEncryption cipher;
+  const std::string good = *cipher.encrypt(std::string(20, 'x'), kKey, kIV);
+  const std::string inputs[] = {Base64::dataWithBase64EncodedString(kCipherBase64), good,
+                                good.substr(0, 16), good.substr(0, 17), ""};
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(input.size());
+    EXPECT_EQ(cipher.decryptInPlace(input, kKey, kIV), cipher.decrypt(input, kKey, kIV));
+    EXPECT_EQ(cipher.decryptInPlace(input, "otherkey12345678", kIV),
+              cipher.decrypt(input, "otherkey12345678", kIV));
+  }
+  EXPECT_EQ(cipher.decryptInPlace(Base64::dataWithBase64EncodedString(kCipherBase64), kKey, kIV),
+            std::string(kPlain));
+}
+
 }  // namespace

@@ -22,4 +22,10 @@ std::optional<std::string> aes128CbcEncrypt(std::string_view plain, std::string_
 std::optional<std::string> aes128CbcDecrypt(std::string_view cipher, std::string_view key,
                                             std::string_view iv);
 
+// The same, deciphering `data` where it stands (no second buffer): true when
+// it now holds the plain bytes; false in the cases above, leaving `data`
+// unspecified. Needs room for one block past the end; a string with that
+// spare capacity is never moved.
+bool aes128CbcDecryptInPlace(std::string& data, std::string_view key, std::string_view iv);
+
 }  // namespace crypto

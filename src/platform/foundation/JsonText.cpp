@@ -1,20 +1,26 @@
 #include "platform/foundation/JsonText.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <iterator>
 #include <vector>
 
 namespace sys {
 namespace {
 
+// The three layouts differ only in what goes between tokens: the indented form
+// breaks the line and indents, the one-line form indents without breaking
+// (exactly the indented text with its line breaks dropped) and the compact form
+// puts nothing there.
+enum class Layout { indented, oneLine, compact };
+
 class Writer {
  public:
-  explicit Writer(bool indented) : indented_(indented) {}
+  explicit Writer(Layout layout) : layout_(layout) {}
 
   bool value(const Value& v, int level) {
     switch (v.type()) {
@@ -43,6 +49,19 @@ class Writer {
     return false;
   }
 
+  // The array [first, second] as value() would write it, without building it.
+  bool pair(const Value& first, const Value& second) {
+    out_ += '[';
+    newline(1);
+    if (!value(first, 1)) return false;
+    out_ += ',';
+    newline(1);
+    if (!value(second, 1)) return false;
+    newline(0);
+    out_ += ']';
+    return true;
+  }
+
   std::string take() { return std::move(out_); }
   void reserve(std::size_t size) { out_.reserve(size); }
 
@@ -68,18 +87,21 @@ class Writer {
   }
 
   void newline(int level) {
-    if (!indented_) return;
-    out_ += '\n';
+    if (layout_ == Layout::compact) return;
+    if (layout_ == Layout::indented) out_ += '\n';
     out_.append(static_cast<std::size_t>(level) * 2, ' ');
+  }
+
+  // An empty container holds an empty line.
+  void emptyLine(int level) {
+    if (layout_ == Layout::indented) out_ += '\n';
+    newline(level);
   }
 
   bool object(const Value& v, int level) {
     out_ += '{';
     if (v.empty()) {
-      if (indented_) {
-        out_ += '\n';
-        newline(level);
-      }
+      emptyLine(level);
       out_ += '}';
       return true;
     }
@@ -89,7 +111,7 @@ class Writer {
       first = false;
       newline(level + 1);
       if (!string(it.key())) return false;
-      out_ += indented_ ? " : " : ":";
+      out_ += layout_ == Layout::compact ? ":" : " : ";
       if (!value(it.value(), level + 1)) return false;
     }
     newline(level);
@@ -100,10 +122,7 @@ class Writer {
   bool array(const Value& v, int level) {
     out_ += '[';
     if (v.empty()) {
-      if (indented_) {
-        out_ += '\n';
-        newline(level);
-      }
+      emptyLine(level);
       out_ += ']';
       return true;
     }
@@ -213,7 +232,7 @@ class Writer {
   }
 
  private:
-  bool indented_;
+  Layout layout_;
   std::string out_;
 };
 
@@ -225,7 +244,10 @@ class Writer {
 // and its last value.
 class Reader {
  public:
-  Reader(const char* begin, const char* end) : p_(begin), end_(end) {}
+  Reader(const char* begin, const char* end) : p_(begin), end_(end) {
+    members_.reserve(16);
+    elements_.reserve(16);
+  }
 
   std::optional<Value> document() {
     if (end_ - p_ >= 3 && static_cast<unsigned char>(p_[0]) == 0xef &&
@@ -264,12 +286,9 @@ class Reader {
         return object(out, depth + 1);
       case '[':
         return array(out, depth + 1);
-      case '"': {
-        std::string text;
-        if (!string(text)) return false;
-        out = Value(std::move(text));
-        return true;
-      }
+      case '"':
+        out = Value(Value::value_t::string);
+        return string(out.get_ref<std::string&>());
       case 't':
         out = true;
         return literal("true");
@@ -284,16 +303,10 @@ class Reader {
     }
   }
 
-  // Members and elements are gathered on a scratch list per depth and then
-  // moved into a container of exactly their number.
-  template <typename List>
-  static List& scratch(std::deque<List>& lists, int depth) {
-    if (lists.size() <= static_cast<std::size_t>(depth)) lists.resize(depth + 1);
-    List& list = lists[depth];
-    list.clear();
-    return list;
-  }
-
+  // Members and elements of the open containers wait on two stacks; a
+  // container that closes moves its own (the top of the stack) into storage
+  // of exactly their number. Values are parsed into locals and then pushed, as
+  // a nested container may grow the stack meanwhile.
   bool object(Value& out, int depth) {
     if (depth > kMaxDepth) return false;
     ++p_;  // '{'
@@ -303,14 +316,7 @@ class Reader {
       ++p_;
       return true;
     }
-    auto& members = scratch(members_, depth);
-    auto finish = [&] {
-      auto& target = static_cast<Value::object_t::Container&>(out.get_ref<Value::object_t&>());
-      target.reserve(members.size());
-      for (auto& member : members)
-        target.emplace_back(std::move(member.first), std::move(member.second));
-      members.clear();
-    };
+    const std::size_t start = members_.size();
     for (;;) {
       skipBlanks();
       if (p_ == end_ || *p_ != '"') return false;
@@ -322,12 +328,13 @@ class Reader {
       skipBlanks();
       Value value;
       if (!parse(value, depth)) return false;
-      auto existing = std::find_if(members.begin(), members.end(),
+      const auto first = members_.begin() + static_cast<std::ptrdiff_t>(start);
+      auto existing = std::find_if(first, members_.end(),
                                    [&](const auto& member) { return member.first == key; });
-      if (existing != members.end()) {
+      if (existing != members_.end()) {
         existing->second = std::move(value);
       } else {
-        members.emplace_back(std::move(key), std::move(value));
+        members_.emplace_back(std::move(key), std::move(value));
       }
       skipBlanks();
       if (p_ == end_) return false;
@@ -337,7 +344,13 @@ class Reader {
       }
       if (*p_ == '}') {
         ++p_;
-        finish();
+        auto& target = static_cast<Value::object_t::Container&>(out.get_ref<Value::object_t&>());
+        target.reserve(members_.size() - start);
+        for (auto it = members_.begin() + static_cast<std::ptrdiff_t>(start); it != members_.end();
+             ++it) {
+          target.emplace_back(std::move(it->first), std::move(it->second));
+        }
+        members_.resize(start);
         return true;
       }
       return false;
@@ -353,11 +366,12 @@ class Reader {
       ++p_;
       return true;
     }
-    auto& elements = scratch(elements_, depth);
+    const std::size_t start = elements_.size();
     for (;;) {
       skipBlanks();
-      elements.emplace_back();
-      if (!parse(elements.back(), depth)) return false;
+      Value element;
+      if (!parse(element, depth)) return false;
+      elements_.push_back(std::move(element));
       skipBlanks();
       if (p_ == end_) return false;
       if (*p_ == ',') {
@@ -367,9 +381,10 @@ class Reader {
       if (*p_ == ']') {
         ++p_;
         auto& target = out.get_ref<Value::array_t&>();
-        target.reserve(elements.size());
-        std::move(elements.begin(), elements.end(), std::back_inserter(target));
-        elements.clear();
+        const auto first = elements_.begin() + static_cast<std::ptrdiff_t>(start);
+        target.reserve(static_cast<std::size_t>(elements_.end() - first));
+        std::move(first, elements_.end(), std::back_inserter(target));
+        elements_.resize(start);
         return true;
       }
       return false;
@@ -413,23 +428,29 @@ class Reader {
     }
   }
 
+  // ASCII characters that stand for themselves inside a text.
+  static constexpr std::array<bool, 256> kPlainAscii = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0x20; c < 0x80; ++c) table[c] = c != '"' && c != '\\';
+    return table;
+  }();
+
   bool string(std::string& out) {
     ++p_;  // opening quote
     for (;;) {
-      // A run of characters that stand for themselves (UTF-8 checked) goes in at once.
+      // A run of characters that stand for themselves (UTF-8 checked) goes in
+      // at once; the scan works on a local pointer the compiler keeps in a register.
       const char* run = p_;
-      while (p_ != end_) {
-        const auto c = static_cast<unsigned char>(*p_);
-        if (c >= 0x80) {
-          const std::size_t length = Writer::sequenceLength(
-              reinterpret_cast<const unsigned char*>(p_), static_cast<std::size_t>(end_ - p_));
-          if (length == 0) return false;
-          p_ += length;
-          continue;
-        }
-        if (c == '"' || c == '\\' || c < 0x20) break;
-        ++p_;
+      const char* p = p_;
+      for (;;) {
+        while (p != end_ && kPlainAscii[static_cast<unsigned char>(*p)]) ++p;
+        if (p == end_ || static_cast<unsigned char>(*p) < 0x80) break;
+        const std::size_t length = Writer::sequenceLength(reinterpret_cast<const unsigned char*>(p),
+                                                          static_cast<std::size_t>(end_ - p));
+        if (length == 0) return false;
+        p += length;
       }
+      p_ = p;
       out.append(run, static_cast<std::size_t>(p_ - run));
       if (p_ == end_) return false;
       const auto c = static_cast<unsigned char>(*p_);
@@ -542,22 +563,35 @@ class Reader {
 
   const char* p_;
   const char* end_;
-  // Deques: growing them for a deeper level keeps the lists of outer levels in place.
-  std::deque<std::vector<std::pair<std::string, Value>>> members_;
-  std::deque<std::vector<Value>> elements_;
+  std::vector<std::pair<std::string, Value>> members_;
+  std::vector<Value> elements_;
 };
 
 }  // namespace
 
 std::optional<std::string> JsonText::write(const Value& value) {
-  Writer writer(true);
+  Writer writer(Layout::indented);
   writer.reserve(512);
   if (!writer.value(value, 0)) return std::nullopt;
   return writer.take();
 }
 
+std::optional<std::string> JsonText::writeOneLine(const Value& value) {
+  Writer writer(Layout::oneLine);
+  writer.reserve(512);
+  if (!writer.value(value, 0)) return std::nullopt;
+  return writer.take();
+}
+
+std::optional<std::string> JsonText::writeOneLine(const Value& first, const Value& second) {
+  Writer writer(Layout::oneLine);
+  writer.reserve(512);
+  if (!writer.pair(first, second)) return std::nullopt;
+  return writer.take();
+}
+
 std::optional<std::string> JsonText::writeCompact(const Value& value) {
-  Writer writer(false);
+  Writer writer(Layout::compact);
   if (!writer.value(value, 0)) return std::nullopt;
   return writer.take();
 }

@@ -30,6 +30,13 @@ class JsonText {
   // The indented text of `value`; absent when it cannot be written (a number
   // that is not finite, text that is not UTF-8, binary values).
   static std::optional<std::string> write(const Value& value);
+  // The indented text with its line breaks dropped and nothing else changed:
+  // the indentation blanks stay ("[  {    "a" : 1  },  {  }]"). Texts never
+  // hold a raw line break (they are escaped), so this is the one line that
+  // removing the line breaks from write() gives, written directly.
+  static std::optional<std::string> writeOneLine(const Value& value);
+  // writeOneLine() of the array [first, second], without building the array.
+  static std::optional<std::string> writeOneLine(const Value& first, const Value& second);
   // The same form without line breaks and indentation ("[{"a":1},{}]"), for
   // servers and stores.
   static std::optional<std::string> writeCompact(const Value& value);

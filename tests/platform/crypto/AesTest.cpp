@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/crypto/Base64.h"
 
 namespace {
@@ -84,6 +87,43 @@ TEST(AesTest, KeyAndIVMustBeSixteenBytes) {
   const auto cipher = crypto::aes128CbcEncrypt("x", kKey, kIV);
   ASSERT_TRUE(cipher);
   EXPECT_FALSE(crypto::aes128CbcDecrypt(*cipher, kKey, ""));
+}
+
+}  // namespace
+
+namespace {
+
+// Deciphering where the bytes stand gives what the copying decipher gives, and
+// refuses what it refuses, whether or not the string has spare room.
+TEST(AesTest, DecipheringInPlaceMatchesTheCopy) {
+  std::vector<std::string> ciphers;
+  for (const auto& known : kKnownAnswers)
+    ciphers.push_back(*crypto::base64Decode(known.cipherBase64));
+  for (std::size_t length : {1u, 15u, 16u, 17u, 100u, 4000u}) {
+    std::string plain(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) plain[i] = static_cast<char>(i * 7 + 3);
+    ciphers.push_back(*crypto::aes128CbcEncrypt(plain, kKey, kIV));
+  }
+  const auto brokenPadding = crypto::aes128CbcEncrypt(std::string(16, '\0'), kKey, kIV);
+  ciphers.push_back(brokenPadding->substr(0, 16));
+  ciphers.push_back(ciphers.back().substr(0, 15));
+  ciphers.push_back("");
+
+  for (const auto& cipher : ciphers) {
+    SCOPED_TRACE(cipher.size());
+    const auto copied = crypto::aes128CbcDecrypt(cipher, kKey, kIV);
+    for (std::size_t room : {0u, 16u}) {
+      std::string data = cipher;
+      data.reserve(cipher.size() + room);
+      const bool ok = crypto::aes128CbcDecryptInPlace(data, kKey, kIV);
+      EXPECT_EQ(ok, copied.has_value());
+      if (ok && copied) {
+        EXPECT_EQ(data, *copied);
+      }
+    }
+    std::string data = cipher;
+    EXPECT_FALSE(crypto::aes128CbcDecryptInPlace(data, kKey, "short"));
+  }
 }
 
 }  // namespace

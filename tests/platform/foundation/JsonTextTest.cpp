@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -77,6 +80,79 @@ TEST(JsonTextTest, KeepsKeyOrderAndNumberKindsWhenReading) {
   EXPECT_TRUE((*value)["b"].is_number_integer());
   EXPECT_TRUE((*value)["a"].is_number_float());
   EXPECT_TRUE((*value)["c"].is_string());
+}
+
+// The indented text with its line breaks removed, as the command client makes
+// a command one line: blanks trimmed from both ends, every "\n" and "\r" dropped.
+std::string stripLineBreaks(const std::string& text) {
+  const auto begin = text.find_first_not_of(" \t\n\r\v\f");
+  if (begin == std::string::npos) return "";
+  const auto end = text.find_last_not_of(" \t\n\r\v\f");
+  std::string line;
+  for (char c : text.substr(begin, end - begin + 1)) {
+    if (c != '\n' && c != '\r') line.push_back(c);
+  }
+  return line;
+}
+
+TEST(JsonTextTest, OneLineFormIsTheIndentedFormWithoutLineBreaks) {
+  Value deep = Value::array({Value::object(), Value::array(), Value::array({Value::object()})});
+  for (int i = 0; i < 5; ++i) deep = Value::object({{"level" + std::to_string(i), deep}});
+  const Value cases[] = {
+      Value::array(),
+      Value::object(),
+      Value::array({{{"command", "login"}, {"alias", 6001}}, Value::object()}),
+      Value::array(
+          {"line\nbreak\r\n", " blanks at the ends ", "\t tab", "a/b \"q\" \\", "\x01\x1f"}),
+      Value::array({"中文 text", "\xf0\x9f\x98\x80", "", " "}),
+      Value::array({0, -1, 18446744073709551615u, -9223372036854775807 - 1, 0.1, 1e300, 2.0, -0.0,
+                    true, false, nullptr}),
+      Value::object({{"list", Value::array({Value::array(), Value::object(), 1})},
+                     {"key with \n break", "value"},
+                     {"", Value::object({{"x", Value::array({Value::array({nullptr})})}})}}),
+      deep,
+  };
+  for (const auto& value : cases) {
+    SCOPED_TRACE(value.dump());
+    const auto indented = JsonText::write(value);
+    ASSERT_TRUE(indented);
+    EXPECT_EQ(JsonText::writeOneLine(value), stripLineBreaks(*indented));
+    // The pair form writes the same bytes as the array built from the pair.
+    const Value first = Value::object({{"command", "x/y"}, {"alias", 1}});
+    EXPECT_EQ(JsonText::writeOneLine(first, value),
+              stripLineBreaks(*JsonText::write(Value::array({first, value}))));
+    EXPECT_EQ(JsonText::writeOneLine(value, value),
+              JsonText::writeOneLine(Value::array({value, value})));
+  }
+  EXPECT_EQ(*JsonText::writeOneLine(Value::array({Value::object({{"a", 1}}), Value::object()})),
+            R"([  {    "a" : 1  },  {  }])");
+  EXPECT_FALSE(JsonText::writeOneLine(Value::array({std::nan("")})));
+  EXPECT_FALSE(JsonText::writeOneLine(Value::object(), Value::array({"\xff"})));
+  EXPECT_FALSE(JsonText::writeOneLine(Value::array({INFINITY}), Value::object()));
+}
+
+TEST(JsonTextTest, ReadsTextRunsEscapesAndUtf8) {
+  const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+      {R"(["plain ascii text"])", "plain ascii text"},
+      {R"(["中文\n文字\u4e2d"])", "中文\n文字中"},
+      {R"(["\ud83d\ude00 and 😀"])", "😀 and 😀"},
+      {R"(["a\/b\"\\"])", "a/b\"\\"},
+      {"[\"a中\xff\"]", std::nullopt},     // a stray byte after good UTF-8
+      {"[\"中\xe6\xb8\"]", std::nullopt},  // a sequence cut short
+      {"[\"tab\there\"]", std::nullopt},   // a raw control character
+      {R"(["open)", std::nullopt},
+      {R"(["\ude00"])", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(std::string(text));
+    const auto value = JsonText::read(text);
+    if (!expected) {
+      EXPECT_FALSE(value);
+      continue;
+    }
+    ASSERT_TRUE(value);
+    EXPECT_EQ((*value)[0], *expected);
+  }
 }
 
 }  // namespace
