@@ -30,13 +30,18 @@ void useBenchSettings() {
   (void)done;
 }
 
+// The parameters exactly as the login screen builds them (its digest and
+// device address are taken as already computed: they are not part of the
+// command path).
 sys::Value loginSecondDic() {
-  return {{"mobileNbr", "13800138000"},
-          {"loginPswd", "E10ADC3949BA59ABBE56E057F20F883E"},
-          {"loginIp", "192.168.1.5"},
-          {"macAddress", "02:00:00:00:00:00"},
-          {"loginType", 50},
-          {"deviceModel", "iPhone"}};
+  sys::Value secondDic = sys::Value::object();
+  secondDic["mobileNbr"] = "13800138000";
+  secondDic["password"] = "E10ADC3949BA59ABBE56E057F20F883E";
+  secondDic["loginIp"] = "192.168.1.5";
+  secondDic["loginMac"] = "02:00:00:00:00:00";
+  secondDic["loginType"] = static_cast<int>('3');
+  secondDic["machineType"] = "iPhone";
+  return secondDic;
 }
 
 // The one-line JSON text that the login request enciphers.
