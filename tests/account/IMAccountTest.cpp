@@ -132,6 +132,22 @@ TEST_F(IMAccountTest, OtherLoginErrorsNeverRegister) {
   }
 }
 
+TEST_F(IMAccountTest, FailedLoginLeavesNoLoginOfTheMemberBefore) {
+  im->service().registerAccount("HDQ7", std::string("7") + kSuffix);
+  IMAccount::loginWithAnswer(member(7));
+  settle();
+  ASSERT_TRUE(im->isLoggedIn());
+  // Another member logs in on the platform while the IM service refuses.
+  im->failNext(ImCall::Login, services::kImErrorWrongPassword);
+  IMAccount::loginWithAnswer(member(42));
+  settle();
+  EXPECT_FALSE(im->isLoggedIn());
+  // That member's nickname change never lands in the account before.
+  IMAccount::updateNickname(kEscapedNick);
+  settle();
+  EXPECT_EQ(im->service().user("HDQ7")->nickname, "");
+}
+
 TEST_F(IMAccountTest, AnswerWithoutMemberIdMakesNoCall) {
   IMAccount::loginWithAnswer(sys::Value{{"token", "t"}});
   IMAccount::loginWithAnswer(member(nullptr));

@@ -48,7 +48,8 @@ class ImClient {
   virtual void addDelegate(ImListener* listener) = 0;
   virtual void removeDelegate(const ImListener* listener) = 0;
 
-  // Logs in as `userName`. Error kImErrorUnknownUser (801003) when the name is
+  // Logs in as `userName`, in place of any earlier login: after an error the
+  // client is logged out. Error kImErrorUnknownUser (801003) when the name is
   // not registered, kImErrorWrongPassword for a wrong password.
   virtual void login(const std::string& userName, const std::string& password,
                      ImUserCompletion completion) = 0;

@@ -74,6 +74,10 @@ void LocalImClient::login(const std::string& userName, const std::string& passwo
                   completion = std::move(completion)](const std::optional<ImError>& failure) {
     std::optional<ImError> error = failure;
     if (!error) error = service_->authenticate(userName, password);
+    // A login takes the place of the one before it whatever its outcome: after
+    // a failed one nobody is logged in, so the next member never acts in the
+    // account of the member before.
+    loggedInAs_.clear();
     std::optional<ChatUser> user;
     if (!error) {
       loggedInAs_ = userName;

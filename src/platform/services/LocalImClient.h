@@ -6,8 +6,9 @@
 //
 // A call's work (on the service and on the client's own login state) is done
 // when its answer is produced: at once for a plain call, on release or when
-// the delay ends for a held or delayed one; a failed call does nothing. The
-// completion is then posted to the main loop.
+// the delay ends for a held or delayed one; a failed call does nothing,
+// except that a failed login leaves the client logged out. The completion is
+// then posted to the main loop.
 #include <deque>
 #include <memory>
 #include <optional>

@@ -232,6 +232,36 @@ TEST_F(ImClientTest, LogoutEndsTheLoginEvenWhenNobodyListens) {
   EXPECT_TRUE(im->isLoggedIn());
 }
 
+TEST_F(ImClientTest, FailedLoginEndsTheLoginBeforeIt) {
+  struct Case {
+    const char* what;
+    std::string name, password;
+    std::optional<ImError> scripted;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"wrong password", "HDQ41", "other", std::nullopt, services::kImErrorWrongPassword},
+      {"unknown user", "HDQ49", "pw", std::nullopt, services::kImErrorUnknownUser},
+      {"service unreachable", "HDQ41", "pw", ImError{-1, "offline"}, -1},
+  };
+  ASSERT_FALSE(im->service().registerAccount("HDQ40", "pw"));
+  ASSERT_FALSE(im->service().registerAccount("HDQ41", "pw"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    im->login("HDQ40", "pw", recorder());
+    ASSERT_EQ(settle().code(), 0);
+    if (c.scripted) im->scriptNext(ImCall::Login, ImCallScript{c.scripted, false, 0});
+    im->login(c.name, c.password, recorder());
+    EXPECT_EQ(settle().code(), c.code);
+    EXPECT_FALSE(im->isLoggedIn());
+    EXPECT_FALSE(im->myInfo());
+    // The next member's profile change never lands in the earlier account.
+    im->updateMyInfo(ImProfileChange::nickname("next"), recorder());
+    EXPECT_EQ(settle().code(), services::kImErrorNotLoggedIn);
+    EXPECT_EQ(im->service().user("HDQ40")->nickname, "");
+  }
+}
+
 TEST_F(ImClientTest, SetUpAndListenersAreRecorded) {
   struct Listener : services::ImListener {};
   auto shared = std::make_shared<Listener>();
