@@ -161,8 +161,7 @@ void AppDelegate::checkToken(const std::string& token) {
         }
         self->showMainViewController();
       },
-      [self](const net::Error& error) {
-        sys::Log::write("error=" + error.description());
+      [self](const net::Error&) {
         self->setIsLogin(false);
         self->showMainViewController();
       });

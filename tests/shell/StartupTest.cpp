@@ -2,6 +2,8 @@
 // limits, the outside clients' set-up and the application events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Plist.h"
@@ -175,9 +177,16 @@ TEST_F(StartupTest, ATokenCheckThatCannotConnectLeavesTheMemberLoggedOut) {
   ASSERT_TRUE(waitForRoot<MainViewController>(10));
   EXPECT_FALSE(app()->isLogin());
   EXPECT_EQ(fourthTab(), "更多");
-  // The failed controlLine keeps the stored limits.
+  // The failed controlLine keeps the stored limits and logs its error; the
+  // failed token check logs nothing.
   ASSERT_TRUE(waitFor([] { return sys::Log::contains("error="); }, 10));
   EXPECT_EQ(defaults().objectForKey("controlLine"), kLimits);
+  const auto errorLines = [] {
+    const auto lines = sys::Log::lines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& line) { return line.starts_with("error="); });
+  };
+  EXPECT_FALSE(waitFor([&] { return errorLines() > 1; }, 0.5));
 }
 
 // The stored limits change only with a successful answer.
