@@ -18,7 +18,9 @@ build: configure
 test: build
 	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
-run: build
+# The client and the sandbox only: running needs no test programs.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target haldren haldren-sandbox
 	@scripts/run $(BUILD)
 
 bench: build
