@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <map>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/crypto/Md5.h"
 #include "platform/foundation/AppHome.h"
@@ -53,6 +55,40 @@ sys::Value parse(const std::string& text) {
   throw std::runtime_error("seed file: " + what);
 }
 
+std::map<std::string, StoreExtension>& extensions() {
+  static std::map<std::string, StoreExtension> map;
+  return map;
+}
+
+// seed.json, then every *.json of the folder "seed" beside it, by name.
+sys::Value readSeed(const std::filesystem::path& seedFile) {
+  auto readObject = [](const std::filesystem::path& file) {
+    std::string bytes;
+    if (!sys::readFile(file, bytes)) badSeed(file.string() + " cannot be read");
+    auto value = sys::JsonText::read(bytes);
+    if (!value || !value->is_object()) badSeed(file.string() + " is not a JSON object");
+    return *value;
+  };
+  sys::Value merged = readObject(seedFile);
+  std::vector<std::filesystem::path> parts;
+  std::error_code error;
+  const auto folder = seedFile.parent_path() / "seed";
+  if (std::filesystem::is_directory(folder, error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      if (entry.path().extension() == ".json") parts.push_back(entry.path());
+    }
+  }
+  std::sort(parts.begin(), parts.end());
+  for (const auto& part : parts) {
+    const sys::Value object = readObject(part);
+    for (const auto& [key, value] : object.items()) {
+      if (merged.contains(key)) badSeed(part.string() + " gives \"" + key + "\" again");
+      merged[key] = value;
+    }
+  }
+  return merged;
+}
+
 std::int64_t requiredInteger(const sys::Value& object, const char* key, const std::string& where) {
   const sys::Value* value = sys::find(object, key);
   if (!value || !value->is_number_integer()) badSeed(where + " needs the integer \"" + key + "\"");
@@ -70,18 +106,43 @@ SandboxStore::SandboxStore(const std::filesystem::path& dbFile,
                            const std::filesystem::path& seedFile, bool reset)
     : db_(dbFile) {
   if (hasSchema() && !reset) return;
-  std::string bytes;
-  if (!sys::readFile(seedFile, bytes)) badSeed(seedFile.string() + " cannot be read");
-  auto seedValue = sys::JsonText::read(bytes);
-  if (!seedValue || !seedValue->is_object()) badSeed(seedFile.string() + " is not a JSON object");
+  const sys::Value seedValue = readSeed(seedFile);
+  db_.exec("PRAGMA foreign_keys = OFF");
   Transaction transaction(db_);
-  db_.exec(
-      "DROP TABLE IF EXISTS tokens; DROP TABLE IF EXISTS accountFunds; "
-      "DROP TABLE IF EXISTS projects; DROP TABLE IF EXISTS figures; "
-      "DROP TABLE IF EXISTS members; DROP TABLE IF EXISTS meta;");
+  std::vector<std::string> tables;
+  for (auto statement = db_.query("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                  "name NOT LIKE 'sqlite_%'");
+       statement.step();) {
+    tables.push_back(statement.text(0));
+  }
+  for (const auto& table : tables) {
+    std::string quoted = "\"";
+    for (char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    db_.exec("DROP TABLE IF EXISTS " + quoted + "\"");
+  }
   createSchema();
-  seed(*seedValue, seedFile);
+  seed(seedValue, seedFile);
+  for (auto& [name, extension] : extensions()) {
+    if (extension.createTables) extension.createTables(db_);
+  }
+  for (auto& [name, extension] : extensions()) {
+    if (extension.seed) extension.seed(*this, seedValue);
+  }
   transaction.commit();
+  db_.exec("PRAGMA foreign_keys = ON");
+}
+
+StoreExtensionRegistration::StoreExtensionRegistration(StoreExtension extension) {
+  std::string name = extension.name;
+  extensions()[name] = std::move(extension);
+}
+
+std::string SandboxStore::schemaStamp() {
+  std::string stamp = std::to_string(kSchemaVersion);
+  for (const auto& [name, extension] : extensions()) {
+    stamp += " " + name + "@" + std::to_string(extension.version);
+  }
+  return stamp;
 }
 
 bool SandboxStore::hasSchema() {
@@ -92,7 +153,7 @@ bool SandboxStore::hasSchema() {
   }
   auto statement =
       db_.query("SELECT value FROM meta WHERE key = ?", {std::string("schemaVersion")});
-  return statement.step() && statement.text(0) == std::to_string(kSchemaVersion);
+  return statement.step() && statement.text(0) == schemaStamp();
 }
 
 void SandboxStore::createSchema() {
@@ -128,8 +189,8 @@ void SandboxStore::createSchema() {
 
 void SandboxStore::seed(const sys::Value& seed, const std::filesystem::path& seedFile) {
   db_.run("INSERT INTO meta (key, value) VALUES (?, ?), (?, ?), (?, ?)",
-          {std::string("schemaVersion"), std::to_string(kSchemaVersion), std::string("seedFile"),
-           seedFile.string(), std::string("createdAt"), std::to_string(now())});
+          {std::string("schemaVersion"), schemaStamp(), std::string("seedFile"), seedFile.string(),
+           std::string("createdAt"), std::to_string(now())});
 
   const sys::Value* members = sys::find(seed, "members");
   if (!members || !members->is_array()) badSeed("\"members\" must be an array");

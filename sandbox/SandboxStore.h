@@ -12,11 +12,25 @@
 //   projects(projectId PRIMARY KEY, projectType, sts, initiatorId, record)   JSON record
 //   figures(name PRIMARY KEY, value)            platform figures (JSON), e.g. "controlLine"
 //
+// Each area of the sandbox (projects, funds, circle, ...) adds its own tables
+// and seed through a StoreExtension registered from its own source file:
+//
+//   const sandbox::StoreExtensionRegistration reg({"funds", 1,
+//       [](sandbox::Database& db) { db.exec("CREATE TABLE bankCards (...)"); },
+//       [](sandbox::SandboxStore& store, const sys::Value& seed) { ... }});
+//
+// The seed is sandbox/seed.json merged with every sandbox/seed/*.json beside
+// it (top-level keys, in file-name order; a key given twice is an error), so
+// each area keeps its sample data in a file of its own. Extensions run after
+// the core tables, by name. The schema stamp names every extension with its
+// version: a store made by another build is rebuilt from the seed.
+//
 // The store is made from a readable seed file (sandbox/seed.json) the first
 // time; afterwards it keeps what the commands wrote. Not thread-safe: the
 // server runs one command at a time.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,6 +38,21 @@
 #include "platform/foundation/Value.h"
 
 namespace sandbox {
+
+class SandboxStore;
+
+struct StoreExtension {
+  std::string name;
+  int version = 1;
+  // Creates the area's tables (the store is empty of them).
+  std::function<void(Database&)> createTables;
+  // Fills them from the merged seed; may be empty.
+  std::function<void(SandboxStore&, const sys::Value& seed)> seed;
+};
+
+struct StoreExtensionRegistration {
+  explicit StoreExtensionRegistration(StoreExtension extension);
+};
 
 class SandboxStore {
  public:
@@ -64,6 +93,7 @@ class SandboxStore {
 
  private:
   void createSchema();
+  static std::string schemaStamp();
   void seed(const sys::Value& seed, const std::filesystem::path& seedFile);
   bool hasSchema();
   static std::string hashPassword(const std::string& digest, const std::string& salt);

@@ -1,7 +1,10 @@
 #pragma once
 // The navigation controller of the four tabs: a translucent bar with the
 // picture "顶部.png" and grey (white 0.3255) title and tint.
+#include <memory>
+
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Storyboard.h"
 
 namespace haldren {
 
@@ -15,5 +18,11 @@ class PZNavigationController : public ui::NavigationController {
 
   static ui::Color barTextColor() { return ui::Color::white(0.3255); }
 };
+
+// A tab's storyboard: its root screen inside the tabs' navigation controller.
+template <class Root>
+ui::Storyboard::Factory tabStoryboard() {
+  return [] { return std::make_shared<PZNavigationController>(std::make_shared<Root>()); };
+}
 
 }  // namespace haldren

@@ -21,10 +21,11 @@ bool ScreenRegistry::isRegistered(const std::string& className) {
   return factories().count(className) > 0;
 }
 
-ui::ViewControllerPtr ScreenRegistry::create(const std::string& className) {
+ui::ViewControllerPtr ScreenRegistry::create(const std::string& className,
+                                             const sys::Value& properties) {
   auto it = factories().find(className);
   if (it == factories().end() || !it->second) return nullptr;
-  return it->second();
+  return it->second(properties.is_object() ? properties : sys::Value::object());
 }
 
 void ScreenRegistry::unregisterAll() {

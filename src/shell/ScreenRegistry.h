@@ -1,26 +1,42 @@
 #pragma once
-// Screens by class name, as the platform creates a class from its name. The
-// shell opens screens of subsystems it does not link (the push targets)
-// through here; the client registers every factory at start-up
-// (haldren::registerScreens).
+// Screens by class name, as the platform creates a class from its name. A
+// lower subsystem opens a higher one's screen through here (the shell's push
+// targets, the Mine tab's grid, the circle's member pages), handing over the
+// properties its opener sets as one object:
+//
+//   ScreenRegistry::create("ProjectDetailViewController",
+//                          {{"projectId", 12}, {"projectType", 1}});
+//
+// Each subsystem registers its own screens (`registerAccountScreens`, ...);
+// the client calls them all at start-up (haldren::registerScreens). A
+// factory reads what it needs from the properties and ignores the rest.
 #include <functional>
 #include <string>
 
+#include "platform/foundation/Value.h"
 #include "platform/ui/ViewController.h"
 
 namespace haldren {
 
 class ScreenRegistry {
  public:
-  using Factory = std::function<ui::ViewControllerPtr()>;
+  // `properties` is an object (possibly empty) of what the opener sets.
+  using Factory = std::function<ui::ViewControllerPtr(const sys::Value& properties)>;
 
   // Adds or replaces the factory of `className`.
   static void registerClass(const std::string& className, Factory factory);
   static bool isRegistered(const std::string& className);
-  // A new screen made with its plain init, or nullptr when the class is not
-  // registered.
-  static ui::ViewControllerPtr create(const std::string& className);
+  // A new screen with `properties` set, or nullptr when the class is not
+  // registered (the caller shows or logs that; it never opens a blank).
+  static ui::ViewControllerPtr create(const std::string& className,
+                                      const sys::Value& properties = sys::Value::object());
   static void unregisterAll();  // tests
+
+  // A factory for a screen whose plain constructor is all it needs.
+  template <class Screen>
+  static Factory plain() {
+    return [](const sys::Value&) { return std::make_shared<Screen>(); };
+  }
 };
 
 }  // namespace haldren

@@ -1,0 +1,8 @@
+#pragma once
+// Registers the projects subsystem's screens: the "SecKill" and "Financing"
+// tab storyboards and the screens opened by class name.
+namespace haldren {
+
+void registerProjectsScreens();
+
+}  // namespace haldren

@@ -1,0 +1,72 @@
+#pragma once
+// The one paging rule of every list that pages through a command (projects,
+// holdings, repayment plan, fund flow, moments, follows and fans):
+//
+//   - refresh() starts a new generation (a pull-down, a filter change, the
+//     first load) and asks for page 1; more() asks for the page after the
+//     last one applied, in the same generation.
+//   - Each request carries its generation and page. An answer is applied only
+//     when it belongs to the current generation and asks for the page that
+//     comes next; anything else is stale and dropped (a late load-more after a
+//     refresh, an answer for the previous filter).
+//   - The page advances only when its rows are applied, so a failed load-more
+//     is asked again, never skipped.
+//   - A page with fewer rows than the page size is the last one. A page 1
+//     with no rows empties the list (the caller shows its empty state); a
+//     later page with no rows ends the list and keeps the rows.
+//   - finish() ends the table's refresh header and load-more footer: call it
+//     on every completion, success, refusal or failure alike.
+//
+//   auto request = paging_.refresh();           // or paging_.more()
+//   send(..., page = request.page, [=](answer) {
+//     if (!paging_.isCurrent(request)) return;  // stale: drop it
+//     if (failed) { paging_.finish(*table); return; }
+//     switch (paging_.apply(request, rows.size())) { Replace / Append ... }
+//     paging_.finish(*table);
+//   });
+#include <cstddef>
+#include <cstdint>
+
+namespace haldren {
+
+class PZBaseTableView;
+
+class ListPaging {
+ public:
+  struct Request {
+    int page = 1;
+    std::uint64_t generation = 0;
+  };
+  enum class Outcome {
+    Stale,    // not for the current list: change nothing
+    Replace,  // page 1: the rows replace the list (none: the list is empty)
+    Append,   // a later page: the rows go after the list (none: the list ends)
+  };
+
+  explicit ListPaging(int pageSize = 10) : pageSize_(pageSize) {}
+
+  Request refresh();
+  Request more() const;
+  bool isCurrent(const Request& request) const;
+  // Applies an answer of `rowCount` rows for `request`: advances the page
+  // and decides the last page. Stale requests change nothing.
+  Outcome apply(const Request& request, std::size_t rowCount);
+
+  // The last page applied in this generation (0 before the first).
+  int page() const { return page_; }
+  int pageSize() const { return pageSize_; }
+  bool isLastPage() const { return lastPage_; }
+  std::uint64_t generation() const { return generation_; }
+
+  // Ends the header's refresh and the footer's load-more, and shows the
+  // footer only while more pages may come.
+  void finish(PZBaseTableView& table) const;
+
+ private:
+  int pageSize_;
+  int page_ = 0;
+  bool lastPage_ = false;
+  std::uint64_t generation_ = 0;
+};
+
+}  // namespace haldren
