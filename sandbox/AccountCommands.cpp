@@ -50,8 +50,8 @@ sys::Value userInfo(CommandRequest& request) {
   return answer(0, std::move(*record));
 }
 
-const CommandRegistration loginRegistration("login", login);
-const CommandRegistration userInfoRegistration("userInfo", userInfo);
+const CommandRegistration loginRegistration(haldren::Command::login, login);
+const CommandRegistration userInfoRegistration(haldren::Command::userInfo, userInfo);
 
 }  // namespace
 }  // namespace sandbox

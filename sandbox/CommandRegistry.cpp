@@ -6,8 +6,8 @@
 namespace sandbox {
 
 namespace {
-std::map<std::string, CommandHandler>& table() {
-  static std::map<std::string, CommandHandler> handlers;
+std::map<int, CommandHandler>& table() {
+  static std::map<int, CommandHandler> handlers;
   return handlers;
 }
 }  // namespace
@@ -25,18 +25,22 @@ std::optional<std::int64_t> CommandRequest::sessionMember() const {
   return member;
 }
 
-void CommandRegistry::add(const std::string& name, CommandHandler handler) {
-  table()[name] = std::move(handler);
+void CommandRegistry::add(haldren::Command command, CommandHandler handler) {
+  table()[haldren::CommandTable::alias(command)] = std::move(handler);
 }
 
-const CommandHandler* CommandRegistry::find(const std::string& name) {
-  auto it = table().find(name);
+const CommandHandler* CommandRegistry::find(int alias) {
+  auto it = table().find(alias);
   return it == table().end() ? nullptr : &it->second;
 }
 
 std::vector<std::string> CommandRegistry::names() {
   std::vector<std::string> names;
-  for (const auto& entry : table()) names.push_back(entry.first);
+  for (const auto& [alias, handler] : table()) {
+    auto command = haldren::CommandTable::byAlias(alias);
+    names.push_back(std::string(command ? haldren::CommandTable::name(*command) : "?") + " " +
+                    std::to_string(alias));
+  }
   return names;
 }
 

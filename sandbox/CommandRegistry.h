@@ -1,12 +1,17 @@
 #pragma once
-// The sandbox's commands: a table from command name to handler. A command is
-// added by a source file of its own area with a static registration:
+// The sandbox's commands: a table from command number (`alias`) to handler,
+// as the platform's server tells commands apart by number (two names stand
+// with two numbers each: `mobileRecharge` 6311 and 6316,
+// `isLoanAmountAvailable` 10000 and 10001). A command is added by a source
+// file of its own area with a static registration naming the client's
+// command identifier:
 //
 //   namespace {
 //   sys::Value controlLine(sandbox::CommandRequest& request) { ... }
-//   const sandbox::CommandRegistration reg("controlLine", controlLine);
+//   const sandbox::CommandRegistration reg(haldren::Command::controlLine, controlLine);
 //   }
 //
+// A request whose name is not the name of its number is refused.
 // A handler gets the request and the store and returns the whole answer
 // array, element 0 the header with `returnCode`. Handlers run one at a time.
 #include <cstdint>
@@ -17,6 +22,7 @@
 
 #include "SandboxStore.h"
 #include "platform/foundation/Value.h"
+#include "shell/CommandTable.h"
 
 namespace sandbox {
 
@@ -40,15 +46,16 @@ using CommandHandler = std::function<sys::Value(CommandRequest& request)>;
 
 class CommandRegistry {
  public:
-  static void add(const std::string& name, CommandHandler handler);
-  // Null when no handler is registered for `name`.
-  static const CommandHandler* find(const std::string& name);
+  static void add(haldren::Command command, CommandHandler handler);
+  // Null when no handler is registered for the number `alias`.
+  static const CommandHandler* find(int alias);
+  // The names of the registered commands, with their numbers ("login 6001").
   static std::vector<std::string> names();
 };
 
 struct CommandRegistration {
-  CommandRegistration(const char* name, CommandHandler handler) {
-    CommandRegistry::add(name, std::move(handler));
+  CommandRegistration(haldren::Command command, CommandHandler handler) {
+    CommandRegistry::add(command, std::move(handler));
   }
 };
 

@@ -9,7 +9,7 @@ sys::Value controlLine(CommandRequest& request) {
   return answer(0, request.store.figure("controlLine").value_or(sys::Value::object()));
 }
 
-const CommandRegistration controlLineRegistration("controlLine", controlLine);
+const CommandRegistration controlLineRegistration(haldren::Command::controlLine, controlLine);
 
 }  // namespace
 }  // namespace sandbox

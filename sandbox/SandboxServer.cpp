@@ -114,7 +114,14 @@ sys::Value SandboxServer::runCommand(const sys::Value& firstDic, const sys::Valu
       sys::JsonText::writeCompact(sys::maskSecrets(secondDic)).value_or("?"));
 
   std::lock_guard lock(mutex_);
-  const CommandHandler* handler = CommandRegistry::find(name);
+  // Commands are told apart by number; the name must be that number's.
+  auto command = haldren::CommandTable::byAlias(alias);
+  if (command && haldren::CommandTable::name(*command) != name) {
+    log("command \"" + name + "\" does not match its number " + std::to_string(alias) +
+        ": answered " + std::to_string(kUnknownCommandCode));
+    return answer(kUnknownCommandCode);
+  }
+  const CommandHandler* handler = command ? CommandRegistry::find(alias) : nullptr;
   if (!handler) {
     log("unknown command \"" + name + "\" (alias " + std::to_string(alias) + "): answered " +
         std::to_string(kUnknownCommandCode));
