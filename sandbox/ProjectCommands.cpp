@@ -33,19 +33,17 @@ std::optional<Page> pageOf(const sys::Value& secondDic) {
   return page;
 }
 
-// [header, {"totalCount": n}, rows of the page...]: the rows start at
-// element 2.
+// [header, {"number": rows in this page, "totalNumber": rows of the query},
+// rows of the page...]: the rows start at element 2.
 sys::Value pagedAnswer(const std::vector<sys::Value>& rows, const Page& page) {
-  sys::Value summary = sys::Value::object();
-  summary["totalCount"] = rows.size();
-  summary["page"] = page.number;
-  summary["size"] = page.size;
-  sys::Value result = answer(0, std::move(summary));
+  sys::Value result = answer(0, sys::Value::object());
   const auto first = static_cast<std::size_t>((page.number - 1) * page.size);
   for (std::size_t i = first; i < rows.size() && i < first + static_cast<std::size_t>(page.size);
        ++i) {
     result.push_back(rows[i]);
   }
+  result[1]["number"] = result.size() - 2;
+  result[1]["totalNumber"] = rows.size();
   return result;
 }
 

@@ -95,7 +95,8 @@ TEST_F(ProjectCommandsTest, HoldingsAreListedByState) {
         sandbox->command("userParticipateProjectList", 6130, listParameters(member, c.sts));
     ASSERT_EQ(returnCode(exchange), 0);
     ASSERT_GE(exchange.answer->size(), 2u) << "element 1 stands before the rows";
-    EXPECT_EQ((*exchange.answer)[1]["totalCount"], c.projects.size());
+    EXPECT_EQ((*exchange.answer)[1]["totalNumber"], c.projects.size());
+    EXPECT_EQ((*exchange.answer)[1]["number"], c.projects.size());
     EXPECT_EQ(projectIds(rowsFrom2(exchange)), c.projects);
   }
 }
