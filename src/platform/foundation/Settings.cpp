@@ -62,6 +62,10 @@ Settings Settings::load(const fs::path& file) {
   s.weiboAppKey = text("weiboAppKey");
   s.weiboRedirectHost = text("weiboRedirectHost");
   s.appHome = text("appHome", false);
+  s.addressBookFile = text("addressBookFile", false);
+  if (!s.addressBookFile.empty() && fs::path(s.addressBookFile).is_relative()) {
+    s.addressBookFile = (file.parent_path() / s.addressBookFile).string();
+  }
   auto timeout = root.find("requestTimeout");
   if (timeout == root.end()) {
     throw SettingsError("settings file " + file.string() + ": missing key \"requestTimeout\"");
@@ -131,7 +135,8 @@ std::string Settings::describeMasked() const {
       << "sharing app key: " << masked(sharingAppKey) << '\n'
       << "QQ / WeChat / Weibo: " << qqAppId << " / " << wechatAppId << " / " << weiboAppKey
       << " (keys and secrets masked)\n"
-      << "app home:        " << resolvedAppHome().string() << '\n';
+      << "app home:        " << resolvedAppHome().string() << '\n'
+      << "address book:    " << (addressBookFile.empty() ? "(empty)" : addressBookFile) << '\n';
   return out.str();
 }
 

@@ -34,6 +34,9 @@ struct Settings {
   std::string weiboAppKey;
   std::string weiboRedirectHost;
   std::string appHome;  // empty: $HOME/.haldren
+  // The sample contacts the device's address book starts from (a relative
+  // path is read from the settings file's folder); empty: an empty book.
+  std::string addressBookFile;
 
   // Throws SettingsError naming the file (and the key) when the file is
   // missing, malformed or lacks a key.
