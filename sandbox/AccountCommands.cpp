@@ -3,6 +3,8 @@
 // the change of the mobile number. Every road that an SMS code proves checks
 // the code here too (number, road type, code), and spends it on success.
 #include <ctime>
+#include <string_view>
+#include <utility>
 
 #include "AccountStore.h"
 #include "CommandRegistry.h"
@@ -120,6 +122,23 @@ sys::Value login(CommandRequest& request) {
   return answer(0, std::move(session));
 }
 
+// The member record as userInfo carries it: every field present, a field the
+// member never filled in as its empty value (null for the texts the member
+// writes, 48 for not verified, 0 for counts).
+sys::Value fullRecord(sys::Value record, bool forOwner) {
+  static const std::pair<const char*, sys::Value> fields[] = {
+      {"userName", ""},     {"realName", nullptr}, {"idCard", nullptr},   {"isCheck", 48},
+      {"isSetDrawPswd", 0}, {"headImg", ""},       {"registerTime", ""},  {"marital", nullptr},
+      {"address", nullptr}, {"educate", nullptr},  {"industry", nullptr}, {"occupation", nullptr},
+      {"income", nullptr},  {"subNum", 0},         {"subedNum", 0},       {"historyProject", 0},
+  };
+  for (const auto& [key, empty] : fields) {
+    if (!forOwner && std::string_view(key) == "idCard") continue;
+    if (!record.contains(key)) record[key] = empty;
+  }
+  return record;
+}
+
 // secondDic: token, userId and, for another member's page, shareId.
 // Element 1: the member's record; another member's leaves out what only the
 // member may see.
@@ -133,7 +152,7 @@ sys::Value userInfo(CommandRequest& request) {
   account::reviewRealName(request.store, wanted);
   auto record = request.store.memberRecord(wanted, wanted == *member);
   if (!record) return answer(kNoSuchMember);
-  return answer(0, std::move(*record));
+  return answer(0, fullRecord(std::move(*record), wanted == *member));
 }
 
 // secondDic: mobileNbr, password (MD5 hex), userName (escaped), loginIp,

@@ -1,14 +1,14 @@
 #include "account/ParameterCheck.h"
 
-#include "account/AccountText.h"
 #include "account/CommandAnswer.h"
+#include "platform/foundation/PercentEscape.h"
 #include "shell/PZDataService.h"
 
 namespace haldren {
 
 sys::Value ParameterCheck::parameters(const std::string& text, int type) {
   sys::Value secondDic = sys::Value::object();
-  secondDic["parameter"] = escapedText(text);
+  secondDic["parameter"] = sys::addingPercentEscapes(text);
   secondDic["type"] = type;
   return secondDic;
 }

@@ -1,10 +1,10 @@
 #include "account/RealNameViewController.h"
 
-#include "account/AccountText.h"
 #include "account/CommandAnswer.h"
 #include "account/SessionKeys.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Screen.h"
+#include "platform/foundation/PercentEscape.h"
 #include "shell/PZDataService.h"
 
 namespace haldren {
@@ -20,7 +20,7 @@ sys::Value RealNameViewController::credentialParameters(const std::string& name,
   secondDic["mobileNbr"] = SessionKeys::username();
   secondDic["token"] = SessionKeys::stored(SessionKeys::kToken);
   secondDic["userId"] = SessionKeys::stored(SessionKeys::kUserId);
-  secondDic["realName"] = escapedText(name);
+  secondDic["realName"] = sys::addingPercentEscapes(name);
   secondDic["idType"] = static_cast<int>('0');
   secondDic["idCard"] = idCard;
   secondDic["Photo1"] = "";
