@@ -2,9 +2,9 @@
 
 #include "account/CommandAnswer.h"
 #include "account/SessionKeys.h"
+#include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Screen.h"
-#include "platform/foundation/PercentEscape.h"
 #include "shell/PZDataService.h"
 
 namespace haldren {
