@@ -34,10 +34,17 @@
 #include <optional>
 #include <string>
 
-#include "SandboxDatabase.h"
 #include "platform/foundation/Value.h"
+#include "platform/store/Database.h"
 
 namespace sandbox {
+
+// The SQLite layer the client's object store uses too.
+using store::Database;
+using store::DatabaseError;
+using store::SqlValue;
+using store::Statement;
+using store::Transaction;
 
 class SandboxStore;
 
