@@ -5,9 +5,7 @@
 namespace haldren {
 
 PZBaseTableView::PZBaseTableView(const ui::Rect& frame, ui::TableViewStyle style)
-    : ui::TableView(frame, style) {
-  PZBaseTableView::createViews();
-}
+    : ui::TableView(frame, style) {}
 
 PZBaseTableView::~PZBaseTableView() = default;
 

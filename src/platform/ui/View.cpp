@@ -298,7 +298,10 @@ void View::layoutIfNeeded() {
   if (needsLayout_) {
     needsLayout_ = false;
     auto vc = owningController();
-    if (vc) vc->viewWillLayoutSubviews();
+    if (vc) {
+      vc->viewWillLayoutSubviews();
+      vc->adjustScrollViewInsets();
+    }
     layoutSubviews();
     if (vc) {
       vc->containerLayout();
