@@ -3,6 +3,7 @@
 #include "funds/FundFlowTimes.h"
 #include "funds/Money.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/BarButtonItem.h"
@@ -213,7 +214,7 @@ void MineViewController::storeProfile(const sys::Value& record) {
     const sys::Value* headImg = sys::find(record, "headImg");
     if (headImg && headImg->is_string() && !headImg->get_ref<const std::string&>().empty()) {
       defaults.setString(avatarKey, sys::Settings::current().pictureServer + "/head_image/" +
-                                        headImg->get<std::string>());
+                                        sys::escapedPathSegment(headImg->get<std::string>()));
     } else {
       defaults.removeObjectForKey(avatarKey);
     }

@@ -90,12 +90,12 @@ void TransactionViewController::createMenuView() {
   // the menu shows, not the current day alone.
   if (!time_) time_ = timeArray_.front();
 
-  menu_ = std::make_shared<FundFlowMenu>(ui::Point{0, 0}, 40);
+  menu_ = std::make_shared<ui::DropDownMenu>(ui::Point{0, 0}, 40);
   menu_->setTextColor(ui::Color::black());
   menu_->setIndicatorColor(ui::Color::gray());
   view()->addSubview(menu_);
-  menu_->setDelegate(ui::Weak<FundFlowMenuDelegate>(this));
-  menu_->setDataSource(ui::Weak<FundFlowMenuDataSource>(this));
+  menu_->setDelegate(ui::Weak<ui::DropDownMenuDelegate>(this));
+  menu_->setDataSource(ui::Weak<ui::DropDownMenuDataSource>(this));
 }
 
 void TransactionViewController::createTableView() {
@@ -204,24 +204,24 @@ void TransactionViewController::showEmptyState(bool show) {
   view()->addSubview(emptyLabel_);
 }
 
-long TransactionViewController::numberOfColumnsInMenu(FundFlowMenu&) {
+long TransactionViewController::numberOfColumnsInMenu(ui::DropDownMenu&) {
   return 2;
 }
 
-long TransactionViewController::menuNumberOfRowsInColumn(FundFlowMenu&, long column) {
+long TransactionViewController::numberOfRowsInColumn(ui::DropDownMenu&, long column) {
   return static_cast<long>(column == 0 ? stsArray_.size() : timeArray_.size());
 }
 
-std::string TransactionViewController::menuTitleForRowAtIndexPath(FundFlowMenu&,
-                                                                  const MenuIndexPath& path) {
+std::string TransactionViewController::titleForRowAtIndexPath(ui::DropDownMenu&,
+                                                              const ui::MenuIndexPath& path) {
   const auto& entries = path.column == 0 ? stsArray_ : timeArray_;
   return path.row >= 0 && path.row < static_cast<long>(entries.size()) ? entries[path.row]
                                                                        : std::string();
 }
 
-void TransactionViewController::menuDidSelectRowAtIndexPath(FundFlowMenu& menu,
-                                                            const MenuIndexPath& path) {
-  const std::string picked = menuTitleForRowAtIndexPath(menu, path);
+void TransactionViewController::didSelectRowAtIndexPath(ui::DropDownMenu& menu,
+                                                        const ui::MenuIndexPath& path) {
+  const std::string picked = titleForRowAtIndexPath(menu, path);
   if (picked.empty()) return;
   if (path.column == 0) {
     sts_ = picked;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "funds/FundFlowMenu.h"
 #include "funds/TransactionModel.h"
+#include "platform/ui/DropDownMenu.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "shell/BaseViewController.h"
@@ -21,8 +21,8 @@
 namespace haldren {
 
 class TransactionViewController : public BaseViewController,
-                                  public FundFlowMenuDataSource,
-                                  public FundFlowMenuDelegate,
+                                  public ui::DropDownMenuDataSource,
+                                  public ui::DropDownMenuDelegate,
                                   public ui::TableViewDataSource,
                                   public ui::TableViewDelegate {
  public:
@@ -40,7 +40,7 @@ class TransactionViewController : public BaseViewController,
 
   const std::vector<std::string>& stsArray() const { return stsArray_; }
   const std::vector<std::string>& timeArray() const { return timeArray_; }
-  const std::shared_ptr<FundFlowMenu>& menu() const { return menu_; }
+  const std::shared_ptr<ui::DropDownMenu>& menu() const { return menu_; }
   const std::shared_ptr<PZBaseTableView>& tableView() const { return tableView_; }
   const std::vector<TransactionModel>& transactionList() const { return transactionList_; }
   // The empty state ("暂无记录"), while shown.
@@ -57,10 +57,11 @@ class TransactionViewController : public BaseViewController,
   void loadMoreData();
 
   // Menu.
-  long numberOfColumnsInMenu(FundFlowMenu& menu) override;
-  long menuNumberOfRowsInColumn(FundFlowMenu& menu, long column) override;
-  std::string menuTitleForRowAtIndexPath(FundFlowMenu& menu, const MenuIndexPath& path) override;
-  void menuDidSelectRowAtIndexPath(FundFlowMenu& menu, const MenuIndexPath& path) override;
+  long numberOfColumnsInMenu(ui::DropDownMenu& menu) override;
+  long numberOfRowsInColumn(ui::DropDownMenu& menu, long column) override;
+  std::string titleForRowAtIndexPath(ui::DropDownMenu& menu,
+                                     const ui::MenuIndexPath& path) override;
+  void didSelectRowAtIndexPath(ui::DropDownMenu& menu, const ui::MenuIndexPath& path) override;
 
   // Table.
   long numberOfRowsInSection(ui::TableView& table, long section) override;
@@ -83,7 +84,7 @@ class TransactionViewController : public BaseViewController,
   std::optional<std::string> time_;
   std::vector<std::string> stsArray_;
   std::vector<std::string> timeArray_;
-  std::shared_ptr<FundFlowMenu> menu_;
+  std::shared_ptr<ui::DropDownMenu> menu_;
   std::shared_ptr<PZBaseTableView> tableView_;
   std::vector<TransactionModel> transactionList_;
   ListPaging paging_{kPageSize};

@@ -1,7 +1,6 @@
 #pragma once
 // Shared bits of the funds screen tests: answers, the logged-in Mine tab in
 // its navigation stack, and the times the fund-flow queries carry.
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,15 +33,8 @@ inline sys::Value flowAnswer(const sys::Value& rows) {
   return array;
 }
 
-// "yyyy-MM-dd 00:00:00" of the day `daysBack` days ago, local time.
-inline std::string dayStart(int daysBack = 0) {
-  const std::time_t when = std::time(nullptr) - static_cast<std::time_t>(daysBack) * 86400;
-  std::tm local{};
-  localtime_r(&when, &local);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%d 00:00:00", &local);
-  return buffer;
-}
+// The tests' calendar time is the clock's fixed test time,
+// 2016-06-15 10:00:00 in Asia/Shanghai (see CalendarClock).
 
 class FundsFixture : public support::ClientFixture {
  protected:

@@ -61,7 +61,8 @@ TEST_F(MineViewControllerTest, CommandsOnFirstShowAndOnReturn) {
   EXPECT_EQ(flow["token"], "tok-1");
   EXPECT_EQ(flow["userId"], 10001);
   EXPECT_EQ(flow["orderType"], "");
-  EXPECT_EQ(flow["fromTime"], fundstest::dayStart());
+  EXPECT_EQ(flow["fromTime"], "2016-06-15 00:00:00");
+  EXPECT_EQ(flow["toTime"], "2016-06-15 10:00:00");
   EXPECT_EQ(flow["projectType"], "0");
   EXPECT_EQ(keysOf(received("userInfo").at(0).secondDic),
             (std::vector<std::string>{"token", "userId"}));
@@ -279,7 +280,9 @@ TEST_F(MineViewControllerTest, ControlsOpenTheirScreens) {
     const bool below = std::string(control) == "我的投资" || std::string(control) == "我的主页" ||
                        std::string(control) == "帮助中心";
     mine->mineTableView()->setContentOffset({0, 0});
-    if (below) ASSERT_TRUE(drive::dragUp(mine->mineTableView(), 200)) << drive::listError();
+    if (below) {
+      ASSERT_TRUE(drive::dragUp(mine->mineTableView(), 200)) << drive::listError();
+    }
     ASSERT_TRUE(drive::tapText(control)) << control << drive::lastError();
     back();
   }
