@@ -3,6 +3,7 @@
 #include "account/SessionKeys.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/URLBuilder.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
@@ -13,28 +14,6 @@
 
 namespace haldren {
 
-namespace {
-
-// Escapes every byte but ASCII letters, digits and `kept`.
-std::string escapeAllBut(std::string_view text, std::string_view kept) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size() * 3);
-  for (unsigned char c : text) {
-    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      kept.find(static_cast<char>(c)) != std::string_view::npos;
-    if (keep) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string CircleSupport::token() {
   return sys::UserDefaults::standard().stringForKey(SessionKeys::kToken).value_or("");
@@ -103,18 +82,16 @@ bool CircleSupport::openMember(const ui::View& from, const sys::Value& memberId)
 
 std::string CircleSupport::avatarURL(const sys::Value& headImg) {
   if (!headImg.is_string() || headImg.get<std::string>().empty()) return {};
-  return sys::Settings::current().pictureServer + "/head_image/" +
-         escapeAllBut(headImg.get<std::string>(), "-._~");
+  return sys::URLBuilder(sys::Settings::current().pictureServer)
+      .path("/head_image/")
+      .segment(headImg.get<std::string>())
+      .str();
 }
 
 std::string CircleSupport::decoded(const sys::Value& text) {
   if (text.is_null()) return {};
   const std::string raw = text.is_string() ? text.get<std::string>() : sys::describe(text);
   return GetDeviceIPAdress::replaceUnicode(raw).value_or(raw);
-}
-
-std::string CircleSupport::percentEscaped(std::string_view text) {
-  return escapeAllBut(text, "!#$&'()*+,-./:;=?@_~");
 }
 
 }  // namespace haldren

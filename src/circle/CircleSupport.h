@@ -1,7 +1,7 @@
 #pragma once
 // What the circle's screens share: the login values they send, the reading
 // of an answer's header, the failure notice, the opening of a screen by class
-// name, the avatar address and the escaping of the texts a moment carries.
+// name, the avatar address and the decoding of the server's texts.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,9 +46,6 @@ class CircleSupport {
   static std::string avatarURL(const sys::Value& headImg);
   // A server text with its "\u" escapes decoded ("" for null or missing).
   static std::string decoded(const sys::Value& text);
-  // Escaped as URL text in UTF-8: every byte but ASCII letters, digits and
-  // the characters a URL may carry as they are becomes %XX.
-  static std::string percentEscaped(std::string_view text);
 };
 
 }  // namespace haldren

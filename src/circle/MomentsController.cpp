@@ -27,7 +27,7 @@ void MomentsController::viewDidLoad() {
   const ui::Rect screen = ui::Screen::main().bounds();
   momentsTableView_ =
       std::make_shared<MomentsTableView>(ui::Rect(0, 0, screen.width(), screen.height() - 64));
-  momentsTableView_->createRefreshView();
+  momentsTableView_->createRefreshView(ui::LoadMoreFooter::Trigger::ReachEnd);
   ui::Weak<MomentsController> weak(this);
   momentsTableView_->setPullBlock([weak] {
     if (auto* screen = weak.get()) screen->_loadNewData();

@@ -52,6 +52,7 @@ class MomentsTableView : public PZBaseTableView {
   // Reloads the rows and shows or hides the empty state.
   void reloadMoments();
 
+  using PZBaseTableView::numberOfRowsInSection;
   long numberOfRowsInSection(ui::TableView& table, long section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
                                                            const ui::IndexPath& path) override;

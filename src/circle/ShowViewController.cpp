@@ -3,6 +3,7 @@
 #include "account/SessionKeys.h"
 #include "circle/CircleSupport.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
@@ -101,6 +102,8 @@ void ShowViewController::buildViews() {
 
   auto tap = std::make_shared<ui::TapGestureRecognizer>();
   tap->addTarget(this, &ShowViewController::tapAction);
+  // A tap on the text box still reaches it, so the member can type.
+  tap->setCancelsTouchesInView(false);
   view()->addGestureRecognizer(tap);
 
   const double u = (W - 60) / 11;
@@ -210,13 +213,13 @@ sys::Value ShowViewController::shareParameters(const std::string& content) const
   secondDic["type"] = type_ ? sys::Value(*type_) : sys::Value();
   const sys::Value name = baseModel_ ? baseModel_->projectName() : sys::Value();
   secondDic["title"] =
-      CircleSupport::percentEscaped(name.is_null() ? std::string() : sys::describe(name));
-  secondDic["content"] = CircleSupport::percentEscaped(content);
+      sys::addingPercentEscapes(name.is_null() ? std::string() : sys::describe(name));
+  secondDic["content"] = sys::addingPercentEscapes(content);
   for (std::size_t i = 0; i < 3; ++i) {
-    secondDic["key" + std::to_string(i + 1)] = CircleSupport::percentEscaped(keys_[i]);
+    secondDic["key" + std::to_string(i + 1)] = sys::addingPercentEscapes(keys_[i]);
   }
   for (std::size_t i = 0; i < 3; ++i) {
-    secondDic["value" + std::to_string(i + 1)] = CircleSupport::percentEscaped(values_[i]);
+    secondDic["value" + std::to_string(i + 1)] = sys::addingPercentEscapes(values_[i]);
   }
   return secondDic;
 }
