@@ -8,7 +8,9 @@
 #include "platform/foundation/Plist.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/AddressBook.h"
 #include "platform/services/Im.h"
+#include "platform/services/MessageComposeViewController.h"
 #include "platform/services/Push.h"
 #include "platform/services/Sharing.h"
 #include "platform/ui/Animation.h"
@@ -37,6 +39,8 @@ void ClientFixture::SetUp() {
   push_ = services::Push::installLocal();
   im_ = services::Im::installLocal();
   sharing_ = services::Sharing::installLocal();
+  addressBook_ = services::AddressBook::installLocal();
+  services::MessageComposeViewController::resetDevice();
 
   ui::Storyboard::unregisterAll();
   haldren::ScreenRegistry::unregisterAll();
