@@ -41,8 +41,8 @@ constexpr std::size_t kMaxLabelCharacters = 100;
 constexpr int kLastType = 18;
 
 // The moment's texts, in the order the answers carry them.
-constexpr const char* kTextKeys[] = {"title", "content", "key1", "key2",  "key3",
-                                     "value1", "value2", "value3"};
+constexpr const char* kTextKeys[] = {"title", "content", "key1",   "key2",
+                                     "key3",  "value1",  "value2", "value3"};
 
 [[noreturn]] void badSeed(const std::string& what) {
   throw std::runtime_error("seed file: " + what);
@@ -228,8 +228,8 @@ sys::Value momentsList(CommandRequest& request) {
   while (rows.step()) {
     auto record = sys::JsonText::read(rows.text(3));
     if (!record) throw DatabaseError("a stored moment is malformed");
-    result.push_back(momentRow(request.store, rows.integer(0), rows.integer(1), rows.text(2),
-                               *record));
+    result.push_back(
+        momentRow(request.store, rows.integer(0), rows.integer(1), rows.text(2), *record));
   }
   result[1]["number"] = result.size() - 2;
   result[1]["totalNumber"] = total;

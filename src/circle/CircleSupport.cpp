@@ -14,7 +14,6 @@
 
 namespace haldren {
 
-
 std::string CircleSupport::token() {
   return sys::UserDefaults::standard().stringForKey(SessionKeys::kToken).value_or("");
 }

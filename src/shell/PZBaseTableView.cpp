@@ -42,8 +42,7 @@ std::optional<double> PZBaseTableView::heightForHeaderInSection(ui::TableView&, 
 
 void PZBaseTableView::createRefreshView(ui::LoadMoreFooter::Trigger trigger) {
   refreshHeader_ = ui::RefreshHeader::attach(*this, this, &PZBaseTableView::pulled);
-  loadMoreFooter_ =
-      ui::LoadMoreFooter::attach(*this, this, &PZBaseTableView::loadMore, trigger);
+  loadMoreFooter_ = ui::LoadMoreFooter::attach(*this, this, &PZBaseTableView::loadMore, trigger);
 }
 
 void PZBaseTableView::pulled() {

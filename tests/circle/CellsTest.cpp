@@ -55,7 +55,7 @@ TEST_F(CellsTest, MomentCellDecodesItsTextsAndFillsMissingTitles) {
   EXPECT_EQ(cell.userSendLabel()->text(), "开心");
   EXPECT_EQ(cell.whatLabel()->text(), "Pellion 合作");
   EXPECT_EQ(cell.label(1)->text(), "1.08元");
-  EXPECT_EQ(cell.label(2)->text(), "");   // value2 missing
+  EXPECT_EQ(cell.label(2)->text(), "");  // value2 missing
   EXPECT_EQ(cell.label(4)->text(), "净值");
   EXPECT_EQ(cell.label(5)->text(), "-");  // key2 null
   EXPECT_EQ(cell.projectTypeLabel()->text(), "Dalmero");
@@ -76,13 +76,13 @@ TEST_F(CellsTest, MomentCellDecodesItsTextsAndFillsMissingTitles) {
 TEST_F(CellsTest, ShowOffRowWithoutATypeOffersNothingToPublish) {
   OtherTypeCell cell;
   cell.setBaseModel(record<PZBaseModel>({{"markStr", "6140"},
-                                          {"projectType", "1"},
-                                          {"projectName", "Corvix \\u7a33\\u76c8"},
-                                          {"sts", 49},
-                                          {"curValue", "1.05"},
-                                          {"curShare", "10500"},
-                                          {"fixedProfit", 20},
-                                          {"actualAmount", "100000"}}));
+                                         {"projectType", "1"},
+                                         {"projectName", "Corvix \\u7a33\\u76c8"},
+                                         {"sts", 49},
+                                         {"curValue", "1.05"},
+                                         {"curShare", "10500"},
+                                         {"fixedProfit", 20},
+                                         {"actualAmount", "100000"}}));
   bind(cell);
   EXPECT_EQ(cell.type(), 1);
   EXPECT_EQ(cell.whatLabel()->text(), "Corvix 稳盈");
@@ -95,8 +95,7 @@ TEST_F(CellsTest, ShowOffRowWithoutATypeOffersNothingToPublish) {
   EXPECT_EQ(cell.pubButton()->frame(), ui::Rect(330, 33, 30, 30));
 
   // A transfer project (line 2) has no type: nothing of the row before stays.
-  cell.setBaseModel(
-      record<PZBaseModel>({{"markStr", "6140"}, {"projectType", "7"}, {"sts", 49}}));
+  cell.setBaseModel(record<PZBaseModel>({{"markStr", "6140"}, {"projectType", "7"}, {"sts", 49}}));
   bind(cell);
   EXPECT_FALSE(cell.type());
   EXPECT_EQ(cell.projectTypeLabel()->text(), "");
@@ -104,14 +103,15 @@ TEST_F(CellsTest, ShowOffRowWithoutATypeOffersNothingToPublish) {
   EXPECT_TRUE(cell.pubButton()->isHidden());
 
   PublishingCell small;
-  small.setBaseModel(
-      record<PZBaseModel>({{"markStr", "6130"}, {"projectType", "1"}, {"sts", 52}}));
+  small.setBaseModel(record<PZBaseModel>({{"markStr", "6130"}, {"projectType", "1"}, {"sts", 52}}));
   bind(small);
   EXPECT_FALSE(small.type());
   EXPECT_TRUE(small.pubButton()->isHidden());
-  small.setBaseModel(record<PZBaseModel>(
-      {{"markStr", "6140"}, {"projectType", "6"}, {"sts", 49}, {"projectParticipateUsers", 8},
-       {"yearRate", "0.07"}}));
+  small.setBaseModel(record<PZBaseModel>({{"markStr", "6140"},
+                                          {"projectType", "6"},
+                                          {"sts", 49},
+                                          {"projectParticipateUsers", 8},
+                                          {"yearRate", "0.07"}}));
   bind(small);
   EXPECT_EQ(small.type(), 7);
   EXPECT_EQ(small.label(1)->text(), "8人");

@@ -68,8 +68,8 @@ TEST_F(CircleViewControllerTest, MemberSeesHeaderButtonsAndRowsAndNothingIsLoade
     EXPECT_EQ(button->subviews().at(0)->frame(), ui::Rect(45, 10, 35, 35));
     EXPECT_TRUE(drive::isShown(captions[i]));
   }
-  for (const char* text : {"好友圈", "分享投资心得，一起投资吧", "投资资讯", "最优质的资讯在哪里!",
-                           "最近联系人"}) {
+  for (const char* text :
+       {"好友圈", "分享投资心得，一起投资吧", "投资资讯", "最优质的资讯在哪里!", "最近联系人"}) {
     EXPECT_TRUE(drive::isShown(text)) << text;
   }
   EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).height(), 70);

@@ -30,7 +30,9 @@ class MomentsControllerTest : public circletest::CircleFixture {
     EXPECT_TRUE(drive::tapText("好友圈")) << drive::lastError();
     auto screen = std::dynamic_pointer_cast<MomentsController>(topScreen());
     EXPECT_TRUE(screen) << screenText();
-    if (screen) EXPECT_TRUE(settled(*screen));
+    if (screen) {
+      EXPECT_TRUE(settled(*screen));
+    }
     return screen;
   }
   // Until no request of the list is out.
@@ -160,8 +162,8 @@ TEST_F(MomentsControllerTest, EmptyFirstPageEmptiesTheListAndShowsTheEmptyState)
 
 TEST_F(MomentsControllerTest, DeletingRemovesThatMomentWhereverItNowIs) {
   // 10001 is the member: moments 2 and 4 are his.
-  auto screen = openMoments({moment(1, 10002), moment(2, 10001), moment(3, 10003),
-                             moment(4, 10001)});
+  auto screen =
+      openMoments({moment(1, 10002), moment(2, 10001), moment(3, 10003), moment(4, 10001)});
   ASSERT_TRUE(screen);
   EXPECT_TRUE(cell(*screen, 0)->deleteBtn()->isHidden());
   EXPECT_FALSE(cell(*screen, 1)->deleteBtn()->isHidden());
@@ -181,8 +183,8 @@ TEST_F(MomentsControllerTest, DeletingRemovesThatMomentWhereverItNowIs) {
   ASSERT_TRUE(drive::tap(cell(*screen, 1)->deleteBtn()));
   ASSERT_TRUE(drive::tapAlertButton("删除"));
   server().script("momentsList",
-                  ScriptedAnswer::enciphered(listAnswer({moment(9, 10002), moment(1, 10002),
-                                                         moment(2, 10001), moment(4, 10001)})));
+                  ScriptedAnswer::enciphered(listAnswer(
+                      {moment(9, 10002), moment(1, 10002), moment(2, 10001), moment(4, 10001)})));
   ASSERT_TRUE(drive::pullToRefresh(screen->momentsTableView()));
   ASSERT_TRUE(settled(*screen));
   ASSERT_EQ(ids(*screen), (std::vector<long long>{9, 1, 2, 4}));
@@ -220,8 +222,7 @@ TEST_F(MomentsControllerTest, RowsAreSizedByTheirText) {
   ASSERT_TRUE(screen);
   const auto& table = screen->momentsTableView();
   EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).height(), 164);
-  const double wrapped =
-      ui::TextMeasurer::boundingBox(longText, ui::Font::system(14), 355).height;
+  const double wrapped = ui::TextMeasurer::boundingBox(longText, ui::Font::system(14), 355).height;
   EXPECT_GT(wrapped, ui::Font::system(14).lineHeight());
   EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}).height(), 164 + wrapped);
 }

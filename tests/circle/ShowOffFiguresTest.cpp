@@ -61,8 +61,18 @@ TEST(ShowOffFiguresTest, EveryTypeShowsItsFiguresAndTitles) {
       {"6140", "3", '2', 14, {"50.00%", "8.00%", "90.00%"}, {"募集进度", "收益分红", "止损比例"}},
       {"6140", "3", '4', 15, {"1.05元", "10500元", "-"}, {"结束时净值", "结束时市值", "-"}},
       {"6130", "3", '1', 16, {"1.05元", "7.30%", "5000元"}, {"净值", "收益率", "投资金额"}},
-      {"6130", "3", '3', 17, {"2.50%", "8.000000%", "5000元"}, {"募集进度", "收益分红", "投资金额"}},
-      {"6130", "3", '4', 18, {"1.05元", "5000元", "52.5元"}, {"结束时净值", "投资金额", "累计收益"}},
+      {"6130",
+       "3",
+       '3',
+       17,
+       {"2.50%", "8.000000%", "5000元"},
+       {"募集进度", "收益分红", "投资金额"}},
+      {"6130",
+       "3",
+       '4',
+       18,
+       {"1.05元", "5000元", "52.5元"},
+       {"结束时净值", "投资金额", "累计收益"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.mark) + " line " + c.projectType.dump() + " sts " +
@@ -111,8 +121,8 @@ TEST(ShowOffFiguresTest, MissingValuesAndZeroDivisorsShowADash) {
   EXPECT_EQ(ShowOffFigures::nav(project({{"curValue", ""}})), "-");
 
   // Half raised reads 50.00%; a rate of 0 is a figure, not a missing one.
-  EXPECT_EQ(ShowOffFigures::raised(project(
-                {{"markStr", "6140"}, {"actualAmount", 50000}, {"applyAmount", "100000"}})),
+  EXPECT_EQ(ShowOffFigures::raised(
+                project({{"markStr", "6140"}, {"actualAmount", 50000}, {"applyAmount", "100000"}})),
             "50.00%");
   EXPECT_EQ(ShowOffFigures::rate(sys::Value("0")), "0.00%");
 }

@@ -21,14 +21,14 @@ namespace drive = ui::testing;
 
 // An initiated Corvix project still raising (type 2 once marked "6140").
 sys::Value initiatedRow() {
-  return {{"projectId", 2015},    {"projectType", "1"},       {"projectName", "Corvix 稳盈十五号"},
-          {"sts", 50},            {"applyAmount", "300000"},  {"actualAmount", "120000"},
-          {"yearRate", "0.09"},   {"shareRate", "0.1"}};
+  return {{"projectId", 2015},  {"projectType", "1"},      {"projectName", "Corvix 稳盈十五号"},
+          {"sts", 50},          {"applyAmount", "300000"}, {"actualAmount", "120000"},
+          {"yearRate", "0.09"}, {"shareRate", "0.1"}};
 }
 // A Dalmero holding, running (type 10 once marked "6130").
 sys::Value holdingRow() {
-  return {{"projectId", 2005},   {"projectType", "5"},          {"projectName", "Dalmero 乐享五号"},
-          {"sts", 49},           {"investAmount", 5000},        {"totalFixedProfit", "31.2"}};
+  return {{"projectId", 2005}, {"projectType", "5"},   {"projectName", "Dalmero 乐享五号"},
+          {"sts", 49},         {"investAmount", 5000}, {"totalFixedProfit", "31.2"}};
 }
 
 class ShowOffTest : public circletest::CircleFixture {
@@ -203,8 +203,9 @@ TEST_F(ShowOffTest, PublishingSendsTheRowsTextsOnceAndClosesOnConfirm) {
   auto shown = openComposer();
   ASSERT_TRUE(shown);
   ASSERT_TRUE(drive::tap(shown->phraseButton(2)));
-  server().script("shareMoment",
-                  ScriptedAnswer::enciphered(sys::Value::parse(R"([{"returnCode": 0}])")).after(0.2));
+  server().script(
+      "shareMoment",
+      ScriptedAnswer::enciphered(sys::Value::parse(R"([{"returnCode": 0}])")).after(0.2));
   ASSERT_TRUE(drive::tapText("发送"));
   EXPECT_TRUE(shown->indicator()->isAnimating());
   EXPECT_FALSE(drive::tapText("发送"));  // no second send while one is out

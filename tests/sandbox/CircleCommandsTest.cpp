@@ -52,14 +52,18 @@ class CircleCommandsTest : public ::testing::Test {
     return {(*exchange.answer)[1]["token"], (*exchange.answer)[1]["userId"]};
   }
   Exchange list(const Session& s, int page = 1, int size = 10) {
-    return sandbox.command("momentsList", 6402,
-                           {{"token", s.token}, {"userId", s.userId}, {"page", page}, {"size", size}});
+    return sandbox.command(
+        "momentsList", 6402,
+        {{"token", s.token}, {"userId", s.userId}, {"page", page}, {"size", size}});
   }
   sys::Value share(const Session& s, long long projectId, const std::string& projectType, int type,
                    const std::string& content) {
-    sys::Value dic = {{"token", s.token},         {"userId", s.userId},
-                      {"projectId", projectId},   {"projectType", projectType},
-                      {"type", type},             {"title", sys::addingPercentEscapes("稳盈 十五号")},
+    sys::Value dic = {{"token", s.token},
+                      {"userId", s.userId},
+                      {"projectId", projectId},
+                      {"projectType", projectType},
+                      {"type", type},
+                      {"title", sys::addingPercentEscapes("稳盈 十五号")},
                       {"content", sys::addingPercentEscapes(content)}};
     for (const char* key : {"key1", "key2", "key3"}) dic[key] = sys::addingPercentEscapes("净值");
     for (const char* key : {"value1", "value2", "value3"}) dic[key] = "40.00%25";
@@ -94,8 +98,7 @@ TEST_F(CircleCommandsTest, ListShowsTheFollowedMembersAndOwnMomentsNewestFirst) 
 TEST_F(CircleCommandsTest, SharedMomentComesBackWithItsWordsAndOnlyTheAuthorDeletesIt) {
   const Session member = login("13800000001", "abc123");
   const std::string words = "开心 100% \\u0041 😀";
-  Exchange shared =
-      sandbox.command("shareMoment", 6401, share(member, 2015, "1", 2, words));
+  Exchange shared = sandbox.command("shareMoment", 6401, share(member, 2015, "1", 2, words));
   ASSERT_EQ(returnCode(shared), 0);
   const long long momentId = (*shared.answer)[1]["momentId"];
 
@@ -133,13 +136,13 @@ TEST_F(CircleCommandsTest, ShareChecksTheProjectTheTypeAndTheTexts) {
     int code;
   };
   const Case cases[] = {
-      {999, "1", 2, "x", 15},                         // no such project
-      {2019, "1", 2, "x", 14},                        // another member's, not held
-      {2015, "3", 2, "x", 16},                        // not the project's line
-      {2015, "1", 0, "x", 16},                        // no type
-      {2015, "1", 19, "x", 16},                       // beyond the types
-      {2015, "1", 2, std::string(501, 'a'), 1013},    // too long
-      {2003, "5", 10, "held, not initiated", 0},      // a holding of his
+      {999, "1", 2, "x", 15},                       // no such project
+      {2019, "1", 2, "x", 14},                      // another member's, not held
+      {2015, "3", 2, "x", 16},                      // not the project's line
+      {2015, "1", 0, "x", 16},                      // no type
+      {2015, "1", 19, "x", 16},                     // beyond the types
+      {2015, "1", 2, std::string(501, 'a'), 1013},  // too long
+      {2003, "5", 10, "held, not initiated", 0},    // a holding of his
   };
   for (const auto& c : cases) {
     Exchange exchange = sandbox.command(

@@ -106,8 +106,8 @@ TEST_F(CircleRoadTest, PublishedMomentIsListedWithItsWordsAndCanBeDeleted) {
   ASSERT_TRUE(drive::pullToRefresh(moments->momentsTableView()));
   ASSERT_TRUE(settled(*moments));
   ASSERT_EQ(moments->data().size(), 4u);
-  auto top = std::dynamic_pointer_cast<CircleCell>(
-      drive::showRow(moments->momentsTableView(), {0, 0}));
+  auto top =
+      std::dynamic_pointer_cast<CircleCell>(drive::showRow(moments->momentsTableView(), {0, 0}));
   ASSERT_TRUE(top);
   EXPECT_EQ(top->userSendLabel()->text(), "开心");
   EXPECT_EQ(top->whatLabel()->text(), "Corvix 稳盈十五号");

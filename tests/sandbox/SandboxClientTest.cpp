@@ -98,8 +98,8 @@ TEST_F(SandboxClientTest, ControlLineAndUnknownCommands) {
   // A number no command has.
   Outcome unknown;
   PZDataService::requestWithURL(sys::Settings::current().commandURL,
-                                {{"command", "noSuchCommand"}, {"alias", 9999}}, sys::Value::object(),
-                                "POST", unknown.success(), unknown.failure());
+                                {{"command", "noSuchCommand"}, {"alias", 9999}},
+                                sys::Value::object(), "POST", unknown.success(), unknown.failure());
   ASSERT_TRUE(sys::RunLoop::main().runUntil([&unknown] { return unknown.done; }, 10.0));
   EXPECT_EQ(unknown.code(), 99);
 }
