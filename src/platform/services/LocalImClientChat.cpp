@@ -6,6 +6,7 @@
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
+#include "platform/services/Audio.h"
 #include "platform/services/LocalImClient.h"
 
 namespace services {
@@ -32,34 +33,6 @@ template <class Completion, class... Args>
 void post(const Completion& completion, Args... args) {
   if (!completion) return;
   sys::RunLoop::main().post([completion, args...] { completion(args...); });
-}
-
-// A small picture of a voice's length for the stand-in's received voices: a
-// WAV header and silence, 8000 samples a second.
-std::string silentVoice(int seconds) {
-  const std::uint32_t samples = static_cast<std::uint32_t>(std::max(seconds, 0)) * 8000u;
-  std::string wav;
-  auto put32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) wav.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-  };
-  auto put16 = [&](std::uint16_t v) {
-    wav.push_back(static_cast<char>(v & 0xff));
-    wav.push_back(static_cast<char>(v >> 8));
-  };
-  wav += "RIFF";
-  put32(36 + samples);
-  wav += "WAVEfmt ";
-  put32(16);
-  put16(1);
-  put16(1);
-  put32(8000);
-  put32(8000);
-  put16(1);
-  put16(8);
-  wav += "data";
-  put32(samples);
-  wav.append(samples, static_cast<char>(0x80));
-  return wav;
 }
 
 }  // namespace
@@ -513,7 +486,7 @@ bool LocalImClient::receiveImage(const std::string& from, const std::string& ima
 }
 
 bool LocalImClient::receiveVoice(const std::string& from, int seconds) {
-  return receiveAs(from, ChatMessage::voiceMessage(silentVoice(seconds), seconds));
+  return receiveAs(from, ChatMessage::voiceMessage(silentWav(seconds), seconds));
 }
 
 void LocalImClient::createGroup(const std::string& name, const std::string& description,
