@@ -246,9 +246,10 @@ std::vector<ChatMessage> ImHistory::page(const std::string& owner,
                                          const std::string& conversationId, int offset, int limit) {
   std::vector<ChatMessage> out;
   if (limit <= 0) return out;
+  // The offset is walked in the index alone; only the page's rows are read.
   auto statement = db_->query(
-      "SELECT record FROM messages WHERE owner = ? AND conversationId = ? ORDER BY seq DESC "
-      "LIMIT ? OFFSET ?",
+      "SELECT record FROM messages WHERE seq IN (SELECT seq FROM messages WHERE owner = ? AND "
+      "conversationId = ? ORDER BY seq DESC LIMIT ? OFFSET ?) ORDER BY seq DESC",
       {owner, conversationId, static_cast<std::int64_t>(limit),
        static_cast<std::int64_t>(offset < 0 ? 0 : offset)});
   while (statement.step()) out.push_back(read(statement.text(0)));
