@@ -1,4 +1,7 @@
 // Commands of the member's account: login and the member's record.
+#include <string_view>
+#include <utility>
+
 #include "CommandRegistry.h"
 
 namespace sandbox {
@@ -35,6 +38,23 @@ sys::Value login(CommandRequest& request) {
   return answer(0, std::move(session));
 }
 
+// The member record as userInfo carries it: every field present, a field the
+// member never filled in as its empty value (null for the texts the member
+// writes, 48 for not verified, 0 for counts).
+sys::Value fullRecord(sys::Value record, bool forOwner) {
+  static const std::pair<const char*, sys::Value> fields[] = {
+      {"userName", ""},     {"realName", nullptr}, {"idCard", nullptr},   {"isCheck", 48},
+      {"isSetDrawPswd", 0}, {"headImg", ""},       {"registerTime", ""},  {"marital", nullptr},
+      {"address", nullptr}, {"educate", nullptr},  {"industry", nullptr}, {"occupation", nullptr},
+      {"income", nullptr},  {"subNum", 0},         {"subedNum", 0},       {"historyProject", 0},
+  };
+  for (const auto& [key, empty] : fields) {
+    if (!forOwner && std::string_view(key) == "idCard") continue;
+    if (!record.contains(key)) record[key] = empty;
+  }
+  return record;
+}
+
 // secondDic: token, userId and, for another member's page, shareId.
 // Element 1: the member's record; another member's leaves out what only the
 // member may see.
@@ -47,7 +67,7 @@ sys::Value userInfo(CommandRequest& request) {
   }
   auto record = request.store.memberRecord(wanted, wanted == *member);
   if (!record) return answer(kNoSuchMember);
-  return answer(0, std::move(*record));
+  return answer(0, fullRecord(std::move(*record), wanted == *member));
 }
 
 const CommandRegistration loginRegistration(haldren::Command::login, login);

@@ -1,6 +1,7 @@
 #include "support/CleanRun.h"
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -10,6 +11,7 @@ std::filesystem::path startCleanRun() {
   sys::Log::setEcho(false);
   sys::Log::clear();
   sys::RunLoop::main().useVirtualClock();
+  sys::CalendarClock::reset();
   return sys::AppHome::setTemporary();
 }
 

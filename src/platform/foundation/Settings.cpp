@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/Value.h"
 
 namespace sys {
@@ -62,6 +63,13 @@ Settings Settings::load(const fs::path& file) {
   s.weiboAppKey = text("weiboAppKey");
   s.weiboRedirectHost = text("weiboRedirectHost");
   s.appHome = text("appHome", false);
+  if (root.contains("timeZone")) {
+    s.timeZone = text("timeZone");
+    if (!CalendarClock::isKnownTimeZone(s.timeZone)) {
+      throw SettingsError("settings file " + file.string() +
+                          ": key \"timeZone\" names no time zone");
+    }
+  }
   auto timeout = root.find("requestTimeout");
   if (timeout == root.end()) {
     throw SettingsError("settings file " + file.string() + ": missing key \"requestTimeout\"");
@@ -104,6 +112,7 @@ Settings Settings::forTests() {
   s.wechatAppSecret = "0123456789abcdef0123456789abcdef";
   s.weiboAppKey = "2000000002";
   s.weiboRedirectHost = "http://sns.sharing.test";
+  s.timeZone = "Asia/Shanghai";
   return s;
 }
 
@@ -131,6 +140,7 @@ std::string Settings::describeMasked() const {
       << "sharing app key: " << masked(sharingAppKey) << '\n'
       << "QQ / WeChat / Weibo: " << qqAppId << " / " << wechatAppId << " / " << weiboAppKey
       << " (keys and secrets masked)\n"
+      << "time zone:       " << timeZone << '\n'
       << "app home:        " << resolvedAppHome().string() << '\n';
   return out.str();
 }
