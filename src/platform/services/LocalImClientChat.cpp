@@ -1,10 +1,10 @@
 // The chat half of the local IM client: users, conversations, messages and
 // groups, over the in-process service and the device's own history.
 #include <algorithm>
-#include <ctime>
 #include <utility>
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/Audio.h"
 #include "platform/services/LocalImClient.h"
@@ -26,7 +26,7 @@ std::string keyOf(const ChatMessage& message) {
 }
 
 std::int64_t calendarNow() {
-  return static_cast<std::int64_t>(std::time(nullptr));
+  return static_cast<std::int64_t>(sys::CalendarClock::now());
 }
 
 template <class Completion, class... Args>
