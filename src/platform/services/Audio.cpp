@@ -5,19 +5,26 @@
 #include <cstdio>
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/ResetList.h"
 
 namespace services {
 
 namespace {
 
 constexpr std::uint32_t kSampleRate = 8000;  // bytes per second: 8-bit mono
-double inputLevel = 0.5;
+constexpr double kDefaultInputLevel = 0.5;
+double inputLevel = kDefaultInputLevel;
 
 std::uint32_t read32(const std::string& data, std::size_t at) {
   std::uint32_t value = 0;
   for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(data[at + i]);
   return value;
 }
+
+const sys::ResetRegistration audioReset("audio session", sys::ResetStage::services, [] {
+  AudioSession::shared().reset();
+  inputLevel = kDefaultInputLevel;
+});
 
 }  // namespace
 
