@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -148,6 +149,13 @@ int main(int argc, char** argv) {
   try {
     const std::filesystem::path configFile = flags->config.value_or(sys::Settings::defaultFile());
     sys::Settings settings = sys::Settings::load(configFile);
+    // The server keeps the platform's time: every local time it reads or
+    // writes (project and raise times, fund-flow rows) is in the settings'
+    // zone, the zone the client reads them in.
+    if (!settings.timeZone.empty()) {
+      ::setenv("TZ", settings.timeZone.c_str(), 1);
+      ::tzset();
+    }
     if (!flags->db.parent_path().empty()) {
       std::filesystem::create_directories(flags->db.parent_path());
     }
