@@ -34,6 +34,9 @@ struct Settings {
   std::string weiboAppKey;
   std::string weiboRedirectHost;
   std::string appHome;  // empty: $HOME/.haldren
+  // The sample contacts the device's address book starts from (a relative
+  // path is read from the settings file's folder); empty: an empty book.
+  std::string addressBookFile;
   // IANA id of the zone dates are shown in; the key may be left out of the
   // file (the members' zone, Asia/Shanghai, then holds).
   std::string timeZone = "Asia/Shanghai";

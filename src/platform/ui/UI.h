@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/DropDownMenu.h"
 #include "platform/ui/Dump.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
