@@ -90,6 +90,18 @@ class AccountFormFixture : public support::ClientFixture {
     ASSERT_TRUE(waitFor(done)) << screenText();
     drain();
   }
+  // Commands fail to connect until `reachable` is called.
+  void unreachable() {
+    sys::Settings changed = settings();
+    changed.commandURL = "http://127.0.0.1:1/center/command";
+    applySettings(changed);
+  }
+  void reachable() {
+    sys::Settings changed = settings();
+    server().applyTo(changed);
+    applySettings(changed);
+  }
+
   // An alert is on screen.
   bool alertShown() const { return !alerts().empty(); }
   std::string topAlertText() const {
