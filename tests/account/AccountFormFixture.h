@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -50,6 +51,8 @@ class AccountFormFixture : public support::ClientFixture {
     logIn("test-token", 10001, username);
     launchReturning();
     ASSERT_TRUE(waitForRoot<haldren::MainViewController>());
+    // The start-up's bid limits are stored before a test looks at the store.
+    ASSERT_TRUE(waitFor([] { return sys::UserDefaults::standard().contains("controlLine"); }));
     drain();
   }
 
