@@ -5,11 +5,19 @@
 namespace haldren {
 
 PZBaseTableView::PZBaseTableView(const ui::Rect& frame, ui::TableViewStyle style)
-    : ui::TableView(frame, style) {}
+    : ui::TableView(frame, style) {
+  baseSetUp();
+}
 
 PZBaseTableView::~PZBaseTableView() = default;
 
 void PZBaseTableView::createViews() {
+  baseSetUp();
+}
+
+void PZBaseTableView::baseSetUp() {
+  if (baseSetUpDone_) return;
+  baseSetUpDone_ = true;
   setDataSource(ui::Weak<ui::TableViewDataSource>(this));
   setDelegate(ui::Weak<ui::TableViewDelegate>(this));
   setBackgroundColor(ui::Color::clear());

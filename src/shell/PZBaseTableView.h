@@ -6,15 +6,16 @@
 // of a table with one section of uniform rows; subclasses with sections of
 // their own ignore it.
 //
-// Set-up in two steps. The constructor only builds the table; createViews()
-// (virtual) is the set-up, run once by whoever makes the table:
+// Set-up in two steps. The constructor runs the base set-up (own data source
+// and delegate, clear, no indicators); the subclass's own set-up is its
+// override of createViews(), run once by whoever makes the table:
 // - made in code: PZBaseTableView::create<MyTable>(frame, style, ...) builds
 //   the table, then runs its createViews();
 // - built from an interface file: awakeFromNib() makes the separators grey
 //   and runs createViews().
-// A subclass overrides createViews(), runs the base's first, and never calls
-// it from its constructor; so its own set-up runs in the finished object and
-// the base set-up runs exactly once.
+// An override runs PZBaseTableView::createViews() first (it does nothing when
+// the base set-up has run) and is never called from a constructor, so the
+// subclass's set-up runs in the finished object and the base set-up once.
 //
 // Paging. createRefreshView() adds a pull-down refresh header and a load-more
 // footer button ("上拉加载更多...", the table's width, 44 points high, with a
@@ -54,12 +55,12 @@ class PZBaseTableView : public ui::TableView,
     return table;
   }
 
-  // Builds the table without its set-up (see create() and awakeFromNib()).
+  // Builds the table with the base set-up only (see create() and awakeFromNib()).
   PZBaseTableView(const ui::Rect& frame, ui::TableViewStyle style);
   ~PZBaseTableView() override;
 
-  // The base set-up: own data source and delegate, clear background, no
-  // scroll indicators.
+  // The set-up. The base's: own data source and delegate, clear background,
+  // no scroll indicators, once per table.
   virtual void createViews();
   void awakeFromNib() override;
 
@@ -100,6 +101,9 @@ class PZBaseTableView : public ui::TableView,
   void pulled();
   void loadMore();
 
+  void baseSetUp();
+
+  bool baseSetUpDone_ = false;
   sys::Value data_;
   Block pullBlock_;
   Block upBlock_;

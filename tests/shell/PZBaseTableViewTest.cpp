@@ -101,16 +101,20 @@ TEST_F(PZBaseTableViewTest, MadeInCodeASubclassGetsItsOwnSetUpOnceAfterTheBase) 
   EXPECT_EQ(table->baseSetUpWhenOwnRan, 1);
   EXPECT_EQ(table->separatorStyle(), ui::TableViewCellSeparatorStyle::None);
   EXPECT_TRUE(table->dataSource().is(static_cast<ui::TableViewDataSource*>(table.get())));
-  // Constructed alone it has no set-up yet: the maker runs it.
+  // Constructed alone it has the base set-up; its own runs when its maker asks.
   ListTable bare(ui::Rect(0, 0, 10, 10), ui::TableViewStyle::Plain);
   EXPECT_EQ(bare.setUps, 0);
-  EXPECT_FALSE(bare.dataSource());
+  EXPECT_TRUE(bare.dataSource());
 }
 
 TEST_F(PZBaseTableViewTest, BuiltFromAnInterfaceFileItGetsGreySeparatorsAndItsOwnSetUp) {
   // As the interface file builds it: the constructor, then awakeFromNib().
   auto table = std::make_shared<ListTable>(ui::Rect(0, 0, 375, 603), ui::TableViewStyle::Plain);
+  // What the interface file sets between the two steps stays: the base set-up
+  // does not run again.
+  table->setBackgroundColor(ui::Color::whiteColor());
   table->awakeFromNib();
+  EXPECT_EQ(table->backgroundColor(), ui::Color::whiteColor());
   EXPECT_EQ(table->separatorColor(), ui::Color::gray());
   EXPECT_EQ(table->setUps, 1);
   EXPECT_EQ(table->separatorStyle(), ui::TableViewCellSeparatorStyle::None);
