@@ -2,7 +2,10 @@
 
 #include "circle/AddressBookViewController.h"
 #include "circle/CircleViewController.h"
+#include "circle/MemberPages.h"
+#include "circle/MyAttentionViewController.h"
 #include "circle/MyFansViewController.h"
+#include "circle/MyPubViewController.h"
 #include "platform/ui/Storyboard.h"
 #include "shell/PZNavigationController.h"
 #include "shell/ScreenRegistry.h"
@@ -15,6 +18,13 @@ void registerCircleScreens() {
                                 ScreenRegistry::plain<AddressBookViewController>());
   ScreenRegistry::registerClass("MyFansViewController",
                                 ScreenRegistry::plain<MyFansViewController>());
+  ScreenRegistry::registerClass("MyAttentionViewController",
+                                ScreenRegistry::plain<MyAttentionViewController>());
+  ScreenRegistry::registerClass("MyPubViewController",
+                                ScreenRegistry::plain<MyPubViewController>());
+  // A member's page: own id → own home page, any other → profile (MemberPages).
+  ScreenRegistry::registerClass("HomePageController", MemberPages::homePageFactory());
+  ScreenRegistry::registerClass("ProfileViewController", MemberPages::profileFactory());
 }
 
 }  // namespace haldren
