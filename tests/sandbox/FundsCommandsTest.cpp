@@ -10,6 +10,8 @@
 
 #include "SandboxProcess.h"
 #include "platform/crypto/Md5.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Settings.h"
 
 namespace {
 
@@ -21,13 +23,11 @@ int returnCode(const Exchange& exchange) {
   return (*exchange.answer)[0].value("returnCode", -998);
 }
 
+// Today in the sandbox's zone (its settings' time zone).
 std::string todayStart() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%d 00:00:00", &local);
-  return buffer;
+  sys::DateFormatter day("yyyy-MM-dd");
+  day.setTimeZone(sys::Settings().timeZone);
+  return day.stringFromDate(static_cast<double>(std::time(nullptr))) + " 00:00:00";
 }
 
 class FundsCommandsTest : public ::testing::Test {
