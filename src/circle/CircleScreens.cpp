@@ -1,11 +1,15 @@
 #include "circle/CircleScreens.h"
 
 #include "circle/AddressBookViewController.h"
+#include "circle/CircleCell.h"
 #include "circle/CircleViewController.h"
+#include "circle/ConversationListPlaceholder.h"
 #include "circle/MemberPages.h"
+#include "circle/MomentsController.h"
 #include "circle/MyAttentionViewController.h"
 #include "circle/MyFansViewController.h"
 #include "circle/MyPubViewController.h"
+#include "circle/PublishingViewController.h"
 #include "platform/ui/Storyboard.h"
 #include "shell/PZNavigationController.h"
 #include "shell/ScreenRegistry.h"
@@ -14,6 +18,7 @@ namespace haldren {
 
 void registerCircleScreens() {
   ui::Storyboard::registerStoryboard("Circle", tabStoryboard<CircleViewController>());
+  CircleCell::registerNib();
   ScreenRegistry::registerClass("AddressBookViewController",
                                 ScreenRegistry::plain<AddressBookViewController>());
   ScreenRegistry::registerClass("MyFansViewController",
@@ -25,6 +30,12 @@ void registerCircleScreens() {
   // A member's page: own id → own home page, any other → profile (MemberPages).
   ScreenRegistry::registerClass("HomePageController", MemberPages::homePageFactory());
   ScreenRegistry::registerClass("ProfileViewController", MemberPages::profileFactory());
+  ScreenRegistry::registerClass("MomentsController", ScreenRegistry::plain<MomentsController>());
+  ScreenRegistry::registerClass("PublishingViewController",
+                                ScreenRegistry::plain<PublishingViewController>());
+  // Until the chat registers its own (after this one, replacing it).
+  ScreenRegistry::registerClass(ConversationListPlaceholder::kClassName,
+                                ScreenRegistry::plain<ConversationListPlaceholder>());
 }
 
 }  // namespace haldren
