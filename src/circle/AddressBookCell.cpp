@@ -5,7 +5,8 @@
 
 namespace haldren {
 
-AddressBookCell::AddressBookCell() : ui::TableViewCell(ui::TableViewCellStyle::Default, kIdentifier) {
+AddressBookCell::AddressBookCell()
+    : ui::TableViewCell(ui::TableViewCellStyle::Default, kIdentifier) {
   const double width = ui::Screen::main().bounds().width();
   setFrame({0, 0, width, 60});
   userPhoto_ = std::make_shared<ZoomImageView>(ui::Rect(10, 10, 40, 40));

@@ -81,12 +81,17 @@ void AddressBookUserCell::createAnimation() {
   const double middle = ui::Screen::main().bounds().width() / 2;
   banner->setCenter({middle, -20});
   // Down in the first fifth, held, back up in the last fifth.
-  ui::animate(kSlideSeconds, 0, ui::AnimationOption::CurveEaseInOut,
-              [banner, middle] { banner->setCenter({middle, 25}); },
-              [banner, middle](bool) {
-                ui::animate(kSlideSeconds, 3 * kSlideSeconds, ui::AnimationOption::CurveEaseInOut,
-                            [banner, middle] { banner->setCenter({middle, -20}); });
-              });
+  ui::animate(
+      kSlideSeconds, 0, ui::AnimationOption::CurveEaseInOut,
+      [banner, middle] {
+        banner->setCenter({middle, 25});
+      },
+      [banner, middle](bool) {
+        ui::animate(kSlideSeconds, 3 * kSlideSeconds, ui::AnimationOption::CurveEaseInOut,
+                    [banner, middle] {
+                      banner->setCenter({middle, -20});
+                    });
+      });
 }
 
 }  // namespace haldren

@@ -75,8 +75,8 @@ void AddressBookViewController::createTableView() {
   indicator_->setBackgroundColor(ui::Color::black());
   indicator_->setCornerRadius(5);
   indicator_->setAlpha(0.8);
-  tableView_ = std::make_shared<ui::TableView>(
-      ui::Rect(0, 0, screen.width(), screen.height() - 64), ui::TableViewStyle::Grouped);
+  tableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 0, screen.width(), screen.height() - 64),
+                                               ui::TableViewStyle::Grouped);
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
   tableView_->registerCellFactory(AddressBookCell::kIdentifier,
@@ -131,7 +131,7 @@ void AddressBookViewController::getAdressBook() {
   defaults.setString(kDataSourceCountKey, std::to_string(n));
 
   enum class Visit { First, SameOrFewer, More };
-  const Visit visit = !stored                  ? Visit::First
+  const Visit visit = !stored                   ? Visit::First
                       : (*stored >= n && n > 0) ? Visit::SameOrFewer
                                                 : Visit::More;
   userSource_.clear();
@@ -273,7 +273,7 @@ long AddressBookViewController::numberOfRowsInSection(ui::TableView&, long secti
 }
 
 std::optional<std::string> AddressBookViewController::titleForHeaderInSection(ui::TableView&,
-                                                                               long section) {
+                                                                              long section) {
   return keyArray_.at(static_cast<std::size_t>(section));
 }
 

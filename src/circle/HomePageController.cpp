@@ -41,8 +41,7 @@ void HomePageController::viewDidLoad() {
   homePageView_->setShareId(userId_);
   shareButton_ = std::make_shared<ui::Button>(ui::Rect(0, 0, 20, 20));
   shareButton_->setImage(ui::Image::named("分享图标.png"), ui::ControlState::Normal);
-  shareButton_->addTarget(this, &HomePageController::inviteAction,
-                          ui::ControlEvent::TouchUpInside);
+  shareButton_->addTarget(this, &HomePageController::inviteAction, ui::ControlEvent::TouchUpInside);
   navigationItem()->setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(shareButton_));
 }
 
@@ -61,11 +60,12 @@ void HomePageController::inviteAction() {
   services::SharePanel panel;
   panel.text = kSlogan;
   panel.imageName = "icon.png";
-  panel.platforms = {SharePlatform::WechatSession, SharePlatform::WechatFavorite,
+  panel.platforms = {SharePlatform::WechatSession,  SharePlatform::WechatFavorite,
                      SharePlatform::WechatTimeline, SharePlatform::QQ,
-                     SharePlatform::Qzone,         SharePlatform::TencentWeibo,
+                     SharePlatform::Qzone,          SharePlatform::TencentWeibo,
                      SharePlatform::SinaWeibo};
-  sharing.presentSharePanel(panel, std::dynamic_pointer_cast<HomePageController>(shared_from_this()));
+  sharing.presentSharePanel(panel,
+                            std::dynamic_pointer_cast<HomePageController>(shared_from_this()));
 }
 
 void HomePageController::didSelectPlatform(SharePlatform platform, services::ShareData& data) {

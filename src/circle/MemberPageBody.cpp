@@ -42,8 +42,8 @@ void MemberPageBody::buildTabsAndPages(const std::vector<std::string>& titles,
     addSubview(button);
     tabs_.push_back(button);
   }
-  pageView_ = std::make_shared<KTRPageView>(
-      ui::Rect(0, header_->frame().maxY() + 50, width, pageHeight()));
+  pageView_ =
+      std::make_shared<KTRPageView>(ui::Rect(0, header_->frame().maxY() + 50, width, pageHeight()));
   pageView_->setBackgroundColor(ui::Color::clear());
   pageView_->setEnableToSwipe(false);
   if (pages.size() > 0 && pages[0]) pageView_->setLeftView(pages[0]);

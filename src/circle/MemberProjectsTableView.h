@@ -22,6 +22,9 @@ class MemberProjectsTableView : public PZBaseTableView {
 
   void createViews() override;
 
+  using PZBaseTableView::numberOfRowsInSection;
+  using ui::TableView::cellForRowAtIndexPath;
+
   long numberOfRowsInSection(ui::TableView&, long) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
                                                            const ui::IndexPath& path) override;

@@ -19,8 +19,8 @@ void MyAttentionViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
   setTitle("我的关注");
   const auto screen = ui::Screen::main().bounds();
-  tableView_ = std::make_shared<PZBaseTableView>(ui::Rect(0, 0, screen.width(), screen.height() - 64),
-                                                 ui::TableViewStyle::Grouped);
+  tableView_ = std::make_shared<PZBaseTableView>(
+      ui::Rect(0, 0, screen.width(), screen.height() - 64), ui::TableViewStyle::Grouped);
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
   tableView_->createRefreshView();
@@ -112,8 +112,7 @@ std::optional<double> MyAttentionViewController::heightForRowAtIndexPath(ui::Tab
   return MyAttentionCell::kHeight;
 }
 
-void MyAttentionViewController::didSelectRowAtIndexPath(ui::TableView&,
-                                                        const ui::IndexPath& path) {
+void MyAttentionViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) {
   if (path.row < 0 || static_cast<std::size_t>(path.row) >= subscribeArray_.size()) return;
   const sys::Value& row = subscribeArray_[static_cast<std::size_t>(path.row)];
   MemberPages::open(*tableView_, row.value("userId", sys::Value()));

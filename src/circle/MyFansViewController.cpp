@@ -28,8 +28,8 @@ void MyFansViewController::viewDidLoad() {
   showLoading(true);
   setAutomaticallyAdjustsScrollViewInsets(false);
   const auto screen = ui::Screen::main().bounds();
-  tableView_ = std::make_shared<PZBaseTableView>(ui::Rect(0, 0, screen.width(), screen.height() - 64),
-                                                 ui::TableViewStyle::Grouped);
+  tableView_ = std::make_shared<PZBaseTableView>(
+      ui::Rect(0, 0, screen.width(), screen.height() - 64), ui::TableViewStyle::Grouped);
   tableView_->setDataSource(this);
   tableView_->setDelegate(this);
   tableView_->setBackgroundColor(ui::Color::clear());
@@ -112,8 +112,7 @@ std::shared_ptr<ui::TableViewCell> MyFansViewController::cellForRowAtIndexPath(
     name->setTag(kNameTag);
     name->setFont(ui::Font::system(17));
     cell->contentView()->addSubview(name);
-    auto button =
-        std::make_shared<ui::Button>(ui::Rect(view()->frame().width() - 68, 14, 50, 30));
+    auto button = std::make_shared<ui::Button>(ui::Rect(view()->frame().width() - 68, 14, 50, 30));
     button->setTag(kButtonTag);
     button->setBackgroundImage(ui::Image::named("未关注.png"), ui::ControlState::Normal);
     button->setTitle("", ui::ControlState::Normal);

@@ -19,6 +19,9 @@ class MyMomentsTableView : public MomentsTableView {
 
   explicit MyMomentsTableView(const ui::Rect& frame);
 
+  using PZBaseTableView::numberOfRowsInSection;
+  using ui::TableView::cellForRowAtIndexPath;
+
   long numberOfRowsInSection(ui::TableView& table, long section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
                                                            const ui::IndexPath& path) override;

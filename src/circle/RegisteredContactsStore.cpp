@@ -9,14 +9,13 @@ constexpr const char* kEntity = "User";
 }  // namespace
 
 const store::ObjectModel& RegisteredContactsStore::model() {
-  static const store::ObjectModel addressBook{
-      "AddressBook",
-      {{kEntity,
-        {{"ownerId", store::AttributeType::Integer},
-         {"userId", store::AttributeType::Integer},
-         {"mobileNbr", store::AttributeType::Text},
-         {"name", store::AttributeType::Text},
-         {"isSubscribe", store::AttributeType::Integer}}}}};
+  static const store::ObjectModel addressBook{"AddressBook",
+                                              {{kEntity,
+                                                {{"ownerId", store::AttributeType::Integer},
+                                                 {"userId", store::AttributeType::Integer},
+                                                 {"mobileNbr", store::AttributeType::Text},
+                                                 {"name", store::AttributeType::Text},
+                                                 {"isSubscribe", store::AttributeType::Integer}}}}};
   return addressBook;
 }
 
@@ -76,8 +75,8 @@ void RegisteredContactsStore::addData(std::int64_t owner, const sys::Value& row)
   for (const auto& user : users) {
     user->setValue("mobileNbr", text("mobileNbr"));
     user->setValue("name", text("name"));
-    user->setValue("isSubscribe", isSubscribe ? sys::Value(sys::integerValue(*isSubscribe))
-                                              : sys::Value());
+    user->setValue("isSubscribe",
+                   isSubscribe ? sys::Value(sys::integerValue(*isSubscribe)) : sys::Value());
   }
   save();
 }
