@@ -100,17 +100,18 @@ sys::Value userInitiateProjectList(CommandRequest& request) {
   return pagedAnswer(rows, *page);
 }
 
-// The members `member` follows (the circle's follows table; none while the
-// sandbox has no circle).
+// The members `member` follows (the circle's follows table). A sandbox
+// built without the circle has no follows: every other member counts as a
+// friend there.
 std::vector<std::int64_t> followed(SandboxStore& store, std::int64_t member) {
   std::vector<std::int64_t> ids;
   Database& db = store.database();
-  if (!db.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
-                {std::string("follows")})
-           .step()) {
-    return ids;
-  }
-  auto statement = db.query("SELECT followedId FROM follows WHERE followerId = ?", {member});
+  const bool hasFollows = db.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
+                                   {std::string("follows")})
+                              .step();
+  auto statement = hasFollows
+                       ? db.query("SELECT followedId FROM follows WHERE followerId = ?", {member})
+                       : db.query("SELECT userId FROM members WHERE userId <> ?", {member});
   while (statement.step()) ids.push_back(statement.integer(0));
   return ids;
 }

@@ -15,6 +15,7 @@
 #include "platform/ui/Dump.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/RefreshHeader.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/TextField.h"
 #include "shell/AppDelegate.h"
 #include "shell/MainViewController.h"
+#include "shell/ScreenRegistry.h"
 
 namespace haldren {
 
@@ -162,7 +164,11 @@ std::string TextFrontEnd::helpText() {
          "  back                the back button of the showing screen\n"
          "  tab N               tab N of the tab bar (0 is the first)\n"
          "  swipe left|right    page the showing paging view\n"
+         "  swipe up|down       drag the front list up to its end and past it (the next\n"
+         "                      page loads), or pull it down (it refreshes)\n"
          "  alert BUTTON        answer the open alert with BUTTON\n"
+         "  open CLASS [JSON]   open a screen by class name with the properties its opener\n"
+         "                      sets, e.g. open DrawingPswdViewController {\"isFinancing\":1}\n"
          "  push JSON           a push message with this payload, e.g. "
          "{\"aps\":{\"alert\":\"hi\"},\"type\":2}\n"
          "  background          send the app to the background\n"
@@ -327,7 +333,7 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
   if (runServices(command, args)) return !busy_;
 
   static const std::vector<std::string> actions = {
-      "tap", "type", "back", "tab", "swipe", "alert", "push", "background", "foreground"};
+      "tap", "type", "back", "tab", "swipe", "open", "alert", "push", "background", "foreground"};
   if (std::find(actions.begin(), actions.end(), command) == actions.end()) {
     report("unknown command \"" + command + "\"; type help for the list");
     return true;
@@ -356,6 +362,8 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
       answerAlert(unquote(args));
     } else if (command == "push") {
       push(args);
+    } else if (command == "open") {
+      open(args);
     } else if (command == "background") {
       ui::Application::shared().enterBackground();
       acted_ = true;
@@ -498,10 +506,36 @@ void TextFrontEnd::tab(const std::string& arg) {
   acted_ = true;
 }
 
+void TextFrontEnd::swipeVertically(bool up) {
+  auto window = currentWindow();
+  if (!window) return;
+  const auto views = visibleViews(*window);
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(*it);
+    if (!scroll || scroll->isPagingEnabled() || !scroll->isScrollEnabled()) continue;
+    const double height = scroll->bounds().size.height;
+    if (up) {
+      // Past the end of the content: what a member does for the next page.
+      scroll->drag({0, -(scroll->contentSize().height + height)});
+    } else if (ui::RefreshHeader::of(*scroll)) {
+      ui::RefreshHeader::pull(*scroll);
+    } else {
+      scroll->drag({0, height});
+    }
+    acted_ = true;
+    return;
+  }
+  report("nothing on the screen scrolls up and down");
+}
+
 void TextFrontEnd::swipe(const std::string& arg) {
   const std::string direction = unquote(arg);
+  if (direction == "up" || direction == "down") {
+    swipeVertically(direction == "up");
+    return;
+  }
   if (direction != "left" && direction != "right") {
-    report("swipe needs left or right");
+    report("swipe needs left, right, up or down");
     return;
   }
   auto window = currentWindow();
@@ -534,6 +568,31 @@ void TextFrontEnd::answerAlert(const std::string& title) {
     report("the alert has no button \"" + title + "\"");
     return;
   }
+  acted_ = true;
+}
+
+void TextFrontEnd::open(const std::string& args) {
+  auto [className, json] = splitWord(args);
+  sys::Value properties = sys::Value::object();
+  if (!trim(json).empty()) {
+    properties = sys::Value::parse(json, nullptr, false);
+    if (properties.is_discarded() || !properties.is_object()) {
+      report("open needs a class name and, optionally, a JSON object of properties");
+      return;
+    }
+  }
+  auto screen = ScreenRegistry::create(className, properties);
+  if (!screen) {
+    report("no screen is registered as \"" + className + "\"");
+    return;
+  }
+  auto window = currentWindow();
+  auto navigation = showingNavigation(window ? window->topViewController() : nullptr);
+  if (!navigation) {
+    report("no navigation stack is showing");
+    return;
+  }
+  navigation->pushViewController(screen, true);
   acted_ = true;
 }
 

@@ -15,6 +15,7 @@ DetailViewController::DetailViewController() {
 
 void DetailViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
+  setTitle("项目详情");
   auto title = std::make_shared<ui::Label>(ui::Rect(0, 0, 120, 44));
   title->setText("项目详情");
   title->setFont(ui::Font::system(20));

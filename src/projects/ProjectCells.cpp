@@ -33,6 +33,12 @@ std::shared_ptr<ui::Label> makeLabel(const ui::Rect& frame, const ui::Font& font
   return label;
 }
 
+// The product line as the collateral sentence names it ("发起了转让项目").
+std::optional<std::string> sentenceName(long long line) {
+  if (line == 2) return "转让";
+  return projecttext::productLineName(line);
+}
+
 // (applyAmount + marginAmount) div 10000, both as whole numbers.
 long long pledgeTenThousands(const PZBaseModel& model) {
   return (sys::integerValue(model.applyAmount()) + sys::integerValue(model.marginAmount())) / 10000;
@@ -257,8 +263,7 @@ void FollowCell::layoutSubviews() {
   const PZBaseModel& model = *model_;
   // The product line's own name: a transfer or Sarvok project is not
   // described as a Dalmero one.
-  fillCommon(
-      projecttext::productLineName(projecttext::lineOf(model.projectType())).value_or("Dalmero"));
+  fillCommon(sentenceName(projecttext::lineOf(model.projectType())).value_or("Dalmero"));
   yearRate_->setText(
       format("%0.2f%%", static_cast<double>(sys::floatValue(model.yearRate()) * 100.0f)));
   projectPeriod_->setText(sys::describe(model.projectPeriod()) + "个月");
@@ -309,7 +314,7 @@ void FinancingCell::layoutSubviews() {
     shareRate_->setText(percent(model.shareReturnRate()));
   } else {
     // Not a row of this cell; a reused cell keeps nothing of its last row.
-    lineName = line == 2 ? "转让" : projecttext::productLineName(line).value_or("");
+    lineName = sentenceName(line).value_or("");
     for (auto* label : {&label1_, &label2_, &yearRate_, &shareRate_}) (*label)->setText("");
   }
   fillCommon(lineName);

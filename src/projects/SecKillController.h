@@ -53,6 +53,8 @@ class SecKillController : public BaseViewController,
   const std::shared_ptr<ui::Label>& amountUnitLabel() const { return amountUnitLabel_; }
   const std::shared_ptr<ui::Label>& btnLabel() const { return btnLabel_; }
   bool isCountingDown() const { return timer_.active(); }
+  // The running count-down's timer (tests: it ends with the screen).
+  const sys::TimerHandle& countDownTimer() const { return timer_; }
 
   long numberOfRowsInSection(ui::TableView&, long section) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,

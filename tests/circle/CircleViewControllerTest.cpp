@@ -112,6 +112,7 @@ TEST_F(CircleViewControllerTest, EntriesOpenTheirScreens) {
   auto moments = std::dynamic_pointer_cast<haldren::MomentsController>(topScreen());
   ASSERT_TRUE(moments) << screenText();
   EXPECT_TRUE(moments->hidesBottomBarWhenPushed());
+  // The tab roots load their own lists meanwhile: wait for this one.
   ASSERT_TRUE(waitFor([&] { return !received("momentsList").empty(); }));
   auto sent = received("momentsList");
   ASSERT_EQ(sent.size(), 1u);
