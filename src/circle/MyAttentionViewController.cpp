@@ -52,11 +52,15 @@ void MyAttentionViewController::loadSubscribeList(ListPaging::Request request) {
   secondDic["shareId"] = CircleSupport::userId();
   secondDic["page"] = request.page;
   secondDic["size"] = kPageSize;
-  auto self = std::static_pointer_cast<MyAttentionViewController>(shared_from_this());
+  // A list answer matters only while the screen is there: once popped it goes
+  // (and with it its name under `showController`).
+  std::weak_ptr<MyAttentionViewController> weak =
+      std::static_pointer_cast<MyAttentionViewController>(shared_from_this());
   PZDataService::send(
       Command::subscribeList, secondDic,
-      [self, request](const std::optional<sys::Value>& answer) {
-        if (!self->paging_.isCurrent(request)) return;
+      [weak, request](const std::optional<sys::Value>& answer) {
+        auto self = weak.lock();
+        if (!self || !self->paging_.isCurrent(request)) return;
         sys::Log::write("subscribeList rows: " +
                         std::to_string(answer && answer->is_array() ? answer->size() : 0));
         if (CircleSupport::returnCode(answer) != 0) {
@@ -83,8 +87,9 @@ void MyAttentionViewController::loadSubscribeList(ListPaging::Request request) {
         }
         self->paging_.finish(*self->tableView_);
       },
-      [self, request](const net::Error& error) {
-        if (!self->paging_.isCurrent(request)) return;
+      [weak, request](const net::Error& error) {
+        auto self = weak.lock();
+        if (!self || !self->paging_.isCurrent(request)) return;
         sys::Log::write("error:" + error.message);
         self->paging_.finish(*self->tableView_);
       });

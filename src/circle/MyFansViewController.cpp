@@ -61,11 +61,15 @@ void MyFansViewController::loadSubscribeList(ListPaging::Request request) {
   secondDic["shareId"] = CircleSupport::userId();
   secondDic["page"] = request.page;
   secondDic["size"] = kPageSize;
-  auto self = std::static_pointer_cast<MyFansViewController>(shared_from_this());
+  // A list answer matters only while the screen is there: once popped it goes
+  // (and with it its name under `showController`).
+  std::weak_ptr<MyFansViewController> weak =
+      std::static_pointer_cast<MyFansViewController>(shared_from_this());
   PZDataService::send(
       Command::subscribedList, secondDic,
-      [self, request](const std::optional<sys::Value>& answer) {
-        if (!self->paging_.isCurrent(request)) return;
+      [weak, request](const std::optional<sys::Value>& answer) {
+        auto self = weak.lock();
+        if (!self || !self->paging_.isCurrent(request)) return;
         self->showLoading(false);
         // Page 1 starts a new list whatever the answer holds.
         if (request.page == 1) self->dataArr_.clear();
@@ -87,8 +91,9 @@ void MyFansViewController::loadSubscribeList(ListPaging::Request request) {
         self->tableView_->reloadData();
         self->paging_.finish(*self->tableView_);
       },
-      [self, request](const net::Error& error) {
-        if (!self->paging_.isCurrent(request)) return;
+      [weak, request](const net::Error& error) {
+        auto self = weak.lock();
+        if (!self || !self->paging_.isCurrent(request)) return;
         self->showLoading(false);
         sys::Log::write("error:" + error.message);
         self->paging_.finish(*self->tableView_);
@@ -156,9 +161,11 @@ void MyFansViewController::userButtonAction(ui::Button& button) {
   }
   // Shown followed only once the server has taken it.
   const std::int64_t fanId = sys::integerValue(fan.userId);
-  auto self = std::static_pointer_cast<MyFansViewController>(shared_from_this());
-  std::make_shared<SubscribeUser>()->subscribeUser(fanId, [self, fanId](bool accepted) {
-    if (!accepted) return;
+  std::weak_ptr<MyFansViewController> weak =
+      std::static_pointer_cast<MyFansViewController>(shared_from_this());
+  std::make_shared<SubscribeUser>()->subscribeUser(fanId, [weak, fanId](bool accepted) {
+    auto self = weak.lock();
+    if (!accepted || !self) return;
     for (auto& model : self->dataArr_) {
       if (sys::integerValue(model.userId) == fanId) model.isSubscribe = 49;
     }

@@ -42,6 +42,7 @@ class MyFansViewController : public BaseViewController,
 
   const std::shared_ptr<PZBaseTableView>& tableView() const { return tableView_; }
   const std::vector<AttentionModel>& dataArr() const { return dataArr_; }
+  const ListPaging& paging() const { return paging_; }
 
   long numberOfRowsInSection(ui::TableView&, long) override;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
