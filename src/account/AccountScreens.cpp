@@ -6,6 +6,7 @@
 #include "account/ChangePayPswdViewController.h"
 #include "account/ConfirmViewController.h"
 #include "account/DrawingPswdViewController.h"
+#include "account/FinishRegisterViewController.h"
 #include "account/ForgetPasswordController.h"
 #include "account/ForgetPasswordViewController.h"
 #include "account/GetVerifyCodeController.h"
@@ -43,6 +44,8 @@ void registerAccountScreens() {
                                 ScreenRegistry::plain<LoginViewController>());
   ScreenRegistry::registerClass("RegisterViewController",
                                 ScreenRegistry::plain<RegisterViewController>());
+  ScreenRegistry::registerClass("FinishRegisterViewController",
+                                ScreenRegistry::plain<FinishRegisterViewController>());
   ScreenRegistry::registerClass("ForgetPasswordViewController",
                                 ScreenRegistry::plain<ForgetPasswordViewController>());
   // The change of number: the account page's row "手机认证" opens the first.
