@@ -1,9 +1,15 @@
 // Sequential commands through PZDataService to the loopback command server,
-// beside the same bodies POSTed with bare libcurl on one reused connection.
+// beside the same bodies POSTed with bare libcurl on one reused connection;
+// once on a quiet machine and once with a busy thread on every core (the
+// phone's main thread is rarely alone either).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "RatioReporter.h"
 #include "platform/foundation/AppHome.h"
@@ -59,8 +65,29 @@ support::CommandServer& server() {
   return *instance;
 }
 
-void BM_PZDataServiceCommands(benchmark::State& state) {
-  server();
+// Busy threads on every core while it lives.
+class Load {
+ public:
+  Load() {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < cores; ++i) {
+      threads_.emplace_back([this] {
+        volatile unsigned long spin = 0;
+        while (!stop_.load(std::memory_order_relaxed)) spin = spin + 1;
+      });
+    }
+  }
+  ~Load() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+void runCommands(benchmark::State& state) {
   const sys::Value secondDic = loginSecondDic();
   for (auto _ : state) {
     for (int i = 0; i < kCommands; ++i) {
@@ -83,15 +110,29 @@ void BM_PZDataServiceCommands(benchmark::State& state) {
     sys::Log::clear();
   }
 }
+
+void BM_PZDataServiceCommands(benchmark::State& state) {
+  server();
+  runCommands(state);
+}
 BENCHMARK(BM_PZDataServiceCommands)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_PZDataServiceCommandsLoaded(benchmark::State& state) {
+  server();
+  Load load;
+  runCommands(state);
+}
+BENCHMARK(BM_PZDataServiceCommandsLoaded)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
   static_cast<std::string*>(user)->append(data, size * count);
   return size * count;
 }
 
-void BM_BareCurlPosts(benchmark::State& state) {
-  server();
+void barePosts(benchmark::State& state) {
   const std::string body =
       *PZDataService::encodeRequest(CommandTable::firstDic(Command::login), loginSecondDic());
   const std::string url = server().commandURL();
@@ -117,13 +158,27 @@ void BM_BareCurlPosts(benchmark::State& state) {
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
 }
+
+void BM_BareCurlPosts(benchmark::State& state) {
+  server();
+  barePosts(state);
+}
 BENCHMARK(BM_BareCurlPosts)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_BareCurlPostsLoaded(benchmark::State& state) {
+  server();
+  Load load;
+  barePosts(state);
+}
+BENCHMARK(BM_BareCurlPostsLoaded)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  return bench::runWithRatios(argc, argv,
-                              {{"1000 commands through PZDataService", "BM_PZDataServiceCommands",
-                                "BM_BareCurlPosts", 1.5}});
+  return bench::runWithRatios(
+      argc, argv,
+      {{"1000 commands through PZDataService", "BM_PZDataServiceCommands", "BM_BareCurlPosts", 1.2},
+       {"the same, every core busy", "BM_PZDataServiceCommandsLoaded", "BM_BareCurlPostsLoaded",
+        1.5}});
 }

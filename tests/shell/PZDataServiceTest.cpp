@@ -220,14 +220,14 @@ TEST_F(PZDataServiceTest, DecodedAnswerReachesBlock1OnceOnTheMainThread) {
 
 TEST_F(PZDataServiceTest, CallbacksWaitForTheMainLoop) {
   auto out = send(Command::controlLine);
-  // Without running the loop: the answer arrives but its callback waits.
-  for (int i = 0; i < 1000 && server_->receivedCount() == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_EQ(server_->receivedCount(), 1u);
+  // The exchange is driven by the main loop: without running it nothing
+  // moves and no callback runs (none inside send() either).
+  EXPECT_EQ(out->calls, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(out->calls, 0);
+  EXPECT_EQ(server_->receivedCount(), 0u);
   ASSERT_TRUE(waitFor([&] { return out->calls > 0; }));
+  EXPECT_EQ(server_->receivedCount(), 1u);
   EXPECT_EQ(out->calls, 1);
 }
 

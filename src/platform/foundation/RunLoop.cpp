@@ -1,6 +1,13 @@
 #include "platform/foundation/RunLoop.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <vector>
 
 namespace sys {
 
@@ -22,7 +29,10 @@ namespace {
 constexpr double kEpsilon = 1e-9;
 }  // namespace
 
-RunLoop::RunLoop() : realStart_(std::chrono::steady_clock::now()) {}
+RunLoop::RunLoop()
+    : wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      loopThread_(std::this_thread::get_id()),
+      realStart_(std::chrono::steady_clock::now()) {}
 
 RunLoop& RunLoop::main() {
   // Never destroyed: objects dying at process exit may still post or release.
@@ -31,11 +41,20 @@ RunLoop& RunLoop::main() {
 }
 
 void RunLoop::post(Task task) {
+  bool waiting;
   {
     std::lock_guard lock(mutex_);
     posted_.push_back(std::move(task));
+    waiting = waiting_;
   }
-  wake_.notify_all();
+  wakeIfWaiting(waiting);
+}
+
+void RunLoop::wakeIfWaiting(bool waiting) {
+  if (!waiting || wakeFd_ < 0) return;
+  const std::uint64_t one = 1;
+  // A full counter already wakes the loop; nothing to do on EAGAIN.
+  [[maybe_unused]] auto written = ::write(wakeFd_, &one, sizeof one);
 }
 
 TimerHandle RunLoop::after(double seconds, Task task) {
@@ -48,14 +67,33 @@ TimerHandle RunLoop::every(double seconds, Task task) {
 
 TimerHandle RunLoop::schedule(double delay, double interval, Task task) {
   auto state = std::make_shared<TimerHandle::State>();
+  bool waiting;
   {
     std::lock_guard lock(mutex_);
     double due = now() + std::max(0.0, delay);
     std::uint64_t seq = ++seq_;
     timers_.emplace(std::make_pair(due, seq), Timer{due, seq, interval, std::move(task), state});
+    waiting = waiting_;
   }
-  wake_.notify_all();
+  wakeIfWaiting(waiting);
   return TimerHandle(state);
+}
+
+TimerHandle RunLoop::afterRealTime(double seconds, Task task) {
+  auto state = std::make_shared<TimerHandle::State>();
+  const auto due = std::chrono::steady_clock::now() +
+                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double>(std::max(0.0, seconds)));
+  realTimers_.emplace(std::make_pair(due, ++realSeq_), RealTimer{std::move(task), state});
+  return TimerHandle(state);
+}
+
+void RunLoop::watch(int fd, unsigned events, IoHandler handler) {
+  watches_[fd] = Watch{events, std::move(handler)};
+}
+
+void RunLoop::unwatch(int fd) {
+  watches_.erase(fd);
 }
 
 double RunLoop::realNow() const {
@@ -167,7 +205,97 @@ bool RunLoop::fireNextTimerDueBy(double limit) {
   return true;
 }
 
+bool RunLoop::fireDueRealTimers() {
+  bool fired = false;
+  const auto now = std::chrono::steady_clock::now();
+  while (!realTimers_.empty() && realTimers_.begin()->first.first <= now) {
+    RealTimer timer = std::move(realTimers_.begin()->second);
+    realTimers_.erase(realTimers_.begin());
+    if (timer.state->cancelled) continue;
+    timer.state->finished = true;
+    turn(timer.task);
+    fired = true;
+  }
+  return fired;
+}
+
+std::optional<std::chrono::steady_clock::time_point> RunLoop::nextRealTimerDue() {
+  while (!realTimers_.empty() && realTimers_.begin()->second.state->cancelled) {
+    realTimers_.erase(realTimers_.begin());
+  }
+  if (realTimers_.empty()) return std::nullopt;
+  return realTimers_.begin()->first.first;
+}
+
+std::optional<std::chrono::steady_clock::time_point> RunLoop::nextLoopTimerDueLocked() const {
+  if (virtual_ || timers_.empty()) return std::nullopt;
+  return realStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(timers_.begin()->first.first));
+}
+
+bool RunLoop::pollDescriptors(std::optional<std::chrono::steady_clock::duration> timeout) {
+  std::vector<pollfd> fds;
+  fds.reserve(watches_.size() + 1);
+  fds.push_back({wakeFd_, POLLIN, 0});
+  for (const auto& [fd, w] : watches_) {
+    short events = 0;
+    if (w.events & ioRead) events |= POLLIN;
+    if (w.events & ioWrite) events |= POLLOUT;
+    fds.push_back({fd, events, 0});
+  }
+  timespec limit{};
+  timespec* limitPtr = nullptr;
+  if (timeout) {
+    const auto ns = std::max<std::int64_t>(
+        0, std::chrono::duration_cast<std::chrono::nanoseconds>(*timeout).count());
+    limit.tv_sec = static_cast<time_t>(ns / 1000000000);
+    limit.tv_nsec = static_cast<long>(ns % 1000000000);
+    limitPtr = &limit;
+  }
+  const int ready = ::ppoll(fds.data(), fds.size(), limitPtr, nullptr);
+  if (ready <= 0) return false;
+  if (fds[0].revents) {
+    std::uint64_t count;
+    [[maybe_unused]] auto got = ::read(wakeFd_, &count, sizeof count);
+  }
+  bool ran = false;
+  for (std::size_t i = 1; i < fds.size(); ++i) {
+    if (!fds[i].revents) continue;
+    unsigned events = 0;
+    if (fds[i].revents & POLLIN) events |= ioRead;
+    if (fds[i].revents & POLLOUT) events |= ioWrite;
+    if (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) events |= ioError;
+    // An earlier handler may have dropped or replaced this watch.
+    auto it = watches_.find(fds[i].fd);
+    if (it == watches_.end()) continue;
+    IoHandler handler = it->second.handler;
+    const int fd = fds[i].fd;
+    turn([&] { handler(fd, events); });
+    ran = true;
+  }
+  return ran;
+}
+
+void RunLoop::waitForWork(std::optional<std::chrono::steady_clock::time_point> until,
+                          bool untilStopped) {
+  if (auto real = nextRealTimerDue(); real && (!until || *real < *until)) until = real;
+  {
+    std::lock_guard lock(mutex_);
+    if (!posted_.empty() || (untilStopped && stopped_)) return;
+    waiting_ = true;  // from here on a post writes the wake-up descriptor
+  }
+  std::optional<std::chrono::steady_clock::duration> timeout;
+  if (until) timeout = *until - std::chrono::steady_clock::now();
+  pollDescriptors(timeout);
+  std::lock_guard lock(mutex_);
+  waiting_ = false;
+}
+
 void RunLoop::drain() {
+  claimThread();
+  // What the descriptors and the real-time timers have ready, without waiting.
+  if (!watches_.empty()) pollDescriptors(std::chrono::steady_clock::duration::zero());
+  fireDueRealTimers();
   while (true) {
     while (runOnePosted()) {
     }
@@ -176,6 +304,7 @@ void RunLoop::drain() {
 }
 
 void RunLoop::advance(double seconds) {
+  claimThread();
   if (!virtual_) {
     // On the real clock there is nothing to move: just do what is due.
     drain();
@@ -192,57 +321,53 @@ void RunLoop::advance(double seconds) {
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& condition, double realTimeout) {
+  claimThread();
   auto deadline = std::chrono::steady_clock::now() +
                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                       std::chrono::duration<double>(realTimeout));
   while (true) {
     drain();
     if (condition()) return true;
-    std::unique_lock lock(mutex_);
-    if (!posted_.empty()) continue;
-    auto wakeAt = deadline;
-    if (!virtual_ && !timers_.empty()) {
-      auto due = realStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                  std::chrono::duration<double>(timers_.begin()->first.first));
-      wakeAt = std::min(wakeAt, due);
-    }
     if (std::chrono::steady_clock::now() >= deadline) break;
-    wake_.wait_until(lock, wakeAt, [this] { return !posted_.empty(); });
+    auto wakeAt = deadline;
+    {
+      std::lock_guard lock(mutex_);
+      if (!posted_.empty()) continue;
+      if (auto due = nextLoopTimerDueLocked()) wakeAt = std::min(wakeAt, *due);
+    }
+    waitForWork(wakeAt, false);
   }
   drain();
   return condition();
 }
 
 void RunLoop::run() {
+  claimThread();
   {
     std::lock_guard lock(mutex_);
     stopped_ = false;
   }
   while (true) {
     drain();
-    std::unique_lock lock(mutex_);
-    if (stopped_) break;
-    if (!posted_.empty()) continue;
-    if (timers_.empty()) {
-      wake_.wait(lock, [this] { return !posted_.empty() || stopped_ || !timers_.empty(); });
-    } else {
-      double due = timers_.begin()->first.first;
-      auto when = realStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                   std::chrono::duration<double>(due));
-      // A newly scheduled timer may be due earlier: wake on any schedule too.
-      std::uint64_t seen = seq_;
-      wake_.wait_until(lock, when,
-                       [this, seen] { return !posted_.empty() || stopped_ || seq_ != seen; });
+    std::optional<std::chrono::steady_clock::time_point> wakeAt;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopped_) break;
+      if (!posted_.empty()) continue;
+      wakeAt = nextLoopTimerDueLocked();
     }
+    waitForWork(wakeAt, true);
   }
 }
 
 void RunLoop::stop() {
+  bool waiting;
   {
     std::lock_guard lock(mutex_);
     stopped_ = true;
+    waiting = waiting_;
   }
-  wake_.notify_all();
+  wakeIfWaiting(waiting);
 }
 
 }  // namespace sys

@@ -2,14 +2,23 @@
 // The one main loop. Every screen, timer and callback runs on it; other
 // threads only post to it. The clock is real time in the app and a virtual
 // clock in tests, which a test moves forward with advance().
+//
+// Waiting. When there is nothing to do the loop sleeps in one poll() on its
+// own wake-up descriptor (an eventfd that post() from another thread, and
+// stop(), write to) and on the descriptors watched with watch() (the HTTP
+// client's sockets), until the next timer is due. A ready descriptor's
+// handler runs on the loop as a turn of its own. Timers made with
+// afterRealTime() run on the real clock whatever the loop's clock is (the
+// time-outs of I/O, which must pass in tests too without advance()).
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -65,6 +74,24 @@ class RunLoop {
   // Runs every task posted so far (and those they post) without moving the clock.
   void drain();
 
+  // Main thread only. Watches `fd` for the given events (ioRead, ioWrite);
+  // `handler(fd, readyEvents)` runs on the loop when it is ready (ioError
+  // added on an error or hang-up). Watching a watched descriptor again
+  // replaces its events and handler. Not dropped by reset().
+  enum IoEvent : unsigned { ioRead = 1, ioWrite = 2, ioError = 4 };
+  using IoHandler = std::function<void(int fd, unsigned events)>;
+  void watch(int fd, unsigned events, IoHandler handler);
+  void unwatch(int fd);
+  bool isWatching(int fd) const { return watches_.count(fd) != 0; }
+
+  // Main thread only. A one-shot timer on the real clock, even while the loop
+  // runs on the virtual clock; run by drain(), runUntil() and run() once due.
+  // Not dropped by reset().
+  TimerHandle afterRealTime(double seconds, Task task);
+
+  // Whether the caller is the thread that runs the loop.
+  bool isLoopThread() const { return std::this_thread::get_id() == loopThread_.load(); }
+
   // Runs `task` as one loop turn: objects released with releaseLater() during
   // it are dropped when it returns. Driver actions run through this.
   void turn(const Task& task);
@@ -94,9 +121,38 @@ class RunLoop {
   bool fireNextTimerDueBy(double limit);
   void endTurn();
   double realNow() const;
+  void claimThread() { loopThread_.store(std::this_thread::get_id()); }
+  // Writes the wake-up descriptor when the loop sleeps (call without mutex_).
+  void wakeIfWaiting(bool waiting);
+  // Sleeps until a post, a ready descriptor, a due real-time timer or
+  // `until` (real time; none: without limit), or (untilStopped) stop(); runs
+  // the handlers of the ready descriptors.
+  void waitForWork(std::optional<std::chrono::steady_clock::time_point> until, bool untilStopped);
+  // One poll of the wake-up and watched descriptors; runs the ready
+  // handlers. No timeout waits without limit.
+  bool pollDescriptors(std::optional<std::chrono::steady_clock::duration> timeout);
+  bool fireDueRealTimers();
+  std::optional<std::chrono::steady_clock::time_point> nextRealTimerDue();
+  std::optional<std::chrono::steady_clock::time_point> nextLoopTimerDueLocked() const;
+
+  struct Watch {
+    unsigned events = 0;
+    IoHandler handler;
+  };
+  struct RealTimer {
+    Task task;
+    std::shared_ptr<TimerHandle::State> state;
+  };
+
+  int wakeFd_ = -1;
+  bool waiting_ = false;  // guarded by mutex_: the loop sleeps in poll()
+  std::atomic<std::thread::id> loopThread_;
+  std::map<int, Watch> watches_;  // main thread only
+  std::multimap<std::pair<std::chrono::steady_clock::time_point, std::uint64_t>, RealTimer>
+      realTimers_;  // main thread only
+  std::uint64_t realSeq_ = 0;
 
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
   std::deque<Task> posted_;
   std::multimap<std::pair<double, std::uint64_t>, Timer> timers_;
   std::uint64_t seq_ = 0;

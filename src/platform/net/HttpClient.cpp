@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string_view>
 #include <unordered_set>
 
@@ -104,23 +106,33 @@ struct HttpClient::Transfer {
   }
 };
 
-HttpClient::HttpClient() {
+HttpClient::HttpClient() : self_(std::make_shared<HttpClient*>(this)) {
   globalInit();
-  // The main loop must outlive this client: completions are posted to it.
+  // The main loop must outlive this client: it watches the client's sockets.
   sys::RunLoop::main();
   multi_ = curl_multi_init();
-  worker_ = std::thread([this] { run(); });
+  auto* multi = static_cast<CURLM*>(multi_);
+  curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &HttpClient::onSocket);
+  curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+  curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &HttpClient::onTimer);
+  curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
 }
 
 HttpClient::~HttpClient() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+  *self_ = nullptr;
+  auto* multi = static_cast<CURLM*>(multi_);
+  // Exchanges still running end here without their completions.
+  for (Transfer* t : active_) {
+    curl_multi_remove_handle(multi, t->easy);
+    curl_easy_cleanup(t->easy);
+    delete t;
   }
-  curl_multi_wakeup(static_cast<CURLM*>(multi_));
-  worker_.join();
+  active_.clear();
   for (void* easy : idleHandles_) curl_easy_cleanup(static_cast<CURL*>(easy));
-  curl_multi_cleanup(static_cast<CURLM*>(multi_));
+  curl_multi_cleanup(multi);
+  timer_.cancel();
+  auto& loop = sys::RunLoop::main();
+  for (int fd : watched_) loop.unwatch(fd);
 }
 
 HttpClient& HttpClient::shared() {
@@ -140,11 +152,65 @@ void HttpClient::send(Request request, Completion completion) {
   auto transfer = std::make_unique<Transfer>();
   transfer->request = std::move(request);
   transfer->completion = std::move(completion);
-  {
-    std::lock_guard lock(mutex_);
-    pending_.push_back(std::move(transfer));
+  auto& loop = sys::RunLoop::main();
+  if (loop.isLoopThread()) {
+    start(std::move(transfer));
+    return;
   }
-  curl_multi_wakeup(static_cast<CURLM*>(multi_));
+  std::weak_ptr<HttpClient*> self = self_;
+  auto held = std::make_shared<std::unique_ptr<Transfer>>(std::move(transfer));
+  loop.post([self, held] {
+    auto client = self.lock();
+    if (client && *client) (*client)->start(std::move(*held));
+  });
+}
+
+int HttpClient::onSocket(void* /*easy*/, int fd, int what, void* data, void* /*socketData*/) {
+  auto* client = static_cast<HttpClient*>(data);
+  auto& loop = sys::RunLoop::main();
+  if (what == CURL_POLL_REMOVE) {
+    loop.unwatch(fd);
+    std::erase(client->watched_, fd);
+    return 0;
+  }
+  unsigned events = 0;
+  if (what == CURL_POLL_IN || what == CURL_POLL_INOUT) events |= sys::RunLoop::ioRead;
+  if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT) events |= sys::RunLoop::ioWrite;
+  loop.watch(fd, events, [client](int ready, unsigned happened) {
+    int mask = 0;
+    if (happened & sys::RunLoop::ioRead) mask |= CURL_CSELECT_IN;
+    if (happened & sys::RunLoop::ioWrite) mask |= CURL_CSELECT_OUT;
+    if (happened & sys::RunLoop::ioError) mask |= CURL_CSELECT_ERR;
+    client->act(ready, mask);
+  });
+  if (std::find(client->watched_.begin(), client->watched_.end(), fd) == client->watched_.end()) {
+    client->watched_.push_back(fd);
+  }
+  return 0;
+}
+
+int HttpClient::onTimer(void* /*multi*/, long timeoutMs, void* data) {
+  auto* client = static_cast<HttpClient*>(data);
+  client->timer_.cancel();
+  if (timeoutMs < 0) return 0;
+  // curl may not be called back from inside its own callback: the timer runs
+  // in a loop turn, on the real clock (curl's time-outs pass in tests too).
+  client->timer_ = sys::RunLoop::main().afterRealTime(
+      static_cast<double>(timeoutMs) / 1000.0, [client] { client->act(CURL_SOCKET_TIMEOUT, 0); });
+  return 0;
+}
+
+void HttpClient::act(int fd, int events) {
+  auto* multi = static_cast<CURLM*>(multi_);
+  int running = 0;
+  curl_multi_socket_action(multi, fd, events, &running);
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    Transfer* t = nullptr;
+    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
+    finish(t, message->data.result);
+  }
 }
 
 void HttpClient::start(std::unique_ptr<Transfer> owned) {
@@ -237,40 +303,6 @@ void HttpClient::finish(Transfer* raw, int code) {
   t->easy = nullptr;
   sys::RunLoop::main().post(
       [completion = std::move(t->completion), response] { completion(std::move(*response)); });
-}
-
-void HttpClient::run() {
-  auto* multi = static_cast<CURLM*>(multi_);
-  for (;;) {
-    std::vector<std::unique_ptr<Transfer>> incoming;
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_) break;
-      incoming.swap(pending_);
-    }
-    for (auto& transfer : incoming) start(std::move(transfer));
-
-    int running = 0;
-    curl_multi_perform(multi, &running);
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-      if (message->msg != CURLMSG_DONE) continue;
-      Transfer* t = nullptr;
-      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
-      finish(t, message->data.result);
-    }
-    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-  }
-
-  // Exchanges still running end here without their completions.
-  for (Transfer* t : active_) {
-    curl_multi_remove_handle(multi, t->easy);
-    curl_easy_cleanup(t->easy);
-    delete t;
-  }
-  active_.clear();
-  std::lock_guard lock(mutex_);
-  pending_.clear();
 }
 
 }  // namespace net

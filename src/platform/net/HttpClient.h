@@ -1,19 +1,22 @@
 #pragma once
-// Asynchronous HTTP on libcurl. One worker thread runs every exchange of a
-// client side by side; completions are posted to the main run loop, so they
-// run there in their own loop turns. Connections to a host are kept open and
-// reused by later requests to the same host. https verifies the server's
-// certificate and host name; only http and https are spoken.
-#include <condition_variable>
+// Asynchronous HTTP on libcurl's multi interface, driven by the main run
+// loop: no thread of its own. curl tells the client which sockets to wait on
+// and when to call it back; the loop waits on those sockets (beside its own
+// wake-up descriptor) and runs curl's timer as a real-time loop timer, so a
+// request starts, progresses and completes on the main loop without a thread
+// hop. Completions are posted to the loop and run in their own turns.
+// Connections to a host are kept open and reused by later requests to the
+// same host. https verifies the server's certificate and host name; only
+// http and https are spoken.
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_set>
 #include <vector>
+
+#include "platform/foundation/RunLoop.h"
 
 namespace net {
 
@@ -75,7 +78,7 @@ class HttpClient {
   using Completion = std::function<void(Response)>;
 
   HttpClient();
-  // Stops the worker; exchanges still running end without their completions.
+  // Exchanges still running end without their completions.
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -83,24 +86,29 @@ class HttpClient {
   // The client the app's services share.
   static HttpClient& shared();
 
-  // Thread-safe; returns at once. `completion` runs exactly once on the main
-  // run loop, with the answer (any HTTP status) or with an error.
+  // Returns at once. On the loop's thread the exchange starts at once;
+  // from another thread it starts in a loop turn. `completion` runs exactly
+  // once on the main run loop, with the answer (any HTTP status) or with an
+  // error.
   void send(Request request, Completion completion);
 
  private:
   struct Transfer;
-  void run();
+  static int onSocket(void* easy, int fd, int what, void* client, void* socketData);
+  static int onTimer(void* multi, long timeoutMs, void* client);
   void start(std::unique_ptr<Transfer> transfer);
+  // Tells curl what happened on `fd` (or that its timer ran), then finishes
+  // the exchanges that ended.
+  void act(int fd, int events);
   void finish(Transfer* transfer, int result);
 
-  void* multi_ = nullptr;  // CURLM*
-  std::mutex mutex_;
-  std::vector<std::unique_ptr<Transfer>> pending_;
-  bool stopping_ = false;
-  // Worker thread only.
+  void* multi_ = nullptr;           // CURLM*
   std::vector<void*> idleHandles_;  // CURL*, reset and reused
   std::unordered_set<Transfer*> active_;
-  std::thread worker_;
+  std::vector<int> watched_;  // the sockets this client has the loop watch
+  sys::TimerHandle timer_;    // curl's timer
+  // Starts posted from other threads check that the client still stands.
+  std::shared_ptr<HttpClient*> self_;
 };
 
 }  // namespace net

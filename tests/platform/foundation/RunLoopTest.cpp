@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,6 +119,61 @@ TEST(RunLoopRealClock, RunStopsAndFiresTimers) {
   loop.after(0.02, [&] { loop.stop(); });
   loop.run();
   EXPECT_EQ(fired, 1);
+}
+
+// --- waiting on descriptors ---------------------------------------------------
+
+TEST_F(RunLoopTest, APostFromAnotherThreadWakesTheWaitingLoop) {
+  std::atomic<bool> ran{false};
+  std::thread other([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    loop.post([&] { ran = true; });
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(loop.runUntil([&] { return ran.load(); }, 10));
+  other.join();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5);
+}
+
+TEST_F(RunLoopTest, AReadyDescriptorRunsItsHandlerOnTheLoop) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::vector<std::string> seen;
+  loop.watch(fds[0], sys::RunLoop::ioRead, [&](int fd, unsigned events) {
+    char buffer[16];
+    const auto n = ::read(fd, buffer, sizeof buffer);
+    seen.push_back(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))) +
+                   ((events & sys::RunLoop::ioRead) ? " readable" : ""));
+  });
+  loop.drain();
+  EXPECT_TRUE(seen.empty());
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    [[maybe_unused]] auto n = ::write(fds[1], "abc", 3);
+  });
+  EXPECT_TRUE(loop.runUntil([&] { return !seen.empty(); }, 10));
+  writer.join();
+  EXPECT_EQ(seen, (std::vector<std::string>{"abc readable"}));
+  // reset() keeps descriptors (they belong to their owners, not to a test).
+  loop.reset();
+  EXPECT_TRUE(loop.isWatching(fds[0]));
+  loop.unwatch(fds[0]);
+  [[maybe_unused]] auto n = ::write(fds[1], "x", 1);
+  loop.drain();
+  EXPECT_EQ(seen.size(), 1u);
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+TEST_F(RunLoopTest, RealTimeTimersRunOnTheVirtualClockWithoutAdvance) {
+  bool fired = false;
+  bool cancelledFired = false;
+  loop.afterRealTime(0.05, [&] { fired = true; });
+  loop.afterRealTime(0.01, [&] { cancelledFired = true; }).cancel();
+  loop.after(0.01, [] {});  // a virtual timer does not wake the wait
+  EXPECT_TRUE(loop.runUntil([&] { return fired; }, 5));
+  EXPECT_FALSE(cancelledFired);
+  EXPECT_EQ(loop.now(), 0);
 }
 
 }  // namespace

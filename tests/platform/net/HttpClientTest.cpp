@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <thread>
 
 #include "platform/foundation/RunLoop.h"
 #include "support/net/LoopbackServer.h"
@@ -262,12 +264,25 @@ TEST_F(HttpClientTest, CompletionsRunOnlyOnTheMainLoop) {
   Request request;
   request.url = url("/text");
   HttpClient::shared().send(request, [&](Response) { ++calls; });
-  for (int i = 0; i < 400 && seen().empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  // The exchange moves only while the loop runs; its completion runs in a
+  // loop turn of its own, never inside send() or off the loop.
+  EXPECT_EQ(calls, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(calls, 0);
   EXPECT_TRUE(sys::RunLoop::main().runUntil([&] { return calls == 1; }, 5));
+}
+
+TEST_F(HttpClientTest, NoThreadOfItsOwnAndOtherThreadsMaySend) {
+  // Sent from another thread, the exchange starts in a loop turn.
+  std::optional<Response> result;
+  std::thread sender([&] {
+    Request request;
+    request.url = url("/text");
+    HttpClient::shared().send(request, [&](Response r) { result = std::move(r); });
+  });
+  sender.join();
+  ASSERT_TRUE(sys::RunLoop::main().runUntil([&] { return result.has_value(); }, 10));
+  EXPECT_EQ(result->body, "hello");
 }
 
 TEST_F(HttpClientTest, ManyExchangesAtOnceEachGetTheirOwnAnswer) {
@@ -298,13 +313,13 @@ TEST_F(HttpClientTest, AClientGoneBeforeItsAnswerCallsNothing) {
     request.method = "POST";
     request.url = url("/hold");
     client.send(request, [&](Response) { ++calls; });
-    for (int i = 0; i < 400; ++i) {
-      {
-        std::lock_guard lock(mutex_);
-        if (held_ > 0) break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // The loop carries the request to the server, which holds its answer.
+    ASSERT_TRUE(sys::RunLoop::main().runUntil(
+        [&] {
+          std::lock_guard lock(mutex_);
+          return held_ > 0;
+        },
+        5));
   }
   sys::RunLoop::main().runUntil([] { return false; }, 0.1);
   EXPECT_EQ(calls, 0);
