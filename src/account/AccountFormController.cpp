@@ -13,6 +13,11 @@ void AccountFormController::touchesBegan(const std::vector<ui::Touch>& /*touches
   closeKeyboard();
 }
 
+bool AccountFormController::textFieldShouldReturn(ui::TextField& field) {
+  field.resignFirstResponder();
+  return true;
+}
+
 void AccountFormController::closeKeyboard() {
   if (isViewLoaded()) view()->endEditing(true);
 }

@@ -15,15 +15,19 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextField.h"
 #include "shell/BaseButton.h"
 #include "shell/BaseViewController.h"
 #include "shell/SettingImageView.h"
 
 namespace haldren {
 
-class AccountFormController : public BaseViewController {
+class AccountFormController : public BaseViewController, public ui::TextFieldDelegate {
  public:
   void touchesBegan(const std::vector<ui::Touch>& touches) override;
+  // The return key closes the keyboard of the field that returns (the
+  // screen is the delegate of its plain fields).
+  bool textFieldShouldReturn(ui::TextField& field) override;
 
   const std::shared_ptr<ui::Label>& alertLabel() const { return alertLabel_; }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 
+#include "platform/crypto/Md5.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
 #include "shell/Base64.h"
@@ -172,6 +173,25 @@ Exchange SandboxProcess::upload(const std::string& bytes, const std::string& fil
   Exchange exchange = fromResult(client.Post("/center/uploadFile", items), settings_, false);
   exchange.answer = sys::JsonText::read(exchange.body);
   return exchange;
+}
+
+std::optional<std::pair<std::string, long long>> SandboxProcess::login(
+    const std::string& mobile, const std::string& password) {
+  std::string digest = crypto::md5Hex(password);
+  for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  Exchange exchange = command("login", 6001,
+                              {{"mobileNbr", mobile},
+                               {"password", digest},
+                               {"loginIp", "0.0.0.0"},
+                               {"loginMac", "02:00:00:00:00:00"},
+                               {"loginType", 51},
+                               {"machineType", "iPhone"}});
+  if (!exchange.answer || exchange.answer->size() < 2 ||
+      (*exchange.answer)[0].value("returnCode", -1) != 0) {
+    return std::nullopt;
+  }
+  const sys::Value& session = (*exchange.answer)[1];
+  return std::make_pair(session.value("token", std::string()), session.value("userId", 0LL));
 }
 
 }  // namespace sandboxtest
