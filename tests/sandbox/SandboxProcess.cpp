@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -17,6 +18,23 @@
 #include "shell/StringEncryption.h"
 
 namespace sandboxtest {
+
+std::string upperMd5(const std::string& text) {
+  std::string digest = crypto::md5Hex(text);
+  for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return digest;
+}
+
+int codeOf(const Exchange& exchange) {
+  if (!exchange.answer || !exchange.answer->is_array() || exchange.answer->empty()) return -999;
+  return (*exchange.answer)[0].value("returnCode", -998);
+}
+
+sys::Value loginParameters(const std::string& mobile, const std::string& digest) {
+  return {{"mobileNbr", mobile},  {"password", digest},
+          {"loginIp", "0.0.0.0"}, {"loginMac", "02:00:00:00:00:00"},
+          {"loginType", 51},      {"machineType", "iPhone"}};
+}
 
 std::filesystem::path sourceDir() {
   return HALDREN_SOURCE_DIR;

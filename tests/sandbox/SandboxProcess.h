@@ -61,4 +61,11 @@ class SandboxProcess {
 std::filesystem::path sourceDir();
 std::filesystem::path binaryDir();
 
+// Helpers of the sandbox suites: the upper-case MD5 hex of a text, the return
+// code of an exchange (negative when there is no readable answer), and the
+// parameters of `login` with a password digest as the login screen sends them.
+std::string upperMd5(const std::string& text);
+int codeOf(const Exchange& exchange);
+sys::Value loginParameters(const std::string& mobile, const std::string& digest);
+
 }  // namespace sandboxtest
