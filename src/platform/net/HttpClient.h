@@ -8,6 +8,7 @@
 // Connections to a host are kept open and reused by later requests to the
 // same host. https verifies the server's certificate and host name; only
 // http and https are spoken.
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -92,6 +93,11 @@ class HttpClient {
   // error.
   void send(Request request, Completion completion);
 
+  // Exchanges sent whose completion has not yet run (or been dropped with
+  // the client). Zero means every answer has come back and been handled; a
+  // completion that sends again keeps the count up.
+  std::size_t openExchanges() const { return open_->load(); }
+
  private:
   struct Transfer;
   static int onSocket(void* easy, int fd, int what, void* client, void* socketData);
@@ -109,6 +115,8 @@ class HttpClient {
   sys::TimerHandle timer_;    // curl's timer
   // Starts posted from other threads check that the client still stands.
   std::shared_ptr<HttpClient*> self_;
+  // Shared with the completions, which may outlive the client.
+  std::shared_ptr<std::atomic<std::size_t>> open_ = std::make_shared<std::atomic<std::size_t>>(0);
 };
 
 }  // namespace net
