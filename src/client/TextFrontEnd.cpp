@@ -13,6 +13,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/Dump.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
@@ -164,6 +165,8 @@ std::string TextFrontEnd::helpText() {
          "  alert BUTTON        answer the open alert with BUTTON\n"
          "  push JSON           a push message with this payload, e.g. "
          "{\"aps\":{\"alert\":\"hi\"},\"type\":2}\n"
+         "  pick N              pick picture N (1 is the first) in the open image picker\n"
+         "  cancel              cancel the open image picker\n"
          "  background          send the app to the background\n"
          "  foreground          bring it back\n"
          "  wait SECONDS        let the client run, then show the screen\n"
@@ -322,8 +325,9 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
     return false;
   }
 
-  static const std::vector<std::string> actions = {
-      "tap", "type", "back", "tab", "swipe", "alert", "push", "background", "foreground"};
+  static const std::vector<std::string> actions = {"tap",    "type",       "back",      "tab",
+                                                   "swipe",  "alert",      "push",      "pick",
+                                                   "cancel", "background", "foreground"};
   if (std::find(actions.begin(), actions.end(), command) == actions.end()) {
     report("unknown command \"" + command + "\"; type help for the list");
     return true;
@@ -352,6 +356,8 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
       answerAlert(unquote(args));
     } else if (command == "push") {
       push(args);
+    } else if (command == "pick" || command == "cancel") {
+      imagePicker(command, args);
     } else if (command == "background") {
       ui::Application::shared().enterBackground();
       acted_ = true;
@@ -531,6 +537,33 @@ void TextFrontEnd::push(const std::string& json) {
     return;
   }
   ui::Application::shared().receiveRemoteNotification(payload);
+  acted_ = true;
+}
+
+// --- the image picker ---------------------------------------------------------------
+// Pictures are picked by their number in the picker's list, as a finger
+// would tap the row; the picker's cancel button likewise.
+void TextFrontEnd::imagePicker(const std::string& command, const std::string& args) {
+  auto window = currentWindow();
+  std::shared_ptr<ui::ImagePickerController> picker;
+  if (window)
+    for (auto& shown : window->presentedChain())
+      if (auto p = std::dynamic_pointer_cast<ui::ImagePickerController>(shown)) picker = p;
+  if (!picker) {
+    report("no image picker is open");
+    return;
+  }
+  if (command == "cancel") {
+    picker->cancel();
+    acted_ = true;
+    return;
+  }
+  char* end = nullptr;
+  const long number = std::strtol(args.c_str(), &end, 10);
+  if (args.empty() || *end != '\0' || !picker->pick(static_cast<int>(number))) {
+    report("pick needs a picture number from 1 to " + std::to_string(picker->items().size()));
+    return;
+  }
   acted_ = true;
 }
 

@@ -10,6 +10,8 @@
 //   swipe left|right   pages the showing paging view
 //   alert BUTTON       answers the open alert
 //   push JSON          a remote notification with this payload
+//   pick N, cancel     picture N (1 is the first) of the open image picker, or
+//                      its cancel button
 //   background, foreground
 //   wait SECONDS       lets the client run, then prints
 //   show, help, quit
@@ -78,6 +80,8 @@ class TextFrontEnd {
   void swipe(const std::string& arg);
   void answerAlert(const std::string& title);
   void push(const std::string& json);
+  // "pick N" and "cancel" on the open image picker.
+  void imagePicker(const std::string& command, const std::string& args);
 
   std::ostream& out_;
   std::deque<std::string> queue_;

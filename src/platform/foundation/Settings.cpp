@@ -63,6 +63,9 @@ Settings Settings::load(const fs::path& file) {
   s.weiboAppKey = text("weiboAppKey");
   s.weiboRedirectHost = text("weiboRedirectHost");
   s.appHome = text("appHome", false);
+  if (auto folder = text("photoLibraryFolder", false); !folder.empty())
+    s.photoLibraryFolder = folder;
+  s.samplePictures = text("samplePictures", false);
   if (root.contains("timeZone")) {
     s.timeZone = text("timeZone");
     if (!CalendarClock::isKnownTimeZone(s.timeZone)) {
