@@ -10,6 +10,7 @@
 //   swipe left|right   pages the showing paging view
 //   alert BUTTON       answers the open alert
 //   push JSON          a remote notification with this payload
+//   sms send|cancel|fail  answers the open SMS composer
 //   pick N, cancel     picture N (1 is the first) of the open image picker, or
 //                      its cancel button
 //   background, foreground
@@ -80,6 +81,8 @@ class TextFrontEnd {
   void swipe(const std::string& arg);
   void answerAlert(const std::string& title);
   void push(const std::string& json);
+  // The phone services' own commands (sms ...); false when `command` is not one.
+  bool runServices(const std::string& command, const std::string& args);
   // "pick N" and "cancel" on the open image picker.
   void imagePicker(const std::string& command, const std::string& args);
 

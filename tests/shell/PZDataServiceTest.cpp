@@ -14,6 +14,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
@@ -43,11 +44,10 @@ struct Outcome {
 class PZDataServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    sys::ResetList::runAll();
     sys::AppHome::setTemporary();
     sys::Log::setEcho(false);
-    sys::Log::clear();
     sys::RunLoop::main().useVirtualClock();
-    sys::CalendarClock::reset();
     settings_ = sys::Settings::forTests();
     settings_.commandKey = kKey;
     settings_.commandIV = kIV;

@@ -1,17 +1,16 @@
 #include "support/CleanRun.h"
 
 #include "platform/foundation/AppHome.h"
-#include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace support {
 
 std::filesystem::path startCleanRun() {
+  sys::ResetList::runAll();
   sys::Log::setEcho(false);
-  sys::Log::clear();
   sys::RunLoop::main().useVirtualClock();
-  sys::CalendarClock::reset();
   return sys::AppHome::setTemporary();
 }
 

@@ -63,9 +63,16 @@ Settings Settings::load(const fs::path& file) {
   s.weiboAppKey = text("weiboAppKey");
   s.weiboRedirectHost = text("weiboRedirectHost");
   s.appHome = text("appHome", false);
+  s.addressBookFile = text("addressBookFile", false);
+  if (!s.addressBookFile.empty() && fs::path(s.addressBookFile).is_relative()) {
+    s.addressBookFile = (file.parent_path() / s.addressBookFile).string();
+  }
   if (auto folder = text("photoLibraryFolder", false); !folder.empty())
     s.photoLibraryFolder = folder;
   s.samplePictures = text("samplePictures", false);
+  if (!s.samplePictures.empty() && fs::path(s.samplePictures).is_relative()) {
+    s.samplePictures = (file.parent_path() / s.samplePictures).string();
+  }
   if (root.contains("timeZone")) {
     s.timeZone = text("timeZone");
     if (!CalendarClock::isKnownTimeZone(s.timeZone)) {
@@ -144,7 +151,8 @@ std::string Settings::describeMasked() const {
       << "QQ / WeChat / Weibo: " << qqAppId << " / " << wechatAppId << " / " << weiboAppKey
       << " (keys and secrets masked)\n"
       << "time zone:       " << timeZone << '\n'
-      << "app home:        " << resolvedAppHome().string() << '\n';
+      << "app home:        " << resolvedAppHome().string() << '\n'
+      << "address book:    " << (addressBookFile.empty() ? "(empty)" : addressBookFile) << '\n';
   return out.str();
 }
 

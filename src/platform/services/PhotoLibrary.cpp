@@ -8,6 +8,7 @@
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/ui/Screen.h"
@@ -380,5 +381,13 @@ fs::path PhotoLibrary::preparedFolder() {
   if (ec) sys::Log::write("photo library: copying the sample pictures failed: " + ec.message());
   return folder;
 }
+
+namespace {
+// A fresh local client is made on next use.
+const sys::ResetRegistration installedReset("photo library", sys::ResetStage::services, [] {
+  installed().reset();
+  ui::ImagePickerController::setSource(nullptr);
+});
+}  // namespace
 
 }  // namespace services
