@@ -161,6 +161,12 @@ int main(int argc, char** argv) {
   try {
     const std::filesystem::path configFile = flags->config.value_or(sys::Settings::defaultFile());
     sys::Settings settings = sys::Settings::load(configFile);
+    // The server keeps its times in the members' zone, as the client shows
+    // and sends them.
+    if (!settings.timeZone.empty()) {
+      setenv("TZ", settings.timeZone.c_str(), 1);
+      tzset();
+    }
     if (!flags->db.parent_path().empty()) {
       std::filesystem::create_directories(flags->db.parent_path());
     }
