@@ -104,6 +104,8 @@ TEST_F(ChangePasswordTest, ChangeSendsBothDigestsAndEndsOnTheRootStillLoggedIn) 
   server().setAnswer("passwordReset", ScriptedAnswer::enciphered(answer(0)));
   retype(step2->fristPassword(), "654321");
   retype(step2->repeatNewPassword(), "654321");
+  // The start-up's bid limits are stored before the keys are compared.
+  ASSERT_TRUE(waitFor([] { return sys::UserDefaults::standard().contains("controlLine"); }));
   const sys::Value storedBefore = sys::UserDefaults::standard().all();
   tapUntil(step2->submitBtn(), [&] { return alertShown(); });
   auto sent = received("passwordReset");
