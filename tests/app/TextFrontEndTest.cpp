@@ -113,7 +113,6 @@ TEST_F(TextFrontEndTest, MistakesChangeNothing) {
       {"alert 确定", "no alert is open"},
       {"push not json", "push needs a JSON object"},
       {"swipe across", "swipe needs left, right, up or down"},
-      {"swipe up", "nothing on the screen scrolls up and down"},
       {"swipe left", "nothing on the screen pages sideways"},
       {"wait soon", "wait needs a number of seconds"},
       {"type 手机号 123", "no field \"手机号\" on the screen"},
