@@ -63,6 +63,8 @@ Settings Settings::load(const fs::path& file) {
   s.weiboAppKey = text("weiboAppKey");
   s.weiboRedirectHost = text("weiboRedirectHost");
   s.appHome = text("appHome", false);
+  s.appStoreURL = text("appStoreURL", false);
+  s.appReviewURL = text("appReviewURL", false);
   s.addressBookFile = text("addressBookFile", false);
   if (!s.addressBookFile.empty() && fs::path(s.addressBookFile).is_relative()) {
     s.addressBookFile = (file.parent_path() / s.addressBookFile).string();
@@ -122,6 +124,8 @@ Settings Settings::forTests() {
   s.wechatAppSecret = "0123456789abcdef0123456789abcdef";
   s.weiboAppKey = "2000000002";
   s.weiboRedirectHost = "http://sns.sharing.test";
+  s.appStoreURL = "https://apps.test/app/haldren";
+  s.appReviewURL = "https://apps.test/app/haldren?action=write-review";
   s.timeZone = "Asia/Shanghai";
   return s;
 }

@@ -34,6 +34,9 @@ struct Settings {
   std::string weiboAppKey;
   std::string weiboRedirectHost;
   std::string appHome;  // empty: $HOME/.haldren
+  // The app's page and its review page in the phone's app store.
+  std::string appStoreURL;
+  std::string appReviewURL;
   // The sample contacts the device's address book starts from (a relative
   // path is read from the settings file's folder); empty: an empty book.
   std::string addressBookFile;
