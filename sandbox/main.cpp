@@ -119,7 +119,8 @@ std::optional<Flags> parse(int argc, char** argv) {
 }
 
 // The client's settings file pointed at this server: every key of `source`
-// kept as it is, the four addresses replaced.
+// kept as it is, the four addresses replaced, the address book's sample file
+// named by its full path.
 bool writeClientConfig(const std::filesystem::path& source, const std::filesystem::path& target,
                        int port) {
   std::string bytes;
@@ -137,7 +138,7 @@ bool writeClientConfig(const std::filesystem::path& source, const std::filesyste
     if (it == config.end() || !it->is_string()) continue;
     const std::filesystem::path path(it->get<std::string>());
     if (!path.empty() && path.is_relative())
-      *it = std::filesystem::absolute(source.parent_path() / path).string();
+      *it = std::filesystem::absolute(source.parent_path() / path).lexically_normal().string();
   }
   return sys::writeFileAtomically(target, config.dump(2) + "\n");
 }
