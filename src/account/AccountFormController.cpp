@@ -97,7 +97,7 @@ void AccountFormController::addAvailabilityViews(
   icon->setHidden(true);
   row.addSubview(icon);
   indicator = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::Gray);
-  indicator->setFrame(ui::Rect(right - 80, 5, 40, 40));
+  indicator->setFrame(ui::Rect(right - 80, 10, 40, 40));
   indicator->setHidesWhenStopped(true);
   row.addSubview(indicator);
 }
