@@ -8,6 +8,7 @@
 #include "client/ShowingScreens.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
@@ -173,6 +174,7 @@ std::string TextFrontEnd::helpText() {
          "                      sets, e.g. open DrawingPswdViewController {\"isFinancing\":1}\n"
          "  push JSON           a push message with this payload, e.g. "
          "{\"aps\":{\"alert\":\"hi\"},\"type\":2}\n"
+         "  sheet BUTTON        answer the open action sheet with BUTTON\n"
          "  pick N              pick picture N (1 is the first) in the open image picker\n"
          "  cancel              cancel the open image picker\n"
          "  background          send the app to the background\n"
@@ -243,6 +245,7 @@ std::string TextFrontEnd::renderScreen() {
     for (const auto& title : alert->buttonTitles()) text << " [" << title << ']';
     text << '\n';
   }
+  text << renderSheets();
   return text.str();
 }
 
@@ -373,6 +376,8 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
       open(args);
     } else if (command == "pick" || command == "cancel") {
       imagePicker(command, args);
+    } else if (command == "sheet") {
+      answerSheet(unquote(args));
     } else if (command == "background") {
       ui::Application::shared().enterBackground();
       acted_ = true;
@@ -669,6 +674,32 @@ void TextFrontEnd::imagePicker(const std::string& command, const std::string& ar
   const long number = std::strtol(args.c_str(), &end, 10);
   if (args.empty() || *end != '\0' || !picker->pick(static_cast<int>(number))) {
     report("pick needs a picture number from 1 to " + std::to_string(picker->items().size()));
+    return;
+  }
+  acted_ = true;
+}
+
+// --- action sheets ------------------------------------------------------------------
+// An open action sheet prints as one line and is answered by a button title.
+std::string TextFrontEnd::renderSheets() {
+  std::ostringstream text;
+  for (const auto& sheet : ui::ActionSheet::visibleSheets()) {
+    text << "[sheet] \"" << sheet->title() << "\" buttons:";
+    for (int i = 0; i < sheet->numberOfButtons(); ++i)
+      text << " [" << sheet->buttonTitleAtIndex(i) << ']';
+    text << '\n';
+  }
+  return text.str();
+}
+
+void TextFrontEnd::answerSheet(const std::string& title) {
+  const auto sheets = ui::ActionSheet::visibleSheets();
+  if (sheets.empty()) {
+    report("no action sheet is open");
+    return;
+  }
+  if (!sheets.back()->tapButton(title)) {
+    report("the action sheet has no button \"" + title + "\"");
     return;
   }
   acted_ = true;

@@ -11,6 +11,7 @@
 //   alert BUTTON       answers the open alert
 //   push JSON          a remote notification with this payload
 //   sms send|cancel|fail  answers the open SMS composer
+//   sheet BUTTON       answers the open action sheet
 //   pick N, cancel     picture N (1 is the first) of the open image picker, or
 //                      its cancel button
 //   background, foreground
@@ -94,6 +95,9 @@ class TextFrontEnd {
   bool runServices(const std::string& command, const std::string& args);
   // "pick N" and "cancel" on the open image picker.
   void imagePicker(const std::string& command, const std::string& args);
+  // "sheet BUTTON" on the open action sheet, and the sheets as printed.
+  void answerSheet(const std::string& title);
+  static std::string renderSheets();
 
   std::ostream& out_;
   std::deque<std::string> queue_;
