@@ -368,7 +368,13 @@ TEST_F(SettingsTest, TheContactPageDialsTheHotlineAndCopiesAValue) {
   EXPECT_TRUE(t::isShown("联系我们") || page->title() == "联系我们");
   ASSERT_TRUE(t::tapText("拨打"));
   ASSERT_TRUE(page->tableView()->phoneCallWebView());
-  EXPECT_EQ(page->tableView()->phoneCallWebView()->request()->url, "tel:4008086688");
+  // The phone system takes the address over from the web view.
+  const auto& opened = ui::Application::shared().openedURLs();
+  const bool dialled =
+      (page->tableView()->phoneCallWebView()->request() &&
+       page->tableView()->phoneCallWebView()->request()->url == "tel:4008086688") ||
+      (!opened.empty() && opened.back() == "tel:4008086688");
+  EXPECT_TRUE(dialled);
   ASSERT_TRUE(t::longPress(t::findText("service@haldren.example")));
   EXPECT_EQ(ui::Pasteboard::general().string(), "service@haldren.example");
   ASSERT_TRUE(t::topAlert());
