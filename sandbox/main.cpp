@@ -132,11 +132,13 @@ bool writeClientConfig(const std::filesystem::path& source, const std::filesyste
   config["uploadURL"] = base + "/center/uploadFile";
   config["pictureServer"] = base;
   config["webServer"] = base;
-  // A file the settings name relative to their own folder stays the same file.
-  if (auto book = sys::stringAt(config, "addressBookFile");
-      book && !book->empty() && std::filesystem::path(*book).is_relative()) {
-    config["addressBookFile"] =
-        std::filesystem::absolute(source.parent_path() / *book).lexically_normal().string();
+  // Files the settings name relative to their own folder stay where they are.
+  for (const char* key : {"addressBookFile", "samplePictures"}) {
+    auto it = config.find(key);
+    if (it == config.end() || !it->is_string()) continue;
+    const std::filesystem::path path(it->get<std::string>());
+    if (!path.empty() && path.is_relative())
+      *it = std::filesystem::absolute(source.parent_path() / path).lexically_normal().string();
   }
   return sys::writeFileAtomically(target, config.dump(2) + "\n");
 }

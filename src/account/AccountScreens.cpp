@@ -14,6 +14,7 @@
 #include "account/MobileViewController.h"
 #include "account/RealNameViewController.h"
 #include "account/RegisterViewController.h"
+#include "account/SettingScreens.h"
 #include "shell/ScreenRegistry.h"
 
 namespace haldren {
@@ -40,6 +41,7 @@ std::string text(const sys::Value& properties, const char* key) {
 }  // namespace
 
 void registerAccountScreens() {
+  registerSettingScreens();
   ScreenRegistry::registerClass("LoginViewController",
                                 ScreenRegistry::plain<LoginViewController>());
   ScreenRegistry::registerClass("RegisterViewController",

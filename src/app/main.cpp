@@ -19,7 +19,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/services/PhotoLibrary.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 #include "shell/AppDelegate.h"
 
 namespace {
@@ -128,6 +130,11 @@ int main(int argc, char** argv) {
 
   sys::Settings::setCurrent(settings);
   sys::AppHome::set(settings.resolvedAppHome());
+  // The sample device: a phone of system version 9 with a camera, whose
+  // photo library is the folder of sample pictures under the app home.
+  ui::Device::current().setSystemVersion("9.3");
+  ui::Device::current().setHasCamera(true);
+  services::PhotoLibrary::installLocal(services::PhotoLibrary::preparedFolder());
   sys::Log::setEcho(flags->verbose);
   haldren::registerScreens();
 

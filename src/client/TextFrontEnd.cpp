@@ -8,12 +8,14 @@
 #include "client/ShowingScreens.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Dump.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshHeader.h"
 #include "platform/ui/ScrollView.h"
@@ -172,6 +174,9 @@ std::string TextFrontEnd::helpText() {
          "                      sets, e.g. open DrawingPswdViewController {\"isFinancing\":1}\n"
          "  push JSON           a push message with this payload, e.g. "
          "{\"aps\":{\"alert\":\"hi\"},\"type\":2}\n"
+         "  sheet BUTTON        answer the open action sheet with BUTTON\n"
+         "  pick N              pick picture N (1 is the first) in the open image picker\n"
+         "  cancel              cancel the open image picker\n"
          "  background          send the app to the background\n"
          "  foreground          bring it back\n"
          "  wait SECONDS        let the client run, then show the screen\n" +
@@ -240,6 +245,7 @@ std::string TextFrontEnd::renderScreen() {
     for (const auto& title : alert->buttonTitles()) text << " [" << title << ']';
     text << '\n';
   }
+  text << renderSheets();
   return text.str();
 }
 
@@ -333,9 +339,9 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
 
   if (runServices(command, args)) return !busy_;
 
-  static const std::vector<std::string> actions = {"tap",  "touch",      "type",      "back",
-                                                   "tab",  "swipe",      "open",      "alert",
-                                                   "push", "background", "foreground"};
+  static const std::vector<std::string> actions = {
+      "tap",   "touch", "type", "back",   "tab",        "swipe",     "open",
+      "alert", "push",  "pick", "cancel", "background", "foreground"};
   if (std::find(actions.begin(), actions.end(), command) == actions.end()) {
     report("unknown command \"" + command + "\"; type help for the list");
     return true;
@@ -368,6 +374,10 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
       push(args);
     } else if (command == "open") {
       open(args);
+    } else if (command == "pick" || command == "cancel") {
+      imagePicker(command, args);
+    } else if (command == "sheet") {
+      answerSheet(unquote(args));
     } else if (command == "background") {
       ui::Application::shared().enterBackground();
       acted_ = true;
@@ -639,6 +649,59 @@ void TextFrontEnd::push(const std::string& json) {
     return;
   }
   ui::Application::shared().receiveRemoteNotification(payload);
+  acted_ = true;
+}
+
+// --- the image picker ---------------------------------------------------------------
+// Pictures are picked by their number in the picker's list, as a finger
+// would tap the row; the picker's cancel button likewise.
+void TextFrontEnd::imagePicker(const std::string& command, const std::string& args) {
+  auto window = currentWindow();
+  std::shared_ptr<ui::ImagePickerController> picker;
+  if (window)
+    for (auto& shown : window->presentedChain())
+      if (auto p = std::dynamic_pointer_cast<ui::ImagePickerController>(shown)) picker = p;
+  if (!picker) {
+    report("no image picker is open");
+    return;
+  }
+  if (command == "cancel") {
+    picker->cancel();
+    acted_ = true;
+    return;
+  }
+  char* end = nullptr;
+  const long number = std::strtol(args.c_str(), &end, 10);
+  if (args.empty() || *end != '\0' || !picker->pick(static_cast<int>(number))) {
+    report("pick needs a picture number from 1 to " + std::to_string(picker->items().size()));
+    return;
+  }
+  acted_ = true;
+}
+
+// --- action sheets ------------------------------------------------------------------
+// An open action sheet prints as one line and is answered by a button title.
+std::string TextFrontEnd::renderSheets() {
+  std::ostringstream text;
+  for (const auto& sheet : ui::ActionSheet::visibleSheets()) {
+    text << "[sheet] \"" << sheet->title() << "\" buttons:";
+    for (int i = 0; i < sheet->numberOfButtons(); ++i)
+      text << " [" << sheet->buttonTitleAtIndex(i) << ']';
+    text << '\n';
+  }
+  return text.str();
+}
+
+void TextFrontEnd::answerSheet(const std::string& title) {
+  const auto sheets = ui::ActionSheet::visibleSheets();
+  if (sheets.empty()) {
+    report("no action sheet is open");
+    return;
+  }
+  if (!sheets.back()->tapButton(title)) {
+    report("the action sheet has no button \"" + title + "\"");
+    return;
+  }
   acted_ = true;
 }
 

@@ -11,6 +11,9 @@
 //   alert BUTTON       answers the open alert
 //   push JSON          a remote notification with this payload
 //   sms send|cancel|fail  answers the open SMS composer
+//   sheet BUTTON       answers the open action sheet
+//   pick N, cancel     picture N (1 is the first) of the open image picker, or
+//                      its cancel button
 //   background, foreground
 //   wait SECONDS       lets the client run, then prints
 //   show, help, quit
@@ -90,6 +93,11 @@ class TextFrontEnd {
   void open(const std::string& args);
   // The phone services' own commands (sms ...); false when `command` is not one.
   bool runServices(const std::string& command, const std::string& args);
+  // "pick N" and "cancel" on the open image picker.
+  void imagePicker(const std::string& command, const std::string& args);
+  // "sheet BUTTON" on the open action sheet, and the sheets as printed.
+  void answerSheet(const std::string& title);
+  static std::string renderSheets();
 
   std::ostream& out_;
   std::deque<std::string> queue_;

@@ -1,5 +1,7 @@
 #include "shell/PZDataService.h"
 
+#include <algorithm>
+
 #include <memory>
 #include <utility>
 
@@ -148,9 +150,15 @@ void PZDataService::send(Command command, const sys::Value& secondDic, SuccessBl
 }
 
 std::string PZDataService::uploadFileName() {
-  const auto username = sys::UserDefaults::standard().stringForKey("username");
+  // Only an 11-digit mobile number goes into the name: a stored value is
+  // outside input to the multipart header.
+  auto username = sys::UserDefaults::standard().stringForKey("username").value_or("");
+  const bool mobile =
+      username.size() == 11 &&
+      std::all_of(username.begin(), username.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!mobile) username.clear();
   const sys::DateFormatter stamp("yyyyMMddHHmmss");
-  return username.value_or("(null)") + stamp.stringFromDate(sys::CalendarClock::now()) + ".png";
+  return username + stamp.stringFromDate(sys::CalendarClock::now()) + ".png";
 }
 
 void PZDataService::upLoadFileWithURL(const std::string& url, std::string png, SuccessBlock block1,

@@ -70,7 +70,8 @@ class PZDataService {
                                                   const sys::Value& secondDic);
   // The answer a body holds, by the rules above.
   static std::optional<sys::Value> decodeAnswer(std::string_view body);
-  // "<username><yyyyMMddHHmmss>.png" for an upload made now.
+  // "<username><yyyyMMddHHmmss>.png" for an upload made now; the username
+  // only when it is 11 digits.
   static std::string uploadFileName();
 
   // The client's own report number.

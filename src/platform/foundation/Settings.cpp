@@ -63,9 +63,17 @@ Settings Settings::load(const fs::path& file) {
   s.weiboAppKey = text("weiboAppKey");
   s.weiboRedirectHost = text("weiboRedirectHost");
   s.appHome = text("appHome", false);
+  s.appStoreURL = text("appStoreURL", false);
+  s.appReviewURL = text("appReviewURL", false);
   s.addressBookFile = text("addressBookFile", false);
   if (!s.addressBookFile.empty() && fs::path(s.addressBookFile).is_relative()) {
     s.addressBookFile = (file.parent_path() / s.addressBookFile).string();
+  }
+  if (auto folder = text("photoLibraryFolder", false); !folder.empty())
+    s.photoLibraryFolder = folder;
+  s.samplePictures = text("samplePictures", false);
+  if (!s.samplePictures.empty() && fs::path(s.samplePictures).is_relative()) {
+    s.samplePictures = (file.parent_path() / s.samplePictures).string();
   }
   for (auto [key, target] : {std::pair{"otherInvestLeast", &s.otherInvestLeast},
                              std::pair{"otherInvestUnit", &s.otherInvestUnit}}) {
@@ -126,6 +134,8 @@ Settings Settings::forTests() {
   s.wechatAppSecret = "0123456789abcdef0123456789abcdef";
   s.weiboAppKey = "2000000002";
   s.weiboRedirectHost = "http://sns.sharing.test";
+  s.appStoreURL = "https://apps.test/app/haldren";
+  s.appReviewURL = "https://apps.test/app/haldren?action=write-review";
   s.timeZone = "Asia/Shanghai";
   return s;
 }

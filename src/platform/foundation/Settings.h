@@ -34,9 +34,18 @@ struct Settings {
   std::string weiboAppKey;
   std::string weiboRedirectHost;
   std::string appHome;  // empty: $HOME/.haldren
+  // The app's page and its review page in the phone's app store.
+  std::string appStoreURL;
+  std::string appReviewURL;
   // The sample contacts the device's address book starts from (a relative
   // path is read from the settings file's folder); empty: an empty book.
   std::string addressBookFile;
+  // The photo library's folder: below the app home unless absolute.
+  std::string photoLibraryFolder = "Pictures";
+  // Sample pictures copied into a photo library folder that does not exist
+  // yet (a relative path is read from the settings file's folder); empty:
+  // none.
+  std::string samplePictures;
   // IANA id of the zone dates are shown in; the key may be left out of the
   // file (the members' zone, Asia/Shanghai, then holds).
   std::string timeZone = "Asia/Shanghai";

@@ -161,6 +161,22 @@ class PinchGestureRecognizer : public GestureRecognizer {
   double velocity_ = 0;
 };
 
+// Two fingers turning: the rotation in radians since the gesture began
+// (clockwise on screen is positive) and its speed.
+class RotationGestureRecognizer : public GestureRecognizer {
+ public:
+  using GestureRecognizer::GestureRecognizer;
+  double rotation() const { return rotation_; }
+  void setRotation(double r) { rotation_ = r; }
+  double velocity() const { return velocity_; }
+  void setVelocity(double v) { velocity_ = v; }
+  std::string kind() const override { return "Rotation"; }
+
+ private:
+  double rotation_ = 0;
+  double velocity_ = 0;
+};
+
 class PanGestureRecognizer : public GestureRecognizer {
  public:
   using GestureRecognizer::GestureRecognizer;

@@ -356,6 +356,21 @@ ImagePtr Image::scaledTo(Size size, double scale) const {
   return fromPixels(w, h, std::move(out), scale);
 }
 
+ImagePtr Image::scaledByFactor(double factor) const {
+  const Size points = size();
+  if (!hasPixels() || factor <= 0) return nullptr;
+  return scaledTo({std::max(1.0, std::round(points.width * factor)),
+                   std::max(1.0, std::round(points.height * factor))},
+                  1);
+}
+
+ImagePtr Image::scaledToWidth(double width) const {
+  const Size points = size();
+  if (!hasPixels() || width <= 0 || points.width <= 0) return nullptr;
+  return scaledTo(
+      {std::round(width), std::max(1.0, std::round(width / points.width * points.height))}, 1);
+}
+
 ImagePtr Image::cropped(Rect r) const {
   if (!hasPixels()) return nullptr;
   ImagePtr up = normalized();

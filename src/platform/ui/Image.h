@@ -73,6 +73,12 @@ class Image {
   ImagePtr normalized() const;
   // Pixels scaled (nearest neighbour) to `size` points at `scale`.
   ImagePtr scaledTo(Size size, double scale = 1) const;
+  // Redrawn at `factor` times its width and height in points, at scale 1
+  // (pixel sizes rounded, at least 1): a picture made smaller before upload.
+  ImagePtr scaledByFactor(double factor) const;
+  // Redrawn `width` points wide at scale 1, the height following the aspect
+  // ratio (rounded, at least 1).
+  ImagePtr scaledToWidth(double width) const;
   // The part `rect` (in pixels of the upright picture).
   ImagePtr cropped(Rect pixelRect) const;
 

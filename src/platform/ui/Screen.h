@@ -52,6 +52,9 @@ class Device {
   // The Wi-Fi interface whose address the client reports ("en0").
   const std::string& wifiInterfaceName() const { return wifi_; }
   void setWifiInterfaceName(const std::string& n) { wifi_ = n; }
+  // Whether the device has a camera (the image picker's camera source).
+  bool hasCamera() const { return hasCamera_; }
+  void setHasCamera(bool c) { hasCamera_ = c; }
   // Major version number read from systemVersion ("7.1" reads 7).
   double systemVersionNumber() const;
 
@@ -76,6 +79,7 @@ class Device {
   std::string name_ = "iPhone";
   std::string vendorId_ = "00000000-0000-4000-8000-000000000000";
   std::string wifi_ = "en0";
+  bool hasCamera_ = true;
   bool proximitySensor_ = true;
   bool proximityMonitoring_ = false;
   ProximityState proximity_ = ProximityState::Far;

@@ -16,6 +16,8 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/IconAlertView.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageCropperView.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"

@@ -539,6 +539,47 @@ bool pan(const ViewPtr& view, Point translation) {
   });
 }
 
+std::shared_ptr<ImagePickerController> imagePicker() {
+  auto shown = presented();
+  for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+    if (auto picker = std::dynamic_pointer_cast<ImagePickerController>(*it)) return picker;
+  return nullptr;
+}
+
+bool pickImage(int number) {
+  auto picker = imagePicker();
+  if (!picker) return fail("no image picker is showing");
+  return act([&] {
+    return picker->pick(number) || fail("the picker has no item " + std::to_string(number));
+  });
+}
+
+bool cancelImagePicker() {
+  auto picker = imagePicker();
+  if (!picker) return fail("no image picker is showing");
+  return act([&] {
+    picker->cancel();
+    return true;
+  });
+}
+
+bool rotate(const ViewPtr& view, double radians) {
+  return act([&] {
+    Point p;
+    ViewPtr hit = landing(view, &p);
+    if (!hit) return false;
+    auto g = recognizerOn<RotationGestureRecognizer>(hit);
+    if (!g) return fail("no rotation recogniser");
+    g->setLocationInWindow(p);
+    g->setRotation(0);
+    if (!g->fire(GestureState::Began)) return false;
+    g->setRotation(radians);
+    g->fire(GestureState::Changed);
+    g->fire(GestureState::Ended);
+    return true;
+  });
+}
+
 bool drag(const std::shared_ptr<ScrollView>& scroll, Point translation, Point velocity) {
   if (!scroll) return fail("no scroll view");
   if (!scroll->isVisibleOnScreen()) return fail("the scroll view is not visible");

@@ -135,6 +135,8 @@ bool swipe(const ViewPtr& view, unsigned direction);
 bool longPress(const ViewPtr& view);
 bool pinch(const ViewPtr& view, double scale);
 bool pan(const ViewPtr& view, Point translation);
+// Two fingers turning by `radians` (clockwise positive): Began, Changed, Ended.
+bool rotate(const ViewPtr& view, double radians);
 // Drags a scroll view (finger movement; pulling down is a positive y).
 bool drag(const std::shared_ptr<ScrollView>& scroll, Point translation, Point velocity = {});
 
@@ -147,6 +149,15 @@ bool tapAlertButton(const std::string& title);
 std::vector<std::shared_ptr<ActionSheet>> sheets();
 bool tapSheetButton(const std::string& title);
 bool tapMenuItem(const std::string& title);
+
+// --- image picker -------------------------------------------------------------------
+
+// The image picker presented last (nullptr when none shows).
+std::shared_ptr<ImagePickerController> imagePicker();
+// Picks item `number` (1 is the first row) of the showing picker.
+bool pickImage(int number);
+// The picker's cancel button.
+bool cancelImagePicker();
 
 // --- time ---------------------------------------------------------------------------
 

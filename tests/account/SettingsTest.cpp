@@ -1,0 +1,390 @@
+// The settings list, logout, the account page's avatar road, the feedback
+// log and the contact page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AccountFormFixture.h"
+#include "account/AuthenticationViewController.h"
+#include "account/CaptureViewController.h"
+#include "account/FeedbackViewController.h"
+#include "account/InfoPages.h"
+#include "account/SessionKeys.h"
+#include "account/SettingViewController.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/PhotoLibrary.h"
+#include "platform/ui/UI.h"
+#include "shell/MainViewController.h"
+#include "shell/ScreenRegistry.h"
+#include "support/ui/Driver.h"
+
+namespace {
+
+namespace t = ui::testing;
+using accounttest::answer;
+using haldren::SettingViewController;
+
+class SettingsTest : public accounttest::AccountFormFixture {
+ protected:
+  std::shared_ptr<SettingViewController> openSettings(const sys::Value& record) {
+    auto screen = std::dynamic_pointer_cast<SettingViewController>(
+        haldren::ScreenRegistry::create("SettingViewController", {{"mineModel", record}}));
+    EXPECT_TRUE(screen);
+    if (screen) push(screen);
+    return screen;
+  }
+  // The badge pictures of the profile row, left to right.
+  std::vector<std::string> badges(SettingViewController& screen) {
+    auto cell = screen.tableView()->cellForRowAtIndexPath(*screen.tableView(), {0, 0});
+    std::vector<std::pair<double, std::string>> found;
+    for (auto& v : cell->contentView()->subviews())
+      if (auto image = std::dynamic_pointer_cast<ui::ImageView>(v);
+          image && image->frame().width() == 20 && image->image())
+        found.push_back({image->frame().x(), image->image()->name()});
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> out;
+    for (auto& [x, name] : found) out.push_back(name);
+    return out;
+  }
+  void imLoggedIn() {
+    imClient().registerUser("HDQ10001", "pw", {});
+    imClient().login("HDQ10001", "pw", {});
+    drain();
+    ASSERT_TRUE(imClient().isLoggedIn());
+  }
+  std::string fourthTabTitle() {
+    auto shell = rootAs<haldren::MainViewController>();
+    return shell && shell->titles().size() == 4 ? shell->titles()[3] : "";
+  }
+};
+
+TEST_F(SettingsTest, TheProfileRowShowsABadgePerFactWithoutGaps) {
+  startLoggedIn();
+  struct Case {
+    int isCheck, isSetDrawPswd;
+    std::vector<std::string> badges;
+  } cases[] = {{49, 1, {"phone.png", "people.png", "lock.png"}},
+               {48, 1, {"phone.png", "lock.png"}},
+               {49, 0, {"phone.png", "people.png"}},
+               {48, 0, {"phone.png"}}};
+  for (const auto& c : cases) {
+    auto screen = openSettings({{"isCheck", c.isCheck}, {"isSetDrawPswd", c.isSetDrawPswd}});
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(badges(*screen), c.badges) << c.isCheck << " " << c.isSetDrawPswd;
+  }
+}
+
+TEST_F(SettingsTest, RowsOpenTheirScreensAndALoggedOutMemberIsAskedToLogIn) {
+  startLoggedIn();
+  auto screen = openSettings({{"isCheck", 48}, {"isSetDrawPswd", 0}});
+  ASSERT_TRUE(t::tapText("支付密码"));
+  EXPECT_EQ(topScreen()->className(), "DrawingPswdViewController");
+  ASSERT_TRUE(t::tapBack());
+  ASSERT_TRUE(t::tapText("帮助中心"));
+  EXPECT_EQ(topScreen()->className(), "HelpCenterViewController");
+  ASSERT_TRUE(t::tapBack());
+  ASSERT_TRUE(t::tapText("当前版本"));
+  EXPECT_EQ(ui::Application::shared().openedURLs().back(), settings().appStoreURL);
+
+  // The flag is taken when the screen builds its view.
+  app()->setIsLogin(false);
+  auto loggedOut = openSettings(sys::Value::object());
+  ASSERT_TRUE(t::tapText("登录密码"));
+  ASSERT_TRUE(t::topAlert());
+  EXPECT_EQ(t::topAlert()->title(), "未登录");
+  EXPECT_EQ(t::topAlert()->message(), "您尚未登录，无法执行此操作，请先登录");
+  ASSERT_TRUE(t::tapAlertButton("登录"));
+  drain();
+  EXPECT_EQ(topScreen()->className(), "LoginViewController");
+}
+
+// Logout ends the session on the device whatever the server says.
+TEST_F(SettingsTest, LogoutEndsTheSessionOnCodeZeroCodeOneAndWithoutAConnection) {
+  struct Case {
+    const char* name;
+    int code;  // -1: no connection
+  } cases[] = {{"accepted", 0}, {"refused", 1}, {"unreachable", -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    startLoggedIn();
+    imLoggedIn();
+    if (c.code >= 0) {
+      server().setAnswer("loginOut", support::ScriptedAnswer::enciphered(answer(c.code)));
+    } else {
+      auto unreachable = settings();
+      unreachable.commandURL = "http://127.0.0.1:9/center/command";
+      applySettings(unreachable);
+    }
+    auto screen = openSettings({{"isCheck", 49}});
+    const auto before = received("loginOut").size();
+    auto oldShell = root();
+    ASSERT_TRUE(t::tapText("退出登录"));
+    ASSERT_TRUE(t::topAlert());
+    EXPECT_EQ(t::topAlert()->message(), "退出后不会删除任何历史数据，下次登录依然可以使用本帐号");
+    ASSERT_TRUE(t::tapAlertButton("退出登录"));
+    ASSERT_TRUE(waitFor([&] { return root() != oldShell; }));
+    drain();
+    auto& defaults = sys::UserDefaults::standard();
+    EXPECT_EQ(defaults.objectForKey("token"), sys::Value(""));
+    EXPECT_EQ(defaults.objectForKey("userId"), sys::Value(0));
+    EXPECT_EQ(defaults.stringForKey("username"), "13800000001");
+    EXPECT_FALSE(app()->isLogin());
+    EXPECT_FALSE(imClient().isLoggedIn());
+    EXPECT_EQ(fourthTabTitle(), "更多");
+    if (c.code >= 0) {
+      auto sent = received("loginOut");
+      ASSERT_EQ(sent.size(), before + 1);
+      EXPECT_EQ(sent.back().secondDic, (sys::Value{{"token", "test-token"}, {"userId", 10001}}));
+    }
+    applySettings(settings());
+    restart();
+  }
+}
+
+TEST_F(SettingsTest, TheAccountPageShowsTheRecordAndTheRealNameState) {
+  startLoggedIn();
+  for (auto [isCheck, text] : std::vector<std::pair<int, std::string>>{
+           {48, "未认证"}, {49, "已认证"}, {50, "审核中"}, {51, ""}}) {
+    EXPECT_EQ(haldren::AuthenticationTableView::realNameText(isCheck), text);
+  }
+  auto page = std::dynamic_pointer_cast<haldren::AuthenticationViewController>(
+      haldren::ScreenRegistry::create(
+          "AuthenticationViewController",
+          {{"mineModel", {{"mobileNbr", "13800000001"}, {"isCheck", 50}}}}));
+  push(page);
+  EXPECT_TRUE(t::isShown("13800000001"));
+  EXPECT_TRUE(t::isShown("审核中"));
+  ASSERT_TRUE(t::tapText("审核中"));
+  EXPECT_EQ(topScreen(), page);  // state 50 ignores taps
+}
+
+// --- avatar road ------------------------------------------------------------------------
+
+class AvatarTest : public SettingsTest {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    folder_ = home() / "Pictures";
+    std::filesystem::create_directories(folder_);
+    std::ofstream(folder_ / "one.png", std::ios::binary)
+        << ui::Image::filled({200, 100}, 10, 200, 30)->pngData();
+    services::PhotoLibrary::installLocal(folder_);
+  }
+  // From the account page to the crop screen with the first picture.
+  std::shared_ptr<haldren::CaptureViewController> pickAndCrop() {
+    auto page = haldren::ScreenRegistry::create("AuthenticationViewController");
+    push(page);
+    EXPECT_TRUE(t::tapText("头像"));
+    EXPECT_TRUE(t::tapSheetButton("相册"));
+    EXPECT_TRUE(t::pickImage(1)) << t::lastError();
+    drain();
+    auto capture = std::dynamic_pointer_cast<haldren::CaptureViewController>(t::topController());
+    EXPECT_TRUE(capture);
+    return capture;
+  }
+  std::filesystem::path folder_;
+};
+
+TEST_F(AvatarTest, PickCropUploadImAvatarAndImageResetWriteTheAddress) {
+  startLoggedIn();
+  imLoggedIn();
+  server().setAnswer("userImageReset", support::ScriptedAnswer::enciphered(answer(0)));
+  auto capture = pickAndCrop();
+  ASSERT_TRUE(capture);
+  // The picture scaled by 0.3: 60 x 30.
+  EXPECT_EQ(capture->image()->pixelWidth(), 60);
+  EXPECT_TRUE(t::isShown("图片裁剪"));
+  ASSERT_TRUE(t::rotate(capture->editor(), 0.3));
+  ASSERT_TRUE(t::tapText("完成"));
+  ASSERT_TRUE(waitFor([&] { return t::topAlert() != nullptr; })) << screenText();
+  EXPECT_EQ(t::topAlert()->title(), "修改成功");
+  ASSERT_EQ(server().uploads().size(), 1u);
+  const auto fileName = capture->fileName();
+  EXPECT_FALSE(fileName.empty());
+  auto sent = received("userImageReset");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].secondDic,
+            (sys::Value{{"token", "test-token"}, {"userId", 10001}, {"image", fileName}}));
+  EXPECT_EQ(sys::UserDefaults::standard().stringForKey("myheadId13800000001"),
+            settings().pictureServer + "/head_image/" + fileName);
+  ASSERT_TRUE(imClient().myInfo());
+  ASSERT_TRUE(t::tapAlertButton("确定"));
+  drain();
+  EXPECT_EQ(t::imagePicker(), nullptr);
+}
+
+TEST_F(AvatarTest, FailuresStopTheRoadBeforeTheAddressIsWritten) {
+  struct Case {
+    const char* name;
+    std::function<void(support::CommandServer&, services::LocalImClient&)> script;
+    std::size_t resets;
+  } cases[] = {
+      {"the IM refuses",
+       [](support::CommandServer&, services::LocalImClient& im) {
+         im.failNext(services::ImCall::UpdateMyInfo, 1);
+       },
+       0},
+      {"a file name that climbs",
+       [](support::CommandServer& server, services::LocalImClient&) {
+         server.setUploadAnswer(
+             support::ScriptedAnswer::raw(R"([{"returnCode":0},{"fileName":"../x.png"}])"));
+       },
+       0},
+      {"userImageReset refused",
+       [](support::CommandServer& server, services::LocalImClient&) {
+         server.setUploadAnswer(
+             support::ScriptedAnswer::raw(R"([{"returnCode":0},{"fileName":"a_1.png"}])"));
+         server.setAnswer("userImageReset", support::ScriptedAnswer::enciphered(answer(1)));
+       },
+       1},
+      {"userImageReset unreadable",
+       [](support::CommandServer& server, services::LocalImClient&) {
+         server.setUploadAnswer(
+             support::ScriptedAnswer::raw(R"([{"returnCode":0},{"fileName":"a_1.png"}])"));
+         server.setAnswer("userImageReset", support::ScriptedAnswer::raw("garbage"));
+       },
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    startLoggedIn();
+    imLoggedIn();
+    c.script(server(), imClient());
+    const auto resetsBefore = received("userImageReset").size();
+    auto capture = pickAndCrop();
+    ASSERT_TRUE(capture);
+    ASSERT_TRUE(t::tapText("完成"));
+    ASSERT_TRUE(waitFor([&] { return !capture->indicator()->isAnimating(); })) << screenText();
+    drain();
+    EXPECT_TRUE(t::isShown("上传失败!")) << screenText();
+    EXPECT_FALSE(t::isShown("修改成功"));
+    EXPECT_EQ(received("userImageReset").size() - resetsBefore, c.resets);
+    EXPECT_FALSE(sys::UserDefaults::standard().contains("myheadId13800000001"));
+    t::dismissKeyboard();
+    ui::AlertView::dismissAll();
+    restart();
+    services::PhotoLibrary::installLocal(folder_);
+  }
+}
+
+// --- feedback ---------------------------------------------------------------------------
+
+class FeedbackTest : public SettingsTest {
+ protected:
+  std::shared_ptr<haldren::FeedbackViewController> openFeedback() {
+    auto screen = std::dynamic_pointer_cast<haldren::FeedbackViewController>(
+        haldren::ScreenRegistry::create("FeedbackViewController"));
+    EXPECT_TRUE(screen);
+    push(screen);
+    EXPECT_EQ(topScreen(), screen) << screenText();
+    return screen;
+  }
+  // Types `text`, taps "提交" and waits for the answer (the input emptied
+  // or an alert).
+  void send(const std::string& text) {
+    ASSERT_TRUE(t::type(openScreen_->textView(), text)) << t::lastError();
+    ASSERT_TRUE(t::tapText("提交")) << t::lastError();
+    ASSERT_TRUE(waitFor(
+        [&] { return openScreen_->textView()->text().empty() || t::topAlert() != nullptr; }));
+    drain();
+  }
+  std::vector<std::pair<long long, std::string>> shown() const {
+    std::vector<std::pair<long long, std::string>> out;
+    for (auto& e : openScreen_->entries())
+      out.push_back({e["type"].get<long long>(), e["content"].get<std::string>()});
+    return out;
+  }
+  std::shared_ptr<haldren::FeedbackViewController> openScreen_;
+};
+
+TEST_F(FeedbackTest, MessagesAndAcknowledgementsPersistInOrderForTheirMemberOnly) {
+  startLoggedIn();
+  openScreen_ = openFeedback();
+  EXPECT_TRUE(t::isShown(" 我想说..."));
+  send("第一条");
+  send("  ");
+  const std::string ack = haldren::FeedbackViewController::kAcknowledgement;
+  const std::vector<std::pair<long long, std::string>> expected{
+      {2, "第一条"}, {1, ack}, {2, "  "}, {1, ack}};
+  EXPECT_EQ(shown(), expected);
+  auto sent = received("leaveMessage");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].secondDic["question"], "%E7%AC%AC%E4%B8%80%E6%9D%A1");
+  EXPECT_EQ(sent[0].secondDic["type"], 49);
+
+  restart();
+  startLoggedIn();
+  openScreen_ = openFeedback();
+  EXPECT_EQ(shown(), expected);
+
+  restart();
+  logIn("other-token", 10002, "13900000002");
+  launchReturning();
+  ASSERT_TRUE(waitForRoot<haldren::MainViewController>());
+  drain();
+  openScreen_ = openFeedback();
+  EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(FeedbackTest, ARefusedMessageKeepsItsTextAndIsOneEntryWhenSentAgain) {
+  startLoggedIn();
+  openScreen_ = openFeedback();
+  server().setAnswer("leaveMessage", support::ScriptedAnswer::enciphered(answer(1)));
+  send("打不开");
+  EXPECT_EQ(openScreen_->textView()->text(), "打不开");
+  ASSERT_TRUE(t::topAlert());
+  ASSERT_TRUE(t::tapAlertButton(t::topAlert()->buttonTitleAtIndex(0)));
+  server().setAnswer("leaveMessage", support::ScriptedAnswer::enciphered(answer(0)));
+  ASSERT_TRUE(t::tapText("提交"));
+  ASSERT_TRUE(waitFor([&] { return openScreen_->entries().size() == 2; }));
+  EXPECT_EQ(shown()[0], (std::pair<long long, std::string>{2, "打不开"}));
+  EXPECT_EQ(shown()[1].first, 1);
+  EXPECT_EQ(openScreen_->textView()->text(), "");
+}
+
+TEST(FeedbackLayoutTest, RowAndBubbleArithmetic) {
+  ui::Screen::main().reset();
+  const std::string longText(30, 'x');
+  EXPECT_EQ(haldren::FeedbackViewController::bubbleWidth("好的"), 34);
+  EXPECT_EQ(haldren::FeedbackViewController::bubbleWidth(longText), 375 - 90);
+  EXPECT_EQ(haldren::FeedbackViewController::heightForLabel("好的"),
+            ui::TextMeasurer::boundingBox("好的", ui::Font::system(17), 375 - 80).height + 20);
+}
+
+// --- contact page -----------------------------------------------------------------------
+
+TEST_F(SettingsTest, TheContactPageDialsTheHotlineAndCopiesAValue) {
+  startLoggedIn();
+  auto page = std::dynamic_pointer_cast<haldren::ContactController>(
+      haldren::ScreenRegistry::create("ContactController"));
+  push(page);
+  EXPECT_TRUE(t::isShown("联系我们") || page->title() == "联系我们");
+  ASSERT_TRUE(t::tapText("拨打"));
+  ASSERT_TRUE(page->tableView()->phoneCallWebView());
+  // The phone system takes the address over from the web view.
+  const auto& opened = ui::Application::shared().openedURLs();
+  const bool dialled =
+      (page->tableView()->phoneCallWebView()->request() &&
+       page->tableView()->phoneCallWebView()->request()->url == "tel:4008086688") ||
+      (!opened.empty() && opened.back() == "tel:4008086688");
+  EXPECT_TRUE(dialled);
+  ASSERT_TRUE(t::longPress(t::findText("service@haldren.example")));
+  EXPECT_EQ(ui::Pasteboard::general().string(), "service@haldren.example");
+  ASSERT_TRUE(t::topAlert());
+  EXPECT_EQ(t::topAlert()->title(), "已复制至剪贴板");
+  ASSERT_TRUE(t::tapAlertButton("确定"));
+  // A second press copies again and tells again.
+  ui::Pasteboard::general().setString("");
+  ASSERT_TRUE(t::longPress(t::findText("800086688")));
+  EXPECT_EQ(ui::Pasteboard::general().string(), "800086688");
+  EXPECT_TRUE(t::topAlert());
+}
+
+}  // namespace
