@@ -5,11 +5,9 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/URLBuilder.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "shell/GetDeviceIPAdress.h"
-#include "shell/PZAlertView.h"
 #include "shell/ScreenRegistry.h"
 
 namespace haldren {
@@ -27,34 +25,6 @@ bool CircleSupport::isOwnUserId(const sys::Value& authorId) {
   const sys::Value own = userId();
   if (own.is_null()) return false;
   return sys::integerValue(authorId) == sys::integerValue(own);
-}
-
-std::optional<std::int64_t> CircleSupport::returnCode(const std::optional<sys::Value>& answer) {
-  if (!answer) return std::nullopt;
-  const sys::Value* header = sys::at(*answer, 0);
-  const sys::Value* code = header ? sys::find(*header, "returnCode") : nullptr;
-  if (!code || !(code->is_number() || code->is_string())) return std::nullopt;
-  return sys::integerValue(*code);
-}
-
-void CircleSupport::showFailure(const std::optional<sys::Value>& answer) {
-  const auto code = returnCode(answer);
-  if (!code) {
-    showConnectionFailure();
-    return;
-  }
-  PZAlertView::showAlertView(*code);
-}
-
-void CircleSupport::showConnectionFailure() {
-  ui::AlertView::show(PZAlertView::kDefaultText, "", {}, std::string(PZAlertView::kButtonTitle));
-}
-
-sys::Value CircleSupport::rowsFrom(const std::optional<sys::Value>& answer, std::size_t first) {
-  sys::Value rows = sys::Value::array();
-  if (!answer || !answer->is_array()) return rows;
-  for (std::size_t i = first; i < answer->size(); ++i) rows.push_back((*answer)[i]);
-  return rows;
 }
 
 bool CircleSupport::pushScreen(const ui::View& from, const std::string& className,

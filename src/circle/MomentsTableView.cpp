@@ -4,6 +4,7 @@
 #include "circle/CircleSupport.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Screen.h"
+#include "shell/CommandAnswer.h"
 #include "shell/PZDataService.h"
 
 namespace haldren {
@@ -112,8 +113,8 @@ void MomentsTableView::sendDelete(const std::shared_ptr<CircleModel>& moment) {
       Command::deleteMoment, secondDic,
       [table, momentId](const std::optional<sys::Value>& answer) {
         sys::Log::write("删除嘚瑟=" + (answer ? sys::describe(*answer) : std::string("(null)")));
-        if (CircleSupport::returnCode(answer) != 0) {
-          CircleSupport::showFailure(answer);
+        if (CommandAnswer::returnCode(answer) != 0) {
+          CommandAnswer::showFailure(answer);
           return;
         }
         table->removeMoment(momentId);

@@ -12,6 +12,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "shell/CommandAnswer.h"
 #include "shell/PZDataService.h"
 
 namespace haldren {
@@ -249,15 +250,15 @@ void ShowViewController::sendCircle() {
       [composer](const net::Error& error) {
         sys::Log::write("error=" + error.message);
         composer->setSending(false);
-        CircleSupport::showConnectionFailure();
+        CommandAnswer::showConnectionFailure();
       });
 }
 
 void ShowViewController::answered(const std::optional<sys::Value>& answer) {
   sys::Log::write("shareMoment=" + (answer ? sys::describe(*answer) : std::string("(null)")));
   setSending(false);
-  if (CircleSupport::returnCode(answer) != 0) {
-    CircleSupport::showFailure(answer);
+  if (CommandAnswer::returnCode(answer) != 0) {
+    CommandAnswer::showFailure(answer);
     return;
   }
   // "发送" stays off: the moment is published and "确认" closes the composer.
