@@ -5,9 +5,11 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/URLBuilder.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "shell/GetDeviceIPAdress.h"
+#include "shell/PZAlertView.h"
 #include "shell/ScreenRegistry.h"
 
 namespace haldren {
@@ -25,6 +27,17 @@ bool CircleSupport::isOwnUserId(const sys::Value& authorId) {
   const sys::Value own = userId();
   if (own.is_null()) return false;
   return sys::integerValue(authorId) == sys::integerValue(own);
+}
+
+void CircleSupport::showConnectionFailure() {
+  ui::AlertView::show(PZAlertView::kDefaultText, "", {}, std::string(PZAlertView::kButtonTitle));
+}
+
+sys::Value CircleSupport::rowsFrom(const std::optional<sys::Value>& answer, std::size_t first) {
+  sys::Value rows = sys::Value::array();
+  if (!answer || !answer->is_array()) return rows;
+  for (std::size_t i = first; i < answer->size(); ++i) rows.push_back((*answer)[i]);
+  return rows;
 }
 
 bool CircleSupport::pushScreen(const ui::View& from, const std::string& className,

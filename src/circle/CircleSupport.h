@@ -20,6 +20,11 @@ class CircleSupport {
   // Whether `authorId` (a number or a numeric text) is the logged-in member.
   static bool isOwnUserId(const sys::Value& authorId);
 
+  // The default alert ("请求超时"), for a request that could not connect.
+  static void showConnectionFailure();
+  // Answer rows from element `first` on (none when absent).
+  static sys::Value rowsFrom(const std::optional<sys::Value>& answer, std::size_t first);
+
   // Creates `className` through the screen registry with `properties` and
   // pushes it animated on the navigation stack of the screen that holds
   // `from`. A class nobody registered is logged and opens nothing. Returns

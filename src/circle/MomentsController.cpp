@@ -1,12 +1,12 @@
 #include "circle/MomentsController.h"
 
+#include "account/CommandAnswer.h"
 #include "circle/CircleSupport.h"
 #include "circle/PublishingViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-#include "shell/CommandAnswer.h"
 #include "shell/PZDataService.h"
 
 namespace haldren {
@@ -90,13 +90,14 @@ void MomentsController::answered(const ListPaging::Request& request,
                                  const std::optional<sys::Value>& answer) {
   // An answer of an older refresh, or a page already superseded, is dropped.
   if (!paging_.isCurrent(request)) return;
-  if (CommandAnswer::returnCode(answer) != 0) {
-    CommandAnswer::showFailure(answer);
+  const CommandAnswer read = CommandAnswer::read(answer);
+  if (!read.succeeded()) {
+    read.showFailure();
     paging_.finish(*momentsTableView_);
     return;
   }
   MomentsTableView::Moments rows;
-  for (const auto& row : CommandAnswer::rowsFrom(answer, 2)) {
+  for (const auto& row : CircleSupport::rowsFrom(answer, 2)) {
     auto moment = std::make_shared<CircleModel>();
     moment->setValuesForKeysWithDictionary(row);
     rows.push_back(std::move(moment));

@@ -1,10 +1,10 @@
 #include "circle/MomentsTableView.h"
 
+#include "account/CommandAnswer.h"
 #include "circle/CircleCell.h"
 #include "circle/CircleSupport.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Screen.h"
-#include "shell/CommandAnswer.h"
 #include "shell/PZDataService.h"
 
 namespace haldren {
@@ -113,8 +113,9 @@ void MomentsTableView::sendDelete(const std::shared_ptr<CircleModel>& moment) {
       Command::deleteMoment, secondDic,
       [table, momentId](const std::optional<sys::Value>& answer) {
         sys::Log::write("删除嘚瑟=" + (answer ? sys::describe(*answer) : std::string("(null)")));
-        if (CommandAnswer::returnCode(answer) != 0) {
-          CommandAnswer::showFailure(answer);
+        const CommandAnswer read = CommandAnswer::read(answer);
+        if (!read.succeeded()) {
+          read.showFailure();
           return;
         }
         table->removeMoment(momentId);

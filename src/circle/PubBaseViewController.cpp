@@ -2,12 +2,12 @@
 
 #include <limits>
 
+#include "account/CommandAnswer.h"
 #include "circle/CircleSupport.h"
 #include "circle/OtherTypeCell.h"
 #include "circle/ShowOffFigures.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Screen.h"
-#include "shell/CommandAnswer.h"
 #include "shell/PZDataService.h"
 
 namespace haldren {
@@ -48,7 +48,7 @@ sys::Value PubBaseViewController::listParameters(int sts) const {
 PubBaseViewController::Rows PubBaseViewController::rowsOf(const std::optional<sys::Value>& answer,
                                                           const char* mark) {
   Rows rows;
-  for (const auto& row : CommandAnswer::rowsFrom(answer, 2)) {
+  for (const auto& row : CircleSupport::rowsFrom(answer, 2)) {
     auto record = std::make_shared<PZBaseModel>();
     record->setValuesForKeysWithDictionary(row);
     record->setMarkStr(mark);
@@ -62,8 +62,9 @@ void PubBaseViewController::loadUserParticipateProjectList(int sts) {
   PZDataService::send(
       Command::userParticipateProjectList, listParameters(sts),
       [screen, sts](const std::optional<sys::Value>& answer) {
-        if (CommandAnswer::returnCode(answer) != 0) {
-          CommandAnswer::showFailure(answer);
+        const CommandAnswer read = CommandAnswer::read(answer);
+        if (!read.succeeded()) {
+          read.showFailure();
           return;
         }
         Rows rows = rowsOf(answer, ShowOffFigures::kTakenPart);
@@ -84,8 +85,9 @@ void PubBaseViewController::loadUserInitiateProjectList(int sts) {
   PZDataService::send(
       Command::userInitiateProjectList, secondDic,
       [screen](const std::optional<sys::Value>& answer) {
-        if (CommandAnswer::returnCode(answer) != 0) {
-          CommandAnswer::showFailure(answer);
+        const CommandAnswer read = CommandAnswer::read(answer);
+        if (!read.succeeded()) {
+          read.showFailure();
           return;
         }
         Rows rows = rowsOf(answer, ShowOffFigures::kInitiated);

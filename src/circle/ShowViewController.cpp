@@ -1,5 +1,6 @@
 #include "circle/ShowViewController.h"
 
+#include "account/CommandAnswer.h"
 #include "account/SessionKeys.h"
 #include "circle/CircleSupport.h"
 #include "platform/foundation/Log.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
-#include "shell/CommandAnswer.h"
 #include "shell/PZDataService.h"
 
 namespace haldren {
@@ -250,15 +250,16 @@ void ShowViewController::sendCircle() {
       [composer](const net::Error& error) {
         sys::Log::write("error=" + error.message);
         composer->setSending(false);
-        CommandAnswer::showConnectionFailure();
+        CircleSupport::showConnectionFailure();
       });
 }
 
 void ShowViewController::answered(const std::optional<sys::Value>& answer) {
   sys::Log::write("shareMoment=" + (answer ? sys::describe(*answer) : std::string("(null)")));
   setSending(false);
-  if (CommandAnswer::returnCode(answer) != 0) {
-    CommandAnswer::showFailure(answer);
+  const CommandAnswer read = CommandAnswer::read(answer);
+  if (!read.succeeded()) {
+    read.showFailure();
     return;
   }
   // "发送" stays off: the moment is published and "确认" closes the composer.

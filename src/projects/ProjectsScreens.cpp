@@ -1,19 +1,46 @@
 #include "projects/ProjectsScreens.h"
 
 #include "platform/ui/Storyboard.h"
+#include "projects/DebtPlanController.h"
 #include "projects/FinancingViewController.h"
 #include "projects/MyInvestmentViewController.h"
+#include "projects/MyProjectViewController.h"
 #include "projects/SecKillController.h"
+#include "projects/TransferViewController.h"
 #include "shell/PZNavigationController.h"
 #include "shell/ScreenRegistry.h"
 
 namespace haldren {
+
+namespace {
+
+// A holding handed over by an opener as its fields (`baseModel`).
+std::shared_ptr<PZBaseModel> holdingOf(const sys::Value& properties) {
+  auto record = std::make_shared<PZBaseModel>();
+  if (const sys::Value* fields = sys::find(properties, "baseModel")) {
+    record->setValuesForKeysWithDictionary(*fields);
+  }
+  return record;
+}
+
+}  // namespace
 
 void registerProjectsScreens() {
   ui::Storyboard::registerStoryboard("SecKill", tabStoryboard<SecKillController>());
   ui::Storyboard::registerStoryboard("Financing", tabStoryboard<FinancingViewController>());
   ScreenRegistry::registerClass("MyInvestmentViewController",
                                 ScreenRegistry::plain<MyInvestmentViewController>());
+  ScreenRegistry::registerClass("DebtPlanController", ScreenRegistry::plain<DebtPlanController>());
+  ScreenRegistry::registerClass("MyProjectViewController", [](const sys::Value& p) {
+    auto screen = std::make_shared<MyProjectViewController>();
+    screen->setBaseModel(holdingOf(p));
+    return screen;
+  });
+  ScreenRegistry::registerClass("TransferViewController", [](const sys::Value& p) {
+    auto screen = std::make_shared<TransferViewController>();
+    screen->setBaseModel(holdingOf(p));
+    return screen;
+  });
 }
 
 }  // namespace haldren
