@@ -23,6 +23,11 @@ void MyInvestmentViewController::viewDidLoad() {
   sys::UserDefaults::standard().setString(kShowControllerKey, "MyInvestmentViewController");
 }
 
+void MyInvestmentViewController::viewWillAppear(bool animated) {
+  BaseViewController::viewWillAppear(animated);
+  if (auto navigation = navigationController()) navigation->navigationBar()->setTranslucent(false);
+}
+
 void MyInvestmentViewController::_createViewControllers() {
   pages_ = {std::make_shared<OneViewController>(), std::make_shared<TwoViewController>(),
             std::make_shared<ThreeViewController>(), std::make_shared<FourViewController>()};

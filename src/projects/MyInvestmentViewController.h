@@ -22,6 +22,8 @@ class MyInvestmentViewController : public BaseViewController, public ScrollTabBa
   ~MyInvestmentViewController() override;
 
   void viewDidLoad() override;
+  // The bar is opaque: the title strip starts under it.
+  void viewWillAppear(bool animated) override;
 
   // The title strip's delegate operation.
   void itemDidSelectedWithIndex(long index) override;

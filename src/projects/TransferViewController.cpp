@@ -299,7 +299,7 @@ void TransferViewController::checkmarkAction() {
 void TransferViewController::whetherCanTransfer() {
   const bool can = isRate_ && isCheck_ && isPortion_ && !sending_;
   transferBtn_->setBackgroundColor(can ? enabledColor() : disabledColor());
-  transferBtn_->setUserInteractionEnabled(can);
+  transferBtn_->setEnabled(can);
 }
 
 void TransferViewController::transferAction() {
