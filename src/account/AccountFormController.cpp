@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "account/SessionKeys.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Screen.h"
 #include "shell/FadingAlertLabel.h"
 
@@ -11,6 +13,11 @@ namespace haldren {
 
 void AccountFormController::touchesBegan(const std::vector<ui::Touch>& /*touches*/) {
   closeKeyboard();
+}
+
+bool AccountFormController::textFieldShouldReturn(ui::TextField& field) {
+  field.resignFirstResponder();
+  return true;
 }
 
 void AccountFormController::closeKeyboard() {
@@ -41,6 +48,12 @@ void AccountFormController::popToOpener(const std::shared_ptr<ui::NavigationCont
   }
 }
 
+void AccountFormController::rememberOpener() {
+  if (openerKnown_) return;
+  opener_ = screenUnder(*this);
+  openerKnown_ = true;
+}
+
 void AccountFormController::endRoad(bool toOpener) {
   auto navigation = navigationController();
   if (!navigation) return;
@@ -48,6 +61,65 @@ void AccountFormController::endRoad(bool toOpener) {
     popToOpener(navigation, opener_);
   } else {
     navigation->popToRootViewController(true);
+  }
+}
+
+AccountFormController::CodeRows AccountFormController::addCodeRows(
+    const std::string& numberPlaceholder, const std::string& codePlaceholder) {
+  const double W = ui::Screen::main().bounds().width();
+  CodeRows rows;
+  rows.numberRow = std::make_shared<SettingImageView>(ui::Rect(0, 74, W, 50), std::nullopt,
+                                                      std::nullopt, true, 0);
+  rows.codeRow = std::make_shared<SettingImageView>(ui::Rect(0, 124, W, 50), std::nullopt,
+                                                    std::nullopt, true, 0);
+  const std::pair<const std::shared_ptr<SettingImageView>*, const std::string*> fields[] = {
+      {&rows.numberRow, &numberPlaceholder}, {&rows.codeRow, &codePlaceholder}};
+  long tag = 100;
+  for (const auto& [row, placeholder] : fields) {
+    auto field = (*row)->textField();
+    field->setPlaceholder(*placeholder);
+    field->setKeyboardType(ui::KeyboardType::NumberPad);
+    field->setTag(tag);
+    tag += 100;
+    view()->addSubview(*row);
+  }
+  rows.codeButton =
+      std::make_shared<BaseButton>(ui::Rect(W - 95, 131, 90, 36), "w_u14.png", "获取验证码", 13);
+  view()->addSubview(rows.codeButton);
+  return rows;
+}
+
+void AccountFormController::addAvailabilityViews(
+    SettingImageView& row, std::shared_ptr<ui::ImageView>& icon,
+    std::shared_ptr<ui::ActivityIndicatorView>& indicator) {
+  const double right = row.frame().width();
+  icon = std::make_shared<ui::ImageView>(ui::Rect(right - 80, 10, 30, 30));
+  icon->setHidden(true);
+  row.addSubview(icon);
+  indicator = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::Gray);
+  indicator->setFrame(ui::Rect(right - 80, 10, 40, 40));
+  indicator->setHidesWhenStopped(true);
+  row.addSubview(indicator);
+}
+
+std::shared_ptr<SettingImageView> AccountFormController::addNumberLabelRow() {
+  const double W = ui::Screen::main().bounds().width();
+  auto row = std::make_shared<SettingImageView>(ui::Rect(0, 74, W, 50), "认证号码",
+                                                SessionKeys::username(), false, 80);
+  row->rightLabel()->setFrame(ui::Rect(100, 0, W - 120, 50));
+  row->rightLabel()->setFont(ui::Font::system(14));
+  row->rightLabel()->setTextColor(ui::Color::gray());
+  view()->addSubview(row);
+  return row;
+}
+
+void AccountFormController::showSending(ui::View& button, ui::ActivityIndicatorView& spinner,
+                                        bool sending) {
+  button.setUserInteractionEnabled(!sending);
+  if (sending) {
+    spinner.startAnimating();
+  } else {
+    spinner.stopAnimating();
   }
 }
 

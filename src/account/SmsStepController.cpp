@@ -15,12 +15,7 @@ void SmsStepController::viewDidLoad() {
   const double W = ui::Screen::main().bounds().width();
   setTitle(screenTitle());
 
-  numberRow_ = std::make_shared<SettingImageView>(ui::Rect(0, 74, W, 50), "认证号码",
-                                                  SessionKeys::username(), false, 80);
-  numberRow_->rightLabel()->setFrame(ui::Rect(100, 0, W - 120, 50));
-  numberRow_->rightLabel()->setFont(ui::Font::system(14));
-  numberRow_->rightLabel()->setTextColor(ui::Color::gray());
-  view()->addSubview(numberRow_);
+  numberRow_ = addNumberLabelRow();
 
   codeRow_ = std::make_shared<SettingImageView>(ui::Rect(0, 124, W, 50), std::nullopt, std::nullopt,
                                                 true, 0);
@@ -52,11 +47,8 @@ void SmsStepController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
   }
   if (auto navigation = navigationController()) navigation->navigationBar()->setTranslucent(true);
-  if (!openerKnown_) {
-    // The road starts here: the screen under this one is where it returns.
-    opener_ = screenUnder(*this);
-    openerKnown_ = true;
-  }
+  // The road starts here: the screen under this one is where it returns.
+  rememberOpener();
 }
 
 void SmsStepController::verificationCodeAction() {
@@ -80,9 +72,10 @@ void SmsStepController::nextWithdrawalAction() {
     showMessage(kWrongCode);
     return;
   }
-  if (!openerKnown_) opener_ = screenUnder(*this);
-  if (auto navigation = navigationController())
-    navigation->pushViewController(makeForm(opener_), true);
+  rememberOpener();
+  if (auto navigation = navigationController()) {
+    navigation->pushViewController(makeForm(opener()), true);
+  }
 }
 
 }  // namespace haldren

@@ -15,6 +15,7 @@
 #include "platform/ui/Dump.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/RefreshHeader.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/TextField.h"
 #include "shell/AppDelegate.h"
 #include "shell/MainViewController.h"
+#include "shell/ScreenRegistry.h"
 
 namespace haldren {
 
@@ -157,12 +159,17 @@ TextFrontEnd::TextFrontEnd(std::ostream& out) : out_(out) {}
 std::string TextFrontEnd::helpText() {
   return "commands:\n"
          "  tap TEXT            tap the button, row or view showing TEXT\n"
+         "  touch X Y           tap at (X, Y) of the showing screen, for what shows no text\n"
          "  type FIELD TEXT     type TEXT into the field whose placeholder or text is FIELD\n"
          "                      (quote FIELD or TEXT with \"...\" when it holds blanks)\n"
          "  back                the back button of the showing screen\n"
          "  tab N               tab N of the tab bar (0 is the first)\n"
          "  swipe left|right    page the showing paging view\n"
+         "  swipe up|down       drag the front list up to its end and past it (the next\n"
+         "                      page loads), or pull it down (it refreshes)\n"
          "  alert BUTTON        answer the open alert with BUTTON\n"
+         "  open CLASS [JSON]   open a screen by class name with the properties its opener\n"
+         "                      sets, e.g. open DrawingPswdViewController {\"isFinancing\":1}\n"
          "  push JSON           a push message with this payload, e.g. "
          "{\"aps\":{\"alert\":\"hi\"},\"type\":2}\n"
          "  background          send the app to the background\n"
@@ -326,8 +333,9 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
 
   if (runServices(command, args)) return !busy_;
 
-  static const std::vector<std::string> actions = {
-      "tap", "type", "back", "tab", "swipe", "alert", "push", "background", "foreground"};
+  static const std::vector<std::string> actions = {"tap",  "touch",      "type",      "back",
+                                                   "tab",  "swipe",      "open",      "alert",
+                                                   "push", "background", "foreground"};
   if (std::find(actions.begin(), actions.end(), command) == actions.end()) {
     report("unknown command \"" + command + "\"; type help for the list");
     return true;
@@ -344,6 +352,8 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
   sys::RunLoop::main().turn([&] {
     if (command == "tap") {
       tap(unquote(args));
+    } else if (command == "touch") {
+      touch(args);
     } else if (command == "type") {
       type(args);
     } else if (command == "back") {
@@ -356,6 +366,8 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
       answerAlert(unquote(args));
     } else if (command == "push") {
       push(args);
+    } else if (command == "open") {
+      open(args);
     } else if (command == "background") {
       ui::Application::shared().enterBackground();
       acted_ = true;
@@ -394,32 +406,64 @@ void TextFrontEnd::tap(const std::string& text) {
     seen = true;
     auto target = touchTarget(*it, *window);
     if (!target) continue;
-    if (auto* control = dynamic_cast<ui::Control*>(target->view.get())) {
-      if (!control->isEnabled()) {
-        report("\"" + text + "\" is disabled");
-        return;
-      }
-      control->tap();
-    } else if (auto cell = std::dynamic_pointer_cast<ui::TableViewCell>(target->view)) {
-      auto table = cell->tableView();
-      auto path = table ? table->indexPathForCell(*cell) : std::nullopt;
-      if (!path || !table->tapRow(*path)) {
-        report("the row \"" + text + "\" does not take taps");
-        return;
-      }
-    } else {
-      for (const auto& gesture : target->view->gestureRecognizers()) {
-        if (gesture->isEnabled() && dynamic_cast<ui::TapGestureRecognizer*>(gesture.get())) {
-          gesture->fireAt(target->where);
-          break;
-        }
-      }
-    }
-    acted_ = true;
+    actOn(target->view, target->where, "\"" + text + "\"");
     return;
   }
   report(seen ? "\"" + text + "\" is on the screen but cannot be tapped there"
               : "nothing showing \"" + text + "\" to tap");
+}
+
+void TextFrontEnd::actOn(const ui::ViewPtr& target, ui::Point where, const std::string& what) {
+  if (auto* control = dynamic_cast<ui::Control*>(target.get())) {
+    if (!control->isEnabled()) {
+      report(what + " is disabled");
+      return;
+    }
+    control->tap();
+  } else if (auto cell = std::dynamic_pointer_cast<ui::TableViewCell>(target)) {
+    auto table = cell->tableView();
+    auto path = table ? table->indexPathForCell(*cell) : std::nullopt;
+    if (!path || !table->tapRow(*path)) {
+      report("the row " + what + " does not take taps");
+      return;
+    }
+  } else {
+    for (const auto& gesture : target->gestureRecognizers()) {
+      if (gesture->isEnabled() && dynamic_cast<ui::TapGestureRecognizer*>(gesture.get())) {
+        gesture->fireAt(where);
+        break;
+      }
+    }
+  }
+  acted_ = true;
+}
+
+void TextFrontEnd::touch(const std::string& args) {
+  std::istringstream in(args);
+  double x = 0, y = 0;
+  std::string rest;
+  auto window = currentWindow();
+  if (!(in >> x >> y) || (in >> rest) || !window) {
+    report("touch needs a point: X Y in the showing screen, as its frames show them");
+    return;
+  }
+  // The point is in the showing screen's view, whose frames the dump prints.
+  ui::Point where{x, y};
+  const auto top = window->topViewController();
+  const auto navigation = showingNavigation(top);
+  const auto screen = navigation ? navigation->topViewController() : top;
+  if (screen && screen->isViewLoaded()) {
+    const ui::Point origin = screen->view()->frameInWindow().origin;
+    where = ui::Point{origin.x + x, origin.y + y};
+  }
+  for (ui::ViewPtr view = window->hitTest(where); view; view = view->superview()) {
+    if (dynamic_cast<ui::Control*>(view.get()) || hasTapGesture(*view) ||
+        dynamic_cast<ui::TableViewCell*>(view.get())) {
+      actOn(view, where, "the point " + args);
+      return;
+    }
+  }
+  report("nothing at " + args + " takes taps");
 }
 
 void TextFrontEnd::type(const std::string& args) {
@@ -498,10 +542,36 @@ void TextFrontEnd::tab(const std::string& arg) {
   acted_ = true;
 }
 
+void TextFrontEnd::swipeVertically(bool up) {
+  auto window = currentWindow();
+  if (!window) return;
+  const auto views = visibleViews(*window);
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(*it);
+    if (!scroll || scroll->isPagingEnabled() || !scroll->isScrollEnabled()) continue;
+    const double height = scroll->bounds().size.height;
+    if (up) {
+      // Past the end of the content: what a member does for the next page.
+      scroll->drag({0, -(scroll->contentSize().height + height)});
+    } else if (ui::RefreshHeader::of(*scroll)) {
+      ui::RefreshHeader::pull(*scroll);
+    } else {
+      scroll->drag({0, height});
+    }
+    acted_ = true;
+    return;
+  }
+  report("nothing on the screen scrolls up and down");
+}
+
 void TextFrontEnd::swipe(const std::string& arg) {
   const std::string direction = unquote(arg);
+  if (direction == "up" || direction == "down") {
+    swipeVertically(direction == "up");
+    return;
+  }
   if (direction != "left" && direction != "right") {
-    report("swipe needs left or right");
+    report("swipe needs left, right, up or down");
     return;
   }
   auto window = currentWindow();
@@ -534,6 +604,31 @@ void TextFrontEnd::answerAlert(const std::string& title) {
     report("the alert has no button \"" + title + "\"");
     return;
   }
+  acted_ = true;
+}
+
+void TextFrontEnd::open(const std::string& args) {
+  auto [className, json] = splitWord(args);
+  sys::Value properties = sys::Value::object();
+  if (!trim(json).empty()) {
+    properties = sys::Value::parse(json, nullptr, false);
+    if (properties.is_discarded() || !properties.is_object()) {
+      report("open needs a class name and, optionally, a JSON object of properties");
+      return;
+    }
+  }
+  auto screen = ScreenRegistry::create(className, properties);
+  if (!screen) {
+    report("no screen is registered as \"" + className + "\"");
+    return;
+  }
+  auto window = currentWindow();
+  auto navigation = showingNavigation(window ? window->topViewController() : nullptr);
+  if (!navigation) {
+    report("no navigation stack is showing");
+    return;
+  }
+  navigation->pushViewController(screen, true);
   acted_ = true;
 }
 

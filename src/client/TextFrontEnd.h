@@ -73,12 +73,21 @@ class TextFrontEnd {
   void report(const std::string& message);
 
   void tap(const std::string& text);
+  // A tap at a point of the showing screen: the control, row or tap gesture
+  // under it.
+  void touch(const std::string& args);
+  // Taps `target` (a control, a row, or a view with a tap gesture) at `where`.
+  void actOn(const ui::ViewPtr& target, ui::Point where, const std::string& what);
   void type(const std::string& args);
   void back();
   void tab(const std::string& arg);
   void swipe(const std::string& arg);
+  void swipeVertically(bool up);
   void answerAlert(const std::string& title);
   void push(const std::string& json);
+  // A screen made by class name through the screen registry, pushed onto the
+  // showing navigation stack.
+  void open(const std::string& args);
   // The phone services' own commands (sms ...); false when `command` is not one.
   bool runServices(const std::string& command, const std::string& args);
 

@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "account/LoginViewController.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -50,7 +52,25 @@ class AccountFormFixture : public support::ClientFixture {
     logIn("test-token", 10001, username);
     launchReturning();
     ASSERT_TRUE(waitForRoot<haldren::MainViewController>());
+    // The start-up's bid limits are stored before a test looks at the store.
+    ASSERT_TRUE(waitFor([] { return sys::UserDefaults::standard().contains("controlLine"); }));
     drain();
+  }
+
+  // Start-up without a session, the tab shell.
+  void startLoggedOut() {
+    launchReturning();
+    ASSERT_TRUE(waitForRoot<haldren::MainViewController>());
+    ASSERT_TRUE(waitFor([] { return sys::UserDefaults::standard().contains("controlLine"); }));
+    drain();
+  }
+  // The Mine tab's login button: the login screen on top.
+  std::shared_ptr<haldren::LoginViewController> openLoginScreen() {
+    EXPECT_TRUE(ui::testing::tapText("更多"));
+    EXPECT_TRUE(ui::testing::tapText("登录"));
+    auto login = std::dynamic_pointer_cast<haldren::LoginViewController>(topScreen());
+    EXPECT_TRUE(login) << screenText();
+    return login;
   }
 
   // Pushes `screen` onto the showing stack as a member's tap would.
@@ -90,6 +110,18 @@ class AccountFormFixture : public support::ClientFixture {
     ASSERT_TRUE(waitFor(done)) << screenText();
     drain();
   }
+  // Commands fail to connect until `reachable` is called.
+  void unreachable() {
+    sys::Settings changed = settings();
+    changed.commandURL = "http://127.0.0.1:1/center/command";
+    applySettings(changed);
+  }
+  void reachable() {
+    sys::Settings changed = settings();
+    server().applyTo(changed);
+    applySettings(changed);
+  }
+
   // An alert is on screen.
   bool alertShown() const { return !alerts().empty(); }
   std::string topAlertText() const {

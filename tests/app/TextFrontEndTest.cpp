@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "account/FinishRegisterViewController.h"
 #include "circle/MyFansViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/MessageComposeViewController.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/TextField.h"
 #include "shell/GuideViewController.h"
 #include "shell/MainViewController.h"
+#include "shell/PZBaseTableView.h"
 #include "shell/WelcomeController.h"
 #include "support/ClientFixture.h"
 
@@ -111,10 +113,14 @@ TEST_F(TextFrontEndTest, MistakesChangeNothing) {
       {"back", "there is no screen to go back to"},
       {"alert 确定", "no alert is open"},
       {"push not json", "push needs a JSON object"},
-      {"swipe up", "swipe needs left or right"},
+      {"swipe across", "swipe needs left, right, up or down"},
       {"swipe left", "nothing on the screen pages sideways"},
       {"wait soon", "wait needs a number of seconds"},
       {"type 手机号 123", "no field \"手机号\" on the screen"},
+      {"open NoSuchViewController", "no screen is registered as \"NoSuchViewController\""},
+      {"open DrawingPswdViewController [1]", "open needs a class name"},
+      {"touch 10", "touch needs a point"},
+      {"touch 5 400", "nothing at 5 400 takes taps"},
   };
   for (const auto& [line, message] : cases) {
     SCOPED_TRACE(line);
@@ -129,6 +135,31 @@ TEST_F(TextFrontEndTest, MistakesChangeNothing) {
 }
 
 // The guide's button can only be reached on its last page.
+TEST_F(TextFrontEndTest, OpenMakesAScreenByClassNameWithItsProperties) {
+  logIn();
+  launchReturning();
+  ASSERT_TRUE(waitForRoot<MainViewController>());
+  drain();
+  const std::string printed =
+      run(R"(open RealNameViewController {"isCheck":1,"realName":"王小明"})");
+  EXPECT_EQ(screensIn(printed), 1) << printed;
+  EXPECT_NE(printed.find("王小明"), std::string::npos) << printed;
+  EXPECT_EQ(showingNavigation()->viewControllers().size(), 2u);
+}
+
+TEST_F(TextFrontEndTest, TouchTapsWhatShowsNoText) {
+  launchReturning();
+  ASSERT_TRUE(waitForRoot<MainViewController>());
+  run("open FinishRegisterViewController");
+  advance(1);  // the push slides in
+  auto step2 = std::dynamic_pointer_cast<haldren::FinishRegisterViewController>(topScreen());
+  ASSERT_TRUE(step2);
+  // The agreement box: a 14-point square at (30, 274).
+  const std::string printed = run("touch 37 281");
+  EXPECT_EQ(screensIn(printed), 1) << printed;
+  EXPECT_TRUE(step2->checkBox()->isSelected()) << printed;
+}
+
 TEST_F(TextFrontEndTest, GuideNeedsSwipingToItsButton) {
   launch();
   ASSERT_TRUE(rootAs<haldren::GuideViewController>());
@@ -192,6 +223,44 @@ TEST_F(TextFrontEndTest, TapSelectsATableRow) {
   drain();
   const std::string printed = run("tap 第2行");
   EXPECT_EQ(screen->selected, std::vector<long>{1}) << printed;
+  EXPECT_EQ(screensIn(printed), 1);
+}
+
+// A long list that pages: swipe up loads the next page, swipe down refreshes.
+class PagedScreen : public ui::ViewController {
+ public:
+  void viewDidLoad() override {
+    table = std::make_shared<RowsTable>(view()->bounds());
+    table->createRefreshView();
+    table->setUpBlock([this] { ++more; });
+    table->setPullBlock([this] { ++pulls; });
+    view()->addSubview(table);
+    table->reloadData();
+  }
+  class RowsTable : public haldren::PZBaseTableView {
+   public:
+    explicit RowsTable(const ui::Rect& frame)
+        : haldren::PZBaseTableView(frame, ui::TableViewStyle::Plain) {}
+    long numberOfRowsInSection(ui::TableView&, long) override { return 40; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
+                                                             const ui::IndexPath&) override {
+      return std::make_shared<ui::TableViewCell>();
+    }
+  };
+  std::shared_ptr<RowsTable> table;
+  int more = 0;
+  int pulls = 0;
+};
+
+TEST_F(TextFrontEndTest, SwipeUpLoadsMoreAndSwipeDownRefreshes) {
+  launchReturning();
+  auto screen = std::make_shared<PagedScreen>();
+  sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(screen, false); });
+  drain();
+  std::string printed = run("swipe up");
+  EXPECT_EQ(screen->more, 1) << printed;
+  printed = run("swipe down");
+  EXPECT_EQ(screen->pulls, 1) << printed;
   EXPECT_EQ(screensIn(printed), 1);
 }
 

@@ -112,7 +112,8 @@ TEST_F(CircleViewControllerTest, EntriesOpenTheirScreens) {
   auto moments = std::dynamic_pointer_cast<haldren::MomentsController>(topScreen());
   ASSERT_TRUE(moments) << screenText();
   EXPECT_TRUE(moments->hidesBottomBarWhenPushed());
-  ASSERT_TRUE(waitForCommands(3));  // userInfo, controlLine, momentsList
+  // The tab roots load their own lists meanwhile: wait for this one.
+  ASSERT_TRUE(waitFor([&] { return !received("momentsList").empty(); }));
   auto sent = received("momentsList");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].pair(), sys::Value::parse(R"([{"command": "momentsList", "alias": 6402},

@@ -137,6 +137,8 @@ TEST_F(ShowOffTest, FailuresStopTheMerge) {
   auto screen = openShowOff();
   ASSERT_TRUE(screen);
   ASSERT_TRUE(waitFor([&] { return received("userParticipateProjectList").size() == 4; }));
+  // The refusals reach the client after the server has them.
+  ASSERT_TRUE(waitFor([] { return drive::topAlert() != nullptr; }));
   drain();
   EXPECT_TRUE(received("userInitiateProjectList").empty());
   EXPECT_TRUE(screen->oneViewController()->data().empty());
