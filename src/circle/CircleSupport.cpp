@@ -1,5 +1,6 @@
 #include "circle/CircleSupport.h"
 
+#include "account/CommandAnswer.h"
 #include "account/SessionKeys.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
@@ -27,6 +28,16 @@ bool CircleSupport::isOwnUserId(const sys::Value& authorId) {
   const sys::Value own = userId();
   if (own.is_null()) return false;
   return sys::integerValue(authorId) == sys::integerValue(own);
+}
+
+std::optional<std::int64_t> CircleSupport::returnCode(const std::optional<sys::Value>& answer) {
+  const CommandAnswer read = CommandAnswer::read(answer);
+  if (read.kind == CommandAnswer::Kind::unreadable) return std::nullopt;
+  return read.returnCode;
+}
+
+void CircleSupport::showFailure(const std::optional<sys::Value>& answer) {
+  CommandAnswer::read(answer).showFailure();
 }
 
 void CircleSupport::showConnectionFailure() {

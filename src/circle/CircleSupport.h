@@ -20,6 +20,12 @@ class CircleSupport {
   // Whether `authorId` (a number or a numeric text) is the logged-in member.
   static bool isOwnUserId(const sys::Value& authorId);
 
+  // Element 0's `returnCode`, absent when the answer, element 0 or the code
+  // is missing.
+  static std::optional<std::int64_t> returnCode(const std::optional<sys::Value>& answer);
+  // A refusal (its code's alert) or an unreadable answer (the default text,
+  // "请求超时"); nothing for code 0.
+  static void showFailure(const std::optional<sys::Value>& answer);
   // The default alert ("请求超时"), for a request that could not connect.
   static void showConnectionFailure();
   // Answer rows from element `first` on (none when absent).

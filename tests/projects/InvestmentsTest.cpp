@@ -220,6 +220,8 @@ TEST_F(InvestmentsTest, HoldingPageShowsTheTransferStateTheServerAllows) {
     record->setValuesForKeysWithDictionary(holding());
     auto page = std::make_shared<MyProjectViewController>();
     page->setBaseModel(record);
+    // As above my investments, which hides the tab bar.
+    page->setHidesBottomBarWhenPushed(true);
     push(page);
     ASSERT_TRUE(waitFor([&] { return !page->indicator()->isAnimating(); }));
     drain();
@@ -235,9 +237,9 @@ TEST_F(InvestmentsTest, HoldingPageShowsTheTransferStateTheServerAllows) {
     if (code == 0) {
       EXPECT_EQ(page->rightText(3), "可转让");
       EXPECT_TRUE(drive::isShown("可转让"));
-      ASSERT_TRUE(drive::tapText("转让")) << drive::lastError();
+      ASSERT_TRUE(drive::tap(page->transferButton())) << drive::lastError();
       auto transfer = std::dynamic_pointer_cast<TransferViewController>(topScreen());
-      ASSERT_TRUE(transfer);
+      ASSERT_TRUE(transfer) << screenText();
       EXPECT_EQ(transfer->baseModel(), record);
       ASSERT_TRUE(drive::tapBack());
     } else {
