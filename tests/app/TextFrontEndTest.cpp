@@ -120,7 +120,8 @@ TEST_F(TextFrontEndTest, MistakesChangeNothing) {
       {"open NoSuchViewController", "no screen is registered as \"NoSuchViewController\""},
       {"open DrawingPswdViewController [1]", "open needs a class name"},
       {"touch 10", "touch needs a point"},
-      {"touch 5 400", "nothing at 5 400 takes taps"},
+      // The navigation bar's left end: the home tab's card fills the rest.
+      {"touch 5 30", "nothing at 5 30 takes taps"},
   };
   for (const auto& [line, message] : cases) {
     SCOPED_TRACE(line);
