@@ -127,6 +127,8 @@ TEST_F(MomentsControllerTest, LateLoadMoreAfterARefreshIsDropped) {
                   ScriptedAnswer::enciphered(listAnswer(moments(11, 10))).after(0.4));
   server().script("momentsList", ScriptedAnswer::enciphered(listAnswer(moments(50, 4))));
   ASSERT_TRUE(drive::scrollToEnd(table));
+  // The load-more reaches the server first, so it gets the late answer.
+  ASSERT_TRUE(waitFor([&] { return received("momentsList").size() == 2; }));
   ASSERT_TRUE(drive::pullToRefresh(table));
   ASSERT_TRUE(waitFor([&] { return received("momentsList").size() == 3; }));
   ASSERT_TRUE(waitFor([&] { return !ids(*screen).empty() && ids(*screen)[0] == 50; }));
