@@ -75,6 +75,7 @@ Settings Settings::load(const fs::path& file) {
   if (!s.samplePictures.empty() && fs::path(s.samplePictures).is_relative()) {
     s.samplePictures = (file.parent_path() / s.samplePictures).string();
   }
+  if (root.contains("servicePhone")) s.servicePhone = text("servicePhone");
   for (auto [key, target] : {std::pair{"otherInvestLeast", &s.otherInvestLeast},
                              std::pair{"otherInvestUnit", &s.otherInvestUnit}}) {
     auto found = root.find(key);
