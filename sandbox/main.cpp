@@ -154,9 +154,11 @@ int main(int argc, char** argv) {
     sandbox::SandboxStore store(flags->db, flags->seed, flags->reset);
     sandbox::SandboxServer server(
         store, sandbox::ServerOptions{settings, flags->files, flags->pages, flags->tokenLifetime});
-    int port = server.bind(flags->port);
+    std::string failure;
+    int port = server.bind(flags->port, &failure);
     if (port < 0) {
-      std::cerr << "haldren-sandbox: cannot bind 127.0.0.1:" << flags->port << "\n";
+      std::cerr << "haldren-sandbox: cannot serve on 127.0.0.1:" << flags->port << ": " << failure
+                << "\n";
       return 1;
     }
     if (!flags->clientConfig.empty() && !writeClientConfig(configFile, flags->clientConfig, port)) {

@@ -42,7 +42,12 @@ class SandboxProcess {
                    const std::optional<std::string>& origin);
   Exchange command(const std::string& name, int alias, const sys::Value& secondDic);
   Exchange postRaw(const std::string& path, const std::string& body,
-                   const std::optional<std::string>& origin);
+                   const std::optional<std::string>& origin,
+                   const std::string& contentType = "text/plain");
+  // The body of a command request (Base64 of the cipher of [firstDic, secondDic]).
+  std::string commandBody(const sys::Value& firstDic, const sys::Value& secondDic) const;
+  // What the process wrote on its standard error so far.
+  std::string errors() const;
   Exchange get(const std::string& path);
   Exchange upload(const std::string& bytes, const std::string& fileName);
 
