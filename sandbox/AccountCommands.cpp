@@ -1,5 +1,14 @@
-// Commands of the member's account: login and the member's record.
+// Commands of the member's account: login and the member's record,
+// registration, passwords (login and payment), real-name authentication and
+// the change of the mobile number. Every road that an SMS code proves checks
+// the code here too (number, road type, code), and spends it on success.
+#include <ctime>
+#include <string_view>
+#include <utility>
+
+#include "AccountStore.h"
 #include "CommandRegistry.h"
+#include "shell/GetDeviceIPAdress.h"
 
 namespace sandbox {
 namespace {
@@ -7,15 +16,92 @@ namespace {
 // Return codes of these commands.
 constexpr int kSessionExpired = 1;
 constexpr int kNoSuchMember = 3;
+constexpr int kMemberExists = 4;
 constexpr int kWrongPassword = 5;
+constexpr int kWrongCode = 6;
+constexpr int kAlreadyVerified = 10;
+constexpr int kNoRight = 14;
+constexpr int kBadInput = 16;
+constexpr int kSamePassword = 17;
+constexpr int kWrongPayPassword = 1012;
+
+// The code types of the roads' final commands.
+constexpr int kRegistrationCode = 1;
+constexpr int kLoginPasswordCode = 2;
+constexpr int kNewMobileCode = 3;
+constexpr int kPayPasswordResetCode = 4;
+constexpr int kRealNameCode = 19;
+constexpr int kPayPasswordCode = 40;
 
 sys::Value valueOr(const sys::Value& record, const char* key) {
   const sys::Value* value = sys::find(record, key);
   return value ? *value : sys::Value();
 }
 
-// secondDic: mobileNbr, password (upper-case MD5 hex), loginIp, loginMac,
-// loginType, machineType. Element 1: the session values.
+std::string text(const sys::Value& parameters, const char* key) {
+  return sys::stringAt(parameters, key).value_or("");
+}
+
+int number(const sys::Value& parameters, const char* key) {
+  const sys::Value* value = sys::find(parameters, key);
+  return value ? sys::intValue(*value) : 0;
+}
+
+// 32 hex digits of either case: an MD5 digest as the client sends it.
+bool isDigest(const std::string& digest) {
+  if (digest.size() != 32) return false;
+  for (char c : digest) {
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex) return false;
+  }
+  return true;
+}
+
+bool sameDigest(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A free text the client sends percent-escaped, decoded; empty when absent
+// or not UTF-8.
+std::string unescaped(const sys::Value& parameters, const char* key) {
+  auto escaped = sys::stringAt(parameters, key);
+  if (!escaped) return {};
+  return haldren::GetDeviceIPAdress::URLDecodedString(*escaped).value_or("");
+}
+
+// 17 digits and a digit or X.
+bool isIdCardNumber(const std::string& idCard) {
+  if (idCard.size() != 18) return false;
+  for (std::size_t i = 0; i < 17; ++i) {
+    if (idCard[i] < '0' || idCard[i] > '9') return false;
+  }
+  const char last = idCard[17];
+  return (last >= '0' && last <= '9') || last == 'X' || last == 'x';
+}
+
+std::string memberMobile(SandboxStore& store, std::int64_t member) {
+  auto record = store.memberRecord(member);
+  return record ? sys::stringAt(*record, "mobileNbr").value_or("") : std::string();
+}
+
+std::string localTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  localtime_r(&now, &parts);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &parts);
+  return buffer;
+}
+
+// secondDic: mobileNbr, password (MD5 hex), loginIp, loginMac, loginType,
+// machineType. Element 1: the session values.
 sys::Value login(CommandRequest& request) {
   auto mobile = sys::stringAt(request.secondDic, "mobileNbr");
   std::optional<std::int64_t> member;
@@ -24,6 +110,7 @@ sys::Value login(CommandRequest& request) {
   auto digest = sys::stringAt(request.secondDic, "password");
   if (!digest || !request.store.checkPassword(*member, *digest)) return answer(kWrongPassword);
 
+  account::reviewRealName(request.store, *member);
   std::string token = request.store.issueToken(*member, request.tokenLifetime);
   sys::Value record = request.store.memberRecord(*member).value_or(sys::Value::object());
   sys::Value session = sys::Value::object();
@@ -33,6 +120,23 @@ sys::Value login(CommandRequest& request) {
   session["isCheck"] = valueOr(record, "isCheck");
   session["userName"] = valueOr(record, "userName");
   return answer(0, std::move(session));
+}
+
+// The member record as userInfo carries it: every field present, a field the
+// member never filled in as its empty value (null for the texts the member
+// writes, 48 for not verified, 0 for counts).
+sys::Value fullRecord(sys::Value record, bool forOwner) {
+  static const std::pair<const char*, sys::Value> fields[] = {
+      {"userName", ""},     {"realName", nullptr}, {"idCard", nullptr},   {"isCheck", 48},
+      {"isSetDrawPswd", 0}, {"headImg", ""},       {"registerTime", ""},  {"marital", nullptr},
+      {"address", nullptr}, {"educate", nullptr},  {"industry", nullptr}, {"occupation", nullptr},
+      {"income", nullptr},  {"subNum", 0},         {"subedNum", 0},       {"historyProject", 0},
+  };
+  for (const auto& [key, empty] : fields) {
+    if (!forOwner && std::string_view(key) == "idCard") continue;
+    if (!record.contains(key)) record[key] = empty;
+  }
+  return record;
 }
 
 // secondDic: token, userId and, for another member's page, shareId.
@@ -45,13 +149,183 @@ sys::Value userInfo(CommandRequest& request) {
   if (const sys::Value* shareId = sys::find(request.secondDic, "shareId")) {
     wanted = sys::integerValue(*shareId);
   }
+  account::reviewRealName(request.store, wanted);
   auto record = request.store.memberRecord(wanted, wanted == *member);
   if (!record) return answer(kNoSuchMember);
-  return answer(0, std::move(*record));
+  return answer(0, fullRecord(std::move(*record), wanted == *member));
+}
+
+// secondDic: mobileNbr, password (MD5 hex), userName (escaped), loginIp,
+// loginMac, registerType, machineType, phoneVerifyCode (type 1), referenceId.
+// Creates the member as a new member starts; element 1: token and userId.
+sys::Value registerMember(CommandRequest& request) {
+  const std::string mobile = text(request.secondDic, "mobileNbr");
+  const std::string digest = text(request.secondDic, "password");
+  const std::string nickname = unescaped(request.secondDic, "userName");
+  if (!account::isMobileNumber(mobile) || !isDigest(digest) || nickname.empty()) {
+    return answer(kBadInput);
+  }
+  if (request.store.memberIdByMobile(mobile)) return answer(kMemberExists);
+  if (!account::codeMatches(request.store, mobile, kRegistrationCode,
+                            text(request.secondDic, "phoneVerifyCode"))) {
+    return answer(kWrongCode);
+  }
+  sys::Value profile = {{"userName", nickname},
+                        {"realName", nullptr},
+                        {"idCard", nullptr},
+                        {"isCheck", static_cast<int>('0')},
+                        {"isSetDrawPswd", 0},
+                        {"headImg", ""},
+                        {"registerTime", localTime()},
+                        {"marital", nullptr},
+                        {"address", nullptr},
+                        {"educate", nullptr},
+                        {"industry", nullptr},
+                        {"occupation", nullptr},
+                        {"income", nullptr},
+                        {"subNum", 0},
+                        {"subedNum", 0},
+                        {"historyProject", 0}};
+  const std::int64_t member = request.store.createMember(mobile, digest, profile);
+  sys::Value fund = sys::Value::object();
+  for (const char* key : {"ownAmount", "frozenAmount", "loanAmount", "totalInvest",
+                          "historyParticipateFinancingProfit", "historyParticipateCoopProfit",
+                          "historyParticipateLoanProfit", "historyInitFinancingProfit",
+                          "historyInitCoopProfit", "historyInitLoanProfit"}) {
+    fund[key] = "0.00";
+  }
+  request.store.database().run("INSERT INTO accountFunds (userId, record) VALUES (?, ?)",
+                               {member, fund.dump()});
+  account::spendCode(request.store, mobile, kRegistrationCode);
+  return answer(
+      0, {{"token", request.store.issueToken(member, request.tokenLifetime)}, {"userId", member}});
+}
+
+// secondDic: mobileNbr, pswdType (49 login, 50 payment), newPswd (MD5 hex),
+// phoneVerifyCode (type 2 for the login password, 4 for the payment one).
+sys::Value findPassword(CommandRequest& request) {
+  const std::string mobile = text(request.secondDic, "mobileNbr");
+  const int pswdType = number(request.secondDic, "pswdType");
+  const std::string digest = text(request.secondDic, "newPswd");
+  if ((pswdType != '1' && pswdType != '2') || !isDigest(digest)) return answer(kBadInput);
+  auto member = request.store.memberIdByMobile(mobile);
+  if (!member) return answer(kNoSuchMember);
+  const int codeType = pswdType == '1' ? kLoginPasswordCode : kPayPasswordResetCode;
+  if (!account::codeMatches(request.store, mobile, codeType,
+                            text(request.secondDic, "phoneVerifyCode"))) {
+    return answer(kWrongCode);
+  }
+  if (pswdType == '1') {
+    request.store.setPassword(*member, digest);
+  } else {
+    account::setDrawPassword(request.store, *member, digest);
+    request.store.updateMemberProfile(*member, {{"isSetDrawPswd", 1}});
+  }
+  account::spendCode(request.store, mobile, codeType);
+  return answer(0);
+}
+
+// secondDic: token, userId, mobileNbr, pswdType (49 login, 50 payment),
+// oldPswd, newPswd (MD5 hex).
+sys::Value passwordReset(CommandRequest& request) {
+  auto member = request.sessionMember();
+  if (!member) return answer(kSessionExpired);
+  if (text(request.secondDic, "mobileNbr") != memberMobile(request.store, *member)) {
+    return answer(kNoRight);
+  }
+  const int pswdType = number(request.secondDic, "pswdType");
+  const std::string oldDigest = text(request.secondDic, "oldPswd");
+  const std::string newDigest = text(request.secondDic, "newPswd");
+  if ((pswdType != '1' && pswdType != '2') || !isDigest(oldDigest) || !isDigest(newDigest)) {
+    return answer(kBadInput);
+  }
+  if (pswdType == '1') {
+    if (!request.store.checkPassword(*member, oldDigest)) return answer(kWrongPassword);
+  } else if (!account::checkDrawPassword(request.store, *member, oldDigest)) {
+    return answer(kWrongPayPassword);
+  }
+  if (sameDigest(oldDigest, newDigest)) return answer(kSamePassword);
+  if (pswdType == '1') {
+    request.store.setPassword(*member, newDigest);
+  } else {
+    account::setDrawPassword(request.store, *member, newDigest);
+  }
+  return answer(0);
+}
+
+// secondDic: token, userId, drawPswd (MD5 hex), mobileNbr, phoneVerifyCode
+// (type 40).
+sys::Value initDrawPswd(CommandRequest& request) {
+  auto member = request.sessionMember();
+  if (!member) return answer(kSessionExpired);
+  const std::string mobile = text(request.secondDic, "mobileNbr");
+  if (mobile != memberMobile(request.store, *member)) return answer(kNoRight);
+  const std::string digest = text(request.secondDic, "drawPswd");
+  if (!isDigest(digest)) return answer(kBadInput);
+  if (!account::codeMatches(request.store, mobile, kPayPasswordCode,
+                            text(request.secondDic, "phoneVerifyCode"))) {
+    return answer(kWrongCode);
+  }
+  account::setDrawPassword(request.store, *member, digest);
+  request.store.updateMemberProfile(*member, {{"isSetDrawPswd", 1}});
+  account::spendCode(request.store, mobile, kPayPasswordCode);
+  return answer(0);
+}
+
+// secondDic: mobileNbr, token, userId, realName (escaped), idType (48),
+// idCard, Photo1-3, phoneVerifyCode (type 19). The application goes under
+// review (isCheck 50).
+sys::Value credentialIdentify(CommandRequest& request) {
+  auto member = request.sessionMember();
+  if (!member) return answer(kSessionExpired);
+  const std::string mobile = text(request.secondDic, "mobileNbr");
+  if (mobile != memberMobile(request.store, *member)) return answer(kNoRight);
+  auto record = request.store.memberRecord(*member).value_or(sys::Value::object());
+  const sys::Value* state = sys::find(record, "isCheck");
+  const long long check = state ? sys::integerValue(*state) : '0';
+  if (check == '1' || check == '2') return answer(kAlreadyVerified);
+  const std::string name = unescaped(request.secondDic, "realName");
+  const std::string idCard = text(request.secondDic, "idCard");
+  if (name.empty() || number(request.secondDic, "idType") != '0' || !isIdCardNumber(idCard)) {
+    return answer(kBadInput);
+  }
+  if (!account::codeMatches(request.store, mobile, kRealNameCode,
+                            text(request.secondDic, "phoneVerifyCode"))) {
+    return answer(kWrongCode);
+  }
+  request.store.updateMemberProfile(
+      *member, {{"realName", name}, {"idCard", idCard}, {"isCheck", static_cast<int>('2')}});
+  account::spendCode(request.store, mobile, kRealNameCode);
+  return answer(0);
+}
+
+// secondDic: newMobileNbr, token, userId, phoneVerifyCode (type 3, sent to
+// the new number).
+sys::Value phoneNumberReset(CommandRequest& request) {
+  auto member = request.sessionMember();
+  if (!member) return answer(kSessionExpired);
+  const std::string mobile = text(request.secondDic, "newMobileNbr");
+  if (!account::isMobileNumber(mobile)) return answer(kBadInput);
+  if (request.store.memberIdByMobile(mobile)) return answer(kMemberExists);
+  if (!account::codeMatches(request.store, mobile, kNewMobileCode,
+                            text(request.secondDic, "phoneVerifyCode"))) {
+    return answer(kWrongCode);
+  }
+  request.store.changeMobile(*member, mobile);
+  account::spendCode(request.store, mobile, kNewMobileCode);
+  return answer(0);
 }
 
 const CommandRegistration loginRegistration(haldren::Command::login, login);
 const CommandRegistration userInfoRegistration(haldren::Command::userInfo, userInfo);
+const CommandRegistration registerRegistration(haldren::Command::registerUser, registerMember);
+const CommandRegistration findPasswordRegistration(haldren::Command::findPassword, findPassword);
+const CommandRegistration passwordResetRegistration(haldren::Command::passwordReset, passwordReset);
+const CommandRegistration initDrawPswdRegistration(haldren::Command::initDrawPswd, initDrawPswd);
+const CommandRegistration credentialIdentifyRegistration(haldren::Command::credentialIdentify,
+                                                         credentialIdentify);
+const CommandRegistration phoneNumberResetRegistration(haldren::Command::phoneNumberReset,
+                                                       phoneNumberReset);
 
 }  // namespace
 }  // namespace sandbox

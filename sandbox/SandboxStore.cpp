@@ -208,11 +208,11 @@ void SandboxStore::seed(const sys::Value& seed, const std::filesystem::path& see
       }
       profile[key] = value;
     }
-    std::string salt = randomHex(16);
+    std::string salt = newSalt();
     db_.run(
         "INSERT INTO members (userId, mobileNbr, passwordSalt, passwordHash, profile) "
         "VALUES (?, ?, ?, ?, ?)",
-        {userId, mobile, salt, hashPassword(md5UpperHex(password), salt), compact(profile)});
+        {userId, mobile, salt, hashDigest(md5UpperHex(password), salt), compact(profile)});
     if (const sys::Value* tokens = sys::find(member, "tokens")) {
       if (!tokens->is_array()) badSeed(where + ": \"tokens\" must be an array");
       for (const auto& token : *tokens) {
@@ -269,8 +269,44 @@ bool SandboxStore::checkPassword(std::int64_t userId, const std::string& digest)
   auto statement =
       db_.query("SELECT passwordSalt, passwordHash FROM members WHERE userId = ?", {userId});
   if (!statement.step()) return false;
-  std::string expected = statement.text(1);
-  std::string given = hashPassword(digest, statement.text(0));
+  return sameHash(hashDigest(digest, statement.text(0)), statement.text(1));
+}
+
+void SandboxStore::setPassword(std::int64_t userId, const std::string& digest) {
+  const std::string salt = newSalt();
+  db_.run("UPDATE members SET passwordSalt = ?, passwordHash = ? WHERE userId = ?",
+          {salt, hashDigest(digest, salt), userId});
+}
+
+std::int64_t SandboxStore::createMember(const std::string& mobileNbr, const std::string& digest,
+                                        const sys::Value& profile) {
+  auto statement = db_.query("SELECT COALESCE(MAX(userId), 10000) + 1 FROM members");
+  statement.step();
+  const std::int64_t userId = statement.integer(0);
+  const std::string salt = newSalt();
+  db_.run(
+      "INSERT INTO members (userId, mobileNbr, passwordSalt, passwordHash, profile) "
+      "VALUES (?, ?, ?, ?, ?)",
+      {userId, mobileNbr, salt, hashDigest(digest, salt), compact(profile)});
+  return userId;
+}
+
+void SandboxStore::changeMobile(std::int64_t userId, const std::string& mobileNbr) {
+  db_.run("UPDATE members SET mobileNbr = ? WHERE userId = ?", {mobileNbr, userId});
+}
+
+std::string SandboxStore::newSalt() {
+  return randomHex(16);
+}
+
+std::string SandboxStore::hashDigest(const std::string& digest, const std::string& salt) {
+  std::string upper = digest;
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return hashPassword(upper, salt);
+}
+
+bool SandboxStore::sameHash(const std::string& given, const std::string& expected) {
   // Constant-time comparison of equal-length hex texts.
   if (given.size() != expected.size()) return false;
   unsigned char diff = 0;

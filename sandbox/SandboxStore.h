@@ -34,10 +34,17 @@
 #include <optional>
 #include <string>
 
-#include "SandboxDatabase.h"
 #include "platform/foundation/Value.h"
+#include "platform/store/Database.h"
 
 namespace sandbox {
+
+// The SQLite layer the client's object store uses too.
+using store::Database;
+using store::DatabaseError;
+using store::SqlValue;
+using store::Statement;
+using store::Transaction;
 
 class SandboxStore;
 
@@ -64,9 +71,17 @@ class SandboxStore {
   // Members.
   std::optional<std::int64_t> memberIdByMobile(const std::string& mobileNbr);
   bool memberExists(std::int64_t userId);
-  // Whether `digest` (the upper-case MD5 hex the client sends) is the
+  // Whether `digest` (the MD5 hex the client sends, in either case) is the
   // member's password.
   bool checkPassword(std::int64_t userId, const std::string& digest);
+  // Makes `digest` (MD5 hex, either case) the member's login password.
+  void setPassword(std::int64_t userId, const std::string& digest);
+  // A new member with this number, password digest and profile; its id is
+  // one above the highest so far. Throws when the number is taken.
+  std::int64_t createMember(const std::string& mobileNbr, const std::string& digest,
+                            const sys::Value& profile);
+  // Moves the member to another mobile number (unique).
+  void changeMobile(std::int64_t userId, const std::string& mobileNbr);
   // The member's record: userId, mobileNbr and the profile. `forOwner`
   // false leaves out what only the member may see (mobile number, identity
   // card).
@@ -97,6 +112,16 @@ class SandboxStore {
   void seed(const sys::Value& seed, const std::filesystem::path& seedFile);
   bool hasSchema();
   static std::string hashPassword(const std::string& digest, const std::string& salt);
+
+ public:
+  // Salted PBKDF2-HMAC-SHA256 of a digest, compared in constant time; the
+  // digest's case does not matter (the platform's server compares digests
+  // case-insensitively). Shared with the payment passwords.
+  static std::string newSalt();
+  static std::string hashDigest(const std::string& digest, const std::string& salt);
+  static bool sameHash(const std::string& given, const std::string& expected);
+
+ private:
   static std::string tokenHash(const std::string& token);
 
   Database db_;

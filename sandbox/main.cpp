@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "AccountStore.h"
 #include "SandboxServer.h"
 #include "SandboxStore.h"
 #include "platform/foundation/AppHome.h"
@@ -34,7 +35,7 @@ void usage(std::ostream& out) {
   out << "usage: haldren-sandbox [--port N] [--print-port] [--db PATH] [--seed PATH]\n"
          "                       [--config PATH] [--pages PATH] [--files PATH]\n"
          "                       [--token-lifetime SECONDS] [--reset]\n"
-         "                       [--client-config PATH]\n"
+         "                       [--client-config PATH] [--approve-real-names]\n"
          "  --port N            loopback port; 0 (the default) picks a free one\n"
          "  --print-port        print the bound port on stdout, one line, before serving\n"
          "  --db PATH           SQLite file (default: <temp>/haldren-sandbox/sandbox.db)\n"
@@ -45,6 +46,8 @@ void usage(std::ostream& out) {
          "  --files PATH        uploaded pictures (default: files/ beside the store)\n"
          "  --token-lifetime S  seconds a login token stays valid (default 30 days)\n"
          "  --reset             rebuild the store from the seed\n"
+         "  --approve-real-names  approve each real-name application under review the\n"
+         "                      next time the member's record is read\n"
          "  --client-config P   once bound, write P: the settings file with commandURL,\n"
          "                      uploadURL, pictureServer and webServer pointed at this server\n";
 }
@@ -70,6 +73,8 @@ std::optional<Flags> parse(int argc, char** argv) {
     long long number = 0;
     if (arg == "--print-port") {
       flags.printPort = true;
+    } else if (arg == "--approve-real-names") {
+      sandbox::account::setApproveRealNames(true);
     } else if (arg == "--reset") {
       flags.reset = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -148,6 +153,12 @@ int main(int argc, char** argv) {
   try {
     const std::filesystem::path configFile = flags->config.value_or(sys::Settings::defaultFile());
     sys::Settings settings = sys::Settings::load(configFile);
+    // The server keeps its times in the members' zone, as the client shows
+    // and sends them.
+    if (!settings.timeZone.empty()) {
+      setenv("TZ", settings.timeZone.c_str(), 1);
+      tzset();
+    }
     if (!flags->db.parent_path().empty()) {
       std::filesystem::create_directories(flags->db.parent_path());
     }

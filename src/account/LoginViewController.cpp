@@ -1,8 +1,6 @@
 #include "account/LoginViewController.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "account/AccountText.h"
 #include "account/ForgetPasswordViewController.h"
 #include "account/IMAccount.h"
 #include "account/RegisterViewController.h"
@@ -28,12 +26,6 @@ namespace {
 
 const ui::Color kAccent = ui::Color::rgb(0.99, 0.17, 0.03);
 
-std::string upperCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
 }  // namespace
 
 LoginViewController::LoginViewController() = default;
@@ -52,7 +44,7 @@ sys::Value LoginViewController::loginParameters(const std::string& number,
                                                 const std::string& password) {
   sys::Value secondDic = sys::Value::object();
   secondDic["mobileNbr"] = number;
-  secondDic["password"] = upperCase(GetDeviceIPAdress::md5HexDigest(password));
+  secondDic["password"] = upperMd5(password);
   secondDic["loginIp"] = GetDeviceIPAdress::deviceIPAdress();
   secondDic["loginMac"] = kLoginMac;
   secondDic["loginType"] = static_cast<int>('3');

@@ -13,6 +13,14 @@ std::string SessionKeys::avatarKey(const std::string& mobile) {
   return "myheadId" + mobile;
 }
 
+sys::Value SessionKeys::stored(const std::string& key) {
+  return sys::UserDefaults::standard().objectForKey(key).value_or(sys::Value());
+}
+
+std::string SessionKeys::username() {
+  return sys::UserDefaults::standard().stringForKey(kUsername).value_or("");
+}
+
 void SessionKeys::write(const std::string& key, const sys::Value* value) {
   auto& defaults = sys::UserDefaults::standard();
   if (!value || value->is_null()) {
@@ -32,6 +40,14 @@ std::optional<std::string> SessionKeys::rememberedPassword(const std::string& mo
 
 void SessionKeys::rememberPassword(const std::string& mobile, const std::string& password) {
   sys::Keychain::standard().setString(pwdKey(mobile), password);
+}
+
+std::optional<std::string> SessionKeys::secret(const std::string& key) {
+  return sys::Keychain::standard().stringForKey(key);
+}
+
+void SessionKeys::storeSecret(const std::string& key, const std::string& value) {
+  sys::Keychain::standard().setString(key, value);
 }
 
 void SessionKeys::storeLogin(const std::string& mobile, const std::string& password,

@@ -26,12 +26,19 @@ class SessionKeys {
   static constexpr const char* kNickDic = "nickDic";
   static constexpr const char* kCode = "code";
   static constexpr const char* kRealNameCode = "realNameCode";
+  static constexpr const char* kOldPassword = "old_password";
 
   // "pwdKey:" followed by the mobile number: the keychain key of the login
   // password remembered for that number.
   static std::string pwdKey(const std::string& mobile);
   // "myheadId" followed by the mobile number: the address of the avatar.
   static std::string avatarKey(const std::string& mobile);
+
+  // The stored value of `key` as a command sends it: as it is stored, null
+  // when the key is absent.
+  static sys::Value stored(const std::string& key);
+  // The stored mobile number, empty when none is stored.
+  static std::string username();
 
   // Stores `value` under `key`; nullptr or JSON null removes the key.
   static void write(const std::string& key, const sys::Value* value);
@@ -41,6 +48,12 @@ class SessionKeys {
   // The login password remembered for `mobile`, absent when none is.
   static std::optional<std::string> rememberedPassword(const std::string& mobile);
   static void rememberPassword(const std::string& mobile, const std::string& password);
+
+  // The secrets the roads keep between their screens (the SMS codes under
+  // `code` and `realNameCode`, the password just set under `old_password`):
+  // in the keychain under those names, never in the user defaults.
+  static std::optional<std::string> secret(const std::string& key);
+  static void storeSecret(const std::string& key, const std::string& value);
 
   // The session of a successful login, in this order: `username` the typed
   // number, its password in the keychain, then `token`, `userId`, `realName`

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "client/ServiceCommands.h"
 #include "client/ShowingScreens.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
@@ -166,7 +167,8 @@ std::string TextFrontEnd::helpText() {
          "{\"aps\":{\"alert\":\"hi\"},\"type\":2}\n"
          "  background          send the app to the background\n"
          "  foreground          bring it back\n"
-         "  wait SECONDS        let the client run, then show the screen\n"
+         "  wait SECONDS        let the client run, then show the screen\n" +
+         serviceCommandsHelp() +
          "  show                show the screen\n"
          "  help                this text\n"
          "  quit                end\n";
@@ -322,6 +324,8 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
     return false;
   }
 
+  if (runServices(command, args)) return !busy_;
+
   static const std::vector<std::string> actions = {
       "tap", "type", "back", "tab", "swipe", "alert", "push", "background", "foreground"};
   if (std::find(actions.begin(), actions.end(), command) == actions.end()) {
@@ -365,6 +369,15 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
   if (!acted) return true;
   printWhenSettled();
   return false;
+}
+
+bool TextFrontEnd::runServices(const std::string& command, const std::string& args) {
+  std::optional<ServiceCommandResult> result;
+  sys::RunLoop::main().turn([&] { result = runServiceCommand(command, unquote(args)); });
+  if (!result) return false;
+  if (!result->message.empty()) report(result->message);
+  if (result->acted) printWhenSettled();
+  return true;
 }
 
 void TextFrontEnd::tap(const std::string& text) {

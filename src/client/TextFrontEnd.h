@@ -10,6 +10,7 @@
 //   swipe left|right   pages the showing paging view
 //   alert BUTTON       answers the open alert
 //   push JSON          a remote notification with this payload
+//   sms send|cancel|fail  answers the open SMS composer
 //   background, foreground
 //   wait SECONDS       lets the client run, then prints
 //   show, help, quit
@@ -78,6 +79,8 @@ class TextFrontEnd {
   void swipe(const std::string& arg);
   void answerAlert(const std::string& title);
   void push(const std::string& json);
+  // The phone services' own commands (sms ...); false when `command` is not one.
+  bool runServices(const std::string& command, const std::string& args);
 
   std::ostream& out_;
   std::deque<std::string> queue_;

@@ -1,102 +1,242 @@
 #include "funds/MineViewController.h"
 
-#include "account/LoginViewController.h"
+#include "funds/FundFlowTimes.h"
+#include "funds/Money.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/PercentEscape.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/Storyboard.h"
 #include "shell/AppDelegate.h"
+#include "shell/PZAlertView.h"
+#include "shell/PZDataService.h"
 #include "shell/ScreenRegistry.h"
-#include "shell/WelcomeController.h"
 
 namespace haldren {
 
+namespace {
+
+// The code a sender acts on: element 0's `returnCode`, or -1 (the default
+// alert text) for an answer that cannot be read.
+std::int64_t returnCodeOf(const std::optional<sys::Value>& answer) {
+  if (!answer || !answer->is_array() || answer->empty()) return -1;
+  const sys::Value* code = sys::find((*answer)[0], "returnCode");
+  if (!code || !(code->is_number() || code->is_string())) return -1;
+  return sys::integerValue(*code);
+}
+
+sys::Value stored(const char* key) {
+  return sys::UserDefaults::standard().objectForKey(key).value_or(sys::Value());
+}
+
+// token and userId as the session keys hold them.
+sys::Value sessionParameters() {
+  sys::Value parameters = sys::Value::object();
+  parameters["token"] = stored("token");
+  parameters["userId"] = stored("userId");
+  return parameters;
+}
+
+bool isPresent(const sys::Value* value) {
+  return value && !value->is_null();
+}
+
+}  // namespace
+
 void MineViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
+  navigationItem()->setBackBarButtonItem(ui::BarButtonItem::withTitle("返回"));
   isLogin_ = AppDelegate::shared()->isLogin();
   mineModel_ = std::make_shared<MineModel>();
+  createTableView();
+  createIndicator();
+  mineTableView_->setIsLogin(isLogin_);
+  mineTableView_->setMineModel(mineModel_);
+  mineTableView_->reloadData();
+  if (!isLogin_) setTitle("更多");
+  creatNavItems(isLogin_);
+  if (isLogin_) {
+    loadAccountFund();
+    loadFundFlow();
+  }
+}
 
+void MineViewController::viewWillAppear(bool animated) {
+  BaseViewController::viewWillAppear(animated);
+  if (auto navigation = navigationController()) {
+    navigation->navigationBar()->setTranslucent(false);
+  }
+  if (!isLogin_) return;
+  indicator_->startAnimating();
+  mineTableView_->setUserInteractionEnabled(false);
+  loadUserInfo();
+  loadAccountFund();
+}
+
+void MineViewController::createTableView() {
+  const ui::Size screen = ui::Screen::main().bounds().size;
+  mineTableView_ = std::make_shared<MineTableView>(
+      ui::Rect{0, 0, screen.width, screen.height - 64 - 50}, ui::TableViewStyle::Grouped);
+  view()->addSubview(mineTableView_);
+}
+
+void MineViewController::createIndicator() {
+  const ui::Size screen = ui::Screen::main().bounds().size;
+  indicator_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::WhiteLarge);
+  indicator_->setFrame({screen.width / 2 - 40, screen.height / 2 - 80, 80, 80});
+  indicator_->setBackgroundColor(ui::Color::black());
+  indicator_->setCornerRadius(5);
+  indicator_->setClipsToBounds(true);
+  indicator_->setAlpha(0.8);
+  view()->addSubview(indicator_);
+}
+
+void MineViewController::creatNavItems(bool isLogin) {
   settingButton_ = std::make_shared<ui::Button>(ui::Rect{0, 0, 20, 20});
   settingButton_->setImage(ui::Image::named("设置.png"));
   settingButton_->addTarget(this, &MineViewController::setAction, ui::ControlEvent::TouchUpInside);
-  settingButton_->setHidden(!isLogin_);
+  settingButton_->setHidden(!isLogin);
   navigationItem()->setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(settingButton_));
-
-  if (!isLogin_) {
-    setTitle("更多");
-    buildVisitorForm();
-  }
 }
 
-void MineViewController::buildVisitorForm() {
-  const double width = ui::Screen::main().bounds().size.width;
-  const std::vector<std::pair<std::string, void (MineViewController::*)()>> rows = {
-      {"关于Haldren", &MineViewController::aboutAction},
-      {"欢迎页", &MineViewController::welcomeAction},
-      {"联系我们", &MineViewController::contactAction},
-      {"帮助中心", &MineViewController::helpAction},
-  };
-  double y = 64 + 20;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i == 3) y += 20;  // the help row stands in a section of its own
-    auto row = std::make_shared<ui::Button>(ui::Rect{0, y, width, 44});
-    row->setTitle(rows[i].first);
-    row->setTitleColor(ui::Color::white(0.3255));
-    row->setBackgroundColor(ui::Color::whiteColor());
-    row->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Left);
-    row->addTarget(this, rows[i].second, ui::ControlEvent::TouchUpInside);
-    view()->addSubview(row);
-    rows_.push_back(row);
-    y += 44;
-  }
-  loginButton_ = std::make_shared<ui::Button>(ui::Rect{width / 3, y + 80, width / 3, 40});
-  loginButton_->setTitle("登录");
-  loginButton_->setBackgroundColor(loginButtonColor());
-  loginButton_->setCornerRadius(5);
-  loginButton_->addTarget(this, &MineViewController::loginAction, ui::ControlEvent::TouchUpInside);
-  view()->addSubview(loginButton_);
+void MineViewController::loadAccountFund() {
+  auto screen = self<MineViewController>();
+  PZDataService::send(
+      Command::accountFund, sessionParameters(),
+      [screen](const std::optional<sys::Value>& answer) { screen->accountFundAnswered(answer); },
+      [](const net::Error& error) { sys::Log::write(error.message); });
 }
 
-void MineViewController::push(const ui::ViewControllerPtr& screen) {
-  auto navigation = navigationController();
-  if (!screen || !navigation) return;
-  screen->setHidesBottomBarWhenPushed(true);
-  navigation->pushViewController(screen, true);
+void MineViewController::loadFundFlow() {
+  sys::Value parameters = sys::Value::object();
+  parameters["page"] = 1;
+  parameters["size"] = 1000;
+  parameters["token"] = stored("token");
+  parameters["userId"] = stored("userId");
+  parameters["orderType"] = "";
+  parameters["fromTime"] = fundtimes::dayStartText();
+  parameters["toTime"] = fundtimes::nowText();
+  parameters["projectId"] = 0;
+  parameters["projectType"] = "0";
+  auto screen = self<MineViewController>();
+  PZDataService::send(
+      Command::fundFlow, parameters,
+      [screen](const std::optional<sys::Value>& answer) { screen->fundFlowAnswered(answer); },
+      [](const net::Error& error) { sys::Log::write("error=" + error.message); });
 }
 
-void MineViewController::pushByName(const std::string& className) {
-  auto screen = ScreenRegistry::create(className);
-  if (!screen) {
-    sys::Log::write("no screen registered for " + className);
+void MineViewController::loadUserInfo() {
+  auto screen = self<MineViewController>();
+  PZDataService::send(
+      Command::userInfo, sessionParameters(),
+      [screen](const std::optional<sys::Value>& answer) { screen->userInfoAnswered(answer); },
+      [screen](const net::Error& error) {
+        sys::Log::write(error.message);
+        screen->userInfoEnded();
+      });
+}
+
+void MineViewController::accountFundAnswered(const std::optional<sys::Value>& answer) {
+  const std::int64_t code = returnCodeOf(answer);
+  if (code != 0) {
+    PZAlertView::showAlertView(code);
     return;
   }
-  push(screen);
+  if (answer->size() < 2 || !(*answer)[1].is_object()) return;
+  mineModel_->setValuesForKeysWithDictionary((*answer)[1]);
+  mineTableView_->setMineModel(mineModel_);
+  mineTableView_->reloadData();
+}
+
+std::int64_t MineViewController::interestCents(const std::optional<sys::Value>& answer) {
+  std::int64_t sum = 0;
+  if (!answer || !answer->is_array()) return sum;
+  for (std::size_t i = 2; i < answer->size(); ++i) {
+    const sys::Value& row = (*answer)[i];
+    const sys::Value* type = sys::find(row, "orderType");
+    if (!type || sys::intValue(*type) != 4) continue;
+    const sys::Value* amount = sys::find(row, "amount");
+    if (amount) sum = money::add(sum, money::cents(*amount));
+  }
+  return sum;
+}
+
+void MineViewController::fundFlowAnswered(const std::optional<sys::Value>& answer) {
+  const std::int64_t profit = interestCents(answer);
+  PZAlertView::showAlertView(returnCodeOf(answer));
+  mineTableView_->setRecentProfit(profit);
+  mineTableView_->reloadData();
+}
+
+void MineViewController::userInfoEnded() {
+  indicator_->stopAnimating();
+  mineTableView_->setUserInteractionEnabled(true);
+}
+
+void MineViewController::userInfoAnswered(const std::optional<sys::Value>& answer) {
+  userInfoEnded();
+  const std::int64_t code = returnCodeOf(answer);
+  if (code != 0) {
+    PZAlertView::showAlertView(code);
+    return;
+  }
+  if (answer->size() < 2 || !(*answer)[1].is_object()) return;
+  const sys::Value& record = (*answer)[1];
+  mineModel_->setValuesForKeysWithDictionary(record);
+  mineTableView_->setMineModel(mineModel_);
+  storeProfile(record);
+  mineTableView_->reloadData();
+}
+
+void MineViewController::storeProfile(const sys::Value& record) {
+  auto& defaults = sys::UserDefaults::standard();
+  // A key the answer leaves out keeps what is stored: a missing `isCheck`
+  // must not make a verified member unverified.
+  for (const char* key : {"isCheck", "isSetDrawPswd"}) {
+    const sys::Value* value = sys::find(record, key);
+    if (isPresent(value)) defaults.setObject(key, *value);
+  }
+
+  for (const char* key : {"marital", "address", "industry", "income", "educate", "occupation"}) {
+    if (mineModel_->valueForKey(key).is_null()) mineModel_->setValueForKey(key, "");
+  }
+  sys::Value nickDic = sys::Value::object();
+  for (const char* key : {"marital", "address", "educate", "industry", "occupation", "income"}) {
+    nickDic[key] = mineModel_->valueForKey(key);
+  }
+  defaults.setObject("nickDic", nickDic);
+
+  if (auto username = defaults.stringForKey("username")) {
+    const std::string avatarKey = "myheadId" + *username;
+    const sys::Value* headImg = sys::find(record, "headImg");
+    if (headImg && headImg->is_string() && !headImg->get_ref<const std::string&>().empty()) {
+      defaults.setString(avatarKey, sys::Settings::current().pictureServer + "/head_image/" +
+                                        sys::escapedPathSegment(headImg->get<std::string>()));
+    } else {
+      defaults.removeObjectForKey(avatarKey);
+    }
+  }
+
+  const sys::Value* userName = sys::find(record, "userName");
+  if (isPresent(userName)) defaults.setObject("nickName", *userName);
 }
 
 void MineViewController::setAction() {
-  auto storyboard = ui::Storyboard::named("Mine");
-  if (!storyboard) return;
-  auto screen = storyboard->instantiateViewController("SettingViewController");
+  sys::Value properties = sys::Value::object();
+  properties["mineModel"] = mineModel_->dictionary();
+  auto screen = ScreenRegistry::create("SettingViewController", properties);
   auto navigation = navigationController();
-  if (screen && navigation) navigation->pushViewController(screen, true);
-}
-
-void MineViewController::aboutAction() {
-  pushByName("AboutViewController");
-}
-void MineViewController::welcomeAction() {
-  push(std::make_shared<WelcomeController>());
-}
-void MineViewController::contactAction() {
-  pushByName("ContactController");
-}
-void MineViewController::helpAction() {
-  pushByName("HelpCenterViewController");
-}
-void MineViewController::loginAction() {
-  push(std::make_shared<LoginViewController>());
+  if (!screen || !navigation) {
+    sys::Log::write("no settings screen to open");
+    return;
+  }
+  if (auto holder = std::dynamic_pointer_cast<MineModelHolder>(screen)) {
+    holder->setMineModel(mineModel_);
+  }
+  navigation->pushViewController(screen, true);
 }
 
 }  // namespace haldren

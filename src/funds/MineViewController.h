@@ -1,13 +1,19 @@
 #pragma once
-// The Mine tab's root screen (storyboard "Mine"). For now it shows the
-// visitor's form while nobody is logged in: title "更多", rows "关于Haldren",
-// "欢迎页", "联系我们" and "帮助中心", and the button "登录", each pushing its
-// screen with the bottom bar hidden. A logged-in member sees an empty page
-// with the settings button until the fund overview comes with the funds.
+// The Mine tab's root screen (storyboard "Mine"). It owns the login state,
+// the member's record `mineModel` (made empty at load, then only filled, and
+// shared with the table, the account-funds screen and the settings screen)
+// and the three commands that fill it. While a member is logged in, the load
+// sends `accountFund` and `fundFlow` (today's rows, for yesterday's profit)
+// and every appearance `userInfo` and `accountFund`; the profile answer
+// rewrites the session keys `isCheck`, `isSetDrawPswd`, `nickDic`, the avatar
+// address and `nickName`. A visitor's tab ("更多") sends nothing.
+#include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
+#include <optional>
 
+#include "funds/MineTableView.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "shell/BaseViewController.h"
 #include "shell/MineModel.h"
@@ -19,36 +25,40 @@ class MineViewController : public BaseViewController {
   MineViewController() = default;
 
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
 
   // The login flag as it stood when the view loaded.
   bool isLogin() const { return isLogin_; }
-  // The member's record, made empty at load and handed on by reference.
   const std::shared_ptr<MineModel>& mineModel() const { return mineModel_; }
-
-  // The settings button: the storyboard screen "SettingViewController".
-  void setAction();
-  // The visitor's rows and button.
-  void aboutAction();
-  void welcomeAction();
-  void contactAction();
-  void helpAction();
-  void loginAction();
-
-  const std::vector<std::shared_ptr<ui::Button>>& visitorRows() const { return rows_; }
-  const std::shared_ptr<ui::Button>& loginButton() const { return loginButton_; }
+  const std::shared_ptr<MineTableView>& mineTableView() const { return mineTableView_; }
+  const std::shared_ptr<ui::ActivityIndicatorView>& indicator() const { return indicator_; }
   const std::shared_ptr<ui::Button>& settingButton() const { return settingButton_; }
 
-  static ui::Color loginButtonColor() { return ui::Color::rgb(0.9843, 0.3019, 0.3255, 1); }
+  // The settings button: "SettingViewController" by class name, handed the
+  // shared record (MineModelHolder) and pushed.
+  void setAction();
+
+  // Yesterday's profit in cents: the interest rows (`orderType` 4) of a
+  // fund-flow answer, added exactly.
+  static std::int64_t interestCents(const std::optional<sys::Value>& answer);
 
  private:
-  void buildVisitorForm();
-  void push(const ui::ViewControllerPtr& screen);
-  void pushByName(const std::string& className);
+  void createTableView();
+  void createIndicator();
+  void creatNavItems(bool isLogin);
+  void loadAccountFund();
+  void loadFundFlow();
+  void loadUserInfo();
+  void accountFundAnswered(const std::optional<sys::Value>& answer);
+  void fundFlowAnswered(const std::optional<sys::Value>& answer);
+  void userInfoAnswered(const std::optional<sys::Value>& answer);
+  void userInfoEnded();
+  void storeProfile(const sys::Value& record);
 
   bool isLogin_ = false;
   std::shared_ptr<MineModel> mineModel_;
-  std::vector<std::shared_ptr<ui::Button>> rows_;
-  std::shared_ptr<ui::Button> loginButton_;
+  std::shared_ptr<MineTableView> mineTableView_;
+  std::shared_ptr<ui::ActivityIndicatorView> indicator_;
   std::shared_ptr<ui::Button> settingButton_;
 };
 

@@ -12,6 +12,8 @@
 #include <memory>
 
 #include "platform/crypto/Md5.h"
+#include "platform/foundation/PercentEscape.h"
+#include "platform/foundation/Utf8.h"
 #include "platform/ui/Screen.h"
 
 namespace haldren {
@@ -41,24 +43,8 @@ class Rule {
   std::unique_ptr<icu::RegexPattern> pattern_;
 };
 
-bool isValidUtf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  int32_t i = 0;
-  while (i < length) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using sys::hexDigitValue;
+using sys::isValidUtf8;
 
 void appendUtf8(std::string& out, UChar32 c) {
   uint8_t buffer[U8_MAX_LENGTH];
@@ -77,8 +63,8 @@ std::optional<char16_t> readEscape(std::string_view text, std::size_t& i) {
   std::size_t j = i + 2;
   unsigned unit = 0;
   int digits = 0;
-  while (digits < 4 && j < text.size() && hexValue(text[j]) >= 0) {
-    unit = unit * 16 + static_cast<unsigned>(hexValue(text[j]));
+  while (digits < 4 && j < text.size() && hexDigitValue(text[j]) >= 0) {
+    unit = unit * 16 + static_cast<unsigned>(hexDigitValue(text[j]));
     ++j;
     ++digits;
   }
@@ -142,19 +128,7 @@ std::string GetDeviceIPAdress::md5HexDigest(std::string_view text) {
 }
 
 std::optional<std::string> GetDeviceIPAdress::URLDecodedString(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-        hexValue(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  if (!isValidUtf8(out)) return std::nullopt;
-  return out;
+  return sys::removingPercentEscapes(text);
 }
 
 std::optional<std::string> GetDeviceIPAdress::replaceUnicode(std::string_view text) {

@@ -1,9 +1,10 @@
 #include "shell/PZDataService.h"
 
-#include <ctime>
 #include <memory>
 #include <utility>
 
+#include "platform/foundation/CalendarClock.h"
+#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -148,12 +149,8 @@ void PZDataService::send(Command command, const sys::Value& secondDic, SuccessBl
 
 std::string PZDataService::uploadFileName() {
   const auto username = sys::UserDefaults::standard().stringForKey("username");
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32] = {};
-  std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
-  return username.value_or("(null)") + stamp + ".png";
+  const sys::DateFormatter stamp("yyyyMMddHHmmss");
+  return username.value_or("(null)") + stamp.stringFromDate(sys::CalendarClock::now()) + ".png";
 }
 
 void PZDataService::upLoadFileWithURL(const std::string& url, std::string png, SuccessBlock block1,

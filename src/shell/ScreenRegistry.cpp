@@ -1,6 +1,7 @@
 #include "shell/ScreenRegistry.h"
 
 #include <map>
+#include "platform/foundation/ResetList.h"
 
 namespace haldren {
 
@@ -31,5 +32,10 @@ ui::ViewControllerPtr ScreenRegistry::create(const std::string& className,
 void ScreenRegistry::unregisterAll() {
   factories().clear();
 }
+
+namespace {
+const sys::ResetRegistration registryReset("screen registry", sys::ResetStage::services,
+                                           [] { ScreenRegistry::unregisterAll(); });
+}  // namespace
 
 }  // namespace haldren

@@ -8,6 +8,7 @@
 
 #include "circle/MyFansViewController.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/MessageComposeViewController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
@@ -192,6 +193,36 @@ TEST_F(TextFrontEndTest, TapSelectsATableRow) {
   const std::string printed = run("tap 第2行");
   EXPECT_EQ(screen->selected, std::vector<long>{1}) << printed;
   EXPECT_EQ(screensIn(printed), 1);
+}
+
+// The SMS composer shows like a screen and is answered with sms.
+TEST_F(TextFrontEndTest, SmsAnswersTheOpenComposer) {
+  using services::MessageComposeResult;
+  using services::MessageComposeViewController;
+  launchReturning();
+  std::string printed = run("sms send");
+  EXPECT_NE(printed.find("no SMS composer is open"), std::string::npos) << printed;
+
+  for (const auto& [line, result] : {std::pair{"sms send", MessageComposeResult::Sent},
+                                     std::pair{"sms cancel", MessageComposeResult::Cancelled},
+                                     std::pair{"sms fail", MessageComposeResult::Failed}}) {
+    SCOPED_TRACE(line);
+    auto composer = std::make_shared<MessageComposeViewController>();
+    composer->setRecipients({"13800138000"});
+    composer->setBody("来Haldren吧");
+    sys::RunLoop::main().turn([&] { root()->presentViewController(composer, false); });
+    drain();
+    printed = run("show");
+    EXPECT_NE(printed.find("收件人：13800138000"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("来Haldren吧"), std::string::npos) << printed;
+    printed = run(line);
+    EXPECT_EQ(screensIn(printed), 1) << printed;
+    EXPECT_EQ(MessageComposeViewController::outbox().back().result, result);
+    sys::RunLoop::main().turn([&] { composer->dismissViewController(false); });
+    drain();
+  }
+  printed = run("sms later");
+  EXPECT_NE(printed.find("sms needs send, cancel or fail"), std::string::npos) << printed;
 }
 
 TEST_F(TextFrontEndTest, WaitHoldsTheQueueOnTheClock) {

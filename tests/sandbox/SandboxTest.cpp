@@ -59,7 +59,8 @@ TEST_F(SandboxTest, LoginAnswersBySeedMembers) {
   const std::vector<Case> cases = {
       {"right password", "13800000001", upperMd5("abc123"), 0},
       {"wrong password", "13800000001", upperMd5("abc124"), 5},
-      {"lower-case digest of the right password", "13800000001", crypto::md5Hex("abc123"), 5},
+      // Digests are compared in either case, as the platform's server does.
+      {"lower-case digest of the right password", "13800000001", crypto::md5Hex("abc123"), 0},
       {"empty password", "13800000001", "", 5},
       {"unknown number", "13811112222", upperMd5("abc123"), 3},
       {"number of another member with this password", "13900000002", upperMd5("abc123"), 5},

@@ -12,7 +12,9 @@
 #include "platform/crypto/Aes.h"
 #include "platform/crypto/Base64.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
@@ -42,9 +44,9 @@ struct Outcome {
 class PZDataServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    sys::ResetList::runAll();
     sys::AppHome::setTemporary();
     sys::Log::setEcho(false);
-    sys::Log::clear();
     sys::RunLoop::main().useVirtualClock();
     settings_ = sys::Settings::forTests();
     settings_.commandKey = kKey;
@@ -497,6 +499,8 @@ const std::string kPng("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
 
 TEST_F(PZDataServiceTest, UploadSendsOneFilePartAndReadsItsJsonAnswer) {
   sys::UserDefaults::standard().setString("username", "13800138000");
+  // 2016-12-31 23:59:58 in Shanghai: the name carries the client's local time.
+  sys::CalendarClock::setNow(1483199998);
   auto out = std::make_shared<Outcome>();
   auto [ok, fail] = blocks(out);
   PZDataService::upLoadFileWithURL(server_->uploadURL(), kPng, ok, fail);
@@ -507,8 +511,7 @@ TEST_F(PZDataServiceTest, UploadSendsOneFilePartAndReadsItsJsonAnswer) {
   EXPECT_EQ(upload.fileParts, 1u);
   EXPECT_EQ(upload.plainFields, 0u);
   EXPECT_EQ(upload.fieldName, "fileName");
-  EXPECT_TRUE(std::regex_match(upload.fileName, std::regex("13800138000[0-9]{14}\\.png")))
-      << upload.fileName;
+  EXPECT_EQ(upload.fileName, "1380013800020161231235958.png");
   EXPECT_EQ(upload.contentType, "image/png");
   EXPECT_EQ(upload.data, kPng);
   EXPECT_FALSE(upload.origin);

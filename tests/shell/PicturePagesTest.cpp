@@ -13,6 +13,7 @@
 #include "shell/MainViewController.h"
 #include "shell/WelcomeController.h"
 #include "support/ClientFixture.h"
+#include "support/ui/Driver.h"
 
 namespace {
 
@@ -106,11 +107,15 @@ TEST_F(PicturePagesTest, VisitorsMineTab) {
   EXPECT_TRUE(mine->mineModel());
   EXPECT_TRUE(mine->settingButton()->isHidden());
   std::vector<std::string> rows;
-  for (const auto& row : mine->visitorRows()) rows.push_back(row->currentTitle());
+  auto table = mine->mineTableView();
+  for (long section = 0; section < table->numberOfSections(); ++section) {
+    for (long row = 0; row < table->numberOfRowsInSection(section); ++row) {
+      rows.push_back(table->cellForRowAtIndexPath({section, row})->textLabel()->text());
+    }
+  }
   EXPECT_EQ(rows, (std::vector<std::string>{"关于Haldren", "欢迎页", "联系我们", "帮助中心"}));
-  EXPECT_EQ(mine->loginButton()->currentTitle(), "登录");
 
-  tap(mine->loginButton());
+  ASSERT_TRUE(ui::testing::tapText("登录")) << ui::testing::lastError();
   auto login = std::dynamic_pointer_cast<haldren::LoginViewController>(topScreen());
   ASSERT_TRUE(login) << screenText();
   EXPECT_TRUE(login->hidesBottomBarWhenPushed());
@@ -123,7 +128,7 @@ TEST_F(PicturePagesTest, WelcomePageFromTheMineTab) {
   auto navigation = mine->navigationController();
   navigation->navigationBar()->setTranslucent(false);
 
-  tap(mine->visitorRows()[1]);
+  ASSERT_TRUE(ui::testing::tapText("欢迎页")) << ui::testing::lastError();
   auto welcome = std::dynamic_pointer_cast<haldren::WelcomeController>(topScreen());
   ASSERT_TRUE(welcome) << screenText();
   EXPECT_TRUE(welcome->hidesBottomBarWhenPushed());

@@ -8,25 +8,24 @@
 #include "platform/foundation/Plist.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/AddressBook.h"
 #include "platform/services/Im.h"
+#include "platform/services/MessageComposeViewController.h"
 #include "platform/services/Push.h"
 #include "platform/services/Sharing.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/Storyboard.h"
 #include "platform/ui/TabBarController.h"
-#include "shell/ScreenRegistry.h"
 #include "support/CleanRun.h"
 #include "support/ui/Driver.h"
 
 namespace support {
 
 void ClientFixture::SetUp() {
-  // The toolkit as the screen driver leaves it: virtual clock, no alerts,
-  // application, keyboard and observers reset.
+  // The toolkit as the screen driver leaves it, every process-wide service
+  // reset (the platform reset list), a fresh home.
   ui::testing::reset();
-  sys::NotificationCenter::standard().reset();
   home_ = startCleanRun();
   settings_ = sys::Settings::forTests();
   server_ = std::make_unique<CommandServer>(settings_.commandKey, settings_.commandIV,
@@ -37,16 +36,14 @@ void ClientFixture::SetUp() {
   push_ = services::Push::installLocal();
   im_ = services::Im::installLocal();
   sharing_ = services::Sharing::installLocal();
+  addressBook_ = services::AddressBook::installLocal();
+  services::MessageComposeViewController::resetDevice();
 
-  ui::Storyboard::unregisterAll();
-  haldren::ScreenRegistry::unregisterAll();
   haldren::registerScreens();
 }
 
 void ClientFixture::TearDown() {
   ui::testing::reset();
-  sys::RunLoop::main().reset();
-  sys::NotificationCenter::standard().reset();
   server_.reset();
   std::error_code error;
   std::filesystem::remove_all(home_, error);

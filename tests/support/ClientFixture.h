@@ -2,7 +2,8 @@
 // A fixture for tests that run the whole client: a fresh temporary app home
 // (user defaults, keychain, Documents), test settings pointed at a scripted
 // loopback command server, the virtual clock, an empty notification centre
-// and log, local push, IM and sharing clients, a clean application and every
+// and log, local push, IM and sharing clients, an empty address book not yet
+// asked for access, an SMS device that can send, a clean application and every
 // screen registered. Between tests nothing carries over. The client's window
 // is the key window, so the screen driver (ui::testing: tapText, type,
 // tapAlertButton ...) acts on the launched client.
@@ -25,6 +26,7 @@
 
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
+#include "platform/services/LocalAddressBook.h"
 #include "platform/services/LocalImClient.h"
 #include "platform/services/LocalPushClient.h"
 #include "platform/services/LocalSharingClient.h"
@@ -50,6 +52,7 @@ class ClientFixture : public ::testing::Test {
   services::LocalPushClient& pushClient() { return *push_; }
   services::LocalImClient& imClient() { return *im_; }
   services::LocalSharingClient& sharingClient() { return *sharing_; }
+  services::LocalAddressBook& addressBook() { return *addressBook_; }
 
   // The application delegate (made on first use).
   std::shared_ptr<haldren::AppDelegate> app() { return haldren::AppDelegate::shared(); }
@@ -112,6 +115,7 @@ class ClientFixture : public ::testing::Test {
   std::shared_ptr<services::LocalPushClient> push_;
   std::shared_ptr<services::LocalImClient> im_;
   std::shared_ptr<services::LocalSharingClient> sharing_;
+  std::shared_ptr<services::LocalAddressBook> addressBook_;
 };
 
 }  // namespace support

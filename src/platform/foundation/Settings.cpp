@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/Value.h"
 
 namespace sys {
@@ -62,6 +63,17 @@ Settings Settings::load(const fs::path& file) {
   s.weiboAppKey = text("weiboAppKey");
   s.weiboRedirectHost = text("weiboRedirectHost");
   s.appHome = text("appHome", false);
+  s.addressBookFile = text("addressBookFile", false);
+  if (!s.addressBookFile.empty() && fs::path(s.addressBookFile).is_relative()) {
+    s.addressBookFile = (file.parent_path() / s.addressBookFile).string();
+  }
+  if (root.contains("timeZone")) {
+    s.timeZone = text("timeZone");
+    if (!CalendarClock::isKnownTimeZone(s.timeZone)) {
+      throw SettingsError("settings file " + file.string() +
+                          ": key \"timeZone\" names no time zone");
+    }
+  }
   auto timeout = root.find("requestTimeout");
   if (timeout == root.end()) {
     throw SettingsError("settings file " + file.string() + ": missing key \"requestTimeout\"");
@@ -104,6 +116,7 @@ Settings Settings::forTests() {
   s.wechatAppSecret = "0123456789abcdef0123456789abcdef";
   s.weiboAppKey = "2000000002";
   s.weiboRedirectHost = "http://sns.sharing.test";
+  s.timeZone = "Asia/Shanghai";
   return s;
 }
 
@@ -131,7 +144,9 @@ std::string Settings::describeMasked() const {
       << "sharing app key: " << masked(sharingAppKey) << '\n'
       << "QQ / WeChat / Weibo: " << qqAppId << " / " << wechatAppId << " / " << weiboAppKey
       << " (keys and secrets masked)\n"
-      << "app home:        " << resolvedAppHome().string() << '\n';
+      << "time zone:       " << timeZone << '\n'
+      << "app home:        " << resolvedAppHome().string() << '\n'
+      << "address book:    " << (addressBookFile.empty() ? "(empty)" : addressBookFile) << '\n';
   return out.str();
 }
 

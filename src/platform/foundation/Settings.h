@@ -1,6 +1,6 @@
 #pragma once
 // The client's settings: server addresses, cipher key and IV, client marker,
-// time-out and the outside services' keys. Read from config/haldren.json or
+// time-out, the time zone of dates and the outside services' keys. Read from config/haldren.json or
 // the file named by HALDREN_CONFIG; never compiled in.
 #include <filesystem>
 #include <stdexcept>
@@ -34,6 +34,12 @@ struct Settings {
   std::string weiboAppKey;
   std::string weiboRedirectHost;
   std::string appHome;  // empty: $HOME/.haldren
+  // The sample contacts the device's address book starts from (a relative
+  // path is read from the settings file's folder); empty: an empty book.
+  std::string addressBookFile;
+  // IANA id of the zone dates are shown in; the key may be left out of the
+  // file (the members' zone, Asia/Shanghai, then holds).
+  std::string timeZone = "Asia/Shanghai";
 
   // Throws SettingsError naming the file (and the key) when the file is
   // missing, malformed or lacks a key.

@@ -1,6 +1,12 @@
 #pragma once
-// UTF-8 encoding of one code point, shared by the text readers of the client.
+// UTF-8 helpers shared by the text readers and escapes of the client: the
+// encoding of one code point, the validity check of a byte string, the value
+// of one hex digit.
+#include <cstdint>
 #include <string>
+#include <string_view>
+
+#include <unicode/utf8.h>
 
 namespace sys {
 
@@ -20,6 +26,27 @@ inline void appendUtf8(char32_t cp, std::string& out) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
+}
+
+// Whether `text` is well-formed UTF-8 (no stray, overlong or surrogate bytes).
+inline bool isValidUtf8(std::string_view text) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  int32_t i = 0;
+  while (i < length) {
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
+// 0-15 for a hex digit of either case, -1 for anything else.
+inline int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 }  // namespace sys

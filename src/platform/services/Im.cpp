@@ -1,6 +1,7 @@
 #include "platform/services/Im.h"
 
 #include <utility>
+#include "platform/foundation/ResetList.h"
 
 namespace services {
 
@@ -38,5 +39,11 @@ std::shared_ptr<LocalImClient> Im::installLocal(std::shared_ptr<ImService> servi
   state.client = local;
   return local;
 }
+
+namespace {
+// A fresh local client and service are made on next use.
+const sys::ResetRegistration installedReset("IM client", sys::ResetStage::services,
+                                            [] { installed() = Installed{}; });
+}  // namespace
 
 }  // namespace services

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace services {
@@ -46,5 +47,11 @@ std::shared_ptr<LocalPhotoLibrary> PhotoLibrary::installLocal() {
   installed() = local;
   return local;
 }
+
+namespace {
+// A fresh local client is made on next use.
+const sys::ResetRegistration installedReset("photo library", sys::ResetStage::services,
+                                            [] { installed().reset(); });
+}  // namespace
 
 }  // namespace services

@@ -1,6 +1,7 @@
 #include "platform/services/Push.h"
 
 #include <utility>
+#include "platform/foundation/ResetList.h"
 
 namespace services {
 
@@ -26,5 +27,11 @@ std::shared_ptr<LocalPushClient> Push::installLocal() {
   installed() = local;
   return local;
 }
+
+namespace {
+// A fresh local client is made on next use.
+const sys::ResetRegistration installedReset("push client", sys::ResetStage::services,
+                                            [] { installed().reset(); });
+}  // namespace
 
 }  // namespace services

@@ -1,6 +1,7 @@
 #include "platform/services/Sharing.h"
 
 #include <utility>
+#include "platform/foundation/ResetList.h"
 
 namespace services {
 
@@ -26,5 +27,11 @@ std::shared_ptr<LocalSharingClient> Sharing::installLocal() {
   installed() = local;
   return local;
 }
+
+namespace {
+// A fresh local client is made on next use.
+const sys::ResetRegistration installedReset("sharing client", sys::ResetStage::services,
+                                            [] { installed().reset(); });
+}  // namespace
 
 }  // namespace services

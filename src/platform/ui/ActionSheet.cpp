@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 
@@ -104,5 +105,10 @@ std::string ActionSheet::describe() const {
   if (tag_) s += " tag=" + std::to_string(tag_);
   return s;
 }
+
+namespace {
+const sys::ResetRegistration sheetReset("action sheets", sys::ResetStage::presented,
+                                        [] { ActionSheet::dismissAll(); });
+}  // namespace
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace ui {
@@ -139,5 +140,11 @@ std::string AlertView::describe() const {
   for (auto& f : fields_) s += " field=\"" + f->displayText() + "\"";
   return s;
 }
+
+namespace {
+// Tests: alerts on screen go without their delegates hearing of it.
+const sys::ResetRegistration alertReset("alerts", sys::ResetStage::presented,
+                                        [] { AlertView::dismissAll(); });
+}  // namespace
 
 }  // namespace ui

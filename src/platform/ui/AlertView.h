@@ -78,7 +78,7 @@ class AlertView : public Object, public std::enable_shared_from_this<AlertView> 
   static std::vector<std::shared_ptr<AlertView>> visibleAlerts();
   static void dismissAll();  // tests, without delegate calls
 
-  std::string describe() const;  // for ui::dump
+  virtual std::string describe() const;  // for ui::dump
 
  private:
   std::string title_, message_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace ui {
@@ -266,5 +267,10 @@ void Animations::reset() {
   st.disabled = 0;
   st.enabled = true;
 }
+
+namespace {
+const sys::ResetRegistration animationReset("animations", sys::ResetStage::toolkit,
+                                            [] { Animations::reset(); });
+}  // namespace
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #include "platform/ui/Application.h"
 
 #include <algorithm>
+#include "platform/foundation/ResetList.h"
 
 namespace ui {
 
@@ -121,5 +122,10 @@ void Application::reset() {
   schemes_.clear();
   opened_.clear();
 }
+
+namespace {
+const sys::ResetRegistration applicationReset("application", sys::ResetStage::screens,
+                                              [] { Application::shared().reset(); });
+}  // namespace
 
 }  // namespace ui

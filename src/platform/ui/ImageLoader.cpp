@@ -14,6 +14,7 @@
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
 
@@ -371,6 +372,12 @@ ImagePtr ImageLoader::cachedImage(const std::string& url) const {
   return it == state_->index.end() ? nullptr : it->second->second;
 }
 
+void ImageLoader::reset() {
+  // The old state's worker is joined when it goes; its answers hold it weakly.
+  state_ = std::make_shared<State>();
+  setFetch({});
+}
+
 void ImageLoader::clearMemory() {
   state_->lru.clear();
   state_->index.clear();
@@ -398,5 +405,10 @@ void ImageLoader::waitForWorker() {
 long ImageLoader::fetchCount() const {
   return state_->fetches;
 }
+
+namespace {
+const sys::ResetRegistration imageLoaderReset("image loader", sys::ResetStage::toolkit,
+                                              [] { ImageLoader::shared().reset(); });
+}  // namespace
 
 }  // namespace ui

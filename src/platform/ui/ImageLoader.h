@@ -82,6 +82,11 @@ class ImageLoader {
   // The cache file's name for `url`: 32 hex digits and ".img".
   static std::string cacheFileName(const std::string& url);
 
+  // Forgets everything: bindings, waiting completions, the memory cache,
+  // the fetch count and a fetch set by a test (answers still under way are
+  // dropped). The platform reset list calls it on the shared loader.
+  void reset();
+
   // Tests: blocks until the worker thread has nothing left to do (it then
   // has posted its results to the main loop).
   void waitForWorker();

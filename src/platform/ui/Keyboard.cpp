@@ -1,5 +1,6 @@
 #include "platform/ui/Keyboard.h"
 
+#include "platform/foundation/ResetList.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/Screen.h"
 
@@ -118,5 +119,10 @@ bool Keyboard::handingOver() {
 void Keyboard::setHandingOver(bool h) {
   kb().handingOver = h;
 }
+
+namespace {
+const sys::ResetRegistration keyboardReset("keyboard", sys::ResetStage::toolkit,
+                                           [] { Keyboard::reset(); });
+}  // namespace
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #include "platform/ui/MenuController.h"
 
 #include <algorithm>
+#include "platform/foundation/ResetList.h"
 
 namespace ui {
 
@@ -55,5 +56,12 @@ void Pasteboard::clear() {
   image_.reset();
   ++changeCount_;
 }
+
+namespace {
+const sys::ResetRegistration menuReset("menu", sys::ResetStage::presented,
+                                       [] { MenuController::shared().reset(); });
+const sys::ResetRegistration pasteboardReset("pasteboard", sys::ResetStage::toolkit,
+                                             [] { Pasteboard::general().clear(); });
+}  // namespace
 
 }  // namespace ui

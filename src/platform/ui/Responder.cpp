@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/foundation/ResetList.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -97,5 +98,12 @@ void Responder::touchesEnded(const std::vector<Touch>& t) {
 void Responder::touchesCancelled(const std::vector<Touch>& t) {
   if (auto next = nextResponder()) next->touchesCancelled(t);
 }
+
+namespace {
+// Before the windows go, as a screen being closed would.
+const sys::ResetRegistration responderReset("first responder", sys::ResetStage::presented, [] {
+  if (auto responder = Responder::currentFirstResponder()) responder->forceResignFirstResponder();
+});
+}  // namespace
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 #include "platform/ui/Screen.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ResetList.h"
 #include "platform/foundation/Value.h"
 
 namespace ui {
@@ -37,5 +38,12 @@ void Device::setProximityState(ProximityState s) {
 void Device::reset() {
   *this = Device{};
 }
+
+namespace {
+const sys::ResetRegistration screenReset("screen and device", sys::ResetStage::toolkit, [] {
+  Screen::main().reset();
+  Device::current().reset();
+});
+}  // namespace
 
 }  // namespace ui

@@ -1,4 +1,5 @@
 #include "platform/ui/Storyboard.h"
+#include "platform/foundation/ResetList.h"
 
 namespace ui {
 
@@ -88,5 +89,12 @@ std::vector<ViewPtr> Nib::load(const std::string& name) {
 void Nib::unregisterAll() {
   nibs().clear();
 }
+
+namespace {
+const sys::ResetRegistration storyboardReset("storyboards and nibs", sys::ResetStage::toolkit, [] {
+  Storyboard::unregisterAll();
+  Nib::unregisterAll();
+});
+}  // namespace
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace ui {
@@ -150,5 +151,10 @@ std::string WebView::dumpDetails() const {
   if (scalesPageToFit_) s += " scalesToFit";
   return s;
 }
+
+namespace {
+const sys::ResetRegistration webLoaderReset("web page loader", sys::ResetStage::toolkit,
+                                            [] { WebView::resetLoader(); });
+}  // namespace
 
 }  // namespace ui

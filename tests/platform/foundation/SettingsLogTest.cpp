@@ -57,6 +57,20 @@ TEST(Settings, ErrorsNameTheFileAndTheKey) {
   }
 }
 
+TEST(Settings, TimeZoneIsAKnownZoneAndMayBeLeftOut) {
+  auto path = sys::AppHome::setTemporary() / "settings.json";
+  auto v = completeSettings();
+  EXPECT_EQ(v["timeZone"], "Asia/Shanghai");
+  v["timeZone"] = "Europe/Berlin";
+  std::ofstream(path) << v.dump();
+  EXPECT_EQ(sys::Settings::load(path).timeZone, "Europe/Berlin");
+  v.erase("timeZone");
+  std::ofstream(path, std::ios::trunc) << v.dump();
+  EXPECT_EQ(sys::Settings::load(path).timeZone, "Asia/Shanghai");
+  v["timeZone"] = "Mars/Olympus";
+  EXPECT_NE(loadError(v.dump()).find("\"timeZone\" names no time zone"), std::string::npos);
+}
+
 TEST(Log, MasksSecretValuesAtAnyDepth) {
   sys::Value request =
       sys::Value::array({{{"command", "login"}, {"alias", 6001}},

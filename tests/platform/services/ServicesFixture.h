@@ -3,20 +3,18 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 
-// A virtual clock, an empty notification centre and an empty log per test.
+// Every process-wide service reset (an empty notification centre and log
+// among them) and a virtual clock per test.
 class ServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    sys::ResetList::runAll();
     sys::RunLoop::main().useVirtualClock();
-    sys::NotificationCenter::standard().reset();
     sys::Log::setEcho(false);
-    sys::Log::clear();
   }
-  void TearDown() override {
-    sys::RunLoop::main().reset();
-    sys::NotificationCenter::standard().reset();
-  }
+  void TearDown() override { sys::ResetList::runAll(); }
   static bool logHolds(const std::string& fragment) { return sys::Log::contains(fragment); }
 };

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 #include "support/ui/DriverAction.h"
 
@@ -140,20 +141,10 @@ ViewPtr scrollTarget(const ViewPtr& view) {
 
 void reset() {
   heldWindow().reset();
-  AlertView::dismissAll();
-  ActionSheet::dismissAll();
+  // Every process-wide service forgets its state (the platform reset list),
+  // then the clock is virtual and stands at 0.
+  sys::ResetList::runAll();
   sys::RunLoop::main().useVirtualClock();
-  Animations::reset();
-  MenuController::shared().reset();
-  Pasteboard::general().clear();
-  Keyboard::reset();
-  Screen::main().reset();
-  Device::current().reset();
-  Application::shared().reset();
-  WebView::resetLoader();
-  sys::NotificationCenter::standard().reset();
-  if (auto fr = Responder::currentFirstResponder()) fr->forceResignFirstResponder();
-  Keyboard::reset();
   actions().clear();
 }
 

@@ -29,10 +29,13 @@ namespace ui::testing {
 
 // --- set-up ---------------------------------------------------------------------
 
-// Virtual clock at 0 with nothing pending; main screen 375 x 667 at 2 and
-// default device facts; keyboard hidden; no alerts, sheets, menu or
-// pasteboard contents; application reset; animations on with an empty log;
-// notification observers dropped; the driver's window released.
+// The driver's window released, then every process-wide service reset
+// through the platform reset list (sys::ResetList: no alerts, sheets, menu or
+// pasteboard contents; application reset; keyboard hidden; main screen 375 x
+// 667 at 2 and default device facts; animations on with an empty log; no
+// storyboards, nibs or screen classes registered; fresh local outside
+// clients; notification observers dropped; test settings; calendar clock at
+// its fixed test time), and the virtual clock at 0 with nothing pending.
 void reset();
 
 // A new window of the main screen's size with `root` as its root screen,

@@ -1,12 +1,13 @@
-#include "SandboxDatabase.h"
+#include "platform/store/Database.h"
 
 #include <utility>
 
-namespace sandbox {
+namespace store {
 
 namespace {
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
-  throw DatabaseError(what + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+  if (!db) throw DatabaseError(what + ": no database", SQLITE_MISUSE);
+  throw DatabaseError(what + ": " + sqlite3_errmsg(db), sqlite3_errcode(db));
 }
 }  // namespace
 
@@ -54,6 +55,15 @@ bool Statement::step() {
   fail(db_, "step");
 }
 
+int Statement::columnCount() const {
+  return sqlite3_column_count(stmt_);
+}
+
+std::string Statement::columnName(int column) const {
+  const char* name = sqlite3_column_name(stmt_, column);
+  return name ? name : "";
+}
+
 bool Statement::isNull(int column) const {
   return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
@@ -73,16 +83,36 @@ std::string Statement::text(int column) const {
                      static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
-Database::Database(const std::filesystem::path& file) {
+SqlValue Statement::value(int column) const {
+  switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_NULL:
+      return nullptr;
+    case SQLITE_INTEGER:
+      return integer(column);
+    case SQLITE_FLOAT:
+      return real(column);
+    default:
+      return text(column);
+  }
+}
+
+Database::Database(const std::filesystem::path& file) : file_(file) {
   if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    int code = db_ ? sqlite3_errcode(db_) : SQLITE_NOMEM;
     sqlite3_close(db_);
     db_ = nullptr;
-    throw DatabaseError("cannot open " + file.string() + ": " + message);
+    throw DatabaseError("cannot open " + file.string() + ": " + message, code);
   }
   sqlite3_busy_timeout(db_, 2000);
-  exec("PRAGMA foreign_keys = ON");
+  try {
+    exec("PRAGMA foreign_keys = ON");
+  } catch (...) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw;
+  }
 }
 
 Database::~Database() {
@@ -91,10 +121,11 @@ Database::~Database() {
 
 void Database::exec(std::string_view sql) {
   char* error = nullptr;
-  if (sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+  int rc = sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &error);
+  if (rc != SQLITE_OK) {
     std::string message = error ? error : "unknown error";
     sqlite3_free(error);
-    throw DatabaseError("exec: " + message);
+    throw DatabaseError("exec: " + message, sqlite3_errcode(db_));
   }
 }
 
@@ -116,8 +147,8 @@ std::int64_t Database::lastInsertId() const {
   return sqlite3_last_insert_rowid(db_);
 }
 
-Transaction::Transaction(Database& db) : db_(db) {
-  db_.exec("BEGIN");
+Transaction::Transaction(Database& db, bool immediate) : db_(db) {
+  db_.exec(immediate ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
 Transaction::~Transaction() {
@@ -134,4 +165,14 @@ void Transaction::commit() {
   done_ = true;
 }
 
-}  // namespace sandbox
+std::string quoteIdentifier(std::string_view name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+}  // namespace store

@@ -1,22 +1,28 @@
 #pragma once
-// A thin layer over SQLite for the sandbox: one connection, statements with
-// bound parameters only (no value is ever pasted into SQL text).
+// A thin layer over SQLite shared by the client's object store and the
+// sandbox: one connection, statements with bound parameters only (no value is
+// ever pasted into SQL text), errors as exceptions.
 #include <sqlite3.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
-namespace sandbox {
+namespace store {
 
 class DatabaseError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  DatabaseError(const std::string& what, int code = SQLITE_ERROR)
+      : std::runtime_error(what), code_(code) {}
+  // The SQLite result code (SQLITE_NOTADB, SQLITE_CORRUPT, ...).
+  int code() const { return code_; }
+
+ private:
+  int code_;
 };
 
 // A parameter or column value.
@@ -36,10 +42,14 @@ class Statement {
   // Moves to the next row; false when done.
   bool step();
 
+  int columnCount() const;
+  std::string columnName(int column) const;
   bool isNull(int column) const;
   std::int64_t integer(int column) const;
   double real(int column) const;
   std::string text(int column) const;
+  // The column as it is stored (null, integer, real or text; a blob as text).
+  SqlValue value(int column) const;
 
  private:
   sqlite3* db_;
@@ -48,6 +58,7 @@ class Statement {
 
 class Database {
  public:
+  // Opens `file` read-write, creating it when absent. Throws DatabaseError.
   explicit Database(const std::filesystem::path& file);
   ~Database();
   Database(const Database&) = delete;
@@ -60,16 +71,19 @@ class Database {
   Statement query(std::string_view sql, const std::vector<SqlValue>& values = {});
   std::int64_t lastInsertId() const;
 
+  const std::filesystem::path& file() const { return file_; }
   sqlite3* handle() { return db_; }
 
  private:
   sqlite3* db_ = nullptr;
+  std::filesystem::path file_;
 };
 
-// BEGIN ... COMMIT, rolled back unless commit() ran.
+// BEGIN ... COMMIT, rolled back unless commit() ran. `immediate` takes the
+// write lock at the start, so a writer never fails half-way on a busy file.
 class Transaction {
  public:
-  explicit Transaction(Database& db);
+  explicit Transaction(Database& db, bool immediate = false);
   ~Transaction();
   void commit();
 
@@ -78,4 +92,8 @@ class Transaction {
   bool done_ = false;
 };
 
-}  // namespace sandbox
+// An SQL identifier in double quotes (quotes inside doubled). For the names
+// of tables and columns a program defines, never for values.
+std::string quoteIdentifier(std::string_view name);
+
+}  // namespace store

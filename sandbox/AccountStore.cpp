@@ -1,0 +1,123 @@
+#include "AccountStore.h"
+
+#include <openssl/rand.h>
+
+#include <atomic>
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/foundation/Log.h"
+
+namespace sandbox::account {
+
+namespace {
+
+std::atomic<bool> approveRealNames{false};
+
+void createTables(Database& db) {
+  db.exec(R"sql(
+    CREATE TABLE verifyCodes (
+      mobileNbr TEXT NOT NULL,
+      type INTEGER NOT NULL,
+      code TEXT NOT NULL,
+      expiresAt INTEGER NOT NULL,
+      PRIMARY KEY (mobileNbr, type)
+    );
+    CREATE TABLE drawPasswords (
+      userId INTEGER PRIMARY KEY REFERENCES members(userId) ON DELETE CASCADE,
+      salt TEXT NOT NULL,
+      hash TEXT NOT NULL
+    );
+  )sql");
+}
+
+void seed(SandboxStore& store, const sys::Value& seedValue) {
+  const sys::Value* list = sys::find(seedValue, "drawPasswords");
+  if (!list) return;
+  if (!list->is_array()) throw std::runtime_error("seed file: \"drawPasswords\" must be an array");
+  for (const auto& entry : *list) {
+    const sys::Value* userId = sys::find(entry, "userId");
+    auto password = sys::stringAt(entry, "drawPassword");
+    if (!userId || !userId->is_number_integer() || !password || password->empty()) {
+      throw std::runtime_error("seed file: a draw password needs \"userId\" and \"drawPassword\"");
+    }
+    setDrawPassword(store, userId->get<std::int64_t>(), SandboxStore::md5UpperHex(*password));
+  }
+}
+
+const StoreExtensionRegistration registration({"account", 1, createTables, seed});
+
+}  // namespace
+
+std::string issueCode(SandboxStore& store, const std::string& mobileNbr, int type) {
+  unsigned char bytes[4];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
+  const std::uint32_t value = (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
+                              (std::uint32_t(bytes[2]) << 8) | bytes[3];
+  char code[8];
+  std::snprintf(code, sizeof code, "%06u", static_cast<unsigned>(value % 1000000));
+  store.database().run(
+      "INSERT OR REPLACE INTO verifyCodes (mobileNbr, type, code, expiresAt) VALUES (?, ?, ?, ?)",
+      {mobileNbr, static_cast<std::int64_t>(type), std::string(code),
+       SandboxStore::now() + kCodeLifetime});
+  // The stand-in for the SMS: a person at `make run` reads the code here.
+  sys::Log::write("sandbox: SMS to " + mobileNbr + " (type " + std::to_string(type) +
+                  "): verification code " + code);
+  return code;
+}
+
+bool codeMatches(SandboxStore& store, const std::string& mobileNbr, int type,
+                 const std::string& code) {
+  if (code.empty()) return false;
+  auto statement = store.database().query(
+      "SELECT code FROM verifyCodes WHERE mobileNbr = ? AND type = ? AND expiresAt > ?",
+      {mobileNbr, static_cast<std::int64_t>(type), SandboxStore::now()});
+  return statement.step() && statement.text(0) == code;
+}
+
+void spendCode(SandboxStore& store, const std::string& mobileNbr, int type) {
+  store.database().run("DELETE FROM verifyCodes WHERE mobileNbr = ? AND type = ?",
+                       {mobileNbr, static_cast<std::int64_t>(type)});
+}
+
+void setDrawPassword(SandboxStore& store, std::int64_t userId, const std::string& digest) {
+  const std::string salt = SandboxStore::newSalt();
+  store.database().run("INSERT OR REPLACE INTO drawPasswords (userId, salt, hash) VALUES (?, ?, ?)",
+                       {userId, salt, SandboxStore::hashDigest(digest, salt)});
+}
+
+bool hasDrawPassword(SandboxStore& store, std::int64_t userId) {
+  return store.database().query("SELECT 1 FROM drawPasswords WHERE userId = ?", {userId}).step();
+}
+
+bool checkDrawPassword(SandboxStore& store, std::int64_t userId, const std::string& digest) {
+  auto statement =
+      store.database().query("SELECT salt, hash FROM drawPasswords WHERE userId = ?", {userId});
+  if (!statement.step()) return false;
+  return SandboxStore::sameHash(SandboxStore::hashDigest(digest, statement.text(0)),
+                                statement.text(1));
+}
+
+bool isMobileNumber(const std::string& text) {
+  if (text.size() != 11 || text[0] != '1') return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+void setApproveRealNames(bool approve) {
+  approveRealNames = approve;
+}
+
+void reviewRealName(SandboxStore& store, std::int64_t userId) {
+  if (!approveRealNames) return;
+  auto record = store.memberRecord(userId);
+  if (!record) return;
+  const sys::Value* state = sys::find(*record, "isCheck");
+  if (state && sys::integerValue(*state) == '2') {
+    store.updateMemberProfile(userId, {{"isCheck", static_cast<int>('1')}});
+  }
+}
+
+}  // namespace sandbox::account

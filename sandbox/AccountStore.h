@@ -1,0 +1,48 @@
+#pragma once
+// The account's own data in the sandbox store, for the account commands and
+// for every area that checks a payment password (bids, withdrawals):
+//
+//   verifyCodes(mobileNbr, type, code, expiresAt)   PRIMARY KEY (mobileNbr, type)
+//       the last SMS code sent to a number for a road (`type` of
+//       phoneVerifyCode); valid for ten minutes, used up by the road's final
+//       command
+//   drawPasswords(userId PRIMARY KEY -> members, salt, hash)
+//       payment passwords, kept as the login passwords are: salted
+//       PBKDF2-HMAC-SHA256 of the MD5 digest, in either case
+//
+// Seed (sandbox/seed/account.json): "drawPasswords": [{"userId", "drawPassword"}]
+// with the payment passwords in plain text.
+#include <cstdint>
+#include <string>
+
+#include "SandboxStore.h"
+
+namespace sandbox::account {
+
+inline constexpr std::int64_t kCodeLifetime = 10 * 60;
+
+// A fresh six-digit code for `mobileNbr` and `type`, replacing an older one;
+// written to the sandbox log as the SMS the member would get.
+std::string issueCode(SandboxStore& store, const std::string& mobileNbr, int type);
+// Whether `code` is the unexpired code last sent to `mobileNbr` for `type`.
+bool codeMatches(SandboxStore& store, const std::string& mobileNbr, int type,
+                 const std::string& code);
+// The code is spent once its road's command has succeeded.
+void spendCode(SandboxStore& store, const std::string& mobileNbr, int type);
+
+// Payment passwords; `digest` is the MD5 hex the client sends, either case.
+void setDrawPassword(SandboxStore& store, std::int64_t userId, const std::string& digest);
+bool hasDrawPassword(SandboxStore& store, std::int64_t userId);
+bool checkDrawPassword(SandboxStore& store, std::int64_t userId, const std::string& digest);
+
+// A number the server takes: 11 digits beginning with 1.
+bool isMobileNumber(const std::string& text);
+
+// The sandbox switch `--approve-real-names`: a real-name application under
+// review (isCheck 50) is approved (49) the next time the member's record is
+// read.
+void setApproveRealNames(bool approve);
+// Applies the switch to the member's record in the store.
+void reviewRealName(SandboxStore& store, std::int64_t userId);
+
+}  // namespace sandbox::account

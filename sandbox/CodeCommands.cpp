@@ -1,0 +1,69 @@
+// The SMS codes of the account's roads and the availability of numbers and
+// nicknames.
+#include "AccountStore.h"
+#include "CommandRegistry.h"
+#include "shell/GetDeviceIPAdress.h"
+
+namespace sandbox {
+namespace {
+
+constexpr int kNoSuchMember = 3;
+constexpr int kMemberExists = 4;
+constexpr int kBadInput = 16;
+
+// secondDic: mobileNbr, type. Registration (1) and a new number (3) need a
+// number nobody holds; the other roads (2, 4, 19, 40) a member's number.
+// Element 1: {"code"}, as the platform's server returns the code it sent.
+sys::Value phoneVerifyCode(CommandRequest& request) {
+  const std::string mobile = sys::stringAt(request.secondDic, "mobileNbr").value_or("");
+  const sys::Value* typeValue = sys::find(request.secondDic, "type");
+  const int type = typeValue ? sys::intValue(*typeValue) : 0;
+  if (!account::isMobileNumber(mobile)) return answer(kBadInput);
+  const bool known = request.store.memberIdByMobile(mobile).has_value();
+  switch (type) {
+    case 1:
+    case 3:
+      if (known) return answer(kMemberExists);
+      break;
+    case 2:
+    case 4:
+    case 19:
+    case 40:
+      if (!known) return answer(kNoSuchMember);
+      break;
+    default:
+      return answer(kBadInput);
+  }
+  return answer(0, {{"code", account::issueCode(request.store, mobile, type)}});
+}
+
+// secondDic: parameter (percent-escaped), type (2 a mobile number, 1 a
+// nickname). Element 1: {"isavailable"}: 1 free, 0 taken.
+sys::Value parameterCheck(CommandRequest& request) {
+  const auto escaped = sys::stringAt(request.secondDic, "parameter");
+  const auto text = escaped ? haldren::GetDeviceIPAdress::URLDecodedString(*escaped) : std::nullopt;
+  const sys::Value* typeValue = sys::find(request.secondDic, "type");
+  const int type = typeValue ? sys::intValue(*typeValue) : 0;
+  if (!text || text->empty()) return answer(kBadInput);
+  bool taken = false;
+  if (type == 2) {
+    if (!account::isMobileNumber(*text)) return answer(kBadInput);
+    taken = request.store.memberIdByMobile(*text).has_value();
+  } else if (type == 1) {
+    taken =
+        request.store.database()
+            .query("SELECT 1 FROM members WHERE json_extract(profile, '$.userName') = ?", {*text})
+            .step();
+  } else {
+    return answer(kBadInput);
+  }
+  return answer(0, {{"isavailable", taken ? 0 : 1}});
+}
+
+const CommandRegistration phoneVerifyCodeRegistration(haldren::Command::phoneVerifyCode,
+                                                      phoneVerifyCode);
+const CommandRegistration parameterCheckRegistration(haldren::Command::parameterCheck,
+                                                     parameterCheck);
+
+}  // namespace
+}  // namespace sandbox

@@ -1,0 +1,17 @@
+#pragma once
+// Text helpers of the account forms.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace haldren {
+
+// MD5 of the text as 32 upper-case hex digits, the digest most commands
+// carry (the lower-case one is GetDeviceIPAdress::md5HexDigest).
+std::string upperMd5(std::string_view text);
+
+// The number of characters (code points) of UTF-8 text, as the forms count
+// the length of a password.
+std::size_t characterCount(std::string_view text);
+
+}  // namespace haldren

@@ -1,0 +1,102 @@
+#include "account/PayViewController.h"
+
+#include "account/CommandAnswer.h"
+#include "account/DrawingPswdViewController.h"
+#include "account/SessionKeys.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Screen.h"
+#include "shell/GetDeviceIPAdress.h"
+#include "shell/PZDataService.h"
+
+namespace haldren {
+
+namespace {
+
+std::shared_ptr<SettingImageView> secretRow(double y, const std::string& placeholder) {
+  const double W = ui::Screen::main().bounds().width();
+  auto row = std::make_shared<SettingImageView>(ui::Rect(0, y, W, 50), std::nullopt, std::nullopt,
+                                                true, 0);
+  row->textField()->setPlaceholder(placeholder);
+  row->textField()->setSecureTextEntry(true);
+  row->textField()->setKeyboardType(ui::KeyboardType::NumberPad);
+  return row;
+}
+
+}  // namespace
+
+std::optional<std::string> PayViewController::checkFields(const std::string& password,
+                                                          const std::string& repeat) {
+  if (password != repeat) return kMismatch;
+  if (password.empty()) return kEmpty;
+  // Length and characters are the server's to judge.
+  return std::nullopt;
+}
+
+sys::Value PayViewController::initDrawPswdParameters(const std::string& password) {
+  sys::Value secondDic = sys::Value::object();
+  secondDic["token"] = SessionKeys::stored(SessionKeys::kToken);
+  secondDic["userId"] = SessionKeys::stored(SessionKeys::kUserId);
+  secondDic["drawPswd"] = GetDeviceIPAdress::md5HexDigest(password);
+  secondDic["mobileNbr"] = SessionKeys::username();
+  secondDic["phoneVerifyCode"] = SessionKeys::secret(SessionKeys::kCode).value_or("");
+  return secondDic;
+}
+
+void PayViewController::viewDidLoad() {
+  AccountFormController::viewDidLoad();
+  const double W = ui::Screen::main().bounds().width();
+  setTitle(DrawingPswdViewController::titleFor(isSetDrawPswd_));
+
+  payPswdView_ = secretRow(74, "请输入支付密码");
+  view()->addSubview(payPswdView_);
+  repeatPswdView_ = secretRow(124, "请重复支付密码");
+  view()->addSubview(repeatPswdView_);
+
+  confirmBtn_ = std::make_shared<BaseButton>(ui::Rect((W - 180) / 2, 224, 180, 40),
+                                             "u15add_card.png", "确认", 17);
+  confirmBtn_->addTarget(this, &PayViewController::confirmPayPswdAction,
+                         ui::ControlEvent::TouchUpInside);
+  view()->addSubview(confirmBtn_);
+
+  addAlertLabel();
+  spinner_ = addSpinner();
+}
+
+void PayViewController::setSending(bool sending) {
+  sending_ = sending;
+  confirmBtn_->setUserInteractionEnabled(!sending);
+  if (sending) {
+    spinner_->startAnimating();
+  } else {
+    spinner_->stopAnimating();
+  }
+}
+
+void PayViewController::confirmPayPswdAction() {
+  closeKeyboard();
+  const std::string password = payPswdView_->textField()->text();
+  if (auto message = checkFields(password, repeatPswdView_->textField()->text())) {
+    showMessage(*message);
+    return;
+  }
+  setSending(true);
+  auto screen = self<PayViewController>();
+  PZDataService::send(
+      Command::initDrawPswd, initDrawPswdParameters(password),
+      [screen](const std::optional<sys::Value>& answer) { screen->answered(answer); },
+      [screen](const net::Error&) { screen->setSending(false); });
+}
+
+void PayViewController::answered(const std::optional<sys::Value>& answer) {
+  setSending(false);
+  const CommandAnswer read = CommandAnswer::read(answer);
+  if (!read.succeeded()) {
+    read.showFailure();
+    return;
+  }
+  sys::UserDefaults::standard().setInteger(SessionKeys::kIsSetDrawPswd, 1);
+  auto screen = self<PayViewController>();
+  showButtonAlert(kSuccessTitle, "", "确定", [screen] { screen->endRoad(screen->isFinancing()); });
+}
+
+}  // namespace haldren

@@ -1,0 +1,26 @@
+#pragma once
+// The text front end's commands for the phone services that bring their own
+// screens, kept apart from the finger commands:
+//
+//   sms send|cancel|fail   answers the open SMS composer as the member (or
+//                          the network, for fail) would
+//
+// The address-book permission is an alert: `alert 好` or `alert 不允许`.
+#include <optional>
+#include <string>
+
+namespace haldren {
+
+struct ServiceCommandResult {
+  bool acted = false;   // something changed on screen
+  std::string message;  // to print (why nothing happened); may be empty
+};
+
+// Runs `command` with `args` when it is one of the service commands (inside
+// the caller's loop turn); absent otherwise.
+std::optional<ServiceCommandResult> runServiceCommand(const std::string& command,
+                                                      const std::string& args);
+// The lines of the front end's help for these commands.
+std::string serviceCommandsHelp();
+
+}  // namespace haldren

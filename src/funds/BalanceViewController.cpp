@@ -1,0 +1,92 @@
+#include "funds/BalanceViewController.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "shell/AppDelegate.h"
+#include "shell/BaseButton.h"
+#include "shell/MainViewController.h"
+#include "shell/ScreenRegistry.h"
+
+namespace haldren {
+
+namespace {
+
+void pushByName(ui::ViewController& from, const std::string& className,
+                const sys::Value& properties) {
+  auto screen = ScreenRegistry::create(className, properties);
+  auto navigation = from.navigationController();
+  if (!screen || !navigation) {
+    sys::Log::write("no screen registered for " + className);
+    return;
+  }
+  navigation->pushViewController(screen, true);
+}
+
+}  // namespace
+
+BalanceViewController::BalanceViewController() {
+  setHidesBottomBarWhenPushed(true);
+}
+
+void BalanceViewController::viewDidLoad() {
+  ui::ViewController::viewDidLoad();
+  const double w = ui::Screen::main().bounds().size.width;
+  setTitle("余额");
+  view()->setBackgroundColor(ui::Color::white(0.96));
+
+  auto strip = std::make_shared<ui::View>(ui::Rect{0, 74, w, 50});
+  strip->setBackgroundColor(ui::Color::whiteColor());
+  auto title = std::make_shared<ui::Label>(ui::Rect{10, 0, 100, 50});
+  title->setText("可用余额：");
+  strip->addSubview(title);
+  balanceLabel_ = std::make_shared<ui::Label>(ui::Rect{w - 210, 0, 200, 50});
+  balanceLabel_->setTextAlignment(ui::TextAlignment::Right);
+  balanceLabel_->setTextColor(ui::Color::rgb(0.99, 0.17, 0.03, 1));
+  balanceLabel_->setText(balance_.is_null() ? std::string() : sys::describe(balance_) + "元");
+  strip->addSubview(balanceLabel_);
+  view()->addSubview(strip);
+
+  const double top = 74 + 50 + 30;
+  auto withdraw = std::make_shared<ui::Button>(ui::Rect{20, top, w / 2 - 40, 40});
+  withdraw->setCornerRadius(5);
+  withdraw->setBackgroundColor(ui::Color::white(0.8667));
+  withdraw->setTitle("提现");
+  withdraw->setTitleColor(ui::Color::gray());
+  withdraw->addTarget(this, &BalanceViewController::withdrawAction,
+                      ui::ControlEvent::TouchUpInside);
+  view()->addSubview(withdraw);
+  auto recharge = std::make_shared<ui::Button>(ui::Rect{w / 2 + 20, top, w / 2 - 40, 40});
+  recharge->setCornerRadius(5);
+  recharge->setBackgroundColor(ui::Color::rgb(0.9921, 0.5255, 0.153, 1));
+  recharge->setTitle("充值");
+  recharge->setTitleColor(ui::Color::whiteColor());
+  recharge->addTarget(this, &BalanceViewController::rechargeAction,
+                      ui::ControlEvent::TouchUpInside);
+  view()->addSubview(recharge);
+
+  auto financing = std::make_shared<BaseButton>(ui::Rect{20, 74 + 50 + 100, w - 40, 50}, "u14_blue",
+                                                "我要理财", 17);
+  financing->addTarget(this, &BalanceViewController::financingAction,
+                       ui::ControlEvent::TouchUpInside);
+  view()->addSubview(financing);
+}
+
+void BalanceViewController::withdrawAction() {
+  pushByName(*this, "WithdrawViewController", {{"ownAmount", balance_}});
+}
+
+void BalanceViewController::rechargeAction() {
+  pushByName(*this, "RechargeViewController", {{"balance", balance_}});
+}
+
+void BalanceViewController::financingAction() {
+  auto shell = std::make_shared<MainViewController>();
+  shell->setSelectedNum(1);
+  std::shared_ptr<ui::Window> window = isViewLoaded() ? view()->window() : nullptr;
+  if (!window) window = AppDelegate::shared()->window();
+  if (window) window->setRootViewController(shell);
+}
+
+}  // namespace haldren

@@ -1,0 +1,36 @@
+#include "platform/services/AddressBook.h"
+
+#include <utility>
+
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Settings.h"
+
+namespace services {
+
+namespace {
+std::shared_ptr<AddressBookClient>& installed() {
+  static std::shared_ptr<AddressBookClient> client;
+  return client;
+}
+}  // namespace
+
+std::shared_ptr<AddressBookClient> AddressBook::create() {
+  auto& client = installed();
+  if (!client) {
+    client = LocalAddressBook::fromFile(sys::AppHome::path() / fileName(),
+                                        sys::Settings::current().addressBookFile);
+  }
+  return client;
+}
+
+void AddressBook::install(std::shared_ptr<AddressBookClient> client) {
+  installed() = std::move(client);
+}
+
+std::shared_ptr<LocalAddressBook> AddressBook::installLocal() {
+  auto local = std::make_shared<LocalAddressBook>();
+  installed() = local;
+  return local;
+}
+
+}  // namespace services

@@ -1,0 +1,194 @@
+// The sandbox's funds commands: account figures and the fund flow over the
+// ledger, with the seed's history.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SandboxProcess.h"
+#include "platform/crypto/Md5.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Settings.h"
+
+namespace {
+
+using sandboxtest::Exchange;
+using sandboxtest::SandboxProcess;
+
+int returnCode(const Exchange& exchange) {
+  if (!exchange.answer || !exchange.answer->is_array() || exchange.answer->empty()) return -999;
+  return (*exchange.answer)[0].value("returnCode", -998);
+}
+
+// Today in the sandbox's zone (its settings' time zone).
+std::string todayStart() {
+  sys::DateFormatter day("yyyy-MM-dd");
+  day.setTimeZone(sys::Settings().timeZone);
+  return day.stringFromDate(static_cast<double>(std::time(nullptr))) + " 00:00:00";
+}
+
+class FundsCommandsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sandbox = std::make_unique<SandboxProcess>();
+    ASSERT_TRUE(sandbox->start()) << "build haldren-sandbox first";
+  }
+  static void TearDownTestSuite() { sandbox.reset(); }
+
+  // A session of a seed member: {token, userId}.
+  static sys::Value session(const std::string& mobile, const std::string& password) {
+    std::string digest = crypto::md5Hex(password);
+    for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    Exchange login = sandbox->command("login", 6001,
+                                      {{"mobileNbr", mobile},
+                                       {"password", digest},
+                                       {"loginIp", "0.0.0.0"},
+                                       {"loginMac", "02:00:00:00:00:00"},
+                                       {"loginType", 51},
+                                       {"machineType", "iPhone"}});
+    EXPECT_EQ(returnCode(login), 0);
+    return {{"token", (*login.answer)[1]["token"]}, {"userId", (*login.answer)[1]["userId"]}};
+  }
+
+  static sys::Value flowQuery(const sys::Value& who, sys::Value page, sys::Value size,
+                              sys::Value orderType, const std::string& from) {
+    return {{"page", page},
+            {"size", size},
+            {"token", who["token"]},
+            {"userId", who["userId"]},
+            {"orderType", orderType},
+            {"fromTime", from},
+            {"toTime", "9999-12-31 23:59:59"},
+            {"projectId", 0},
+            {"projectType", "0"}};
+  }
+
+  static std::unique_ptr<SandboxProcess> sandbox;
+};
+std::unique_ptr<SandboxProcess> FundsCommandsTest::sandbox;
+
+TEST_F(FundsCommandsTest, AccountFundAnswersEveryFigureOfTheMember) {
+  Exchange own = sandbox->command("accountFund", 6322, session("13800000001", "abc123"));
+  ASSERT_EQ(returnCode(own), 0);
+  const sys::Value& figures = (*own.answer)[1];
+  EXPECT_EQ(figures["ownAmount"], "52300.00");
+  EXPECT_EQ(figures["historyParticipateFinancingProfit"], "1260.50");
+  EXPECT_EQ(figures.size(), 10u);
+
+  // A member without any figures gets ten zeros, never a missing field.
+  Exchange empty = sandbox->command("accountFund", 6322, session("15800000003", "haldren88"));
+  ASSERT_EQ(returnCode(empty), 0);
+  EXPECT_EQ((*empty.answer)[1].size(), 10u);
+  EXPECT_EQ((*empty.answer)[1]["loanAmount"], "0.00");
+
+  Exchange expired = sandbox->command(
+      "accountFund", 6322, {{"token", "sandbox-expired-token-10001"}, {"userId", 10001}});
+  EXPECT_EQ(returnCode(expired), 1);
+  sys::Value someoneElse = session("13800000001", "abc123");
+  someoneElse["userId"] = 10003;
+  EXPECT_EQ(returnCode(sandbox->command("accountFund", 6322, someoneElse)), 1);
+}
+
+TEST_F(FundsCommandsTest, FundFlowPagesThroughTheHistoryNewestFirst) {
+  const sys::Value who = session("13800000001", "abc123");
+  std::vector<std::string> times;
+  std::size_t total = 0;
+  for (int page = 1;; ++page) {
+    Exchange answer =
+        sandbox->command("fundFlow", 6321, flowQuery(who, page, 20, "0", "2000-01-01 00:00:00"));
+    ASSERT_EQ(returnCode(answer), 0);
+    ASSERT_GE(answer.answer->size(), 2u);
+    const sys::Value& counts = (*answer.answer)[1];
+    EXPECT_EQ(counts["number"], answer.answer->size() - 2);
+    total = counts["totalNumber"].get<std::size_t>();
+    if (answer.answer->size() == 2) break;
+    for (std::size_t i = 2; i < answer.answer->size(); ++i) {
+      times.push_back((*answer.answer)[i]["orderTime"].get<std::string>());
+    }
+    ASSERT_LT(page, 20) << "the pages never end";
+  }
+  EXPECT_GE(total, 60u) << "enough history for several pages";
+  EXPECT_EQ(times.size(), total);
+  EXPECT_TRUE(std::is_sorted(times.rbegin(), times.rend()));
+}
+
+TEST_F(FundsCommandsTest, FundFlowFiltersByKindAndPeriod) {
+  const sys::Value who = session("13800000001", "abc123");
+  // Today's interest: the two seed rows of today (yesterday's profit 15.50).
+  Exchange interest =
+      sandbox->command("fundFlow", 6321, flowQuery(who, 1, 1000, "4", todayStart()));
+  ASSERT_EQ(returnCode(interest), 0);
+  ASSERT_EQ(interest.answer->size(), 4u);
+  std::vector<std::string> amounts;
+  for (std::size_t i = 2; i < 4; ++i) {
+    const sys::Value& row = (*interest.answer)[i];
+    EXPECT_EQ(row["orderType"], "4");
+    EXPECT_GE(row["orderTime"].get<std::string>(), todayStart());
+    amounts.push_back(row["amount"].get<std::string>());
+  }
+  std::sort(amounts.begin(), amounts.end());
+  EXPECT_EQ(amounts, (std::vector<std::string>{"12.50", "3.00"}));
+
+  // Every kind of movement is in the history.
+  for (int kind = 1; kind <= 13; ++kind) {
+    SCOPED_TRACE(kind);
+    Exchange rows = sandbox->command(
+        "fundFlow", 6321, flowQuery(who, 1, 20, std::to_string(kind), "2000-01-01 00:00:00"));
+    ASSERT_EQ(returnCode(rows), 0);
+    ASSERT_GT(rows.answer->size(), 2u);
+    for (std::size_t i = 2; i < rows.answer->size(); ++i) {
+      EXPECT_EQ((*rows.answer)[i]["orderType"], std::to_string(kind));
+    }
+  }
+
+  // A member without history: the counts and no rows.
+  Exchange none = sandbox->command(
+      "fundFlow", 6321, flowQuery(session("13900000002", "test2016"), 1, 20, "0", todayStart()));
+  ASSERT_EQ(returnCode(none), 0);
+  EXPECT_EQ(none.answer->size(), 2u);
+}
+
+TEST_F(FundsCommandsTest, FundFlowRefusesMalformedQueries) {
+  const sys::Value who = session("13800000001", "abc123");
+  struct Case {
+    const char* what;
+    sys::Value query;
+    int code;
+  };
+  sys::Value badTime = flowQuery(who, 1, 20, "0", "2016-13-01 00:00:00");
+  sys::Value noToken = flowQuery(who, 1, 20, "0", todayStart());
+  noToken.erase("token");
+  const std::vector<Case> cases = {
+      {"page 0", flowQuery(who, 0, 20, "0", todayStart()), 16},
+      {"size above 1000", flowQuery(who, 1, 1001, "0", todayStart()), 16},
+      {"size 0", flowQuery(who, 1, 0, "0", todayStart()), 16},
+      {"kind not a number", flowQuery(who, 1, 20, "x", todayStart()), 16},
+      {"kind 14", flowQuery(who, 1, 20, "14", todayStart()), 16},
+      {"month 13", badTime, 16},
+      {"no token", noToken, 1},
+      {"empty kind is every kind", flowQuery(who, 1, 20, "", todayStart()), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(returnCode(sandbox->command("fundFlow", 6321, c.query)), c.code);
+  }
+}
+
+TEST_F(FundsCommandsTest, UserInfoCarriesTheWholeRecord) {
+  Exchange answer = sandbox->command("userInfo", 6030, session("13900000002", "test2016"));
+  ASSERT_EQ(returnCode(answer), 0);
+  const sys::Value& record = (*answer.answer)[1];
+  for (const char* key :
+       {"userId", "mobileNbr", "userName", "realName", "idCard", "isCheck", "isSetDrawPswd",
+        "headImg", "registerTime", "marital", "address", "educate", "industry", "occupation",
+        "income", "subNum", "subedNum", "historyProject"}) {
+    EXPECT_TRUE(record.contains(key)) << key;
+  }
+  EXPECT_TRUE(record["realName"].is_null());
+  EXPECT_EQ(record["isSetDrawPswd"], 0);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The funds roads end to end: the client's screens against a real sandbox.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "SandboxProcess.h"
+#include "funds/MineViewController.h"
+#include "funds/TransactionViewController.h"
+#include "platform/crypto/Md5.h"
+#include "platform/foundation/CalendarClock.h"
+#include "platform/foundation/UserDefaults.h"
+#include "shell/PZDataService.h"
+#include "shell/PZNavigationController.h"
+#include "support/ClientFixture.h"
+#include "support/ui/Driver.h"
+#include "support/ui/TableDriver.h"
+
+namespace {
+
+namespace drive = ui::testing;
+
+class FundsRoadTest : public support::ClientFixture {
+ protected:
+  void SetUp() override {
+    support::ClientFixture::SetUp();
+    const auto clientConfig = process.folder() / "client.json";
+    ASSERT_TRUE(process.start({"--client-config", clientConfig.string()}));
+    applySettings(sys::Settings::load(clientConfig));
+    // The sandbox stamps its rows with the real date: the client's calendar
+    // follows it here.
+    sys::CalendarClock::setNow(static_cast<double>(std::time(nullptr)));
+  }
+
+  // A login through the command path, stored as the login screen stores it.
+  void logInAs(const std::string& mobile, const std::string& password) {
+    std::string digest = crypto::md5Hex(password);
+    for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::optional<sys::Value> answer;
+    bool done = false;
+    haldren::PZDataService::send(
+        haldren::Command::login,
+        {{"mobileNbr", mobile},
+         {"password", digest},
+         {"loginIp", "0.0.0.0"},
+         {"loginMac", "02:00:00:00:00:00"},
+         {"loginType", 51},
+         {"machineType", "iPhone"}},
+        [&](const std::optional<sys::Value>& a) {
+          answer = a;
+          done = true;
+        },
+        [&](const net::Error&) { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }, 10));
+    ASSERT_TRUE(answer && answer->size() == 2);
+    logIn((*answer)[1]["token"], (*answer)[1]["userId"], mobile);
+  }
+
+  sandboxtest::SandboxProcess process;
+};
+
+TEST_F(FundsRoadTest, MineTabShowsTheLedgerAndTheFlowPages) {
+  logInAs("13800000001", "abc123");
+  auto mine = std::make_shared<haldren::MineViewController>();
+  auto navigation = std::make_shared<haldren::PZNavigationController>(mine);
+  drive::show(navigation);
+  // 52300.00 + 1000.00 + 30000.00 + 0.00; today's interest 12.50 + 3.00.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return mine->mineTableView()->currentAssetsText() == "83300.00" &&
+               mine->mineTableView()->recentProfitText() == "15.50" &&
+               !mine->indicator()->isAnimating();
+      },
+      10))
+      << screenText();
+  drive::settle();
+  EXPECT_TRUE(drive::isShown("83300.00"));
+  EXPECT_TRUE(drive::isShown("1668.70"));  // the six profit figures
+  EXPECT_EQ(sys::UserDefaults::standard().objectForKey("isCheck"), sys::Value(49));
+
+  ASSERT_TRUE(drive::tapText("交易明细")) << drive::lastError();
+  auto flow = drive::top<haldren::TransactionViewController>();
+  ASSERT_TRUE(flow);
+  ASSERT_TRUE(waitFor([&] { return flow->transactionList().size() == 20; }, 10));
+  drive::advance(1);  // the push's animation
+  auto table = flow->tableView();
+  auto dragToEnd = [&] { return drive::dragUp(table, table->contentSize().height + 400); };
+  // The last 30 days hold exactly one page: the next one comes back empty.
+  ASSERT_TRUE(dragToEnd());
+  ASSERT_TRUE(waitFor([&] { return table->isLastPage(); }, 10));
+  EXPECT_EQ(flow->transactionList().size(), 20u);
+
+  // Everything: pages of twenty.
+  ASSERT_TRUE(drive::tap(flow->menu()->columnButtons().at(1)));
+  ASSERT_TRUE(drive::tapText("全部"));
+  ASSERT_TRUE(waitFor([&] { return !table->isLastPage(); }, 10));
+  ASSERT_TRUE(dragToEnd());
+  ASSERT_TRUE(waitFor([&] { return flow->transactionList().size() == 40; }, 10));
+
+  // Only deposits: the seed has three.
+  ASSERT_TRUE(drive::tap(flow->menu()->columnButtons().at(0)));
+  ASSERT_TRUE(drive::tapText("充值记录"));
+  ASSERT_TRUE(waitFor([&] { return flow->transactionList().size() == 3; }, 10)) << screenText();
+  for (const auto& row : flow->transactionList()) EXPECT_EQ(row.orderType, "1");
+  EXPECT_TRUE(table->isLastPage());
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// The sandbox's project commands: lists, holdings, detail and bids.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "SandboxProcess.h"
+#include "platform/crypto/Md5.h"
+
+namespace {
+
+using sandboxtest::Exchange;
+using sandboxtest::SandboxProcess;
+
+std::string upperMd5(const std::string& text) {
+  std::string digest = crypto::md5Hex(text);
+  for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return digest;
+}
+
+int returnCode(const Exchange& exchange) {
+  if (!exchange.answer || !exchange.answer->is_array() || exchange.answer->empty()) return -999;
+  return (*exchange.answer)[0].value("returnCode", -998);
+}
+
+// The rows of an answer whose rows start at element 2.
+std::vector<sys::Value> rowsFrom2(const Exchange& exchange) {
+  std::vector<sys::Value> rows;
+  if (!exchange.answer) return rows;
+  for (std::size_t i = 2; i < exchange.answer->size(); ++i) rows.push_back((*exchange.answer)[i]);
+  return rows;
+}
+
+std::vector<long long> projectIds(const std::vector<sys::Value>& rows) {
+  std::vector<long long> ids;
+  for (const auto& row : rows) ids.push_back(row["projectId"].get<long long>());
+  return ids;
+}
+
+class ProjectCommandsTest : public ::testing::Test {
+ protected:
+  struct Session {
+    std::string token;
+    long long userId = 0;
+  };
+
+  static void SetUpTestSuite() {
+    sandbox = std::make_unique<SandboxProcess>();
+    ASSERT_TRUE(sandbox->start()) << "build haldren-sandbox first";
+  }
+  static void TearDownTestSuite() { sandbox.reset(); }
+
+  static Session login(const std::string& mobile, const std::string& password) {
+    Exchange exchange = sandbox->command("login", 6001,
+                                         {{"mobileNbr", mobile},
+                                          {"password", upperMd5(password)},
+                                          {"loginIp", "0.0.0.0"},
+                                          {"loginMac", "02:00:00:00:00:00"},
+                                          {"loginType", 51},
+                                          {"machineType", "iPhone"}});
+    if (returnCode(exchange) != 0) return {};
+    return {(*exchange.answer)[1]["token"], (*exchange.answer)[1]["userId"]};
+  }
+
+  static sys::Value listParameters(const Session& session, int sts, int page = 1, int size = 10) {
+    return {{"token", session.token}, {"userId", session.userId},
+            {"shareType", 48},        {"sts", sts},
+            {"page", page},           {"size", size}};
+  }
+
+  static std::unique_ptr<SandboxProcess> sandbox;
+};
+std::unique_ptr<SandboxProcess> ProjectCommandsTest::sandbox;
+
+TEST_F(ProjectCommandsTest, HoldingsAreListedByState) {
+  const Session member = login("13800000001", "abc123");
+  ASSERT_FALSE(member.token.empty());
+  struct Case {
+    int sts;
+    std::vector<long long> projects;  // newest holding first
+  };
+  const std::vector<Case> cases = {
+      {49, {2005, 2004}},  // running
+      {50, {2008, 2001}},  // raising
+      {51, {2006}},        // the holding offered for transfer
+      {48, {2003}},        // history
+      {52, {2007}},        // settled
+      {53, {}},           {37, {2008, 2001, 2006, 2005, 2004, 2007, 2003}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sts);
+    Exchange exchange =
+        sandbox->command("userParticipateProjectList", 6130, listParameters(member, c.sts));
+    ASSERT_EQ(returnCode(exchange), 0);
+    ASSERT_GE(exchange.answer->size(), 2u) << "element 1 stands before the rows";
+    EXPECT_EQ((*exchange.answer)[1]["totalNumber"], c.projects.size());
+    EXPECT_EQ((*exchange.answer)[1]["number"], c.projects.size());
+    EXPECT_EQ(projectIds(rowsFrom2(exchange)), c.projects);
+  }
+}
+
+TEST_F(ProjectCommandsTest, AHoldingRowCarriesTheProjectAndTheStake) {
+  const Session member = login("13800000001", "abc123");
+  Exchange exchange =
+      sandbox->command("userParticipateProjectList", 6130, listParameters(member, 51));
+  const auto rows = rowsFrom2(exchange);
+  ASSERT_EQ(rows.size(), 1u);
+  const sys::Value& row = rows[0];
+  EXPECT_EQ(row["projectId"], 2006);
+  EXPECT_EQ(row["projectType"], "3");
+  EXPECT_EQ(row["sts"], 51) << "the holding's own state";
+  EXPECT_EQ(row["investAmount"], 8000);
+  EXPECT_EQ(row["realName"], "张建国") << "the borrower";
+  EXPECT_EQ(row["userId"], 10004) << "the initiator";
+  EXPECT_EQ(row["leftAmount"], "0");
+  for (const char* key :
+       {"investTime", "projectBeginTime", "projectEndTime", "raiseEndTime", "profitDate"}) {
+    ASSERT_TRUE(row[key].is_string()) << key;
+    EXPECT_EQ(row[key].get<std::string>().size(), 19u) << key;
+  }
+  for (const char* key : {"fixedProfit", "totalFixedProfit", "floatProfit"}) {
+    EXPECT_TRUE(row[key].is_number()) << key;
+  }
+  EXPECT_FALSE(row.contains("initiatorId"));
+  EXPECT_FALSE(row.contains("idCard"));
+}
+
+TEST_F(ProjectCommandsTest, HoldingListsPageFilterAndRefuse) {
+  const Session member = login("13800000001", "abc123");
+  Exchange second =
+      sandbox->command("userParticipateProjectList", 6130, listParameters(member, 37, 2, 3));
+  ASSERT_EQ(returnCode(second), 0);
+  EXPECT_EQ(projectIds(rowsFrom2(second)), (std::vector<long long>{2005, 2004, 2007}));
+  Exchange beyond =
+      sandbox->command("userParticipateProjectList", 6130, listParameters(member, 37, 4, 3));
+  EXPECT_EQ(returnCode(beyond), 0);
+  EXPECT_EQ(beyond.answer->size(), 2u);
+
+  sys::Value byLine = listParameters(member, 37);
+  byLine["projectType"] = "5";
+  EXPECT_EQ(projectIds(rowsFrom2(sandbox->command("userParticipateProjectList", 6130, byLine))),
+            (std::vector<long long>{2005, 2003}));
+  byLine["projectType"] = "0";
+  EXPECT_EQ(rowsFrom2(sandbox->command("userParticipateProjectList", 6130, byLine)).size(), 7u);
+
+  sys::Value own = listParameters(member, 37);
+  own["shareId"] = member.userId;
+  EXPECT_EQ(returnCode(sandbox->command("userParticipateProjectList", 6130, own)), 0);
+
+  struct Case {
+    const char* what;
+    sys::Value parameters;
+    int code;
+  };
+  sys::Value otherMember = listParameters(member, 37);
+  otherMember["shareId"] = 10004;
+  sys::Value noToken = listParameters(member, 37);
+  noToken.erase("token");
+  const std::vector<Case> refused = {
+      {"another member's holdings are private", otherMember, 14},
+      {"no session", noToken, 1},
+      {"page 0", listParameters(member, 37, 0), 16},
+      {"size 0", listParameters(member, 37, 1, 0), 16},
+      {"size above 100", listParameters(member, 37, 1, 101), 16},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    Exchange exchange = sandbox->command("userParticipateProjectList", 6130, c.parameters);
+    EXPECT_EQ(returnCode(exchange), c.code);
+    EXPECT_EQ(exchange.answer->size(), 1u);
+  }
+}
+
+TEST_F(ProjectCommandsTest, InitiatedProjectsOfAnyMemberArePublic) {
+  const Session member = login("13800000001", "abc123");
+  Exchange own = sandbox->command("userInitiateProjectList", 6140, listParameters(member, 37));
+  ASSERT_EQ(returnCode(own), 0);
+  EXPECT_EQ(projectIds(rowsFrom2(own)), (std::vector<long long>{2015, 2002}));
+
+  sys::Value other = listParameters(member, 49);
+  other["shareId"] = 10003;
+  other["projectType"] = "0";
+  Exchange running = sandbox->command("userInitiateProjectList", 6140, other);
+  ASSERT_EQ(returnCode(running), 0);
+  const auto rows = rowsFrom2(running);
+  ASSERT_FALSE(rows.empty());
+  for (const auto& row : rows) {
+    EXPECT_EQ(row["sts"], 49);
+    EXPECT_EQ(row["userId"], 10003);
+    EXPECT_EQ(row["userName"], "Lily");
+    EXPECT_FALSE(row.contains("realName")) << "a list row does not name the initiator";
+    EXPECT_FALSE(row.contains("investAmount"));
+  }
+
+  other["shareId"] = 99;
+  EXPECT_EQ(returnCode(sandbox->command("userInitiateProjectList", 6140, other)), 3);
+  sys::Value expired = listParameters(member, 37);
+  expired["token"] = "sandbox-expired-token-10001";
+  EXPECT_EQ(returnCode(sandbox->command("userInitiateProjectList", 6140, expired)), 1);
+}
+
+}  // namespace
