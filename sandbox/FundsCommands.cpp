@@ -1,4 +1,5 @@
-// Commands of the member's money: the account figures and the fund flow.
+// Commands of the member's money: the account figures, the fund flow, bank
+// cards and withdrawal.
 // Amounts come from the ledger (integer cents); rows are the ledger's
 // fund-flow rows, so what investments and withdrawals write shows here.
 #include <cctype>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AccountStore.h"
 #include "CommandRegistry.h"
 #include "Ledger.h"
 #include "platform/foundation/JsonText.h"
@@ -212,7 +214,196 @@ void seedFundFlows(SandboxStore& store, const sys::Value& seed) {
   }
 }
 
-const StoreExtensionRegistration storeRegistration({"funds", 1, {}, seedFundFlows});
+// --- bank cards and withdrawal ---------------------------------------------
+
+constexpr int kWrongPayPassword = 5;
+constexpr int kCardExists = 7;
+constexpr int kNoSuchCard = 8;
+constexpr int kNotVerified = 9;
+constexpr int kBalanceTooLow = 11;
+constexpr int kBadAmount = 1002;
+
+// The banks a card can belong to, by code.
+bool isBankCode(const std::string& code) {
+  for (const char* known : {"cmb", "ccb", "abc", "icbc", "bcc", "CB"}) {
+    if (code == known) return true;
+  }
+  return false;
+}
+
+// 19 digits passing the Luhn check.
+bool isCardNumber(const std::string& number) {
+  if (number.size() != 19) return false;
+  int sum = 0;
+  for (std::size_t i = 0; i < number.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(number[i]))) return false;
+    int digit = number[i] - '0';
+    // From the right: the check digit counts once, the next one doubled, ...
+    if ((number.size() - 1 - i) % 2 == 1) {
+      digit *= 2;
+      if (digit > 9) digit -= 9;
+    }
+    sum += digit;
+  }
+  return sum % 10 == 0;
+}
+
+std::string text(const sys::Value& object, const char* key) {
+  auto value = sys::stringAt(object, key);
+  return value.value_or("");
+}
+
+bool isVerified(SandboxStore& store, std::int64_t userId) {
+  auto record = store.memberRecord(userId);
+  const sys::Value* isCheck = record ? sys::find(*record, "isCheck") : nullptr;
+  return isCheck && sys::intValue(*isCheck) == '1';
+}
+
+void createCardTables(Database& db) {
+  db.exec(R"sql(
+    CREATE TABLE bankCards (
+      cardId INTEGER PRIMARY KEY AUTOINCREMENT,
+      userId INTEGER NOT NULL REFERENCES members(userId) ON DELETE CASCADE,
+      bankAccount TEXT NOT NULL UNIQUE,
+      bankCode TEXT NOT NULL,
+      owner TEXT NOT NULL,
+      openAdress TEXT NOT NULL DEFAULT '',
+      isDefault INTEGER NOT NULL DEFAULT 48
+    );
+  )sql");
+}
+
+void bindCard(SandboxStore& store, std::int64_t userId, const std::string& account,
+              const std::string& code, const std::string& owner, const std::string& openAdress,
+              std::int64_t isDefault) {
+  store.database().run(
+      "INSERT INTO bankCards (userId, bankAccount, bankCode, owner, openAdress, isDefault) "
+      "VALUES (?, ?, ?, ?, ?, ?)",
+      {userId, account, code, owner, openAdress, isDefault});
+}
+
+// secondDic: token, userId. One card per element from element 1 on, in the
+// order they were bound; a member without cards gets element 0 alone.
+sys::Value bankCardList(CommandRequest& request) {
+  auto member = request.sessionMember();
+  if (!member) return answer(kSessionExpired);
+  sys::Value result = answer(0);
+  auto statement = request.store.database().query(
+      "SELECT cardId, bankAccount, bankCode, owner, openAdress, isDefault FROM bankCards "
+      "WHERE userId = ? ORDER BY cardId",
+      {*member});
+  while (statement.step()) {
+    sys::Value card = sys::Value::object();
+    card["bankAccount"] = statement.text(1);
+    card["bankCode"] = statement.text(2);
+    card["isDefault"] = std::string(1, static_cast<char>(statement.integer(5)));
+    card["leaveInfo"] = "";
+    card["openAdress"] = statement.text(4);
+    card["owner"] = statement.text(3);
+    card["sortNo"] = std::to_string(statement.integer(0));
+    result.push_back(std::move(card));
+  }
+  return result;
+}
+
+// secondDic: owner, token, userId, bankCode, bankAccount, openAdress,
+// reservation, isDefault. The holder is always the member's verified real
+// name, whatever `owner` says; a member who is not verified binds nothing.
+sys::Value bankCardBound(CommandRequest& request) {
+  auto member = request.sessionMember();
+  if (!member) return answer(kSessionExpired);
+  if (!isVerified(request.store, *member)) return answer(kNotVerified);
+  const std::string code = text(request.secondDic, "bankCode");
+  const std::string account = text(request.secondDic, "bankAccount");
+  if (!isBankCode(code) || !isCardNumber(account)) return answer(kBadParameters);
+  if (request.store.database()
+          .query("SELECT 1 FROM bankCards WHERE bankAccount = ?", {account})
+          .step()) {
+    return answer(kCardExists);
+  }
+  auto record = request.store.memberRecord(*member);
+  const std::string owner = record ? text(*record, "realName") : std::string();
+  if (owner.empty()) return answer(kNotVerified);
+  const sys::Value* isDefault = sys::find(request.secondDic, "isDefault");
+  bindCard(request.store, *member, account, code, owner, text(request.secondDic, "openAdress"),
+           isDefault && sys::intValue(*isDefault) == '1' ? '1' : '0');
+  return answer(0);
+}
+
+// secondDic: token, userId, bankAccount. Only the member's own card.
+sys::Value bankCardUnBound(CommandRequest& request) {
+  auto member = request.sessionMember();
+  if (!member) return answer(kSessionExpired);
+  const int removed =
+      request.store.database().run("DELETE FROM bankCards WHERE userId = ? AND bankAccount = ?",
+                                   {*member, text(request.secondDic, "bankAccount")});
+  return answer(removed > 0 ? 0 : kNoSuchCard);
+}
+
+// mobileRecharge 6316, the withdrawal: token, userId, bankCode, bankAccount,
+// amount, drawPswd (MD5 hex). Verified member, a card bound to the member,
+// the right payment password, an amount of at most two decimals above 0 and
+// within the balance; the balance falls and a withdrawal row is written.
+sys::Value withdraw(CommandRequest& request) {
+  auto member = request.sessionMember();
+  if (!member) return answer(kSessionExpired);
+  if (!isVerified(request.store, *member)) return answer(kNotVerified);
+  const std::string account = text(request.secondDic, "bankAccount");
+  if (!request.store.database()
+           .query("SELECT 1 FROM bankCards WHERE userId = ? AND bankAccount = ? AND bankCode = ?",
+                  {*member, account, text(request.secondDic, "bankCode")})
+           .step()) {
+    return answer(kNoSuchCard);
+  }
+  if (!account::checkDrawPassword(request.store, *member, text(request.secondDic, "drawPswd"))) {
+    return answer(kWrongPayPassword);
+  }
+  const std::string amountText = text(request.secondDic, "amount");
+  auto amount = ledger::cents(amountText);
+  if (amountText.empty() || amountText[0] == '-' || amountText[0] == '+' || !amount ||
+      *amount <= 0) {
+    return answer(kBadAmount);
+  }
+  Transaction transaction(request.store.database());
+  ledger::Movement movement;
+  movement.userId = *member;
+  movement.orderType = 2;
+  movement.amountCents = *amount;
+  movement.balanceDelta = -*amount;
+  movement.extra = {{"bankCode", text(request.secondDic, "bankCode")},
+                    {"bankAccount", account.substr(account.size() >= 4 ? account.size() - 4 : 0)}};
+  if (!ledger::post(request.store, movement)) return answer(kBalanceTooLow);
+  transaction.commit();
+  return answer(0);
+}
+
+// The seed's cards: "bankCards": [{"userId", "bankAccount", "bankCode",
+// "openAdress"}]; the holder is the member's real name.
+void seedFunds(SandboxStore& store, const sys::Value& seed) {
+  seedFundFlows(store, seed);
+  const sys::Value* cards = sys::find(seed, "bankCards");
+  if (!cards) return;
+  if (!cards->is_array()) throw std::runtime_error("seed file: \"bankCards\" must be an array");
+  for (const auto& card : *cards) {
+    const std::int64_t userId = sys::integerValue(card.value("userId", sys::Value()));
+    const std::string account = text(card, "bankAccount");
+    const std::string code = text(card, "bankCode");
+    auto record = store.memberRecord(userId);
+    if (!record || !isCardNumber(account) || !isBankCode(code)) {
+      throw std::runtime_error("seed file: a bank card needs a member, a valid number and a bank");
+    }
+    bindCard(store, userId, account, code, text(*record, "realName"), text(card, "openAdress"),
+             '1');
+  }
+}
+
+const StoreExtensionRegistration storeRegistration({"funds", 2, createCardTables, seedFunds});
+
+const CommandRegistration bankCardListRegistration(haldren::Command::bankCardList, bankCardList);
+const CommandRegistration bankCardBoundRegistration(haldren::Command::bankCardBound, bankCardBound);
+const CommandRegistration bankCardUnBoundRegistration(haldren::Command::bankCardUnBound,
+                                                      bankCardUnBound);
+const CommandRegistration withdrawRegistration(haldren::Command::mobileRechargeWithdraw, withdraw);
 
 const CommandRegistration accountFundRegistration(haldren::Command::accountFund, accountFund);
 const CommandRegistration fundFlowRegistration(haldren::Command::fundFlow, fundFlow);

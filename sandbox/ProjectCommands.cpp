@@ -1,6 +1,7 @@
 // Commands about projects: the lists, the detail and the members' holdings.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "CommandRegistry.h"
@@ -13,6 +14,7 @@ namespace {
 constexpr int kSessionExpired = 1;
 constexpr int kNoSuchMember = 3;
 constexpr int kNoRight = 14;
+constexpr int kNoSuchProject = 15;
 constexpr int kBadParameter = 16;
 
 constexpr std::int64_t kMaxPageSize = 100;
@@ -98,10 +100,113 @@ sys::Value userInitiateProjectList(CommandRequest& request) {
   return pagedAnswer(rows, *page);
 }
 
+// The members `member` follows (the circle's follows table). A sandbox
+// built without the circle has no follows: every other member counts as a
+// friend there.
+std::vector<std::int64_t> followed(SandboxStore& store, std::int64_t member) {
+  std::vector<std::int64_t> ids;
+  Database& db = store.database();
+  const bool hasFollows = db.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
+                                   {std::string("follows")})
+                              .step();
+  auto statement = hasFollows
+                       ? db.query("SELECT followedId FROM follows WHERE followerId = ?", {member})
+                       : db.query("SELECT userId FROM members WHERE userId <> ?", {member});
+  while (statement.step()) ids.push_back(statement.integer(0));
+  return ids;
+}
+
+// secondDic: page, size. The platform's projects, newest first, for anyone
+// (no session needed). Rows from element 2.
+sys::Value grandProjectList(CommandRequest& request) {
+  auto page = pageOf(request.secondDic);
+  if (!page) return answer(kBadParameter);
+  std::vector<sys::Value> rows;
+  for (const auto& project : projects::all(request.store)) {
+    rows.push_back(projects::publicRow(request.store, project));
+  }
+  return pagedAnswer(rows, *page);
+}
+
+// secondDic: token, userId, shareType, sts, page, size. The projects the
+// members the member follows started, newest first, filtered by `sts`.
+// Rows from element 2.
+sys::Value momentAvailableProjectList(CommandRequest& request) {
+  auto member = request.sessionMember();
+  if (!member) return answer(kSessionExpired);
+  auto page = pageOf(request.secondDic);
+  if (!page) return answer(kBadParameter);
+  const sys::Value* sts = sys::find(request.secondDic, "sts");
+  const std::vector<std::int64_t> friends = followed(request.store, *member);
+  std::vector<sys::Value> rows;
+  for (const auto& project : projects::all(request.store)) {
+    if (!project.initiatorId) continue;
+    bool isFriend = false;
+    for (std::int64_t id : friends) isFriend = isFriend || id == *project.initiatorId;
+    if (!isFriend || !projects::stateMatches(sts, project.sts)) continue;
+    rows.push_back(projects::publicRow(request.store, project));
+  }
+  return pagedAnswer(rows, *page);
+}
+
+// secondDic: empty. Element 1: the project offered for immediate
+// investment; only the header when there is none.
+sys::Value buyNowAvailableProjectList(CommandRequest& request) {
+  for (const auto& project : projects::all(request.store)) {
+    const sys::Value* flag = sys::find(project.record, "buyNow");
+    if (flag && sys::boolValue(*flag)) {
+      return answer(0, projects::publicRow(request.store, project));
+    }
+  }
+  return answer(0);
+}
+
+// secondDic: token, userId, projectType, projectId. A visitor sends the
+// empty token and userId 0; a token that is given must be valid. Element 1:
+// the project, with the member's stake in it (`investAmount`,
+// `totalFixedProfit`; 0 for a visitor or a member without a stake). A
+// projectType that is not the project's: 15, as for an unknown project.
+sys::Value projectDetail(CommandRequest& request) {
+  std::optional<std::int64_t> member;
+  const auto token = sys::stringAt(request.secondDic, "token");
+  const sys::Value* userId = sys::find(request.secondDic, "userId");
+  const bool visitor = (!token || token->empty()) && (!userId || sys::integerValue(*userId) == 0);
+  if (!visitor) {
+    member = request.sessionMember();
+    if (!member) return answer(kSessionExpired);
+  }
+  const sys::Value* projectId = sys::find(request.secondDic, "projectId");
+  if (!projectId) return answer(kBadParameter);
+  auto project = projects::find(request.store, sys::integerValue(*projectId));
+  if (!project) return answer(kNoSuchProject);
+  if (const sys::Value* type = sys::find(request.secondDic, "projectType")) {
+    if (sys::integerValue(*type) != project->projectType) return answer(kNoSuchProject);
+  }
+  sys::Value row = projects::publicRow(request.store, *project);
+  row["investAmount"] = 0;
+  row["totalFixedProfit"] = 0;
+  if (member) {
+    if (auto stake = projects::holding(request.store, *member, project->projectId)) {
+      row["investAmount"] = projects::moneyNumber(stake->investCents);
+      if (const sys::Value* profit = sys::find(stake->record, "totalFixedProfit")) {
+        row["totalFixedProfit"] = *profit;
+      }
+    }
+  }
+  return answer(0, std::move(row));
+}
+
 const CommandRegistration participateListRegistration(haldren::Command::userParticipateProjectList,
                                                       userParticipateProjectList);
 const CommandRegistration initiateListRegistration(haldren::Command::userInitiateProjectList,
                                                    userInitiateProjectList);
+const CommandRegistration grandListRegistration(haldren::Command::grandProjectList,
+                                                grandProjectList);
+const CommandRegistration friendsListRegistration(haldren::Command::momentAvailableProjectList,
+                                                  momentAvailableProjectList);
+const CommandRegistration buyNowRegistration(haldren::Command::buyNowAvailableProjectList,
+                                             buyNowAvailableProjectList);
+const CommandRegistration detailRegistration(haldren::Command::projectDetail, projectDetail);
 
 }  // namespace
 }  // namespace sandbox

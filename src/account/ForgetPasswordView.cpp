@@ -111,14 +111,16 @@ void ForgetPasswordView::loadVerifyData() {
   PhoneVerifyCode::request(
       mobileNbr_, 2 * type_,
       [self](const std::optional<std::string>& code) {
-        if (code) self->verifyStr_ = *code;
+        if (!code) return;
+        self->verifyStr_ = *code;
+        self->codeArrived_ = true;
       },
       [] {});
 }
 
 void ForgetPasswordView::nextBtnAction() {
   endEditing(true);
-  if (identifyField_->text() != verifyStr_) {
+  if (!codeArrived_ || identifyField_->text() != verifyStr_) {
     alert(kBadCode);
     return;
   }

@@ -5,9 +5,10 @@
 // equals the expected one. The view does the work; its controller only
 // carries the type and the title.
 //
-// The expected code starts as a placeholder that no SMS code can equal, and
-// the number the last code went to is remembered: step 2 sends that number,
-// whatever the field holds by then.
+// The expected code starts as a placeholder that no SMS code can equal; until
+// a code has come, nothing the member types matches, the placeholder itself
+// included. The number the last code went to is remembered: step 2 sends
+// that number, whatever the field holds by then.
 #include <memory>
 #include <string>
 
@@ -65,6 +66,7 @@ class ForgetPasswordView : public ui::View {
   std::shared_ptr<BaseButton> getVerifyBtn_;
   std::shared_ptr<ui::Button> nextBtn_;
   std::string verifyStr_ = kNoCode;
+  bool codeArrived_ = false;
   std::string mobileNbr_;
   CodeCountDown countDown_;
 };

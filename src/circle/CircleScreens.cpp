@@ -1,8 +1,12 @@
 #include "circle/CircleScreens.h"
 
 #include "circle/AddressBookViewController.h"
+#include "circle/CircleCell.h"
 #include "circle/CircleViewController.h"
+#include "circle/ConversationListPlaceholder.h"
+#include "circle/MomentsController.h"
 #include "circle/MyFansViewController.h"
+#include "circle/PublishingViewController.h"
 #include "platform/ui/Storyboard.h"
 #include "shell/PZNavigationController.h"
 #include "shell/ScreenRegistry.h"
@@ -11,10 +15,17 @@ namespace haldren {
 
 void registerCircleScreens() {
   ui::Storyboard::registerStoryboard("Circle", tabStoryboard<CircleViewController>());
+  CircleCell::registerNib();
   ScreenRegistry::registerClass("AddressBookViewController",
                                 ScreenRegistry::plain<AddressBookViewController>());
   ScreenRegistry::registerClass("MyFansViewController",
                                 ScreenRegistry::plain<MyFansViewController>());
+  ScreenRegistry::registerClass("MomentsController", ScreenRegistry::plain<MomentsController>());
+  ScreenRegistry::registerClass("PublishingViewController",
+                                ScreenRegistry::plain<PublishingViewController>());
+  // Until the chat registers its own (after this one, replacing it).
+  ScreenRegistry::registerClass(ConversationListPlaceholder::kClassName,
+                                ScreenRegistry::plain<ConversationListPlaceholder>());
 }
 
 }  // namespace haldren

@@ -22,6 +22,7 @@
 #include "platform/ui/TextField.h"
 #include "shell/AppDelegate.h"
 #include "shell/MainViewController.h"
+#include "shell/ScreenRegistry.h"
 
 namespace haldren {
 
@@ -163,6 +164,8 @@ std::string TextFrontEnd::helpText() {
          "  tab N               tab N of the tab bar (0 is the first)\n"
          "  swipe left|right    page the showing paging view\n"
          "  alert BUTTON        answer the open alert with BUTTON\n"
+         "  open CLASS [JSON]   open a screen by class name with the properties its opener\n"
+         "                      sets, e.g. open DrawingPswdViewController {\"isFinancing\":1}\n"
          "  push JSON           a push message with this payload, e.g. "
          "{\"aps\":{\"alert\":\"hi\"},\"type\":2}\n"
          "  background          send the app to the background\n"
@@ -327,7 +330,7 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
   if (runServices(command, args)) return !busy_;
 
   static const std::vector<std::string> actions = {
-      "tap", "type", "back", "tab", "swipe", "alert", "push", "background", "foreground"};
+      "tap", "type", "back", "tab", "swipe", "open", "alert", "push", "background", "foreground"};
   if (std::find(actions.begin(), actions.end(), command) == actions.end()) {
     report("unknown command \"" + command + "\"; type help for the list");
     return true;
@@ -356,6 +359,8 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
       answerAlert(unquote(args));
     } else if (command == "push") {
       push(args);
+    } else if (command == "open") {
+      open(args);
     } else if (command == "background") {
       ui::Application::shared().enterBackground();
       acted_ = true;
@@ -534,6 +539,31 @@ void TextFrontEnd::answerAlert(const std::string& title) {
     report("the alert has no button \"" + title + "\"");
     return;
   }
+  acted_ = true;
+}
+
+void TextFrontEnd::open(const std::string& args) {
+  auto [className, json] = splitWord(args);
+  sys::Value properties = sys::Value::object();
+  if (!trim(json).empty()) {
+    properties = sys::Value::parse(json, nullptr, false);
+    if (properties.is_discarded() || !properties.is_object()) {
+      report("open needs a class name and, optionally, a JSON object of properties");
+      return;
+    }
+  }
+  auto screen = ScreenRegistry::create(className, properties);
+  if (!screen) {
+    report("no screen is registered as \"" + className + "\"");
+    return;
+  }
+  auto window = currentWindow();
+  auto navigation = showingNavigation(window ? window->topViewController() : nullptr);
+  if (!navigation) {
+    report("no navigation stack is showing");
+    return;
+  }
+  navigation->pushViewController(screen, true);
   acted_ = true;
 }
 

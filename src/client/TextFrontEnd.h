@@ -79,6 +79,9 @@ class TextFrontEnd {
   void swipe(const std::string& arg);
   void answerAlert(const std::string& title);
   void push(const std::string& json);
+  // A screen made by class name through the screen registry, pushed onto the
+  // showing navigation stack.
+  void open(const std::string& args);
   // The phone services' own commands (sms ...); false when `command` is not one.
   bool runServices(const std::string& command, const std::string& args);
 

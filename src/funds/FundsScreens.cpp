@@ -1,9 +1,12 @@
 #include "funds/FundsScreens.h"
 
 #include "funds/AccountFundController.h"
+#include "funds/AddCardViewController.h"
 #include "funds/BalanceViewController.h"
+#include "funds/BankCardViewController.h"
 #include "funds/MineViewController.h"
 #include "funds/TransactionViewController.h"
+#include "funds/WithdrawViewController.h"
 #include "platform/ui/Storyboard.h"
 #include "shell/PZNavigationController.h"
 #include "shell/ScreenRegistry.h"
@@ -58,6 +61,27 @@ void registerFundsScreens() {
     screen->setBalance(valueOf(p, "balance"));
     return screen;
   });
+  // Properties: ownAmount (the withdrawable amount as the server sent it).
+  ScreenRegistry::registerClass("WithdrawViewController", [](const sys::Value& p) {
+    auto screen = std::make_shared<WithdrawViewController>();
+    screen->setOwnAmount(valueOf(p, "ownAmount"));
+    return screen;
+  });
+  // Properties: balance, isFinancing; loadUserInfo (true: the opener's own
+  // user check, sent before the push as the payment screen does).
+  ScreenRegistry::registerClass("RechargeViewController", [](const sys::Value& p) {
+    auto screen = std::make_shared<RechargeViewController>();
+    screen->setBalance(valueOf(p, "balance"));
+    screen->setIsFinancing(sys::boolValue(valueOf(p, "isFinancing")));
+    if (sys::boolValue(valueOf(p, "loadUserInfo"))) screen->loadUserInfo();
+    return screen;
+  });
+  ScreenRegistry::registerClass("BankCardViewController",
+                                ScreenRegistry::plain<BankCardViewController>());
+  ScreenRegistry::registerClass("ChooseViewController",
+                                ScreenRegistry::plain<ChooseViewController>());
+  ScreenRegistry::registerClass("AddCardViewController",
+                                ScreenRegistry::plain<AddCardViewController>());
 }
 
 }  // namespace haldren

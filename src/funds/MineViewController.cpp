@@ -1,6 +1,7 @@
 #include "funds/MineViewController.h"
 
 #include "funds/FundFlowTimes.h"
+#include "funds/FundsAnswers.h"
 #include "funds/Money.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentEscape.h"
@@ -17,28 +18,11 @@
 
 namespace haldren {
 
+using funds::returnCodeOf;
+using funds::sessionParameters;
+using funds::stored;
+
 namespace {
-
-// The code a sender acts on: element 0's `returnCode`, or -1 (the default
-// alert text) for an answer that cannot be read.
-std::int64_t returnCodeOf(const std::optional<sys::Value>& answer) {
-  if (!answer || !answer->is_array() || answer->empty()) return -1;
-  const sys::Value* code = sys::find((*answer)[0], "returnCode");
-  if (!code || !(code->is_number() || code->is_string())) return -1;
-  return sys::integerValue(*code);
-}
-
-sys::Value stored(const char* key) {
-  return sys::UserDefaults::standard().objectForKey(key).value_or(sys::Value());
-}
-
-// token and userId as the session keys hold them.
-sys::Value sessionParameters() {
-  sys::Value parameters = sys::Value::object();
-  parameters["token"] = stored("token");
-  parameters["userId"] = stored("userId");
-  return parameters;
-}
 
 bool isPresent(const sys::Value* value) {
   return value && !value->is_null();

@@ -1,6 +1,7 @@
 #include "funds/TransactionViewController.h"
 
 #include "funds/FundFlowTimes.h"
+#include "funds/FundsAnswers.h"
 #include "funds/TransactionCell.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
@@ -13,21 +14,14 @@
 
 namespace haldren {
 
+using funds::returnCodeOf;
+using funds::sessionParameters;
+using funds::stored;
+
 namespace {
 
 constexpr const char* kCellIdentifier = "TransactionCell";
 constexpr long long kDay = 86400;
-
-std::int64_t returnCodeOf(const std::optional<sys::Value>& answer) {
-  if (!answer || !answer->is_array() || answer->empty()) return -1;
-  const sys::Value* code = sys::find((*answer)[0], "returnCode");
-  if (!code || !(code->is_number() || code->is_string())) return -1;
-  return sys::integerValue(*code);
-}
-
-sys::Value stored(const char* key) {
-  return sys::UserDefaults::standard().objectForKey(key).value_or(sys::Value());
-}
 
 }  // namespace
 

@@ -40,10 +40,9 @@ std::optional<double> PZBaseTableView::heightForHeaderInSection(ui::TableView&, 
   return kSectionGap;
 }
 
-void PZBaseTableView::createRefreshView() {
+void PZBaseTableView::createRefreshView(ui::LoadMoreFooter::Trigger trigger) {
   refreshHeader_ = ui::RefreshHeader::attach(*this, this, &PZBaseTableView::pulled);
-  loadMoreFooter_ = ui::LoadMoreFooter::attach(*this, this, &PZBaseTableView::loadMore,
-                                               ui::LoadMoreFooter::Trigger::DragPastEnd);
+  loadMoreFooter_ = ui::LoadMoreFooter::attach(*this, this, &PZBaseTableView::loadMore, trigger);
 }
 
 void PZBaseTableView::pulled() {

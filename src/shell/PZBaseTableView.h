@@ -65,8 +65,10 @@ class PZBaseTableView : public ui::TableView,
   // 5 points for the others.
   std::optional<double> heightForHeaderInSection(ui::TableView& table, long section) override;
 
-  // Pull-down refresh and load-more.
-  void createRefreshView();
+  // Pull-down refresh and load-more. An automatic list (the friends'
+  // moments) asks for its footer to load once the end comes into view.
+  void createRefreshView(
+      ui::LoadMoreFooter::Trigger trigger = ui::LoadMoreFooter::Trigger::DragPastEnd);
   const Block& pullBlock() const { return pullBlock_; }
   void setPullBlock(Block block) { pullBlock_ = std::move(block); }
   const Block& upBlock() const { return upBlock_; }

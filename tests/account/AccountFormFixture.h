@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -50,6 +51,8 @@ class AccountFormFixture : public support::ClientFixture {
     logIn("test-token", 10001, username);
     launchReturning();
     ASSERT_TRUE(waitForRoot<haldren::MainViewController>());
+    // The start-up's bid limits are stored before a test looks at the store.
+    ASSERT_TRUE(waitFor([] { return sys::UserDefaults::standard().contains("controlLine"); }));
     drain();
   }
 
@@ -90,6 +93,18 @@ class AccountFormFixture : public support::ClientFixture {
     ASSERT_TRUE(waitFor(done)) << screenText();
     drain();
   }
+  // Commands fail to connect until `reachable` is called.
+  void unreachable() {
+    sys::Settings changed = settings();
+    changed.commandURL = "http://127.0.0.1:1/center/command";
+    applySettings(changed);
+  }
+  void reachable() {
+    sys::Settings changed = settings();
+    server().applyTo(changed);
+    applySettings(changed);
+  }
+
   // An alert is on screen.
   bool alertShown() const { return !alerts().empty(); }
   std::string topAlertText() const {

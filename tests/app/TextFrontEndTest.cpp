@@ -115,6 +115,8 @@ TEST_F(TextFrontEndTest, MistakesChangeNothing) {
       {"swipe left", "nothing on the screen pages sideways"},
       {"wait soon", "wait needs a number of seconds"},
       {"type 手机号 123", "no field \"手机号\" on the screen"},
+      {"open NoSuchViewController", "no screen is registered as \"NoSuchViewController\""},
+      {"open DrawingPswdViewController [1]", "open needs a class name"},
   };
   for (const auto& [line, message] : cases) {
     SCOPED_TRACE(line);
@@ -129,6 +131,18 @@ TEST_F(TextFrontEndTest, MistakesChangeNothing) {
 }
 
 // The guide's button can only be reached on its last page.
+TEST_F(TextFrontEndTest, OpenMakesAScreenByClassNameWithItsProperties) {
+  logIn();
+  launchReturning();
+  ASSERT_TRUE(waitForRoot<MainViewController>());
+  drain();
+  const std::string printed =
+      run(R"(open RealNameViewController {"isCheck":1,"realName":"王小明"})");
+  EXPECT_EQ(screensIn(printed), 1) << printed;
+  EXPECT_NE(printed.find("王小明"), std::string::npos) << printed;
+  EXPECT_EQ(showingNavigation()->viewControllers().size(), 2u);
+}
+
 TEST_F(TextFrontEndTest, GuideNeedsSwipingToItsButton) {
   launch();
   ASSERT_TRUE(rootAs<haldren::GuideViewController>());

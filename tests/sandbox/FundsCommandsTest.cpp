@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <iomanip>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,81 @@ TEST_F(FundsCommandsTest, FundFlowRefusesMalformedQueries) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(returnCode(sandbox->command("fundFlow", 6321, c.query)), c.code);
   }
+}
+
+std::string upperMd5(const std::string& text) {
+  std::string digest = crypto::md5Hex(text);
+  for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return digest;
+}
+
+TEST_F(FundsCommandsTest, CardsAreBoundToTheVerifiedMemberAndUnboundByThem) {
+  sys::Value who = session("13800000001", "abc123");
+  auto bind = [&](const sys::Value& as, const std::string& number, const std::string& bank) {
+    sys::Value query = {{"owner", "%E5%81%87"}, {"token", as["token"]},  {"userId", as["userId"]},
+                        {"bankCode", bank},     {"bankAccount", number}, {"openAdress", ""},
+                        {"reservation", ""},    {"isDefault", 49}};
+    return returnCode(sandbox->command("bankCardBound", 6301, query));
+  };
+  EXPECT_EQ(bind(who, "6217000123456789010", "ccb"), 16) << "fails the Luhn check";
+  EXPECT_EQ(bind(who, "621700012345678901", "ccb"), 16) << "18 digits";
+  EXPECT_EQ(bind(who, "6217000123456789019", "xyz"), 16) << "no such bank";
+  EXPECT_EQ(bind(who, "6222020200112233446", "icbc"), 7) << "the seed's card";
+  EXPECT_EQ(bind(session("15800000003", "haldren88"), "6225880012345678905", "cmb"), 9)
+      << "under review";
+  ASSERT_EQ(bind(who, "6217000123456789019", "ccb"), 0);
+
+  Exchange list = sandbox->command("bankCardList", 6303, who);
+  ASSERT_EQ(returnCode(list), 0);
+  ASSERT_EQ(list.answer->size(), 3u);
+  const sys::Value& added = (*list.answer)[2];
+  EXPECT_EQ(added["bankAccount"], "6217000123456789019");
+  EXPECT_EQ(added["owner"], "王小明") << "the holder is the verified real name";
+  EXPECT_EQ(added["isDefault"], "1");
+
+  // Another member cannot unbind it; its owner can.
+  sys::Value other = session("18600000004", "qwe456");
+  other["bankAccount"] = "6217000123456789019";
+  EXPECT_EQ(returnCode(sandbox->command("bankCardUnBound", 6302, other)), 8);
+  sys::Value mine = who;
+  mine["bankAccount"] = "6217000123456789019";
+  EXPECT_EQ(returnCode(sandbox->command("bankCardUnBound", 6302, mine)), 0);
+  EXPECT_EQ(returnCode(sandbox->command("bankCardUnBound", 6302, mine)), 8);
+  EXPECT_EQ(sandbox->command("bankCardList", 6303, who).answer->size(), 2u);
+}
+
+TEST_F(FundsCommandsTest, WithdrawalChecksEverythingAndMovesTheMoney) {
+  const sys::Value who = session("13800000001", "abc123");
+  auto withdraw = [&](const std::string& amount, const std::string& password,
+                      const std::string& account = "6222020200112233446") {
+    sys::Value query = {{"token", who["token"]}, {"userId", who["userId"]},
+                        {"bankCode", "icbc"},    {"bankAccount", account},
+                        {"amount", amount},      {"drawPswd", upperMd5(password)}};
+    return returnCode(sandbox->command("mobileRecharge", 6316, query));
+  };
+  auto balance = [&] {
+    return (*sandbox->command("accountFund", 6322, who).answer)[1]["ownAmount"].get<std::string>();
+  };
+  const std::string before = balance();
+  EXPECT_EQ(withdraw("12.50", "654321"), 5) << "wrong payment password";
+  EXPECT_EQ(withdraw("12.50", "123456", "6217000123456789019"), 8) << "not the member's card";
+  EXPECT_EQ(withdraw("12abc", "123456"), 1002);
+  EXPECT_EQ(withdraw("0", "123456"), 1002);
+  EXPECT_EQ(withdraw("1.005", "123456"), 1002);
+  EXPECT_EQ(withdraw("99999999", "123456"), 11) << "more than the balance";
+  EXPECT_EQ(balance(), before);
+  EXPECT_EQ(sandbox->command("mobileRecharge", 6311, who).status, 200);
+  EXPECT_EQ(returnCode(sandbox->command("mobileRecharge", 6311, who)), 99)
+      << "6311 is another command";
+
+  ASSERT_EQ(withdraw("12.50", "123456"), 0);
+  auto beforeCents = std::stod(before);
+  EXPECT_EQ(
+      balance(),
+      (std::ostringstream() << std::fixed << std::setprecision(2) << beforeCents - 12.5).str());
+  Exchange flow = sandbox->command("fundFlow", 6321, flowQuery(who, 1, 1, "2", todayStart()));
+  ASSERT_EQ(flow.answer->size(), 3u);
+  EXPECT_EQ((*flow.answer)[2]["amount"], "12.50");
 }
 
 TEST_F(FundsCommandsTest, UserInfoCarriesTheWholeRecord) {

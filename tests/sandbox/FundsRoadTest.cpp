@@ -4,8 +4,11 @@
 #include <ctime>
 
 #include "SandboxProcess.h"
+#include "funds/AddCardViewController.h"
+#include "funds/BankCardViewController.h"
 #include "funds/MineViewController.h"
 #include "funds/TransactionViewController.h"
+#include "funds/WithdrawViewController.h"
 #include "platform/crypto/Md5.h"
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/UserDefaults.h"
@@ -53,6 +56,8 @@ class FundsRoadTest : public support::ClientFixture {
     ASSERT_TRUE(waitFor([&] { return done; }, 10));
     ASSERT_TRUE(answer && answer->size() == 2);
     logIn((*answer)[1]["token"], (*answer)[1]["userId"], mobile);
+    sys::UserDefaults::standard().setObject("realName", (*answer)[1]["realName"]);
+    sys::UserDefaults::standard().setObject("isCheck", (*answer)[1]["isCheck"]);
   }
 
   sandboxtest::SandboxProcess process;
@@ -102,6 +107,61 @@ TEST_F(FundsRoadTest, MineTabShowsTheLedgerAndTheFlowPages) {
   ASSERT_TRUE(waitFor([&] { return flow->transactionList().size() == 3; }, 10)) << screenText();
   for (const auto& row : flow->transactionList()) EXPECT_EQ(row.orderType, "1");
   EXPECT_TRUE(table->isLastPage());
+}
+
+TEST_F(FundsRoadTest, VerifiedMemberBindsACardAndWithdraws) {
+  logInAs("13800000001", "abc123");
+  auto mine = std::make_shared<haldren::MineViewController>();
+  auto navigation = std::make_shared<haldren::PZNavigationController>(mine);
+  drive::show(navigation);
+  ASSERT_TRUE(waitFor([&] { return !mine->indicator()->isAnimating(); }, 10));
+  ASSERT_TRUE(waitFor([&] { return mine->mineTableView()->currentAssetsText() == "83300.00"; }));
+
+  // Bind a second card from the card list.
+  drive::settle();
+  ASSERT_TRUE(drive::dragUp(mine->mineTableView(), 200));
+  ASSERT_TRUE(drive::tapText("银行卡")) << drive::lastError();
+  drive::advance(1);
+  auto list = drive::top<haldren::BankCardViewController>();
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(waitFor([&] { return list->bankCardDatas().size() == 1; }, 10));
+  list->addBankCard();
+  drive::advance(1);
+  auto add = drive::top<haldren::AddCardViewController>();
+  ASSERT_TRUE(add);
+  add->setBankName("中国建设银行");
+  ASSERT_TRUE(drive::type(add->textField(), "6217000123456789019"));
+  ASSERT_TRUE(drive::tap(add->sureBtn()));
+  ASSERT_TRUE(waitFor([] { return drive::isShown("绑定成功"); }, 10)) << screenText();
+  ASSERT_TRUE(drive::tapAlertButton("确认"));
+  drive::advance(1);
+  ASSERT_TRUE(waitFor([&] { return !mine->indicator()->isAnimating(); }, 10));
+
+  // Withdraw 100.00 to it.
+  mine->mineTableView()->setContentOffset({0, 0});
+  ASSERT_TRUE(drive::tapText("提现")) << drive::lastError();
+  drive::advance(1);
+  auto withdraw = drive::top<haldren::WithdrawViewController>();
+  ASSERT_TRUE(withdraw);
+  ASSERT_TRUE(drive::tapRow(withdraw->tableView(), {0, 0})) << drive::listError();
+  drive::advance(1);
+  auto picker = drive::top<haldren::ChooseViewController>();
+  ASSERT_TRUE(picker);
+  ASSERT_TRUE(waitFor([&] { return picker->bankCardDatas().size() == 2; }, 10));
+  drive::settle();
+  ASSERT_TRUE(drive::tapRow(picker->tableView(), {0, 1})) << drive::listError();
+  drive::advance(1);
+  ASSERT_EQ(withdraw->model()->accountText(), "6217000123456789019");
+  ASSERT_TRUE(drive::type(withdraw->textField(), "100"));
+  ASSERT_TRUE(drive::tap(withdraw->sureButton()));
+  ASSERT_TRUE(withdraw->payView());
+  ASSERT_TRUE(drive::type(withdraw->payView()->field(), "123456"));
+  ASSERT_TRUE(waitFor([] { return drive::isShown("提现成功"); }, 10)) << screenText();
+  ASSERT_TRUE(drive::tapAlertButton("确认"));
+  drive::advance(1);
+  // Back on the Mine tab, the balance has fallen.
+  ASSERT_TRUE(waitFor([&] { return mine->mineTableView()->currentAssetsText() == "83200.00"; }, 10))
+      << screenText();
 }
 
 }  // namespace

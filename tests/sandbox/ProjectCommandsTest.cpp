@@ -1,6 +1,7 @@
 // The sandbox's project commands: lists, holdings, detail and bids.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <memory>
 #include <set>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "SandboxProcess.h"
 #include "platform/crypto/Md5.h"
+#include "platform/foundation/DateFormatter.h"
 
 namespace {
 
@@ -199,6 +201,122 @@ TEST_F(ProjectCommandsTest, InitiatedProjectsOfAnyMemberArePublic) {
   sys::Value expired = listParameters(member, 37);
   expired["token"] = "sandbox-expired-token-10001";
   EXPECT_EQ(returnCode(sandbox->command("userInitiateProjectList", 6140, expired)), 1);
+}
+
+TEST_F(ProjectCommandsTest, TheSquarePagesThroughEveryProjectWithoutASession) {
+  std::vector<long long> seen;
+  std::vector<std::size_t> pageSizes;
+  for (int page = 1; page <= 4; ++page) {
+    Exchange exchange = sandbox->command("grandProjectList", 6109, {{"page", page}, {"size", 10}});
+    ASSERT_EQ(returnCode(exchange), 0);
+    const auto rows = rowsFrom2(exchange);
+    pageSizes.push_back(rows.size());
+    for (const auto& row : rows) {
+      seen.push_back(row["projectId"].get<long long>());
+      EXPECT_TRUE(row["raiseBeginTime"].is_string());
+      EXPECT_FALSE(row.contains("initiatorId"));
+      EXPECT_FALSE(row.contains("buyNow"));
+    }
+  }
+  EXPECT_EQ(pageSizes, (std::vector<std::size_t>{10, 10, 7, 0}));
+  EXPECT_EQ(seen.front(), 2027) << "newest first";
+  EXPECT_EQ(std::set<long long>(seen.begin(), seen.end()).size(), 27u);
+  EXPECT_EQ(returnCode(sandbox->command("grandProjectList", 6109, {{"page", 0}, {"size", 10}})),
+            16);
+
+  // Every product line and every state the cells tell apart is there.
+  std::set<std::string> lines;
+  std::set<int> states;
+  for (int page = 1; page <= 3; ++page) {
+    for (const auto& row :
+         rowsFrom2(sandbox->command("grandProjectList", 6109, {{"page", page}, {"size", 10}}))) {
+      lines.insert(row["projectType"].get<std::string>());
+      states.insert(row["sts"].get<int>());
+    }
+  }
+  EXPECT_EQ(lines, (std::set<std::string>{"1", "3", "4", "5", "6"}));
+  EXPECT_EQ(states, (std::set<int>{48, 49, 50, 51, 52, 53}));
+}
+
+TEST_F(ProjectCommandsTest, FriendsProjectsAreThoseOfOtherMembersInThreePages) {
+  const Session member = login("13800000001", "abc123");
+  std::size_t total = 0;
+  for (int page = 1; page <= 3; ++page) {
+    Exchange exchange =
+        sandbox->command("momentAvailableProjectList", 6108, listParameters(member, 37, page));
+    ASSERT_EQ(returnCode(exchange), 0);
+    for (const auto& row : rowsFrom2(exchange)) {
+      EXPECT_NE(row["userId"], member.userId) << "the member's own projects are not friends'";
+      ++total;
+    }
+  }
+  EXPECT_GE(total, 21u) << "three pages of friends' projects";
+  sys::Value noSession = listParameters(member, 37);
+  noSession["token"] = "";
+  EXPECT_EQ(returnCode(sandbox->command("momentAvailableProjectList", 6108, noSession)), 1);
+}
+
+TEST_F(ProjectCommandsTest, TheBuyNowProjectOpensItsRaiseAnHourAfterTheStart) {
+  Exchange exchange = sandbox->command("buyNowAvailableProjectList", 6106, sys::Value::object());
+  ASSERT_EQ(returnCode(exchange), 0);
+  ASSERT_EQ(exchange.answer->size(), 2u);
+  const sys::Value& project = (*exchange.answer)[1];
+  EXPECT_EQ(project["projectId"], 2027);
+  EXPECT_EQ(project["sts"], 50);
+  // The raise start as a local time of the platform's zone, about an hour away.
+  sys::DateFormatter formatter("yyyy-MM-dd HH:mm:ss");
+  formatter.setTimeZone(sandbox->settings().timeZone);
+  auto begin = formatter.dateFromString(project["raiseBeginTime"].get<std::string>());
+  ASSERT_TRUE(begin);
+  const double ahead = *begin - static_cast<double>(std::time(nullptr));
+  EXPECT_GT(ahead, 3500);
+  EXPECT_LE(ahead, 3600);
+}
+
+TEST_F(ProjectCommandsTest, DetailWithAndWithoutASession) {
+  const sys::Value visitor = {
+      {"token", ""}, {"userId", 0}, {"projectType", "1"}, {"projectId", 2004}};
+  Exchange open = sandbox->command("projectDetail", 6120, visitor);
+  ASSERT_EQ(returnCode(open), 0);
+  EXPECT_EQ((*open.answer)[1]["projectId"], 2004);
+  EXPECT_EQ((*open.answer)[1]["investAmount"], 0);
+  EXPECT_EQ((*open.answer)[1]["userName"], "老张");
+  EXPECT_EQ((*open.answer)[1]["historyProject"], 7);
+
+  const Session member = login("13800000001", "abc123");
+  sys::Value own = visitor;
+  own["token"] = member.token;
+  own["userId"] = member.userId;
+  Exchange stake = sandbox->command("projectDetail", 6120, own);
+  ASSERT_EQ(returnCode(stake), 0);
+  EXPECT_EQ((*stake.answer)[1]["investAmount"], 20000);
+  EXPECT_EQ((*stake.answer)[1]["totalFixedProfit"], 180.6);
+
+  struct Case {
+    const char* what;
+    sys::Value parameters;
+    int code;
+  };
+  sys::Value expired = own;
+  expired["token"] = "sandbox-expired-token-10001";
+  sys::Value unknown = visitor;
+  unknown["projectId"] = 99;
+  sys::Value otherLine = visitor;
+  otherLine["projectType"] = "3";
+  const Case refused[] = {{"an expired session is not a visitor", expired, 1},
+                          {"no such project", unknown, 15},
+                          {"not the project's line", otherLine, 15}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(returnCode(sandbox->command("projectDetail", 6120, c.parameters)), c.code);
+  }
+}
+
+TEST_F(ProjectCommandsTest, TheProjectPagesAreServed) {
+  for (const char* path : {"/wap/safety_qvd", "/wap/safety_vzq", "/wap/safety_wkx",
+                           "/wap/fund_zyw?fundid=11", "/wap/trust_zyw?fundid=31", "/wap/zyw"}) {
+    EXPECT_EQ(sandbox->get(path).status, 200) << path;
+  }
 }
 
 }  // namespace

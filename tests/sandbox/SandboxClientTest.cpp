@@ -95,7 +95,13 @@ TEST_F(SandboxClientTest, ControlLineAndUnknownCommands) {
   Outcome limits = send(Command::controlLine, sys::Value::object());
   ASSERT_EQ(limits.code(), 0);
   EXPECT_EQ((*limits.answer)[1]["wkxInvestUnit"], 100);
-  EXPECT_EQ(send(Command::momentsList, {{"page", 1}, {"size", 10}}).code(), 99);
+  // A number no command has.
+  Outcome unknown;
+  PZDataService::requestWithURL(sys::Settings::current().commandURL,
+                                {{"command", "noSuchCommand"}, {"alias", 9999}},
+                                sys::Value::object(), "POST", unknown.success(), unknown.failure());
+  ASSERT_TRUE(sys::RunLoop::main().runUntil([&unknown] { return unknown.done; }, 10.0));
+  EXPECT_EQ(unknown.code(), 99);
 }
 
 TEST_F(SandboxClientTest, UploadedAvatarIsServedUnderItsFileName) {

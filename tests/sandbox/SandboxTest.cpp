@@ -152,7 +152,7 @@ TEST_F(SandboxTest, ControlLineAnswersTheBidLimits) {
 }
 
 TEST_F(SandboxTest, UnknownCommandAnswersNinetyNine) {
-  EXPECT_EQ(returnCode(sandbox->command("momentsList", 6402, sys::Value::object())), 99);
+  EXPECT_EQ(returnCode(sandbox->command("noSuchCommand", 9999, sys::Value::object())), 99);
   EXPECT_EQ(returnCode(sandbox->command("noSuchCommand", 1, sys::Value::object())), 99);
 }
 

@@ -48,8 +48,20 @@ class StartupTest : public support::ClientFixture {
 
   bool controlLineStored() { return defaults().objectForKey("controlLine") == kLimits; }
   // Nothing more reaches the server within a short real-time wait.
+  // Commands of the start-up itself; the lists the tab roots load when
+  // their views load are not counted.
+  std::size_t startupCommands() {
+    std::size_t count = 0;
+    for (const auto& command : server().received()) {
+      if (command.command != "buyNowAvailableProjectList" &&
+          command.command != "grandProjectList") {
+        ++count;
+      }
+    }
+    return count;
+  }
   bool noMoreCommandsThan(std::size_t count) {
-    return !waitFor([&] { return server().receivedCount() > count; }, 0.3);
+    return !waitFor([&] { return startupCommands() > count; }, 0.3);
   }
 };
 

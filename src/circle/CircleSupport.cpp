@@ -1,0 +1,96 @@
+#include "circle/CircleSupport.h"
+
+#include "account/SessionKeys.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/URLBuilder.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+#include "shell/GetDeviceIPAdress.h"
+#include "shell/PZAlertView.h"
+#include "shell/ScreenRegistry.h"
+
+namespace haldren {
+
+std::string CircleSupport::token() {
+  return sys::UserDefaults::standard().stringForKey(SessionKeys::kToken).value_or("");
+}
+
+sys::Value CircleSupport::userId() {
+  return sys::UserDefaults::standard().objectForKey(SessionKeys::kUserId).value_or(sys::Value());
+}
+
+bool CircleSupport::isOwnUserId(const sys::Value& authorId) {
+  if (authorId.is_null()) return false;
+  const sys::Value own = userId();
+  if (own.is_null()) return false;
+  return sys::integerValue(authorId) == sys::integerValue(own);
+}
+
+std::optional<std::int64_t> CircleSupport::returnCode(const std::optional<sys::Value>& answer) {
+  if (!answer) return std::nullopt;
+  const sys::Value* header = sys::at(*answer, 0);
+  const sys::Value* code = header ? sys::find(*header, "returnCode") : nullptr;
+  if (!code || !(code->is_number() || code->is_string())) return std::nullopt;
+  return sys::integerValue(*code);
+}
+
+void CircleSupport::showFailure(const std::optional<sys::Value>& answer) {
+  const auto code = returnCode(answer);
+  if (!code) {
+    showConnectionFailure();
+    return;
+  }
+  PZAlertView::showAlertView(*code);
+}
+
+void CircleSupport::showConnectionFailure() {
+  ui::AlertView::show(PZAlertView::kDefaultText, "", {}, std::string(PZAlertView::kButtonTitle));
+}
+
+sys::Value CircleSupport::rowsFrom(const std::optional<sys::Value>& answer, std::size_t first) {
+  sys::Value rows = sys::Value::array();
+  if (!answer || !answer->is_array()) return rows;
+  for (std::size_t i = first; i < answer->size(); ++i) rows.push_back((*answer)[i]);
+  return rows;
+}
+
+bool CircleSupport::pushScreen(const ui::View& from, const std::string& className,
+                               const sys::Value& properties, bool hidesBottomBar) {
+  auto holder = from.viewController();
+  auto navigation = holder ? holder->navigationController() : nullptr;
+  if (!navigation) return false;
+  auto screen = ScreenRegistry::create(className, properties);
+  if (!screen) {
+    sys::Log::write("no screen registered for " + className);
+    return false;
+  }
+  if (hidesBottomBar) screen->setHidesBottomBarWhenPushed(true);
+  navigation->pushViewController(screen, true);
+  return true;
+}
+
+bool CircleSupport::openMember(const ui::View& from, const sys::Value& memberId) {
+  if (isOwnUserId(memberId)) {
+    return pushScreen(from, "HomePageController", {{"userId", memberId}});
+  }
+  return pushScreen(from, "ProfileViewController", {{"shareId", memberId}});
+}
+
+std::string CircleSupport::avatarURL(const sys::Value& headImg) {
+  if (!headImg.is_string() || headImg.get<std::string>().empty()) return {};
+  return sys::URLBuilder(sys::Settings::current().pictureServer)
+      .path("/head_image/")
+      .segment(headImg.get<std::string>())
+      .str();
+}
+
+std::string CircleSupport::decoded(const sys::Value& text) {
+  if (text.is_null()) return {};
+  const std::string raw = text.is_string() ? text.get<std::string>() : sys::describe(text);
+  return GetDeviceIPAdress::replaceUnicode(raw).value_or(raw);
+}
+
+}  // namespace haldren

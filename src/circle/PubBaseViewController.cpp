@@ -1,0 +1,139 @@
+#include "circle/PubBaseViewController.h"
+
+#include <limits>
+
+#include "circle/CircleSupport.h"
+#include "circle/OtherTypeCell.h"
+#include "circle/ShowOffFigures.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/Screen.h"
+#include "shell/PZDataService.h"
+
+namespace haldren {
+
+PubBaseViewController::PubBaseViewController(int sts, std::string tabTitle) : sts_(sts) {
+  setTitle(tabTitle);
+}
+
+void PubBaseViewController::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  createTableView();
+  loadUserParticipateProjectList(sts_);
+}
+
+void PubBaseViewController::createTableView() {
+  if (tableView_) return;
+  const ui::Rect screen = ui::Screen::main().bounds();
+  tableView_ = std::make_shared<ui::TableView>(
+      ui::Rect(0, 0, screen.width(), screen.height() - 64 - 30), ui::TableViewStyle::Grouped);
+  tableView_->setBackgroundColor(ui::Color::clear());
+  tableView_->setDataSource(ui::Weak<ui::TableViewDataSource>(this));
+  tableView_->setDelegate(ui::Weak<ui::TableViewDelegate>(this));
+  tableView_->registerClass<OtherTypeCell>(OtherTypeCell::kIdentifier);
+  view()->addSubview(tableView_);
+}
+
+sys::Value PubBaseViewController::listParameters(int sts) const {
+  sys::Value secondDic = sys::Value::object();
+  secondDic["token"] = CircleSupport::token();
+  secondDic["userId"] = CircleSupport::userId();
+  secondDic["shareType"] = static_cast<int>('0');
+  secondDic["sts"] = sts;
+  secondDic["page"] = 1;
+  secondDic["size"] = kPageSize;
+  return secondDic;
+}
+
+PubBaseViewController::Rows PubBaseViewController::rowsOf(const std::optional<sys::Value>& answer,
+                                                          const char* mark) {
+  Rows rows;
+  for (const auto& row : CircleSupport::rowsFrom(answer, 2)) {
+    auto record = std::make_shared<PZBaseModel>();
+    record->setValuesForKeysWithDictionary(row);
+    record->setMarkStr(mark);
+    rows.push_back(std::move(record));
+  }
+  return rows;
+}
+
+void PubBaseViewController::loadUserParticipateProjectList(int sts) {
+  auto screen = self<PubBaseViewController>();
+  PZDataService::send(
+      Command::userParticipateProjectList, listParameters(sts),
+      [screen, sts](const std::optional<sys::Value>& answer) {
+        if (CircleSupport::returnCode(answer) != 0) {
+          CircleSupport::showFailure(answer);
+          return;
+        }
+        Rows rows = rowsOf(answer, ShowOffFigures::kTakenPart);
+        if (rows.empty()) {
+          screen->launchedData_.reset();
+        } else {
+          screen->launchedData_ = std::move(rows);
+        }
+        screen->loadUserInitiateProjectList(sts);
+      },
+      [](const net::Error& error) { sys::Log::write("error=" + error.message); });
+}
+
+void PubBaseViewController::loadUserInitiateProjectList(int sts) {
+  sys::Value secondDic = listParameters(sts);
+  secondDic["projectType"] = "0";
+  auto screen = self<PubBaseViewController>();
+  PZDataService::send(
+      Command::userInitiateProjectList, secondDic,
+      [screen](const std::optional<sys::Value>& answer) {
+        if (CircleSupport::returnCode(answer) != 0) {
+          CircleSupport::showFailure(answer);
+          return;
+        }
+        Rows rows = rowsOf(answer, ShowOffFigures::kInitiated);
+        if (rows.empty()) {
+          screen->data_ = screen->launchedData_.value_or(Rows());
+        } else {
+          screen->investmentData_ = std::move(rows);
+          if (screen->launchedData_) {
+            screen->investmentData_.insert(screen->investmentData_.end(),
+                                           screen->launchedData_->begin(),
+                                           screen->launchedData_->end());
+          }
+          screen->data_ = screen->investmentData_;
+        }
+        screen->tableView_->reloadData();
+      },
+      [](const net::Error& error) { sys::Log::write("error=" + error.message); });
+}
+
+long PubBaseViewController::numberOfRowsInSection(ui::TableView&, long) {
+  return static_cast<long>(data_.size());
+}
+
+std::shared_ptr<ui::TableViewCell> PubBaseViewController::cellForRowAtIndexPath(
+    ui::TableView& table, const ui::IndexPath& path) {
+  auto cell = std::static_pointer_cast<OtherTypeCell>(
+      table.dequeueReusableCell(OtherTypeCell::kIdentifier, path));
+  cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+  cell->setBackgroundColor(ui::Color::clear());
+  cell->setBaseModel(data_.at(static_cast<std::size_t>(path.row)));
+  return cell;
+}
+
+std::optional<double> PubBaseViewController::heightForRowAtIndexPath(ui::TableView&,
+                                                                     const ui::IndexPath&) {
+  return OtherTypeCell::kRowHeight;
+}
+
+std::optional<double> PubBaseViewController::heightForHeaderInSection(ui::TableView&,
+                                                                      long section) {
+  if (section == 0) return std::numeric_limits<double>::min();
+  return 5.0;
+}
+
+void PubBaseViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) {
+  if (path.row < 0 || static_cast<std::size_t>(path.row) >= data_.size()) return;
+  const auto& row = data_[static_cast<std::size_t>(path.row)];
+  CircleSupport::pushScreen(*tableView_, "DetailViewController",
+                            {{"projectId", row->projectId()}, {"projectType", row->projectType()}});
+}
+
+}  // namespace haldren

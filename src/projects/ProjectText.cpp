@@ -1,0 +1,127 @@
+#include "projects/ProjectText.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "platform/foundation/CalendarClock.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Text.h"
+#include "shell/PZAlertView.h"
+
+namespace haldren::projecttext {
+
+std::string format(const char* pattern, ...) {
+  va_list arguments;
+  va_start(arguments, pattern);
+  va_list copy;
+  va_copy(copy, arguments);
+  const int size = std::vsnprintf(nullptr, 0, pattern, copy);
+  va_end(copy);
+  std::string text;
+  if (size > 0) {
+    std::vector<char> buffer(static_cast<std::size_t>(size) + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), pattern, arguments);
+    text.assign(buffer.data(), static_cast<std::size_t>(size));
+  }
+  va_end(arguments);
+  return text;
+}
+
+std::optional<std::string> productLineName(long long projectType) {
+  switch (projectType) {
+    case 1:
+      return "Corvix";
+    case 2:
+      return "转让项目";
+    case 3:
+      return "Pellion";
+    case 4:
+      return "Sarvok";
+    case 5:
+    case 6:
+      return "Dalmero";
+    default:
+      return std::nullopt;
+  }
+}
+
+std::int64_t secondsOf(const sys::Value& time) {
+  if (!time.is_string()) return 0;
+  static const sys::DateFormatter formatter("yyyy-MM-dd HH:mm:ss");
+  auto seconds = formatter.dateFromString(time.get<std::string>());
+  return seconds ? static_cast<std::int64_t>(*seconds) : 0;
+}
+
+std::int64_t nowSeconds() {
+  return static_cast<std::int64_t>(sys::CalendarClock::now());
+}
+
+std::string prefix(const sys::Value& value, std::size_t count) {
+  if (value.is_null()) return {};
+  const std::string text = sys::describe(value);
+  return ui::substring(text, {0, count});
+}
+
+std::size_t length(const std::string& text) {
+  return ui::utf16Length(text);
+}
+
+int fittingFontSize(const std::string& text, int largest, int smallest, int step, double width) {
+  const double characters = static_cast<double>(length(text));
+  for (int size = largest; size >= smallest; size -= step) {
+    if (size * characters <= width) return size;
+  }
+  return 0;
+}
+
+std::optional<float> raiseRatio(const sys::Value& actualAmount, const sys::Value& applyAmount) {
+  const float applied = sys::floatValue(applyAmount);
+  if (!(applied > 0)) return std::nullopt;
+  const float ratio = sys::floatValue(actualAmount) / applied;
+  if (!(ratio >= 0)) return 0.0f;
+  return ratio > 1 ? 1.0f : ratio;
+}
+
+sys::Value sessionToken() {
+  auto token = sys::UserDefaults::standard().objectForKey("token");
+  return token && !token->is_null() ? *token : sys::Value("");
+}
+
+sys::Value sessionUserId() {
+  auto userId = sys::UserDefaults::standard().objectForKey("userId");
+  return userId && !userId->is_null() ? *userId : sys::Value(0);
+}
+
+bool isMember(const sys::Value& userId) {
+  if (userId.is_null()) return false;
+  const long long member = sys::UserDefaults::standard().integerForKey("userId");
+  return member != 0 && sys::integerValue(userId) == member;
+}
+
+std::int64_t answerCode(const sys::Value& answer) {
+  const sys::Value* header = sys::at(answer, 0);
+  const sys::Value* code = header ? sys::find(*header, "returnCode") : nullptr;
+  return code ? sys::integerValue(*code) : 0;
+}
+
+bool answerSucceeded(const std::optional<sys::Value>& answer) {
+  if (!answer) return false;
+  const sys::Value* header = sys::at(*answer, 0);
+  const sys::Value* code = header ? sys::find(*header, "returnCode") : nullptr;
+  return code && code->is_number() && sys::integerValue(*code) == 0;
+}
+
+void showRefusal(const std::optional<sys::Value>& answer) {
+  // -1 lies outside the table: the default text.
+  PZAlertView::showAlertView(answer ? answerCode(*answer) : -1);
+}
+
+const sys::Value* recordOf(const std::optional<sys::Value>& answer) {
+  if (!answer) return nullptr;
+  const sys::Value* record = sys::at(*answer, 1);
+  return record && record->is_object() ? record : nullptr;
+}
+
+}  // namespace haldren::projecttext

@@ -1,0 +1,79 @@
+#pragma once
+// What the project screens share when they turn a project record into text:
+// printf-style formatting (the screens' formats are the platform's), the
+// names of the product lines, times of the records in seconds, and the font
+// size that fits a text into a width.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+#include "shell/PZBaseModel.h"
+
+namespace haldren::projecttext {
+
+// The text of a printf format ("%.2f", "%.2d", "%2d", "%ld" ...).
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+
+// The product line's name by its number: 1 "Corvix", 2 "转让项目", 3 "Pellion",
+// 4 "Sarvok", 5 and 6 "Dalmero"; absent for any other number.
+std::optional<std::string> productLineName(long long projectType);
+inline long long lineOf(const sys::Value& projectType) {
+  return sys::integerValue(projectType);
+}
+
+// Seconds since 1970 (whole) of a record's time "yyyy-MM-dd HH:mm:ss" read
+// as local time; 0 for a time that is missing or unreadable.
+std::int64_t secondsOf(const sys::Value& time);
+// The calendar time now in whole seconds.
+std::int64_t nowSeconds();
+
+// The first `count` characters of a value's text (all of it when shorter).
+std::string prefix(const sys::Value& value, std::size_t count);
+
+// The number of characters of a text (as the platform counts them: UTF-16 units).
+std::size_t length(const std::string& text);
+
+// The largest size from `largest` down to `smallest` in steps of `step` for
+// which size × characters fits `width`; 0 when none does.
+int fittingFontSize(const std::string& text, int largest, int smallest, int step, double width);
+
+// A raise ratio (raised / applied for, single precision) that the screens
+// show: above 1 counts as complete; absent when nothing was applied for.
+std::optional<float> raiseRatio(const sys::Value& actualAmount, const sys::Value& applyAmount);
+
+// The session keys as commands carry them: the stored `token` (the empty
+// text when none) and `userId` (0 when none).
+sys::Value sessionToken();
+sys::Value sessionUserId();
+// Whether a record's `userId` is the logged-in member's (numbers compared
+// by value; a missing one is nobody's).
+bool isMember(const sys::Value& userId);
+
+// Answers of the command server.
+// Element 0's `returnCode`; 0 when element 0 or its code is missing.
+std::int64_t answerCode(const sys::Value& answer);
+// Whether an answer may be used: present, with element 0 carrying the code 0.
+bool answerSucceeded(const std::optional<sys::Value>& answer);
+// The alert of an answer that did not succeed: an absent answer shows the
+// default text ("请求超时"), any other its code's (nothing for 0).
+void showRefusal(const std::optional<sys::Value>& answer);
+// Element 1 when it is an object.
+const sys::Value* recordOf(const std::optional<sys::Value>& answer);
+// The objects from element `first` on, each a new record of type T.
+template <class T = PZBaseModel>
+std::vector<std::shared_ptr<PZBaseModel>> rowsFrom(const sys::Value& answer, std::size_t first) {
+  std::vector<std::shared_ptr<PZBaseModel>> rows;
+  if (!answer.is_array()) return rows;
+  for (std::size_t i = first; i < answer.size(); ++i) {
+    if (!answer[i].is_object()) continue;
+    auto row = std::make_shared<T>();
+    row->setValuesForKeysWithDictionary(answer[i]);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+}  // namespace haldren::projecttext

@@ -1,0 +1,245 @@
+// The financing page: the square and friends' lists, their paging, their
+// empty states and the way to a project's detail.
+#include "projects/FinancingViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "ProjectTestSupport.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/LoadMoreFooter.h"
+#include "platform/ui/RefreshHeader.h"
+#include "projects/DetailViewController.h"
+#include "projects/ProjectCells.h"
+#include "shell/MainViewController.h"
+#include "shell/NoDataView.h"
+#include "support/ClientFixture.h"
+#include "support/ui/Driver.h"
+
+namespace {
+
+using haldren::FinancingViewController;
+using haldren::PZBaseTableView;
+using projecttest::header;
+using projecttest::listAnswer;
+using support::ScriptedAnswer;
+namespace drive = ui::testing;
+
+class FinancingViewControllerTest : public support::ClientFixture {
+ protected:
+  // The member (or a visitor) on the financing tab, its square loaded with
+  // `firstPage`.
+  std::shared_ptr<FinancingViewController> open(bool loggedIn,
+                                                const sys::Value& firstPage = listAnswer(10)) {
+    if (loggedIn) logIn();
+    server().script("grandProjectList", ScriptedAnswer::enciphered(firstPage));
+    launchReturning();
+    EXPECT_TRUE(waitForRoot<haldren::MainViewController>());
+    EXPECT_TRUE(drive::tapText("理财")) << drive::lastError();
+    auto page = std::dynamic_pointer_cast<FinancingViewController>(topScreen());
+    EXPECT_TRUE(page) << screenText();
+    if (page) {
+      EXPECT_TRUE(waitFor([&] { return page->squarePaging().page() == 1; }));
+    }
+    return page;
+  }
+
+  std::size_t squareSent() const { return received("grandProjectList").size(); }
+  std::size_t friendsSent() const { return received("momentAvailableProjectList").size(); }
+  static void loadMore(PZBaseTableView& table) {
+    sys::RunLoop::main().turn([&] { table.loadMoreFooter()->beginLoading(); });
+  }
+  static void pull(PZBaseTableView& table) {
+    sys::RunLoop::main().turn([&] { ui::RefreshHeader::pull(table); });
+  }
+  static bool footerShown(const PZBaseTableView& table) {
+    return !table.loadMoreFooter()->isHidden() && !table.isLastPage();
+  }
+  // Waits until the client has had `seconds` of real time to take answers in.
+  void settleFor(double seconds) {
+    waitFor([] { return false; }, seconds);
+  }
+};
+
+TEST_F(FinancingViewControllerTest, FirstPagesDecideTheFooterAndTheEmptyState) {
+  auto page = open(true);
+  ASSERT_TRUE(page);
+  auto square = page->squareTable();
+  ASSERT_EQ(square->squareProjectList().size(), 10u);
+  EXPECT_EQ(received("grandProjectList")[0].secondDic, (sys::Value{{"page", 1}, {"size", 10}}));
+
+  struct Case {
+    const char* what;
+    sys::Value answer;
+    std::size_t rows;
+    bool footer;
+  };
+  const Case cases[] = {
+      {"ten rows keep the footer", listAnswer(10, 100), 10, true},
+      {"nine rows end the list", listAnswer(9, 200), 9, false},
+      {"only the header empties the list", header(0), 0, false},
+      {"the header and element 1 empty it too", listAnswer(0), 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server().script("grandProjectList", ScriptedAnswer::enciphered(c.answer));
+    const std::size_t before = squareSent();
+    pull(*square);
+    ASSERT_TRUE(waitFor([&] { return squareSent() == before + 1; }));
+    ASSERT_TRUE(waitFor([&] { return !square->refreshHeader()->isRefreshing(); }));
+    EXPECT_EQ(square->squareProjectList().size(), c.rows);
+    EXPECT_EQ(footerShown(*square), c.footer);
+    EXPECT_EQ(received("grandProjectList").back().secondDic["page"], 1);
+    // The empty square shows its pager of pictures in its only row.
+    const bool pager = !drive::findAll<haldren::NoDataScrollView>().empty();
+    EXPECT_EQ(pager, c.rows == 0);
+    EXPECT_EQ(square->numberOfRowsInSection(*square, 0),
+              c.rows == 0 ? 1 : static_cast<long>(c.rows));
+  }
+}
+
+TEST_F(FinancingViewControllerTest, LaterPagesAppendEndTheListAndAreNeverSkipped) {
+  auto page = open(true);
+  ASSERT_TRUE(page);
+  auto square = page->squareTable();
+
+  // An unreadable answer to page 2: nothing appended, and page 2 is asked again.
+  server().script("grandProjectList", ScriptedAnswer::raw("not an answer"));
+  loadMore(*square);
+  ASSERT_TRUE(waitFor([&] { return squareSent() == 2; }));
+  ASSERT_TRUE(waitFor([&] { return !square->loadMoreFooter()->isLoading(); }));
+  EXPECT_EQ(square->squareProjectList().size(), 10u);
+  EXPECT_TRUE(drive::tapAlertButton("确定")) << "a failed page is told: " << screenText();
+
+  server().script("grandProjectList", ScriptedAnswer::enciphered(listAnswer(10, 11)));
+  loadMore(*square);
+  ASSERT_TRUE(waitFor([&] { return square->squareProjectList().size() == 20u; }));
+  EXPECT_EQ(received("grandProjectList")[1].secondDic["page"], 2);
+  EXPECT_EQ(received("grandProjectList")[2].secondDic["page"], 2);
+  EXPECT_EQ(square->squareProjectList()[10]->projectId(), 11);
+  EXPECT_TRUE(footerShown(*square));
+
+  // A later page with only its header ends the list and keeps the rows.
+  server().script("grandProjectList", ScriptedAnswer::enciphered(header(0)));
+  loadMore(*square);
+  ASSERT_TRUE(waitFor([&] { return squareSent() == 4; }));
+  ASSERT_TRUE(waitFor([&] { return !footerShown(*square); }));
+  EXPECT_EQ(received("grandProjectList")[3].secondDic["page"], 3);
+  EXPECT_EQ(square->squareProjectList().size(), 20u);
+
+  // A pull-down starts over and brings the footer back.
+  server().script("grandProjectList", ScriptedAnswer::enciphered(listAnswer(10, 50)));
+  pull(*square);
+  ASSERT_TRUE(waitFor([&] { return square->squareProjectList().size() == 10u; }));
+  EXPECT_TRUE(footerShown(*square));
+  EXPECT_EQ(square->squareProjectList()[0]->projectId(), 50);
+}
+
+TEST_F(FinancingViewControllerTest, ALateSquarePageAfterASwitchToFriendsIsDropped) {
+  auto page = open(true);
+  ASSERT_TRUE(page);
+  auto square = page->squareTable();
+  ScriptedAnswer late = ScriptedAnswer::enciphered(listAnswer(10, 11));
+  late.delay = 0.4;
+  server().script("grandProjectList", late);
+  server().script("momentAvailableProjectList", ScriptedAnswer::enciphered(listAnswer(3, 900)));
+  loadMore(*square);
+  ASSERT_TRUE(drive::tapText("好友项目")) << drive::lastError();
+  ASSERT_TRUE(waitFor([&] { return page->financingTableView()->friendProjectList().size() == 3; }));
+  settleFor(0.8);
+  ASSERT_EQ(squareSent(), 2u);
+  EXPECT_EQ(square->squareProjectList().size(), 10u) << "the late page lands nowhere";
+  EXPECT_EQ(page->financingTableView()->friendProjectList().size(), 3u);
+  EXPECT_EQ(page->financingTableView()->friendProjectList()[0]->projectId(), 900);
+
+  const sys::Value expected = {{"token", "test-token"},
+                               {"userId", 10001},
+                               {"shareType", 48},
+                               {"sts", 37},
+                               {"page", 1},
+                               {"size", 10}};
+  EXPECT_EQ(received("momentAvailableProjectList")[0].secondDic, expected);
+
+  // Back on the square: its first page again.
+  server().script("grandProjectList", ScriptedAnswer::enciphered(listAnswer(4, 70)));
+  ASSERT_TRUE(drive::tapText("广场")) << drive::lastError();
+  ASSERT_TRUE(waitFor([&] { return square->squareProjectList().size() == 4u; }));
+  EXPECT_EQ(received("grandProjectList").back().secondDic["page"], 1);
+}
+
+TEST_F(FinancingViewControllerTest, FriendsRowsUseTheCellOfTheirProductLine) {
+  auto page = open(true);
+  ASSERT_TRUE(page);
+  sys::Value rows = listAnswer(0);
+  for (const char* line : {"1", "2", "3", "4", "5", "6", "9"}) {
+    rows.push_back(projecttest::projectRow(rows.size(), line));
+  }
+  server().script("momentAvailableProjectList", ScriptedAnswer::enciphered(rows));
+  ASSERT_TRUE(drive::tapText("好友项目"));
+  auto friends = page->financingTableView();
+  ASSERT_TRUE(waitFor([&] { return friends->friendProjectList().size() == 7u; }));
+  std::vector<std::string> kinds;
+  for (long row = 0; row < 7; ++row) {
+    auto cell = friends->cellForRowAtIndexPath(*friends, {0, row});
+    kinds.push_back(std::dynamic_pointer_cast<haldren::FinancingCell>(cell) ? "FinancingCell"
+                    : std::dynamic_pointer_cast<haldren::FollowCell>(cell)  ? "FollowCell"
+                                                                            : "?");
+  }
+  EXPECT_EQ(kinds,
+            (std::vector<std::string>{"FinancingCell", "FollowCell", "FinancingCell", "FollowCell",
+                                      "FollowCell", "FollowCell", "FollowCell"}));
+  EXPECT_EQ(*friends->heightForRowAtIndexPath(*friends, {0, 0}), 213);
+}
+
+TEST_F(FinancingViewControllerTest, LoggedOutFriendsSendNothingAndOfferTheLogin) {
+  auto page = open(false);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(drive::tapText("好友项目")) << drive::lastError();
+  settleFor(0.3);
+  EXPECT_EQ(friendsSent(), 0u);
+  auto friends = page->financingTableView();
+  EXPECT_FALSE(friends->isHidden());
+  EXPECT_TRUE(friends->refreshHeader()->isHidden());
+  EXPECT_TRUE(friends->loadMoreFooter()->isHidden());
+  ASSERT_EQ(friends->numberOfRowsInSection(*friends, 0), 1);
+  EXPECT_EQ(*friends->heightForRowAtIndexPath(*friends, {0, 0}), 667);
+  auto offer = drive::findAll<haldren::NoDataView>();
+  ASSERT_EQ(offer.size(), 1u) << screenText();
+  EXPECT_EQ(offer[0]->actionButton()->tag(), haldren::NoDataView::kLoginTag);
+  // The only row opens nothing.
+  sys::RunLoop::main().turn([&] { friends->tapRow({0, 0}); });
+  EXPECT_TRUE(std::dynamic_pointer_cast<FinancingViewController>(topScreen()));
+}
+
+TEST_F(FinancingViewControllerTest, ARowTapOpensTheDetailOfThatProject) {
+  sys::Value first = listAnswer(0);
+  first.push_back(projecttest::projectRow(2004, "1"));
+  first.push_back(projecttest::projectRow(2005, "5"));
+  auto page = open(true, first);
+  ASSERT_TRUE(page);
+  server().setAnswer("projectDetail", ScriptedAnswer::enciphered(header(0)));
+  auto square = page->squareTable();
+  sys::RunLoop::main().turn([&] { square->tapRow({0, 1}); });
+  auto detail = std::dynamic_pointer_cast<haldren::DetailViewController>(topScreen());
+  ASSERT_TRUE(detail) << screenText();
+  EXPECT_EQ(detail->projectId(), 2005);
+  EXPECT_EQ(detail->projectType(), "5");
+  EXPECT_TRUE(detail->hidesBottomBarWhenPushed());
+  ASSERT_TRUE(waitForCommands(1) && waitFor([&] { return !received("projectDetail").empty(); }));
+  const sys::Value expected = {
+      {"token", "test-token"}, {"userId", 10001}, {"projectType", "5"}, {"projectId", 2005}};
+  EXPECT_EQ(received("projectDetail")[0].secondDic, expected);
+}
+
+TEST_F(FinancingViewControllerTest, ARefusedFirstPageKeepsTheRowsAndShowsTheAlert) {
+  auto page = open(true);
+  ASSERT_TRUE(page);
+  auto square = page->squareTable();
+  server().script("grandProjectList", ScriptedAnswer::enciphered(listAnswer(3, 500, 20)));
+  pull(*square);
+  ASSERT_TRUE(waitFor([&] { return drive::topAlert() != nullptr; }));
+  EXPECT_EQ(drive::topAlert()->title(), "请求错误");
+  EXPECT_EQ(square->squareProjectList().size(), 10u);
+  EXPECT_FALSE(square->refreshHeader()->isRefreshing());
+}
+
+}  // namespace

@@ -1,0 +1,313 @@
+// The sandbox's account commands over the wire: SMS codes, availability,
+// payment passwords, password resets, real-name applications, registration
+// and the change of number. Each test runs its own sandbox, so the members it
+// changes start from the seed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SandboxProcess.h"
+#include "platform/crypto/Md5.h"
+
+namespace {
+
+using sandboxtest::Exchange;
+using sandboxtest::SandboxProcess;
+
+std::string upperMd5(const std::string& text) {
+  std::string digest = crypto::md5Hex(text);
+  for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return digest;
+}
+
+int returnCode(const Exchange& exchange) {
+  if (!exchange.answer || !exchange.answer->is_array() || exchange.answer->empty()) return -999;
+  return (*exchange.answer)[0].value("returnCode", -998);
+}
+
+class AccountCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(sandbox.start()) << "build haldren-sandbox first"; }
+
+  Exchange run(const std::string& name, int alias, const sys::Value& parameters) {
+    return sandbox.command(name, alias, parameters);
+  }
+  int code(const std::string& name, int alias, const sys::Value& parameters) {
+    return returnCode(run(name, alias, parameters));
+  }
+  // Asks for a code and returns it (empty when refused).
+  std::string smsCode(const std::string& mobile, int type) {
+    Exchange exchange = run("phoneVerifyCode", 6008, {{"mobileNbr", mobile}, {"type", type}});
+    if (returnCode(exchange) != 0) return {};
+    return (*exchange.answer)[1].value("code", "");
+  }
+  // A fresh session of a seed member.
+  sys::Value session(const std::string& mobile, const std::string& password) {
+    Exchange exchange = run("login", 6001,
+                            {{"mobileNbr", mobile},
+                             {"password", upperMd5(password)},
+                             {"loginIp", "0.0.0.0"},
+                             {"loginMac", "02:00:00:00:00:00"},
+                             {"loginType", 51},
+                             {"machineType", "iPhone"}});
+    EXPECT_EQ(returnCode(exchange), 0);
+    return (*exchange.answer)[1];
+  }
+  int login(const std::string& mobile, const std::string& digest) {
+    return code("login", 6001,
+                {{"mobileNbr", mobile},
+                 {"password", digest},
+                 {"loginIp", "0.0.0.0"},
+                 {"loginMac", "02:00:00:00:00:00"},
+                 {"loginType", 51},
+                 {"machineType", "iPhone"}});
+  }
+  sys::Value userInfo(const sys::Value& member) {
+    Exchange exchange =
+        run("userInfo", 6030, {{"token", member["token"]}, {"userId", member["userId"]}});
+    EXPECT_EQ(returnCode(exchange), 0);
+    return (*exchange.answer)[1];
+  }
+
+  SandboxProcess sandbox;
+};
+
+TEST_F(AccountCommandsTest, CodesGoOnlyWhereTheRoadAllows) {
+  struct Case {
+    const char* mobile;
+    int type;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"13700000009", 1, 0},  {"13800000001", 1, 4},  // registration: a free number
+      {"13700000009", 3, 0},  {"13900000002", 3, 4},  // new number: a free number
+      {"13800000001", 2, 0},  {"13700000009", 2, 3},  // the other roads: a member's
+      {"13800000001", 4, 0},  {"13800000001", 19, 0}, {"13800000001", 40, 0},
+      {"13700000009", 40, 3}, {"13800000001", 5, 16}, {"1380000000", 2, 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mobile) + " type " + std::to_string(c.type));
+    Exchange exchange = run("phoneVerifyCode", 6008, {{"mobileNbr", c.mobile}, {"type", c.type}});
+    EXPECT_EQ(returnCode(exchange), c.code);
+    if (c.code == 0) {
+      const std::string sent = (*exchange.answer)[1].value("code", "");
+      EXPECT_EQ(sent.size(), 6u);
+      EXPECT_EQ(sent.find_first_not_of("0123456789"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(AccountCommandsTest, AvailabilityOfNumbersAndNicknames) {
+  struct Case {
+    const char* parameter;
+    int type;
+    int code;
+    int isavailable;
+  };
+  const std::vector<Case> cases = {
+      {"13800000001", 2, 0, 0},
+      {"13700000009", 2, 0, 1},
+      {"%E5%B0%8F%E6%98%8E", 1, 0, 0},  // 小明, escaped as the client sends it
+      {"%E5%B0%8F%E7%BA%A2", 1, 0, 1},  // 小红
+      {"abc", 2, 16, 0},
+      {"x", 7, 16, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parameter);
+    Exchange exchange = run("parameterCheck", 6079, {{"parameter", c.parameter}, {"type", c.type}});
+    ASSERT_EQ(returnCode(exchange), c.code);
+    if (c.code == 0) {
+      EXPECT_EQ((*exchange.answer)[1]["isavailable"], c.isavailable);
+    }
+  }
+}
+
+TEST_F(AccountCommandsTest, PaymentPasswordSetInLowerCaseIsChangedInUpperCase) {
+  sys::Value member = session("13900000002", "test2016");
+  const std::string mobile = "13900000002";
+  auto initDrawPswd = [&](const std::string& digest, const std::string& smsCode) {
+    return code("initDrawPswd", 6009,
+                {{"token", member["token"]},
+                 {"userId", member["userId"]},
+                 {"drawPswd", digest},
+                 {"mobileNbr", mobile},
+                 {"phoneVerifyCode", smsCode}});
+  };
+  const std::string sent = smsCode(mobile, 40);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(initDrawPswd(crypto::md5Hex("135790"), "000000" == sent ? "000001" : "000000"), 6);
+  // A code of another road does not serve either.
+  EXPECT_EQ(initDrawPswd(crypto::md5Hex("135790"), smsCode(mobile, 19)), 6);
+  EXPECT_EQ(initDrawPswd(crypto::md5Hex("135790"), sent), 0);
+  EXPECT_EQ(userInfo(member)["isSetDrawPswd"], 1);
+  // The code is spent.
+  EXPECT_EQ(initDrawPswd(crypto::md5Hex("135790"), sent), 6);
+
+  auto passwordReset = [&](int pswdType, const std::string& oldDigest,
+                           const std::string& newDigest) {
+    return code("passwordReset", 6006,
+                {{"token", member["token"]},
+                 {"userId", member["userId"]},
+                 {"mobileNbr", mobile},
+                 {"pswdType", pswdType},
+                 {"oldPswd", oldDigest},
+                 {"newPswd", newDigest}});
+  };
+  EXPECT_EQ(passwordReset(50, upperMd5("000000"), upperMd5("246802")), 1012);
+  EXPECT_EQ(passwordReset(50, upperMd5("135790"), crypto::md5Hex("135790")), 17);
+  EXPECT_EQ(passwordReset(50, upperMd5("135790"), upperMd5("246802")), 0);
+  EXPECT_EQ(passwordReset(50, upperMd5("135790"), upperMd5("111111")), 1012);
+  // The login password: the old one must be right.
+  EXPECT_EQ(passwordReset(49, upperMd5("wrong1"), upperMd5("newpass1")), 5);
+  EXPECT_EQ(passwordReset(49, upperMd5("test2016"), upperMd5("newpass1")), 0);
+  EXPECT_EQ(login(mobile, upperMd5("test2016")), 5);
+  EXPECT_EQ(login(mobile, upperMd5("newpass1")), 0);
+  // Another member's number, or no session, changes nothing.
+  EXPECT_EQ(code("passwordReset", 6006,
+                 {{"token", member["token"]},
+                  {"userId", member["userId"]},
+                  {"mobileNbr", "13800000001"},
+                  {"pswdType", 49},
+                  {"oldPswd", upperMd5("abc123")},
+                  {"newPswd", upperMd5("hacked1")}}),
+            14);
+  EXPECT_EQ(code("passwordReset", 6006,
+                 {{"token", "nope"},
+                  {"userId", member["userId"]},
+                  {"mobileNbr", mobile},
+                  {"pswdType", 49},
+                  {"oldPswd", upperMd5("newpass1")},
+                  {"newPswd", upperMd5("hacked1")}}),
+            1);
+}
+
+TEST_F(AccountCommandsTest, ForgottenPasswordsAreResetWithTheirOwnCodeType) {
+  auto findPassword = [&](const std::string& mobile, int pswdType, const std::string& digest,
+                          const std::string& smsCode) {
+    return code("findPassword", 6005,
+                {{"mobileNbr", mobile},
+                 {"pswdType", pswdType},
+                 {"newPswd", digest},
+                 {"phoneVerifyCode", smsCode}});
+  };
+  // The login password: code type 2, a lower-case digest; logging in then
+  // works with the upper-case one.
+  const std::string loginCode = smsCode("13800000001", 2);
+  EXPECT_EQ(findPassword("13800000001", 49, crypto::md5Hex("fresh99"), smsCode("13800000001", 4)),
+            6);
+  EXPECT_EQ(findPassword("13800000001", 49, crypto::md5Hex("fresh99"), loginCode), 0);
+  EXPECT_EQ(login("13800000001", upperMd5("fresh99")), 0);
+  EXPECT_EQ(login("13800000001", upperMd5("abc123")), 5);
+  // The payment password: code type 4.
+  const std::string payCode = smsCode("15800000003", 4);
+  EXPECT_EQ(findPassword("15800000003", 50, upperMd5("777777"), payCode), 0);
+  sys::Value member = session("15800000003", "haldren88");
+  EXPECT_EQ(code("passwordReset", 6006,
+                 {{"token", member["token"]},
+                  {"userId", member["userId"]},
+                  {"mobileNbr", "15800000003"},
+                  {"pswdType", 50},
+                  {"oldPswd", upperMd5("777777")},
+                  {"newPswd", upperMd5("888888")}}),
+            0);
+  EXPECT_EQ(findPassword("13799999999", 49, upperMd5("x1x1x1"), "123456"), 3);
+  EXPECT_EQ(findPassword("13800000001", 51, upperMd5("x1x1x1"), "123456"), 16);
+}
+
+TEST_F(AccountCommandsTest, RealNameApplicationGoesUnderReview) {
+  sys::Value member = session("13900000002", "test2016");
+  auto apply = [&](const std::string& name, const std::string& idCard, const std::string& sms) {
+    return code("credentialIdentify", 6004,
+                {{"mobileNbr", "13900000002"},
+                 {"token", member["token"]},
+                 {"userId", member["userId"]},
+                 {"realName", name},
+                 {"idType", 48},
+                 {"idCard", idCard},
+                 {"Photo1", ""},
+                 {"Photo2", ""},
+                 {"Photo3", ""},
+                 {"phoneVerifyCode", sms}});
+  };
+  const std::string sms = smsCode("13900000002", 19);
+  EXPECT_EQ(apply("%E8%B5%B5%E5%85%AD", "12345", sms), 16);
+  EXPECT_EQ(
+      apply("%E8%B5%B5%E5%85%AD", "110101199001010033", "999999" == sms ? "999998" : "999999"), 6);
+  EXPECT_EQ(apply("%E8%B5%B5%E5%85%AD", "110101199001010033", sms), 0);
+  const sys::Value record = userInfo(member);
+  EXPECT_EQ(record["isCheck"], 50);
+  EXPECT_EQ(record["realName"], "赵六");
+  EXPECT_EQ(record["idCard"], "110101199001010033");
+  // Under review: a second application is refused.
+  EXPECT_EQ(apply("%E8%B5%B5%E5%85%AD", "110101199001010033", smsCode("13900000002", 19)), 10);
+}
+
+TEST_F(AccountCommandsTest, ApprovalSwitchApprovesTheApplicationOnTheNextRead) {
+  sandbox.stop();
+  SandboxProcess approving;
+  ASSERT_TRUE(approving.start({"--approve-real-names"}));
+  Exchange login = approving.command("login", 6001,
+                                     {{"mobileNbr", "15800000003"},
+                                      {"password", upperMd5("haldren88")},
+                                      {"loginIp", "0.0.0.0"},
+                                      {"loginMac", "02:00:00:00:00:00"},
+                                      {"loginType", 51},
+                                      {"machineType", "iPhone"}});
+  ASSERT_EQ(returnCode(login), 0);
+  // The seed member 15800000003 was under review.
+  EXPECT_EQ((*login.answer)[1]["isCheck"], 49);
+}
+
+TEST_F(AccountCommandsTest, RegistrationCreatesAMemberWhoseTokenWorks) {
+  const std::string mobile = "13700000009";
+  auto registration = [&](const std::string& nickname, const std::string& sms) {
+    return run("register", 6003,
+               {{"mobileNbr", mobile},
+                {"password", upperMd5("newbie1")},
+                {"userName", nickname},
+                {"loginIp", "0.0.0.0"},
+                {"loginMac", "02:00:00:00:00:00"},
+                {"registerType", 51},
+                {"machineType", "iPhone"},
+                {"phoneVerifyCode", sms},
+                {"referenceId", 0}});
+  };
+  const std::string sms = smsCode(mobile, 1);
+  EXPECT_EQ(returnCode(registration("%E5%B0%8F%E7%BA%A2", "")), 6);
+  Exchange created = registration("%E5%B0%8F%E7%BA%A2", sms);
+  ASSERT_EQ(returnCode(created), 0);
+  const sys::Value member = (*created.answer)[1];
+  EXPECT_EQ(member["userId"], 10005);
+  const sys::Value record = userInfo(member);
+  EXPECT_EQ(record["mobileNbr"], mobile);
+  EXPECT_EQ(record["userName"], "小红");
+  EXPECT_EQ(record["isCheck"], 48);
+  EXPECT_EQ(record["isSetDrawPswd"], 0);
+  EXPECT_EQ(login(mobile, upperMd5("newbie1")), 0);
+  // The number is taken now, and so is the nickname.
+  EXPECT_EQ(returnCode(registration("%E5%B0%8F%E7%BA%A2", smsCode(mobile, 1))), 4);
+  Exchange nickname =
+      run("parameterCheck", 6079, {{"parameter", "%E5%B0%8F%E7%BA%A2"}, {"type", 1}});
+  EXPECT_EQ((*nickname.answer)[1]["isavailable"], 0);
+}
+
+TEST_F(AccountCommandsTest, NumberChangeNeedsTheCodeOfTheNewNumber) {
+  sys::Value member = session("13800000001", "abc123");
+  auto reset = [&](const std::string& newMobile, const std::string& sms) {
+    return code("phoneNumberReset", 6007,
+                {{"newMobileNbr", newMobile},
+                 {"token", member["token"]},
+                 {"userId", member["userId"]},
+                 {"phoneVerifyCode", sms}});
+  };
+  const std::string sms = smsCode("13700000008", 3);
+  EXPECT_EQ(reset("13900000002", sms), 4);
+  EXPECT_EQ(reset("13700000007", sms), 6);
+  EXPECT_EQ(reset("13700000008", sms), 0);
+  EXPECT_EQ(login("13700000008", upperMd5("abc123")), 0);
+  EXPECT_EQ(login("13800000001", upperMd5("abc123")), 3);
+  EXPECT_EQ(userInfo(member)["mobileNbr"], "13700000008");
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// The account roads end to end: the client's screens against the sandbox.
+#include <gtest/gtest.h>
+
+#include "AccountRoadsFixture.h"
+#include "account/ChangePasswordViewController.h"
+#include "account/ChangePayPswdViewController.h"
+#include "account/DrawingPswdViewController.h"
+#include "account/ForgetPasswordController.h"
+#include "account/GetVerifyCodeController.h"
+#include "account/NextPasswordController.h"
+#include "account/NextViewController.h"
+#include "account/PayViewController.h"
+#include "account/RealNameViewController.h"
+#include "platform/crypto/Md5.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace {
+
+using haldren::SmsStepController;
+namespace drive = ui::testing;
+
+std::string upperMd5(const std::string& text) {
+  std::string digest = crypto::md5Hex(text);
+  for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return digest;
+}
+
+class AccountRoadsTest : public sandboxtest::AccountRoadsFixture {
+ protected:
+  // Asks for the code on an SMS step and types what the sandbox sent.
+  void passSmsStep(const std::shared_ptr<SmsStepController>& step) {
+    tapUntil(step->verificationCodeBtn(), [&] { return step->verifyCode().has_value(); });
+    ASSERT_TRUE(drive::type(step->textField(), *step->verifyCode()));
+    ASSERT_TRUE(drive::tap(step->nextBtn()));
+  }
+
+  int passwordReset(const std::string& mobile, int pswdType, const std::string& oldPassword,
+                    const std::string& newPassword) {
+    auto& defaults = sys::UserDefaults::standard();
+    auto exchange = sandbox.command("passwordReset", 6006,
+                                    {{"token", *defaults.objectForKey("token")},
+                                     {"userId", *defaults.objectForKey("userId")},
+                                     {"mobileNbr", mobile},
+                                     {"pswdType", pswdType},
+                                     {"oldPswd", upperMd5(oldPassword)},
+                                     {"newPswd", upperMd5(newPassword)}});
+    return exchange.answer ? (*exchange.answer)[0].value("returnCode", -1) : -1;
+  }
+};
+
+TEST_F(AccountRoadsTest, PaymentPasswordSetOnTheFinancingRoadThenChanged) {
+  logInThroughSandbox("13900000002", "test2016");
+  auto step = openFromOpener<haldren::DrawingPswdViewController>(
+      "DrawingPswdViewController", {{"isSetDrawPswd", false}, {"isFinancing", true}});
+  ASSERT_TRUE(step);
+  passSmsStep(step);
+  auto form = std::dynamic_pointer_cast<haldren::PayViewController>(topScreen());
+  ASSERT_TRUE(form);
+  retype(form->payPswdView()->textField(), "135790");
+  retype(form->repeatPswdView()->textField(), "135790");
+  tapUntil(form->confirmBtn(), [&] { return alertShown(); });
+  ASSERT_EQ(topAlertText(), "交易密码设置成功|");
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  advance(1);
+  EXPECT_EQ(topScreen(), opener_);
+  EXPECT_EQ(sys::UserDefaults::standard().objectForKey("isSetDrawPswd"), sys::Value(1));
+
+  // Set with a lower-case digest, changed with upper-case ones.
+  auto page = std::dynamic_pointer_cast<haldren::ChangePayPswdViewController>(
+      haldren::ScreenRegistry::create("ChangePayPswdViewController", {{"isSetDrawPswd", true}}));
+  push(page);
+  ASSERT_TRUE(drive::tap(page->changeBtn()));
+  auto step1 = std::dynamic_pointer_cast<haldren::ChangePasswordViewController>(topScreen());
+  ASSERT_TRUE(step1);
+  retype(step1->oldPassword(), "135790");
+  ASSERT_TRUE(drive::tap(step1->nextBtn()));
+  auto step2 = std::dynamic_pointer_cast<haldren::NextViewController>(topScreen());
+  ASSERT_TRUE(step2);
+  retype(step2->fristPassword(), "246802");
+  retype(step2->repeatNewPassword(), "246802");
+  tapUntil(step2->submitBtn(), [&] { return alertShown(); });
+  ASSERT_EQ(topAlertText(), "|修改成功");
+  ASSERT_TRUE(drive::tapAlertButton("OK"));
+  advance(1);
+  EXPECT_EQ(showingNavigation()->viewControllers().size(), 1u);
+  // The sandbox holds the new payment password.
+  EXPECT_EQ(passwordReset("13900000002", 50, "135790", "000000"), 1012);
+  EXPECT_EQ(passwordReset("13900000002", 50, "246802", "000000"), 0);
+  advance(60);
+}
+
+TEST_F(AccountRoadsTest, RealNameApplicationGoesUnderReview) {
+  logInThroughSandbox("13900000002", "test2016");
+  auto step = openFromOpener<haldren::GetVerifyCodeController>("GetVerifyCodeController", {});
+  ASSERT_TRUE(step);
+  passSmsStep(step);
+  auto form = std::dynamic_pointer_cast<haldren::RealNameViewController>(topScreen());
+  ASSERT_TRUE(form);
+  ASSERT_TRUE(drive::type(form->nameText(), "赵六"));
+  ASSERT_TRUE(drive::type(form->IDcardText(), "110101199001010033"));
+  tapUntil(form->submitBtn(), [&] { return alertShown(); });
+  ASSERT_EQ(topAlertText(), "|提交成功，正在审核");
+  EXPECT_EQ(sys::UserDefaults::standard().objectForKey("isCheck"), sys::Value(50));
+  ASSERT_TRUE(drive::tapAlertButton("确认"));
+  advance(1);
+  EXPECT_EQ(showingNavigation()->viewControllers().size(), 1u);
+
+  auto& defaults = sys::UserDefaults::standard();
+  auto info = sandbox.command(
+      "userInfo", 6030,
+      {{"token", *defaults.objectForKey("token")}, {"userId", *defaults.objectForKey("userId")}});
+  ASSERT_TRUE(info.answer);
+  EXPECT_EQ((*info.answer)[1]["isCheck"], 50);
+  EXPECT_EQ((*info.answer)[1]["realName"], "赵六");
+  advance(60);
+}
+
+TEST_F(AccountRoadsTest, ForgottenPaymentPasswordIsResetAndTheShellRebuilt) {
+  logInThroughSandbox("13800000001", "abc123");
+  auto page = openFromOpener<haldren::ChangePayPswdViewController>("ChangePayPswdViewController",
+                                                                   {{"isSetDrawPswd", true}});
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(drive::tap(page->forgetBtn()));
+  auto step1 = std::dynamic_pointer_cast<haldren::ForgetPasswordController>(topScreen());
+  ASSERT_TRUE(step1);
+  auto view = step1->forgetView();
+  const std::string placeholder = view->verifyStr();
+  tapUntil(view->getVerifyBtn(), [&] { return view->verifyStr() != placeholder; });
+  ASSERT_TRUE(drive::type(view->identifyField(), view->verifyStr()));
+  ASSERT_TRUE(drive::tap(view->nextBtn()));
+  auto step2 = std::dynamic_pointer_cast<haldren::NextPasswordController>(topScreen());
+  ASSERT_TRUE(step2);
+  ASSERT_TRUE(drive::type(step2->nextView()->pwdField1(), "777777"));
+  ASSERT_TRUE(drive::type(step2->nextView()->pwdField2(), "777777"));
+  auto oldShell = root();
+  tapUntil(step2->nextView()->nextBtn(), [&] { return alertShown(); });
+  ASSERT_EQ(topAlertText(), "|修改成功，请记住您的新密码");
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  drain();
+  EXPECT_NE(root(), oldShell);
+  EXPECT_EQ(passwordReset("13800000001", 50, "123456", "000000"), 1012);
+  EXPECT_EQ(passwordReset("13800000001", 50, "777777", "000000"), 0);
+  advance(60);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// The projects' roads walked in the client against a real sandbox: the
+// member browses both lists of the financing tab, pages, opens a project's
+// detail and reaches the invest button; the buy-now card counts down.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include "SandboxProcess.h"
+
+#include "platform/crypto/Md5.h"
+#include "platform/foundation/CalendarClock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/LoadMoreFooter.h"
+#include "projects/DetailViewController.h"
+#include "projects/FinancingViewController.h"
+#include "projects/InvestmentViewController.h"
+#include "projects/SecKillController.h"
+#include "shell/MainViewController.h"
+#include "support/ClientFixture.h"
+#include "support/ui/Driver.h"
+
+namespace {
+
+using haldren::FinancingViewController;
+namespace drive = ui::testing;
+
+class ProjectsRoadTest : public support::ClientFixture {
+ protected:
+  void SetUp() override {
+    support::ClientFixture::SetUp();
+    const auto clientConfig = sandbox_.folder() / "client.json";
+    ASSERT_TRUE(sandbox_.start({"--client-config", clientConfig.string()}));
+    const sys::Settings bound = sys::Settings::load(clientConfig);
+    sys::Settings settings = this->settings();
+    settings.commandURL = bound.commandURL;
+    settings.uploadURL = bound.uploadURL;
+    settings.pictureServer = bound.pictureServer;
+    settings.webServer = bound.webServer;
+    settings.commandKey = bound.commandKey;
+    settings.commandIV = bound.commandIV;
+    settings.clientMarker = bound.clientMarker;
+    applySettings(settings);
+    // The sandbox's raise windows are set from the real time.
+    sys::CalendarClock::setNow(static_cast<double>(std::time(nullptr)));
+  }
+
+  // A real session of the member, as a login would leave it.
+  void logInAs(const std::string& mobile, const std::string& password) {
+    std::string digest = crypto::md5Hex(password);
+    for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    auto exchange = sandbox_.command("login", 6001,
+                                     {{"mobileNbr", mobile},
+                                      {"password", digest},
+                                      {"loginIp", "0.0.0.0"},
+                                      {"loginMac", "02:00:00:00:00:00"},
+                                      {"loginType", 51},
+                                      {"machineType", "iPhone"}});
+    ASSERT_TRUE(exchange.answer);
+    const sys::Value& session = (*exchange.answer)[1];
+    logIn(session["token"], session["userId"], mobile);
+  }
+
+  sandboxtest::SandboxProcess sandbox_;
+};
+
+TEST_F(ProjectsRoadTest, BrowseBothListsPageAndReachTheInvestButton) {
+  logInAs("13800000001", "abc123");
+  launchReturning();
+  ASSERT_TRUE(waitForRoot<haldren::MainViewController>());
+  ASSERT_TRUE(drive::tapText("理财")) << drive::lastError();
+  auto page = std::dynamic_pointer_cast<FinancingViewController>(topScreen());
+  ASSERT_TRUE(page);
+  auto square = page->squareTable();
+  ASSERT_TRUE(waitFor([&] { return square->squareProjectList().size() == 10u; }, 10));
+  for (std::size_t expected : {20u, 27u}) {
+    sys::RunLoop::main().turn([&] { square->loadMoreFooter()->beginLoading(); });
+    ASSERT_TRUE(waitFor([&] { return square->squareProjectList().size() == expected; }, 10));
+  }
+  ASSERT_TRUE(waitFor([&] { return square->isLastPage(); }));
+
+  ASSERT_TRUE(drive::tapText("好友项目")) << drive::lastError();
+  auto friends = page->financingTableView();
+  ASSERT_TRUE(waitFor([&] { return friends->friendProjectList().size() == 10u; }, 10));
+  sys::RunLoop::main().turn([&] { friends->loadMoreFooter()->beginLoading(); });
+  ASSERT_TRUE(waitFor([&] { return friends->friendProjectList().size() == 20u; }, 10));
+
+  // Project 2001 (raising, started by another member) from the square.
+  ASSERT_TRUE(drive::tapText("广场")) << drive::lastError();
+  ASSERT_TRUE(waitFor(
+      [&] { return square->squareProjectList().size() == 10u && !square->isHidden(); }, 10));
+  sys::RunLoop::main().turn([&] {
+    auto detail = std::make_shared<haldren::DetailViewController>();
+    detail->setProjectId(2001);
+    detail->setProjectType("1");
+    showingNavigation()->pushViewController(detail, false);
+  });
+  auto detail = std::dynamic_pointer_cast<haldren::DetailViewController>(topScreen());
+  ASSERT_TRUE(detail);
+  ASSERT_TRUE(waitFor([&] { return detail->baseModel() != nullptr; }, 10));
+  drive::settle();
+  EXPECT_TRUE(drive::isShown("借款人：老张")) << screenText();
+  EXPECT_TRUE(drive::isShown("1.00\n我的投资额（万）")) << "the member holds 10000 of it";
+  ASSERT_TRUE(drive::tapText("立即投资")) << drive::lastError() << screenText();
+  auto bid = std::dynamic_pointer_cast<haldren::InvestmentViewController>(topScreen());
+  ASSERT_TRUE(bid) << screenText();
+  EXPECT_EQ(bid->baseModel()->projectId(), 2001);
+}
+
+TEST_F(ProjectsRoadTest, TheBuyNowCardCountsDownToItsRaise) {
+  logInAs("13800000001", "abc123");
+  launchReturning();
+  ASSERT_TRUE(waitForRoot<haldren::MainViewController>());
+  auto home = std::dynamic_pointer_cast<haldren::SecKillController>(topScreen());
+  ASSERT_TRUE(home);
+  ASSERT_TRUE(waitFor([&] { return home->baseModel() != nullptr; }, 10));
+  drive::settle();
+  EXPECT_EQ(home->baseModel()->projectId(), 2027);
+  EXPECT_EQ(home->btnLabel()->text().rfind("上线倒计时:", 0), 0u) << home->btnLabel()->text();
+  EXPECT_TRUE(home->isCountingDown());
+}
+
+}  // namespace
