@@ -11,6 +11,7 @@
 #include "AccountStore.h"
 #include "CommandRegistry.h"
 #include "Ledger.h"
+#include "funds/BankCardModel.h"
 #include "platform/foundation/JsonText.h"
 
 namespace sandbox {
@@ -231,21 +232,9 @@ bool isBankCode(const std::string& code) {
   return false;
 }
 
-// 19 digits passing the Luhn check.
+// 19 digits passing the Luhn check (the client's own rule).
 bool isCardNumber(const std::string& number) {
-  if (number.size() != 19) return false;
-  int sum = 0;
-  for (std::size_t i = 0; i < number.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(number[i]))) return false;
-    int digit = number[i] - '0';
-    // From the right: the check digit counts once, the next one doubled, ...
-    if ((number.size() - 1 - i) % 2 == 1) {
-      digit *= 2;
-      if (digit > 9) digit -= 9;
-    }
-    sum += digit;
-  }
-  return sum % 10 == 0;
+  return number.size() == 19 && haldren::passesLuhn(number);
 }
 
 std::string text(const sys::Value& object, const char* key) {

@@ -15,6 +15,7 @@
 #include "platform/ui/Dump.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/RefreshHeader.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
@@ -163,6 +164,8 @@ std::string TextFrontEnd::helpText() {
          "  back                the back button of the showing screen\n"
          "  tab N               tab N of the tab bar (0 is the first)\n"
          "  swipe left|right    page the showing paging view\n"
+         "  swipe up|down       drag the front list up to its end and past it (the next\n"
+         "                      page loads), or pull it down (it refreshes)\n"
          "  alert BUTTON        answer the open alert with BUTTON\n"
          "  open CLASS [JSON]   open a screen by class name with the properties its opener\n"
          "                      sets, e.g. open DrawingPswdViewController {\"isFinancing\":1}\n"
@@ -503,10 +506,36 @@ void TextFrontEnd::tab(const std::string& arg) {
   acted_ = true;
 }
 
+void TextFrontEnd::swipeVertically(bool up) {
+  auto window = currentWindow();
+  if (!window) return;
+  const auto views = visibleViews(*window);
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(*it);
+    if (!scroll || scroll->isPagingEnabled() || !scroll->isScrollEnabled()) continue;
+    const double height = scroll->bounds().size.height;
+    if (up) {
+      // Past the end of the content: what a member does for the next page.
+      scroll->drag({0, -(scroll->contentSize().height + height)});
+    } else if (ui::RefreshHeader::of(*scroll)) {
+      ui::RefreshHeader::pull(*scroll);
+    } else {
+      scroll->drag({0, height});
+    }
+    acted_ = true;
+    return;
+  }
+  report("nothing on the screen scrolls up and down");
+}
+
 void TextFrontEnd::swipe(const std::string& arg) {
   const std::string direction = unquote(arg);
+  if (direction == "up" || direction == "down") {
+    swipeVertically(direction == "up");
+    return;
+  }
   if (direction != "left" && direction != "right") {
-    report("swipe needs left or right");
+    report("swipe needs left, right, up or down");
     return;
   }
   auto window = currentWindow();

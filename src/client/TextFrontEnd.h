@@ -77,6 +77,7 @@ class TextFrontEnd {
   void back();
   void tab(const std::string& arg);
   void swipe(const std::string& arg);
+  void swipeVertically(bool up);
   void answerAlert(const std::string& title);
   void push(const std::string& json);
   // A screen made by class name through the screen registry, pushed onto the

@@ -1,5 +1,6 @@
 #include "funds/BalanceViewController.h"
 
+#include "funds/FundsAnswers.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -10,21 +11,6 @@
 #include "shell/ScreenRegistry.h"
 
 namespace haldren {
-
-namespace {
-
-void pushByName(ui::ViewController& from, const std::string& className,
-                const sys::Value& properties) {
-  auto screen = ScreenRegistry::create(className, properties);
-  auto navigation = from.navigationController();
-  if (!screen || !navigation) {
-    sys::Log::write("no screen registered for " + className);
-    return;
-  }
-  navigation->pushViewController(screen, true);
-}
-
-}  // namespace
 
 BalanceViewController::BalanceViewController() {
   setHidesBottomBarWhenPushed(true);
@@ -74,11 +60,11 @@ void BalanceViewController::viewDidLoad() {
 }
 
 void BalanceViewController::withdrawAction() {
-  pushByName(*this, "WithdrawViewController", {{"ownAmount", balance_}});
+  funds::pushByName(*this, "WithdrawViewController", {{"ownAmount", balance_}});
 }
 
 void BalanceViewController::rechargeAction() {
-  pushByName(*this, "RechargeViewController", {{"balance", balance_}});
+  funds::pushByName(*this, "RechargeViewController", {{"balance", balance_}});
 }
 
 void BalanceViewController::financingAction() {

@@ -1,6 +1,9 @@
 #include "funds/FundsAnswers.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/NavigationController.h"
+#include "shell/ScreenRegistry.h"
 
 namespace haldren::funds {
 
@@ -20,6 +23,17 @@ sys::Value sessionParameters() {
   parameters["token"] = stored("token");
   parameters["userId"] = stored("userId");
   return parameters;
+}
+
+void pushByName(ui::ViewController& from, const std::string& className,
+                const sys::Value& properties) {
+  auto screen = ScreenRegistry::create(className, properties);
+  auto navigation = from.navigationController();
+  if (!screen || !navigation) {
+    sys::Log::write("no screen registered for " + className);
+    return;
+  }
+  navigation->pushViewController(screen, true);
 }
 
 }  // namespace haldren::funds

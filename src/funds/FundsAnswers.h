@@ -1,9 +1,11 @@
 #pragma once
-// What the funds screens read of an answer and of the session keys.
+// What the funds screens read of an answer and of the session keys, and how
+// they open the screens of other areas.
 #include <cstdint>
 #include <optional>
 
 #include "platform/foundation/Value.h"
+#include "platform/ui/ViewController.h"
 
 namespace haldren::funds {
 
@@ -16,5 +18,11 @@ sys::Value stored(const char* key);
 
 // {token, userId} as stored, in this order.
 sys::Value sessionParameters();
+
+// Pushes the screen of `className` (by the screen registry, with the
+// opener's properties) on `from`'s navigation stack, animated; a class not
+// registered yet is logged and nothing opens.
+void pushByName(ui::ViewController& from, const std::string& className,
+                const sys::Value& properties = sys::Value::object());
 
 }  // namespace haldren::funds

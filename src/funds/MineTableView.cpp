@@ -332,10 +332,12 @@ void MineTableView::footerViewButtonAction(ui::Button& sender) {
       pushByName("MyInvestmentViewController", sys::Value::object(), false);
       break;
     case 104: {
-      // The home page reads the member from its own answer; the shared record
-      // is handed on as it is (a missing real name is not written into it).
+      // A missing real name is handed on as "-" for display only; the shared
+      // record, which the settings screens read, keeps it missing.
       sys::Value properties = sys::Value::object();
       properties["userId"] = mineModel_ ? mineModel_->userId() : sys::Value();
+      const sys::Value realName = mineModel_ ? mineModel_->realName() : sys::Value();
+      properties["realName"] = realName.is_null() ? sys::Value("-") : realName;
       pushByName("HomePageController", properties, false);
       break;
     }

@@ -40,7 +40,8 @@ void MineViewController::viewDidLoad() {
   mineTableView_->setIsLogin(isLogin_);
   mineTableView_->setMineModel(mineModel_);
   mineTableView_->reloadData();
-  if (!isLogin_) setTitle("更多");
+  // A visitor's tab is "更多"; a member's reads as its tab button does.
+  setTitle(isLogin_ ? "我的" : "更多");
   creatNavItems(isLogin_);
   if (isLogin_) {
     loadAccountFund();

@@ -29,17 +29,6 @@ std::string amountText(const sys::Value& amount) {
   return amount.is_null() ? std::string() : sys::describe(amount);
 }
 
-void pushByName(ui::ViewController& from, const std::string& className,
-                const sys::Value& properties) {
-  auto screen = ScreenRegistry::create(className, properties);
-  auto navigation = from.navigationController();
-  if (!screen || !navigation) {
-    sys::Log::write("no screen registered for " + className);
-    return;
-  }
-  navigation->pushViewController(screen, true);
-}
-
 void showMessage(const std::string& message) {
   ui::AlertView::show("", message, {}, std::string("确认"));
 }
@@ -178,10 +167,10 @@ void WithdrawViewController::alertViewClickedButton(ui::AlertView& alert, int in
   }
   if (index != alert.firstOtherButtonIndex()) return;
   if (alert.tag() == kSetPasswordTag) {
-    pushByName(*this, "DrawingPswdViewController",
-               {{"isSetDrawPswd", false}, {"isFinancing", true}});
+    funds::pushByName(*this, "DrawingPswdViewController",
+                      {{"isSetDrawPswd", false}, {"isFinancing", true}});
   } else {
-    pushByName(*this, "GetVerifyCodeController", sys::Value::object());
+    funds::pushByName(*this, "GetVerifyCodeController", sys::Value::object());
   }
 }
 

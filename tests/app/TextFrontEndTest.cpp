@@ -14,6 +14,7 @@
 #include "platform/ui/TextField.h"
 #include "shell/GuideViewController.h"
 #include "shell/MainViewController.h"
+#include "shell/PZBaseTableView.h"
 #include "shell/WelcomeController.h"
 #include "support/ClientFixture.h"
 
@@ -111,7 +112,7 @@ TEST_F(TextFrontEndTest, MistakesChangeNothing) {
       {"back", "there is no screen to go back to"},
       {"alert 确定", "no alert is open"},
       {"push not json", "push needs a JSON object"},
-      {"swipe up", "swipe needs left or right"},
+      {"swipe across", "swipe needs left, right, up or down"},
       {"swipe left", "nothing on the screen pages sideways"},
       {"wait soon", "wait needs a number of seconds"},
       {"type 手机号 123", "no field \"手机号\" on the screen"},
@@ -206,6 +207,44 @@ TEST_F(TextFrontEndTest, TapSelectsATableRow) {
   drain();
   const std::string printed = run("tap 第2行");
   EXPECT_EQ(screen->selected, std::vector<long>{1}) << printed;
+  EXPECT_EQ(screensIn(printed), 1);
+}
+
+// A long list that pages: swipe up loads the next page, swipe down refreshes.
+class PagedScreen : public ui::ViewController {
+ public:
+  void viewDidLoad() override {
+    table = std::make_shared<RowsTable>(view()->bounds());
+    table->createRefreshView();
+    table->setUpBlock([this] { ++more; });
+    table->setPullBlock([this] { ++pulls; });
+    view()->addSubview(table);
+    table->reloadData();
+  }
+  class RowsTable : public haldren::PZBaseTableView {
+   public:
+    explicit RowsTable(const ui::Rect& frame)
+        : haldren::PZBaseTableView(frame, ui::TableViewStyle::Plain) {}
+    long numberOfRowsInSection(ui::TableView&, long) override { return 40; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
+                                                             const ui::IndexPath&) override {
+      return std::make_shared<ui::TableViewCell>();
+    }
+  };
+  std::shared_ptr<RowsTable> table;
+  int more = 0;
+  int pulls = 0;
+};
+
+TEST_F(TextFrontEndTest, SwipeUpLoadsMoreAndSwipeDownRefreshes) {
+  launchReturning();
+  auto screen = std::make_shared<PagedScreen>();
+  sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(screen, false); });
+  drain();
+  std::string printed = run("swipe up");
+  EXPECT_EQ(screen->more, 1) << printed;
+  printed = run("swipe down");
+  EXPECT_EQ(screen->pulls, 1) << printed;
   EXPECT_EQ(screensIn(printed), 1);
 }
 

@@ -10,6 +10,7 @@
 #include "funds/WithdrawViewController.h"
 #include "platform/crypto/Md5.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Keyboard.h"
 #include "shell/InfoDetailController.h"
 #include "shell/ScreenRegistry.h"
 #include "support/ui/TableDriver.h"
@@ -203,6 +204,19 @@ TEST_F(BankCardScreensTest, WrongPasswordKeepsTheFormAndAFailureSaysToCheckTheFl
   drive::tap(withdraw->sureButton());
   ASSERT_TRUE(waitFor([] { return drive::isShown(WithdrawViewController::kUncertain); }));
   EXPECT_EQ(server().countOf(6316), 2u);
+}
+
+TEST_F(BankCardScreensTest, WithdrawFormRisesOverATallKeyboard) {
+  setGates(49, 1);
+  ui::Keyboard::setHeight(400);
+  auto withdraw = open(std::make_shared<WithdrawViewController>());
+  ASSERT_TRUE(drive::tap(withdraw->textField()));
+  drive::advance(1);
+  // The line 329 below the view's top meets the keyboard's top edge.
+  EXPECT_EQ(withdraw->view()->frame(), (ui::Rect{0, 667 - 400 - 329, 375, 667}));
+  EXPECT_TRUE(drive::pressReturn(withdraw->textField()));
+  drive::advance(1);
+  EXPECT_EQ(withdraw->view()->frame(), (ui::Rect{0, 64, 375, 667}));
 }
 
 TEST_F(BankCardScreensTest, BindingChecksTheNumberAndSendsTheEscapedHolder) {

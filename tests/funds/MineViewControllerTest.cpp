@@ -264,6 +264,17 @@ TEST_F(MineViewControllerTest, ControlsOpenTheirScreens) {
     EXPECT_EQ(flow->time(), c.time);
     back();
   }
+  // The circle itself opens yesterday's interest.
+  auto circle =
+      drive::findFirst<ui::Label>([](const ui::Label& label) { return label.cornerRadius() > 0; });
+  ASSERT_TRUE(circle);
+  ASSERT_TRUE(drive::tap(circle)) << drive::lastError();
+  auto flow = drive::top<haldren::TransactionViewController>();
+  ASSERT_TRUE(flow);
+  EXPECT_EQ(flow->sts(), "收益记录");
+  EXPECT_EQ(flow->time(), "昨天");
+  back();
+
   for (const char* control : {"现有资产（元）", "52300.00", "资金情况"}) {
     SCOPED_TRACE(control);
     ASSERT_TRUE(drive::tapText(control)) << drive::lastError();
@@ -295,6 +306,7 @@ TEST_F(MineViewControllerTest, ControlsOpenTheirScreens) {
   EXPECT_EQ(opened[1].second["balance"], "52300.00");
   EXPECT_EQ(opened[4].first, "HomePageController");
   EXPECT_EQ(opened[4].second["userId"], 10001);
+  EXPECT_EQ(opened[4].second["realName"], "-");
   // The home page leaves the shared record's real name as it was.
   EXPECT_TRUE(mine->mineModel()->realName().is_null());
   EXPECT_EQ(opened[7].first, "SettingViewController");

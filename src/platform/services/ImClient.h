@@ -1,31 +1,79 @@
 #pragma once
 // The instant-messaging client of one device: set-up, listeners, the own
-// account (log in, register, log out, own profile). Conversations, messages
-// and groups join this interface with the chat.
+// account (log in, register, log out, own profile), users, conversations with
+// their messages, and groups.
+//
+// Conversations are records (ChatConversation) read from the client when
+// needed; operations on a conversation name it by its key (kind and target).
+// Each device keeps its own message history; a page of a conversation is
+// fetched newest first from an offset with a limit.
 //
 // Every completion runs on the main loop (posted with sys::RunLoop::main()),
 // never inside the call that started it. An error carries an integer code
 // (see ImError.h); no error means the operation took effect.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Value.h"
+#include "platform/services/ChatRecords.h"
 #include "platform/services/ChatUser.h"
 #include "platform/services/ImError.h"
 #include "platform/services/ImProfileChange.h"
 
 namespace services {
 
-// Receiver of the client's events. The events arrive with the chat; a
-// listener overrides the ones it handles.
+// Receiver of the client's events, on the main loop. A listener overrides the
+// ones it handles.
 class ImListener {
  public:
   virtual ~ImListener() = default;
+  // A message arrived (the error is set when receiving it failed).
+  virtual void onReceiveMessage(const ChatMessagePtr& /*message*/,
+                                const std::optional<ImError>& /*error*/) {}
+  // The media of a received message could not be fetched.
+  virtual void onMediaDownloadFailed(const ChatMessagePtr& /*message*/) {}
+  // A sent message is through, or failed (error set; its status says failed).
+  virtual void onSendMessageResponse(const ChatMessagePtr& /*message*/,
+                                     const std::optional<ImError>& /*error*/) {}
+  // Progress of a sent image, 0 to 1.
+  virtual void onSendProgress(const ChatMessagePtr& /*message*/, double /*progress*/) {}
+  virtual void onGroupChanged(const ChatGroup& /*group*/) {}
+  // A conversation was added, removed or changed its unread count or latest
+  // message (delivered to the listeners of all conversations).
+  virtual void onConversationChanged() {}
+};
+
+// A conversation as the client holds it.
+struct ChatConversation {
+  int kind = kConversationSingle;  // 1 single, 2 group
+  std::string targetId;            // the partner's user name, or the group id
+  std::optional<ChatUser> targetUser;
+  std::optional<ChatGroup> targetGroup;
+  std::string title;  // may be percent-encoded, as the service keeps it
+  int unreadCount = 0;
+  ChatMessagePtr latestMessage;  // null without messages
+
+  bool isGroup() const { return kind != kConversationSingle; }
+  // "%@_%ld": the target and the kind; keys per-conversation state.
+  std::string conversationId() const { return targetId + "_" + std::to_string(kind); }
 };
 
 using ImCompletion = std::function<void(const std::optional<ImError>& error)>;
+using ImConversationCompletion = std::function<void(const std::optional<ChatConversation>&,
+                                                    const std::optional<ImError>& error)>;
+using ImMessagesCompletion = std::function<void(const std::vector<ChatMessagePtr>& newestFirst,
+                                                const std::optional<ImError>& error)>;
+using ImGroupCompletion =
+    std::function<void(const std::optional<ChatGroup>& group, const std::optional<ImError>& error)>;
+// Picture or voice bytes fetched asynchronously, with the id of what they
+// belong to (a message id, a user name or a conversation id).
+using ImDataCompletion = std::function<void(const std::string& data, const std::string& ownerId,
+                                            const std::optional<ImError>& error)>;
+using ImProgress = std::function<void(double progress)>;
 // `user` is the own user record as the service holds it after the call; it is
 // absent when the call failed.
 using ImUserCompletion =
@@ -63,6 +111,75 @@ class ImClient {
   // The own record as last known, absent while logged out (read at once).
   virtual std::optional<ChatUser> myInfo() const = 0;
   virtual bool isLoggedIn() const = 0;
+
+  // Users. The record of `userName` from the service.
+  virtual void fetchUser(const std::string& userName, ImUserCompletion completion) = 0;
+  // The user's avatar picture (empty data without one).
+  virtual void fetchUserAvatar(const std::string& userName, ImDataCompletion completion) = 0;
+
+  // Listeners of one conversation's events (received, download failed, send
+  // finished, group changed). Held like the listeners of all conversations.
+  virtual void addDelegate(const std::shared_ptr<ImListener>& listener,
+                           const std::string& conversationId) = 0;
+  virtual void addDelegate(ImListener* listener, const std::string& conversationId) = 0;
+  virtual void removeDelegate(const ImListener* listener, const std::string& conversationId) = 0;
+  // Moves a listener's registration from one conversation to another.
+  virtual void moveDelegate(const ImListener* listener, const std::string& fromConversationId,
+                            const std::string& toConversationId) = 0;
+
+  // Conversations of the logged-in member (read at once; empty while logged
+  // out), in no particular order.
+  virtual std::vector<ChatConversation> conversations() const = 0;
+  virtual std::optional<ChatConversation> conversation(const std::string& conversationId) const = 0;
+  // Gets or creates the single conversation with `userName`, or the group
+  // conversation of `groupId`.
+  virtual void getConversation(int kind, const std::string& targetId,
+                               ImConversationCompletion completion) = 0;
+  // Removes the conversation and its local history.
+  virtual bool deleteConversation(const std::string& conversationId) = 0;
+  virtual void clearUnreadCount(const std::string& conversationId) = 0;
+  // Asks the service for the target's current record; answers the refreshed
+  // conversation.
+  virtual void refreshTarget(const std::string& conversationId,
+                             ImConversationCompletion completion) = 0;
+  virtual void fetchConversationAvatar(const std::string& conversationId,
+                                       ImDataCompletion completion) = 0;
+
+  // Messages, newest first: `limit` messages after skipping the `offset`
+  // newest.
+  virtual void fetchMessages(const std::string& conversationId, int offset, int limit,
+                             ImMessagesCompletion completion) = 0;
+  virtual ChatMessagePtr messageById(const std::string& conversationId,
+                                     const std::string& messageId) const = 0;
+  // Sends `message` in the conversation: it gets its id, time, sender and
+  // target, the status "sending", and goes into the history at once; the
+  // send-finished event follows.
+  virtual void sendMessage(const std::string& conversationId, const ChatMessagePtr& message) = 0;
+  virtual bool deleteMessage(const std::string& conversationId, const std::string& messageId) = 0;
+  virtual void deleteAllMessages(const std::string& conversationId) = 0;
+  // Marks a received voice played (kept in the history).
+  virtual void markPlayed(const std::string& conversationId, const std::string& messageId) = 0;
+  // The media of a message: the thumbnail, the large picture (with progress)
+  // or the voice.
+  virtual void fetchThumbnail(const ChatMessagePtr& message, ImDataCompletion completion) = 0;
+  virtual void fetchLargeImage(const ChatMessagePtr& message, ImProgress progress,
+                               ImDataCompletion completion) = 0;
+  virtual void fetchVoice(const ChatMessagePtr& message, ImDataCompletion completion) = 0;
+
+  // Groups. Creating fails with kImErrorGroupLimit past the service's limit of
+  // groups per owner.
+  virtual void createGroup(const std::string& name, const std::string& description,
+                           const std::vector<std::string>& members,
+                           ImGroupCompletion completion) = 0;
+  virtual void updateGroup(const std::string& groupId, const std::string& name,
+                           const std::string& description, ImGroupCompletion completion) = 0;
+  virtual void addGroupMembers(const std::string& groupId, const std::vector<std::string>& members,
+                               ImGroupCompletion completion) = 0;
+  virtual void removeGroupMembers(const std::string& groupId,
+                                  const std::vector<std::string>& members,
+                                  ImGroupCompletion completion) = 0;
+  virtual void leaveGroup(const std::string& groupId, ImCompletion completion) = 0;
+  virtual void fetchGroup(const std::string& groupId, ImGroupCompletion completion) = 0;
 };
 
 }  // namespace services

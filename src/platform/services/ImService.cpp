@@ -87,3 +87,242 @@ std::string ImService::avatarURL(const std::string& userName, int version) {
 }
 
 }  // namespace services
+
+namespace services {
+
+void ImService::connect(ImDevice* device) {
+  if (device && std::find(devices_.begin(), devices_.end(), device) == devices_.end()) {
+    devices_.push_back(device);
+  }
+}
+
+void ImService::disconnect(ImDevice* device) {
+  std::erase(devices_, device);
+}
+
+void ImService::deviceLoggedIn(ImDevice* device) {
+  if (!device) return;
+  auto it = waiting_.find(device->deviceUser());
+  if (it == waiting_.end()) return;
+  std::vector<ChatMessage> messages = std::move(it->second);
+  waiting_.erase(it);
+  for (const auto& message : messages) device->deliver(message);
+}
+
+std::string ImService::newMessageId() {
+  return "m" + std::to_string(nextId_++);
+}
+
+std::size_t ImService::waitingCount(const std::string& userName) const {
+  auto it = waiting_.find(userName);
+  return it == waiting_.end() ? 0 : it->second.size();
+}
+
+void ImService::deliverTo(const std::string& userName, const ChatMessage& message) {
+  bool delivered = false;
+  // A snapshot: a device may disconnect while a message is delivered.
+  const std::vector<ImDevice*> devices = devices_;
+  for (ImDevice* device : devices) {
+    if (device->deviceUser() != userName) continue;
+    device->deliver(message);
+    delivered = true;
+  }
+  if (!delivered) waiting_[userName].push_back(message);
+}
+
+std::optional<ImError> ImService::route(const std::string& sender, const ChatMessage& message) {
+  if (!hasAccount(sender)) return error(kImErrorUnknownUser, "sender not registered");
+  ChatMessage copy = message;
+  copy.received = true;
+  copy.status = kChatStatusDone;
+  copy.sender = user(sender);
+  if (message.conversationKind == kConversationSingle) {
+    if (!hasAccount(message.targetId)) return error(kImErrorUnknownUser, "partner not registered");
+    // The receiver files it under the sender.
+    copy.targetId = sender;
+    deliverTo(message.targetId, copy);
+    return std::nullopt;
+  }
+  auto it = groups_.find(message.targetId);
+  if (it == groups_.end()) return error(kImErrorNoSuchGroup, "no such group");
+  const Group& group = it->second;
+  if (std::find(group.members.begin(), group.members.end(), sender) == group.members.end()) {
+    return error(kImErrorNotGroupMember, "not a member of the group");
+  }
+  for (const auto& member : group.members) {
+    if (member == sender) continue;
+    ChatMessage toMember = copy;
+    toMember.targetGroup = view(group, member);
+    deliverTo(member, toMember);
+  }
+  return std::nullopt;
+}
+
+ChatGroup ImService::view(const Group& group, const std::string& viewer) const {
+  ChatGroup out;
+  out.groupId = group.groupId;
+  out.name = group.name;
+  out.description = group.description;
+  out.owner = group.owner;
+  for (const auto& member : group.members) {
+    out.members.push_back(user(member).value_or(ChatUser{member, {}, 0, {}, {}, {}, {}}));
+    if (member == viewer) out.isMember = true;
+  }
+  return out;
+}
+
+std::optional<ChatGroup> ImService::group(const std::string& groupId,
+                                          const std::string& viewer) const {
+  auto it = groups_.find(groupId);
+  if (it == groups_.end()) return std::nullopt;
+  return view(it->second, viewer);
+}
+
+void ImService::tellGroupChanged(const Group& group, const std::vector<std::string>& alsoTell) {
+  std::vector<std::string> told = group.members;
+  told.insert(told.end(), alsoTell.begin(), alsoTell.end());
+  const std::vector<ImDevice*> devices = devices_;
+  for (ImDevice* device : devices) {
+    const std::string who = device->deviceUser();
+    if (std::find(told.begin(), told.end(), who) != told.end()) {
+      device->groupChanged(view(group, who));
+    }
+  }
+}
+
+void ImService::announce(const Group& group, const std::vector<std::string>& alsoTell,
+                         int eventType, const std::string& description) {
+  ChatMessage event;
+  event.messageId = newMessageId();
+  event.contentKind = ChatContentKind::Event;
+  event.status = kChatStatusDone;
+  event.received = true;
+  event.conversationKind = kConversationGroup;
+  event.targetId = group.groupId;
+  event.eventType = eventType;
+  event.eventDescription = description;
+  std::vector<std::string> told = group.members;
+  told.insert(told.end(), alsoTell.begin(), alsoTell.end());
+  for (const auto& member : told) {
+    ChatMessage copy = event;
+    copy.targetGroup = view(group, member);
+    deliverTo(member, copy);
+  }
+  tellGroupChanged(group, alsoTell);
+}
+
+namespace {
+std::string names(const std::vector<std::string>& members) {
+  std::string text;
+  for (const auto& member : members) text += (text.empty() ? "" : "、") + member;
+  return text;
+}
+}  // namespace
+
+std::optional<ImError> ImService::createGroup(const std::string& owner, const std::string& name,
+                                              const std::string& description,
+                                              const std::vector<std::string>& members,
+                                              ChatGroup& created) {
+  if (!hasAccount(owner)) return error(kImErrorUnknownUser, "owner not registered");
+  std::size_t owned = 0;
+  for (const auto& [id, group] : groups_) owned += group.owner == owner ? 1 : 0;
+  if (owned >= groupLimit_) return error(kImErrorGroupLimit, "too many groups");
+  for (const auto& member : members) {
+    if (!hasAccount(member)) return error(kImErrorUnknownUser, "member not registered");
+  }
+  Group group;
+  group.groupId = "g" + std::to_string(nextId_++);
+  group.name = name;
+  group.description = description;
+  group.owner = owner;
+  group.members.push_back(owner);
+  for (const auto& member : members) {
+    if (std::find(group.members.begin(), group.members.end(), member) == group.members.end()) {
+      group.members.push_back(member);
+    }
+  }
+  Group& stored = groups_[group.groupId] = group;
+  created = view(stored, owner);
+  std::vector<std::string> joined(stored.members.begin() + 1, stored.members.end());
+  if (!joined.empty()) announce(stored, {}, kChatEventMemberAdded, names(joined) + "加入了群组");
+  return std::nullopt;
+}
+
+std::optional<ImError> ImService::updateGroup(const std::string& by, const std::string& groupId,
+                                              const std::string& name,
+                                              const std::string& description) {
+  auto it = groups_.find(groupId);
+  if (it == groups_.end()) return error(kImErrorNoSuchGroup, "no such group");
+  Group& group = it->second;
+  if (std::find(group.members.begin(), group.members.end(), by) == group.members.end()) {
+    return error(kImErrorNotGroupMember, "not a member of the group");
+  }
+  group.name = name;
+  group.description = description;
+  announce(group, {}, kChatEventGroupUpdated, by + "修改了群组信息");
+  return std::nullopt;
+}
+
+std::optional<ImError> ImService::addMembers(const std::string& by, const std::string& groupId,
+                                             const std::vector<std::string>& members) {
+  auto it = groups_.find(groupId);
+  if (it == groups_.end()) return error(kImErrorNoSuchGroup, "no such group");
+  Group& group = it->second;
+  if (std::find(group.members.begin(), group.members.end(), by) == group.members.end()) {
+    return error(kImErrorNotGroupMember, "not a member of the group");
+  }
+  for (const auto& member : members) {
+    if (!hasAccount(member)) return error(kImErrorUnknownUser, "member not registered");
+  }
+  std::vector<std::string> joined;
+  for (const auto& member : members) {
+    if (std::find(group.members.begin(), group.members.end(), member) != group.members.end()) {
+      continue;
+    }
+    group.members.push_back(member);
+    joined.push_back(member);
+  }
+  if (!joined.empty()) announce(group, {}, kChatEventMemberAdded, names(joined) + "加入了群组");
+  return std::nullopt;
+}
+
+std::optional<ImError> ImService::removeMembers(const std::string& by, const std::string& groupId,
+                                                const std::vector<std::string>& members) {
+  auto it = groups_.find(groupId);
+  if (it == groups_.end()) return error(kImErrorNoSuchGroup, "no such group");
+  Group& group = it->second;
+  if (group.owner != by) return error(kImErrorNotGroupOwner, "only the owner removes members");
+  std::vector<std::string> removed;
+  for (const auto& member : members) {
+    if (member == group.owner) continue;
+    if (std::erase(group.members, member) > 0) removed.push_back(member);
+  }
+  if (!removed.empty()) {
+    announce(group, removed, kChatEventMemberRemoved, names(removed) + "被移出了群组");
+  }
+  return std::nullopt;
+}
+
+std::optional<ImError> ImService::leaveGroup(const std::string& userName,
+                                             const std::string& groupId) {
+  auto it = groups_.find(groupId);
+  if (it == groups_.end()) return error(kImErrorNoSuchGroup, "no such group");
+  Group& group = it->second;
+  if (std::erase(group.members, userName) == 0) {
+    return error(kImErrorNotGroupMember, "not a member of the group");
+  }
+  if (group.owner == userName) {
+    // The group ends with its owner; everyone who was in it is told.
+    Group ended = std::move(group);
+    groups_.erase(it);
+    std::vector<std::string> former = std::move(ended.members);
+    former.push_back(userName);
+    ended.members.clear();
+    tellGroupChanged(ended, former);
+    return std::nullopt;
+  }
+  announce(group, {userName}, kChatEventMemberLeft, userName + "退出了群组");
+  return std::nullopt;
+}
+
+}  // namespace services

@@ -1,21 +1,40 @@
 #pragma once
 // The instant-messaging service itself, in process: the accounts with their
-// passwords and profiles. Clients of several devices may share one service, so
-// a test can play two members. Conversations, messages and groups are added
-// here with the chat. Main thread only.
+// passwords and profiles, the groups, and the delivery of messages between the
+// devices (clients) connected to it. Clients of several devices may share one
+// service, so a test can play two members. A message for a member with no
+// device logged in waits at the service until one logs in. Main thread only.
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/services/ChatRecords.h"
 #include "platform/services/ChatUser.h"
 #include "platform/services/ImError.h"
 #include "platform/services/ImProfileChange.h"
 
 namespace services {
 
+// A device connected to the service: a client that receives what is sent to
+// the member logged in on it.
+class ImDevice {
+ public:
+  virtual ~ImDevice() = default;
+  // The member logged in on the device, empty when none.
+  virtual std::string deviceUser() const = 0;
+  // A message for deviceUser() (a copy of its own; never the sender's
+  // object). Called on the main loop, never inside the sender's call.
+  virtual void deliver(const ChatMessage& message) = 0;
+  // A group the member belongs to (or belonged to) changed.
+  virtual void groupChanged(const ChatGroup& group) = 0;
+};
+
 class ImService {
  public:
+  static constexpr std::size_t kDefaultGroupLimit = 100;
   // A new account with an empty profile. Errors: an empty user name or one
   // holding white space (kImErrorInvalidUserName), an empty password
   // (kImErrorInvalidPassword), a taken name (kImErrorUserExists).
@@ -35,13 +54,64 @@ class ImService {
   // Where the service serves a user's avatar.
   static std::string avatarURL(const std::string& userName, int version);
 
+  // Devices. A connected device gets the messages of its member; one that
+  // logs in gets what waited for it.
+  void connect(ImDevice* device);
+  void disconnect(ImDevice* device);
+  void deviceLoggedIn(ImDevice* device);
+
+  // A fresh message id, unique at the service.
+  std::string newMessageId();
+
+  // Delivers `message` from `sender`: to the partner of a single conversation
+  // (its targetId), or to every member of the group but the sender. Errors:
+  // an unknown partner or group, a sender outside the group.
+  std::optional<ImError> route(const std::string& sender, const ChatMessage& message);
+
+  // Groups. `members` are user names; the owner is a member too.
+  std::size_t groupLimit() const { return groupLimit_; }
+  void setGroupLimit(std::size_t limit) { groupLimit_ = limit; }
+  std::optional<ImError> createGroup(const std::string& owner, const std::string& name,
+                                     const std::string& description,
+                                     const std::vector<std::string>& members, ChatGroup& created);
+  std::optional<ImError> updateGroup(const std::string& by, const std::string& groupId,
+                                     const std::string& name, const std::string& description);
+  std::optional<ImError> addMembers(const std::string& by, const std::string& groupId,
+                                    const std::vector<std::string>& members);
+  std::optional<ImError> removeMembers(const std::string& by, const std::string& groupId,
+                                       const std::vector<std::string>& members);
+  std::optional<ImError> leaveGroup(const std::string& userName, const std::string& groupId);
+  // The group as `viewer` sees it (isMember set for the viewer).
+  std::optional<ChatGroup> group(const std::string& groupId, const std::string& viewer) const;
+
+  // Messages waiting for members without a device (tests).
+  std::size_t waitingCount(const std::string& userName) const;
+
  private:
   struct Account {
     std::string password;
     ChatUser profile;
     int avatarVersion = 0;
   };
+  struct Group {
+    std::string groupId;
+    std::string name;
+    std::string description;
+    std::string owner;
+    std::vector<std::string> members;  // in order of joining
+  };
+  void deliverTo(const std::string& userName, const ChatMessage& message);
+  void announce(const Group& group, const std::vector<std::string>& alsoTell, int eventType,
+                const std::string& description);
+  ChatGroup view(const Group& group, const std::string& viewer) const;
+  void tellGroupChanged(const Group& group, const std::vector<std::string>& alsoTell);
+
   std::map<std::string, Account> accounts_;
+  std::map<std::string, Group> groups_;
+  std::vector<ImDevice*> devices_;
+  std::map<std::string, std::vector<ChatMessage>> waiting_;
+  std::size_t groupLimit_ = kDefaultGroupLimit;
+  std::uint64_t nextId_ = 1;
 };
 
 }  // namespace services

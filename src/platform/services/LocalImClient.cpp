@@ -22,12 +22,15 @@ void postUserAnswer(ImUserCompletion completion, std::optional<ChatUser> user,
 }
 }  // namespace
 
-LocalImClient::LocalImClient(std::shared_ptr<ImService> service) : service_(std::move(service)) {
+LocalImClient::LocalImClient(std::shared_ptr<ImService> service, std::filesystem::path historyFile)
+    : service_(std::move(service)), historyFile_(std::move(historyFile)) {
   if (!service_) service_ = std::make_shared<ImService>();
+  service_->connect(this);
 }
 
 LocalImClient::~LocalImClient() {
   *alive_ = false;
+  service_->disconnect(this);
   for (auto& timer : timers_) timer.cancel();
 }
 
@@ -82,6 +85,8 @@ void LocalImClient::login(const std::string& userName, const std::string& passwo
     if (!error) {
       loggedInAs_ = userName;
       user = service_->user(userName);
+      // What was sent to the member meanwhile arrives now.
+      service_->deviceLoggedIn(this);
     }
     postUserAnswer(completion, std::move(user), std::move(error));
   };
@@ -184,6 +189,12 @@ void LocalImClient::dispatch(ImCall call, std::shared_ptr<Pending> pending) {
   } else {
     answer(pending);
   }
+}
+
+void LocalImClient::perform(ImCall call, std::function<void(const std::optional<ImError>&)> work) {
+  auto pending = std::make_shared<Pending>();
+  pending->run = std::move(work);
+  dispatch(call, std::move(pending));
 }
 
 void LocalImClient::answer(const std::shared_ptr<Pending>& pending) {

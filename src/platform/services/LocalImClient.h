@@ -9,7 +9,16 @@
 // the delay ends for a held or delayed one; a failed call does nothing,
 // except that a failed login leaves the client logged out. The completion is
 // then posted to the main loop.
+//
+// Sending: the message goes into the history as "sending" at once; its
+// progress and send-finished events are the answer of the SendMessage call,
+// so a held send keeps the message "sending" until released, and a failed
+// one marks it failed. The device's history lives in SQLite (ImHistory) at
+// `historyFile`, or, without one, under the app home ("IM/history.db"), or in
+// memory when no app home is set.
 #include <deque>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,11 +26,30 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/ImClient.h"
+#include "platform/services/ImHistory.h"
 #include "platform/services/ImService.h"
 
 namespace services {
 
-enum class ImCall { Login, Register, Logout, UpdateMyInfo };
+enum class ImCall {
+  Login,
+  Register,
+  Logout,
+  UpdateMyInfo,
+  FetchUser,
+  GetConversation,
+  RefreshTarget,
+  FetchMessages,
+  SendMessage,
+  FetchMedia,
+  CreateGroup,
+  UpdateGroup,
+  AddMembers,
+  RemoveMembers,
+  LeaveGroup,
+  FetchGroup,
+};
+inline constexpr int kImCallCount = 16;
 
 // How the service answers a call.
 struct ImCallScript {
@@ -30,7 +58,7 @@ struct ImCallScript {
   double delay = 0;                // answer after this many seconds on the clock
 };
 
-class LocalImClient : public ImClient {
+class LocalImClient : public ImClient, public ImDevice {
  public:
   struct SetupCall {
     sys::Value launchOptions;
@@ -47,7 +75,8 @@ class LocalImClient : public ImClient {
     std::optional<ImProfileChange> change;  // updateMyInfo
   };
 
-  explicit LocalImClient(std::shared_ptr<ImService> service);
+  explicit LocalImClient(std::shared_ptr<ImService> service,
+                         std::filesystem::path historyFile = {});
   ~LocalImClient() override;
   LocalImClient(const LocalImClient&) = delete;
   LocalImClient& operator=(const LocalImClient&) = delete;
@@ -65,6 +94,61 @@ class LocalImClient : public ImClient {
   void updateMyInfo(const ImProfileChange& change, ImUserCompletion completion) override;
   std::optional<ChatUser> myInfo() const override;
   bool isLoggedIn() const override { return !loggedInAs_.empty(); }
+
+  void fetchUser(const std::string& userName, ImUserCompletion completion) override;
+  void fetchUserAvatar(const std::string& userName, ImDataCompletion completion) override;
+  void addDelegate(const std::shared_ptr<ImListener>& listener,
+                   const std::string& conversationId) override;
+  void addDelegate(ImListener* listener, const std::string& conversationId) override;
+  void removeDelegate(const ImListener* listener, const std::string& conversationId) override;
+  void moveDelegate(const ImListener* listener, const std::string& fromConversationId,
+                    const std::string& toConversationId) override;
+  std::vector<ChatConversation> conversations() const override;
+  std::optional<ChatConversation> conversation(const std::string& conversationId) const override;
+  void getConversation(int kind, const std::string& targetId,
+                       ImConversationCompletion completion) override;
+  bool deleteConversation(const std::string& conversationId) override;
+  void clearUnreadCount(const std::string& conversationId) override;
+  void refreshTarget(const std::string& conversationId,
+                     ImConversationCompletion completion) override;
+  void fetchConversationAvatar(const std::string& conversationId,
+                               ImDataCompletion completion) override;
+  void fetchMessages(const std::string& conversationId, int offset, int limit,
+                     ImMessagesCompletion completion) override;
+  ChatMessagePtr messageById(const std::string& conversationId,
+                             const std::string& messageId) const override;
+  void sendMessage(const std::string& conversationId, const ChatMessagePtr& message) override;
+  bool deleteMessage(const std::string& conversationId, const std::string& messageId) override;
+  void deleteAllMessages(const std::string& conversationId) override;
+  void markPlayed(const std::string& conversationId, const std::string& messageId) override;
+  void fetchThumbnail(const ChatMessagePtr& message, ImDataCompletion completion) override;
+  void fetchLargeImage(const ChatMessagePtr& message, ImProgress progress,
+                       ImDataCompletion completion) override;
+  void fetchVoice(const ChatMessagePtr& message, ImDataCompletion completion) override;
+  void createGroup(const std::string& name, const std::string& description,
+                   const std::vector<std::string>& members, ImGroupCompletion completion) override;
+  void updateGroup(const std::string& groupId, const std::string& name,
+                   const std::string& description, ImGroupCompletion completion) override;
+  void addGroupMembers(const std::string& groupId, const std::vector<std::string>& members,
+                       ImGroupCompletion completion) override;
+  void removeGroupMembers(const std::string& groupId, const std::vector<std::string>& members,
+                          ImGroupCompletion completion) override;
+  void leaveGroup(const std::string& groupId, ImCompletion completion) override;
+  void fetchGroup(const std::string& groupId, ImGroupCompletion completion) override;
+
+  // ImDevice.
+  std::string deviceUser() const override { return loggedInAs_; }
+  void deliver(const ChatMessage& message) override;
+  void groupChanged(const ChatGroup& group) override;
+
+  // Another member acting at the service (tests and the front end): a text,
+  // a picture or a voice of `seconds` from `from` to the member logged in
+  // here (`from` gets an account when it has none). False while logged out.
+  bool receiveText(const std::string& from, const std::string& text);
+  bool receiveImage(const std::string& from, const std::string& imageData);
+  bool receiveVoice(const std::string& from, int seconds);
+  // Listeners of one conversation, still alive.
+  std::size_t conversationDelegateCount(const std::string& conversationId) const;
 
   ImService& service() { return *service_; }
   const std::shared_ptr<ImService>& sharedService() const { return service_; }
@@ -96,24 +180,43 @@ class LocalImClient : public ImClient {
  private:
   struct Pending;
   struct Listener {
-    const ImListener* key;
+    ImListener* key;
     std::weak_ptr<ImListener> life;
     bool weak;
   };
   ImCallScript scriptFor(ImCall call);
   void dispatch(ImCall call, std::shared_ptr<Pending> pending);
   void answer(const std::shared_ptr<Pending>& pending);
+  // Runs `work` (with the scripted failure, if any) as the answer of `call`.
+  void perform(ImCall call, std::function<void(const std::optional<ImError>&)> work);
+  // A group call: `change` acts at the service as the logged-in member; the
+  // completion gets the group as it is afterwards.
+  void groupCall(ImCall call, const std::string& groupId,
+                 std::function<std::optional<ImError>(const std::string& me)> change,
+                 ImGroupCompletion completion);
 
+  ImHistory& history();
+  std::optional<ChatConversation> makeConversation(const ImHistory::Conversation& row) const;
+  // The shared object of a stored message: the one rows already hold, if any.
+  ChatMessagePtr live(const ChatMessage& stored) const;
+  std::vector<ImListener*> listenersOf(const std::string& conversationId) const;
+  std::vector<ImListener*> globalListeners() const;
+  void notifyConversationChanged();
+  bool receiveAs(const std::string& from, std::shared_ptr<ChatMessage> message);
   std::shared_ptr<ImService> service_;
   std::string loggedInAs_;
   std::vector<SetupCall> setups_;
   std::vector<CallRecord> calls_;
   std::vector<Listener> listeners_;
+  std::map<std::string, std::vector<Listener>> conversationListeners_;
+  std::filesystem::path historyFile_;
+  std::unique_ptr<ImHistory> history_;
+  mutable std::map<std::string, std::weak_ptr<ChatMessage>> live_;
   struct Scripts {
     std::deque<ImCallScript> next;
     std::optional<ImCallScript> all;
   };
-  Scripts scripts_[4];
+  Scripts scripts_[kImCallCount];
   std::deque<std::shared_ptr<Pending>> held_;
   std::vector<sys::TimerHandle> timers_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -217,8 +217,29 @@ std::shared_ptr<NavigationBar> NavigationController::navigationBar() {
   return bar_;
 }
 
+const std::shared_ptr<ScreenEdgePanGestureRecognizer>&
+NavigationController::interactivePopGestureRecognizer() {
+  if (!backSwipe_) {
+    backSwipe_ = std::make_shared<ScreenEdgePanGestureRecognizer>();
+    Weak<NavigationController> weak(this);
+    backSwipe_->addAction([weak](GestureRecognizer& gesture) {
+      auto* navigation = weak.get();
+      if (!navigation || gesture.state() != GestureState::Ended) return;
+      if (navigation->viewControllers().size() > 1) navigation->popViewController(true);
+    });
+    if (isViewLoaded()) view()->addGestureRecognizer(backSwipe_);
+  }
+  return backSwipe_;
+}
+
 void NavigationController::loadView() {
   setView(std::make_shared<View>(Screen::main().bounds()));
+  // Made with the view (the getter attaches it), or attached to a new view.
+  if (backSwipe_) {
+    view()->addGestureRecognizer(backSwipe_);
+  } else {
+    interactivePopGestureRecognizer();
+  }
   view()->addSubview(navigationBar());
   bar_->setHidden(barHidden_);
   attachTop();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 
@@ -118,6 +119,14 @@ class NavigationBar : public View {
   std::vector<ViewPtr> itemViews_;
 };
 
+// A pan that starts at the screen's left edge: the navigation controller's
+// back swipe.
+class ScreenEdgePanGestureRecognizer : public PanGestureRecognizer {
+ public:
+  using PanGestureRecognizer::PanGestureRecognizer;
+  std::string kind() const override { return "ScreenEdgePan"; }
+};
+
 class NavigationControllerDelegate {
  public:
   virtual ~NavigationControllerDelegate() = default;
@@ -148,6 +157,11 @@ class NavigationController : public ViewController {
   virtual std::vector<ViewControllerPtr> popToRootViewController(bool animated);
 
   std::shared_ptr<NavigationBar> navigationBar();
+  // The back swipe: an edge pan on the controller's view that pops the top
+  // screen when it ends, if it is enabled, the stack holds more than the root
+  // and its delegate lets it begin. Screens turn it off or set its delegate.
+  const std::shared_ptr<ScreenEdgePanGestureRecognizer>& interactivePopGestureRecognizer();
+
   bool isNavigationBarHidden() const { return barHidden_; }
   void setNavigationBarHidden(bool hidden, bool animated = false);
   bool isToolbarHidden() const { return toolbarHidden_; }
@@ -172,6 +186,7 @@ class NavigationController : public ViewController {
   Rect contentFrame(const ViewControllerPtr& vc) const;
 
   std::vector<ViewControllerPtr> stack_;
+  std::shared_ptr<ScreenEdgePanGestureRecognizer> backSwipe_;
   std::shared_ptr<NavigationBar> bar_;
   // The screen view attachTop put under the bar.
   std::weak_ptr<View> attached_;

@@ -24,9 +24,14 @@ double Device::systemVersionNumber() const {
   return sys::doubleValue(std::string_view(systemVersion_));
 }
 
+void Device::setHasProximitySensor(bool has) {
+  proximitySensor_ = has;
+  if (!has) setProximityMonitoringEnabled(false);
+}
+
 void Device::setProximityMonitoringEnabled(bool e) {
-  proximityMonitoring_ = e;
-  if (!e) proximity_ = ProximityState::Far;
+  proximityMonitoring_ = e && proximitySensor_;
+  if (!proximityMonitoring_) proximity_ = ProximityState::Far;
 }
 
 void Device::setProximityState(ProximityState s) {

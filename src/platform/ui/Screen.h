@@ -55,6 +55,10 @@ class Device {
   // Major version number read from systemVersion ("7.1" reads 7).
   double systemVersionNumber() const;
 
+  // Whether the device has a proximity sensor; without one, monitoring stays
+  // off when asked for, as on the phone.
+  bool hasProximitySensor() const { return proximitySensor_; }
+  void setHasProximitySensor(bool has);
   bool isProximityMonitoringEnabled() const { return proximityMonitoring_; }
   void setProximityMonitoringEnabled(bool e);
   ProximityState proximityState() const { return proximity_; }
@@ -72,6 +76,7 @@ class Device {
   std::string name_ = "iPhone";
   std::string vendorId_ = "00000000-0000-4000-8000-000000000000";
   std::string wifi_ = "en0";
+  bool proximitySensor_ = true;
   bool proximityMonitoring_ = false;
   ProximityState proximity_ = ProximityState::Far;
 };

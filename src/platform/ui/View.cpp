@@ -1,5 +1,7 @@
 #include "platform/ui/View.h"
 
+#include "platform/ui/LayoutConstraint.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -294,12 +296,27 @@ void View::setNeedsLayout() {
   if (window_) window_->scheduleLayout();
 }
 
+void View::addConstraint(const std::shared_ptr<LayoutConstraint>& constraint) {
+  if (!constraint) return;
+  constraint->setOwner(this);
+  constraints_.push_back(constraint);
+  setNeedsLayout();
+}
+
+void View::removeConstraint(const std::shared_ptr<LayoutConstraint>& constraint) {
+  if (std::erase(constraints_, constraint) > 0) {
+    constraint->setOwner(nullptr);
+    setNeedsLayout();
+  }
+}
+
 void View::layoutIfNeeded() {
   if (needsLayout_) {
     needsLayout_ = false;
     auto vc = owningController();
     if (vc) vc->viewWillLayoutSubviews();
     layoutSubviews();
+    resolveConstraints(*this);
     if (vc) {
       vc->containerLayout();
       vc->viewDidLayoutSubviews();

@@ -17,6 +17,7 @@
 namespace ui {
 
 class GestureRecognizer;
+class LayoutConstraint;
 class ViewController;
 class Window;
 class View;
@@ -152,6 +153,13 @@ class View : public Responder {
   // Runs layoutSubviews for this view and its subtree where needed.
   void layoutIfNeeded();
   virtual void layoutSubviews() {}
+  // Constraints held by this view (see LayoutConstraint.h), resolved in its
+  // layout pass after layoutSubviews.
+  void addConstraint(const std::shared_ptr<LayoutConstraint>& constraint);
+  void removeConstraint(const std::shared_ptr<LayoutConstraint>& constraint);
+  const std::vector<std::shared_ptr<LayoutConstraint>>& constraints() const {
+    return constraints_;
+  }
   virtual Size sizeThatFits(Size /*size*/) const { return bounds_.size; }
   void sizeToFit();
   virtual Size intrinsicContentSize() const { return {-1, -1}; }
@@ -237,6 +245,7 @@ class View : public Responder {
   bool multipleTouchEnabled_ = false;
   bool exclusiveTouch_ = false;
   std::vector<std::shared_ptr<GestureRecognizer>> gestures_;
+  std::vector<std::shared_ptr<LayoutConstraint>> constraints_;
   bool needsLayout_ = true;
   int displayCount_ = 0;
 

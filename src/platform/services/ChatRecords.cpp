@@ -1,0 +1,46 @@
+#include "platform/services/ChatRecords.h"
+
+#include <utility>
+
+namespace services {
+
+std::shared_ptr<ChatMessage> ChatMessage::textMessage(std::string text) {
+  auto message = std::make_shared<ChatMessage>();
+  message->contentKind = ChatContentKind::Text;
+  message->text = std::move(text);
+  return message;
+}
+
+std::shared_ptr<ChatMessage> ChatMessage::imageMessage(std::string imageData) {
+  auto message = std::make_shared<ChatMessage>();
+  message->contentKind = ChatContentKind::Image;
+  message->imageData = std::move(imageData);
+  return message;
+}
+
+std::shared_ptr<ChatMessage> ChatMessage::voiceMessage(std::string voiceData, int seconds) {
+  auto message = std::make_shared<ChatMessage>();
+  message->contentKind = ChatContentKind::Voice;
+  message->voiceData = std::move(voiceData);
+  message->voiceDuration = seconds;
+  return message;
+}
+
+std::string chatMessageSummary(const ChatMessage& message) {
+  switch (message.contentKind) {
+    case ChatContentKind::Text:
+      return message.text;
+    case ChatContentKind::Image:
+      return "[图片]";
+    case ChatContentKind::Voice:
+      return "[语音]";
+    case ChatContentKind::Event:
+      return message.eventDescription;
+    case ChatContentKind::Custom:
+      return "[自定义消息]";
+    default:
+      return "";
+  }
+}
+
+}  // namespace services

@@ -1,0 +1,99 @@
+#pragma once
+// Records of the instant-messaging service: messages, groups and the kinds
+// and states they carry. A message is shared (ChatMessagePtr): the client
+// changes its status and played flag in place, so every row that holds it sees
+// the change, as on the phone.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/services/ChatUser.h"
+
+namespace services {
+
+// Content kinds (the numbers are the service's).
+enum class ChatContentKind : int {
+  Unknown = 0,
+  Text = 1,
+  Image = 2,
+  Voice = 3,
+  Custom = 4,
+  Event = 5
+};
+
+// Message states: 0 and 1 sending, 2 and 4 failed, 7 failed (for a received
+// image: its download failed), any other value done.
+inline constexpr int kChatStatusSending = 1;
+inline constexpr int kChatStatusFailed = 2;
+inline constexpr int kChatStatusDownloadFailed = 7;
+inline constexpr int kChatStatusDone = 3;
+inline bool isSendingStatus(int status) {
+  return status == 0 || status == 1;
+}
+inline bool isFailedStatus(int status) {
+  return status == 2 || status == 4 || status == 7;
+}
+
+// Conversation kinds: 1 single, 2 group.
+inline constexpr int kConversationSingle = 1;
+inline constexpr int kConversationGroup = 2;
+
+// Event types of event messages.
+inline constexpr int kChatEventMemberAdded = 11;
+inline constexpr int kChatEventMemberRemoved = 12;
+inline constexpr int kChatEventGroupUpdated = 13;
+inline constexpr int kChatEventMemberLeft = 14;
+
+struct ChatGroup {
+  std::string groupId;
+  std::string name;
+  std::string description;
+  std::string owner;  // IM user name
+  std::vector<ChatUser> members;
+  bool isMember = false;  // whether the logged-in member belongs to it
+
+  // What a list shows: the name, or the group id without one.
+  const std::string& displayName() const { return name.empty() ? groupId : name; }
+  bool operator==(const ChatGroup&) const = default;
+};
+
+struct ChatMessage {
+  std::string messageId;
+  ChatContentKind contentKind = ChatContentKind::Unknown;
+  int status = kChatStatusSending;
+  std::int64_t timestamp = 0;  // seconds since 1970
+  bool received = false;       // received by the logged-in member, or own
+  std::optional<ChatUser> sender;
+  // The conversation: kind and target (the partner's user name of a single
+  // conversation, the group id of a group one).
+  int conversationKind = kConversationSingle;
+  std::string targetId;
+  std::optional<ChatGroup> targetGroup;  // for a group message
+  int played = 0;                        // 1 played
+
+  // Content.
+  std::string text;                     // text
+  std::string imageData;                // image: the large picture
+  std::string thumbnailData;            // image: the thumbnail
+  int imageWidth = 0, imageHeight = 0;  // image: pixel size of the large picture
+  std::string voiceData;                // voice
+  int voiceDuration = 0;                // voice: whole seconds
+  int eventType = 0;                    // event
+  std::string eventDescription;         // event: composed by the service
+  std::string customData;               // custom
+
+  // Text, image, voice and event messages as a sender makes them; the
+  // conversation fills the target and the id when it sends.
+  static std::shared_ptr<ChatMessage> textMessage(std::string text);
+  static std::shared_ptr<ChatMessage> imageMessage(std::string imageData);
+  static std::shared_ptr<ChatMessage> voiceMessage(std::string voiceData, int seconds);
+};
+
+using ChatMessagePtr = std::shared_ptr<ChatMessage>;
+
+// The summary text of a message the conversation list shows.
+std::string chatMessageSummary(const ChatMessage& message);
+
+}  // namespace services

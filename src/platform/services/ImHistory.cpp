@@ -1,0 +1,304 @@
+#include "platform/services/ImHistory.h"
+
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/JsonText.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Value.h"
+#include "platform/store/Database.h"
+
+namespace services {
+
+namespace {
+
+std::string conversationKey(int kind, const std::string& targetId) {
+  return targetId + "_" + std::to_string(kind);
+}
+
+}  // namespace
+
+ImHistory::ImHistory(const std::filesystem::path& file) : inMemory_(file.empty()) {
+  if (!inMemory_) {
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    mediaFolder_ = file.parent_path() / (file.filename().string() + ".media");
+    std::filesystem::create_directories(mediaFolder_, error);
+  }
+  db_ = std::make_unique<store::Database>(inMemory_ ? std::filesystem::path(":memory:") : file);
+  // One small write per message: the write-ahead log with normal syncing keeps
+  // that cheap and still survives a crash of the app.
+  if (!inMemory_) db_->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+  db_->exec(R"sql(
+    CREATE TABLE IF NOT EXISTS conversations (
+      owner TEXT NOT NULL,
+      conversationId TEXT NOT NULL,
+      kind INTEGER NOT NULL,
+      targetId TEXT NOT NULL,
+      title TEXT NOT NULL DEFAULT '',
+      unread INTEGER NOT NULL DEFAULT 0,
+      PRIMARY KEY (owner, conversationId)
+    );
+    CREATE TABLE IF NOT EXISTS messages (
+      seq INTEGER PRIMARY KEY AUTOINCREMENT,
+      owner TEXT NOT NULL,
+      conversationId TEXT NOT NULL,
+      messageId TEXT NOT NULL,
+      record TEXT NOT NULL,
+      UNIQUE (owner, messageId)
+    );
+    CREATE INDEX IF NOT EXISTS messagesByConversation ON messages (owner, conversationId, seq);
+  )sql");
+}
+
+ImHistory::~ImHistory() = default;
+
+std::vector<ImHistory::Conversation> ImHistory::conversations(const std::string& owner) {
+  std::vector<Conversation> out;
+  auto statement = db_->query(
+      "SELECT kind, targetId, title, unread FROM conversations WHERE owner = ? ORDER BY rowid",
+      {owner});
+  while (statement.step()) {
+    out.push_back({static_cast<int>(statement.integer(0)), statement.text(1), statement.text(2),
+                   static_cast<int>(statement.integer(3))});
+  }
+  return out;
+}
+
+std::optional<ImHistory::Conversation> ImHistory::conversation(const std::string& owner,
+                                                               const std::string& id) {
+  auto statement = db_->query(
+      "SELECT kind, targetId, title, unread FROM conversations WHERE owner = ? AND "
+      "conversationId = ?",
+      {owner, id});
+  if (!statement.step()) return std::nullopt;
+  return Conversation{static_cast<int>(statement.integer(0)), statement.text(1), statement.text(2),
+                      static_cast<int>(statement.integer(3))};
+}
+
+void ImHistory::ensureConversation(const std::string& owner, int kind, const std::string& targetId,
+                                   const std::string& title) {
+  db_->run(
+      "INSERT INTO conversations (owner, conversationId, kind, targetId, title) VALUES (?, ?, ?, "
+      "?, ?) ON CONFLICT(owner, conversationId) DO UPDATE SET title = CASE WHEN excluded.title "
+      "<> '' THEN excluded.title ELSE conversations.title END",
+      {owner, conversationKey(kind, targetId), static_cast<std::int64_t>(kind), targetId, title});
+}
+
+void ImHistory::setUnread(const std::string& owner, const std::string& id, int unread) {
+  db_->run("UPDATE conversations SET unread = ? WHERE owner = ? AND conversationId = ?",
+           {static_cast<std::int64_t>(unread), owner, id});
+}
+
+void ImHistory::deleteConversation(const std::string& owner, const std::string& id) {
+  removeAll(owner, id);
+  db_->run("DELETE FROM conversations WHERE owner = ? AND conversationId = ?", {owner, id});
+}
+
+std::string ImHistory::record(const ChatMessage& message) const {
+  sys::Value value = sys::Value::object();
+  value["id"] = message.messageId;
+  value["kind"] = static_cast<int>(message.contentKind);
+  value["status"] = message.status;
+  value["time"] = message.timestamp;
+  value["received"] = message.received;
+  if (message.sender) {
+    value["sender"] = {{"userName", message.sender->userName},
+                       {"nickname", message.sender->nickname}};
+  }
+  value["conversationKind"] = message.conversationKind;
+  value["target"] = message.targetId;
+  if (message.targetGroup) {
+    value["group"] = {{"groupId", message.targetGroup->groupId},
+                      {"name", message.targetGroup->name},
+                      {"owner", message.targetGroup->owner}};
+  }
+  value["played"] = message.played;
+  value["text"] = message.text;
+  value["imageWidth"] = message.imageWidth;
+  value["imageHeight"] = message.imageHeight;
+  value["voiceDuration"] = message.voiceDuration;
+  value["eventType"] = message.eventType;
+  value["eventDescription"] = message.eventDescription;
+  value["custom"] = message.customData;
+  return sys::JsonText::writeCompact(value).value_or("{}");
+}
+
+ChatMessage ImHistory::read(const std::string& text) const {
+  ChatMessage message;
+  auto value = sys::JsonText::read(text);
+  if (!value) return message;
+  const sys::Value& v = *value;
+  auto str = [&](const char* key) { return sys::stringAt(v, key).value_or(""); };
+  auto num = [&](const char* key) {
+    const sys::Value* found = sys::find(v, key);
+    return found ? static_cast<std::int64_t>(sys::integerValue(*found)) : 0;
+  };
+  message.messageId = str("id");
+  message.contentKind = static_cast<ChatContentKind>(num("kind"));
+  message.status = static_cast<int>(num("status"));
+  message.timestamp = num("time");
+  const sys::Value* received = sys::find(v, "received");
+  message.received = received && received->is_boolean() && received->get<bool>();
+  if (const sys::Value* sender = sys::find(v, "sender")) {
+    ChatUser user;
+    user.userName = sys::stringAt(*sender, "userName").value_or("");
+    user.nickname = sys::stringAt(*sender, "nickname").value_or("");
+    message.sender = user;
+  }
+  message.conversationKind = static_cast<int>(num("conversationKind"));
+  message.targetId = str("target");
+  if (const sys::Value* group = sys::find(v, "group")) {
+    ChatGroup g;
+    g.groupId = sys::stringAt(*group, "groupId").value_or("");
+    g.name = sys::stringAt(*group, "name").value_or("");
+    g.owner = sys::stringAt(*group, "owner").value_or("");
+    message.targetGroup = g;
+  }
+  message.played = static_cast<int>(num("played"));
+  message.text = str("text");
+  message.imageWidth = static_cast<int>(num("imageWidth"));
+  message.imageHeight = static_cast<int>(num("imageHeight"));
+  message.voiceDuration = static_cast<int>(num("voiceDuration"));
+  message.eventType = static_cast<int>(num("eventType"));
+  message.eventDescription = str("eventDescription");
+  message.customData = str("custom");
+  loadMedia(message);
+  return message;
+}
+
+std::filesystem::path ImHistory::mediaPath(const std::string& messageId, const char* kind) const {
+  // Message ids come from the service: a name that would leave the folder
+  // gets no file.
+  return sys::childPath(mediaFolder_, messageId + "." + kind);
+}
+
+void ImHistory::saveMedia(const ChatMessage& message) {
+  if (message.imageData.empty() && message.thumbnailData.empty() && message.voiceData.empty()) {
+    return;
+  }
+  if (inMemory_) {
+    memoryMedia_[message.messageId] = message;
+    return;
+  }
+  auto save = [&](const std::string& bytes, const char* kind) {
+    if (bytes.empty()) return;
+    auto path = mediaPath(message.messageId, kind);
+    if (path.empty() || !sys::writeFileAtomically(path, bytes)) {
+      sys::Log::write("IM history: media of a message could not be kept");
+    }
+  };
+  save(message.imageData, "image");
+  save(message.thumbnailData, "thumb");
+  save(message.voiceData, "voice");
+}
+
+void ImHistory::loadMedia(ChatMessage& message) const {
+  if (inMemory_) {
+    auto& media = memoryMedia_;
+    auto it = media.find(message.messageId);
+    if (it == media.end()) return;
+    message.imageData = it->second.imageData;
+    message.thumbnailData = it->second.thumbnailData;
+    message.voiceData = it->second.voiceData;
+    return;
+  }
+  auto load = [&](std::string& bytes, const char* kind) {
+    auto path = mediaPath(message.messageId, kind);
+    if (!path.empty()) sys::readFile(path, bytes);
+  };
+  if (message.contentKind == ChatContentKind::Image) {
+    load(message.imageData, "image");
+    load(message.thumbnailData, "thumb");
+  } else if (message.contentKind == ChatContentKind::Voice) {
+    load(message.voiceData, "voice");
+  }
+}
+
+void ImHistory::removeMedia(const std::string& messageId) {
+  if (inMemory_) {
+    memoryMedia_.erase(messageId);
+    return;
+  }
+  std::error_code error;
+  for (const char* kind : {"image", "thumb", "voice"}) {
+    auto path = mediaPath(messageId, kind);
+    if (!path.empty()) std::filesystem::remove(path, error);
+  }
+}
+
+void ImHistory::insert(const std::string& owner, const std::string& conversationId,
+                       const ChatMessage& message) {
+  db_->run(
+      "INSERT OR REPLACE INTO messages (owner, conversationId, messageId, record) VALUES (?, ?, "
+      "?, ?)",
+      {owner, conversationId, message.messageId, record(message)});
+  saveMedia(message);
+}
+
+void ImHistory::update(const std::string& owner, const std::string& conversationId,
+                       const ChatMessage& message) {
+  db_->run(
+      "UPDATE messages SET record = ? WHERE owner = ? AND conversationId = ? AND messageId = ?",
+      {record(message), owner, conversationId, message.messageId});
+  saveMedia(message);
+}
+
+std::vector<ChatMessage> ImHistory::page(const std::string& owner,
+                                         const std::string& conversationId, int offset, int limit) {
+  std::vector<ChatMessage> out;
+  if (limit <= 0) return out;
+  // The offset is walked in the index alone; only the page's rows are read.
+  auto statement = db_->query(
+      "SELECT record FROM messages WHERE seq IN (SELECT seq FROM messages WHERE owner = ? AND "
+      "conversationId = ? ORDER BY seq DESC LIMIT ? OFFSET ?) ORDER BY seq DESC",
+      {owner, conversationId, static_cast<std::int64_t>(limit),
+       static_cast<std::int64_t>(offset < 0 ? 0 : offset)});
+  while (statement.step()) out.push_back(read(statement.text(0)));
+  return out;
+}
+
+std::optional<ChatMessage> ImHistory::latest(const std::string& owner,
+                                             const std::string& conversationId) {
+  auto rows = page(owner, conversationId, 0, 1);
+  if (rows.empty()) return std::nullopt;
+  return rows.front();
+}
+
+std::optional<ChatMessage> ImHistory::message(const std::string& owner,
+                                              const std::string& conversationId,
+                                              const std::string& messageId) {
+  auto statement = db_->query(
+      "SELECT record FROM messages WHERE owner = ? AND conversationId = ? AND messageId = ?",
+      {owner, conversationId, messageId});
+  if (!statement.step()) return std::nullopt;
+  return read(statement.text(0));
+}
+
+bool ImHistory::remove(const std::string& owner, const std::string& conversationId,
+                       const std::string& messageId) {
+  bool removed =
+      db_->run("DELETE FROM messages WHERE owner = ? AND conversationId = ? AND messageId = ?",
+               {owner, conversationId, messageId}) > 0;
+  if (removed) removeMedia(messageId);
+  return removed;
+}
+
+void ImHistory::removeAll(const std::string& owner, const std::string& conversationId) {
+  std::vector<std::string> ids;
+  for (auto statement =
+           db_->query("SELECT messageId FROM messages WHERE owner = ? AND conversationId = ?",
+                      {owner, conversationId});
+       statement.step();) {
+    ids.push_back(statement.text(0));
+  }
+  db_->run("DELETE FROM messages WHERE owner = ? AND conversationId = ?", {owner, conversationId});
+  for (const auto& id : ids) removeMedia(id);
+}
+
+std::int64_t ImHistory::count(const std::string& owner, const std::string& conversationId) {
+  auto statement =
+      db_->query("SELECT COUNT(*) FROM messages WHERE owner = ? AND conversationId = ?",
+                 {owner, conversationId});
+  return statement.step() ? statement.integer(0) : 0;
+}
+
+}  // namespace services

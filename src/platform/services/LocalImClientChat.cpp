@@ -1,0 +1,579 @@
+// The chat half of the local IM client: users, conversations, messages and
+// groups, over the in-process service and the device's own history.
+#include <algorithm>
+#include <utility>
+
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/CalendarClock.h"
+#include "platform/foundation/Log.h"
+#include "platform/services/Audio.h"
+#include "platform/services/LocalImClient.h"
+
+namespace services {
+
+namespace {
+
+ImError notLoggedIn() {
+  return ImError{kImErrorNotLoggedIn, "not logged in"};
+}
+
+std::string keyOf(int kind, const std::string& targetId) {
+  return targetId + "_" + std::to_string(kind == kConversationSingle ? 1 : 2);
+}
+
+std::string keyOf(const ChatMessage& message) {
+  return keyOf(message.conversationKind, message.targetId);
+}
+
+std::int64_t calendarNow() {
+  return static_cast<std::int64_t>(sys::CalendarClock::now());
+}
+
+template <class Completion, class... Args>
+void post(const Completion& completion, Args... args) {
+  if (!completion) return;
+  sys::RunLoop::main().post([completion, args...] { completion(args...); });
+}
+
+}  // namespace
+
+ImHistory& LocalImClient::history() {
+  if (!history_) {
+    std::filesystem::path file = historyFile_;
+    if (file.empty() && !sys::AppHome::path().empty()) {
+      file = sys::AppHome::path() / "IM" / "history.db";
+    }
+    history_ = std::make_unique<ImHistory>(file);
+  }
+  return *history_;
+}
+
+ChatMessagePtr LocalImClient::live(const ChatMessage& stored) const {
+  auto it = live_.find(stored.messageId);
+  if (it != live_.end()) {
+    if (auto message = it->second.lock()) return message;
+  }
+  auto message = std::make_shared<ChatMessage>(stored);
+  live_[stored.messageId] = message;
+  // Entries of released messages go now and then, so the map stays small.
+  if (live_.size() > 4096) {
+    std::erase_if(live_, [](const auto& entry) { return entry.second.expired(); });
+  }
+  return message;
+}
+
+std::optional<ChatConversation> LocalImClient::makeConversation(
+    const ImHistory::Conversation& row) const {
+  ChatConversation conversation;
+  conversation.kind = row.kind;
+  conversation.targetId = row.targetId;
+  conversation.unreadCount = row.unreadCount;
+  if (row.kind == kConversationSingle) {
+    conversation.targetUser = service_->user(row.targetId);
+    if (!conversation.targetUser)
+      conversation.targetUser = ChatUser{row.targetId, {}, 0, {}, {}, {}, {}};
+    conversation.title = row.title.empty() ? conversation.targetUser->displayName() : row.title;
+  } else {
+    conversation.targetGroup = service_->group(row.targetId, loggedInAs_);
+    conversation.title = conversation.targetGroup ? conversation.targetGroup->displayName()
+                                                  : (row.title.empty() ? row.targetId : row.title);
+  }
+  auto* self = const_cast<LocalImClient*>(this);
+  if (auto latest = self->history().latest(loggedInAs_, keyOf(row.kind, row.targetId))) {
+    conversation.latestMessage = live(*latest);
+  }
+  return conversation;
+}
+
+std::vector<ChatConversation> LocalImClient::conversations() const {
+  std::vector<ChatConversation> out;
+  if (loggedInAs_.empty()) return out;
+  auto* self = const_cast<LocalImClient*>(this);
+  for (const auto& row : self->history().conversations(loggedInAs_)) {
+    if (auto conversation = makeConversation(row)) out.push_back(std::move(*conversation));
+  }
+  return out;
+}
+
+std::optional<ChatConversation> LocalImClient::conversation(
+    const std::string& conversationId) const {
+  if (loggedInAs_.empty()) return std::nullopt;
+  auto* self = const_cast<LocalImClient*>(this);
+  auto row = self->history().conversation(loggedInAs_, conversationId);
+  if (!row) return std::nullopt;
+  return makeConversation(*row);
+}
+
+void LocalImClient::fetchUser(const std::string& userName, ImUserCompletion completion) {
+  calls_.push_back({ImCall::FetchUser, userName, {}, std::nullopt});
+  perform(ImCall::FetchUser, [this, userName, completion](const std::optional<ImError>& failure) {
+    std::optional<ImError> error = failure;
+    std::optional<ChatUser> user;
+    if (!error) {
+      user = service_->user(userName);
+      if (!user) error = ImError{kImErrorUnknownUser, "user not registered"};
+    }
+    post(completion, user, error);
+  });
+}
+
+void LocalImClient::fetchUserAvatar(const std::string& userName, ImDataCompletion completion) {
+  perform(ImCall::FetchMedia, [this, userName, completion](const std::optional<ImError>& failure) {
+    std::string data;
+    std::optional<ImError> error = failure;
+    if (!error) {
+      auto user = service_->user(userName);
+      if (user)
+        data = user->avatarData;
+      else
+        error = ImError{kImErrorUnknownUser, "user not registered"};
+    }
+    post(completion, data, userName, error);
+  });
+}
+
+void LocalImClient::addDelegate(const std::shared_ptr<ImListener>& listener,
+                                const std::string& conversationId) {
+  if (!listener) return;
+  auto& list = conversationListeners_[conversationId];
+  for (const auto& entry : list) {
+    if (entry.key == listener.get()) return;
+  }
+  list.push_back({listener.get(), listener, true});
+}
+
+void LocalImClient::addDelegate(ImListener* listener, const std::string& conversationId) {
+  if (!listener) return;
+  auto& list = conversationListeners_[conversationId];
+  for (const auto& entry : list) {
+    if (entry.key == listener) return;
+  }
+  list.push_back({listener, {}, false});
+}
+
+void LocalImClient::removeDelegate(const ImListener* listener, const std::string& conversationId) {
+  auto it = conversationListeners_.find(conversationId);
+  if (it == conversationListeners_.end()) return;
+  std::erase_if(it->second, [listener](const Listener& entry) { return entry.key == listener; });
+  if (it->second.empty()) conversationListeners_.erase(it);
+}
+
+void LocalImClient::moveDelegate(const ImListener* listener, const std::string& fromConversationId,
+                                 const std::string& toConversationId) {
+  auto it = conversationListeners_.find(fromConversationId);
+  if (it == conversationListeners_.end()) return;
+  auto found = std::find_if(it->second.begin(), it->second.end(),
+                            [listener](const Listener& entry) { return entry.key == listener; });
+  if (found == it->second.end()) return;
+  Listener moved = *found;
+  it->second.erase(found);
+  if (it->second.empty()) conversationListeners_.erase(it);
+  auto& target = conversationListeners_[toConversationId];
+  if (std::none_of(target.begin(), target.end(),
+                   [listener](const Listener& entry) { return entry.key == listener; })) {
+    target.push_back(moved);
+  }
+}
+
+std::size_t LocalImClient::conversationDelegateCount(const std::string& conversationId) const {
+  auto it = conversationListeners_.find(conversationId);
+  if (it == conversationListeners_.end()) return 0;
+  return static_cast<std::size_t>(
+      std::count_if(it->second.begin(), it->second.end(),
+                    [](const Listener& entry) { return !entry.weak || !entry.life.expired(); }));
+}
+
+std::vector<ImListener*> LocalImClient::listenersOf(const std::string& conversationId) const {
+  std::vector<ImListener*> out;
+  auto it = conversationListeners_.find(conversationId);
+  if (it == conversationListeners_.end()) return out;
+  for (const auto& entry : it->second) {
+    if (!entry.weak || !entry.life.expired()) out.push_back(entry.key);
+  }
+  return out;
+}
+
+std::vector<ImListener*> LocalImClient::globalListeners() const {
+  std::vector<ImListener*> out;
+  for (const auto& entry : listeners_) {
+    if (!entry.weak || !entry.life.expired()) out.push_back(entry.key);
+  }
+  return out;
+}
+
+void LocalImClient::notifyConversationChanged() {
+  std::weak_ptr<bool> alive = alive_;
+  sys::RunLoop::main().post([this, alive] {
+    auto living = alive.lock();
+    if (!living || !*living) return;
+    for (ImListener* listener : globalListeners()) {
+      if (hasDelegate(listener)) listener->onConversationChanged();
+    }
+  });
+}
+
+void LocalImClient::getConversation(int kind, const std::string& targetId,
+                                    ImConversationCompletion completion) {
+  calls_.push_back({ImCall::GetConversation, targetId, {}, std::nullopt});
+  perform(ImCall::GetConversation, [this, kind, targetId,
+                                    completion](const std::optional<ImError>& failure) {
+    std::optional<ImError> error = failure;
+    if (!error && loggedInAs_.empty()) error = notLoggedIn();
+    if (!error && kind == kConversationSingle && !service_->hasAccount(targetId)) {
+      error = ImError{kImErrorUnknownUser, "user not registered"};
+    }
+    if (!error && kind != kConversationSingle && !service_->group(targetId, loggedInAs_)) {
+      error = ImError{kImErrorNoSuchGroup, "no such group"};
+    }
+    std::optional<ChatConversation> result;
+    if (!error) {
+      int normalized = kind == kConversationSingle ? kConversationSingle : kConversationGroup;
+      history().ensureConversation(loggedInAs_, normalized, targetId);
+      result = conversation(keyOf(normalized, targetId));
+      notifyConversationChanged();
+    }
+    post(completion, result, error);
+  });
+}
+
+bool LocalImClient::deleteConversation(const std::string& conversationId) {
+  if (loggedInAs_.empty() || !history().conversation(loggedInAs_, conversationId)) return false;
+  history().deleteConversation(loggedInAs_, conversationId);
+  notifyConversationChanged();
+  return true;
+}
+
+void LocalImClient::clearUnreadCount(const std::string& conversationId) {
+  if (loggedInAs_.empty()) return;
+  history().setUnread(loggedInAs_, conversationId, 0);
+  notifyConversationChanged();
+}
+
+void LocalImClient::refreshTarget(const std::string& conversationId,
+                                  ImConversationCompletion completion) {
+  perform(ImCall::RefreshTarget,
+          [this, conversationId, completion](const std::optional<ImError>& failure) {
+            std::optional<ImError> error = failure;
+            if (!error && loggedInAs_.empty()) error = notLoggedIn();
+            std::optional<ChatConversation> result;
+            if (!error) {
+              result = conversation(conversationId);
+              if (!result) error = ImError{kImErrorNoSuchConversation, "no such conversation"};
+            }
+            post(completion, result, error);
+          });
+}
+
+void LocalImClient::fetchConversationAvatar(const std::string& conversationId,
+                                            ImDataCompletion completion) {
+  perform(ImCall::FetchMedia,
+          [this, conversationId, completion](const std::optional<ImError>& failure) {
+            std::optional<ImError> error = failure;
+            std::string data;
+            if (!error) {
+              auto found = conversation(conversationId);
+              if (!found) {
+                error = ImError{kImErrorNoSuchConversation, "no such conversation"};
+              } else if (found->targetUser) {
+                data = found->targetUser->avatarData;
+              }
+            }
+            post(completion, data, conversationId, error);
+          });
+}
+
+void LocalImClient::fetchMessages(const std::string& conversationId, int offset, int limit,
+                                  ImMessagesCompletion completion) {
+  perform(ImCall::FetchMessages, [this, conversationId, offset, limit,
+                                  completion](const std::optional<ImError>& failure) {
+    std::optional<ImError> error = failure;
+    if (!error && loggedInAs_.empty()) error = notLoggedIn();
+    std::vector<ChatMessagePtr> messages;
+    if (!error) {
+      for (const auto& stored : history().page(loggedInAs_, conversationId, offset, limit)) {
+        messages.push_back(live(stored));
+      }
+    }
+    post(completion, messages, error);
+  });
+}
+
+ChatMessagePtr LocalImClient::messageById(const std::string& conversationId,
+                                          const std::string& messageId) const {
+  if (loggedInAs_.empty()) return nullptr;
+  auto* self = const_cast<LocalImClient*>(this);
+  auto stored = self->history().message(loggedInAs_, conversationId, messageId);
+  return stored ? live(*stored) : nullptr;
+}
+
+void LocalImClient::sendMessage(const std::string& conversationId, const ChatMessagePtr& message) {
+  if (!message) return;
+  auto row =
+      loggedInAs_.empty() ? std::nullopt : history().conversation(loggedInAs_, conversationId);
+  message->messageId = service_->newMessageId();
+  message->timestamp = calendarNow();
+  message->received = false;
+  message->status = kChatStatusSending;
+  message->sender = myInfo();
+  if (row) {
+    message->conversationKind = row->kind;
+    message->targetId = row->targetId;
+  }
+  live_[message->messageId] = message;
+  const std::string owner = loggedInAs_;
+  if (row) {
+    history().insert(owner, conversationId, *message);
+    notifyConversationChanged();
+  }
+  calls_.push_back({ImCall::SendMessage, message->targetId, {}, std::nullopt});
+  perform(ImCall::SendMessage, [this, conversationId, message, owner,
+                                known = row.has_value()](const std::optional<ImError>& failure) {
+    std::optional<ImError> error = failure;
+    if (!error && (owner.empty() || owner != loggedInAs_)) error = notLoggedIn();
+    if (!error && !known) error = ImError{kImErrorNoSuchConversation, "no such conversation"};
+    if (!error) error = service_->route(owner, *message);
+    message->status = error ? kChatStatusFailed : kChatStatusDone;
+    if (known && !owner.empty()) history().update(owner, conversationId, *message);
+    std::weak_ptr<bool> alive = alive_;
+    sys::RunLoop::main().post([this, alive, conversationId, message, error] {
+      auto living = alive.lock();
+      if (!living || !*living) return;
+      if (!error && message->contentKind == ChatContentKind::Image) {
+        for (ImListener* listener : listenersOf(conversationId)) {
+          listener->onSendProgress(message, 1.0);
+        }
+      }
+      for (ImListener* listener : listenersOf(conversationId)) {
+        listener->onSendMessageResponse(message, error);
+      }
+    });
+  });
+}
+
+bool LocalImClient::deleteMessage(const std::string& conversationId, const std::string& messageId) {
+  if (loggedInAs_.empty()) return false;
+  bool removed = history().remove(loggedInAs_, conversationId, messageId);
+  if (removed) notifyConversationChanged();
+  return removed;
+}
+
+void LocalImClient::deleteAllMessages(const std::string& conversationId) {
+  if (loggedInAs_.empty()) return;
+  history().removeAll(loggedInAs_, conversationId);
+  notifyConversationChanged();
+}
+
+void LocalImClient::markPlayed(const std::string& conversationId, const std::string& messageId) {
+  auto message = messageById(conversationId, messageId);
+  if (!message) return;
+  message->played = 1;
+  history().update(loggedInAs_, conversationId, *message);
+}
+
+void LocalImClient::fetchThumbnail(const ChatMessagePtr& message, ImDataCompletion completion) {
+  perform(ImCall::FetchMedia, [this, message, completion](const std::optional<ImError>& failure) {
+    std::optional<ImError> error = failure;
+    std::string data;
+    if (!message) error = ImError{kImErrorNoSuchMessage, "no message"};
+    if (!error) {
+      data = message->thumbnailData.empty() ? message->imageData : message->thumbnailData;
+      if (data.empty()) error = ImError{kImErrorMediaUnavailable, "no picture"};
+    }
+    if (error && message && message->received) {
+      message->status = kChatStatusDownloadFailed;
+      std::weak_ptr<bool> alive = alive_;
+      sys::RunLoop::main().post([this, alive, message] {
+        auto living = alive.lock();
+        if (!living || !*living) return;
+        for (ImListener* listener : listenersOf(keyOf(*message))) {
+          listener->onMediaDownloadFailed(message);
+        }
+      });
+    }
+    post(completion, data, message ? message->messageId : std::string(), error);
+  });
+}
+
+void LocalImClient::fetchLargeImage(const ChatMessagePtr& message, ImProgress progress,
+                                    ImDataCompletion completion) {
+  perform(ImCall::FetchMedia,
+          [this, message, progress, completion](const std::optional<ImError>& failure) {
+            std::optional<ImError> error = failure;
+            std::string data;
+            if (!message) error = ImError{kImErrorNoSuchMessage, "no message"};
+            if (!error) {
+              data = message->imageData;
+              if (data.empty()) error = ImError{kImErrorMediaUnavailable, "no picture"};
+            }
+            if (!error && progress) {
+              sys::RunLoop::main().post([progress] {
+                progress(0.5);
+                progress(1.0);
+              });
+            }
+            post(completion, data, message ? message->messageId : std::string(), error);
+          });
+}
+
+void LocalImClient::fetchVoice(const ChatMessagePtr& message, ImDataCompletion completion) {
+  perform(ImCall::FetchMedia, [this, message, completion](const std::optional<ImError>& failure) {
+    std::optional<ImError> error = failure;
+    std::string data;
+    if (!message) error = ImError{kImErrorNoSuchMessage, "no message"};
+    if (!error) {
+      data = message->voiceData;
+      if (data.empty()) error = ImError{kImErrorMediaUnavailable, "no voice"};
+    }
+    post(completion, data, message ? message->messageId : std::string(), error);
+  });
+}
+
+void LocalImClient::deliver(const ChatMessage& incoming) {
+  // The service calls inside the sender's call: receive on a later turn.
+  std::weak_ptr<bool> alive = alive_;
+  const std::string owner = loggedInAs_;
+  sys::RunLoop::main().post([this, alive, incoming, owner] {
+    auto living = alive.lock();
+    if (!living || !*living || owner.empty() || owner != loggedInAs_) return;
+    const std::string key = keyOf(incoming);
+    history().ensureConversation(
+        owner,
+        incoming.conversationKind == kConversationSingle ? kConversationSingle : kConversationGroup,
+        incoming.targetId);
+    history().insert(owner, key, incoming);
+    auto row = history().conversation(owner, key);
+    history().setUnread(owner, key, (row ? row->unreadCount : 0) + 1);
+    ChatMessagePtr message = live(incoming);
+    for (ImListener* listener : listenersOf(key)) listener->onReceiveMessage(message, std::nullopt);
+    for (ImListener* listener : globalListeners()) {
+      if (hasDelegate(listener)) listener->onConversationChanged();
+    }
+  });
+}
+
+void LocalImClient::groupChanged(const ChatGroup& group) {
+  std::weak_ptr<bool> alive = alive_;
+  sys::RunLoop::main().post([this, alive, group] {
+    auto living = alive.lock();
+    if (!living || !*living) return;
+    for (ImListener* listener : listenersOf(keyOf(kConversationGroup, group.groupId))) {
+      listener->onGroupChanged(group);
+    }
+    for (ImListener* listener : globalListeners()) {
+      if (hasDelegate(listener)) listener->onGroupChanged(group);
+    }
+  });
+}
+
+bool LocalImClient::receiveAs(const std::string& from, std::shared_ptr<ChatMessage> message) {
+  if (loggedInAs_.empty() || from.empty() || from == loggedInAs_) return false;
+  if (!service_->hasAccount(from)) service_->registerAccount(from, "local-" + from);
+  message->messageId = service_->newMessageId();
+  message->timestamp = calendarNow();
+  message->conversationKind = kConversationSingle;
+  message->targetId = loggedInAs_;
+  return !service_->route(from, *message);
+}
+
+bool LocalImClient::receiveText(const std::string& from, const std::string& text) {
+  return receiveAs(from, ChatMessage::textMessage(text));
+}
+
+bool LocalImClient::receiveImage(const std::string& from, const std::string& imageData) {
+  auto message = ChatMessage::imageMessage(imageData);
+  message->thumbnailData = imageData;
+  return receiveAs(from, message);
+}
+
+bool LocalImClient::receiveVoice(const std::string& from, int seconds) {
+  return receiveAs(from, ChatMessage::voiceMessage(silentWav(seconds), seconds));
+}
+
+void LocalImClient::createGroup(const std::string& name, const std::string& description,
+                                const std::vector<std::string>& members,
+                                ImGroupCompletion completion) {
+  calls_.push_back({ImCall::CreateGroup, name, {}, std::nullopt});
+  perform(ImCall::CreateGroup, [this, name, description, members,
+                                completion](const std::optional<ImError>& failure) {
+    std::optional<ImError> error = failure;
+    if (!error && loggedInAs_.empty()) error = notLoggedIn();
+    std::optional<ChatGroup> group;
+    if (!error) {
+      ChatGroup created;
+      error = service_->createGroup(loggedInAs_, name, description, members, created);
+      if (!error) {
+        history().ensureConversation(loggedInAs_, kConversationGroup, created.groupId, name);
+        group = created;
+        notifyConversationChanged();
+      }
+    }
+    post(completion, group, error);
+  });
+}
+
+void LocalImClient::groupCall(ImCall call, const std::string& groupId,
+                              std::function<std::optional<ImError>(const std::string& me)> change,
+                              ImGroupCompletion completion) {
+  perform(call, [this, groupId, change = std::move(change),
+                 completion = std::move(completion)](const std::optional<ImError>& failure) {
+    std::optional<ImError> error = failure;
+    if (!error && loggedInAs_.empty()) error = notLoggedIn();
+    if (!error) error = change(loggedInAs_);
+    std::optional<ChatGroup> group;
+    if (!error) group = service_->group(groupId, loggedInAs_);
+    post(completion, group, error);
+  });
+}
+
+void LocalImClient::updateGroup(const std::string& groupId, const std::string& name,
+                                const std::string& description, ImGroupCompletion completion) {
+  groupCall(
+      ImCall::UpdateGroup, groupId,
+      [this, groupId, name, description](const std::string& me) {
+        return service_->updateGroup(me, groupId, name, description);
+      },
+      std::move(completion));
+}
+
+void LocalImClient::addGroupMembers(const std::string& groupId,
+                                    const std::vector<std::string>& members,
+                                    ImGroupCompletion completion) {
+  groupCall(
+      ImCall::AddMembers, groupId,
+      [this, groupId, members](const std::string& me) {
+        return service_->addMembers(me, groupId, members);
+      },
+      std::move(completion));
+}
+
+void LocalImClient::removeGroupMembers(const std::string& groupId,
+                                       const std::vector<std::string>& members,
+                                       ImGroupCompletion completion) {
+  groupCall(
+      ImCall::RemoveMembers, groupId,
+      [this, groupId, members](const std::string& me) {
+        return service_->removeMembers(me, groupId, members);
+      },
+      std::move(completion));
+}
+
+void LocalImClient::fetchGroup(const std::string& groupId, ImGroupCompletion completion) {
+  groupCall(
+      ImCall::FetchGroup, groupId,
+      [this, groupId](const std::string& me) -> std::optional<ImError> {
+        if (service_->group(groupId, me)) return std::nullopt;
+        return ImError{kImErrorNoSuchGroup, "no such group"};
+      },
+      std::move(completion));
+}
+
+void LocalImClient::leaveGroup(const std::string& groupId, ImCompletion completion) {
+  perform(ImCall::LeaveGroup, [this, groupId, completion](const std::optional<ImError>& failure) {
+    std::optional<ImError> error = failure;
+    if (!error && loggedInAs_.empty()) error = notLoggedIn();
+    if (!error) error = service_->leaveGroup(loggedInAs_, groupId);
+    post(completion, error);
+  });
+}
+
+}  // namespace services

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ServicesFixture.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/services/LocalImClient.h"
+
+namespace {
+
+using services::ChatContentKind;
+using services::ChatConversation;
+using services::ChatGroup;
+using services::ChatMessage;
+using services::ChatMessagePtr;
+using services::ImCall;
+using services::ImError;
+using services::ImListener;
+using services::LocalImClient;
+
+// Records every event it is given.
+struct Recorder : ImListener {
+  std::vector<ChatMessagePtr> received;
+  std::vector<std::pair<ChatMessagePtr, std::optional<ImError>>> sent;
+  std::vector<ChatGroup> groups;
+  int conversationChanges = 0;
+  void onReceiveMessage(const ChatMessagePtr& message, const std::optional<ImError>&) override {
+    received.push_back(message);
+  }
+  void onSendMessageResponse(const ChatMessagePtr& message,
+                             const std::optional<ImError>& error) override {
+    sent.push_back({message, error});
+  }
+  void onGroupChanged(const ChatGroup& group) override { groups.push_back(group); }
+  void onConversationChanged() override { ++conversationChanges; }
+};
+
+// Two members, each on a device of their own with its own history file.
+class ImChatTest : public ServicesTest {
+ protected:
+  void SetUp() override {
+    ServicesTest::SetUp();
+    home = sys::AppHome::setTemporary();
+    service = std::make_shared<services::ImService>();
+    ASSERT_FALSE(service->registerAccount("HDQ1", "pw1"));
+    ASSERT_FALSE(service->registerAccount("HDQ2", "pw2"));
+    ASSERT_FALSE(service->registerAccount("HDQ3", "pw3"));
+    alice = device("alice.db", "HDQ1", "pw1");
+    bob = device("bob.db", "HDQ2", "pw2");
+  }
+
+  std::shared_ptr<LocalImClient> device(const std::string& file, const std::string& user,
+                                        const std::string& password) {
+    auto client = std::make_shared<LocalImClient>(service, home / "IM" / file);
+    if (!user.empty()) {
+      client->login(user, password, nullptr);
+      sys::RunLoop::main().drain();
+    }
+    return client;
+  }
+
+  ChatConversation open(LocalImClient& client, int kind, const std::string& target) {
+    std::optional<ChatConversation> result;
+    client.getConversation(
+        kind, target, [&](const std::optional<ChatConversation>& c, const std::optional<ImError>&) {
+          result = c;
+        });
+    sys::RunLoop::main().drain();
+    EXPECT_TRUE(result.has_value());
+    return result.value_or(ChatConversation{});
+  }
+
+  std::vector<ChatMessagePtr> page(LocalImClient& client, const std::string& id, int offset,
+                                   int limit) {
+    std::vector<ChatMessagePtr> out;
+    client.fetchMessages(id, offset, limit,
+                         [&](const std::vector<ChatMessagePtr>& messages,
+                             const std::optional<ImError>&) { out = messages; });
+    sys::RunLoop::main().drain();
+    return out;
+  }
+
+  std::filesystem::path home;
+  std::shared_ptr<services::ImService> service;
+  std::shared_ptr<LocalImClient> alice;
+  std::shared_ptr<LocalImClient> bob;
+};
+
+TEST_F(ImChatTest, ATextReachesTheOtherDeviceOnTheLoopAndStaysInItsHistoryAfterARestart) {
+  auto toBob = open(*alice, 1, "HDQ2");
+  Recorder bobAll;
+  bob->addDelegate(&bobAll);
+  Recorder bobConversation;
+  bob->addDelegate(&bobConversation, "HDQ1_1");
+
+  auto message = ChatMessage::textMessage("你好 \"bob\"");
+  alice->sendMessage(toBob.conversationId(), message);
+  EXPECT_TRUE(bobConversation.received.empty()) << "events never arrive inside the call";
+  EXPECT_EQ(message->status, services::kChatStatusDone);
+  sys::RunLoop::main().drain();
+
+  ASSERT_EQ(bobConversation.received.size(), 1u);
+  const ChatMessage& got = *bobConversation.received[0];
+  EXPECT_EQ(got.text, "你好 \"bob\"");
+  EXPECT_TRUE(got.received);
+  ASSERT_TRUE(got.sender.has_value());
+  EXPECT_EQ(got.sender->userName, "HDQ1");
+  EXPECT_EQ(got.targetId, "HDQ1") << "the receiver files it under the sender";
+  EXPECT_GE(bobAll.conversationChanges, 1);
+  bob->removeDelegate(&bobAll);
+  bob->removeDelegate(&bobConversation, "HDQ1_1");
+
+  // A restart of Bob's device: a new client on the same history file.
+  bob.reset();
+  bob = device("bob.db", "HDQ2", "pw2");
+  auto history = page(*bob, "HDQ1_1", 0, 20);
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0]->text, "你好 \"bob\"");
+  EXPECT_EQ(history[0]->messageId, got.messageId);
+  auto sentHistory = page(*alice, toBob.conversationId(), 0, 20);
+  ASSERT_EQ(sentHistory.size(), 1u);
+  EXPECT_EQ(sentHistory[0], message) << "the sender's rows hold the one shared message";
+}
+
+TEST_F(ImChatTest, UnreadCountRisesWithEachReceivedMessageAndClears) {
+  auto toBob = open(*alice, 1, "HDQ2");
+  for (int i = 0; i < 3; ++i)
+    alice->sendMessage(toBob.conversationId(), ChatMessage::textMessage("x"));
+  sys::RunLoop::main().drain();
+  auto conversation = bob->conversation("HDQ1_1");
+  ASSERT_TRUE(conversation.has_value());
+  EXPECT_EQ(conversation->unreadCount, 3);
+  ASSERT_TRUE(conversation->latestMessage);
+  EXPECT_EQ(conversation->latestMessage->text, "x");
+  bob->clearUnreadCount("HDQ1_1");
+  EXPECT_EQ(bob->conversation("HDQ1_1")->unreadCount, 0);
+  EXPECT_EQ(alice->conversation(toBob.conversationId())->unreadCount, 0)
+      << "own messages are never unread";
+}
+
+TEST_F(ImChatTest, AHeldSendStaysSendingUntilReleasedAndAFailedOneIsMarkedFailed) {
+  auto toBob = open(*alice, 1, "HDQ2");
+  Recorder listener;
+  alice->addDelegate(&listener, toBob.conversationId());
+
+  alice->holdNext(ImCall::SendMessage);
+  auto held = ChatMessage::textMessage("held");
+  alice->sendMessage(toBob.conversationId(), held);
+  sys::RunLoop::main().drain();
+  EXPECT_EQ(held->status, services::kChatStatusSending);
+  EXPECT_TRUE(listener.sent.empty());
+  EXPECT_EQ(page(*bob, "HDQ1_1", 0, 20).size(), 0u);
+  alice->releaseHeld();
+  sys::RunLoop::main().drain();
+  EXPECT_EQ(held->status, services::kChatStatusDone);
+  ASSERT_EQ(listener.sent.size(), 1u);
+  EXPECT_FALSE(listener.sent[0].second);
+
+  alice->failNext(ImCall::SendMessage, 500, "network");
+  auto failed = ChatMessage::textMessage("lost");
+  alice->sendMessage(toBob.conversationId(), failed);
+  sys::RunLoop::main().drain();
+  EXPECT_TRUE(services::isFailedStatus(failed->status));
+  ASSERT_EQ(listener.sent.size(), 2u);
+  ASSERT_TRUE(listener.sent[1].second);
+  EXPECT_EQ(listener.sent[1].second->code, 500);
+  // The failure is in the history too.
+  EXPECT_TRUE(services::isFailedStatus(page(*alice, toBob.conversationId(), 0, 1)[0]->status));
+  alice->removeDelegate(&listener, toBob.conversationId());
+}
+
+TEST_F(ImChatTest, PagesComeNewestFirstFromAnOffset) {
+  auto toBob = open(*alice, 1, "HDQ2");
+  for (int i = 0; i < 25; ++i) {
+    alice->sendMessage(toBob.conversationId(), ChatMessage::textMessage(std::to_string(i)));
+  }
+  sys::RunLoop::main().drain();
+  auto first = page(*alice, toBob.conversationId(), 0, 20);
+  ASSERT_EQ(first.size(), 20u);
+  EXPECT_EQ(first.front()->text, "24");
+  EXPECT_EQ(first.back()->text, "5");
+  auto rest = page(*alice, toBob.conversationId(), 20, 20);
+  ASSERT_EQ(rest.size(), 5u);
+  EXPECT_EQ(rest.back()->text, "0");
+  EXPECT_TRUE(alice->deleteMessage(toBob.conversationId(), first.front()->messageId));
+  EXPECT_EQ(page(*alice, toBob.conversationId(), 0, 1)[0]->text, "23");
+  alice->deleteAllMessages(toBob.conversationId());
+  EXPECT_TRUE(page(*alice, toBob.conversationId(), 0, 20).empty());
+}
+
+TEST_F(ImChatTest, AMessageForAMemberWithoutADeviceWaitsUntilTheyLogIn) {
+  auto toCarol = open(*alice, 1, "HDQ3");
+  alice->sendMessage(toCarol.conversationId(), ChatMessage::textMessage("later"));
+  sys::RunLoop::main().drain();
+  EXPECT_EQ(service->waitingCount("HDQ3"), 1u);
+  auto carol = device("carol.db", "HDQ3", "pw3");
+  sys::RunLoop::main().drain();
+  EXPECT_EQ(service->waitingCount("HDQ3"), 0u);
+  auto history = page(*carol, "HDQ1_1", 0, 20);
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0]->text, "later");
+}
+
+TEST_F(ImChatTest, MembersOnOneDeviceSeeOnlyTheirOwnHistory) {
+  open(*alice, 1, "HDQ2");
+  alice->sendMessage("HDQ2_1", ChatMessage::textMessage("mine"));
+  sys::RunLoop::main().drain();
+  alice->login("HDQ3", "pw3", nullptr);
+  sys::RunLoop::main().drain();
+  EXPECT_TRUE(alice->conversations().empty());
+  EXPECT_TRUE(page(*alice, "HDQ2_1", 0, 20).empty());
+}
+
+TEST_F(ImChatTest, GroupsTellTheirMembersAndStopAtTheOwnersLimit) {
+  Recorder bobAll;
+  bob->addDelegate(&bobAll);
+  std::optional<ChatGroup> group;
+  std::optional<ImError> error;
+  auto record = [&](const std::optional<ChatGroup>& g, const std::optional<ImError>& e) {
+    group = g;
+    error = e;
+  };
+  alice->createGroup("投资小组", "", {"HDQ2"}, record);
+  sys::RunLoop::main().drain();
+  ASSERT_TRUE(group.has_value());
+  EXPECT_EQ(group->owner, "HDQ1");
+  ASSERT_EQ(group->members.size(), 2u);
+  EXPECT_TRUE(group->isMember);
+  ASSERT_FALSE(bobAll.groups.empty());
+  auto events = page(*bob, group->groupId + "_2", 0, 20);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]->contentKind, ChatContentKind::Event);
+  EXPECT_EQ(events[0]->eventType, services::kChatEventMemberAdded);
+
+  // A group message reaches every member but the sender.
+  alice->sendMessage(group->groupId + "_2", ChatMessage::textMessage("大家好"));
+  sys::RunLoop::main().drain();
+  EXPECT_EQ(page(*bob, group->groupId + "_2", 0, 1)[0]->text, "大家好");
+
+  // Only the owner removes members; a member can leave.
+  std::optional<ChatGroup> afterRemove;
+  std::optional<ImError> removeError;
+  bob->removeGroupMembers(group->groupId, {"HDQ1"},
+                          [&](const std::optional<ChatGroup>& g, const std::optional<ImError>& e) {
+                            afterRemove = g;
+                            removeError = e;
+                          });
+  sys::RunLoop::main().drain();
+  ASSERT_TRUE(removeError.has_value());
+  EXPECT_EQ(removeError->code, services::kImErrorNotGroupOwner);
+
+  service->setGroupLimit(1);
+  group.reset();
+  error.reset();
+  alice->createGroup("second", "", {}, record);
+  sys::RunLoop::main().drain();
+  EXPECT_FALSE(group.has_value());
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->code, services::kImErrorGroupLimit);
+  bob->removeDelegate(&bobAll);
+}
+
+TEST_F(ImChatTest, AListenerMovesFromOneConversationToAnother) {
+  open(*bob, 1, "HDQ1");
+  Recorder listener;
+  bob->addDelegate(&listener, "HDQ1_1");
+  bob->moveDelegate(&listener, "HDQ1_1", "g9_2");
+  EXPECT_EQ(bob->conversationDelegateCount("HDQ1_1"), 0u);
+  EXPECT_EQ(bob->conversationDelegateCount("g9_2"), 1u);
+  alice->getConversation(1, "HDQ2", nullptr);
+  alice->sendMessage("HDQ2_1", ChatMessage::textMessage("moved"));
+  sys::RunLoop::main().drain();
+  EXPECT_TRUE(listener.received.empty());
+  bob->removeDelegate(&listener, "g9_2");
+}
+
+TEST_F(ImChatTest, TheFrontEndsReceiveVerbsDeliverTextPictureAndVoiceFromAnotherMember) {
+  EXPECT_TRUE(bob->receiveText("HDQ7", "hi"));
+  EXPECT_TRUE(bob->receiveImage("HDQ7", "PNGDATA"));
+  EXPECT_TRUE(bob->receiveVoice("HDQ7", 3));
+  sys::RunLoop::main().drain();
+  auto history = page(*bob, "HDQ7_1", 0, 20);
+  ASSERT_EQ(history.size(), 3u);
+  EXPECT_EQ(history[0]->contentKind, ChatContentKind::Voice);
+  EXPECT_EQ(history[0]->voiceDuration, 3);
+  EXPECT_EQ(history[0]->voiceData.size(), 44u + 3 * 8000) << "media survive in the history";
+  EXPECT_EQ(history[1]->imageData, "PNGDATA");
+  EXPECT_EQ(history[2]->text, "hi");
+  EXPECT_FALSE(bob->receiveText("HDQ2", "self")) << "nobody receives from themselves";
+}
+
+}  // namespace
