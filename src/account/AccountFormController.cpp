@@ -13,6 +13,11 @@ void AccountFormController::touchesBegan(const std::vector<ui::Touch>& /*touches
   closeKeyboard();
 }
 
+bool AccountFormController::textFieldShouldReturn(ui::TextField& field) {
+  field.resignFirstResponder();
+  return true;
+}
+
 void AccountFormController::closeKeyboard() {
   if (isViewLoaded()) view()->endEditing(true);
 }
@@ -41,6 +46,12 @@ void AccountFormController::popToOpener(const std::shared_ptr<ui::NavigationCont
   }
 }
 
+void AccountFormController::rememberOpener() {
+  if (openerKnown_) return;
+  opener_ = screenUnder(*this);
+  openerKnown_ = true;
+}
+
 void AccountFormController::endRoad(bool toOpener) {
   auto navigation = navigationController();
   if (!navigation) return;
@@ -49,6 +60,44 @@ void AccountFormController::endRoad(bool toOpener) {
   } else {
     navigation->popToRootViewController(true);
   }
+}
+
+AccountFormController::CodeRows AccountFormController::addCodeRows(
+    const std::string& numberPlaceholder, const std::string& codePlaceholder) {
+  const double W = ui::Screen::main().bounds().width();
+  CodeRows rows;
+  rows.numberRow = std::make_shared<SettingImageView>(ui::Rect(0, 74, W, 50), std::nullopt,
+                                                      std::nullopt, true, 0);
+  rows.codeRow = std::make_shared<SettingImageView>(ui::Rect(0, 124, W, 50), std::nullopt,
+                                                    std::nullopt, true, 0);
+  const std::pair<const std::shared_ptr<SettingImageView>*, const std::string*> fields[] = {
+      {&rows.numberRow, &numberPlaceholder}, {&rows.codeRow, &codePlaceholder}};
+  long tag = 100;
+  for (const auto& [row, placeholder] : fields) {
+    auto field = (*row)->textField();
+    field->setPlaceholder(*placeholder);
+    field->setKeyboardType(ui::KeyboardType::NumberPad);
+    field->setTag(tag);
+    tag += 100;
+    view()->addSubview(*row);
+  }
+  rows.codeButton =
+      std::make_shared<BaseButton>(ui::Rect(W - 95, 131, 90, 36), "w_u14.png", "获取验证码", 13);
+  view()->addSubview(rows.codeButton);
+  return rows;
+}
+
+void AccountFormController::addAvailabilityViews(
+    SettingImageView& row, std::shared_ptr<ui::ImageView>& icon,
+    std::shared_ptr<ui::ActivityIndicatorView>& indicator) {
+  const double right = row.frame().width();
+  icon = std::make_shared<ui::ImageView>(ui::Rect(right - 80, 10, 30, 30));
+  icon->setHidden(true);
+  row.addSubview(icon);
+  indicator = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::Gray);
+  indicator->setFrame(ui::Rect(right - 80, 5, 40, 40));
+  indicator->setHidesWhenStopped(true);
+  row.addSubview(indicator);
 }
 
 void AccountFormController::useBackTitle() {

@@ -15,18 +15,27 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextField.h"
+#include "shell/BaseButton.h"
 #include "shell/BaseViewController.h"
+#include "shell/SettingImageView.h"
 
 namespace haldren {
 
-class AccountFormController : public BaseViewController {
+class AccountFormController : public BaseViewController, public ui::TextFieldDelegate {
  public:
   void touchesBegan(const std::vector<ui::Touch>& touches) override;
+  // The return key closes the keyboard of the field that returns (the
+  // screen is the delegate of its plain fields).
+  bool textFieldShouldReturn(ui::TextField& field) override;
 
   const std::shared_ptr<ui::Label>& alertLabel() const { return alertLabel_; }
 
   // The screen a road opened from elsewhere returns to.
-  void setOpener(std::weak_ptr<ui::ViewController> opener) { opener_ = std::move(opener); }
+  void setOpener(std::weak_ptr<ui::ViewController> opener) {
+    opener_ = std::move(opener);
+    openerKnown_ = true;
+  }
 
   // The screen under `screen` on its navigation stack, or nothing.
   static std::weak_ptr<ui::ViewController> screenUnder(const ui::ViewController& screen);
@@ -43,8 +52,26 @@ class AccountFormController : public BaseViewController {
   void showMessage(const std::string& message);
   // The black, rounded 80-point spinner in the middle, stopped and hidden.
   std::shared_ptr<ui::ActivityIndicatorView> addSpinner();
+  // The first screen of a road remembers the screen under it, once (called
+  // when it appears, and before it opens the road's next screen).
+  void rememberOpener();
+  const std::weak_ptr<ui::ViewController>& opener() const { return opener_; }
   // Ends the road: on the opener (`toOpener`) or on the root of the stack.
   void endRoad(bool toOpener);
+  // The number row (74 points below the top, its field tagged 100) and the
+  // code row under it (tag 200), both on the number pad, with the get-code
+  // button "获取验证码" at the right end of the code row.
+  struct CodeRows {
+    std::shared_ptr<SettingImageView> numberRow;
+    std::shared_ptr<SettingImageView> codeRow;
+    std::shared_ptr<BaseButton> codeButton;
+  };
+  CodeRows addCodeRows(const std::string& numberPlaceholder, const std::string& codePlaceholder);
+  // The availability icon (30-point square, hidden) and the small grey
+  // spinner at the right end of `row`.
+  void addAvailabilityViews(SettingImageView& row, std::shared_ptr<ui::ImageView>& icon,
+                            std::shared_ptr<ui::ActivityIndicatorView>& indicator);
+
   // A screen pushed on top of this one shows the back button "返回".
   void useBackTitle();
   // Every field of the screen gives up the keyboard.
@@ -58,6 +85,7 @@ class AccountFormController : public BaseViewController {
  private:
   std::shared_ptr<ui::Label> alertLabel_;
   std::weak_ptr<ui::ViewController> opener_;
+  bool openerKnown_ = false;
 };
 
 }  // namespace haldren

@@ -4,11 +4,16 @@
 
 #include "account/ChangePasswordViewController.h"
 #include "account/ChangePayPswdViewController.h"
+#include "account/ConfirmViewController.h"
 #include "account/DrawingPswdViewController.h"
+#include "account/FinishRegisterViewController.h"
 #include "account/ForgetPasswordController.h"
+#include "account/ForgetPasswordViewController.h"
 #include "account/GetVerifyCodeController.h"
 #include "account/LoginViewController.h"
+#include "account/MobileViewController.h"
 #include "account/RealNameViewController.h"
+#include "account/RegisterViewController.h"
 #include "shell/ScreenRegistry.h"
 
 namespace haldren {
@@ -37,6 +42,17 @@ std::string text(const sys::Value& properties, const char* key) {
 void registerAccountScreens() {
   ScreenRegistry::registerClass("LoginViewController",
                                 ScreenRegistry::plain<LoginViewController>());
+  ScreenRegistry::registerClass("RegisterViewController",
+                                ScreenRegistry::plain<RegisterViewController>());
+  ScreenRegistry::registerClass("FinishRegisterViewController",
+                                ScreenRegistry::plain<FinishRegisterViewController>());
+  ScreenRegistry::registerClass("ForgetPasswordViewController",
+                                ScreenRegistry::plain<ForgetPasswordViewController>());
+  // The change of number: the account page's row "手机认证" opens the first.
+  ScreenRegistry::registerClass("MobileViewController",
+                                ScreenRegistry::plain<MobileViewController>());
+  ScreenRegistry::registerClass("ConfirmViewController",
+                                ScreenRegistry::plain<ConfirmViewController>());
 
   // The payment-password road: the settings page (NO, NO) and the withdraw
   // screen (isFinancing YES, ending back on it).

@@ -1,14 +1,46 @@
 #pragma once
-// The forgotten-login-password road. For now a titled base screen
-// without its form.
-#include "shell/BaseViewController.h"
+// The forgotten login password, step 1: the registered number and an SMS
+// code of type 2. The number the code went to is stored under `username`;
+// "下一步" keeps the code (in the keychain) and opens step 2
+// (SubmitViewController) when the typed code equals the returned one.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "account/AccountFormController.h"
+#include "account/CodeCountDown.h"
 
 namespace haldren {
 
-class ForgetPasswordViewController : public BaseViewController {
+class ForgetPasswordViewController : public AccountFormController {
  public:
-  ForgetPasswordViewController() = default;
+  ForgetPasswordViewController();
+
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+
+  // The get-code button.
+  void getVerifyAction();
+  // The button "下一步".
+  void nextAction();
+
+  static constexpr const char* kNumberEmpty = "请输入手机号码";
+  static constexpr const char* kBadNumber = "手机号码不正确";
+  static constexpr const char* kWrongCode = "验证码不正确";
+
+  const std::shared_ptr<SettingImageView>& phoneNumberView() const { return rows_.numberRow; }
+  const std::shared_ptr<SettingImageView>& verifyView() const { return rows_.codeRow; }
+  const std::shared_ptr<BaseButton>& getVerifyBtn() const { return rows_.codeButton; }
+  const std::shared_ptr<BaseButton>& nextBtn() const { return nextBtn_; }
+  const std::optional<std::string>& verifyCode() const { return verifyCode_; }
+
+ private:
+  void codeAnswered(const std::string& number, const std::optional<std::string>& code);
+
+  CodeRows rows_;
+  std::shared_ptr<BaseButton> nextBtn_;
+  std::optional<std::string> verifyCode_;
+  CodeCountDown countDown_;
 };
 
 }  // namespace haldren

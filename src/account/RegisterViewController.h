@@ -1,14 +1,59 @@
 #pragma once
-// The first registration screen (mobile number and SMS code). For now a titled base screen
-// without its form.
-#include "shell/BaseViewController.h"
+// Registration, step 1: the mobile number, checked with the server as soon
+// as it has 11 characters, and an SMS code of type 1, compared on the device
+// before step 2 (FinishRegisterViewController) opens. The number the code
+// went to and the code are kept (`username`, and `code` in the keychain) for
+// step 2 to send. Pushed by the login screen's "注册" and by the circle's
+// register buttons; its own "登录" pushes a login screen.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "account/AccountFormController.h"
+#include "account/CodeCountDown.h"
+#include "account/MobileAvailability.h"
 
 namespace haldren {
 
-class RegisterViewController : public BaseViewController {
+class RegisterViewController : public AccountFormController {
  public:
-  RegisterViewController() = default;
+  RegisterViewController();
+
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+
+  // The bar button "登录": a new login screen on top of this one.
+  void navLoginAction();
+  // Every edit of a field; only the number field (tag 100) counts.
+  void textFieldChange(ui::Control& field);
+  // The get-code button.
+  void getVerifyAction();
+  // The button "下一步".
+  void nextRegAction();
+
+  static constexpr const char* kWrongCode = "验证码不正确";
+  static constexpr const char* kBadNumber = "手机号码不正确";
+
+  const std::shared_ptr<SettingImageView>& phoneNumberView() const { return rows_.numberRow; }
+  const std::shared_ptr<SettingImageView>& verifyView() const { return rows_.codeRow; }
+  const std::shared_ptr<BaseButton>& getVerifyBtn() const { return rows_.codeButton; }
+  const std::shared_ptr<BaseButton>& nextBtn() const { return nextBtn_; }
+  const std::shared_ptr<ui::ImageView>& isAvailableImgView() const { return isAvailableImgView_; }
+  const std::shared_ptr<ui::ActivityIndicatorView>& indicator() const { return indicator_; }
+  const std::optional<std::string>& verifyCode() const { return verifyCode_; }
+  const MobileAvailability& availability() const { return *availability_; }
+
+ private:
+  void codeAnswered(const std::string& number, const std::optional<std::string>& code);
+
+  CodeRows rows_;
+  std::shared_ptr<BaseButton> nextBtn_;
+  std::shared_ptr<ui::ImageView> isAvailableImgView_;
+  std::shared_ptr<ui::ActivityIndicatorView> indicator_;
+  std::unique_ptr<MobileAvailability> availability_;
+  std::optional<std::string> verifyCode_;
+  CodeCountDown countDown_;
 };
 
 }  // namespace haldren

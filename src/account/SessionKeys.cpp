@@ -1,5 +1,7 @@
 #include "account/SessionKeys.h"
 
+#include "account/CommandAnswer.h"
+
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -62,19 +64,14 @@ void SessionKeys::storeLogin(const std::string& mobile, const std::string& passw
 
 SessionAnswer SessionAnswer::read(const std::optional<sys::Value>& answer) {
   SessionAnswer result;
-  if (!answer || !answer->is_array()) return result;
-  const sys::Value* header = sys::at(*answer, 0);
-  const sys::Value* code = header ? sys::find(*header, "returnCode") : nullptr;
-  if (!code || !(code->is_number() || code->is_string())) return result;
-  result.returnCode = sys::intValue(*code);
-  if (result.returnCode != 0) {
+  const CommandAnswer read = CommandAnswer::read(answer);
+  result.returnCode = static_cast<int>(read.returnCode);
+  if (read.kind == CommandAnswer::Kind::refused) {
     result.kind = Kind::refused;
-    return result;
+  } else if (read.succeeded() && read.hasElement1()) {
+    result.kind = Kind::success;
+    result.member = read.element1;
   }
-  const sys::Value* member = sys::at(*answer, 1);
-  if (!member || !member->is_object()) return result;
-  result.kind = Kind::success;
-  result.member = *member;
   return result;
 }
 

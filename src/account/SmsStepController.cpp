@@ -52,11 +52,8 @@ void SmsStepController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
   }
   if (auto navigation = navigationController()) navigation->navigationBar()->setTranslucent(true);
-  if (!openerKnown_) {
-    // The road starts here: the screen under this one is where it returns.
-    opener_ = screenUnder(*this);
-    openerKnown_ = true;
-  }
+  // The road starts here: the screen under this one is where it returns.
+  rememberOpener();
 }
 
 void SmsStepController::verificationCodeAction() {
@@ -80,9 +77,10 @@ void SmsStepController::nextWithdrawalAction() {
     showMessage(kWrongCode);
     return;
   }
-  if (!openerKnown_) opener_ = screenUnder(*this);
-  if (auto navigation = navigationController())
-    navigation->pushViewController(makeForm(opener_), true);
+  rememberOpener();
+  if (auto navigation = navigationController()) {
+    navigation->pushViewController(makeForm(opener()), true);
+  }
 }
 
 }  // namespace haldren

@@ -60,8 +60,6 @@ class SmsStepController : public AccountFormController {
   void codeAnswered(const std::optional<std::string>& code);
 
   bool isFinancing_ = false;
-  std::weak_ptr<ui::ViewController> opener_;
-  bool openerKnown_ = false;
   std::shared_ptr<SettingImageView> numberRow_;
   std::shared_ptr<SettingImageView> codeRow_;
   std::shared_ptr<ui::TextField> textField_;

@@ -159,6 +159,7 @@ TextFrontEnd::TextFrontEnd(std::ostream& out) : out_(out) {}
 std::string TextFrontEnd::helpText() {
   return "commands:\n"
          "  tap TEXT            tap the button, row or view showing TEXT\n"
+         "  touch X Y           tap at (X, Y) of the showing screen, for what shows no text\n"
          "  type FIELD TEXT     type TEXT into the field whose placeholder or text is FIELD\n"
          "                      (quote FIELD or TEXT with \"...\" when it holds blanks)\n"
          "  back                the back button of the showing screen\n"
@@ -332,8 +333,9 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
 
   if (runServices(command, args)) return !busy_;
 
-  static const std::vector<std::string> actions = {
-      "tap", "type", "back", "tab", "swipe", "open", "alert", "push", "background", "foreground"};
+  static const std::vector<std::string> actions = {"tap",  "touch",      "type",      "back",
+                                                   "tab",  "swipe",      "open",      "alert",
+                                                   "push", "background", "foreground"};
   if (std::find(actions.begin(), actions.end(), command) == actions.end()) {
     report("unknown command \"" + command + "\"; type help for the list");
     return true;
@@ -350,6 +352,8 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
   sys::RunLoop::main().turn([&] {
     if (command == "tap") {
       tap(unquote(args));
+    } else if (command == "touch") {
+      touch(args);
     } else if (command == "type") {
       type(args);
     } else if (command == "back") {
@@ -402,32 +406,64 @@ void TextFrontEnd::tap(const std::string& text) {
     seen = true;
     auto target = touchTarget(*it, *window);
     if (!target) continue;
-    if (auto* control = dynamic_cast<ui::Control*>(target->view.get())) {
-      if (!control->isEnabled()) {
-        report("\"" + text + "\" is disabled");
-        return;
-      }
-      control->tap();
-    } else if (auto cell = std::dynamic_pointer_cast<ui::TableViewCell>(target->view)) {
-      auto table = cell->tableView();
-      auto path = table ? table->indexPathForCell(*cell) : std::nullopt;
-      if (!path || !table->tapRow(*path)) {
-        report("the row \"" + text + "\" does not take taps");
-        return;
-      }
-    } else {
-      for (const auto& gesture : target->view->gestureRecognizers()) {
-        if (gesture->isEnabled() && dynamic_cast<ui::TapGestureRecognizer*>(gesture.get())) {
-          gesture->fireAt(target->where);
-          break;
-        }
-      }
-    }
-    acted_ = true;
+    actOn(target->view, target->where, "\"" + text + "\"");
     return;
   }
   report(seen ? "\"" + text + "\" is on the screen but cannot be tapped there"
               : "nothing showing \"" + text + "\" to tap");
+}
+
+void TextFrontEnd::actOn(const ui::ViewPtr& target, ui::Point where, const std::string& what) {
+  if (auto* control = dynamic_cast<ui::Control*>(target.get())) {
+    if (!control->isEnabled()) {
+      report(what + " is disabled");
+      return;
+    }
+    control->tap();
+  } else if (auto cell = std::dynamic_pointer_cast<ui::TableViewCell>(target)) {
+    auto table = cell->tableView();
+    auto path = table ? table->indexPathForCell(*cell) : std::nullopt;
+    if (!path || !table->tapRow(*path)) {
+      report("the row " + what + " does not take taps");
+      return;
+    }
+  } else {
+    for (const auto& gesture : target->gestureRecognizers()) {
+      if (gesture->isEnabled() && dynamic_cast<ui::TapGestureRecognizer*>(gesture.get())) {
+        gesture->fireAt(where);
+        break;
+      }
+    }
+  }
+  acted_ = true;
+}
+
+void TextFrontEnd::touch(const std::string& args) {
+  std::istringstream in(args);
+  double x = 0, y = 0;
+  std::string rest;
+  auto window = currentWindow();
+  if (!(in >> x >> y) || (in >> rest) || !window) {
+    report("touch needs a point: X Y in the showing screen, as its frames show them");
+    return;
+  }
+  // The point is in the showing screen's view, whose frames the dump prints.
+  ui::Point where{x, y};
+  const auto top = window->topViewController();
+  const auto navigation = showingNavigation(top);
+  const auto screen = navigation ? navigation->topViewController() : top;
+  if (screen && screen->isViewLoaded()) {
+    const ui::Point origin = screen->view()->frameInWindow().origin;
+    where = ui::Point{origin.x + x, origin.y + y};
+  }
+  for (ui::ViewPtr view = window->hitTest(where); view; view = view->superview()) {
+    if (dynamic_cast<ui::Control*>(view.get()) || hasTapGesture(*view) ||
+        dynamic_cast<ui::TableViewCell*>(view.get())) {
+      actOn(view, where, "the point " + args);
+      return;
+    }
+  }
+  report("nothing at " + args + " takes taps");
 }
 
 void TextFrontEnd::type(const std::string& args) {

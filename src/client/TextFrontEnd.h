@@ -73,6 +73,11 @@ class TextFrontEnd {
   void report(const std::string& message);
 
   void tap(const std::string& text);
+  // A tap at a point of the showing screen: the control, row or tap gesture
+  // under it.
+  void touch(const std::string& args);
+  // Taps `target` (a control, a row, or a view with a tap gesture) at `where`.
+  void actOn(const ui::ViewPtr& target, ui::Point where, const std::string& what);
   void type(const std::string& args);
   void back();
   void tab(const std::string& arg);

@@ -39,7 +39,11 @@ std::shared_ptr<MineModel> modelOf(const sys::Value& properties) {
 }  // namespace
 
 void registerFundsScreens() {
-  ui::Storyboard::registerStoryboard("Mine", tabStoryboard<MineViewController>());
+  // The tab's storyboard: its root, and the settings screen under its
+  // identifier (made by class name, as the account area registers it).
+  ui::Storyboard::registerStoryboard(
+      "Mine", tabStoryboard<MineViewController>(),
+      {{"SettingViewController", [] { return ScreenRegistry::create("SettingViewController"); }}});
 
   // Properties: sts (a menu text), time (a period text; absent: unset).
   ScreenRegistry::registerClass("TransactionViewController", [](const sys::Value& p) {

@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "account/FinishRegisterViewController.h"
 #include "circle/MyFansViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/MessageComposeViewController.h"
@@ -118,6 +119,8 @@ TEST_F(TextFrontEndTest, MistakesChangeNothing) {
       {"type 手机号 123", "no field \"手机号\" on the screen"},
       {"open NoSuchViewController", "no screen is registered as \"NoSuchViewController\""},
       {"open DrawingPswdViewController [1]", "open needs a class name"},
+      {"touch 10", "touch needs a point"},
+      {"touch 5 400", "nothing at 5 400 takes taps"},
   };
   for (const auto& [line, message] : cases) {
     SCOPED_TRACE(line);
@@ -142,6 +145,19 @@ TEST_F(TextFrontEndTest, OpenMakesAScreenByClassNameWithItsProperties) {
   EXPECT_EQ(screensIn(printed), 1) << printed;
   EXPECT_NE(printed.find("王小明"), std::string::npos) << printed;
   EXPECT_EQ(showingNavigation()->viewControllers().size(), 2u);
+}
+
+TEST_F(TextFrontEndTest, TouchTapsWhatShowsNoText) {
+  launchReturning();
+  ASSERT_TRUE(waitForRoot<MainViewController>());
+  run("open FinishRegisterViewController");
+  advance(1);  // the push slides in
+  auto step2 = std::dynamic_pointer_cast<haldren::FinishRegisterViewController>(topScreen());
+  ASSERT_TRUE(step2);
+  // The agreement box: a 14-point square at (30, 274).
+  const std::string printed = run("touch 37 281");
+  EXPECT_EQ(screensIn(printed), 1) << printed;
+  EXPECT_TRUE(step2->checkBox()->isSelected()) << printed;
 }
 
 TEST_F(TextFrontEndTest, GuideNeedsSwipingToItsButton) {

@@ -4,15 +4,22 @@
 #include "AccountRoadsFixture.h"
 #include "account/ChangePasswordViewController.h"
 #include "account/ChangePayPswdViewController.h"
+#include "account/ConfirmViewController.h"
 #include "account/DrawingPswdViewController.h"
+#include "account/FinishRegisterViewController.h"
 #include "account/ForgetPasswordController.h"
+#include "account/ForgetPasswordViewController.h"
 #include "account/GetVerifyCodeController.h"
+#include "account/MobileViewController.h"
 #include "account/NextPasswordController.h"
 #include "account/NextViewController.h"
 #include "account/PayViewController.h"
 #include "account/RealNameViewController.h"
+#include "account/RegisterViewController.h"
+#include "account/SubmitViewController.h"
 #include "platform/crypto/Md5.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/LocalImClient.h"
 
 namespace {
 
@@ -140,6 +147,112 @@ TEST_F(AccountRoadsTest, ForgottenPaymentPasswordIsResetAndTheShellRebuilt) {
   EXPECT_NE(root(), oldShell);
   EXPECT_EQ(passwordReset("13800000001", 50, "123456", "000000"), 1012);
   EXPECT_EQ(passwordReset("13800000001", 50, "777777", "000000"), 0);
+  advance(60);
+}
+
+TEST_F(AccountRoadsTest, RegistrationThenARestartLogsTheNewMemberIn) {
+  launchReturning();
+  ASSERT_TRUE(waitForRoot<haldren::MainViewController>());
+  const auto shell = root();
+  ASSERT_TRUE(drive::tapText("更多"));
+  ASSERT_TRUE(drive::tapText("登录"));
+  auto login = std::dynamic_pointer_cast<haldren::LoginViewController>(topScreen());
+  ASSERT_TRUE(login);
+  ASSERT_TRUE(drive::tapBarButton("注册"));
+  auto step1 = std::dynamic_pointer_cast<haldren::RegisterViewController>(topScreen());
+  ASSERT_TRUE(step1);
+
+  // A taken number first, then a free one.
+  auto numberField = step1->phoneNumberView()->textField();
+  ASSERT_TRUE(drive::type(numberField, "13800000001"));
+  ASSERT_TRUE(waitFor([&] { return step1->availability().answeredNumber().has_value(); }));
+  EXPECT_FALSE(step1->availability().isAvailble());
+  retype(numberField, "13700000009");
+  ASSERT_TRUE(waitFor([&] { return step1->availability().answeredNumber() == "13700000009"; }));
+  EXPECT_TRUE(step1->availability().isAvailble());
+  tapUntil(step1->getVerifyBtn(), [&] { return step1->verifyCode().has_value(); });
+  ASSERT_TRUE(drive::type(step1->verifyView()->textField(), *step1->verifyCode()));
+  ASSERT_TRUE(drive::tap(step1->nextBtn()));
+  auto step2 = std::dynamic_pointer_cast<haldren::FinishRegisterViewController>(topScreen());
+  ASSERT_TRUE(step2);
+  ASSERT_TRUE(drive::type(step2->nickName()->textField(), "小红"));
+  ASSERT_TRUE(drive::type(step2->loginPassword1()->textField(), "newbie1"));
+  ASSERT_TRUE(drive::type(step2->loginPassword2()->textField(), "newbie1"));
+  ASSERT_TRUE(drive::tap(step2->checkBox()));
+  tapUntil(step2->finishBtn(), [&] { return topScreen() == login; });
+  // Logged out in this run: the same tab shell.
+  EXPECT_FALSE(app()->isLogin());
+  EXPECT_EQ(root(), shell);
+  ASSERT_TRUE(waitFor([&] { return imClient().isLoggedIn(); }));
+  EXPECT_EQ(imClient().calls()[0].userName, "HDQ10005");
+
+  // The next start checks the stored token with the sandbox and logs in.
+  login.reset();
+  step1.reset();
+  step2.reset();
+  restart();
+  launchReturning();
+  ASSERT_TRUE(waitFor([&] { return app()->isLogin(); }, 10));
+  ASSERT_TRUE(waitForRoot<haldren::MainViewController>());
+  drain();
+  EXPECT_TRUE(drive::isShown("我的")) << screenText();
+  EXPECT_EQ(sys::UserDefaults::standard().objectForKey("userId"), sys::Value(10005));
+  advance(60);
+}
+
+TEST_F(AccountRoadsTest, ForgottenLoginPasswordThenALoginWithTheNewOne) {
+  launchReturning();
+  ASSERT_TRUE(waitForRoot<haldren::MainViewController>());
+  ASSERT_TRUE(drive::tapText("更多"));
+  ASSERT_TRUE(drive::tapText("登录"));
+  auto login = std::dynamic_pointer_cast<haldren::LoginViewController>(topScreen());
+  ASSERT_TRUE(login);
+  ASSERT_TRUE(drive::tap(login->forgetPasswordBtn()));
+  auto step1 = std::dynamic_pointer_cast<haldren::ForgetPasswordViewController>(topScreen());
+  ASSERT_TRUE(step1);
+  ASSERT_TRUE(drive::type(step1->phoneNumberView()->textField(), "13900000002"));
+  tapUntil(step1->getVerifyBtn(), [&] { return step1->verifyCode().has_value(); });
+  ASSERT_TRUE(drive::type(step1->verifyView()->textField(), *step1->verifyCode()));
+  ASSERT_TRUE(drive::tap(step1->nextBtn()));
+  auto step2 = std::dynamic_pointer_cast<haldren::SubmitViewController>(topScreen());
+  ASSERT_TRUE(step2);
+  ASSERT_TRUE(drive::type(step2->loginPassword1()->textField(), "fresh99"));
+  ASSERT_TRUE(drive::type(step2->loginPassword2()->textField(), "fresh99"));
+  tapUntil(step2->submitBtn(), [&] { return topScreen() == login; });
+
+  // Set with a lower-case digest, used with the upper-case one of the login.
+  retype(login->phoneNumberView()->textField(), "13900000002");
+  retype(login->passWordView()->textField(), "fresh99");
+  tapUntil(login->loginBtn(), [&] { return app()->isLogin(); });
+  EXPECT_EQ(sys::UserDefaults::standard().objectForKey("userId"), sys::Value(10002));
+  advance(60);
+}
+
+TEST_F(AccountRoadsTest, NumberChangeMovesTheAccountAndKeepsTheAvatar) {
+  logInThroughSandbox("13800000001", "abc123");
+  auto& defaults = sys::UserDefaults::standard();
+  defaults.setString("myheadId13800000001", "http://pictures/head_image/10001.png");
+  auto first = openFromOpener<haldren::MobileViewController>("MobileViewController", {});
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(drive::tap(first->changeBtn()));
+  auto confirm = std::dynamic_pointer_cast<haldren::ConfirmViewController>(topScreen());
+  ASSERT_TRUE(confirm);
+  ASSERT_TRUE(drive::type(confirm->phoneNumberView()->textField(), "13700000008"));
+  ASSERT_TRUE(waitFor([&] { return confirm->availability().answeredNumber().has_value(); }));
+  tapUntil(confirm->getVerifyBtn(), [&] { return confirm->verifyCode().has_value(); });
+  ASSERT_TRUE(drive::type(confirm->verifyView()->textField(), *confirm->verifyCode()));
+  tapUntil(confirm->confirmBtn(), [&] { return alertShown(); });
+  ASSERT_EQ(topAlertText(), "|换绑成功");
+  ASSERT_TRUE(drive::tapAlertButton("确认"));
+  advance(1);
+  EXPECT_EQ(defaults.stringForKey("username"), "13700000008");
+  EXPECT_EQ(defaults.stringForKey("myheadId13700000008"), "http://pictures/head_image/10001.png");
+
+  auto info = sandbox.command(
+      "userInfo", 6030,
+      {{"token", *defaults.objectForKey("token")}, {"userId", *defaults.objectForKey("userId")}});
+  ASSERT_TRUE(info.answer);
+  EXPECT_EQ((*info.answer)[1]["mobileNbr"], "13700000008");
   advance(60);
 }
 
