@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 
@@ -65,6 +66,8 @@ SandboxProcess::SandboxProcess() : folder_(freshFolder()) {
 
 SandboxProcess::~SandboxProcess() {
   stop();
+  // `make check` keeps the folders to scan them for secrets.
+  if (std::getenv("HALDREN_KEEP_TEST_FILES")) return;
   std::error_code error;
   std::filesystem::remove_all(folder_, error);
 }

@@ -1,5 +1,7 @@
 #include "support/ClientFixture.h"
 
+#include <cstdlib>
+
 #include "client/RegisterScreens.h"
 #include "client/ShowingScreens.h"
 #include "client/TextFrontEnd.h"
@@ -45,8 +47,11 @@ void ClientFixture::SetUp() {
 void ClientFixture::TearDown() {
   ui::testing::reset();
   server_.reset();
-  std::error_code error;
-  std::filesystem::remove_all(home_, error);
+  // `make check` keeps every home to scan it for secrets.
+  if (!std::getenv("HALDREN_KEEP_TEST_FILES")) {
+    std::error_code error;
+    std::filesystem::remove_all(home_, error);
+  }
 }
 
 void ClientFixture::launch(const sys::Value& options) {

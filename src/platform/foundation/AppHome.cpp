@@ -29,6 +29,8 @@ std::vector<fs::path>& temporaryHomes() {
 }
 
 void removeTemporaryHomes() {
+  // Kept when a check scans them (HALDREN_KEEP_TEST_FILES).
+  if (std::getenv("HALDREN_KEEP_TEST_FILES")) return;
   std::error_code ec;
   for (const auto& p : temporaryHomes()) fs::remove_all(p, ec);
 }
