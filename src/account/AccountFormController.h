@@ -72,6 +72,12 @@ class AccountFormController : public BaseViewController, public ui::TextFieldDel
   void addAvailabilityViews(SettingImageView& row, std::shared_ptr<ui::ImageView>& icon,
                             std::shared_ptr<ui::ActivityIndicatorView>& indicator);
 
+  // The row "认证号码" with the stored `username` in grey 14-point type,
+  // 74 points below the top.
+  std::shared_ptr<SettingImageView> addNumberLabelRow();
+  // While a command is out: `button` takes no taps and `spinner` runs.
+  static void showSending(ui::View& button, ui::ActivityIndicatorView& spinner, bool sending);
+
   // A screen pushed on top of this one shows the back button "返回".
   void useBackTitle();
   // Every field of the screen gives up the keyboard.

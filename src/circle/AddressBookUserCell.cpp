@@ -56,7 +56,7 @@ void AddressBookUserCell::showMessageView(const std::vector<std::string>& recipi
   composer->navigationBar()->setTintColor(ui::Color::rgb(1, 0, 0));
   composer->setMessageComposeDelegate(self<AddressBookUserCell>());
   screen->presentViewController(composer, true);
-  if (auto top = composer->topViewController()) top->navigationItem()->setTitle(title);
+  if (auto top = composer->topViewController()) top->setTitle(title);
 }
 
 void AddressBookUserCell::messageComposeViewController(

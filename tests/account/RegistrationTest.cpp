@@ -32,18 +32,12 @@ class RegistrationTest : public accounttest::AccountFormFixture {
  protected:
   void SetUp() override {
     AccountFormFixture::SetUp();
-    launchReturning();
-    ASSERT_TRUE(waitForRoot<haldren::MainViewController>());
-    ASSERT_TRUE(waitFor([] { return sys::UserDefaults::standard().contains("controlLine"); }));
-    drain();
+    startLoggedOut();
   }
 
   // The login screen on the Mine tab, then its "注册".
   std::shared_ptr<RegisterViewController> openRegistration() {
-    EXPECT_TRUE(drive::tapText("更多"));
-    EXPECT_TRUE(drive::tapText("登录"));
-    login_ = std::dynamic_pointer_cast<LoginViewController>(topScreen());
-    EXPECT_TRUE(login_);
+    login_ = openLoginScreen();
     EXPECT_TRUE(drive::tapBarButton("注册")) << drive::lastError();
     return std::dynamic_pointer_cast<RegisterViewController>(topScreen());
   }

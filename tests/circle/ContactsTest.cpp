@@ -292,3 +292,23 @@ TEST_F(ContactsTest, APushOfType1WhileTheScreenIsOpenPushesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+class ContactsVisitTest : public ContactsTest {};
+
+TEST_F(ContactsVisitTest, AVisitWithAsManyContactsUploadsTheNamedOnesAgain) {
+  sys::UserDefaults::standard().setString("dataSourceCount", "3");
+  addressBook().setAuthorization(AddressBookAuthorization::Authorized);
+  addressBook().setPeople({person("bob", {"13900000000"}), person(std::nullopt, {"13655554444"}),
+                           person("报警", {"110"})});
+  auto screen = openContacts();
+  ASSERT_TRUE(downloaded());
+  const auto contact = sys::Value::parse(sent("uploadContacts").at(0).value("contact", "{}"));
+  EXPECT_EQ(contact, (sys::Value{{"bob", "13900000000"}}));
+  // The nameless contact is neither listed nor uploaded on such a visit.
+  EXPECT_EQ(screen->userSource().size(), 1u);
+  EXPECT_EQ(sys::UserDefaults::standard().stringForKey("dataSourceCount"), "3");
+}
+
+}  // namespace

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "MemberFixture.h"
+#include "circle/CircleCell.h"
 #include "circle/HomePageController.h"
+#include "circle/MemberHeaderView.h"
 #include "circle/MemberPages.h"
 #include "circle/MyPubViewController.h"
+#include "circle/ProfileView.h"
 #include "circle/ProfileViewController.h"
 #include "platform/foundation/Log.h"
 #include "shell/MainViewController.h"
@@ -278,6 +281,74 @@ TEST_F(MemberPagesTest, OlderOwnMomentsScreenPagesByTen) {
                               {"sts", 37},
                               {"page", 2},
                               {"size", 10}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MemberHeaderTest, RealNamesAreDecodedMaskedOrMarkedMissing) {
+  const std::pair<const char*, const char*> names[] = {
+      {"张三丰", "张**"}, {"李", "李"}, {"Ann", "A**"}, {"", ""}};
+  for (const auto& [name, shown] : names) {
+    EXPECT_EQ(haldren::MemberHeaderView::maskedName(name), shown) << name;
+  }
+  struct Case {
+    sys::Value realName;
+    bool ownPage;
+    const char* shown;
+  };
+  const Case cases[] = {{"\\u738b\\u5c0f\\u660e", true, "王**"},
+                        {nullptr, true, "-"},
+                        {nullptr, false, ""},
+                        {"\\u738b", false, "王"}};
+  for (const auto& c : cases) {
+    std::shared_ptr<haldren::MemberHeaderView> header;
+    if (c.ownPage) {
+      header = std::make_shared<haldren::MineView>(ui::Rect(0, 0, 375, 100));
+    } else {
+      header = std::make_shared<haldren::UserView>(ui::Rect(0, 0, 375, 100));
+    }
+    auto record = std::make_shared<haldren::PZBaseModel>();
+    record->setValuesForKeysWithDictionary(
+        {{"realName", c.realName}, {"registerTime", "2015-06"}, {"historyProject", nullptr}});
+    header->setRecord(record);
+    header->layoutIfNeeded();
+    EXPECT_EQ(header->realNameLabel()->text(), c.shown) << c.realName.dump();
+    EXPECT_EQ(header->timeLabel()->text(), "2015-06");
+    EXPECT_EQ(header->loanNumberLabel()->text(), "0");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using haldren::HomePageController;
+using support::ScriptedAnswer;
+namespace drive = ui::testing;
+
+class OwnMomentsTest : public circletest::MemberFixture {};
+
+TEST_F(OwnMomentsTest, DeletingTheOnlyMomentLeavesTheBlankRow) {
+  sys::Value answer = sys::Value::array({{{"returnCode", 0}}, circletest::moment(9, 10001)});
+  server().script("userMomentsList", ScriptedAnswer::enciphered(answer));
+  auto page = std::make_shared<HomePageController>();
+  page->setUserId(10001);
+  open(page);
+  auto moments = page->homePageView()->myMomentsTableView();
+  ASSERT_TRUE(waitFor([&] { return moments->momentsList().size() == 1; }));
+  ASSERT_TRUE(drive::tapText("我的嘚瑟")) << drive::lastError();
+  auto cell = std::dynamic_pointer_cast<haldren::CircleCell>(drive::showRow(moments, {0, 0}));
+  ASSERT_TRUE(cell);
+  EXPECT_FALSE(cell->nickNameBtn()->isUserInteractionEnabled());
+  EXPECT_FALSE(cell->deleteBtn()->isHidden());
+  ASSERT_TRUE(drive::tap(cell->deleteBtn())) << drive::lastError();
+  ASSERT_TRUE(drive::tapAlertButton("删除"));
+  ASSERT_TRUE(waitFor([&] { return moments->momentsList().empty(); }));
+  EXPECT_EQ(sent("deleteMoment").at(0).value("momentId", 0), 9);
+  EXPECT_EQ(moments->numberOfRowsInSection(0), 1);
+  EXPECT_EQ(moments->heightForRowAtIndexPath(*moments, {0, 0}), 667.0);
 }
 
 }  // namespace

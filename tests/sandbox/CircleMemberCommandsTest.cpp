@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "SandboxProcess.h"
-#include "platform/crypto/Md5.h"
 #include "platform/foundation/PercentEscape.h"
 
 namespace {
@@ -43,18 +42,10 @@ class CircleMemberCommandsTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(sandbox.start()) << "build haldren-sandbox first"; }
 
   Session login(const std::string& mobile, const std::string& password) {
-    std::string digest = crypto::md5Hex(password);
-    for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    Exchange exchange = sandbox.command("login", 6001,
-                                        {{"mobileNbr", mobile},
-                                         {"password", digest},
-                                         {"loginIp", "0.0.0.0"},
-                                         {"loginMac", "02:00:00:00:00:00"},
-                                         {"loginType", 51},
-                                         {"machineType", "iPhone"}});
-    EXPECT_EQ(returnCode(exchange), 0);
-    if (returnCode(exchange) != 0) return {};
-    return {(*exchange.answer)[1]["token"], (*exchange.answer)[1]["userId"]};
+    auto session = sandbox.login(mobile, password);
+    EXPECT_TRUE(session) << mobile;
+    if (!session) return {};
+    return {session->first, session->second};
   }
   Exchange follows(long long userId, int page = 1) {
     return sandbox.command("subscribeList", 6413,

@@ -10,7 +10,6 @@
 #include "circle/MyAttentionViewController.h"
 #include "circle/MyFansViewController.h"
 #include "circle/ProfileViewController.h"
-#include "platform/crypto/Md5.h"
 #include "platform/services/AddressBook.h"
 #include "shell/MainViewController.h"
 #include "support/ClientFixture.h"
@@ -28,17 +27,9 @@ class CircleMemberRoadTest : public support::ClientFixture {
     const auto clientConfig = sandbox.folder() / "client.json";
     ASSERT_TRUE(sandbox.start({"--client-config", clientConfig.string()}));
     applySettings(sys::Settings::load(clientConfig));
-    std::string digest = crypto::md5Hex("abc123");
-    for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    auto login = sandbox.command("login", 6001,
-                                 {{"mobileNbr", "13800000001"},
-                                  {"password", digest},
-                                  {"loginIp", "0.0.0.0"},
-                                  {"loginMac", "02:00:00:00:00:00"},
-                                  {"loginType", 51},
-                                  {"machineType", "iPhone"}});
-    ASSERT_TRUE(login.answer);
-    token = (*login.answer)[1]["token"];
+    auto session = sandbox.login("13800000001", "abc123");
+    ASSERT_TRUE(session);
+    token = session->first;
     logIn(token, 10001, "13800000001");
     launchReturning();
     ASSERT_TRUE(waitForRoot<haldren::MainViewController>());
