@@ -3,6 +3,7 @@
 // on the text itself (brackets outside strings), and a kept payload is
 // described (as the alert and the log do) within a size bound that follows
 // from the limit.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
