@@ -85,10 +85,8 @@ SandboxProcess::SandboxProcess() : folder_(freshFolder()) {
 
 SandboxProcess::~SandboxProcess() {
   stop();
-  // `make check` keeps the folders to scan them for secrets.
-  if (std::getenv("HALDREN_KEEP_TEST_FILES")) return;
   std::error_code error;
-  std::filesystem::remove_all(folder_, error);
+  if (!sys::keepsTemporaryFiles()) std::filesystem::remove_all(folder_, error);
 }
 
 bool SandboxProcess::start(const std::vector<std::string>& extraFlags) {

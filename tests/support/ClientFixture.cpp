@@ -1,7 +1,5 @@
 #include "support/ClientFixture.h"
 
-#include <cstdlib>
-
 #include "client/RegisterScreens.h"
 #include "client/ShowingScreens.h"
 #include "client/TextFrontEnd.h"
@@ -47,11 +45,8 @@ void ClientFixture::SetUp() {
 void ClientFixture::TearDown() {
   ui::testing::reset();
   server_.reset();
-  // `make check` keeps every home to scan it for secrets.
-  if (!std::getenv("HALDREN_KEEP_TEST_FILES")) {
-    std::error_code error;
-    std::filesystem::remove_all(home_, error);
-  }
+  std::error_code error;
+  if (!sys::keepsTemporaryFiles()) std::filesystem::remove_all(home_, error);
 }
 
 void ClientFixture::launch(const sys::Value& options) {

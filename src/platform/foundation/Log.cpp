@@ -1,12 +1,8 @@
 #include "platform/foundation/Log.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <iostream>
 
 namespace sys {
@@ -33,23 +29,10 @@ std::string lower(const std::string& s) {
 }
 }  // namespace
 
-// With HALDREN_LOG_DIR set (by `make check`), every line also goes to a file
-// of this process there, so that what a run logged can be scanned afterwards.
-static std::ofstream* logFile() {
-  static std::ofstream* file = []() -> std::ofstream* {
-    const char* dir = std::getenv("HALDREN_LOG_DIR");
-    if (!dir || !*dir) return nullptr;
-    return new std::ofstream(std::string(dir) + "/client-" + std::to_string(::getpid()) + ".log",
-                             std::ios::app);
-  }();
-  return file;
-}
-
 void Log::write(const std::string& line) {
   auto& s = state();
   std::lock_guard lock(s.mutex);
   if (s.echo) std::cerr << line << '\n';
-  if (auto* file = logFile()) *file << line << std::endl;
   s.lines.push_back(line);
   if (s.lines.size() > kKeptLines) s.lines.pop_front();
 }
