@@ -29,6 +29,10 @@ void CommandRegistry::add(haldren::Command command, CommandHandler handler) {
   table()[haldren::CommandTable::alias(command)] = std::move(handler);
 }
 
+void CommandRegistry::remove(haldren::Command command) {
+  table().erase(haldren::CommandTable::alias(command));
+}
+
 const CommandHandler* CommandRegistry::find(int alias) {
   auto it = table().find(alias);
   return it == table().end() ? nullptr : &it->second;

@@ -47,6 +47,7 @@ using CommandHandler = std::function<sys::Value(CommandRequest& request)>;
 class CommandRegistry {
  public:
   static void add(haldren::Command command, CommandHandler handler);
+  static void remove(haldren::Command command);
   // Null when no handler is registered for the number `alias`.
   static const CommandHandler* find(int alias);
   // The names of the registered commands, with their numbers ("login 6001").

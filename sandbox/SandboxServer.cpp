@@ -1,10 +1,21 @@
 #include "SandboxServer.h"
 
+#include <netinet/in.h>
 #include <openssl/rand.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <regex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "CommandRegistry.h"
 #include "platform/crypto/Base64.h"
@@ -17,6 +28,14 @@ namespace sandbox {
 
 namespace {
 constexpr std::size_t kMaxBody = 8 * 1024 * 1024;
+// A connection that sends nothing for this long is dropped, so a stalled
+// client holds one worker briefly; enough workers serve everyone else
+// meanwhile.
+constexpr time_t kReadTimeoutSeconds = 1;
+constexpr time_t kKeepAliveSeconds = 3;
+constexpr std::size_t kMostWorkers = 256;
+// A command body that trickles in for longer than this is given up.
+constexpr auto kBodyReadLimit = std::chrono::seconds(5);
 constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 
 void log(const std::string& line) {
@@ -42,6 +61,81 @@ std::string uploadName() {
   return name + ".png";
 }
 
+// One worker per open connection, made as connections come (up to a cap)
+// and kept for later ones: a few idle or stalled connections never keep a
+// request waiting for a worker.
+class GrowingPool : public httplib::TaskQueue {
+ public:
+  explicit GrowingPool(std::size_t most) : most_(most) {}
+  ~GrowingPool() override = default;
+
+  void enqueue(std::function<void()> job) override {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+    if (idle_ < jobs_.size() && threads_.size() < most_) {
+      threads_.emplace_back([this] { work(); });
+    }
+    ready_.notify_one();
+  }
+
+  void shutdown() override {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    ready_.notify_all();
+    for (auto& thread : threads_) thread.join();
+  }
+
+ private:
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++idle_;
+      ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      --idle_;
+      if (jobs_.empty()) return;  // stopping, nothing left
+      auto job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+
+  const std::size_t most_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  std::size_t idle_ = 0;
+  bool stopping_ = false;
+};
+
+// Address reuse only: a port another server listens on stays refused (port
+// reuse would let two sandboxes share it and split the requests).
+void listeningSocketOptions(int socket) {
+  int yes = 1;
+  ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+// Why 127.0.0.1:`port` cannot be bound, asked of a socket of our own.
+std::string bindFailure(int port) {
+  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (probe < 0) return std::strerror(errno);
+  listeningSocketOptions(probe);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string reason = "cannot listen";
+  if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    reason = errno == EADDRINUSE ? "the port is in use" : std::strerror(errno);
+  }
+  ::close(probe);
+  return reason;
+}
+
 void plainAnswer(httplib::Response& response, int status, const sys::Value& value) {
   response.status = status;
   response.set_content(sys::JsonText::writeCompact(value).value_or("[]"), "text/html");
@@ -51,10 +145,39 @@ void plainAnswer(httplib::Response& response, int status, const sys::Value& valu
 SandboxServer::SandboxServer(SandboxStore& store, ServerOptions options)
     : store_(store), options_(std::move(options)) {
   http_.set_payload_max_length(kMaxBody);
-  http_.Post("/center/command",
-             [this](const httplib::Request& request, httplib::Response& response) {
-               handleCommand(request, response);
-             });
+  http_.set_socket_options(listeningSocketOptions);
+  http_.set_read_timeout(kReadTimeoutSeconds);
+  http_.set_keep_alive_timeout(kKeepAliveSeconds);
+  http_.new_task_queue = [] { return new GrowingPool(kMostWorkers); };
+  // The body is read here rather than by the library, which caps a
+  // form-encoded body (libcurl's default content type) far below kMaxBody.
+  http_.Post("/center/command", [this](const httplib::Request& request, httplib::Response& response,
+                                       const httplib::ContentReader& reader) {
+    if (request.is_multipart_form_data()) {
+      response.status = 400;
+      return;
+    }
+    std::string body;
+    bool tooLong = false;
+    const auto deadline = std::chrono::steady_clock::now() + kBodyReadLimit;
+    const bool read = reader([&](const char* data, std::size_t length) {
+      tooLong = body.size() + length > kMaxBody;
+      if (tooLong) return false;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      body.append(data, length);
+      return true;
+    });
+    if (!read) {
+      // The library has set 413 for a declared length above the limit.
+      if (tooLong) {
+        response.status = 413;
+      } else if (response.status < 400) {
+        response.status = 400;
+      }
+      return;
+    }
+    handleCommand(request, body, response);
+  });
   http_.Post("/center/uploadFile",
              [this](const httplib::Request& request, httplib::Response& response) {
                handleUpload(request, response);
@@ -68,9 +191,16 @@ SandboxServer::SandboxServer(SandboxStore& store, ServerOptions options)
   });
 }
 
-int SandboxServer::bind(int port) {
-  if (port == 0) return http_.bind_to_any_port("127.0.0.1");
-  return http_.bind_to_port("127.0.0.1", port) ? port : -1;
+void HttpServer::widenListenQueue(int length) {
+  if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, length);
+}
+
+int SandboxServer::bind(int port, std::string* failure) {
+  const int bound = port == 0 ? http_.bind_to_any_port("127.0.0.1")
+                              : (http_.bind_to_port("127.0.0.1", port) ? port : -1);
+  if (bound < 0 && failure) *failure = port == 0 ? std::string("cannot listen") : bindFailure(port);
+  if (bound >= 0) http_.widenListenQueue(SOMAXCONN);
+  return bound;
 }
 
 bool SandboxServer::serve() {
@@ -135,13 +265,14 @@ sys::Value SandboxServer::runCommand(const sys::Value& firstDic, const sys::Valu
   return result;
 }
 
-void SandboxServer::handleCommand(const httplib::Request& request, httplib::Response& response) {
+void SandboxServer::handleCommand(const httplib::Request& request, const std::string& body,
+                                  httplib::Response& response) {
   if (request.get_header_value("origin") != options_.settings.clientMarker) {
     log("refused a command without the client marker");
     response.status = 403;
     return;
   }
-  auto pair = decodeRequest(request.body);
+  auto pair = decodeRequest(body);
   if (!pair) {
     log("refused an unreadable command body");
     response.status = 400;

@@ -31,12 +31,21 @@ struct ServerOptions {
   std::int64_t tokenLifetime = 30 * 24 * 3600;
 };
 
+// The HTTP server with a listen queue long enough for bursts of connections
+// (the library's own is five: a sixth client waiting to be accepted would
+// lose a second to a resent handshake).
+class HttpServer : public httplib::Server {
+ public:
+  void widenListenQueue(int length);
+};
+
 class SandboxServer {
  public:
   SandboxServer(SandboxStore& store, ServerOptions options);
 
-  // Binds 127.0.0.1:`port` (0: a free port). The bound port, or -1.
-  int bind(int port);
+  // Binds 127.0.0.1:`port` (0: a free port). The bound port, or -1 with
+  // the reason in `failure` ("the port is in use").
+  int bind(int port, std::string* failure = nullptr);
   // Serves until stop(); false when it could not serve.
   bool serve();
   void stop();
@@ -55,14 +64,15 @@ class SandboxServer {
   sys::Value runCommand(const sys::Value& firstDic, const sys::Value& secondDic);
 
  private:
-  void handleCommand(const httplib::Request& request, httplib::Response& response);
+  void handleCommand(const httplib::Request& request, const std::string& body,
+                     httplib::Response& response);
   void handleUpload(const httplib::Request& request, httplib::Response& response);
   void handleHeadImage(const httplib::Request& request, httplib::Response& response);
   void handlePage(const httplib::Request& request, httplib::Response& response);
 
   SandboxStore& store_;
   ServerOptions options_;
-  httplib::Server http_;
+  HttpServer http_;
   std::mutex mutex_;  // one command at a time
 };
 

@@ -82,9 +82,17 @@ std::optional<Flags> parse(int argc, char** argv) {
       std::exit(0);
     } else if (arg == "--port" || arg == "--token-lifetime") {
       auto text = value();
-      if (!text || !parseNumber(*text, number) || number < 0 ||
-          (arg == "--port" && number > 65535)) {
-        std::cerr << "haldren-sandbox: " << arg << " needs a number\n";
+      if (!text) {
+        std::cerr << "haldren-sandbox: " << arg << " is missing its value\n";
+        return std::nullopt;
+      }
+      if (!parseNumber(*text, number) || number < 0) {
+        std::cerr << "haldren-sandbox: " << arg << " needs a whole number of 0 or more, not \""
+                  << *text << "\"\n";
+        return std::nullopt;
+      }
+      if (arg == "--port" && number > 65535) {
+        std::cerr << "haldren-sandbox: --port " << *text << " is out of range (0 to 65535)\n";
         return std::nullopt;
       }
       if (arg == "--port") {
@@ -177,9 +185,11 @@ int main(int argc, char** argv) {
     sandbox::SandboxStore store(flags->db, flags->seed, flags->reset);
     sandbox::SandboxServer server(
         store, sandbox::ServerOptions{settings, flags->files, flags->pages, flags->tokenLifetime});
-    int port = server.bind(flags->port);
+    std::string failure;
+    int port = server.bind(flags->port, &failure);
     if (port < 0) {
-      std::cerr << "haldren-sandbox: cannot bind 127.0.0.1:" << flags->port << "\n";
+      std::cerr << "haldren-sandbox: cannot serve on 127.0.0.1:" << flags->port << ": " << failure
+                << "\n";
       return 1;
     }
     if (!flags->clientConfig.empty() && !writeClientConfig(configFile, flags->clientConfig, port)) {

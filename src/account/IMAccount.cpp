@@ -16,6 +16,43 @@ using services::ChatUser;
 using services::ImError;
 using services::ImProfileChange;
 
+// The account sequences (login, registration, logout) follow the platform
+// login: the newest one stands, and an older one whose answers come late
+// changes nothing. Each sequence has a number; its steps go on only while it
+// is the newest.
+struct ImLogin {
+  std::string name;
+  std::string secret;
+};
+struct Sequences {
+  unsigned long newest = 0;
+  std::optional<ImLogin> account;  // the newest sequence's (none after a logout)
+};
+Sequences& sequences() {
+  static Sequences state;
+  return state;
+}
+
+unsigned long beginSequence(std::optional<ImLogin> account) {
+  auto& state = sequences();
+  state.account = std::move(account);
+  return ++state.newest;
+}
+
+bool isNewest(unsigned long sequence) {
+  return sequence == sequences().newest;
+}
+
+void restoreNewestAccount();
+
+// The answer of a superseded step. A login that went through late has put
+// the client in the older member's account: the newest sequence's account is
+// taken back.
+void supersededAnswer(const std::string& what, bool loggedIn) {
+  sys::Log::write("IM " + what + " answered after a newer login: ignored");
+  if (loggedIn) restoreNewestAccount();
+}
+
 void logFailure(const std::string& what, const ImError& error) {
   sys::Log::write("IM " + what + " failed: " + std::to_string(error.code) + " " +
                   error.description);
@@ -42,13 +79,36 @@ void setNickname(const std::string& nickname) {
       });
 }
 
+void restoreNewestAccount() {
+  const unsigned long sequence = sequences().newest;
+  const auto& account = sequences().account;
+  if (!account) {
+    services::Im::client().logout([sequence](const std::optional<ImError>& error) {
+      if (isNewest(sequence) && error) logFailure("logout", *error);
+    });
+    return;
+  }
+  const std::string name = account->name;
+  services::Im::client().login(
+      name, account->secret,
+      [sequence, name](const std::optional<ChatUser>&, const std::optional<ImError>& error) {
+        if (!isNewest(sequence)) return supersededAnswer("login of " + name, !error);
+        if (error) {
+          logFailure("login of " + name, *error);
+        } else {
+          sys::Log::write("IM logged in as " + name);
+        }
+      });
+}
+
 // Logs in with the pair; on success sets the nickname when one is given.
-void loginThenSetNickname(const std::string& name, const std::string& secret,
-                          std::optional<std::string> nickname) {
+void loginThenSetNickname(unsigned long sequence, const std::string& name,
+                          const std::string& secret, std::optional<std::string> nickname) {
   services::Im::client().login(
       name, secret,
-      [name, nickname = std::move(nickname)](const std::optional<ChatUser>&,
-                                             const std::optional<ImError>& error) {
+      [sequence, name, nickname = std::move(nickname)](const std::optional<ChatUser>&,
+                                                       const std::optional<ImError>& error) {
+        if (!isNewest(sequence)) return supersededAnswer("login of " + name, !error);
         if (error) {
           logFailure("login of " + name, *error);
           return;
@@ -63,18 +123,19 @@ void loginThenSetNickname(const std::string& name, const std::string& secret,
 }
 
 // Registers the pair, then logs in and sets the nickname.
-void registerThenLogin(const std::string& name, const std::string& secret,
+void registerThenLogin(unsigned long sequence, const std::string& name, const std::string& secret,
                        std::optional<std::string> nickname) {
   services::Im::client().registerUser(
       name, secret,
-      [name, secret, nickname = std::move(nickname)](const std::optional<ChatUser>&,
-                                                     const std::optional<ImError>& error) {
+      [sequence, name, secret, nickname = std::move(nickname)](
+          const std::optional<ChatUser>&, const std::optional<ImError>& error) {
+        if (!isNewest(sequence)) return supersededAnswer("registration of " + name, false);
         if (error) {
           logFailure("registration of " + name, *error);
           return;
         }
         sys::Log::write("IM account registered: " + name);
-        loginThenSetNickname(name, secret, nickname);
+        loginThenSetNickname(sequence, name, secret, nickname);
       });
 }
 
@@ -106,20 +167,23 @@ void IMAccount::loginWithAnswer(const sys::Value& member) {
   const std::string name = userName(*id);
   const std::string secret = password(*id);
   auto nickname = nicknameOf(member);
-  services::Im::client().login(name, secret,
-                               [name, secret, nickname](const std::optional<ChatUser>&,
-                                                        const std::optional<ImError>& error) {
-                                 if (!error) {
-                                   sys::Log::write("IM logged in as " + name);
-                                   return;
-                                 }
-                                 logFailure("login of " + name, *error);
-                                 // Members who registered on the platform by another road have no
-                                 // IM account yet: make it now. Other errors leave the member
-                                 // without an IM login until the next platform login.
-                                 if (error->code == services::kImErrorUnknownUser)
-                                   registerThenLogin(name, secret, nickname);
-                               });
+  const unsigned long sequence = beginSequence(ImLogin{name, secret});
+  services::Im::client().login(
+      name, secret,
+      [sequence, name, secret, nickname](const std::optional<ChatUser>&,
+                                         const std::optional<ImError>& error) {
+        if (!isNewest(sequence)) return supersededAnswer("login of " + name, !error);
+        if (!error) {
+          sys::Log::write("IM logged in as " + name);
+          return;
+        }
+        logFailure("login of " + name, *error);
+        // Members who registered on the platform by another road have no
+        // IM account yet: make it now. Other errors leave the member
+        // without an IM login until the next platform login.
+        if (error->code == services::kImErrorUnknownUser)
+          registerThenLogin(sequence, name, secret, nickname);
+      });
 }
 
 void IMAccount::registerWithAnswer(const sys::Value& member, const std::string& escapedNickname) {
@@ -129,7 +193,9 @@ void IMAccount::registerWithAnswer(const sys::Value& member, const std::string& 
     sys::Log::write("IM registration skipped: the answer carries no userId");
     return;
   }
-  registerThenLogin(userName(*id), password(*id), escapedNickname);
+  const std::string name = userName(*id);
+  const std::string secret = password(*id);
+  registerThenLogin(beginSequence(ImLogin{name, secret}), name, secret, escapedNickname);
 }
 
 void IMAccount::updateNickname(const std::string& escapedNickname) {
@@ -149,7 +215,9 @@ void IMAccount::updateAvatar(const std::string& jpeg, AvatarCompletion done) {
 }
 
 void IMAccount::logout() {
-  services::Im::client().logout([](const std::optional<ImError>& error) {
+  const unsigned long sequence = beginSequence(std::nullopt);
+  services::Im::client().logout([sequence](const std::optional<ImError>& error) {
+    if (!isNewest(sequence)) return supersededAnswer("logout", false);
     if (error) {
       logFailure("logout", *error);
     } else {

@@ -9,7 +9,11 @@
 // silent, except the avatar update, whose caller decides what to show.
 //
 // The sequences run on their own: the screen that started one may be gone
-// when its completions arrive, and none of them touches a screen.
+// when its completions arrive, and none of them touches a screen. A newer
+// login, registration or logout supersedes the sequences before it: their
+// later steps are not taken, and a login of theirs that goes through late is
+// followed by the newest sequence's login (or logout) again, so the client
+// stays in the newest member's account.
 #include <functional>
 #include <optional>
 #include <string>

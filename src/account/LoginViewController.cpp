@@ -187,11 +187,14 @@ void LoginViewController::loginAction() {
   auto screen = self<LoginViewController>();
   PZDataService::send(
       Command::login, loginParameters(number, password),
-      [screen](const std::optional<sys::Value>& answer) { screen->loginAnswered(answer); },
+      [screen, number, password](const std::optional<sys::Value>& answer) {
+        screen->loginAnswered(answer, number, password);
+      },
       [screen](const net::Error&) { screen->loginFailed(); });
 }
 
-void LoginViewController::loginAnswered(const std::optional<sys::Value>& answer) {
+void LoginViewController::loginAnswered(const std::optional<sys::Value>& answer,
+                                        const std::string& number, const std::string& password) {
   setSending(false);
   const SessionAnswer read = SessionAnswer::read(answer);
   switch (read.kind) {
@@ -206,8 +209,7 @@ void LoginViewController::loginAnswered(const std::optional<sys::Value>& answer)
     case SessionAnswer::Kind::success:
       break;
   }
-  SessionKeys::storeLogin(phoneNumberView_->textField()->text(), passWordView_->textField()->text(),
-                          read.member);
+  SessionKeys::storeLogin(number, password, read.member);
   IMAccount::loginWithAnswer(read.member);
   auto app = AppDelegate::shared();
   app->setIsLogin(true);

@@ -73,7 +73,10 @@ class LoginViewController : public BaseViewController {
   void showAlert(const std::string& message, bool stay = false);
   void hideAlert();
   void setSending(bool sending);
-  void loginAnswered(const std::optional<sys::Value>& answer);
+  // `number` and `password` are what the request sent: the fields may have
+  // been edited while it was out.
+  void loginAnswered(const std::optional<sys::Value>& answer, const std::string& number,
+                     const std::string& password);
   void loginFailed();
 
   std::shared_ptr<SettingImageView> phoneNumberView_;

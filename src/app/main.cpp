@@ -44,7 +44,12 @@ std::optional<Flags> parse(int argc, char** argv) {
   Flags flags;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "--script" || arg == "--config") && i + 1 < argc) {
+    if (arg == "--script" || arg == "--config") {
+      if (i + 1 >= argc || std::string(argv[i + 1]).empty()) {
+        std::cerr << "haldren: " << arg << " is missing its file\n";
+        usage(std::cerr);
+        return std::nullopt;
+      }
       (arg == "--script" ? flags.script : flags.config) = argv[++i];
     } else if (arg == "--verbose") {
       flags.verbose = true;

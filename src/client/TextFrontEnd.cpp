@@ -14,9 +14,11 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Dump.h"
+#include "platform/ui/Finger.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/RefreshHeader.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
@@ -82,51 +84,6 @@ std::vector<ui::ViewPtr> visibleViews(ui::Window& window) {
   return views;
 }
 
-bool hasTapGesture(const ui::View& view) {
-  for (const auto& gesture : view.gestureRecognizers()) {
-    if (gesture->isEnabled() && dynamic_cast<ui::TapGestureRecognizer*>(gesture.get())) {
-      return true;
-    }
-  }
-  return false;
-}
-
-ui::Rect intersect(const ui::Rect& a, const ui::Rect& b) {
-  const double x1 = std::max(a.origin.x, b.origin.x);
-  const double y1 = std::max(a.origin.y, b.origin.y);
-  const double x2 = std::min(a.origin.x + a.size.width, b.origin.x + b.size.width);
-  const double y2 = std::min(a.origin.y + a.size.height, b.origin.y + b.size.height);
-  if (x2 <= x1 || y2 <= y1) return {};
-  return {x1, y1, x2 - x1, y2 - y1};
-}
-
-struct TouchTarget {
-  ui::ViewPtr view;  // the control or the view with the tap gesture
-  ui::Point where;   // in window coordinates
-};
-
-// What a finger on the middle of `candidate` would touch: the control, or
-// the view with a tap gesture, or the table row, under that point, if it belongs to the
-// candidate (is it, inside it, or holds it).
-std::optional<TouchTarget> touchTarget(const ui::ViewPtr& candidate, ui::Window& window) {
-  const ui::Rect shown = intersect(candidate->frameInWindow(), window.bounds());
-  if (shown.size.width <= 0 || shown.size.height <= 0) return std::nullopt;
-  const ui::Point where{shown.origin.x + shown.size.width / 2,
-                        shown.origin.y + shown.size.height / 2};
-  ui::ViewPtr hit = window.hitTest(where);
-  if (!hit) return std::nullopt;
-  const bool related = hit == candidate || hit->isDescendantOf(candidate.get()) ||
-                       candidate->isDescendantOf(hit.get());
-  if (!related) return std::nullopt;
-  for (ui::ViewPtr view = hit; view; view = view->superview()) {
-    if (dynamic_cast<ui::Control*>(view.get()) || hasTapGesture(*view) ||
-        dynamic_cast<ui::TableViewCell*>(view.get())) {
-      return TouchTarget{view, where};
-    }
-  }
-  return std::nullopt;
-}
-
 bool textMatches(const ui::View& view, const std::string& text) {
   if (view.displayText() == text) return true;
   if (auto* field = dynamic_cast<const ui::TextField*>(&view)) {
@@ -135,17 +92,86 @@ bool textMatches(const ui::View& view, const std::string& text) {
   return false;
 }
 
-// The characters of a UTF-8 text, one text each.
-std::vector<std::string> characters(const std::string& text) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    length = std::min(length, text.size() - i);
-    out.push_back(text.substr(i, length));
-    i += length;
+// A text as a person reads it in the tree: long ones shortened, with their
+// length (all of it with --full).
+std::string shown(const std::string& text, bool full) {
+  constexpr std::size_t kLongest = 60;
+  const auto chars = ui::characters(text);
+  if (full || chars.size() <= kLongest) return text;
+  std::string out;
+  for (std::size_t i = 0; i < 40; ++i) out += chars[i];
+  return out + "… (" + std::to_string(chars.size()) + " characters)";
+}
+
+// A word as the quoting rule reads it back.
+std::string quoted(const std::string& word) {
+  const bool plain = !word.empty() && word.find_first_of(" \t\"\\") == std::string::npos;
+  if (plain) return word;
+  std::string out = "\"";
+  for (char c : word) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
   }
+  return out + "\"";
+}
+
+// The one quoting rule: blanks separate words, double quotes group, a
+// backslash takes the next character as it is. Absent, with the reason, for
+// an unbalanced quote or a backslash at the end.
+std::optional<std::vector<std::string>> words(const std::string& text, std::string* error) {
+  std::vector<std::string> out;
+  std::string word;
+  bool inWord = false, inQuotes = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      if (i + 1 >= text.size()) {
+        *error = "a backslash at the end of the line escapes nothing";
+        return std::nullopt;
+      }
+      word += text[++i];
+      inWord = true;
+    } else if (c == '"') {
+      inQuotes = !inQuotes;
+      inWord = true;
+    } else if ((c == ' ' || c == '\t') && !inQuotes) {
+      if (inWord) out.push_back(std::move(word));
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inQuotes) {
+    *error = "a double quote is not closed";
+    return std::nullopt;
+  }
+  if (inWord) out.push_back(std::move(word));
   return out;
+}
+
+// The visible tree, one line a view: hidden and transparent views left out,
+// the shell's tab bar left to the header, notices marked as such.
+void printTree(const ui::View& view, int depth, const ui::View* tabBar, bool full,
+               std::string& out) {
+  if (view.isHidden() || view.alpha() <= 0.01 || &view == tabBar) return;
+  if (auto* hud = dynamic_cast<const ui::ProgressHUD*>(&view)) {
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+    out += "[notice] " + shown(hud->displayText(), full) + "\n";
+    return;
+  }
+  out.append(static_cast<std::size_t>(depth) * 2, ' ');
+  out += view.className() + " " + ui::toString(view.frame());
+  if (auto owner = view.owningController()) out += " <" + owner->className() + ">";
+  if (!view.displayText().empty()) out += " \"" + shown(view.displayText(), full) + "\"";
+  if (view.tag() != 0) out += " tag=" + std::to_string(view.tag());
+  if (auto* control = dynamic_cast<const ui::Control*>(&view)) {
+    if (control->isSelected()) out += " selected";
+    if (!control->isEnabled()) out += " disabled";
+  }
+  out += '\n';
+  for (const auto& sub : view.subviews()) printTree(*sub, depth + 1, tabBar, full, out);
 }
 
 std::string controllerTitle(const ui::ViewControllerPtr& screen) {
@@ -162,8 +188,8 @@ std::string TextFrontEnd::helpText() {
   return "commands:\n"
          "  tap TEXT            tap the button, row or view showing TEXT\n"
          "  touch X Y           tap at (X, Y) of the showing screen, for what shows no text\n"
-         "  type FIELD TEXT     type TEXT into the field whose placeholder or text is FIELD\n"
-         "                      (quote FIELD or TEXT with \"...\" when it holds blanks)\n"
+         "  type FIELD TEXT     type TEXT into the field whose placeholder or text is FIELD;\n"
+         "                      with an alert open, into its field 0 or 1 (or by placeholder)\n"
          "  back                the back button of the showing screen\n"
          "  tab N               tab N of the tab bar (0 is the first)\n"
          "  swipe left|right    page the showing paging view\n"
@@ -181,18 +207,24 @@ std::string TextFrontEnd::helpText() {
          "  foreground          bring it back\n"
          "  wait SECONDS        let the client run, then show the screen\n" +
          serviceCommandsHelp() +
-         "  show                show the screen\n"
+         "  show [--full]       show the screen (--full: long texts whole)\n"
          "  help                this text\n"
-         "  quit                end\n";
+         "  quit                end\n"
+         "quoting: blanks separate arguments; double quotes group (\"请输入 密码\"); a\n"
+         "backslash takes the next character as it is (\\\" or \\\\). An open quote or an\n"
+         "extra argument is an error. A JSON argument is the rest of the line as it stands.\n";
 }
 
-std::string TextFrontEnd::renderScreen() {
+std::string TextFrontEnd::renderScreen(bool full) {
   std::ostringstream text;
   auto window = currentWindow();
   if (!window) return "(no window)\n";
   window->layoutTree();
   const auto root = window->topViewController();
   text << "=== " << (root ? root->className() : std::string("(no screen)"));
+  if (root && root->className().find("Placeholder") != std::string::npos)
+    text << " (not built yet)";
+  const ui::View* tabBar = nullptr;
   if (auto tabs = showingTabs(root)) {
     text << " | tabs:";
     if (auto shell = std::dynamic_pointer_cast<MainViewController>(tabs)) {
@@ -200,6 +232,7 @@ std::string TextFrontEnd::renderScreen() {
         const bool selected = button->tag() == tabs->selectedIndex();
         text << ' ' << button->tag() << (selected ? "[" : " ") << button->lable()->text()
              << (selected ? "]" : "");
+        tabBar = button->superviewRaw();
       }
     } else {
       text << " selected " << tabs->selectedIndex();
@@ -224,6 +257,9 @@ std::string TextFrontEnd::renderScreen() {
     text << " | page " << scroll->currentPage() + 1 << " of " << pages;
     break;
   }
+  if (ui::Application::shared().applicationState() == ui::ApplicationState::Background) {
+    text << " | in the background";
+  }
   text << '\n';
   // Empty fields show nothing in the tree; name them by placeholder for
   // the type command.
@@ -235,12 +271,18 @@ std::string TextFrontEnd::renderScreen() {
     if (!field->text().empty()) fields += "=\"" + field->displayText() + "\"";
   }
   if (!fields.empty()) text << "fields:" << fields << '\n';
-  ui::DumpOptions options;
-  options.details = false;
-  text << ui::dump(*window, options);
-  for (const auto& alert : ui::AlertView::visibleAlerts()) {
-    text << "[alert] \"" << alert->title() << '"';
-    if (!alert->message().empty()) text << " \"" << alert->message() << '"';
+  std::string tree;
+  printTree(*window, 0, tabBar, full, tree);
+  text << tree;
+  const auto alerts = ui::AlertView::visibleAlerts();
+  for (std::size_t i = 0; i < alerts.size(); ++i) {
+    const auto& alert = alerts[i];
+    text << "[alert " << i + 1 << " of " << alerts.size() << "] \"" << alert->title() << '"';
+    if (!alert->message().empty()) text << " \"" << shown(alert->message(), full) << '"';
+    for (int f = 0; auto field = alert->textFieldAtIndex(f); ++f) {
+      text << " field " << f << (field->isSecureTextEntry() ? " (secure)" : "") << "=\""
+           << field->displayText() << '"';
+    }
     text << " buttons:";
     for (const auto& title : alert->buttonTitles()) text << " [" << title << ']';
     text << '\n';
@@ -256,12 +298,8 @@ void TextFrontEnd::printScreen() {
 void TextFrontEnd::printWhenSettled() {
   busy_ = true;
   const double start = sys::RunLoop::main().now();
-  if (settleTime_ <= 0) {
-    // Lets the work the action posted run first.
-    sys::RunLoop::main().post([this, start] { settle(start); });
-  } else {
-    sys::RunLoop::main().after(0.05, [this, start] { settle(start); });
-  }
+  // As soon as the work the action posted has run.
+  sys::RunLoop::main().post([this, start] { settle(start); });
 }
 
 void TextFrontEnd::settle(double start) {
@@ -269,7 +307,14 @@ void TextFrontEnd::settle(double start) {
     sys::RunLoop::main().after(0.05, [this, start] { settle(start); });
     return;
   }
-  printScreen();
+  const std::string screen = renderScreen(false);
+  if (!tapped_.empty() && screen == before_) {
+    report("the tap on " + tapped_ + " changed nothing");
+  } else {
+    out_ << screen << std::flush;
+  }
+  tapped_.clear();
+  reportMissingScreens();
   busy_ = false;
   // The next line runs in its own loop turn.
   sys::RunLoop::main().post([this] { pump(); });
@@ -307,10 +352,35 @@ void TextFrontEnd::report(const std::string& message) {
 bool TextFrontEnd::execute(const std::string& rawLine) {
   const std::string line = trim(rawLine);
   if (line.empty() || line.front() == '#') return true;
-  if (echo_) out_ << "> " << line << '\n';
-  auto [command, args] = splitWord(line);
+  auto [command, rest] = splitWord(line);
+  // Typing echoes itself, with a secure field's text masked.
+  if (echo_ && command != "type") out_ << "> " << line << '\n';
+
+  // A JSON argument is the rest of the line as it stands; every other
+  // argument follows the one quoting rule.
+  const bool json = command == "push" || command == "open";
+  std::vector<std::string> args;
+  if (!json) {
+    std::string error;
+    auto split = words(rest, &error);
+    if (!split) {
+      if (echo_ && command == "type") out_ << "> " << line << '\n';
+      report(error);
+      return true;
+    }
+    args = std::move(*split);
+  }
+  auto arity = [&](std::size_t least, std::size_t most, const char* usage) {
+    if (args.size() >= least && args.size() <= most) return true;
+    if (echo_ && command == "type") out_ << "> " << line << '\n';
+    report(std::string(args.size() < least ? "missing argument" : "too many arguments") + ": " +
+           usage + " (quote a text with blanks: \"...\")");
+    return false;
+  };
+  auto arg = [&](std::size_t i) { return i < args.size() ? args[i] : std::string(); };
 
   if (command == "quit" || command == "exit") {
+    if (!arity(0, 0, command.c_str())) return true;
     finishQuit();
     return false;
   }
@@ -319,13 +389,20 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
     return true;
   }
   if (command == "show") {
-    printScreen();
+    if (!arity(0, 1, "show [--full]")) return true;
+    if (!args.empty() && args[0] != "--full") {
+      report("show takes only --full");
+      return true;
+    }
+    out_ << renderScreen(!args.empty()) << std::flush;
     return true;
   }
   if (command == "wait") {
+    if (!arity(1, 1, "wait SECONDS")) return true;
+    const std::string& text = args[0];
     char* end = nullptr;
-    const double seconds = std::strtod(args.c_str(), &end);
-    if (args.empty() || end == args.c_str() || *end != '\0' || seconds < 0 || seconds > 3600) {
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || seconds < 0 || seconds > 3600) {
       report("wait needs a number of seconds (0 to 3600)");
       return true;
     }
@@ -337,47 +414,69 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
     return false;
   }
 
-  if (runServices(command, args)) return !busy_;
+  if (!json && runServices(command, args.size() == 1 ? args[0] : trim(rest))) return !busy_;
 
-  static const std::vector<std::string> actions = {
-      "tap",   "touch", "type", "back",   "tab",        "swipe",     "open",
-      "alert", "push",  "pick", "cancel", "background", "foreground"};
-  if (std::find(actions.begin(), actions.end(), command) == actions.end()) {
+  struct Action {
+    const char* name;
+    std::size_t least, most;
+    const char* usage;
+  };
+  static const std::vector<Action> actions = {{"tap", 0, 1, "tap TEXT"},
+                                              {"touch", 0, 2, "touch X Y"},
+                                              {"type", 2, 2, "type FIELD TEXT"},
+                                              {"back", 0, 0, "back"},
+                                              {"tab", 1, 1, "tab N"},
+                                              {"swipe", 1, 1, "swipe DIRECTION"},
+                                              {"open", 0, 0, "open CLASS [JSON]"},
+                                              {"alert", 1, 1, "alert BUTTON"},
+                                              {"push", 0, 0, "push JSON"},
+                                              {"pick", 1, 1, "pick N"},
+                                              {"cancel", 0, 0, "cancel"},
+                                              {"sheet", 1, 1, "sheet BUTTON"},
+                                              {"background", 0, 0, "background"},
+                                              {"foreground", 0, 0, "foreground"}};
+  auto action = std::find_if(actions.begin(), actions.end(),
+                             [&](const Action& a) { return command == a.name; });
+  if (action == actions.end()) {
     report("unknown command \"" + command + "\"; type help for the list");
     return true;
   }
+  if (!json && !arity(action->least, action->most, action->usage)) return true;
+  const bool alertAnswer = command == "alert" || command == "type";
   const bool needsScreen =
-      command != "alert" && command != "push" && command != "background" && command != "foreground";
+      !alertAnswer && command != "push" && command != "background" && command != "foreground";
   if (needsScreen && !ui::AlertView::visibleAlerts().empty()) {
     report("an alert is open: answer it with alert BUTTON");
     return true;
   }
 
   // Each action is one loop turn, as a touch would be.
-  bool acted = false;
+  before_ = renderScreen(false);
+  tapped_.clear();
+  ScreenRegistry::takeMissing();
   sys::RunLoop::main().turn([&] {
     if (command == "tap") {
-      tap(unquote(args));
+      tap(arg(0));
     } else if (command == "touch") {
-      touch(args);
+      touch(arg(0), arg(1));
     } else if (command == "type") {
-      type(args);
+      type(arg(0), arg(1));
     } else if (command == "back") {
       back();
     } else if (command == "tab") {
-      tab(args);
+      tab(arg(0));
     } else if (command == "swipe") {
-      swipe(args);
+      swipe(arg(0));
     } else if (command == "alert") {
-      answerAlert(unquote(args));
+      answerAlert(arg(0));
     } else if (command == "push") {
-      push(args);
+      push(rest);
     } else if (command == "open") {
-      open(args);
+      open(rest);
     } else if (command == "pick" || command == "cancel") {
-      imagePicker(command, args);
+      imagePicker(command, arg(0));
     } else if (command == "sheet") {
-      answerSheet(unquote(args));
+      answerSheet(arg(0));
     } else if (command == "background") {
       ui::Application::shared().enterBackground();
       acted_ = true;
@@ -386,11 +485,20 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
       acted_ = true;
     }
   });
-  acted = acted_;
+  const bool acted = acted_;
   acted_ = false;
-  if (!acted) return true;
+  if (!acted) {
+    reportMissingScreens();
+    return true;
+  }
   printWhenSettled();
   return false;
+}
+
+void TextFrontEnd::reportMissingScreens() {
+  for (const auto& className : ScreenRegistry::takeMissing()) {
+    report("[not built] the screen " + className + " is not registered");
+  }
 }
 
 bool TextFrontEnd::runServices(const std::string& command, const std::string& args) {
@@ -409,98 +517,136 @@ void TextFrontEnd::tap(const std::string& text) {
     return;
   }
   const auto views = visibleViews(*window);
-  bool seen = false;
-  // The topmost match that a finger can reach.
+  ui::Finger finger(window);
+  std::string why;
+  // The topmost match that a finger reaches and that reacts to it.
   for (auto it = views.rbegin(); it != views.rend(); ++it) {
     if (!textMatches(**it, text)) continue;
-    seen = true;
-    auto target = touchTarget(*it, *window);
-    if (!target) continue;
-    actOn(target->view, target->where, "\"" + text + "\"");
+    if (!finger.landing(*it)) {
+      if (why.empty()) why = finger.why();
+      continue;
+    }
+    if (!ui::Finger::reacts(**it)) {
+      if (why.empty()) why = "nothing there reacts to a tap";
+      continue;
+    }
+    if (!finger.tap(*it)) {
+      report("\"" + text + "\" did not take the tap: " + finger.why());
+      return;
+    }
+    acted_ = true;
+    tapped_ = "\"" + text + "\"";
     return;
   }
-  report(seen ? "\"" + text + "\" is on the screen but cannot be tapped there"
-              : "nothing showing \"" + text + "\" to tap");
+  report(why.empty() ? "nothing showing \"" + text + "\" to tap"
+                     : "\"" + text + "\" is on the screen but cannot be tapped there: " + why);
 }
 
-void TextFrontEnd::actOn(const ui::ViewPtr& target, ui::Point where, const std::string& what) {
-  if (auto* control = dynamic_cast<ui::Control*>(target.get())) {
-    if (!control->isEnabled()) {
-      report(what + " is disabled");
-      return;
-    }
-    control->tap();
-  } else if (auto cell = std::dynamic_pointer_cast<ui::TableViewCell>(target)) {
-    auto table = cell->tableView();
-    auto path = table ? table->indexPathForCell(*cell) : std::nullopt;
-    if (!path || !table->tapRow(*path)) {
-      report("the row " + what + " does not take taps");
-      return;
-    }
-  } else {
-    for (const auto& gesture : target->gestureRecognizers()) {
-      if (gesture->isEnabled() && dynamic_cast<ui::TapGestureRecognizer*>(gesture.get())) {
-        gesture->fireAt(where);
-        break;
-      }
-    }
-  }
-  acted_ = true;
-}
-
-void TextFrontEnd::touch(const std::string& args) {
-  std::istringstream in(args);
-  double x = 0, y = 0;
-  std::string rest;
+void TextFrontEnd::touch(const std::string& x, const std::string& y) {
   auto window = currentWindow();
-  if (!(in >> x >> y) || (in >> rest) || !window) {
+  char* endX = nullptr;
+  char* endY = nullptr;
+  const double px = std::strtod(x.c_str(), &endX);
+  const double py = std::strtod(y.c_str(), &endY);
+  if (x.empty() || y.empty() || *endX != '\0' || *endY != '\0' || !window) {
     report("touch needs a point: X Y in the showing screen, as its frames show them");
     return;
   }
-  // The point is in the showing screen's view, whose frames the dump prints.
-  ui::Point where{x, y};
+  // The point is in the showing screen's view, whose frames the tree prints.
+  ui::Point where{px, py};
   const auto top = window->topViewController();
   const auto navigation = showingNavigation(top);
   const auto screen = navigation ? navigation->topViewController() : top;
   if (screen && screen->isViewLoaded()) {
     const ui::Point origin = screen->view()->frameInWindow().origin;
-    where = ui::Point{origin.x + x, origin.y + y};
+    where = ui::Point{origin.x + px, origin.y + py};
   }
-  for (ui::ViewPtr view = window->hitTest(where); view; view = view->superview()) {
-    if (dynamic_cast<ui::Control*>(view.get()) || hasTapGesture(*view) ||
-        dynamic_cast<ui::TableViewCell*>(view.get())) {
-      actOn(view, where, "the point " + args);
-      return;
-    }
+  const auto hit = window->hitTest(where);
+  if (!hit || !ui::Finger::reacts(*hit)) {
+    report("nothing at " + x + " " + y + " takes taps");
+    return;
   }
-  report("nothing at " + args + " takes taps");
+  ui::Finger finger(window);
+  if (!finger.tapPoint(where)) {
+    report("the point " + x + " " + y + " did not take the tap: " + finger.why());
+    return;
+  }
+  acted_ = true;
+  tapped_ = "the point " + x + " " + y;
 }
 
-void TextFrontEnd::type(const std::string& args) {
-  auto [fieldName, rest] = splitWord(args);
-  const std::string text = unquote(rest);
+void TextFrontEnd::type(const std::string& fieldName, const std::string& text) {
   auto window = currentWindow();
   if (fieldName.empty() || !window) {
     report("type needs a field and a text");
+    return;
+  }
+  ui::Finger finger(window);
+  if (auto alerts = ui::AlertView::visibleAlerts(); !alerts.empty()) {
+    typeIntoAlert(*alerts.back(), fieldName, text);
     return;
   }
   const auto views = visibleViews(*window);
   for (auto it = views.rbegin(); it != views.rend(); ++it) {
     auto field = std::dynamic_pointer_cast<ui::TextField>(*it);
     if (!field || (field->placeholder() != fieldName && field->text() != fieldName)) continue;
-    if (!touchTarget(field, *window)) continue;
-    if (!field->isFirstResponder() && !field->becomeFirstResponder()) {
-      report("the field \"" + fieldName + "\" does not take input");
+    if (!finger.landing(field)) continue;
+    echoTyping(fieldName, text, field->isSecureTextEntry());
+    // A finger on the field, then what it holds cleared and the text typed
+    // key by key, so that the field's checks see every key.
+    if (!field->isEditing() && (!finger.tap(field) || !field->isEditing())) {
+      report("the field \"" + fieldName + "\" does not take input" +
+             (finger.why().empty() ? "" : ": " + finger.why()));
       return;
     }
-    // Clears what the field holds, then types key by key as a keyboard
-    // would, so that the field's checks see every key.
-    if (!field->text().empty()) field->replace({0, ui::utf16Length(field->text())}, "");
-    for (const auto& key : characters(text)) field->insertText(key);
+    if (!finger.clear(field) || !finger.typeKeys(field, text)) {
+      report("the field \"" + fieldName + "\" refused some keys");
+    }
     acted_ = true;
     return;
   }
+  echoTyping(fieldName, text, false);
   report("no field \"" + fieldName + "\" on the screen");
+}
+
+void TextFrontEnd::typeIntoAlert(ui::AlertView& alert, const std::string& fieldName,
+                                 const std::string& text) {
+  // The alert's fields by number (0, 1) or by placeholder.
+  int index = -1;
+  for (int i = 0; alert.textFieldAtIndex(i); ++i) {
+    auto field = alert.textFieldAtIndex(i);
+    if (fieldName == std::to_string(i) || field->placeholder() == fieldName) {
+      index = i;
+      break;
+    }
+  }
+  auto field = index >= 0 ? alert.textFieldAtIndex(index) : nullptr;
+  echoTyping(fieldName, text, field && field->isSecureTextEntry());
+  if (!field) {
+    report(alert.textFieldAtIndex(0)
+               ? "the alert has no field \"" + fieldName + "\" (0, 1 or a placeholder)"
+               : "the open alert takes no text");
+    return;
+  }
+  ui::Finger finger;
+  if (!finger.clear(field) && !field->text().empty()) {
+    report("the alert's field refused the backspaces");
+    return;
+  }
+  if (!finger.typeIntoAlert(index, text)) {
+    report(finger.why());
+    return;
+  }
+  acted_ = true;
+}
+
+void TextFrontEnd::echoTyping(const std::string& fieldName, const std::string& text, bool secure) {
+  if (!echo_) return;
+  std::string masked;
+  if (secure) {
+    for (std::size_t i = 0; i < ui::characters(text).size(); ++i) masked += "•";
+  }
+  out_ << "> type " << quoted(fieldName) << ' ' << (secure ? masked : quoted(text)) << '\n';
 }
 
 void TextFrontEnd::back() {
@@ -605,13 +751,13 @@ void TextFrontEnd::swipe(const std::string& arg) {
 }
 
 void TextFrontEnd::answerAlert(const std::string& title) {
-  auto alerts = ui::AlertView::visibleAlerts();
-  if (alerts.empty()) {
+  if (ui::AlertView::visibleAlerts().empty()) {
     report("no alert is open");
     return;
   }
-  if (!alerts.back()->tapButton(title)) {
-    report("the alert has no button \"" + title + "\"");
+  ui::Finger finger;
+  if (!finger.answerAlert(title)) {
+    report(finger.why());
     return;
   }
   acted_ = true;

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/AlertView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -62,8 +63,8 @@ class TextFrontEnd {
 
   static std::string helpText();
 
-  // The window as the front end prints it.
-  static std::string renderScreen();
+  // The window as the front end prints it (`full`: long texts whole).
+  static std::string renderScreen(bool full = false);
 
  private:
   void pump();
@@ -78,10 +79,13 @@ class TextFrontEnd {
   void tap(const std::string& text);
   // A tap at a point of the showing screen: the control, row or tap gesture
   // under it.
-  void touch(const std::string& args);
-  // Taps `target` (a control, a row, or a view with a tap gesture) at `where`.
-  void actOn(const ui::ViewPtr& target, ui::Point where, const std::string& what);
-  void type(const std::string& args);
+  void touch(const std::string& x, const std::string& y);
+  void type(const std::string& fieldName, const std::string& text);
+  void typeIntoAlert(ui::AlertView& alert, const std::string& fieldName, const std::string& text);
+  // The echo of a type command, its text masked for a secure field.
+  void echoTyping(const std::string& fieldName, const std::string& text, bool secure);
+  // Says which screens an action asked for that are not registered.
+  void reportMissingScreens();
   void back();
   void tab(const std::string& arg);
   void swipe(const std::string& arg);
@@ -106,6 +110,8 @@ class TextFrontEnd {
   bool ended_ = false;
   bool quit_ = false;
   bool acted_ = false;  // the running action changed something
+  std::string tapped_;  // the text of the running tap
+  std::string before_;  // the screen before the running action
   double settleTime_ = 1.2;
   std::function<void()> onQuit_;
 };

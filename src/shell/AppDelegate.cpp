@@ -55,8 +55,18 @@ std::string AppDelegate::firstRunKey() {
   return std::string("FirstRun") + kVersion;
 }
 
-bool AppDelegate::didFinishLaunching(ui::Application& /*app*/, const sys::Value& launchOptions) {
+bool AppDelegate::acceptPayload(const sys::Value& payload) {
+  if (sys::nestingWithin(payload)) return true;
+  sys::Log::write("push payload refused: nested deeper than " + std::to_string(sys::kMaxNesting) +
+                  " levels");
+  return false;
+}
+
+bool AppDelegate::didFinishLaunching(ui::Application& /*app*/, const sys::Value& givenOptions) {
   isForeground_ = true;
+  // The launch options may hold a push payload: the same depth rule.
+  const sys::Value noOptions = sys::Value::object();
+  const sys::Value& launchOptions = acceptPayload(givenOptions) ? givenOptions : noOptions;
 
   window_ = std::make_shared<ui::Window>();
   window_->makeKeyAndVisible();
@@ -210,12 +220,17 @@ void AppDelegate::didFailToRegisterForRemoteNotifications(ui::Application& /*app
 
 void AppDelegate::didReceiveRemoteNotification(ui::Application& /*app*/,
                                                const sys::Value& payload) {
+  if (!acceptPayload(payload)) return;
   services::Push::client().handleRemoteNotification(payload);
 }
 
 void AppDelegate::didReceiveRemoteNotification(
     ui::Application& /*app*/, const sys::Value& payload,
     std::function<void(ui::BackgroundFetchResult)> completion) {
+  if (!acceptPayload(payload)) {
+    if (completion) completion(ui::BackgroundFetchResult::NoData);
+    return;
+  }
   services::Push::client().handleRemoteNotification(payload);
   if (completion) completion(ui::BackgroundFetchResult::NewData);
   userInfoDic_ = payload;
@@ -246,16 +261,13 @@ void AppDelegate::setNotificationAction(const sys::Value& payload) {
   auto alert =
       std::make_shared<ui::AlertView>(text, "", ui::Weak<ui::AlertViewDelegate>(this),
                                       std::string("再说吧"), std::vector<std::string>{"去看看"});
-  alertPayloads_[alert.get()] = payload;
+  keptAlertPayloads();  // drops entries of alerts that are gone
+  alertPayloads_.emplace_back(alert, payload);
   alert->show();
 }
 
 void AppDelegate::alertViewClickedButton(ui::AlertView& alert, int index) {
-  std::optional<sys::Value> payload;
-  if (auto it = alertPayloads_.find(&alert); it != alertPayloads_.end()) {
-    payload = std::move(it->second);
-    alertPayloads_.erase(it);
-  }
+  std::optional<sys::Value> payload = takeAlertPayload(alert);
   if (index == 1) {
     sys::Log::write("去看看");
     // The message the member said yes to, not whichever came last.
@@ -267,6 +279,29 @@ void AppDelegate::alertViewClickedButton(ui::AlertView& alert, int index) {
   } else if (index == 0) {
     sys::Log::write("再说吧");
   }
+}
+
+void AppDelegate::alertViewDidDismiss(ui::AlertView& alert, int /*index*/) {
+  takeAlertPayload(alert);
+}
+
+void AppDelegate::alertViewCancel(ui::AlertView& alert) {
+  takeAlertPayload(alert);
+}
+
+std::optional<sys::Value> AppDelegate::takeAlertPayload(const ui::AlertView& alert) {
+  std::optional<sys::Value> payload;
+  std::erase_if(alertPayloads_, [&](auto& entry) {
+    auto kept = entry.first.lock();
+    if (kept.get() == &alert && !payload) payload = std::move(entry.second);
+    return !kept || kept.get() == &alert;
+  });
+  return payload;
+}
+
+std::size_t AppDelegate::keptAlertPayloads() {
+  std::erase_if(alertPayloads_, [](const auto& entry) { return entry.first.expired(); });
+  return alertPayloads_.size();
 }
 
 void AppDelegate::sendNotification() {

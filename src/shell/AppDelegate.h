@@ -6,10 +6,11 @@
 //
 // One instance serves the process: AppDelegate::shared() is the delegate of
 // ui::Application::shared() (made and installed on first use).
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpClient.h"
@@ -82,6 +83,11 @@ class AppDelegate : public ui::Object,
   // "去看看" (index 1) routes the payload that alert was shown for; "再说吧"
   // (index 0) does nothing.
   void alertViewClickedButton(ui::AlertView& alert, int index) override;
+  // However an alert goes, the payload kept for it goes with it.
+  void alertViewDidDismiss(ui::AlertView& alert, int index) override;
+  void alertViewCancel(ui::AlertView& alert) override;
+  // Payloads kept for notification alerts still open.
+  std::size_t keptAlertPayloads();
   // Posts "goToMessageVC" with the last payload received.
   void sendNotification();
   // Posts "goToMessageVC" with `payload`.
@@ -99,6 +105,9 @@ class AppDelegate : public ui::Object,
   void showMainViewController();
 
  private:
+  // Whether a payload from outside nests shallowly enough to be kept, copied
+  // and described (logs the refusal).
+  static bool acceptPayload(const sys::Value& payload);
   void setUpSharing();
   void observePushNetwork();
 
@@ -106,8 +115,12 @@ class AppDelegate : public ui::Object,
   bool isLogin_ = false;
   bool isForeground_ = false;
   sys::Value userInfoDic_ = sys::Value::object();
+  // The payload `alert` was shown for, taken out of the kept ones; entries of
+  // alerts that are gone are dropped on the way.
+  std::optional<sys::Value> takeAlertPayload(const ui::AlertView& alert);
+
   // The payload each open notification alert was shown for.
-  std::map<const ui::AlertView*, sys::Value> alertPayloads_;
+  std::vector<std::pair<std::weak_ptr<ui::AlertView>, sys::Value>> alertPayloads_;
 };
 
 }  // namespace haldren

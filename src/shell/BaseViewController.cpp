@@ -1,18 +1,44 @@
 #include "shell/BaseViewController.h"
 
 #include "platform/foundation/Log.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 #include "shell/AppDelegate.h"
 #include "shell/MainViewController.h"
 #include "shell/ScreenRegistry.h"
 
 namespace haldren {
+
+namespace {
+
+// Whether a screen of `className` is anywhere under `screen`: on a
+// navigation stack, a tab, a child or a presented screen.
+bool holdsScreen(const ui::ViewControllerPtr& screen, const std::string& className) {
+  if (!screen) return false;
+  if (screen->className() == className) return true;
+  auto holdsAny = [&](const std::vector<ui::ViewControllerPtr>& screens) {
+    for (const auto& each : screens) {
+      if (holdsScreen(each, className)) return true;
+    }
+    return false;
+  };
+  if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(screen)) {
+    if (holdsAny(navigation->viewControllers())) return true;
+  }
+  if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(screen)) {
+    if (holdsAny(tabs->viewControllers())) return true;
+  }
+  if (holdsAny(screen->childViewControllers())) return true;
+  auto presented = screen->presentedViewController();
+  return presented && presented != screen && holdsScreen(presented, className);
+}
+
+}  // namespace
 
 void BaseViewController::viewDidLoad() {
   ui::ViewController::viewDidLoad();
@@ -47,26 +73,30 @@ void BaseViewController::goToMessageVC(const sys::Notification& notification) {
   sys::Log::write("userInfo=" + sys::describe(userInfo));
   const sys::Value* typeValue = sys::find(userInfo, "type");
   long long type = typeValue ? sys::integerValue(*typeValue) : 0;
-  std::string shown = sys::UserDefaults::standard().stringForKey(kShowControllerKey).value_or("");
 
   // Routes once per appearance.
   sys::NotificationCenter::standard().removeObserver(this, kGoToMessageVC);
 
   if (type == 3) {
     sys::Log::write("跳转到项目主页");
+    // Only a screen on the window acts: every registered screen routes, and
+    // the first one's new shell takes the others off the window, so one
+    // message builds and shows one shell.
+    std::shared_ptr<ui::Window> window = isViewLoaded() ? view()->window() : nullptr;
+    if (!window) return;
     auto shell = std::make_shared<MainViewController>();
     shell->setSelectedNum(1);
-    std::shared_ptr<ui::Window> window = isViewLoaded() ? view()->window() : nullptr;
-    // A screen of a tab that is not showing is out of the window's tree; the
-    // window is still the app's one window.
-    if (!window) window = AppDelegate::shared()->window();
-    if (window) window->setRootViewController(shell);
+    window->setRootViewController(shell);
     return;
   }
   auto target = pushTargetForType(type);
   if (!target) return;
   if (type == 5) sys::Log::write("跳转到项目详情");
-  if (shown == *target) return;
+  // "Already open" is what the stacks hold: the one `showController` key is
+  // shared by three targets, so closing one would clear another's guard.
+  std::shared_ptr<ui::Window> window = isViewLoaded() ? view()->window() : nullptr;
+  if (!window) window = AppDelegate::shared()->window();
+  if (window && holdsScreen(window->rootViewController(), *target)) return;
   auto navigation = navigationController();
   // Without a navigation controller there is nowhere to push; the target is
   // not even made, so that its end does not clear the guard of an open one.

@@ -7,14 +7,16 @@
 // appears). When the notification comes, every registered base screen, not
 // only the visible one, withdraws its registration and routes on its own
 // navigation controller by the payload's `type`:
-//   1  pushes a new AddressBookViewController   (not while `showController`
-//   2  pushes a new MyFansViewController          names that class)
-//   3  makes a new tab shell with tab 1 selected the window's root
+//   1  pushes a new AddressBookViewController   (not while a screen of that
+//   2  pushes a new MyFansViewController          class is on a stack)
+//   3  makes a new tab shell with tab 1 selected the root of this screen's
+//      window (a screen without a window does nothing)
 //   5  pushes a new MyInvestmentViewController  (same guard)
 //   anything else: nothing.
 // The push targets are created through ScreenRegistry by class name; each
 // writes its class name under `showController` when its view loads and the
-// empty text when it is destroyed.
+// empty text when it is destroyed (kept for readers of the key; the guard
+// looks at the stacks, as one key cannot serve three screens).
 //
 // Screens that must never route override viewWillAppear and call
 // ui::ViewController::viewWillAppear instead of this class's.

@@ -137,26 +137,81 @@ std::optional<std::string> GetDeviceIPAdress::replaceUnicode(std::string_view te
   decoded.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto unit = readEscape(text, i);
-    if (!unit) {
+    if (text[i] != '\\' || i + 1 >= text.size()) {
+      // A plain character, or a backslash that ends the text (kept: the
+      // text is the member's, and dropping it whole would lose it).
       decoded.push_back(text[i]);
       ++i;
       continue;
     }
-    UChar32 c = *unit;
-    if (U16_IS_LEAD(*unit)) {
-      std::size_t next = i;
-      const auto trail = readEscape(text, next);
-      if (trail && U16_IS_TRAIL(*trail)) {
-        c = U16_GET_SUPPLEMENTARY(*unit, *trail);
-        i = next;
-      } else {
+    const char kind = text[i + 1];
+    if (kind == 'u' || kind == 'U') {
+      const auto unit = readEscape(text, i);
+      if (!unit) {
+        // No hex digit follows: kept as it stands.
+        decoded.append(text.substr(i, 2));
+        i += 2;
+        continue;
+      }
+      UChar32 c = *unit;
+      if (U16_IS_LEAD(*unit)) {
+        std::size_t next = i;
+        const auto trail = readEscape(text, next);
+        if (trail && U16_IS_TRAIL(*trail)) {
+          c = U16_GET_SUPPLEMENTARY(*unit, *trail);
+          i = next;
+        } else {
+          c = 0xFFFD;
+        }
+      } else if (U16_IS_TRAIL(*unit)) {
         c = 0xFFFD;
       }
-    } else if (U16_IS_TRAIL(*unit)) {
-      c = 0xFFFD;
+      appendUtf8(decoded, c);
+      continue;
     }
-    appendUtf8(decoded, c);
+    if (kind >= '0' && kind <= '7') {
+      // Up to three octal digits: one character code below 256.
+      unsigned code = 0;
+      std::size_t j = i + 1;
+      for (int digits = 0; digits < 3 && j < text.size() && text[j] >= '0' && text[j] <= '7';
+           ++digits, ++j) {
+        code = code * 8 + static_cast<unsigned>(text[j] - '0');
+      }
+      appendUtf8(decoded, static_cast<UChar32>(code & 0xFF));
+      i = j;
+      continue;
+    }
+    i += 2;
+    switch (kind) {
+      case 'a':
+        decoded.push_back('\a');
+        break;
+      case 'b':
+        decoded.push_back('\b');
+        break;
+      case 'f':
+        decoded.push_back('\f');
+        break;
+      case 'n':
+        decoded.push_back('\n');
+        break;
+      case 'r':
+        decoded.push_back('\r');
+        break;
+      case 't':
+        decoded.push_back('\t');
+        break;
+      case 'v':
+        decoded.push_back('\v');
+        break;
+      default:
+        // Any other escaped character is itself ("\\", "\"", "\中").
+        decoded.push_back(kind);
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) {
+          decoded.push_back(text[i++]);
+        }
+        break;
+    }
   }
   // A line break the server escaped twice arrives as backslash-r-backslash-n.
   static constexpr std::string_view kEscapedBreak = "\\r\\n";

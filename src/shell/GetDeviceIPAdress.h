@@ -32,11 +32,15 @@ class GetDeviceIPAdress {
   // Every "%" with two hex digits replaced by its byte; absent when the
   // result is not UTF-8. A "%" without two hex digits after it stays as it is.
   static std::optional<std::string> URLDecodedString(std::string_view text);
-  // Server text with its escapes decoded: "\u" (or "\U") with up to four hex
-  // digits gives that UTF-16 unit (a surrogate pair gives its character, a lone
-  // surrogate U+FFFD), then every backslash-r-backslash-n gives a line feed.
-  // Every other character, quotes and other backslashes included, stays as
-  // it is. Absent when the text is not UTF-8.
+  // Server text with its backslash escapes decoded, as one quoted string of
+  // the platform's text property-list form reads them: "\u" or "\U" with up
+  // to four hex digits gives that UTF-16 unit (a surrogate pair gives its
+  // character, a lone surrogate U+FFFD); one to three octal digits give that
+  // character code; "\n", "\t", "\r", "\a", "\b", "\f", "\v" their control
+  // characters; a backslash before any other character gives that character
+  // ("\\", "\""). Then every backslash-r-backslash-n left gives a line feed.
+  // A backslash that ends the text, and "\u" without a hex digit, stay as
+  // they are. Absent when the text is not UTF-8.
   static std::optional<std::string> replaceUnicode(std::string_view text);
 };
 

@@ -12,6 +12,7 @@
 // factory reads what it needs from the properties and ignores the rest.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 #include "platform/ui/ViewController.h"
@@ -31,6 +32,10 @@ class ScreenRegistry {
   static ui::ViewControllerPtr create(const std::string& className,
                                       const sys::Value& properties = sys::Value::object());
   static void unregisterAll();  // tests
+
+  // The classes asked for since the last call that were not registered
+  // (the most recent few), for the front end to say so; emptied by the call.
+  static std::vector<std::string> takeMissing();
 
   // A factory for a screen whose plain constructor is all it needs.
   template <class Screen>

@@ -38,6 +38,24 @@ void ZoomImageView::setUp() {
   indicator_->setFrame({screen.width() / 2 - 20, screen.height() / 2 - 20, 40, 40});
 }
 
+ZoomImageView::~ZoomImageView() {
+  // Its gestures call this view: the layer must not outlive it.
+  removeLayer();
+}
+
+void ZoomImageView::didMoveToWindow() {
+  ui::ImageView::didMoveToWindow();
+  if (!window()) removeLayer();
+}
+
+void ZoomImageView::removeLayer() {
+  if (!scrollView_) return;
+  auto layer = std::move(scrollView_);
+  scrollView_.reset();
+  fullImageView_.reset();
+  layer->removeFromSuperview();
+}
+
 void ZoomImageView::zoomIn() {
   auto window = this->window();
   if (!window) return;  // nothing to open the layer on

@@ -29,7 +29,11 @@ class ZoomImageView : public ui::ImageView, public ui::AlertViewDelegate {
   explicit ZoomImageView(const ui::Rect& frame);
   // Framed as the picture's size at (0, 0).
   explicit ZoomImageView(ui::ImagePtr image);
+  // The layer goes with the view: when the view leaves its window (its
+  // screen replaced) or is destroyed, an open layer is taken off at once.
+  ~ZoomImageView() override;
   void awakeFromNib() override;
+  void didMoveToWindow() override;
 
   // The layer while it is open (null when closed).
   const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
@@ -51,6 +55,7 @@ class ZoomImageView : public ui::ImageView, public ui::AlertViewDelegate {
 
  private:
   void setUp();
+  void removeLayer();
   void imageSaved(const std::optional<services::PhotoLibraryError>& error);
 
   bool setUp_ = false;

@@ -245,3 +245,60 @@ TEST_F(IMAccountTest, LogoutEndsTheLoginAndItsFailureIsOnlyLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+// A member's sequence whose answers come after a newer login (or logout)
+// leaves the client in the newest account.
+TEST(IMAccountSequenceTest, LateAnswersOfAnOlderSequenceChangeNothing) {
+  struct Case {
+    const char* what;
+    ImCall held;                         // the older sequence's call held until the newer one ended
+    bool newerIsLogout;                  // else member 8 logs in
+    std::optional<std::string> account;  // where the client ends
+  };
+  const std::vector<Case> cases = {
+      {"registration held, newer login", ImCall::Register, false, "HDQ8"},
+      {"login held, newer login", ImCall::Login, false, "HDQ8"},
+      {"login held, newer logout", ImCall::Login, true, std::nullopt},
+      {"registration held, newer logout", ImCall::Register, true, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    support::startCleanRun();
+    auto settings = sys::Settings::forTests();
+    settings.imPasswordSuffix = kSuffix;
+    sys::Settings::setCurrent(settings);
+    auto im = services::Im::installLocal();
+    im->service().registerAccount("HDQ8", std::string("8") + kSuffix);
+    if (c.held == ImCall::Login) im->service().registerAccount("HDQ7", std::string("7") + kSuffix);
+    im->holdNext(c.held);
+
+    // Member 7: a known account (its login held) or an unknown one (its
+    // registration held).
+    IMAccount::loginWithAnswer({{"userId", 7}, {"userName", "seven"}});
+    sys::RunLoop::main().drain();
+    ASSERT_EQ(im->heldCount(), 1u);
+
+    if (c.newerIsLogout) {
+      IMAccount::logout();
+    } else {
+      IMAccount::loginWithAnswer({{"userId", 8}, {"userName", "eight"}});
+    }
+    sys::RunLoop::main().drain();
+    im->releaseHeld();
+    sys::RunLoop::main().drain();
+
+    EXPECT_EQ(im->isLoggedIn(), c.account.has_value());
+    if (c.account) {
+      ASSERT_TRUE(im->myInfo());
+      EXPECT_EQ(im->myInfo()->userName, *c.account);
+    }
+    // Member 7's sequence took no step after its late answer.
+    EXPECT_NE(im->callKinds().back(), ImCall::UpdateMyInfo);
+    services::Im::install(nullptr);
+    sys::RunLoop::main().reset();
+  }
+}
+
+}  // namespace

@@ -326,6 +326,23 @@ TEST_F(LoginViewControllerTest, ButtonTakesNoTapsWhileALoginIsOnItsWay) {
   EXPECT_FALSE(login->spinner()->isVisibleOnScreen());
 }
 
+TEST_F(LoginViewControllerTest, TheNumberAndPasswordSentAreRememberedNotWhatTheFieldsHoldLater) {
+  auto login = openLogin();
+  ASSERT_TRUE(login);
+  server().script("login", ScriptedAnswer::enciphered(answer(0, member())).after(0.3));
+  fill(*login, kNumber, "pw-1");
+  ASSERT_TRUE(drive::tap(login->loginBtn()));
+  // The member edits both fields while the request is out.
+  login->phoneNumberView()->textField()->setText("13999999999");
+  login->passWordView()->textField()->setText("pw-2");
+  ASSERT_TRUE(waitFor([&] { return !login->isSending(); }));
+  drain();
+  ASSERT_TRUE(rootAs<MainViewController>()) << screenText();
+  EXPECT_EQ(sys::UserDefaults::standard().objectForKey("username"), sys::Value(kNumber));
+  EXPECT_EQ(sys::Keychain::standard().stringForKey("pwdKey:13800000000"), "pw-1");
+  EXPECT_FALSE(sys::Keychain::standard().stringForKey("pwdKey:13999999999"));
+}
+
 TEST_F(LoginViewControllerTest, UnknownImAccountIsRegisteredWithTheServersNickname) {
   auto login = openLogin();
   ASSERT_TRUE(login);

@@ -200,7 +200,7 @@ TEST_F(EndToEndTest, FirstRunThenExpiredThenValidSession) {
   EXPECT_NE(after(out, "tab 3").find("\"关于Haldren\""), std::string::npos) << out;
   EXPECT_NE(after(out, "tap 欢迎页").find("screens: 更多 > 欢迎页"), std::string::npos) << out;
   EXPECT_NE(after(out, "push {\"aps\": {\"alert\": \"新粉丝\"}, \"type\": 2}")
-                .find("[alert] \"新粉丝\" buttons: [再说吧] [去看看]"),
+                .find("[alert 1 of 1] \"新粉丝\" buttons: [再说吧] [去看看]"),
             std::string::npos)
       << out;
   EXPECT_NE(after(out, "alert 去看看").find("screens: 首页 > 我的粉丝"), std::string::npos) << out;

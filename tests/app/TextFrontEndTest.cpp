@@ -17,8 +17,10 @@
 #include "shell/GuideViewController.h"
 #include "shell/MainViewController.h"
 #include "shell/PZBaseTableView.h"
+#include "shell/ScreenRegistry.h"
 #include "shell/WelcomeController.h"
 #include "support/ClientFixture.h"
+#include "support/ui/Driver.h"
 
 namespace {
 
@@ -123,6 +125,10 @@ TEST_F(TextFrontEndTest, MistakesChangeNothing) {
       {"touch 10", "touch needs a point"},
       // The navigation bar's left end: the home tab's card fills the rest.
       {"touch 5 30", "nothing at 5 30 takes taps"},
+      {"tap \"没有", "a double quote is not closed"},
+      {"tap 没有 这个", "too many arguments: tap TEXT"},
+      {"tap 没有\\", "a backslash at the end of the line escapes nothing"},
+      {"back now", "too many arguments: back"},
   };
   for (const auto& [line, message] : cases) {
     SCOPED_TRACE(line);
@@ -181,7 +187,7 @@ TEST_F(TextFrontEndTest, GuideNeedsSwipingToItsButton) {
 TEST_F(TextFrontEndTest, PushMessagesAndAlerts) {
   launchReturning();
   std::string printed = run(R"(push {"aps": {"alert": "新粉丝"}, "type": 2})");
-  EXPECT_NE(printed.find("[alert] \"新粉丝\" buttons: [再说吧] [去看看]"), std::string::npos)
+  EXPECT_NE(printed.find("[alert 1 of 1] \"新粉丝\" buttons: [再说吧] [去看看]"), std::string::npos)
       << printed;
   // The alert is modal: the screen behind it does not take taps.
   printed = run("tab 1");
@@ -358,6 +364,132 @@ TEST_F(TextFrontEndTest, QuitEndsAndSkipsTheRest) {
   EXPECT_NE(out_.str().find("tap TEXT"), std::string::npos);
   EXPECT_EQ(quits_, 1);
   EXPECT_EQ(rootAs<MainViewController>()->selectedIndex(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A screen with one button that counts its taps, one that opens a screen no
+// subsystem registered, and one that is disabled.
+class ButtonsScreen : public ui::ViewController {
+ public:
+  void viewDidLoad() override {
+    auto make = [this](const std::string& title, double y) {
+      auto button = std::make_shared<ui::Button>(ui::Rect{20, y, 200, 44});
+      button->setTitle(title, ui::ControlState::Normal);
+      view()->addSubview(button);
+      return button;
+    };
+    counter = make("计数", 100);
+    counter->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { ++taps; });
+    missing = make("未登记", 160);
+    missing->addAction(ui::ControlEvent::TouchUpInside, [](ui::Control&) {
+      haldren::ScreenRegistry::create("NotYetBuiltViewController");
+    });
+    disabled = make("不可用", 220);
+    disabled->setEnabled(false);
+  }
+  std::shared_ptr<ui::Button> counter, missing, disabled;
+  int taps = 0;
+};
+
+class TextFrontEndFingerTest : public TextFrontEndTest {
+ protected:
+  std::shared_ptr<ButtonsScreen> openButtons() {
+    launchReturning();
+    auto screen = std::make_shared<ButtonsScreen>();
+    sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(screen, false); });
+    drain();
+    return screen;
+  }
+};
+
+// The driver and the front end play one finger: the same tap reaches the
+// same control, and the same obstacle stops both with the same reason.
+TEST_F(TextFrontEndFingerTest, TheDriverAndTheFrontEndTapAlike) {
+  auto screen = openButtons();
+  ASSERT_TRUE(ui::testing::tapText("计数")) << ui::testing::lastError();
+  EXPECT_EQ(screen->taps, 1);
+  run("tap 计数");
+  EXPECT_EQ(screen->taps, 2);
+
+  // A view laid over the button.
+  auto cover = std::make_shared<ui::View>(ui::Rect{0, 90, 375, 70});
+  cover->setBackgroundColor(ui::Color::white(1));
+  screen->view()->addSubview(cover);
+  EXPECT_FALSE(ui::testing::tap(screen->counter));
+  EXPECT_NE(ui::testing::lastError().find("is covered by View"), std::string::npos)
+      << ui::testing::lastError();
+  const std::string printed = run("tap 计数");
+  EXPECT_NE(printed.find("cannot be tapped there: Label \"计数\" is covered by View"),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(screen->taps, 2);
+}
+
+TEST_F(TextFrontEndFingerTest, ATapThatChangesNothingSaysWhy) {
+  auto screen = openButtons();
+  std::string printed = run("tap 未登记");
+  EXPECT_NE(printed.find("[not built] the screen NotYetBuiltViewController is not registered"),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("the tap on \"未登记\" changed nothing"), std::string::npos) << printed;
+  EXPECT_EQ(screensIn(printed), 0) << printed;
+
+  printed = run("tap 不可用");
+  EXPECT_NE(printed.find("Button \"不可用\" is disabled"), std::string::npos) << printed;
+}
+
+// Alert text fields, plain and secure, from the front end and the driver,
+// read back through textFieldAtIndex; a secure text is masked in the echo.
+TEST_F(TextFrontEndFingerTest, AlertTextFieldsTakeTypingFromBoth) {
+  launchReturning();
+  frontEnd_->setEcho(true);
+  for (auto style : {ui::AlertViewStyle::PlainTextInput, ui::AlertViewStyle::SecureTextInput}) {
+    const bool secure = style == ui::AlertViewStyle::SecureTextInput;
+    SCOPED_TRACE(secure ? "secure" : "plain");
+    auto alert =
+        std::make_shared<ui::AlertView>("请输入交易密码", "", ui::Weak<ui::AlertViewDelegate>(),
+                                        std::string("取消"), std::vector<std::string>{"确定"});
+    alert->setAlertViewStyle(style);
+    sys::RunLoop::main().turn([&] { alert->show(); });
+    drain();
+
+    std::string printed = run("type 0 \"12 34\"");
+    EXPECT_EQ(alert->textFieldAtIndex(0)->text(), "12 34") << printed;
+    EXPECT_NE(printed.find(secure ? "> type 0 •••••" : "> type 0 \"12 34\""), std::string::npos)
+        << printed;
+    EXPECT_EQ(printed.find("12 34") == std::string::npos, secure) << printed;
+    EXPECT_NE(printed.find("field 0" + std::string(secure ? " (secure)" : "")), std::string::npos)
+        << printed;
+
+    ASSERT_TRUE(ui::testing::typeIntoAlert(0, "56")) << ui::testing::lastError();
+    EXPECT_EQ(alert->textFieldAtIndex(0)->text(), "12 3456");
+    EXPECT_FALSE(ui::testing::typeIntoAlert(1, "x"));
+    EXPECT_NE(ui::testing::lastError().find("no text field 1"), std::string::npos);
+    run("alert 取消");
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+  }
+}
+
+TEST_F(TextFrontEndFingerTest, TheHeaderSaysWhenTheAppIsInTheBackground) {
+  launchReturning();
+  std::string printed = run("background");
+  EXPECT_NE(printed.find("| in the background"), std::string::npos) << printed;
+  printed = run("foreground");
+  EXPECT_EQ(printed.find("in the background"), std::string::npos) << printed;
+}
+
+TEST_F(TextFrontEndFingerTest, LongTextsAreShortenedUnlessFull) {
+  auto screen = openButtons();
+  auto label = std::make_shared<ui::Label>(ui::Rect{0, 300, 375, 40});
+  label->setText(std::string(70, 'x'));
+  screen->view()->addSubview(label);
+  std::string printed = run("show");
+  EXPECT_NE(printed.find(std::string(40, 'x') + "… (70 characters)"), std::string::npos) << printed;
+  printed = run("show --full");
+  EXPECT_NE(printed.find(std::string(70, 'x')), std::string::npos) << printed;
 }
 
 }  // namespace

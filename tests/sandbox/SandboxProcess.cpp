@@ -1,5 +1,6 @@
 #include "SandboxProcess.h"
 
+#include <fcntl.h>
 #include <httplib.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 
@@ -109,6 +111,12 @@ bool SandboxProcess::start(const std::vector<std::string>& extraFlags) {
   pid_ = ::fork();
   if (pid_ == 0) {
     ::dup2(out[1], STDOUT_FILENO);
+    const int errors =
+        ::open((folder_ / "stderr.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (errors >= 0) {
+      ::dup2(errors, STDERR_FILENO);
+      ::close(errors);
+    }
     ::close(out[0]);
     ::close(out[1]);
     std::vector<char*> argv;
@@ -147,18 +155,25 @@ void SandboxProcess::stop() {
   port_ = 0;
 }
 
+std::string SandboxProcess::errors() const {
+  std::string text;
+  sys::readFile(folder_ / "stderr.log", text);
+  return text;
+}
+
 Exchange SandboxProcess::postRaw(const std::string& path, const std::string& body,
-                                 const std::optional<std::string>& origin) {
+                                 const std::optional<std::string>& origin,
+                                 const std::string& contentType) {
   httplib::Client client("127.0.0.1", port_);
   client.set_connection_timeout(5);
   client.set_read_timeout(10);
   httplib::Headers headers;
   if (origin) headers.emplace("origin", *origin);
-  return fromResult(client.Post(path.c_str(), headers, body, "text/plain"), settings_, true);
+  return fromResult(client.Post(path.c_str(), headers, body, contentType.c_str()), settings_, true);
 }
 
-Exchange SandboxProcess::command(const sys::Value& firstDic, const sys::Value& secondDic,
-                                 const std::optional<std::string>& origin) {
+std::string SandboxProcess::commandBody(const sys::Value& firstDic,
+                                        const sys::Value& secondDic) const {
   sys::Value pair = sys::Value::array({firstDic, secondDic});
   auto text = sys::JsonText::write(pair).value_or("");
   std::string oneLine;
@@ -167,8 +182,12 @@ Exchange SandboxProcess::command(const sys::Value& firstDic, const sys::Value& s
   }
   auto cipher =
       haldren::StringEncryption().encrypt(oneLine, settings_.commandKey, settings_.commandIV);
-  return postRaw("/center/command", haldren::Base64::base64EncodedString(cipher.value_or("")),
-                 origin);
+  return haldren::Base64::base64EncodedString(cipher.value_or(""));
+}
+
+Exchange SandboxProcess::command(const sys::Value& firstDic, const sys::Value& secondDic,
+                                 const std::optional<std::string>& origin) {
+  return postRaw("/center/command", commandBody(firstDic, secondDic), origin);
 }
 
 Exchange SandboxProcess::command(const std::string& name, int alias, const sys::Value& secondDic) {

@@ -46,7 +46,12 @@ class SandboxProcess {
   std::optional<std::pair<std::string, long long>> login(const std::string& mobile,
                                                          const std::string& password);
   Exchange postRaw(const std::string& path, const std::string& body,
-                   const std::optional<std::string>& origin);
+                   const std::optional<std::string>& origin,
+                   const std::string& contentType = "text/plain");
+  // The body of a command request (Base64 of the cipher of [firstDic, secondDic]).
+  std::string commandBody(const sys::Value& firstDic, const sys::Value& secondDic) const;
+  // What the process wrote on its standard error so far.
+  std::string errors() const;
   Exchange get(const std::string& path);
   Exchange upload(const std::string& bytes, const std::string& fileName);
 

@@ -125,12 +125,18 @@ TEST(GetDeviceIPAdressTest, UnescapingServerText) {
       {R"(\ud83d\ude00)", "\xf0\x9f\x98\x80"},  // a surrogate pair
       {R"(\ud83d)", "\xef\xbf\xbd"},            // a lone surrogate
       {R"(\u41z)", "Az"},                       // up to four hex digits
-      {R"(line\r\nnext)", "line\nnext"},
+      {R"(line\r\nnext)", "line\r\nnext"},
+      {R"(a\\r\\nb)", "a\nb"},  // escaped twice: one line feed
       {R"(say "hi")", R"(say "hi")"},
-      // Backslashes and quotes in a member's text are kept as typed.
-      {R"(a\"b)", R"(a\"b)"},
-      {R"(C:\temp\)", R"(C:\temp\)"},
-      {R"(\n\t)", R"(\n\t)"},
+      {R"(a\"b)", R"(a"b)"},
+      {R"(a\\b)", R"(a\b)"},
+      {R"(a\\nb)", R"(a\nb)"},  // an escaped backslash before "n"
+      {R"(\n\t\r)", "\n\t\r"},
+      {R"(\a\b\f\v)", "\a\b\f\v"},
+      {R"(\101\60\1010)", "A0A0"},  // octal: at most three digits
+      {R"(\351)", "\xc3\xa9"},      // é
+      {R"(\q\中)", "q中"},
+      {R"(C:\temp\)", "C:\temp\\"},  // "\t" a tab; the final backslash kept
       {R"(\uzz)", R"(\uzz)"},
       {"", ""},
       {"\xff", std::nullopt},

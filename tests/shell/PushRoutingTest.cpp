@@ -9,10 +9,13 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Storyboard.h"
 #include "projects/MyInvestmentViewController.h"
+#include "projects/SecKillController.h"
 #include "shell/BaseViewController.h"
 #include "shell/FirstShowController.h"
 #include "shell/MainViewController.h"
+#include "shell/PZNavigationController.h"
 #include "support/ClientFixture.h"
 
 namespace {
@@ -254,6 +257,104 @@ TEST_F(PushRoutingTest, TypeThreeReplacesTheShellWithTabOneSelected) {
   }
   EXPECT_EQ(selectedLooks, 1);
   EXPECT_EQ(fresh->button(), fresh->tabButtons()[1]);
+}
+
+// Every visited tab's root is registered; the first one's new shell takes the
+// others off the window, and they do nothing.
+TEST_F(PushRoutingTest, TypeThreeReplacesTheRootOnceWithEveryTabVisited) {
+  auto shell = startShell();
+  for (int tab : {1, 2, 3}) tapTab(shell, tab);
+  ASSERT_EQ(registered(), 4u);
+  shell.reset();
+  int shellsBuilt = 0;  // every shell builds its first tab from this storyboard
+  ui::Storyboard::registerStoryboard("SecKill", [&shellsBuilt] {
+    ++shellsBuilt;
+    return haldren::tabStoryboard<haldren::SecKillController>()();
+  });
+
+  route(message(3));
+  EXPECT_EQ(shellsBuilt, 1);
+  auto fresh = rootAs<MainViewController>();
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->selectedIndex(), 1);
+  EXPECT_EQ(registered(), 1u);  // the new shell's showing tab root
+}
+
+// One `showController` key serves three targets: closing one must not let a
+// push open a second copy of another that is still open.
+TEST_F(PushRoutingTest, AnOpenTargetStaysGuardedWhileAnotherOpensAndCloses) {
+  startShell();
+  route(message(5));
+  ASSERT_TRUE(std::dynamic_pointer_cast<haldren::MyInvestmentViewController>(topScreen()));
+  route(message(2));
+  ASSERT_TRUE(std::dynamic_pointer_cast<haldren::MyFansViewController>(topScreen()));
+  sys::RunLoop::main().turn([&] { showingNavigation()->popViewController(false); });
+  drain();
+  ASSERT_TRUE(std::dynamic_pointer_cast<haldren::MyInvestmentViewController>(topScreen()));
+
+  route(message(5));
+  EXPECT_EQ(countOnStacks<haldren::MyInvestmentViewController>(), 1) << screenText();
+  EXPECT_EQ(showingNavigation()->viewControllers().size(), 2u);
+}
+
+// However an alert goes, the payload kept for it goes with it.
+TEST_F(PushRoutingTest, AlertPayloadsGoWithTheirAlerts) {
+  struct Case {
+    const char* what;
+    std::function<void(ui::AlertView&)> dismiss;
+  };
+  const std::vector<Case> cases = {
+      {"去看看", [](ui::AlertView& alert) { alert.tapButton("去看看"); }},
+      {"再说吧", [](ui::AlertView& alert) { alert.tapButton("再说吧"); }},
+      {"dismissed by code", [](ui::AlertView& alert) { alert.dismissWithClickedButtonIndex(-1); }},
+      {"taken away without a button", [](ui::AlertView&) { ui::AlertView::dismissAll(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();
+    startShell();
+    receive(message(2));
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(app()->keptAlertPayloads(), 1u);
+    sys::RunLoop::main().turn([&] { c.dismiss(*alerts()[0]); });
+    drain();
+    EXPECT_EQ(app()->keptAlertPayloads(), 0u);
+  }
+}
+
+// Payloads come from outside: one nested far deeper than any real message is
+// refused where it enters, before anything copies or describes it.
+TEST_F(PushRoutingTest, ADeeplyNestedPayloadIsRefused) {
+  auto nested = [](int levels, Value innermost) {
+    Value value = std::move(innermost);
+    for (int i = 0; i < levels; ++i) {
+      Value outer = Value::array();
+      outer.push_back(std::move(value));
+      value = std::move(outer);
+    }
+    return value;
+  };
+  struct Case {
+    const char* what;
+    Value payload;
+    bool kept;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"60 000 levels under a key", message(2), false});
+  cases.back().payload["extra"] = nested(60000, 1);
+  cases.push_back({"20 000 levels as the alert text", message(2), false});
+  cases.back().payload["aps"]["alert"] = nested(20000, "x");
+  cases.push_back({"at the limit", message(2), true});
+  cases.back().payload["extra"] = nested(sys::kMaxNesting - 1, 1);
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();
+    startShell();
+    EXPECT_EQ(receive(c.payload),
+              c.kept ? ui::BackgroundFetchResult::NewData : ui::BackgroundFetchResult::NoData);
+    EXPECT_EQ(pushClient().payloads().size(), c.kept ? 1u : 0u);
+    EXPECT_EQ(alerts().size(), c.kept ? 1u : 0u);
+  }
 }
 
 TEST_F(PushRoutingTest, OnTheSplashOnlyTypeThreeActs) {

@@ -12,6 +12,7 @@
 #include "platform/ui/Dump.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/ui/Driver.h"
 
@@ -86,6 +87,33 @@ class ZoomImageViewTest : public ::testing::Test {
   ui::ImagePtr picture_;
   std::shared_ptr<ZoomImageView> view_;
 };
+
+// The full-screen layer sits on the window, not in the view: it must go when
+// the view leaves the window (its screen replaced, or the view taken out).
+TEST_F(ZoomImageViewTest, TheLayerGoesWithItsView) {
+  auto layersOnWindow = [this] {
+    int count = 0;
+    for (const auto& sub : window_->subviews())
+      count += std::dynamic_pointer_cast<ui::ScrollView>(sub) != nullptr;
+    return count;
+  };
+  // The view inside a screen that the window's root then replaces.
+  auto screen = std::make_shared<ui::ViewController>();
+  window_->setRootViewController(screen);
+  screen->view()->addSubview(view_);
+  open();
+  ASSERT_EQ(layersOnWindow(), 1);
+  window_->setRootViewController(std::make_shared<ui::ViewController>());
+  sys::RunLoop::main().drain();
+  EXPECT_EQ(layersOnWindow(), 0);
+  EXPECT_FALSE(view_->isOpen());
+
+  // Taken out of its superview.
+  window_->addSubview(view_);
+  open();
+  view_->removeFromSuperview();
+  EXPECT_EQ(layersOnWindow(), 0);
+}
 
 TEST_F(ZoomImageViewTest, TakesTouchesAndATapOpensIt) {
   EXPECT_TRUE(view_->isUserInteractionEnabled());

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace sys {
 namespace {
@@ -119,41 +121,74 @@ bool needsQuotes(const std::string& s) {
   return false;
 }
 
-void describeInto(const Value& value, int depth, bool nested, std::string& out) {
-  const std::string indent(static_cast<std::size_t>(depth) * 4, ' ');
+void describeText(const std::string& s, std::string& out) {
+  if (!needsQuotes(s)) {
+    out += s;
+    return;
+  }
+  out += '"';
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+}
+
+// An element of an array or dictionary: texts quoted where needed.
+void describeNestedScalar(const Value& value, std::string& out) {
   if (value.is_string()) {
-    const auto& s = value.get_ref<const std::string&>();
-    if (nested && needsQuotes(s)) {
-      out += '"';
-      for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-      }
-      out += '"';
-    } else {
-      out += s;
-    }
-  } else if (value.is_array()) {
-    out += "(\n";
-    for (std::size_t i = 0; i < value.size(); ++i) {
-      out += indent + "    ";
-      describeInto(value[i], depth + 1, true, out);
-      if (i + 1 < value.size()) out += ',';
-      out += '\n';
-    }
-    out += indent + ")";
-  } else if (value.is_object()) {
-    out += "{\n";
-    for (auto it = value.begin(); it != value.end(); ++it) {
-      out += indent + "    ";
-      describeInto(Value(it.key()), depth + 1, true, out);
-      out += " = ";
-      describeInto(it.value(), depth + 1, true, out);
-      out += ";\n";
-    }
-    out += indent + "}";
+    describeText(value.get_ref<const std::string&>(), out);
   } else {
     out += describe(value);
+  }
+}
+
+// The description form of an array or dictionary, walked with a stack of its
+// open containers: each line's indentation is written straight into `out`.
+void describeContainer(const Value& root, std::string& out) {
+  struct Open {
+    const Value* container;
+    Value::const_iterator next;
+  };
+  std::vector<Open> open;
+  auto start = [&](const Value& container) {
+    out += container.is_array() ? "(\n" : "{\n";
+    open.push_back({&container, container.cbegin()});
+  };
+  // After an element: "," between array elements, ";" after every entry.
+  auto endElement = [&](Open& frame) {
+    ++frame.next;
+    if (frame.container->is_object()) {
+      out += ";\n";
+    } else {
+      if (frame.next != frame.container->cend()) out += ',';
+      out += '\n';
+    }
+  };
+  start(root);
+  while (!open.empty()) {
+    Open& frame = open.back();
+    const std::size_t indent = (open.size() - 1) * 4;
+    const Value& container = *frame.container;
+    if (frame.next == container.cend()) {
+      out.append(indent, ' ');
+      out += container.is_array() ? ')' : '}';
+      open.pop_back();
+      if (!open.empty()) endElement(open.back());
+      continue;
+    }
+    out.append(indent + 4, ' ');
+    if (container.is_object()) {
+      describeText(frame.next.key(), out);
+      out += " = ";
+    }
+    const Value& element = *frame.next;
+    if (element.is_array() || element.is_object()) {
+      start(element);  // `frame` is not used past this point
+      continue;
+    }
+    describeNestedScalar(element, out);
+    endElement(frame);
   }
 }
 
@@ -225,12 +260,24 @@ std::string describe(const Value& value) {
     case Value::value_t::array:
     case Value::value_t::object: {
       std::string out;
-      describeInto(value, 0, false, out);
+      describeContainer(value, out);
       return out;
     }
     default:
       return "";
   }
+}
+
+bool nestingWithin(const Value& value, int levels) {
+  std::vector<std::pair<const Value*, int>> pending{{&value, 1}};
+  while (!pending.empty()) {
+    auto [next, level] = pending.back();
+    pending.pop_back();
+    if (!next->is_structured()) continue;
+    if (level > levels) return false;
+    for (const auto& element : *next) pending.emplace_back(&element, level + 1);
+  }
+  return true;
 }
 
 const Value* find(const Value& object, std::string_view key) {

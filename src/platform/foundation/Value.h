@@ -35,7 +35,15 @@ bool boolValue(const Value& value);
 // The "%@" text of a value: a text as it is, a number in its shortest decimal
 // form, a boolean as 1 or 0, null as "<null>", arrays and dictionaries in the
 // platform's description form.
+// Linear in the length of the text it writes, and without recursion.
 std::string describe(const Value& value);
+
+// How deep a value read from outside may nest (an array or object is one
+// level): deeper values are refused where they enter, as every copy and
+// description of a value walks it level by level.
+inline constexpr int kMaxNesting = 512;
+// Whether `value` nests no deeper than `levels`; checked without recursion.
+bool nestingWithin(const Value& value, int levels = kMaxNesting);
 
 // Member lookup that treats a missing key, a non-object and JSON null alike.
 const Value* find(const Value& object, std::string_view key);

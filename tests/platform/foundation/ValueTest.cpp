@@ -88,3 +88,56 @@ TEST(Lookup, NullCountsAsAbsent) {
 }
 
 }  // namespace
+
+namespace {
+
+sys::Value nestedArrays(int levels) {
+  sys::Value value = 1;
+  for (int i = 0; i < levels; ++i) {
+    sys::Value outer = sys::Value::array();
+    outer.push_back(std::move(value));
+    value = std::move(outer);
+  }
+  return value;
+}
+
+TEST(ValueNestingTest, NestingIsCheckedWithoutRecursion) {
+  EXPECT_TRUE(sys::nestingWithin(sys::Value(1), 0));
+  EXPECT_TRUE(sys::nestingWithin(sys::Value::object(), 1));
+  EXPECT_FALSE(sys::nestingWithin(sys::Value::object(), 0));
+  EXPECT_TRUE(sys::nestingWithin(nestedArrays(512)));
+  EXPECT_FALSE(sys::nestingWithin(nestedArrays(513)));
+  sys::Value wide = {{"a", nestedArrays(3)}, {"b", {{"c", nestedArrays(1)}}}};
+  EXPECT_TRUE(sys::nestingWithin(wide, 4));
+  EXPECT_FALSE(sys::nestingWithin(wide, 3));
+  const sys::Value deep = nestedArrays(200000);
+  EXPECT_FALSE(sys::nestingWithin(deep));
+}
+
+TEST(ValueNestingTest, DescriptionOfNestedContainers) {
+  const sys::Value value = sys::Value::parse(R"({"a": [1, {"b c": "x\"y", "d": []}], "e": {}})");
+  EXPECT_EQ(sys::describe(value),
+            "{\n"
+            "    a = (\n"
+            "        1,\n"
+            "        {\n"
+            "            \"b c\" = \"x\\\"y\";\n"
+            "            d = (\n"
+            "            );\n"
+            "        }\n"
+            "    );\n"
+            "    e = {\n"
+            "    };\n"
+            "}");
+  // Deep values are described level by level, without recursion; the text
+  // grows with the indentation of each line.
+  const std::string deep = sys::describe(nestedArrays(512));
+  std::size_t expected = 1;  // the innermost "1"
+  for (std::size_t level = 0; level < 512; ++level) {
+    // "(\n" + indent of the element + ... + "\n" + indent + ")"
+    expected += 2 + (level + 1) * 4 + 1 + level * 4 + 1;
+  }
+  EXPECT_EQ(deep.size(), expected);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Finger.h"
 #include "support/ui/DriverAction.h"
 
 namespace ui::testing {
@@ -55,84 +56,14 @@ ViewControllerPtr descend(ViewControllerPtr vc) {
   return vc;
 }
 
-// Whether a finger on `v` would reach something that reacts.
-bool tappable(const ViewPtr& v) {
-  for (View* p = v.get(); p; p = p->superviewRaw()) {
-    if (dynamic_cast<Control*>(p)) return true;
-    for (auto& g : p->gestureRecognizers())
-      if (std::dynamic_pointer_cast<TapGestureRecognizer>(g)) return true;
-  }
-  return false;
+// The finger on the key window; its failures become the driver's.
+Finger& finger() {
+  static Finger f;
+  return f;
 }
 
-std::shared_ptr<GestureRecognizer> tapRecognizer(const ViewPtr& hit, int taps) {
-  // A control's own action wins over taps on its ancestors.
-  View* stop = nullptr;
-  for (View* p = hit.get(); p; p = p->superviewRaw())
-    if (dynamic_cast<Control*>(p)) {
-      stop = p;
-      break;
-    }
-  for (View* p = hit.get(); p; p = p->superviewRaw()) {
-    for (auto& g : p->gestureRecognizers()) {
-      auto t = std::dynamic_pointer_cast<TapGestureRecognizer>(g);
-      if (t && t->isEnabled() && t->numberOfTapsRequired() == taps) return t;
-    }
-    if (p == stop) break;
-  }
-  return nullptr;
-}
-
-Control* nearestControl(const ViewPtr& hit) {
-  for (View* p = hit.get(); p; p = p->superviewRaw())
-    if (auto* c = dynamic_cast<Control*>(p)) return c;
-  return nullptr;
-}
-
-// What a finger lands on at the view's centre; nullptr with the reason.
-ViewPtr landing(const ViewPtr& view, Point* where = nullptr) {
-  if (!view) return fail("no view"), nullptr;
-  auto w = window();
-  if (!w) return fail("no key window"), nullptr;
-  if (!alerts().empty())
-    return fail("an alert is showing: " + alerts().back()->describe()), nullptr;
-  if (!sheets().empty()) return fail("an action sheet is showing"), nullptr;
-  if (Application::shared().isIgnoringInteractionEvents())
-    return fail("the application ignores touches"), nullptr;
-  if (!view->isVisibleOnScreen())
-    return fail("not visible: " + view->className() + " \"" + view->displayText() + "\""), nullptr;
-  Point p = view->convertPoint(view->bounds().center(), nullptr);
-  if (where) *where = p;
-  ViewPtr hit = w->hitTest(p);
-  if (!hit) return fail("nothing takes touches at " + toString(p)), nullptr;
-  return hit;
-}
-
-bool deliverTap(const ViewPtr& hit, Point p, int taps) {
-  auto recognizer = tapRecognizer(hit, taps);
-  Control* control = nearestControl(hit);
-  bool fired = false;
-  if (recognizer) {
-    fired = recognizer->fireAt(p);
-    if (fired && recognizer->cancelsTouchesInView()) return true;
-  }
-  if (control) {
-    if (!control->isEnabled()) return fired || fail("control is disabled");
-    control->beginTouch(taps);
-    control->endTouch(true);
-    return true;
-  }
-  if (taps != 1) return fired || fail("no recogniser for " + std::to_string(taps) + " taps");
-  Touch t{p, taps, hit};
-  hit->touchesBegan({t});
-  hit->touchesEnded({t});
-  return true;
-}
-
-ViewPtr scrollTarget(const ViewPtr& view) {
-  for (View* p = view.get(); p; p = p->superviewRaw())
-    if (auto* s = dynamic_cast<ScrollView*>(p)) return sharedOf(static_cast<View*>(s));
-  return nullptr;
+bool byFinger(bool done) {
+  return done || fail(finger().why());
 }
 
 }  // namespace
@@ -272,68 +203,35 @@ std::vector<std::string> visibleTexts(Find f) {
 // --- acting -------------------------------------------------------------------------
 
 bool tap(const ViewPtr& view) {
-  return act([&] {
-    Point p;
-    ViewPtr hit = landing(view, &p);
-    if (!hit) return false;
-    return deliverTap(hit, p, 1);
-  });
+  return act([&] { return byFinger(finger().tap(view)); });
 }
 
 bool tapText(const std::string& text) {
   auto all = findAllText(text);
   if (all.empty()) return fail("no visible view shows \"" + text + "\"");
   for (auto& v : all)
-    if (tappable(v)) return tap(v);
+    if (Finger::reacts(*v)) return tap(v);
   return tap(all.front());
 }
 
 bool tapPoint(Point inWindow) {
-  return act([&] {
-    auto w = window();
-    if (!w) return fail("no key window");
-    if (!alerts().empty()) return fail("an alert is showing");
-    ViewPtr hit = w->hitTest(inWindow);
-    if (!hit) return fail("nothing takes touches there");
-    return deliverTap(hit, inWindow, 1);
-  });
+  return act([&] { return byFinger(finger().tapPoint(inWindow)); });
 }
 
 bool multiTap(const ViewPtr& view, int taps) {
-  return act([&] {
-    Point p;
-    ViewPtr hit = landing(view, &p);
-    if (!hit) return false;
-    return deliverTap(hit, p, taps);
-  });
+  return act([&] { return byFinger(finger().multiTap(view, taps)); });
 }
 
 bool touchDown(const ViewPtr& view) {
-  return act([&] {
-    ViewPtr hit = landing(view);
-    if (!hit) return false;
-    Control* c = nearestControl(hit);
-    if (!c) return fail("not a control");
-    return c->beginTouch() || fail("control does not take touches");
-  });
+  return act([&] { return byFinger(finger().touchDown(view)); });
 }
 
 bool touchMove(const ViewPtr& view, bool inside) {
-  return act([&] {
-    auto* c = dynamic_cast<Control*>(view.get());
-    if (!c || !c->isTracking()) return fail("no touch on this control");
-    c->moveTouch(inside);
-    return true;
-  });
+  return act([&] { return byFinger(finger().touchMove(view, inside)); });
 }
 
 bool touchUp(const ViewPtr& view, bool inside) {
-  return act([&] {
-    auto* c = dynamic_cast<Control*>(view.get());
-    if (!c || !c->isTracking()) return fail("no touch on this control");
-    c->endTouch(inside);
-    return true;
-  });
+  return act([&] { return byFinger(finger().touchUp(view, inside)); });
 }
 
 bool tapBarButton(const std::string& text) {
@@ -349,7 +247,7 @@ bool tapBarButton(const std::string& text) {
     if (i->displayText() != text) continue;
     if (auto custom = i->customView()) {
       // A custom view is tapped as a view (a button inside it, say).
-      if (auto found = findText(text, {custom}); found && tappable(found)) return tap(found);
+      if (auto found = findText(text, {custom}); found && Finger::reacts(*found)) return tap(found);
       return tap(custom);
     }
     return act([&] { return i->tap() || fail("bar item is disabled or has no action"); });
@@ -378,6 +276,8 @@ bool tapTab(int index) {
 }
 
 namespace {
+// The tap that gives the input the keyboard is an action of its own; the
+// keys follow in the next.
 template <class Input>
 bool typeInto(const std::shared_ptr<Input>& input, const std::string& text) {
   if (!input) return fail("no input");
@@ -385,13 +285,7 @@ bool typeInto(const std::shared_ptr<Input>& input, const std::string& text) {
     if (!tap(input)) return false;
     if (!input->isEditing()) return fail("the input did not take the keyboard");
   }
-  return act([&] {
-    bool all = true;
-    for (auto& ch : characters(text))
-      if (!input->insertText(ch)) all = false;
-    if (!all) fail("the delegate refused some keys");
-    return all;
-  });
+  return act([&] { return byFinger(finger().typeKeys(input, text)); });
 }
 }  // namespace
 
@@ -410,36 +304,15 @@ bool typeInto(const std::string& placeholder, const std::string& text) {
 }
 
 bool backspace(const ViewPtr& input, int count) {
-  return act([&] {
-    bool all = true;
-    for (int i = 0; i < count; ++i) {
-      if (auto f = std::dynamic_pointer_cast<TextField>(input))
-        all = f->deleteBackward() && all;
-      else if (auto t = std::dynamic_pointer_cast<TextView>(input))
-        all = t->deleteBackward() && all;
-      else
-        return fail("not a text input");
-    }
-    return all;
-  });
+  return act([&] { return byFinger(finger().backspace(input, count)); });
 }
 
 bool clearText(const ViewPtr& input) {
-  std::size_t n = 0;
-  if (auto f = std::dynamic_pointer_cast<TextField>(input)) n = characters(f->text()).size();
-  if (auto t = std::dynamic_pointer_cast<TextView>(input)) n = characters(t->text()).size();
-  return backspace(input, static_cast<int>(n));
+  return act([&] { return byFinger(finger().clear(input)); });
 }
 
 bool pressReturn(const ViewPtr& input) {
-  return act([&] {
-    if (auto f = std::dynamic_pointer_cast<TextField>(input)) {
-      if (!f->isEditing()) return fail("the field is not editing");
-      return f->pressReturn();
-    }
-    if (auto t = std::dynamic_pointer_cast<TextView>(input)) return t->pressReturn();
-    return fail("not a text input");
-  });
+  return act([&] { return byFinger(finger().pressReturn(input)); });
 }
 
 void dismissKeyboard() {
@@ -456,87 +329,19 @@ std::shared_ptr<Responder> firstResponder() {
 }
 
 bool swipe(const ViewPtr& view, unsigned direction) {
-  bool ok = act([&] {
-    Point p;
-    ViewPtr hit = landing(view, &p);
-    if (!hit) return false;
-    for (View* v = hit.get(); v; v = v->superviewRaw())
-      for (auto& g : v->gestureRecognizers()) {
-        auto s = std::dynamic_pointer_cast<SwipeGestureRecognizer>(g);
-        if (s && s->isEnabled() && (s->direction() & direction)) return s->fireAt(p);
-      }
-    return fail("no swipe recogniser for that direction");
-  });
-  if (ok) return true;
-  auto scroll = std::dynamic_pointer_cast<ScrollView>(scrollTarget(view));
-  if (!scroll || !view || !view->isVisibleOnScreen()) return false;
-  Size s = scroll->bounds().size;
-  Point t;
-  if (direction & SwipeDirection::Left) t = {-s.width, 0};
-  if (direction & SwipeDirection::Right) t = {s.width, 0};
-  if (direction & SwipeDirection::Up) t = {0, -s.height};
-  if (direction & SwipeDirection::Down) t = {0, s.height};
-  return drag(scroll, t);
+  return act([&] { return byFinger(finger().swipe(view, direction)); });
 }
-
-namespace {
-template <class G>
-std::shared_ptr<G> recognizerOn(const ViewPtr& hit) {
-  for (View* v = hit.get(); v; v = v->superviewRaw())
-    for (auto& g : v->gestureRecognizers())
-      if (auto r = std::dynamic_pointer_cast<G>(g); r && r->isEnabled()) return r;
-  return nullptr;
-}
-}  // namespace
 
 bool longPress(const ViewPtr& view) {
-  return act([&] {
-    Point p;
-    ViewPtr hit = landing(view, &p);
-    if (!hit) return false;
-    auto g = recognizerOn<LongPressGestureRecognizer>(hit);
-    if (!g) return fail("no long-press recogniser");
-    g->setLocationInWindow(p);
-    if (!g->fire(GestureState::Began)) return false;
-    sys::RunLoop::main().advance(g->minimumPressDuration());
-    g->fire(GestureState::Ended);
-    return true;
-  });
+  return act([&] { return byFinger(finger().longPress(view)); });
 }
 
 bool pinch(const ViewPtr& view, double scale) {
-  return act([&] {
-    Point p;
-    ViewPtr hit = landing(view, &p);
-    if (!hit) return false;
-    auto g = recognizerOn<PinchGestureRecognizer>(hit);
-    if (!g) return fail("no pinch recogniser");
-    g->setLocationInWindow(p);
-    g->setScale(1);
-    if (!g->fire(GestureState::Began)) return false;
-    g->setScale(scale);
-    g->fire(GestureState::Changed);
-    g->fire(GestureState::Ended);
-    return true;
-  });
+  return act([&] { return byFinger(finger().pinch(view, scale)); });
 }
 
 bool pan(const ViewPtr& view, Point translation) {
-  return act([&] {
-    Point p;
-    ViewPtr hit = landing(view, &p);
-    if (!hit) return false;
-    auto g = recognizerOn<PanGestureRecognizer>(hit);
-    if (!g) return fail("no pan recogniser");
-    g->setLocationInWindow(p);
-    g->setTranslation({0, 0});
-    if (!g->fire(GestureState::Began)) return false;
-    g->setTranslation(translation);
-    g->setLocationInWindow({p.x + translation.x, p.y + translation.y});
-    g->fire(GestureState::Changed);
-    g->fire(GestureState::Ended);
-    return true;
-  });
+  return act([&] { return byFinger(finger().pan(view, translation)); });
 }
 
 std::shared_ptr<ImagePickerController> imagePicker() {
@@ -581,14 +386,7 @@ bool rotate(const ViewPtr& view, double radians) {
 }
 
 bool drag(const std::shared_ptr<ScrollView>& scroll, Point translation, Point velocity) {
-  if (!scroll) return fail("no scroll view");
-  if (!scroll->isVisibleOnScreen()) return fail("the scroll view is not visible");
-  if (!alerts().empty()) return fail("an alert is showing");
-  return act([&] {
-    if (!scroll->isScrollEnabled()) return fail("scrolling is off");
-    scroll->drag(translation, 4, velocity);
-    return true;
-  });
+  return act([&] { return byFinger(finger().drag(scroll, translation, velocity)); });
 }
 
 // --- alerts -------------------------------------------------------------------------
@@ -603,11 +401,13 @@ std::shared_ptr<AlertView> topAlert() {
 }
 
 bool tapAlertButton(const std::string& title) {
-  auto alert = topAlert();
-  if (!alert) return fail("no alert is showing");
-  return act([&] {
-    return alert->tapButton(title) || fail("the alert has no enabled button \"" + title + "\"");
-  });
+  if (!topAlert()) return fail("no alert is showing");
+  return act([&] { return byFinger(finger().answerAlert(title)); });
+}
+
+bool typeIntoAlert(int index, const std::string& text) {
+  if (!topAlert()) return fail("no alert is showing");
+  return act([&] { return byFinger(finger().typeIntoAlert(index, text)); });
 }
 
 std::vector<std::shared_ptr<ActionSheet>> sheets() {

@@ -1,6 +1,7 @@
 #pragma once
-// The screen driver: tests (and the text front end) use the toolkit through
-// it the way a finger would. Namespace ui::testing.
+// The screen driver: tests use the toolkit through it the way a finger
+// would (the finger itself, shared with the text front end, is ui::Finger).
+// Namespace ui::testing.
 //
 //   ui::testing::reset();                      // virtual clock at 0, clean toolkit
 //   auto window = ui::testing::show(rootVC);   // key, visible window with that root
@@ -146,6 +147,9 @@ std::vector<std::shared_ptr<AlertView>> alerts();
 std::shared_ptr<AlertView> topAlert();
 // Taps a button of the top alert by its title.
 bool tapAlertButton(const std::string& title);
+// Types into text field `index` of the top alert (plain or secure input;
+// read back with textFieldAtIndex).
+bool typeIntoAlert(int index, const std::string& text);
 std::vector<std::shared_ptr<ActionSheet>> sheets();
 bool tapSheetButton(const std::string& title);
 bool tapMenuItem(const std::string& title);

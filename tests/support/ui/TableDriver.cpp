@@ -1,5 +1,7 @@
 #include "support/ui/TableDriver.h"
 
+#include "platform/ui/Finger.h"
+
 #include <algorithm>
 
 #include "support/ui/DriverAction.h"
@@ -166,7 +168,10 @@ bool tapItem(const std::shared_ptr<CollectionView>& collection, const IndexPath&
 bool spinPicker(const std::shared_ptr<PickerView>& picker, long row, long component) {
   if (!picker) return fail("no picker");
   if (!reachable(picker)) return false;
-  return act([&] { return picker->spinTo(row, component) || fail("no such row or wheel"); });
+  return act([&] {
+    Finger finger;
+    return finger.pickRow(picker, row, component) || fail(finger.why());
+  });
 }
 
 bool toggle(const std::shared_ptr<Switch>& sw) {

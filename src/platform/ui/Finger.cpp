@@ -1,0 +1,377 @@
+#include "platform/ui/Finger.h"
+
+#include <algorithm>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/UI.h"
+
+namespace ui {
+
+namespace {
+
+std::string describeView(const View& view) {
+  std::string text = view.className();
+  if (!view.displayText().empty()) text += " \"" + view.displayText() + "\"";
+  return text;
+}
+
+std::shared_ptr<TapGestureRecognizer> tapRecognizer(const ViewPtr& hit, int taps) {
+  // A control's own action wins over taps on its ancestors.
+  View* stop = nullptr;
+  for (View* p = hit.get(); p; p = p->superviewRaw()) {
+    if (dynamic_cast<Control*>(p)) {
+      stop = p;
+      break;
+    }
+  }
+  for (View* p = hit.get(); p; p = p->superviewRaw()) {
+    for (auto& g : p->gestureRecognizers()) {
+      auto t = std::dynamic_pointer_cast<TapGestureRecognizer>(g);
+      if (t && t->isEnabled() && t->numberOfTapsRequired() == taps) return t;
+    }
+    if (p == stop) break;
+  }
+  return nullptr;
+}
+
+Control* nearestControl(const ViewPtr& hit) {
+  for (View* p = hit.get(); p; p = p->superviewRaw()) {
+    if (auto* c = dynamic_cast<Control*>(p)) return c;
+  }
+  return nullptr;
+}
+
+template <class G>
+std::shared_ptr<G> recognizerOn(const ViewPtr& hit) {
+  for (View* v = hit.get(); v; v = v->superviewRaw()) {
+    for (auto& g : v->gestureRecognizers()) {
+      if (auto r = std::dynamic_pointer_cast<G>(g); r && r->isEnabled()) return r;
+    }
+  }
+  return nullptr;
+}
+
+std::shared_ptr<ScrollView> scrollAround(const ViewPtr& view) {
+  for (View* p = view.get(); p; p = p->superviewRaw()) {
+    if (auto* s = dynamic_cast<ScrollView*>(p)) {
+      return std::dynamic_pointer_cast<ScrollView>(sharedOf(static_cast<View*>(s)));
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Finger::Finger(std::shared_ptr<Window> window) : window_(std::move(window)) {}
+
+std::shared_ptr<Window> Finger::window() const {
+  return window_ ? window_ : Application::shared().keyWindow();
+}
+
+bool Finger::fail(std::string why) {
+  why_ = std::move(why);
+  return false;
+}
+
+// --- where it lands -------------------------------------------------------------------
+
+Point Finger::touchPoint(const View& view) {
+  const Rect frame = view.frameInWindow();
+  Rect shown = frame;
+  if (const auto w = view.window()) {
+    const Rect b = w->bounds();
+    const double x1 = std::max(frame.origin.x, b.origin.x);
+    const double y1 = std::max(frame.origin.y, b.origin.y);
+    const double x2 = std::min(frame.origin.x + frame.size.width, b.origin.x + b.size.width);
+    const double y2 = std::min(frame.origin.y + frame.size.height, b.origin.y + b.size.height);
+    if (x2 > x1 && y2 > y1) shown = {x1, y1, x2 - x1, y2 - y1};
+  }
+  return {shown.origin.x + shown.size.width / 2, shown.origin.y + shown.size.height / 2};
+}
+
+ViewPtr Finger::landing(const ViewPtr& view, Point* where) {
+  why_.clear();
+  if (!view) return fail("no view"), nullptr;
+  if (!window()) return fail("no key window"), nullptr;
+  if (auto alerts = AlertView::visibleAlerts(); !alerts.empty()) {
+    return fail("an alert is showing: " + alerts.back()->describe()), nullptr;
+  }
+  if (!ActionSheet::visibleSheets().empty()) return fail("an action sheet is showing"), nullptr;
+  if (Application::shared().isIgnoringInteractionEvents()) {
+    return fail("the application ignores touches"), nullptr;
+  }
+  if (!view->isVisibleOnScreen()) return fail("not visible: " + describeView(*view)), nullptr;
+  auto w = view->window();
+  if (!w) return fail("not in a window: " + describeView(*view)), nullptr;
+  const Point p = touchPoint(*view);
+  if (where) *where = p;
+  ViewPtr hit = w->hitTest(p);
+  if (!hit) return fail("nothing takes touches at " + toString(p)), nullptr;
+  // The finger lands on the view, on something inside it, or on a view that
+  // holds it (a label inside a button); anything else lies on top of it.
+  if (hit != view && !hit->isDescendantOf(view.get()) && !view->isDescendantOf(hit.get())) {
+    return fail(describeView(*view) + " is covered by " + describeView(*hit)), nullptr;
+  }
+  return hit;
+}
+
+bool Finger::reacts(const View& view) {
+  for (const View* p = &view; p; p = p->superviewRaw()) {
+    if (dynamic_cast<const Control*>(p) || dynamic_cast<const TableViewCell*>(p) ||
+        dynamic_cast<const CollectionViewCell*>(p)) {
+      return true;
+    }
+    for (auto& g : p->gestureRecognizers()) {
+      if (g->isEnabled() && std::dynamic_pointer_cast<TapGestureRecognizer>(g)) return true;
+    }
+  }
+  return false;
+}
+
+// --- touching -------------------------------------------------------------------------
+
+bool Finger::deliverTap(const ViewPtr& hit, Point p, int taps) {
+  auto recognizer = tapRecognizer(hit, taps);
+  Control* control = nearestControl(hit);
+  bool fired = false;
+  if (recognizer) {
+    fired = recognizer->fireAt(p);
+    if (fired && recognizer->cancelsTouchesInView()) return true;
+  }
+  if (control) {
+    if (!control->isEnabled()) return fired || fail(describeView(*control) + " is disabled");
+    control->beginTouch(taps);
+    control->endTouch(true);
+    return true;
+  }
+  if (taps != 1) return fired || fail("no recogniser for " + std::to_string(taps) + " taps");
+  Touch t{p, taps, hit};
+  hit->touchesBegan({t});
+  hit->touchesEnded({t});
+  return true;
+}
+
+bool Finger::tap(const ViewPtr& view) {
+  return multiTap(view, 1);
+}
+
+bool Finger::multiTap(const ViewPtr& view, int taps) {
+  Point p;
+  ViewPtr hit = landing(view, &p);
+  if (!hit) return false;
+  return deliverTap(hit, p, taps);
+}
+
+bool Finger::tapPoint(Point inWindow) {
+  why_.clear();
+  auto w = window();
+  if (!w) return fail("no key window");
+  if (!AlertView::visibleAlerts().empty()) return fail("an alert is showing");
+  ViewPtr hit = w->hitTest(inWindow);
+  if (!hit) return fail("nothing takes touches at " + toString(inWindow));
+  return deliverTap(hit, inWindow, 1);
+}
+
+bool Finger::touchDown(const ViewPtr& view) {
+  ViewPtr hit = landing(view);
+  if (!hit) return false;
+  Control* c = nearestControl(hit);
+  if (!c) return fail("not a control: " + describeView(*hit));
+  return c->beginTouch() || fail(describeView(*c) + " does not take touches");
+}
+
+bool Finger::touchMove(const ViewPtr& view, bool inside) {
+  why_.clear();
+  auto* c = dynamic_cast<Control*>(view.get());
+  if (!c || !c->isTracking()) return fail("no touch on this control");
+  c->moveTouch(inside);
+  return true;
+}
+
+bool Finger::touchUp(const ViewPtr& view, bool inside) {
+  why_.clear();
+  auto* c = dynamic_cast<Control*>(view.get());
+  if (!c || !c->isTracking()) return fail("no touch on this control");
+  c->endTouch(inside);
+  return true;
+}
+
+bool Finger::longPress(const ViewPtr& view) {
+  Point p;
+  ViewPtr hit = landing(view, &p);
+  if (!hit) return false;
+  auto g = recognizerOn<LongPressGestureRecognizer>(hit);
+  if (!g) return fail("nothing reacts to a long press on " + describeView(*view));
+  g->setLocationInWindow(p);
+  if (!g->fire(GestureState::Began)) return fail("the long press was not taken");
+  auto& loop = sys::RunLoop::main();
+  if (loop.isVirtual()) loop.advance(g->minimumPressDuration());
+  g->fire(GestureState::Ended);
+  return true;
+}
+
+bool Finger::pinch(const ViewPtr& view, double scale) {
+  Point p;
+  ViewPtr hit = landing(view, &p);
+  if (!hit) return false;
+  auto g = recognizerOn<PinchGestureRecognizer>(hit);
+  if (!g) return fail("nothing reacts to a pinch on " + describeView(*view));
+  g->setLocationInWindow(p);
+  g->setScale(1);
+  if (!g->fire(GestureState::Began)) return fail("the pinch was not taken");
+  g->setScale(scale);
+  g->fire(GestureState::Changed);
+  g->fire(GestureState::Ended);
+  return true;
+}
+
+bool Finger::pan(const ViewPtr& view, Point translation) {
+  Point p;
+  ViewPtr hit = landing(view, &p);
+  if (!hit) return false;
+  auto g = recognizerOn<PanGestureRecognizer>(hit);
+  if (!g) return fail("nothing reacts to a pan on " + describeView(*view));
+  g->setLocationInWindow(p);
+  g->setTranslation({0, 0});
+  if (!g->fire(GestureState::Began)) return fail("the pan was not taken");
+  g->setTranslation(translation);
+  g->setLocationInWindow({p.x + translation.x, p.y + translation.y});
+  g->fire(GestureState::Changed);
+  g->fire(GestureState::Ended);
+  return true;
+}
+
+bool Finger::swipe(const ViewPtr& view, unsigned direction) {
+  Point p;
+  ViewPtr hit = landing(view, &p);
+  if (!hit) return false;
+  for (View* v = hit.get(); v; v = v->superviewRaw()) {
+    for (auto& g : v->gestureRecognizers()) {
+      auto s = std::dynamic_pointer_cast<SwipeGestureRecognizer>(g);
+      if (s && s->isEnabled() && (s->direction() & direction)) {
+        return s->fireAt(p) || fail("the swipe was not taken");
+      }
+    }
+  }
+  auto scroll = scrollAround(hit);
+  if (!scroll) return fail("nothing reacts to a swipe on " + describeView(*view));
+  const Size s = scroll->bounds().size;
+  Point t;
+  if (direction & SwipeDirection::Left) t = {-s.width, 0};
+  if (direction & SwipeDirection::Right) t = {s.width, 0};
+  if (direction & SwipeDirection::Up) t = {0, -s.height};
+  if (direction & SwipeDirection::Down) t = {0, s.height};
+  return drag(scroll, t);
+}
+
+bool Finger::drag(const std::shared_ptr<ScrollView>& scroll, Point translation, Point velocity) {
+  why_.clear();
+  if (!scroll) return fail("no scroll view");
+  if (!scroll->isVisibleOnScreen()) return fail("the scroll view is not visible");
+  if (!AlertView::visibleAlerts().empty()) return fail("an alert is showing");
+  if (!scroll->isScrollEnabled()) return fail("scrolling is off");
+  scroll->drag(translation, 4, velocity);
+  return true;
+}
+
+// --- typing ---------------------------------------------------------------------------
+
+template <class Input>
+bool Finger::typeInto(const std::shared_ptr<Input>& input, const std::string& text) {
+  if (!input) return fail("no input");
+  if (!input->isEditing()) {
+    if (!tap(input)) return false;
+    if (!input->isEditing()) return fail("the input did not take the keyboard");
+  }
+  return typeKeys(input, text);
+}
+
+bool Finger::type(const std::shared_ptr<TextField>& field, const std::string& text) {
+  return typeInto(field, text);
+}
+
+bool Finger::type(const std::shared_ptr<TextView>& view, const std::string& text) {
+  return typeInto(view, text);
+}
+
+bool Finger::typeKeys(const ViewPtr& input, const std::string& text) {
+  why_.clear();
+  auto field = std::dynamic_pointer_cast<TextField>(input);
+  auto view = std::dynamic_pointer_cast<TextView>(input);
+  if (!field && !view) return fail("not a text input");
+  bool all = true;
+  for (const auto& key : characters(text)) {
+    if (!(field ? field->insertText(key) : view->insertText(key))) all = false;
+  }
+  return all || fail("the input refused some keys");
+}
+
+bool Finger::backspace(const ViewPtr& input, int count) {
+  why_.clear();
+  auto field = std::dynamic_pointer_cast<TextField>(input);
+  auto view = std::dynamic_pointer_cast<TextView>(input);
+  if (!field && !view) return fail("not a text input");
+  bool all = true;
+  for (int i = 0; i < count; ++i) {
+    all = (field ? field->deleteBackward() : view->deleteBackward()) && all;
+  }
+  return all || fail("the input refused some backspaces");
+}
+
+bool Finger::clear(const ViewPtr& input) {
+  std::size_t n = 0;
+  if (auto f = std::dynamic_pointer_cast<TextField>(input)) n = characters(f->text()).size();
+  if (auto t = std::dynamic_pointer_cast<TextView>(input)) n = characters(t->text()).size();
+  return backspace(input, static_cast<int>(n));
+}
+
+bool Finger::pressReturn(const ViewPtr& input) {
+  why_.clear();
+  if (auto f = std::dynamic_pointer_cast<TextField>(input)) {
+    if (!f->isEditing()) return fail("the field is not editing");
+    return f->pressReturn() || fail("the field did not take the return key");
+  }
+  if (auto t = std::dynamic_pointer_cast<TextView>(input)) {
+    return t->pressReturn() || fail("the text view did not take the line break");
+  }
+  return fail("not a text input");
+}
+
+// --- lists ----------------------------------------------------------------------------
+
+bool Finger::pickRow(const std::shared_ptr<PickerView>& picker, long row, long component) {
+  if (!picker) return fail("no picker");
+  if (!landing(picker)) return false;
+  return picker->spinTo(row, component) || fail("the picker has no row " + std::to_string(row) +
+                                                " in wheel " + std::to_string(component));
+}
+
+// --- alerts ---------------------------------------------------------------------------
+
+bool Finger::answerAlert(const std::string& title) {
+  why_.clear();
+  auto alerts = AlertView::visibleAlerts();
+  if (alerts.empty()) return fail("no alert is showing");
+  auto alert = alerts.back();
+  const auto& titles = alert->buttonTitles();
+  if (std::find(titles.begin(), titles.end(), title) == titles.end()) {
+    return fail("the alert has no button \"" + title + "\"");
+  }
+  return alert->tapButton(title) || fail("the alert's button \"" + title + "\" is disabled");
+}
+
+bool Finger::typeIntoAlert(int index, const std::string& text) {
+  why_.clear();
+  auto alerts = AlertView::visibleAlerts();
+  if (alerts.empty()) return fail("no alert is showing");
+  auto field = alerts.back()->textFieldAtIndex(index);
+  if (!field) return fail("the alert has no text field " + std::to_string(index));
+  if (!field->isEditing() && !field->becomeFirstResponder()) {
+    return fail("the alert's text field did not take the keyboard");
+  }
+  return typeKeys(field, text);
+}
+
+}  // namespace ui
