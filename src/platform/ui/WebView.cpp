@@ -5,6 +5,7 @@
 
 #include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
 
 namespace ui {
 
@@ -52,6 +53,12 @@ std::shared_ptr<ScrollView> WebView::scrollView() {
 }
 
 void WebView::loadRequest(const URLRequest& request) {
+  for (const char* scheme : {"tel:", "sms:", "mailto:"}) {
+    if (request.url.rfind(scheme, 0) == 0) {
+      Application::shared().openURL(request.url);
+      return;
+    }
+  }
   start(request, true);
 }
 
