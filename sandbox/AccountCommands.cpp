@@ -122,6 +122,23 @@ sys::Value login(CommandRequest& request) {
   return answer(0, std::move(session));
 }
 
+// A name as another member sees it: its first character, then one asterisk
+// for every further character.
+std::string maskedName(const std::string& name) {
+  std::string out;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const bool starts = (static_cast<unsigned char>(name[i]) & 0xC0) != 0x80;
+    if (starts) ++characters;
+    if (characters <= 1) {
+      out += name[i];
+    } else if (starts) {
+      out += '*';
+    }
+  }
+  return out;
+}
+
 // The member record as userInfo carries it: every field present, a field the
 // member never filled in as its empty value (null for the texts the member
 // writes, 48 for not verified, 0 for counts).
@@ -135,6 +152,10 @@ sys::Value fullRecord(sys::Value record, bool forOwner) {
   for (const auto& [key, empty] : fields) {
     if (!forOwner && std::string_view(key) == "idCard") continue;
     if (!record.contains(key)) record[key] = empty;
+  }
+  // Another member sees a real name by its first character only.
+  if (!forOwner) {
+    if (auto name = sys::stringAt(record, "realName")) record["realName"] = maskedName(*name);
   }
   return record;
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "CircleMoments.h"
 #include "CommandRegistry.h"
 #include "Ledger.h"
 #include "ProjectCatalogue.h"
@@ -170,10 +171,9 @@ std::size_t characters(const std::string& text) {
   return count;
 }
 
-struct Page {
-  std::int64_t number = 1;
-  std::int64_t size = 10;
-};
+}  // namespace
+
+namespace circle {
 
 std::optional<Page> pageOf(const sys::Value& secondDic) {
   Page page;
@@ -205,13 +205,17 @@ sys::Value momentRow(SandboxStore& store, std::int64_t momentId, std::int64_t us
   return row;
 }
 
+}  // namespace circle
+
+namespace {
+
 // secondDic: token, userId, [shareType, sts], page, size. The moments of the
 // members the member follows and his own, newest first; element 1 `number`
 // and `totalNumber`, rows from element 2.
 sys::Value momentsList(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
-  auto page = pageOf(request.secondDic);
+  auto page = circle::pageOf(request.secondDic);
   if (!page) return answer(kBadParameter);
 
   Database& db = request.store.database();
@@ -229,7 +233,7 @@ sys::Value momentsList(CommandRequest& request) {
     auto record = sys::JsonText::read(rows.text(3));
     if (!record) throw DatabaseError("a stored moment is malformed");
     result.push_back(
-        momentRow(request.store, rows.integer(0), rows.integer(1), rows.text(2), *record));
+        circle::momentRow(request.store, rows.integer(0), rows.integer(1), rows.text(2), *record));
   }
   result[1]["number"] = result.size() - 2;
   result[1]["totalNumber"] = total;

@@ -119,7 +119,8 @@ std::optional<Flags> parse(int argc, char** argv) {
 }
 
 // The client's settings file pointed at this server: every key of `source`
-// kept as it is, the four addresses replaced.
+// kept as it is, the four addresses replaced, the address book's sample file
+// named by its full path.
 bool writeClientConfig(const std::filesystem::path& source, const std::filesystem::path& target,
                        int port) {
   std::string bytes;
@@ -131,6 +132,12 @@ bool writeClientConfig(const std::filesystem::path& source, const std::filesyste
   config["uploadURL"] = base + "/center/uploadFile";
   config["pictureServer"] = base;
   config["webServer"] = base;
+  // A file the settings name relative to their own folder stays the same file.
+  if (auto book = sys::stringAt(config, "addressBookFile");
+      book && !book->empty() && std::filesystem::path(*book).is_relative()) {
+    config["addressBookFile"] =
+        std::filesystem::absolute(source.parent_path() / *book).lexically_normal().string();
+  }
   return sys::writeFileAtomically(target, config.dump(2) + "\n");
 }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "account/SessionKeys.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Screen.h"
 #include "shell/FadingAlertLabel.h"
 
@@ -11,6 +13,11 @@ namespace haldren {
 
 void AccountFormController::touchesBegan(const std::vector<ui::Touch>& /*touches*/) {
   closeKeyboard();
+}
+
+bool AccountFormController::textFieldShouldReturn(ui::TextField& field) {
+  field.resignFirstResponder();
+  return true;
 }
 
 void AccountFormController::closeKeyboard() {
@@ -90,9 +97,30 @@ void AccountFormController::addAvailabilityViews(
   icon->setHidden(true);
   row.addSubview(icon);
   indicator = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::Gray);
-  indicator->setFrame(ui::Rect(right - 80, 5, 40, 40));
+  indicator->setFrame(ui::Rect(right - 80, 10, 40, 40));
   indicator->setHidesWhenStopped(true);
   row.addSubview(indicator);
+}
+
+std::shared_ptr<SettingImageView> AccountFormController::addNumberLabelRow() {
+  const double W = ui::Screen::main().bounds().width();
+  auto row = std::make_shared<SettingImageView>(ui::Rect(0, 74, W, 50), "认证号码",
+                                                SessionKeys::username(), false, 80);
+  row->rightLabel()->setFrame(ui::Rect(100, 0, W - 120, 50));
+  row->rightLabel()->setFont(ui::Font::system(14));
+  row->rightLabel()->setTextColor(ui::Color::gray());
+  view()->addSubview(row);
+  return row;
+}
+
+void AccountFormController::showSending(ui::View& button, ui::ActivityIndicatorView& spinner,
+                                        bool sending) {
+  button.setUserInteractionEnabled(!sending);
+  if (sending) {
+    spinner.startAnimating();
+  } else {
+    spinner.stopAnimating();
+  }
 }
 
 void AccountFormController::useBackTitle() {

@@ -15,15 +15,19 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextField.h"
 #include "shell/BaseButton.h"
 #include "shell/BaseViewController.h"
 #include "shell/SettingImageView.h"
 
 namespace haldren {
 
-class AccountFormController : public BaseViewController {
+class AccountFormController : public BaseViewController, public ui::TextFieldDelegate {
  public:
   void touchesBegan(const std::vector<ui::Touch>& touches) override;
+  // The return key closes the keyboard of the field that returns (the
+  // screen is the delegate of its plain fields).
+  bool textFieldShouldReturn(ui::TextField& field) override;
 
   const std::shared_ptr<ui::Label>& alertLabel() const { return alertLabel_; }
 
@@ -67,6 +71,12 @@ class AccountFormController : public BaseViewController {
   // spinner at the right end of `row`.
   void addAvailabilityViews(SettingImageView& row, std::shared_ptr<ui::ImageView>& icon,
                             std::shared_ptr<ui::ActivityIndicatorView>& indicator);
+
+  // The row "认证号码" with the stored `username` in grey 14-point type,
+  // 74 points below the top.
+  std::shared_ptr<SettingImageView> addNumberLabelRow();
+  // While a command is out: `button` takes no taps and `spinner` runs.
+  static void showSending(ui::View& button, ui::ActivityIndicatorView& spinner, bool sending);
 
   // A screen pushed on top of this one shows the back button "返回".
   void useBackTitle();

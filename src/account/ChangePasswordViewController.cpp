@@ -15,6 +15,7 @@ void ChangePasswordViewController::viewDidLoad() {
   oldPassword_ =
       NextViewController::passwordField(ui::Rect(10, 80, W - 20, 44), "请输入原始密码", pswdType_);
   view()->addSubview(NextViewController::line(79));
+  oldPassword_->setDelegate(ui::Weak<ui::TextFieldDelegate>(this));
   view()->addSubview(oldPassword_);
   view()->addSubview(NextViewController::line(124));
 

@@ -84,12 +84,7 @@ void ConfirmViewController::getBindVerifyAction() {
 
 void ConfirmViewController::setSending(bool sending) {
   sending_ = sending;
-  confirmBtn_->setUserInteractionEnabled(!sending);
-  if (sending) {
-    spinner_->startAnimating();
-  } else {
-    spinner_->stopAnimating();
-  }
+  showSending(*confirmBtn_, *spinner_, sending);
 }
 
 void ConfirmViewController::confirmAction() {

@@ -130,12 +130,8 @@ void FinishRegisterViewController::tapAction() {
 
 void FinishRegisterViewController::setSending(bool sending) {
   sending_ = sending;
+  showSending(*finishBtn_, *spinner_, sending);
   updateFinishButton();
-  if (sending) {
-    spinner_->startAnimating();
-  } else {
-    spinner_->stopAnimating();
-  }
 }
 
 void FinishRegisterViewController::finishAction() {

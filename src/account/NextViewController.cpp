@@ -69,6 +69,9 @@ void NextViewController::viewDidLoad() {
   repeatNewPassword_ = passwordField(ui::Rect(10, 125, W - 20, 44), "重复新密码", pswdType_);
   view()->addSubview(repeatNewPassword_);
   view()->addSubview(line(169));
+  for (const auto& field : {fristPassword_, repeatNewPassword_}) {
+    field->setDelegate(ui::Weak<ui::TextFieldDelegate>(this));
+  }
 
   hintLabel_ = std::make_shared<ui::Label>(ui::Rect(10, 175, W - 20, 20));
   hintLabel_->setText(pswdType_ == 1 ? "*密码为6~20位，必须包含字母与数字" : "*密码必须为6位数字");

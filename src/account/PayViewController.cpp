@@ -64,12 +64,7 @@ void PayViewController::viewDidLoad() {
 
 void PayViewController::setSending(bool sending) {
   sending_ = sending;
-  confirmBtn_->setUserInteractionEnabled(!sending);
-  if (sending) {
-    spinner_->startAnimating();
-  } else {
-    spinner_->stopAnimating();
-  }
+  showSending(*confirmBtn_, *spinner_, sending);
 }
 
 void PayViewController::confirmPayPswdAction() {

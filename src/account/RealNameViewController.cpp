@@ -63,8 +63,10 @@ void RealNameViewController::viewDidLoad() {
     nameText_->setPlaceholder("请输入姓名");
     IDcardText_ = std::make_shared<ui::TextField>(secondFrame);
     IDcardText_->setPlaceholder("请输入身份证号");
-    panel->addSubview(nameText_);
-    panel->addSubview(IDcardText_);
+    for (const auto& field : {nameText_, IDcardText_}) {
+      field->setDelegate(ui::Weak<ui::TextFieldDelegate>(this));
+      panel->addSubview(field);
+    }
   }
   view()->addSubview(panel);
 

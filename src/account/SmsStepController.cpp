@@ -15,12 +15,7 @@ void SmsStepController::viewDidLoad() {
   const double W = ui::Screen::main().bounds().width();
   setTitle(screenTitle());
 
-  numberRow_ = std::make_shared<SettingImageView>(ui::Rect(0, 74, W, 50), "认证号码",
-                                                  SessionKeys::username(), false, 80);
-  numberRow_->rightLabel()->setFrame(ui::Rect(100, 0, W - 120, 50));
-  numberRow_->rightLabel()->setFont(ui::Font::system(14));
-  numberRow_->rightLabel()->setTextColor(ui::Color::gray());
-  view()->addSubview(numberRow_);
+  numberRow_ = addNumberLabelRow();
 
   codeRow_ = std::make_shared<SettingImageView>(ui::Rect(0, 124, W, 50), std::nullopt, std::nullopt,
                                                 true, 0);

@@ -1,8 +1,38 @@
 #include "circle/AddressBookViewController.h"
 
+#include "circle/AddressBookCell.h"
+#include "circle/AddressBookUserCell.h"
+#include "circle/CircleSupport.h"
+#include "platform/foundation/JsonText.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PercentEscape.h"
+#include "platform/foundation/Transliteration.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/AddressBook.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Text.h"
+#include "shell/PZDataService.h"
 
 namespace haldren {
+
+namespace {
+
+std::string replacedAll(std::string text, const std::string& what) {
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at)) {
+    text.erase(at, what.size());
+  }
+  return text;
+}
+
+// The name of a person: the composite name, else "first last", else the
+// first name alone (which may be missing).
+std::optional<std::string> nameOf(const services::AddressBookPerson& person) {
+  if (person.compositeName) return person.compositeName;
+  if (person.lastName) return person.firstName.value_or("") + " " + *person.lastName;
+  return person.firstName;
+}
+
+}  // namespace
 
 AddressBookViewController::AddressBookViewController() {
   setHidesBottomBarWhenPushed(true);
@@ -12,10 +42,282 @@ AddressBookViewController::~AddressBookViewController() {
   sys::UserDefaults::standard().setString(kShowControllerKey, "");
 }
 
+std::int64_t AddressBookViewController::owner() const {
+  return sys::integerValue(CircleSupport::userId());
+}
+
 void AddressBookViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
   setTitle("通讯录");
+  openStoreMedia();
+  downloadContractArray_ = queryData();
+  createTableView();
+  address();
   sys::UserDefaults::standard().setString(kShowControllerKey, "AddressBookViewController");
+}
+
+void AddressBookViewController::openStoreMedia() {
+  context_ = RegisteredContactsStore::openStoreMedia();
+}
+
+sys::Value AddressBookViewController::queryData() {
+  return context_->queryData(owner());
+}
+
+void AddressBookViewController::addData(const sys::Value& row) {
+  context_->addData(owner(), row);
+}
+
+void AddressBookViewController::createTableView() {
+  const auto screen = ui::Screen::main().bounds();
+  indicator_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::WhiteLarge);
+  indicator_->setFrame({view()->frame().width() / 2 - 20, screen.height() / 2 - 80, 80, 80});
+  indicator_->setBackgroundColor(ui::Color::black());
+  indicator_->setCornerRadius(5);
+  indicator_->setAlpha(0.8);
+  tableView_ = std::make_shared<ui::TableView>(ui::Rect(0, 0, screen.width(), screen.height() - 64),
+                                               ui::TableViewStyle::Grouped);
+  tableView_->setDataSource(this);
+  tableView_->setDelegate(this);
+  tableView_->registerCellFactory(AddressBookCell::kIdentifier,
+                                  [] { return std::make_shared<AddressBookCell>(); });
+  tableView_->registerCellFactory(AddressBookUserCell::kIdentifier,
+                                  [] { return std::make_shared<AddressBookUserCell>(); });
+  view()->addSubview(tableView_);
+  view()->addSubview(indicator_);
+  tipLabel_ = std::make_shared<ui::Label>(ui::Rect(20, -40, screen.width() - 40, 40));
+  tipLabel_->setBackgroundColor(ui::Color::black());
+  tipLabel_->setTextColor(ui::Color::whiteColor());
+  tipLabel_->setTextAlignment(ui::TextAlignment::Center);
+  tipLabel_->setText("发送成功");
+  tipLabel_->setAlpha(0.5);
+  tipLabel_->setCornerRadius(5);
+  view()->addSubview(tipLabel_);
+  keyArray_ = {""};
+  for (char letter = 'A'; letter <= 'Z'; ++letter) keyArray_.emplace_back(1, letter);
+  keyArray_.push_back(kOtherKey);
+}
+
+void AddressBookViewController::address() {
+  dataSource_.clear();
+  addressBooks_ = services::AddressBook::create();
+  // The answer may come much later: the screen carries on then, if it is
+  // still there.
+  std::weak_ptr<AddressBookViewController> weak =
+      std::static_pointer_cast<AddressBookViewController>(shared_from_this());
+  addressBooks_->requestAccess([weak](bool granted) {
+    if (auto screen = weak.lock()) screen->readPeople(granted);
+  });
+}
+
+void AddressBookViewController::readPeople(bool granted) {
+  dataSource_.clear();
+  if (granted) {
+    for (const auto& person : addressBooks_->copyAllPeople()) {
+      Model model;
+      model.name = nameOf(person);
+      if (!person.phoneNumbers.empty()) model.tel = person.phoneNumbers.back();
+      dataSource_.push_back(std::move(model));
+    }
+  }
+  getAdressBook();
+}
+
+void AddressBookViewController::getAdressBook() {
+  const auto n = static_cast<long long>(dataSource_.size());
+  auto& defaults = sys::UserDefaults::standard();
+  std::optional<long long> stored;
+  if (auto value = defaults.objectForKey(kDataSourceCountKey)) stored = sys::integerValue(*value);
+  defaults.setString(kDataSourceCountKey, std::to_string(n));
+
+  enum class Visit { First, SameOrFewer, More };
+  const Visit visit = !stored                   ? Visit::First
+                      : (*stored >= n && n > 0) ? Visit::SameOrFewer
+                                                : Visit::More;
+  userSource_.clear();
+  dictionary_ = sys::Value::object();
+  for (long long i = n - 1; i >= 0; --i) {
+    Model& contact = dataSource_[static_cast<std::size_t>(i)];
+    std::string name = contact.name.value_or("");
+    if (name.empty()) {
+      if (visit == Visit::SameOrFewer) continue;
+      name = kNameless;
+    }
+    const std::string encoded = sys::addingPercentEscapes(name);
+    if (!contact.tel) continue;
+    contact.tel = cleanNumber(*contact.tel);
+    const std::string& number = *contact.tel;
+    const std::size_t length = ui::utf16Length(number);
+    const bool listed = length != 3 && length != 6;
+    if (listed) userSource_.emplace_back(name, number);
+    const bool uploaded = visit == Visit::More ? i >= stored.value_or(0) : listed;
+    if (uploaded) dictionary_[encoded] = number;
+  }
+  uploadContracts();
+  getGroupContracts(userSource_);
+  tableView_->reloadData();
+}
+
+std::string AddressBookViewController::cleanNumber(std::string number) {
+  return replacedAll(replacedAll(replacedAll(std::move(number), "-"), " "), "+86");
+}
+
+void AddressBookViewController::uploadContracts() {
+  indicator_->startAnimating();
+  const std::string contact = sys::JsonText::write(dictionary_).value_or("{}");
+  sys::Log::write("contract=" + std::to_string(dictionary_.size()) + " contacts");
+  sys::Value secondDic = sys::Value::object();
+  secondDic["token"] = CircleSupport::token();
+  secondDic["userId"] = CircleSupport::userId();
+  secondDic["contact"] = contact;
+  auto self = std::static_pointer_cast<AddressBookViewController>(shared_from_this());
+  PZDataService::send(
+      Command::uploadContacts, secondDic,
+      [self](const std::optional<sys::Value>& answer) {
+        const auto code = CircleSupport::returnCode(answer);
+        sys::Log::write("上传通讯录:" + (code ? std::to_string(*code) : std::string("(null)")));
+        if (code != 0) CircleSupport::showFailure(answer);
+        self->downloadContracts();
+      },
+      [self](const net::Error& error) {
+        sys::Log::write("error:" + error.message);
+        self->indicator_->stopAnimating();
+      });
+}
+
+void AddressBookViewController::downloadContracts() {
+  sys::Value secondDic = sys::Value::object();
+  secondDic["token"] = CircleSupport::token();
+  secondDic["userId"] = CircleSupport::userId();
+  auto self = std::static_pointer_cast<AddressBookViewController>(shared_from_this());
+  PZDataService::send(
+      Command::downloadContacts, secondDic,
+      [self](const std::optional<sys::Value>& answer) {
+        self->indicator_->stopAnimating();
+        if (CircleSupport::returnCode(answer) != 0) {
+          CircleSupport::showFailure(answer);
+          return;
+        }
+        std::string listIds;
+        sys::Value rows = sys::Value::array();
+        for (const auto& row : CircleSupport::rowsFrom(answer, 1)) {
+          if (!row.is_object()) continue;
+          if (const sys::Value* listId = sys::find(row, "listId")) {
+            listIds += (listIds.empty() ? "" : ",") + sys::describe(*listId);
+          }
+          rows.push_back(row);
+          self->addData(row);
+        }
+        self->downloadContractArray_ = std::move(rows);
+        sys::Log::write("dataArray=" + std::to_string(self->downloadContractArray_.size()) +
+                        " registered contacts");
+        self->tableView_->reloadData();
+        if (!listIds.empty()) self->feedbackContacts(listIds);
+      },
+      [self](const net::Error& error) {
+        self->indicator_->stopAnimating();
+        sys::Log::write("error:" + error.message);
+      });
+}
+
+void AddressBookViewController::feedbackContacts(const std::string& listIds) {
+  sys::Value secondDic = sys::Value::object();
+  secondDic["token"] = CircleSupport::token();
+  secondDic["userId"] = CircleSupport::userId();
+  secondDic["listId"] = listIds;
+  PZDataService::send(
+      Command::feedbackContacts, secondDic,
+      [](const std::optional<sys::Value>& answer) {
+        const auto code = CircleSupport::returnCode(answer);
+        sys::Log::write("通讯录反馈=" + (code ? std::to_string(*code) : std::string("(null)")));
+      },
+      [](const net::Error& error) { sys::Log::write("error=" + error.message); });
+}
+
+bool AddressBookViewController::IsChinese(const std::string& text) {
+  const auto units = ui::toCodePoints(text);
+  if (units.empty()) return false;
+  return units.front() >= 0x4E00 && units.front() <= 0x9FFF;
+}
+
+std::string AddressBookViewController::sectionKey(const std::string& name) {
+  if (name.empty()) return kOtherKey;
+  char first = name.front();
+  if (IsChinese(name)) {
+    const std::string latin = sys::latinLetters(name);
+    first = latin.empty() ? '\0' : latin.front();
+  }
+  if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
+  if (first >= 'A' && first <= 'Z') return std::string(1, first);
+  return kOtherKey;
+}
+
+void AddressBookViewController::getGroupContracts(const std::vector<Pair>& pairs) {
+  contractsDic_.clear();
+  for (const auto& key : keyArray_) contractsDic_[key];
+  for (const auto& pair : pairs) contractsDic_[sectionKey(pair.first)].push_back(pair);
+  std::size_t sections = 0;
+  for (const auto& [key, list] : contractsDic_) sections += list.empty() ? 0 : 1;
+  sys::Log::write("contractsDic=" + std::to_string(pairs.size()) + " contacts in " +
+                  std::to_string(sections) + " sections");
+}
+
+long AddressBookViewController::numberOfSections(ui::TableView&) {
+  return static_cast<long>(keyArray_.size());
+}
+
+long AddressBookViewController::numberOfRowsInSection(ui::TableView&, long section) {
+  if (section == 0) return static_cast<long>(downloadContractArray_.size());
+  const auto it = contractsDic_.find(keyArray_.at(static_cast<std::size_t>(section)));
+  return it == contractsDic_.end() ? 0 : static_cast<long>(it->second.size());
+}
+
+std::optional<std::string> AddressBookViewController::titleForHeaderInSection(ui::TableView&,
+                                                                              long section) {
+  return keyArray_.at(static_cast<std::size_t>(section));
+}
+
+std::optional<double> AddressBookViewController::heightForRowAtIndexPath(ui::TableView&,
+                                                                         const ui::IndexPath&) {
+  return 60.0;
+}
+
+std::shared_ptr<ui::TableViewCell> AddressBookViewController::cellForRowAtIndexPath(
+    ui::TableView& table, const ui::IndexPath& path) {
+  auto self = std::static_pointer_cast<AddressBookViewController>(shared_from_this());
+  if (path.section == 0) {
+    auto cell = std::static_pointer_cast<AddressBookCell>(
+        table.dequeueReusableCell(AddressBookCell::kIdentifier, path));
+    const sys::Value& row = downloadContractArray_.at(static_cast<std::size_t>(path.row));
+    const sys::Value contactId = row.value("contactId", sys::Value());
+    cell->numlab()->setText(CircleSupport::decoded(row.value("name", sys::Value())));
+    cell->setShareUserId(contactId);
+    cell->setMobileNum(CircleSupport::decoded(row.value("mobileNbr", sys::Value())));
+    cell->setIsSubscribe(row.value("isSubscribe", sys::Value()));
+    cell->tellab()->setText("TessaroID:" + sys::describe(contactId));
+    std::weak_ptr<AddressBookViewController> weak = self;
+    cell->setOnFollowChanged([weak](std::int64_t member, std::int64_t state) {
+      auto screen = weak.lock();
+      if (!screen) return;
+      // The row keeps the new state, so a scroll does not bring the old one back.
+      for (auto& row : screen->downloadContractArray_) {
+        if (sys::integerValue(row.value("contactId", sys::Value())) == member) {
+          row["isSubscribe"] = state;
+        }
+      }
+    });
+    cell->setNeedsLayout();
+    return cell;
+  }
+  auto cell = std::static_pointer_cast<AddressBookUserCell>(
+      table.dequeueReusableCell(AddressBookUserCell::kIdentifier, path));
+  const auto& pair = contractsDic_.at(keyArray_.at(static_cast<std::size_t>(path.section)))
+                         .at(static_cast<std::size_t>(path.row));
+  cell->setAbvc(self);
+  cell->numLabel()->setText(pair.first);
+  cell->setMobileNbr(pair.second);
+  cell->setNeedsLayout();
+  return cell;
 }
 
 }  // namespace haldren

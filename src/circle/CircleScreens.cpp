@@ -4,8 +4,11 @@
 #include "circle/CircleCell.h"
 #include "circle/CircleViewController.h"
 #include "circle/ConversationListPlaceholder.h"
+#include "circle/MemberPages.h"
 #include "circle/MomentsController.h"
+#include "circle/MyAttentionViewController.h"
 #include "circle/MyFansViewController.h"
+#include "circle/MyPubViewController.h"
 #include "circle/PublishingViewController.h"
 #include "platform/ui/Storyboard.h"
 #include "shell/PZNavigationController.h"
@@ -20,6 +23,13 @@ void registerCircleScreens() {
                                 ScreenRegistry::plain<AddressBookViewController>());
   ScreenRegistry::registerClass("MyFansViewController",
                                 ScreenRegistry::plain<MyFansViewController>());
+  ScreenRegistry::registerClass("MyAttentionViewController",
+                                ScreenRegistry::plain<MyAttentionViewController>());
+  ScreenRegistry::registerClass("MyPubViewController",
+                                ScreenRegistry::plain<MyPubViewController>());
+  // A member's page: own id → own home page, any other → profile (MemberPages).
+  ScreenRegistry::registerClass("HomePageController", MemberPages::homePageFactory());
+  ScreenRegistry::registerClass("ProfileViewController", MemberPages::profileFactory());
   ScreenRegistry::registerClass("MomentsController", ScreenRegistry::plain<MomentsController>());
   ScreenRegistry::registerClass("PublishingViewController",
                                 ScreenRegistry::plain<PublishingViewController>());

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "account/LoginViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
@@ -54,6 +55,22 @@ class AccountFormFixture : public support::ClientFixture {
     // The start-up's bid limits are stored before a test looks at the store.
     ASSERT_TRUE(waitFor([] { return sys::UserDefaults::standard().contains("controlLine"); }));
     drain();
+  }
+
+  // Start-up without a session, the tab shell.
+  void startLoggedOut() {
+    launchReturning();
+    ASSERT_TRUE(waitForRoot<haldren::MainViewController>());
+    ASSERT_TRUE(waitFor([] { return sys::UserDefaults::standard().contains("controlLine"); }));
+    drain();
+  }
+  // The Mine tab's login button: the login screen on top.
+  std::shared_ptr<haldren::LoginViewController> openLoginScreen() {
+    EXPECT_TRUE(ui::testing::tapText("更多"));
+    EXPECT_TRUE(ui::testing::tapText("登录"));
+    auto login = std::dynamic_pointer_cast<haldren::LoginViewController>(topScreen());
+    EXPECT_TRUE(login) << screenText();
+    return login;
   }
 
   // Pushes `screen` onto the showing stack as a member's tap would.

@@ -23,17 +23,11 @@ class ForgetLoginPasswordTest : public accounttest::AccountFormFixture {
  protected:
   void SetUp() override {
     AccountFormFixture::SetUp();
-    launchReturning();
-    ASSERT_TRUE(waitForRoot<haldren::MainViewController>());
-    ASSERT_TRUE(waitFor([] { return sys::UserDefaults::standard().contains("controlLine"); }));
-    drain();
+    startLoggedOut();
   }
 
   std::shared_ptr<ForgetPasswordViewController> openStep1() {
-    EXPECT_TRUE(drive::tapText("更多"));
-    EXPECT_TRUE(drive::tapText("登录"));
-    login_ = std::dynamic_pointer_cast<LoginViewController>(topScreen());
-    EXPECT_TRUE(login_);
+    login_ = openLoginScreen();
     EXPECT_TRUE(drive::tap(login_->forgetPasswordBtn()));
     return std::dynamic_pointer_cast<ForgetPasswordViewController>(topScreen());
   }

@@ -188,3 +188,41 @@ TEST_F(ForgetPayPasswordTest, Step2ChecksAndRefusals) {
 }
 
 }  // namespace
+
+namespace {
+
+using accounttest::answer;
+using accounttest::codeAnswer;
+using support::ScriptedAnswer;
+namespace drive = ui::testing;
+
+class ForgetLoginPasswordViewTest : public accounttest::AccountFormFixture {};
+
+// The same road for the login password (type 1): code type 2, pswdType 49,
+// and no length rule on the new password.
+TEST_F(ForgetLoginPasswordViewTest, TypeOneResetsTheLoginPassword) {
+  startLoggedIn();
+  auto step1 =
+      openFromOpener<haldren::ForgetPasswordController>("ForgetPasswordController", {{"type", 1}});
+  ASSERT_TRUE(step1);
+  auto view = step1->forgetView();
+  server().setAnswer("phoneVerifyCode", ScriptedAnswer::enciphered(codeAnswer("271828")));
+  tapUntil(view->getVerifyBtn(), [&] { return view->verifyStr() == "271828"; });
+  EXPECT_EQ(received("phoneVerifyCode")[0].secondDic["type"], 2);
+  retype(view->identifyField(), "271828");
+  ASSERT_TRUE(drive::tap(view->nextBtn()));
+  auto step2 = std::dynamic_pointer_cast<haldren::NextPasswordController>(topScreen());
+  ASSERT_TRUE(step2);
+  auto next = step2->nextView();
+  EXPECT_EQ(next->pwdField1()->keyboardType(), ui::KeyboardType::Default);
+  server().setAnswer("findPassword", ScriptedAnswer::enciphered(answer(0)));
+  retype(next->pwdField1(), "a");
+  retype(next->pwdField2(), "a");
+  tapUntil(next->nextBtn(), [&] { return alertShown(); });
+  auto sent = received("findPassword");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].secondDic["pswdType"], 49);
+  advance(60);
+}
+
+}  // namespace

@@ -104,6 +104,10 @@ TEST_F(RealNameTest, EmptyFieldsAndRefusalsKeepTheForm) {
     EXPECT_EQ(shownMessage(form->alertLabel()), "请输入姓名和身份证");
   }
   EXPECT_TRUE(received("credentialIdentify").empty());
+  // The return key closes the keyboard.
+  ASSERT_TRUE(drive::tap(form->nameText()));
+  EXPECT_TRUE(drive::pressReturn(form->nameText()));
+  EXPECT_FALSE(drive::firstResponder());
 
   sys::UserDefaults::standard().setInteger("isCheck", 48);
   server().setAnswer("credentialIdentify", ScriptedAnswer::enciphered(answer(10)));

@@ -32,18 +32,12 @@ class RegistrationTest : public accounttest::AccountFormFixture {
  protected:
   void SetUp() override {
     AccountFormFixture::SetUp();
-    launchReturning();
-    ASSERT_TRUE(waitForRoot<haldren::MainViewController>());
-    ASSERT_TRUE(waitFor([] { return sys::UserDefaults::standard().contains("controlLine"); }));
-    drain();
+    startLoggedOut();
   }
 
   // The login screen on the Mine tab, then its "注册".
   std::shared_ptr<RegisterViewController> openRegistration() {
-    EXPECT_TRUE(drive::tapText("更多"));
-    EXPECT_TRUE(drive::tapText("登录"));
-    login_ = std::dynamic_pointer_cast<LoginViewController>(topScreen());
-    EXPECT_TRUE(login_);
+    login_ = openLoginScreen();
     EXPECT_TRUE(drive::tapBarButton("注册")) << drive::lastError();
     return std::dynamic_pointer_cast<RegisterViewController>(topScreen());
   }
@@ -157,9 +151,12 @@ TEST_F(RegistrationTest, ALateAnswerForAnOlderNumberIsNotApplied) {
   auto screen = openRegistration();
   ASSERT_TRUE(screen);
   // The first number's answer (free) comes late; the second's (taken) at once.
-  server().script("parameterCheck", ScriptedAnswer::enciphered(availability(1)).after(0.6));
+  server().script("parameterCheck", ScriptedAnswer::enciphered(availability(1)).after(2.0));
   server().script("parameterCheck", ScriptedAnswer::enciphered(availability(0)));
   ASSERT_TRUE(drive::type(screen->phoneNumberView()->textField(), "13700000009"));
+  // The scripts go by arrival: the first check must reach the server (where
+  // its answer waits) before the second is sent.
+  waitFor([] { return false; }, 0.4);
   // Before any answer the number is still being checked.
   ASSERT_TRUE(drive::tap(screen->getVerifyBtn()));
   EXPECT_EQ(shownMessage(screen->alertLabel()), "正在检查该手机号码，请稍候");
@@ -168,7 +165,7 @@ TEST_F(RegistrationTest, ALateAnswerForAnOlderNumberIsNotApplied) {
   ASSERT_TRUE(waitFor([&] { return screen->availability().answeredNumber().has_value(); }));
   EXPECT_EQ(screen->availability().answeredNumber(), "13700000008");
   // The late answer for 13700000009 arrives and changes nothing.
-  waitFor([] { return false; }, 1.0);
+  waitFor([] { return false; }, 2.5);
   drain();
   EXPECT_EQ(screen->availability().answeredNumber(), "13700000008");
   EXPECT_FALSE(screen->availability().isAvailble());

@@ -15,16 +15,9 @@ namespace {
 using sandboxtest::Exchange;
 using sandboxtest::SandboxProcess;
 
-std::string upperMd5(const std::string& text) {
-  std::string digest = crypto::md5Hex(text);
-  for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return digest;
-}
-
-int returnCode(const Exchange& exchange) {
-  if (!exchange.answer || !exchange.answer->is_array() || exchange.answer->empty()) return -999;
-  return (*exchange.answer)[0].value("returnCode", -998);
-}
+using sandboxtest::codeOf;
+using sandboxtest::loginParameters;
+using sandboxtest::upperMd5;
 
 class AccountCommandsTest : public ::testing::Test {
  protected:
@@ -34,39 +27,27 @@ class AccountCommandsTest : public ::testing::Test {
     return sandbox.command(name, alias, parameters);
   }
   int code(const std::string& name, int alias, const sys::Value& parameters) {
-    return returnCode(run(name, alias, parameters));
+    return codeOf(run(name, alias, parameters));
   }
   // Asks for a code and returns it (empty when refused).
   std::string smsCode(const std::string& mobile, int type) {
     Exchange exchange = run("phoneVerifyCode", 6008, {{"mobileNbr", mobile}, {"type", type}});
-    if (returnCode(exchange) != 0) return {};
+    if (codeOf(exchange) != 0) return {};
     return (*exchange.answer)[1].value("code", "");
   }
   // A fresh session of a seed member.
   sys::Value session(const std::string& mobile, const std::string& password) {
-    Exchange exchange = run("login", 6001,
-                            {{"mobileNbr", mobile},
-                             {"password", upperMd5(password)},
-                             {"loginIp", "0.0.0.0"},
-                             {"loginMac", "02:00:00:00:00:00"},
-                             {"loginType", 51},
-                             {"machineType", "iPhone"}});
-    EXPECT_EQ(returnCode(exchange), 0);
+    Exchange exchange = run("login", 6001, loginParameters(mobile, upperMd5(password)));
+    EXPECT_EQ(codeOf(exchange), 0);
     return (*exchange.answer)[1];
   }
   int login(const std::string& mobile, const std::string& digest) {
-    return code("login", 6001,
-                {{"mobileNbr", mobile},
-                 {"password", digest},
-                 {"loginIp", "0.0.0.0"},
-                 {"loginMac", "02:00:00:00:00:00"},
-                 {"loginType", 51},
-                 {"machineType", "iPhone"}});
+    return code("login", 6001, loginParameters(mobile, digest));
   }
   sys::Value userInfo(const sys::Value& member) {
     Exchange exchange =
         run("userInfo", 6030, {{"token", member["token"]}, {"userId", member["userId"]}});
-    EXPECT_EQ(returnCode(exchange), 0);
+    EXPECT_EQ(codeOf(exchange), 0);
     return (*exchange.answer)[1];
   }
 
@@ -89,7 +70,7 @@ TEST_F(AccountCommandsTest, CodesGoOnlyWhereTheRoadAllows) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.mobile) + " type " + std::to_string(c.type));
     Exchange exchange = run("phoneVerifyCode", 6008, {{"mobileNbr", c.mobile}, {"type", c.type}});
-    EXPECT_EQ(returnCode(exchange), c.code);
+    EXPECT_EQ(codeOf(exchange), c.code);
     if (c.code == 0) {
       const std::string sent = (*exchange.answer)[1].value("code", "");
       EXPECT_EQ(sent.size(), 6u);
@@ -116,7 +97,7 @@ TEST_F(AccountCommandsTest, AvailabilityOfNumbersAndNicknames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.parameter);
     Exchange exchange = run("parameterCheck", 6079, {{"parameter", c.parameter}, {"type", c.type}});
-    ASSERT_EQ(returnCode(exchange), c.code);
+    ASSERT_EQ(codeOf(exchange), c.code);
     if (c.code == 0) {
       EXPECT_EQ((*exchange.answer)[1]["isavailable"], c.isavailable);
     }
@@ -247,14 +228,9 @@ TEST_F(AccountCommandsTest, ApprovalSwitchApprovesTheApplicationOnTheNextRead) {
   sandbox.stop();
   SandboxProcess approving;
   ASSERT_TRUE(approving.start({"--approve-real-names"}));
-  Exchange login = approving.command("login", 6001,
-                                     {{"mobileNbr", "15800000003"},
-                                      {"password", upperMd5("haldren88")},
-                                      {"loginIp", "0.0.0.0"},
-                                      {"loginMac", "02:00:00:00:00:00"},
-                                      {"loginType", 51},
-                                      {"machineType", "iPhone"}});
-  ASSERT_EQ(returnCode(login), 0);
+  Exchange login =
+      approving.command("login", 6001, loginParameters("15800000003", upperMd5("haldren88")));
+  ASSERT_EQ(codeOf(login), 0);
   // The seed member 15800000003 was under review.
   EXPECT_EQ((*login.answer)[1]["isCheck"], 49);
 }
@@ -274,9 +250,9 @@ TEST_F(AccountCommandsTest, RegistrationCreatesAMemberWhoseTokenWorks) {
                 {"referenceId", 0}});
   };
   const std::string sms = smsCode(mobile, 1);
-  EXPECT_EQ(returnCode(registration("%E5%B0%8F%E7%BA%A2", "")), 6);
+  EXPECT_EQ(codeOf(registration("%E5%B0%8F%E7%BA%A2", "")), 6);
   Exchange created = registration("%E5%B0%8F%E7%BA%A2", sms);
-  ASSERT_EQ(returnCode(created), 0);
+  ASSERT_EQ(codeOf(created), 0);
   const sys::Value member = (*created.answer)[1];
   EXPECT_EQ(member["userId"], 10005);
   const sys::Value record = userInfo(member);
@@ -286,7 +262,7 @@ TEST_F(AccountCommandsTest, RegistrationCreatesAMemberWhoseTokenWorks) {
   EXPECT_EQ(record["isSetDrawPswd"], 0);
   EXPECT_EQ(login(mobile, upperMd5("newbie1")), 0);
   // The number is taken now, and so is the nickname.
-  EXPECT_EQ(returnCode(registration("%E5%B0%8F%E7%BA%A2", smsCode(mobile, 1))), 4);
+  EXPECT_EQ(codeOf(registration("%E5%B0%8F%E7%BA%A2", smsCode(mobile, 1))), 4);
   Exchange nickname =
       run("parameterCheck", 6079, {{"parameter", "%E5%B0%8F%E7%BA%A2"}, {"type", 1}});
   EXPECT_EQ((*nickname.answer)[1]["isavailable"], 0);

@@ -17,7 +17,6 @@
 #include "account/RealNameViewController.h"
 #include "account/RegisterViewController.h"
 #include "account/SubmitViewController.h"
-#include "platform/crypto/Md5.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/LocalImClient.h"
 
@@ -26,11 +25,7 @@ namespace {
 using haldren::SmsStepController;
 namespace drive = ui::testing;
 
-std::string upperMd5(const std::string& text) {
-  std::string digest = crypto::md5Hex(text);
-  for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return digest;
-}
+using sandboxtest::upperMd5;
 
 class AccountRoadsTest : public sandboxtest::AccountRoadsFixture {
  protected:

@@ -6,16 +6,35 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <random>
 
+#include "platform/crypto/Md5.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
 #include "shell/Base64.h"
 #include "shell/StringEncryption.h"
 
 namespace sandboxtest {
+
+std::string upperMd5(const std::string& text) {
+  std::string digest = crypto::md5Hex(text);
+  for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return digest;
+}
+
+int codeOf(const Exchange& exchange) {
+  if (!exchange.answer || !exchange.answer->is_array() || exchange.answer->empty()) return -999;
+  return (*exchange.answer)[0].value("returnCode", -998);
+}
+
+sys::Value loginParameters(const std::string& mobile, const std::string& digest) {
+  return {{"mobileNbr", mobile},  {"password", digest},
+          {"loginIp", "0.0.0.0"}, {"loginMac", "02:00:00:00:00:00"},
+          {"loginType", 51},      {"machineType", "iPhone"}};
+}
 
 std::filesystem::path sourceDir() {
   return HALDREN_SOURCE_DIR;
@@ -172,6 +191,25 @@ Exchange SandboxProcess::upload(const std::string& bytes, const std::string& fil
   Exchange exchange = fromResult(client.Post("/center/uploadFile", items), settings_, false);
   exchange.answer = sys::JsonText::read(exchange.body);
   return exchange;
+}
+
+std::optional<std::pair<std::string, long long>> SandboxProcess::login(
+    const std::string& mobile, const std::string& password) {
+  std::string digest = crypto::md5Hex(password);
+  for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  Exchange exchange = command("login", 6001,
+                              {{"mobileNbr", mobile},
+                               {"password", digest},
+                               {"loginIp", "0.0.0.0"},
+                               {"loginMac", "02:00:00:00:00:00"},
+                               {"loginType", 51},
+                               {"machineType", "iPhone"}});
+  if (!exchange.answer || exchange.answer->size() < 2 ||
+      (*exchange.answer)[0].value("returnCode", -1) != 0) {
+    return std::nullopt;
+  }
+  const sys::Value& session = (*exchange.answer)[1];
+  return std::make_pair(session.value("token", std::string()), session.value("userId", 0LL));
 }
 
 }  // namespace sandboxtest

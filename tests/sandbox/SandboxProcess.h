@@ -41,6 +41,10 @@ class SandboxProcess {
   Exchange command(const sys::Value& firstDic, const sys::Value& secondDic,
                    const std::optional<std::string>& origin);
   Exchange command(const std::string& name, int alias, const sys::Value& secondDic);
+  // `login` (6001) of a member as the client sends it; the token and the
+  // member's id, or absent when refused.
+  std::optional<std::pair<std::string, long long>> login(const std::string& mobile,
+                                                         const std::string& password);
   Exchange postRaw(const std::string& path, const std::string& body,
                    const std::optional<std::string>& origin);
   Exchange get(const std::string& path);
@@ -56,5 +60,12 @@ class SandboxProcess {
 
 std::filesystem::path sourceDir();
 std::filesystem::path binaryDir();
+
+// Helpers of the sandbox suites: the upper-case MD5 hex of a text, the return
+// code of an exchange (negative when there is no readable answer), and the
+// parameters of `login` with a password digest as the login screen sends them.
+std::string upperMd5(const std::string& text);
+int codeOf(const Exchange& exchange);
+sys::Value loginParameters(const std::string& mobile, const std::string& digest);
 
 }  // namespace sandboxtest

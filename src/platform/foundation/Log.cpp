@@ -63,8 +63,8 @@ void Log::setEcho(bool echo) {
 }
 
 bool isSecretKey(const std::string& key) {
-  static const char* const exact[] = {"token",  "phoneverifycode", "code",       "realnamecode",
-                                      "idcard", "realname",        "bankaccount"};
+  static const char* const exact[] = {"token",  "phoneverifycode", "code",        "realnamecode",
+                                      "idcard", "realname",        "bankaccount", "contact"};
   std::string k = lower(key);
   for (const char* e : exact) {
     if (k == e) return true;

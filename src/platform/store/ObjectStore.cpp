@@ -238,17 +238,16 @@ ObjectPtr ObjectStore::insert(const std::string& entity) {
 }
 
 std::vector<ObjectPtr> ObjectStore::fetchAll(const std::string& entity) {
-  return fetchWhere(entityNamed(entity), -1, sys::Value());
+  return fetchWhere(entityNamed(entity), {});
 }
 
 std::vector<ObjectPtr> ObjectStore::fetch(const std::string& entity, const std::string& attribute,
                                           const sys::Value& value) {
-  const auto& description = entityNamed(entity);
-  const int index = description.attributeIndex(attribute);
-  if (index < 0) {
-    throw std::invalid_argument("entity " + entity + " has no attribute \"" + attribute + "\"");
-  }
-  return fetchWhere(description, index, value);
+  return fetchWhere(entityNamed(entity), {{attribute, value}});
+}
+
+std::vector<ObjectPtr> ObjectStore::fetch(const std::string& entity, const Match& match) {
+  return fetchWhere(entityNamed(entity), match);
 }
 
 ObjectPtr ObjectStore::registered(const EntityDescription& entity, std::int64_t id) {
@@ -260,23 +259,37 @@ ObjectPtr ObjectStore::registered(const EntityDescription& entity, std::int64_t 
   return slot;
 }
 
-std::vector<ObjectPtr> ObjectStore::fetchWhere(const EntityDescription& entity, int attribute,
-                                               const sys::Value& value) {
+std::vector<ObjectPtr> ObjectStore::fetchWhere(const EntityDescription& entity,
+                                               const Match& match) {
   lastError_.clear();
-  std::optional<sys::Value> wanted;
-  if (attribute >= 0) {
-    wanted = ManagedObject::conform(entity.attributes[attribute].type, value);
-    if (!wanted) return {};
+  // (attribute index, value in the attribute's form)
+  std::vector<std::pair<std::size_t, sys::Value>> wanted;
+  for (const auto& [attribute, value] : match) {
+    const int index = entity.attributeIndex(attribute);
+    if (index < 0) {
+      throw std::invalid_argument("entity " + entity.name + " has no attribute \"" + attribute +
+                                  "\"");
+    }
+    auto conformed = ManagedObject::conform(entity.attributes[index].type, value);
+    if (!conformed) return {};
+    wanted.emplace_back(static_cast<std::size_t>(index), std::move(*conformed));
   }
+  auto matches = [&](const ManagedObject& object) {
+    for (const auto& [index, value] : wanted) {
+      if (object.valueAt(index) != value) return false;
+    }
+    return true;
+  };
   std::vector<ObjectPtr> found;
   if (storeFile_) {
     std::string sql = "SELECT Z_PK";
     for (const auto& a : entity.attributes) sql += ", " + quoteIdentifier(a.name);
     sql += " FROM " + quoteIdentifier(entity.name);
     std::vector<SqlValue> parameters;
-    if (attribute >= 0) {
-      sql += " WHERE " + quoteIdentifier(entity.attributes[attribute].name) + " IS ?";
-      parameters.push_back(toSql(*wanted));
+    for (const auto& [index, value] : wanted) {
+      sql += parameters.empty() ? " WHERE " : " AND ";
+      sql += quoteIdentifier(entity.attributes[index].name) + " IS ?";
+      parameters.push_back(toSql(value));
     }
     sql += " ORDER BY Z_PK";
     try {
@@ -288,8 +301,7 @@ std::vector<ObjectPtr> ObjectStore::fetchWhere(const EntityDescription& entity, 
             object->setStored(i, fromSql(statement.value(static_cast<int>(i) + 1)));
           }
         }
-        if (object->isDeleted()) continue;
-        if (attribute >= 0 && object->valueAt(attribute) != *wanted) continue;
+        if (object->isDeleted() || !matches(*object)) continue;
         found.push_back(object);
       }
     } catch (const DatabaseError& error) {
@@ -300,9 +312,7 @@ std::vector<ObjectPtr> ObjectStore::fetchWhere(const EntityDescription& entity, 
     lastError_ = openError_;
   }
   for (const auto& object : inserted_) {
-    if (&object->entity() != &entity) continue;
-    if (attribute >= 0 && object->valueAt(attribute) != *wanted) continue;
-    found.push_back(object);
+    if (&object->entity() == &entity && matches(*object)) found.push_back(object);
   }
   return found;
 }

@@ -63,6 +63,9 @@ class ObjectStore {
   // attribute's type cannot hold matches nothing.
   std::vector<ObjectPtr> fetch(const std::string& entity, const std::string& attribute,
                                const sys::Value& value);
+  // The records whose attributes equal all the given values.
+  using Match = std::vector<std::pair<std::string, sys::Value>>;
+  std::vector<ObjectPtr> fetch(const std::string& entity, const Match& match);
   // Removes the record at the next save.
   void remove(const ObjectPtr& object);
 
@@ -76,8 +79,7 @@ class ObjectStore {
  private:
   ObjectStore(ObjectModel model, std::filesystem::path file);
   const EntityDescription& entityNamed(const std::string& entity) const;
-  std::vector<ObjectPtr> fetchWhere(const EntityDescription& entity, int attribute,
-                                    const sys::Value& value);
+  std::vector<ObjectPtr> fetchWhere(const EntityDescription& entity, const Match& match);
   ObjectPtr registered(const EntityDescription& entity, std::int64_t id);
 
   ObjectModel model_;

@@ -82,6 +82,9 @@ TEST_F(ObjectStoreTest, FetchByValueBindsQuotesAndSqlAsPlainText) {
   EXPECT_TRUE(users->fetch("User", "userId", "77 OR 1=1").empty());
   EXPECT_TRUE(users->fetch("User", "userId", "1' OR '1'='1").empty());
   EXPECT_EQ(ids(users->fetch("User", "userId", 78)), (std::vector<long long>{78}));
+  EXPECT_EQ(ids(users->fetch("User", {{"userId", 78}, {"name", "plain"}})),
+            (std::vector<long long>{78}));
+  EXPECT_TRUE(users->fetch("User", {{"userId", 78}, {"name", hostile}}).empty());
   EXPECT_EQ(open()->fetchAll("User").size(), 2u);
 }
 

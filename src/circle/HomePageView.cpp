@@ -1,0 +1,77 @@
+#include "circle/HomePageView.h"
+
+#include "circle/CircleSupport.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/Screen.h"
+#include "shell/CircleModel.h"
+#include "shell/MineModel.h"
+#include "shell/PZDataService.h"
+
+namespace haldren {
+
+HomePageView::HomePageView(const ui::Rect& frame)
+    : MemberPageBody(frame, std::make_shared<MineView>(
+                                ui::Rect(0, 0, frame.width(), MemberHeaderView::kHeight))) {
+  const double width = ui::Screen::main().bounds().width();
+  left_ = std::make_shared<ProfileLeftTableView>(ui::Rect(0, 0, width, pageHeight()),
+                                                 ui::TableViewStyle::Grouped);
+  moments_ = std::make_shared<MyMomentsTableView>(ui::Rect(0, 0, width, pageHeight()));
+  right_ = std::make_shared<ProfileRightTableView>(ui::Rect(0, 0, width, pageHeight()),
+                                                   ui::TableViewStyle::Grouped);
+  buildTabsAndPages({"正在操作", "我的嘚瑟", "历史项目"}, {left_, moments_, right_});
+}
+
+void HomePageView::start() {
+  loadMomentsList();
+  loadUserInitiateProjectList();
+}
+
+void HomePageView::setShareId(const sys::Value& shareId) {
+  if (shareId == shareId_) return;
+  shareId_ = shareId;
+  if (!shareId_.is_null()) loadUserInfoData();
+}
+
+void HomePageView::loadUserInfoData() {
+  loadUserInfo(CircleSupport::userId(), [] { return std::make_shared<MineModel>(); });
+}
+
+void HomePageView::loadUserInitiateProjectList() {
+  loadProjects(Command::userParticipateProjectList, CircleSupport::userId());
+}
+
+void HomePageView::loadMomentsList() {
+  sys::Value secondDic = sys::Value::object();
+  secondDic["token"] = CircleSupport::token();
+  secondDic["userId"] = CircleSupport::userId();
+  secondDic["shareId"] = CircleSupport::userId();
+  secondDic["page"] = 1;
+  secondDic["size"] = 10;
+  auto self = this->self<HomePageView>();
+  PZDataService::send(
+      Command::userMomentsList, secondDic,
+      [self](const std::optional<sys::Value>& answer) {
+        if (CircleSupport::returnCode(answer) != 0) {
+          CircleSupport::showFailure(answer);
+          return;
+        }
+        if (answer->size() < 2) return;
+        MomentsTableView::Moments moments;
+        for (const auto& row : CircleSupport::rowsFrom(answer, 1)) {
+          auto moment = std::make_shared<CircleModel>();
+          moment->setValuesForKeysWithDictionary(row);
+          moments.push_back(moment);
+        }
+        self->moments_->setMomentsList(std::move(moments));
+        self->moments_->reloadData();
+      },
+      [](const net::Error& error) { sys::Log::write("error:" + error.message); });
+}
+
+void HomePageView::tabTapped(long tag) {
+  if (tag != kFirstTabTag) return;
+  loadUserInitiateProjectList();
+  loadMomentsList();
+}
+
+}  // namespace haldren

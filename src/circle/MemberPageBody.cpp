@@ -1,0 +1,127 @@
+#include "circle/MemberPageBody.h"
+
+#include "circle/CircleSupport.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/Screen.h"
+#include "shell/PZDataService.h"
+#include "shell/SquareModel.h"
+
+namespace haldren {
+
+namespace {
+const ui::Color kSelectedTitle = ui::Color::rgb(0.99, 0.17, 0.03);
+}  // namespace
+
+MemberPageBody::MemberPageBody(const ui::Rect& frame, std::shared_ptr<MemberHeaderView> header)
+    : ui::View(frame), header_(std::move(header)) {
+  addSubview(header_);
+}
+
+double MemberPageBody::pageHeight() const {
+  return ui::Screen::main().bounds().height() - header_->frame().maxY() - 100;
+}
+
+void MemberPageBody::buildTabsAndPages(const std::vector<std::string>& titles,
+                                       const std::vector<ui::ViewPtr>& pages) {
+  const double width = ui::Screen::main().bounds().width();
+  const double tabWidth = width / static_cast<double>(titles.size());
+  const double top = header_->frame().maxY() + 10;
+  indicator_ = std::make_shared<ui::ImageView>(ui::Rect(0, top, tabWidth, kTabHeight));
+  indicator_->setImage(ui::Image::named("u19.png"));
+  addSubview(indicator_);
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    auto button = std::make_shared<ui::Button>(
+        ui::Rect(tabWidth * static_cast<double>(i), top, tabWidth, kTabHeight));
+    button->setTag(kFirstTabTag + static_cast<long>(i));
+    button->setTitle(titles[i], ui::ControlState::Normal);
+    button->titleLabel()->setFont(ui::Font::system(17));
+    button->setTitleColor(ui::Color::black(), ui::ControlState::Normal);
+    button->setTitleColor(kSelectedTitle, ui::ControlState::Selected);
+    button->setSelected(i == 0);
+    button->addTarget(this, &MemberPageBody::selectBtnAction, ui::ControlEvent::TouchUpInside);
+    addSubview(button);
+    tabs_.push_back(button);
+  }
+  pageView_ =
+      std::make_shared<KTRPageView>(ui::Rect(0, header_->frame().maxY() + 50, width, pageHeight()));
+  pageView_->setBackgroundColor(ui::Color::clear());
+  pageView_->setEnableToSwipe(false);
+  if (pages.size() > 0 && pages[0]) pageView_->setLeftView(pages[0]);
+  if (pages.size() > 1 && pages[1]) pageView_->setCenterView(pages[1]);
+  if (pages.size() > 2 && pages[2]) pageView_->setRightView(pages[2]);
+  pageView_->setCurrentPage(0);
+  addSubview(pageView_);
+}
+
+void MemberPageBody::selectBtnAction(ui::Button& button) {
+  auto frame = indicator_->frame();
+  frame.origin.x = button.frame().minX();
+  indicator_->setFrame(frame);
+  for (const auto& tab : tabs_) tab->setSelected(tab.get() == &button);
+  pageView_->setCurrentPage(static_cast<std::int32_t>(button.tag() - kFirstTabTag));
+  tabTapped(button.tag());
+}
+
+void MemberPageBody::loadUserInfo(const sys::Value& shareId,
+                                  std::function<std::shared_ptr<PZBaseModel>()> makeRecord) {
+  sys::Value secondDic = sys::Value::object();
+  secondDic["token"] = CircleSupport::token();
+  secondDic["userId"] = CircleSupport::userId();
+  secondDic["shareId"] = shareId;
+  auto self = this->self<MemberPageBody>();
+  PZDataService::send(
+      Command::userInfo, secondDic,
+      [self, makeRecord](const std::optional<sys::Value>& answer) {
+        if (CircleSupport::returnCode(answer) != 0) {
+          CircleSupport::showFailure(answer);
+          return;
+        }
+        const sys::Value* member = sys::at(*answer, 1);
+        if (!member || !member->is_object()) return;
+        auto record = makeRecord();
+        record->setValuesForKeysWithDictionary(*member);
+        self->header_->setRecord(record);
+        self->header_->layoutIfNeeded();
+      },
+      [](const net::Error& error) { sys::Log::write("error:" + error.message); });
+}
+
+void MemberPageBody::loadProjects(Command command, const sys::Value& shareId) {
+  sys::Value secondDic = sys::Value::object();
+  secondDic["token"] = CircleSupport::token();
+  secondDic["userId"] = CircleSupport::userId();
+  secondDic["shareType"] = 48;
+  secondDic["shareId"] = shareId;
+  secondDic["sts"] = 37;
+  secondDic["page"] = 1;
+  secondDic["size"] = 10;
+  secondDic["projectType"] = "0";
+  auto self = this->self<MemberPageBody>();
+  PZDataService::send(
+      command, secondDic,
+      [self](const std::optional<sys::Value>& answer) {
+        if (CircleSupport::returnCode(answer) != 0) {
+          CircleSupport::showFailure(answer);
+          return;
+        }
+        if (answer->size() <= 2) return;
+        MemberProjectsTableView::ProjectList operation, history;
+        for (const auto& row : CircleSupport::rowsFrom(answer, 2)) {
+          auto project = std::make_shared<SquareModel>();
+          project->setValuesForKeysWithDictionary(row);
+          const int sts = sys::intValue(project->sts());
+          if (sts == 49 || sts == 50) {
+            operation.push_back(project);
+          } else if (sts == 48) {
+            history.push_back(project);
+          }
+        }
+        self->left_->setOperationProjectList(std::move(operation));
+        self->right_->setHistoryProjectList(std::move(history));
+        self->left_->reloadData();
+        self->right_->reloadData();
+      },
+      [](const net::Error& error) { sys::Log::write("error:" + error.message); });
+}
+
+}  // namespace haldren

@@ -1,0 +1,314 @@
+// The contacts screen: reading the address book without waiting for it,
+// the upload, download and acknowledgement, the sections, the registered
+// contacts' store and follow toggles, and the SMS invitation.
+#include <gtest/gtest.h>
+
+#include "MemberFixture.h"
+#include "circle/AddressBookCell.h"
+#include "circle/AddressBookUserCell.h"
+#include "circle/AddressBookViewController.h"
+#include "circle/RegisteredContactsStore.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PercentEscape.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/MessageComposeViewController.h"
+#include "support/services/ServicesDriver.h"
+#include "support/ui/Driver.h"
+#include "support/ui/TableDriver.h"
+
+namespace {
+
+using haldren::AddressBookViewController;
+using haldren::RegisteredContactsStore;
+using services::AddressBookAuthorization;
+using services::AddressBookPerson;
+using support::ScriptedAnswer;
+namespace drive = ui::testing;
+
+AddressBookPerson person(const std::optional<std::string>& name, std::vector<std::string> numbers) {
+  AddressBookPerson p;
+  p.compositeName = name;
+  p.phoneNumbers = std::move(numbers);
+  return p;
+}
+
+sys::Value registered(long long listId, long long contactId, const std::string& name,
+                      int isSubscribe) {
+  return {{"listId", listId},
+          {"contactId", contactId},
+          {"mobileNbr", "1390000" + std::to_string(contactId)},
+          {"name", name},
+          {"isSubscribe", isSubscribe}};
+}
+
+class ContactsTest : public circletest::MemberFixture {
+ protected:
+  void SetUp() override {
+    MemberFixture::SetUp();
+    services::MessageComposeViewController::resetDevice();
+  }
+  std::shared_ptr<AddressBookViewController> openContacts() {
+    auto screen = open(std::make_shared<AddressBookViewController>());
+    return screen;
+  }
+  // Until the chain has run (download answered, feedback sent when due).
+  bool downloaded() {
+    return waitFor([&] { return !sent("downloadContacts").empty(); }) && waitFor([&] {
+             drain();
+             return true;
+           });
+  }
+  static std::vector<std::string> names(const AddressBookViewController& screen,
+                                        const std::string& key) {
+    std::vector<std::string> out;
+    for (const auto& pair : screen.contractsDic().at(key)) out.push_back(pair.first);
+    return out;
+  }
+};
+
+TEST_F(ContactsTest, FirstVisitUploadsDownloadsAndAcknowledges) {
+  addressBook().setPeople(
+      {person("张三", {"138-0013-8000"}), person("bob", {"+86 139 0000 0000"})});
+  addressBook().setAuthorization(AddressBookAuthorization::Authorized);
+  server().script("downloadContacts",
+                  ScriptedAnswer::enciphered({{{"returnCode", 0}},
+                                              registered(31, 10002, "李娜", 1),
+                                              registered(7, 10003, "Alice Wong", 0)}));
+  auto screen = openContacts();
+  ASSERT_TRUE(waitFor([&] { return !sent("feedbackContacts").empty(); }));
+  drain();
+
+  const auto upload = sent("uploadContacts").at(0);
+  EXPECT_EQ(upload.value("token", ""), "tok-10001");
+  EXPECT_EQ(upload.value("userId", 0), 10001);
+  const auto contact = sys::Value::parse(upload.value("contact", "{}"));
+  EXPECT_EQ(contact, (sys::Value{{"bob", "13900000000"}, {"%E5%BC%A0%E4%B8%89", "13800138000"}}));
+  EXPECT_NE(upload.value("contact", "").find('\n'), std::string::npos);  // indented
+  EXPECT_EQ(sent("downloadContacts").at(0),
+            (sys::Value{{"token", "tok-10001"}, {"userId", 10001}}));
+  EXPECT_EQ(sent("feedbackContacts").at(0),
+            (sys::Value{{"token", "tok-10001"}, {"userId", 10001}, {"listId", "31,7"}}));
+  // Upload, then download, then acknowledgement, strictly chained.
+  EXPECT_EQ(since(),
+            (std::vector<std::string>{"uploadContacts", "downloadContacts", "feedbackContacts"}));
+
+  EXPECT_EQ(names(*screen, "Z"), std::vector<std::string>{"张三"});
+  EXPECT_EQ(names(*screen, "B"), std::vector<std::string>{"bob"});
+  EXPECT_EQ(sys::UserDefaults::standard().stringForKey("dataSourceCount"), "2");
+  EXPECT_EQ(screen->downloadContractArray().size(), 2u);
+  EXPECT_TRUE(drive::isShown("TessaroID:10002"));
+  EXPECT_FALSE(screen->indicator()->isAnimating());
+  // The rows were stored for this member; the log names no one.
+  EXPECT_EQ(RegisteredContactsStore::openStoreMedia()->queryData(10001).size(), 2u);
+  for (const auto& line : sys::Log::lines()) {
+    EXPECT_EQ(line.find("李娜"), std::string::npos) << line;
+    EXPECT_EQ(line.find("13800138000"), std::string::npos) << line;
+  }
+}
+
+TEST_F(ContactsTest, ThePermissionIsAwaitedWithoutBlockingAndARefusalUploadsNothing) {
+  {
+    auto store = RegisteredContactsStore::openStoreMedia();
+    store->addData(10001, registered(1, 10004, "王伟", 0));
+  }
+  addressBook().setPeople({person("张三", {"13800138000"})});
+  server().script("downloadContacts", ScriptedAnswer::enciphered({{{"returnCode", 5}}}));
+  auto screen = openContacts();
+  // The stored member shows while the permission alert waits.
+  EXPECT_EQ(screen->downloadContractArray().size(), 1u);
+  EXPECT_TRUE(drive::isShown("TessaroID:10004"));
+  EXPECT_TRUE(sent("uploadContacts").empty());
+  ASSERT_TRUE(drive::tapAlertButton("不允许")) << drive::lastError();
+  ASSERT_TRUE(waitFor([&] { return !sent("downloadContacts").empty(); }));
+  ASSERT_TRUE(waitFor([&] { return !alerts().empty(); }));  // the download's refusal
+  EXPECT_EQ(sys::Value::parse(sent("uploadContacts").at(0).value("contact", "")),
+            sys::Value::object());
+  EXPECT_EQ(sys::UserDefaults::standard().stringForKey("dataSourceCount"), "0");
+  // A refused download keeps the stored rows and acknowledges nothing.
+  EXPECT_EQ(screen->downloadContractArray().size(), 1u);
+  EXPECT_TRUE(sent("feedbackContacts").empty());
+}
+
+TEST_F(ContactsTest, NumbersNamesAndVisitsDecideWhatIsListedAndUploaded) {
+  addressBook().setAuthorization(AddressBookAuthorization::Authorized);
+  addressBook().setPeople({person("王伟", {"137-1234-5678"}), person("王伟", {"186 0000 0004"}),
+                           person(std::nullopt, {"13655554444"}), person("报警", {"110"}),
+                           person("总机", {"123456"}), person("中国移动", {"10086"}),
+                           person("无号", {})});
+  auto screen = openContacts();
+  ASSERT_TRUE(downloaded());
+  auto contact = sys::Value::parse(sent("uploadContacts").at(0).value("contact", "{}"));
+  // Same names: the one nearer the start is uploaded; the nameless is "暂无".
+  EXPECT_EQ(contact.value(sys::addingPercentEscapes("王伟"), ""), "13712345678");
+  EXPECT_EQ(contact.value(sys::addingPercentEscapes("暂无"), ""), "13655554444");
+  EXPECT_FALSE(contact.contains(sys::addingPercentEscapes("报警")));
+  EXPECT_FALSE(contact.contains(sys::addingPercentEscapes("总机")));
+  EXPECT_EQ(contact.value(sys::addingPercentEscapes("中国移动"), ""), "10086");
+  EXPECT_EQ(contact.size(), 3u);
+  // Both 王伟 listed, in the reverse of the book's order; 暂无 under "Z".
+  EXPECT_EQ(screen->contractsDic().at("W").size(), 2u);
+  EXPECT_EQ(screen->contractsDic().at("W")[0].second, "18600000004");
+  EXPECT_EQ(names(*screen, "Z"), (std::vector<std::string>{"中国移动", "暂无"}));
+  EXPECT_TRUE(screen->contractsDic().at("B").empty());
+
+  // A later visit with two more contacts uploads only those two, 3-character
+  // numbers included.
+  sys::RunLoop::main().turn([&] { showingNavigation()->popViewController(false); });
+  drain();
+  auto people = addressBook().people();
+  people.push_back(person("Ann", {"112"}));
+  people.push_back(person("Émile", {"13511112222"}));
+  addressBook().setPeople(people);
+  const auto uploadsBefore = sent("uploadContacts").size();
+  auto again = std::make_shared<AddressBookViewController>();
+  pushScreen(again);
+  ASSERT_TRUE(waitFor([&] { return sent("uploadContacts").size() == uploadsBefore + 1; }));
+  contact = sys::Value::parse(sent("uploadContacts").back().value("contact", "{}"));
+  EXPECT_EQ(contact, (sys::Value{{"%C3%89mile", "13511112222"}, {"Ann", "112"}}));
+  EXPECT_EQ(names(*again, "其它"), std::vector<std::string>{"Émile"});
+  EXPECT_TRUE(again->contractsDic().at("A").empty());  // 112 is not listed
+}
+
+TEST_F(ContactsTest, SectionKeysByFirstLetter) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"alice", "A"},    {"Bob", "B"}, {"张三", "Z"},     {"一二", "Y"}, {"7号店", "其它"},
+      {"Émile", "其它"}, {"", "其它"}, {"Ωmega", "其它"}, {"龥", "Y"},
+  };
+  for (const auto& [name, key] : cases) {
+    EXPECT_EQ(AddressBookViewController::sectionKey(name), key) << name;
+  }
+  EXPECT_TRUE(AddressBookViewController::IsChinese("一"));
+  EXPECT_TRUE(AddressBookViewController::IsChinese("鿿"));
+  EXPECT_FALSE(AddressBookViewController::IsChinese("〇"));
+  EXPECT_EQ(AddressBookViewController::cleanNumber("+86 139-0000 0000"), "13900000000");
+}
+
+TEST_F(ContactsTest, StoredRowsBelongToTheirMember) {
+  auto store = RegisteredContactsStore::openStoreMedia();
+  store->addData(10001, registered(1, 77, "A", 0));
+  store->addData(10001, registered(2, 77, "A2", 1));  // the same member again: updated
+  store->addData(10002, registered(3, 77, "B", 0));
+  const auto a = store->queryData(10001);
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(
+      a[0],
+      (sys::Value{
+          {"contactId", 77}, {"mobileNbr", "139000077"}, {"name", "A2"}, {"isSubscribe", 1}}));
+  EXPECT_EQ(store->queryData(10002)[0].value("name", ""), "B");
+  EXPECT_TRUE(store->queryData(10003).empty());
+  // A follow state written for member 10002 leaves 10001's row alone.
+  EXPECT_TRUE(store->updateData(10002, 1, 77));
+  EXPECT_FALSE(store->updateData(10002, 1, 78));
+  EXPECT_EQ(RegisteredContactsStore::openStoreMedia()->queryData(10001)[0].value("isSubscribe", 0),
+            1);
+  EXPECT_EQ(RegisteredContactsStore::openStoreMedia()->queryData(10002)[0].value("isSubscribe", 0),
+            1);
+}
+
+TEST_F(ContactsTest, FollowToggleChangesOnlyWhenTheServerTakesIt) {
+  addressBook().setAuthorization(AddressBookAuthorization::Authorized);
+  server().setAnswer(
+      "downloadContacts",
+      ScriptedAnswer::enciphered({{{"returnCode", 0}}, registered(9, 10002, "李娜", 0)}));
+  server().script("subscribeUser", ScriptedAnswer::enciphered({{{"returnCode", 4}}}));
+  auto screen = openContacts();
+  ASSERT_TRUE(waitFor([&] { return !sent("feedbackContacts").empty(); }));
+  drain();
+  auto cell = std::dynamic_pointer_cast<haldren::AddressBookCell>(
+      drive::showRow(screen->tableView(), {0, 0}));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(backgroundOf(*cell->attentionBtn()), "未关注.png");
+
+  ASSERT_TRUE(drive::tap(cell->attentionBtn()));
+  ASSERT_TRUE(waitFor([&] { return !alerts().empty(); }));
+  EXPECT_FALSE(cell->attentionBtn()->isSelected());
+  EXPECT_EQ(sent("subscribeUser").at(0).value("shareUserId", 0), 10002);
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  auto store = RegisteredContactsStore::openStoreMedia();
+  EXPECT_EQ(store->queryData(10001)[0].value("isSubscribe", -1), 0);
+
+  ASSERT_TRUE(drive::tap(cell->attentionBtn()));
+  ASSERT_TRUE(waitFor([&] { return cell->attentionBtn()->isSelected(); }));
+  EXPECT_EQ(backgroundOf(*cell->attentionBtn()), "已关注.png");
+  EXPECT_EQ(screen->downloadContractArray()[0].value("isSubscribe", -1), 1);
+  EXPECT_EQ(store->queryData(10001)[0].value("isSubscribe", -1), 1);
+  // The row's record keeps the state: a new cell for it shows it too.
+  screen->tableView()->reloadData();
+  auto again = std::dynamic_pointer_cast<haldren::AddressBookCell>(
+      drive::showRow(screen->tableView(), {0, 0}));
+  again->layoutIfNeeded();
+  EXPECT_TRUE(again->attentionBtn()->isSelected());
+}
+
+TEST_F(ContactsTest, InvitationOpensTheComposerAndShowsTheResult) {
+  addressBook().setAuthorization(AddressBookAuthorization::Authorized);
+  addressBook().setPeople({person("bob", {"+86 139 0000 0000"})});
+  auto screen = openContacts();
+  ASSERT_TRUE(downloaded());
+  auto cell = std::dynamic_pointer_cast<haldren::AddressBookUserCell>(
+      drive::showRow(screen->tableView(), {2, 0}));
+  ASSERT_TRUE(cell) << screenText();
+  ASSERT_TRUE(drive::tap(cell->invitationBtn())) << drive::lastError();
+  auto composer = services::MessageComposeViewController::showing();
+  ASSERT_TRUE(composer) << screenText();
+  EXPECT_EQ(composer->recipients(), std::vector<std::string>{"13900000000"});
+  EXPECT_EQ(composer->body(), std::string(haldren::AddressBookUserCell::kInvitation) +
+                                  settings().webServer + "/myhomepage?userId=10001");
+  EXPECT_EQ(composer->topViewController()->navigationItem()->title(), "Tessaro-理财端");
+
+  ASSERT_TRUE(drive::answerSms(services::MessageComposeResult::Sent)) << drive::servicesError();
+  EXPECT_EQ(screen->tipLabel()->text(), "发送成功");
+  EXPECT_TRUE(drive::presented().empty());
+  drive::advance(0.6);
+  EXPECT_DOUBLE_EQ(screen->tipLabel()->center().y, 25);
+  drive::advance(2.0);
+  EXPECT_DOUBLE_EQ(screen->tipLabel()->center().y, -20);
+
+  ASSERT_TRUE(drive::tap(cell->invitationBtn()));
+  ASSERT_TRUE(drive::answerSms(services::MessageComposeResult::Cancelled));
+  EXPECT_EQ(screen->tipLabel()->text(), "发送取消");
+
+  services::MessageComposeViewController::setCanSendText(false);
+  ASSERT_TRUE(drive::tap(cell->invitationBtn()));
+  ASSERT_EQ(alerts().size(), 1u);
+  EXPECT_EQ(alerts()[0]->title(), "提示信息");
+  EXPECT_EQ(alerts()[0]->message(), "该设备不支持短信功能");
+  EXPECT_TRUE(drive::presented().empty());
+}
+
+TEST_F(ContactsTest, APushOfType1WhileTheScreenIsOpenPushesNothing) {
+  addressBook().setAuthorization(AddressBookAuthorization::Authorized);
+  auto screen = openContacts();
+  ASSERT_TRUE(downloaded());
+  const auto depth = showingNavigation()->viewControllers().size();
+  // An opened message of type 1, as the shell posts it.
+  sys::RunLoop::main().turn([&] {
+    app()->sendNotification({{"aps", {{"alert", "好友"}}}, {"type", 1}});
+  });
+  drain();
+  EXPECT_EQ(showingNavigation()->viewControllers().size(), depth);
+  EXPECT_EQ(topScreen(), screen);
+}
+
+}  // namespace
+
+namespace {
+
+class ContactsVisitTest : public ContactsTest {};
+
+TEST_F(ContactsVisitTest, AVisitWithAsManyContactsUploadsTheNamedOnesAgain) {
+  sys::UserDefaults::standard().setString("dataSourceCount", "3");
+  addressBook().setAuthorization(AddressBookAuthorization::Authorized);
+  addressBook().setPeople({person("bob", {"13900000000"}), person(std::nullopt, {"13655554444"}),
+                           person("报警", {"110"})});
+  auto screen = openContacts();
+  ASSERT_TRUE(downloaded());
+  const auto contact = sys::Value::parse(sent("uploadContacts").at(0).value("contact", "{}"));
+  EXPECT_EQ(contact, (sys::Value{{"bob", "13900000000"}}));
+  // The nameless contact is neither listed nor uploaded on such a visit.
+  EXPECT_EQ(screen->userSource().size(), 1u);
+  EXPECT_EQ(sys::UserDefaults::standard().stringForKey("dataSourceCount"), "3");
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// The sandbox's commands of the circle's members: follows and fans, the
+// public lists, another member's record, and the contacts' matching.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SandboxProcess.h"
+#include "platform/foundation/PercentEscape.h"
+
+namespace {
+
+using sandboxtest::Exchange;
+
+int returnCode(const Exchange& exchange) {
+  if (!exchange.answer || !exchange.answer->is_array() || exchange.answer->empty()) return -999;
+  return (*exchange.answer)[0].value("returnCode", -998);
+}
+
+std::vector<long long> idsFrom(const Exchange& exchange, std::size_t first,
+                               const char* key = "userId") {
+  std::vector<long long> ids;
+  if (!exchange.answer) return ids;
+  for (std::size_t i = first; i < exchange.answer->size(); ++i) {
+    ids.push_back((*exchange.answer)[i][key].get<long long>());
+  }
+  return ids;
+}
+
+class CircleMemberCommandsTest : public ::testing::Test {
+ protected:
+  struct Session {
+    std::string token;
+    long long userId = 0;
+    sys::Value with(sys::Value more = sys::Value::object()) const {
+      sys::Value dic = {{"token", token}, {"userId", userId}};
+      for (auto& [key, value] : more.items()) dic[key] = value;
+      return dic;
+    }
+  };
+
+  void SetUp() override { ASSERT_TRUE(sandbox.start()) << "build haldren-sandbox first"; }
+
+  Session login(const std::string& mobile, const std::string& password) {
+    auto session = sandbox.login(mobile, password);
+    EXPECT_TRUE(session) << mobile;
+    if (!session) return {};
+    return {session->first, session->second};
+  }
+  Exchange follows(long long userId, int page = 1) {
+    return sandbox.command("subscribeList", 6413,
+                           {{"userId", userId}, {"shareId", userId}, {"page", page}, {"size", 20}});
+  }
+  Exchange fans(long long userId) {
+    return sandbox.command("subscribedList", 6414,
+                           {{"userId", userId}, {"shareId", userId}, {"page", 1}, {"size", 20}});
+  }
+
+  sandboxtest::SandboxProcess sandbox;
+};
+
+TEST_F(CircleMemberCommandsTest, FollowingChangesBothPublicListsAndTheCounts) {
+  const Session a = login("13800000001", "abc123");
+  EXPECT_EQ(idsFrom(follows(10001), 2), (std::vector<long long>{10002, 10003}));
+  EXPECT_EQ(idsFrom(fans(10004), 1), (std::vector<long long>{10003}));
+
+  EXPECT_EQ(returnCode(sandbox.command("subscribeUser", 6415, a.with({{"shareUserId", 10004}}))),
+            0);
+  EXPECT_EQ(returnCode(sandbox.command("subscribeUser", 6415, a.with({{"shareUserId", 10004}}))),
+            0);  // twice is once
+  EXPECT_EQ(idsFrom(follows(10001), 2), (std::vector<long long>{10002, 10003, 10004}));
+  const Exchange fansOf4 = fans(10004);
+  EXPECT_EQ(idsFrom(fansOf4, 1), (std::vector<long long>{10003, 10001}));
+  // 10004 follows neither back: '0'.
+  EXPECT_EQ((*fansOf4.answer)[2]["isSubscribe"], 48);
+  const Exchange state = sandbox.command("isSubscribeUser", 6417, a.with({{"shareUserId", 10004}}));
+  EXPECT_EQ((*state.answer)[1], (sys::Value{{"isSubscribe", 1}}));
+  const Exchange info = sandbox.command("userInfo", 6030, a.with({{"shareId", 10004}}));
+  EXPECT_EQ((*info.answer)[1]["subedNum"], 2);
+
+  EXPECT_EQ(returnCode(sandbox.command("unSubscribeUser", 6416, a.with({{"shareUserId", 10004}}))),
+            0);
+  EXPECT_EQ(idsFrom(follows(10001), 2), (std::vector<long long>{10002, 10003}));
+  // 10001's fans: 10002 and 10003, both followed back ('1').
+  const Exchange own = fans(10001);
+  EXPECT_EQ(idsFrom(own, 1), (std::vector<long long>{10002, 10003}));
+  EXPECT_EQ((*own.answer)[1]["isSubscribe"], 49);
+}
+
+TEST_F(CircleMemberCommandsTest, RefusesWhatTheSessionDoesNotAllow) {
+  const Session a = login("13800000001", "abc123");
+  struct Case {
+    const char* name;
+    int alias;
+    sys::Value dic;
+    int code;
+  };
+  const Case cases[] = {
+      {"subscribeUser", 6415, {{"token", a.token}, {"userId", 10002}, {"shareUserId", 10004}}, 1},
+      {"subscribeUser", 6415, {{"token", "nope"}, {"userId", 10001}, {"shareUserId", 10004}}, 1},
+      {"subscribeUser", 6415, a.with({{"shareUserId", 10001}}), 16},
+      {"subscribeUser", 6415, a.with({{"shareUserId", 99999}}), 3},
+      {"isSubscribeUser", 6417, a.with(), 16},
+      {"uploadContacts", 6460, a.with({{"contact", "not json"}}), 16},
+      {"downloadContacts", 6461, {{"token", a.token}, {"userId", 10003}}, 1},
+      {"feedbackContacts", 6462, a.with({{"listId", "1;DROP"}}), 16},
+      {"subscribeList", 6413, {{"page", 1}, {"size", 20}}, 16},
+      {"subscribedList",
+       6414,
+       {{"userId", 99999}, {"shareId", 99999}, {"page", 1}, {"size", 20}},
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.dic.dump());
+    EXPECT_EQ(returnCode(sandbox.command(c.name, c.alias, c.dic)), c.code);
+  }
+  EXPECT_EQ(idsFrom(follows(10001), 2), (std::vector<long long>{10002, 10003}));
+}
+
+TEST_F(CircleMemberCommandsTest, UploadedNumbersOfMembersAreMatchedForTheUploaderOnly) {
+  const Session a = login("13800000001", "abc123");
+  const Session b = login("13900000002", "test2016");
+  const sys::Value contact = {{sys::addingPercentEscapes("王伟"), "18600000004"},
+                              {sys::addingPercentEscapes("李娜"), "13900000002"},
+                              {"me", "13800000001"},
+                              {"stranger", "13700000000"}};
+  ASSERT_EQ(
+      returnCode(sandbox.command("uploadContacts", 6460, a.with({{"contact", contact.dump(2)}}))),
+      0);
+  const Exchange download = sandbox.command("downloadContacts", 6461, a.with());
+  ASSERT_EQ(returnCode(download), 0);
+  ASSERT_EQ(download.answer->size(), 3u);
+  EXPECT_EQ((*download.answer)[1]["contactId"], 10004);
+  EXPECT_EQ((*download.answer)[1]["name"], "王伟");
+  EXPECT_EQ((*download.answer)[1]["mobileNbr"], "18600000004");
+  EXPECT_EQ((*download.answer)[1]["isSubscribe"], 0);
+  EXPECT_EQ((*download.answer)[2]["contactId"], 10002);
+  EXPECT_EQ((*download.answer)[2]["isSubscribe"], 1);
+  const std::string ids = std::to_string((*download.answer)[1]["listId"].get<long long>()) + "," +
+                          std::to_string((*download.answer)[2]["listId"].get<long long>());
+  // Another member can neither see nor acknowledge them.
+  EXPECT_EQ(sandbox.command("downloadContacts", 6461, b.with()).answer->size(), 1u);
+  EXPECT_EQ(returnCode(sandbox.command("feedbackContacts", 6462, b.with({{"listId", ids}}))), 14);
+  EXPECT_EQ(returnCode(sandbox.command("feedbackContacts", 6462, a.with({{"listId", ids}}))), 0);
+}
+
+TEST_F(CircleMemberCommandsTest, AnotherMembersRecordHidesHisName) {
+  const Session a = login("13800000001", "abc123");
+  const Exchange own = sandbox.command("userInfo", 6030, a.with());
+  EXPECT_EQ((*own.answer)[1]["realName"], "王小明");
+  const Exchange other = sandbox.command("userInfo", 6030, a.with({{"shareId", 10003}}));
+  ASSERT_EQ(returnCode(other), 0);
+  EXPECT_EQ((*other.answer)[1]["realName"], "李*");
+  EXPECT_EQ(
+      (*sandbox.command("userInfo", 6030, a.with({{"shareId", 10004}})).answer)[1]["realName"],
+      "张**");
+  EXPECT_FALSE((*other.answer)[1].contains("mobileNbr"));
+  EXPECT_FALSE((*other.answer)[1].contains("idCard"));
+  const Exchange moments = sandbox.command("userMomentsList", 6403,
+                                           a.with({{"shareId", 10001}, {"page", 1}, {"size", 10}}));
+  ASSERT_EQ(returnCode(moments), 0);
+  EXPECT_EQ(idsFrom(moments, 1, "momentId"), (std::vector<long long>{5001}));
+}
+
+}  // namespace
