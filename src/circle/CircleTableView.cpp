@@ -25,7 +25,7 @@ std::shared_ptr<ui::Label> label(const ui::Rect& frame, const std::string& text,
 }  // namespace
 
 std::shared_ptr<CircleTableView> CircleTableView::make(const ui::Rect& frame) {
-  return std::make_shared<CircleTableView>(frame);
+  return PZBaseTableView::create<CircleTableView>(frame);
 }
 
 CircleTableView::CircleTableView(const ui::Rect& frame)

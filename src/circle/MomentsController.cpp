@@ -25,8 +25,8 @@ void MomentsController::viewDidLoad() {
   navigationItem()->setRightBarButtonItem(ui::BarButtonItem::withCustomView(bubble));
 
   const ui::Rect screen = ui::Screen::main().bounds();
-  momentsTableView_ =
-      std::make_shared<MomentsTableView>(ui::Rect(0, 0, screen.width(), screen.height() - 64));
+  momentsTableView_ = PZBaseTableView::create<MomentsTableView>(
+      ui::Rect(0, 0, screen.width(), screen.height() - 64));
   momentsTableView_->createRefreshView(ui::LoadMoreFooter::Trigger::ReachEnd);
   ui::Weak<MomentsController> weak(this);
   momentsTableView_->setPullBlock([weak] {

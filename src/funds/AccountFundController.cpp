@@ -125,7 +125,7 @@ void AccountFundController::viewDidLoad() {
   setTitle("资金情况");
   navigationItem()->setBackBarButtonItem(ui::BarButtonItem::withTitle("返回"));
   tableView_ =
-      std::make_shared<AccountFundTableView>(view()->bounds(), ui::TableViewStyle::Grouped);
+      PZBaseTableView::create<AccountFundTableView>(view()->bounds(), ui::TableViewStyle::Grouped);
   tableView_->setMineModel(mineModel_);
   tableView_->reloadData();
   view()->addSubview(tableView_);

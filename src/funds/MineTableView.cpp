@@ -39,9 +39,7 @@ std::int64_t fieldCents(const std::shared_ptr<MineModel>& model, std::string_vie
 }  // namespace
 
 MineTableView::MineTableView(const ui::Rect& frame, ui::TableViewStyle style)
-    : PZBaseTableView(frame, style) {
-  createViews();
-}
+    : PZBaseTableView(frame, style) {}
 
 void MineTableView::createViews() {
   PZBaseTableView::createViews();

@@ -63,7 +63,7 @@ void MineViewController::viewWillAppear(bool animated) {
 
 void MineViewController::createTableView() {
   const ui::Size screen = ui::Screen::main().bounds().size;
-  mineTableView_ = std::make_shared<MineTableView>(
+  mineTableView_ = PZBaseTableView::create<MineTableView>(
       ui::Rect{0, 0, screen.width, screen.height - 64 - 50}, ui::TableViewStyle::Grouped);
   view()->addSubview(mineTableView_);
 }

@@ -94,7 +94,7 @@ void TransactionViewController::createMenuView() {
 
 void TransactionViewController::createTableView() {
   const ui::Rect menuFrame = menu_->frame();
-  tableView_ = std::make_shared<PZBaseTableView>(
+  tableView_ = PZBaseTableView::create(
       ui::Rect{0, menuFrame.origin.y + menuFrame.size.height,
                ui::Screen::main().bounds().size.width, view()->bounds().size.height - 80},
       ui::TableViewStyle::Grouped);

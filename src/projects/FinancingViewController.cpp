@@ -67,8 +67,8 @@ void FinancingViewController::createPageView() {
   view()->addSubview(pageView_);
 
   squareView_ = std::make_shared<SquareView>(ui::Rect(0, 0, screen.width(), screen.height() - 50));
-  financingTableView_ =
-      std::make_shared<FinancingTableView>(ui::Rect(0, 0, screen.width(), screen.height() - 114));
+  financingTableView_ = PZBaseTableView::create<FinancingTableView>(
+      ui::Rect(0, 0, screen.width(), screen.height() - 114));
   pageView_->setLeftView(squareView_);
   pageView_->setCenterView(financingTableView_);
 

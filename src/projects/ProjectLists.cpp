@@ -79,8 +79,8 @@ void SquareTableView::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPat
 
 SquareView::SquareView(const ui::Rect& frame) : ui::View(frame) {
   const ui::Rect screen = ui::Screen::main().bounds();
-  squareTableView_ =
-      std::make_shared<SquareTableView>(ui::Rect(0, 0, screen.width(), screen.height() - 64));
+  squareTableView_ = PZBaseTableView::create<SquareTableView>(
+      ui::Rect(0, 0, screen.width(), screen.height() - 64));
   squareTableView_->setBackgroundColor(ui::Color::clear());
   addSubview(squareTableView_);
 }

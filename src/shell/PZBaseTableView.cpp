@@ -6,12 +6,18 @@ namespace haldren {
 
 PZBaseTableView::PZBaseTableView(const ui::Rect& frame, ui::TableViewStyle style)
     : ui::TableView(frame, style) {
-  PZBaseTableView::createViews();
+  baseSetUp();
 }
 
 PZBaseTableView::~PZBaseTableView() = default;
 
 void PZBaseTableView::createViews() {
+  baseSetUp();
+}
+
+void PZBaseTableView::baseSetUp() {
+  if (baseSetUpDone_) return;
+  baseSetUpDone_ = true;
   setDataSource(ui::Weak<ui::TableViewDataSource>(this));
   setDelegate(ui::Weak<ui::TableViewDelegate>(this));
   setBackgroundColor(ui::Color::clear());

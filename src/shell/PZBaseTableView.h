@@ -6,11 +6,16 @@
 // of a table with one section of uniform rows; subclasses with sections of
 // their own ignore it.
 //
-// Set-up. The constructor runs the base set-up (createViews of this class).
-// A subclass adds its own set-up in its constructor, or overrides
-// createViews(), runs the base's first, and calls it from its constructor
-// (the base set-up may run twice). Built from an interface file,
-// awakeFromNib() makes the separators grey and runs createViews().
+// Set-up in two steps. The constructor runs the base set-up (own data source
+// and delegate, clear, no indicators); the subclass's own set-up is its
+// override of createViews(), run once by whoever makes the table:
+// - made in code: PZBaseTableView::create<MyTable>(frame, style, ...) builds
+//   the table, then runs its createViews();
+// - built from an interface file: awakeFromNib() makes the separators grey
+//   and runs createViews().
+// An override runs PZBaseTableView::createViews() first (it does nothing when
+// the base set-up has run) and is never called from a constructor, so the
+// subclass's set-up runs in the finished object and the base set-up once.
 //
 // Paging. createRefreshView() adds a pull-down refresh header and a load-more
 // footer button ("上拉加载更多...", the table's width, 44 points high, with a
@@ -24,6 +29,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 #include "platform/foundation/Value.h"
 #include "platform/ui/LoadMoreFooter.h"
@@ -39,11 +46,21 @@ class PZBaseTableView : public ui::TableView,
   using Block = std::function<void()>;
   static constexpr double kSectionGap = 5;
 
+  // A table made in code, set up: T's constructor, then T's createViews().
+  template <class T = PZBaseTableView, class... Args>
+  static std::shared_ptr<T> create(Args&&... args) {
+    static_assert(std::is_base_of_v<PZBaseTableView, T>, "create() makes tables of this base");
+    auto table = std::make_shared<T>(std::forward<Args>(args)...);
+    table->createViews();
+    return table;
+  }
+
+  // Builds the table with the base set-up only (see create() and awakeFromNib()).
   PZBaseTableView(const ui::Rect& frame, ui::TableViewStyle style);
   ~PZBaseTableView() override;
 
-  // The base set-up: own data source and delegate, clear background, no
-  // scroll indicators.
+  // The set-up. The base's: own data source and delegate, clear background,
+  // no scroll indicators, once per table.
   virtual void createViews();
   void awakeFromNib() override;
 
@@ -84,6 +101,9 @@ class PZBaseTableView : public ui::TableView,
   void pulled();
   void loadMore();
 
+  void baseSetUp();
+
+  bool baseSetUpDone_ = false;
   sys::Value data_;
   Block pullBlock_;
   Block upBlock_;

@@ -34,9 +34,11 @@ class ListTable : public PZBaseTableView {
  public:
   using PZBaseTableView::PZBaseTableView;
   int setUps = 0;
+  int baseSetUpWhenOwnRan = 0;  // whether the base set-up had run (data source set)
   void createViews() override {
     PZBaseTableView::createViews();
     ++setUps;
+    baseSetUpWhenOwnRan = dataSource() ? 1 : 0;
     setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   }
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
@@ -59,7 +61,8 @@ class PZBaseTableViewTest : public ::testing::Test {
   // A list of `rows` rows of 44 points in a 300-point-high table, with the
   // refresh header and the load-more footer and counting blocks.
   std::shared_ptr<ListTable> pagedList(int rows) {
-    auto table = std::make_shared<ListTable>(ui::Rect(0, 0, 320, 300), ui::TableViewStyle::Plain);
+    auto table =
+        PZBaseTableView::create<ListTable>(ui::Rect(0, 0, 320, 300), ui::TableViewStyle::Plain);
     sys::Value data = sys::Value::array();
     for (int i = 0; i < rows; ++i) data.push_back(i);
     table->setData(data);
@@ -77,8 +80,7 @@ class PZBaseTableViewTest : public ::testing::Test {
 };
 
 TEST_F(PZBaseTableViewTest, IsItsOwnSourceAndDelegateClearAndWithoutIndicators) {
-  auto table =
-      std::make_shared<PZBaseTableView>(ui::Rect(0, 0, 375, 603), ui::TableViewStyle::Grouped);
+  auto table = PZBaseTableView::create(ui::Rect(0, 0, 375, 603), ui::TableViewStyle::Grouped);
   EXPECT_TRUE(table->dataSource().is(static_cast<ui::TableViewDataSource*>(table.get())));
   EXPECT_TRUE(table->delegate().is(static_cast<ui::TableViewDelegate*>(table.get())));
   EXPECT_EQ(table->backgroundColor(), ui::Color::clear());
@@ -92,9 +94,27 @@ TEST_F(PZBaseTableViewTest, IsItsOwnSourceAndDelegateClearAndWithoutIndicators) 
   EXPECT_FALSE(ui::LoadMoreFooter::of(*table));
 }
 
+TEST_F(PZBaseTableViewTest, MadeInCodeASubclassGetsItsOwnSetUpOnceAfterTheBase) {
+  auto table =
+      PZBaseTableView::create<ListTable>(ui::Rect(0, 0, 375, 603), ui::TableViewStyle::Plain);
+  EXPECT_EQ(table->setUps, 1);
+  EXPECT_EQ(table->baseSetUpWhenOwnRan, 1);
+  EXPECT_EQ(table->separatorStyle(), ui::TableViewCellSeparatorStyle::None);
+  EXPECT_TRUE(table->dataSource().is(static_cast<ui::TableViewDataSource*>(table.get())));
+  // Constructed alone it has the base set-up; its own runs when its maker asks.
+  ListTable bare(ui::Rect(0, 0, 10, 10), ui::TableViewStyle::Plain);
+  EXPECT_EQ(bare.setUps, 0);
+  EXPECT_TRUE(bare.dataSource());
+}
+
 TEST_F(PZBaseTableViewTest, BuiltFromAnInterfaceFileItGetsGreySeparatorsAndItsOwnSetUp) {
+  // As the interface file builds it: the constructor, then awakeFromNib().
   auto table = std::make_shared<ListTable>(ui::Rect(0, 0, 375, 603), ui::TableViewStyle::Plain);
+  // What the interface file sets between the two steps stays: the base set-up
+  // does not run again.
+  table->setBackgroundColor(ui::Color::whiteColor());
   table->awakeFromNib();
+  EXPECT_EQ(table->backgroundColor(), ui::Color::whiteColor());
   EXPECT_EQ(table->separatorColor(), ui::Color::gray());
   EXPECT_EQ(table->setUps, 1);
   EXPECT_EQ(table->separatorStyle(), ui::TableViewCellSeparatorStyle::None);
@@ -103,7 +123,7 @@ TEST_F(PZBaseTableViewTest, BuiltFromAnInterfaceFileItGetsGreySeparatorsAndItsOw
 
 TEST_F(PZBaseTableViewTest, OnlyTheFirstSectionHasNoGapAbove) {
   for (auto style : {ui::TableViewStyle::Grouped, ui::TableViewStyle::Plain}) {
-    auto table = std::make_shared<SectionedTable>(ui::Rect(0, 0, 375, 603), style, 3, 2);
+    auto table = PZBaseTableView::create<SectionedTable>(ui::Rect(0, 0, 375, 603), style, 3, 2);
     table->reloadData();
     const double tiny = std::numeric_limits<double>::min();
     EXPECT_EQ(table->heightForHeaderInSection(*table, 0), tiny);
@@ -116,7 +136,8 @@ TEST_F(PZBaseTableViewTest, OnlyTheFirstSectionHasNoGapAbove) {
 }
 
 TEST_F(PZBaseTableViewTest, ARowPerEntryOfData) {
-  auto table = std::make_shared<ListTable>(ui::Rect(0, 0, 375, 603), ui::TableViewStyle::Plain);
+  auto table =
+      PZBaseTableView::create<ListTable>(ui::Rect(0, 0, 375, 603), ui::TableViewStyle::Plain);
   EXPECT_EQ(table->numberOfRowsInSection(*table, 0), 0) << "no data yet";
   table->setData(sys::Value::parse(R"(["a", {"projectId": 7}, 3])"));
   table->reloadData();
@@ -127,7 +148,8 @@ TEST_F(PZBaseTableViewTest, ARowPerEntryOfData) {
 }
 
 TEST_F(PZBaseTableViewTest, WithoutRefreshViewsThePagingCallsDoNothing) {
-  auto table = std::make_shared<ListTable>(ui::Rect(0, 0, 320, 300), ui::TableViewStyle::Plain);
+  auto table =
+      PZBaseTableView::create<ListTable>(ui::Rect(0, 0, 320, 300), ui::TableViewStyle::Plain);
   table->setUpBlock([this] { ++ups_; });
   table->setIsLastPage(false);
   table->doneLoadingTableViewData();
@@ -219,7 +241,8 @@ TEST_F(PZBaseTableViewTest, APullRefreshesUntilTheScreenIsDone) {
 }
 
 TEST_F(PZBaseTableViewTest, BlocksSetLaterOrReplacedAreTheOnesThatRun) {
-  auto table = std::make_shared<ListTable>(ui::Rect(0, 0, 320, 300), ui::TableViewStyle::Plain);
+  auto table =
+      PZBaseTableView::create<ListTable>(ui::Rect(0, 0, 320, 300), ui::TableViewStyle::Plain);
   table->createRefreshView();
   table->reloadData();
   // No blocks yet: a tap loads nothing but does not break.

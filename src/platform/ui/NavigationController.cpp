@@ -253,10 +253,13 @@ ViewControllerPtr NavigationController::visibleViewController() const {
   return top;
 }
 
-Rect NavigationController::contentFrame(const ViewControllerPtr&) const {
+Rect NavigationController::contentFrame(const ViewControllerPtr& vc) const {
   Rect b = isViewLoaded() ? const_cast<NavigationController*>(this)->view()->bounds()
                           : Screen::main().bounds();
-  if (!barHidden_ && bar_ && !bar_->isTranslucent()) return {0, 64, b.width(), b.height() - 64};
+  // A screen lies under the bar only when the bar is translucent and the
+  // screen extends its top edge under bars.
+  const bool under = bar_ && bar_->isTranslucent() && (!vc || (vc->edgesForExtendedLayout() & 1));
+  if (!barHidden_ && bar_ && !under) return {0, 64, b.width(), b.height() - 64};
   return b;
 }
 
@@ -274,6 +277,7 @@ void NavigationController::attachTop() {
   if (tv) {
     if (tv->superviewRaw() != v.get()) v->insertSubviewBelow(tv, navigationBar());
     tv->setFrame(contentFrame(top));
+    top->adjustScrollViewInsets();
   }
 }
 

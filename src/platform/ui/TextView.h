@@ -16,7 +16,7 @@ namespace ui {
 
 class TextView;
 
-class TextViewDelegate : public ScrollViewDelegate {
+class TextViewDelegate : public virtual ScrollViewDelegate {
  public:
   virtual bool textViewShouldBeginEditing(TextView&) { return true; }
   virtual void textViewDidBeginEditing(TextView&) {}

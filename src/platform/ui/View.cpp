@@ -314,7 +314,10 @@ void View::layoutIfNeeded() {
   if (needsLayout_) {
     needsLayout_ = false;
     auto vc = owningController();
-    if (vc) vc->viewWillLayoutSubviews();
+    if (vc) {
+      vc->viewWillLayoutSubviews();
+      vc->adjustScrollViewInsets();
+    }
     layoutSubviews();
     resolveConstraints(*this);
     if (vc) {

@@ -39,8 +39,11 @@ enum class ContentMode {
   BottomRight
 };
 
-// Autoresizing mask bits (kept; no autoresizing is computed beyond width
-// and height following the superview when those flags are set).
+// Autoresizing mask bits. When a view's size changes and it autoresizes its
+// subviews, each subview with a mask shares the change in width (height)
+// equally among its flexible left margin, width and right margin (top
+// margin, height, bottom margin); a subview without a flexible part keeps
+// its frame.
 namespace Autoresizing {
 constexpr unsigned None = 0, FlexibleLeftMargin = 1, FlexibleWidth = 2, FlexibleRightMargin = 4,
                    FlexibleTopMargin = 8, FlexibleHeight = 16, FlexibleBottomMargin = 32;

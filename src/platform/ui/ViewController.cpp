@@ -6,6 +6,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 
@@ -86,6 +87,65 @@ void ViewController::removeFromParentViewController() {
   }
   parent_ = nullptr;
   didMoveToParentViewController(nullptr);
+}
+
+void ViewController::setAutomaticallyAdjustsScrollViewInsets(bool a) {
+  adjustsInsets_ = a;
+  adjustScrollViewInsets();
+}
+
+namespace {
+// The scroll view the adjustment applies to: the screen's view itself, or the
+// first of its subviews.
+std::shared_ptr<ScrollView> adjustableScrollView(const ViewPtr& view) {
+  if (!view) return nullptr;
+  if (auto scroll = std::dynamic_pointer_cast<ScrollView>(view)) return scroll;
+  const auto& subs = view->subviews();
+  return subs.empty() ? nullptr : std::dynamic_pointer_cast<ScrollView>(subs.front());
+}
+
+EdgeInsets plus(EdgeInsets a, const EdgeInsets& b, double sign) {
+  a.top += sign * b.top;
+  a.bottom += sign * b.bottom;
+  return a;
+}
+}  // namespace
+
+void ViewController::adjustScrollViewInsets() {
+  if (!view_) return;
+  auto scroll = adjustableScrollView(view_);
+  // Take back what was added to a view that is no longer the one adjusted.
+  if (auto before = adjustedScroll_.lock(); before && before != scroll) {
+    before->setContentInset(plus(before->contentInset(), adjustedInsets_, -1));
+    before->setScrollIndicatorInsets(plus(before->scrollIndicatorInsets(), adjustedInsets_, -1));
+    adjustedInsets_ = {};
+  }
+  adjustedScroll_ = scroll;
+  if (!scroll) {
+    adjustedInsets_ = {};
+    return;
+  }
+  EdgeInsets wanted;
+  if (adjustsInsets_) {
+    auto* nav = dynamic_cast<NavigationController*>(parent_.get());
+    if (nav && !nav->isNavigationBarHidden() && nav->navigationBar()->isTranslucent() &&
+        (edges_ & 1)) {
+      wanted.top = 64;
+    }
+    // Over the tab bar: the tab's own screen, or the screen a tab's stack shows.
+    ViewController* inTab = nav ? static_cast<ViewController*>(nav) : this;
+    auto* tab = dynamic_cast<TabBarController*>(inTab->parent_.get());
+    if (tab && !tab->tabBar()->isHidden() && tab->tabBar()->isTranslucent() && (edges_ & 4)) {
+      wanted.bottom = 49;
+    }
+  }
+  if (wanted == adjustedInsets_) return;
+  const bool atTop = scroll->contentOffset().y == -scroll->contentInset().top;
+  EdgeInsets change{wanted.top - adjustedInsets_.top, 0, wanted.bottom - adjustedInsets_.bottom, 0};
+  adjustedInsets_ = wanted;
+  scroll->setContentInset(plus(scroll->contentInset(), change, 1));
+  scroll->setScrollIndicatorInsets(plus(scroll->scrollIndicatorInsets(), change, 1));
+  if (atTop) scroll->setContentOffset({scroll->contentOffset().x, -scroll->contentInset().top});
 }
 
 std::shared_ptr<NavigationController> ViewController::navigationController() const {

@@ -17,6 +17,7 @@ namespace ui {
 
 class NavigationController;
 class NavigationItem;
+class ScrollView;
 class TabBarController;
 class TabBarItem;
 class ViewController;
@@ -71,8 +72,18 @@ class ViewController : public Responder {
   void setTabBarItem(std::shared_ptr<TabBarItem> item);
   bool hidesBottomBarWhenPushed() const { return hidesBottomBarWhenPushed_; }
   void setHidesBottomBarWhenPushed(bool h) { hidesBottomBarWhenPushed_ = h; }
+  // On (the default), the scroll view that is this screen's view or the first
+  // subview of it gets the bars it lies under as content and indicator
+  // insets: 64 points on top under a visible translucent navigation bar, 49
+  // at the bottom over a visible translucent tab bar (only the edges in
+  // edgesForExtendedLayout extend under bars). Applied at each layout pass as
+  // a change to the insets it set before, so insets of the screen's own
+  // (refresh header, load-more footer) stay; a scroll view at its top stays
+  // at its top. Turning it off takes back what it added.
   bool automaticallyAdjustsScrollViewInsets() const { return adjustsInsets_; }
-  void setAutomaticallyAdjustsScrollViewInsets(bool a) { adjustsInsets_ = a; }
+  void setAutomaticallyAdjustsScrollViewInsets(bool a);
+  // Brings the adjustment up to date (the layout pass and the containers call it).
+  void adjustScrollViewInsets();
   unsigned edgesForExtendedLayout() const { return edges_; }  // bits: 1 top 2 left 4 bottom 8 right
   void setEdgesForExtendedLayout(unsigned e) { edges_ = e; }
   bool isEditing() const { return editing_; }
@@ -155,6 +166,8 @@ class ViewController : public Responder {
   std::shared_ptr<TabBarItem> tabBarItem_;
   bool hidesBottomBarWhenPushed_ = false;
   bool adjustsInsets_ = true;
+  EdgeInsets adjustedInsets_;  // what the adjustment added, and to which view
+  std::weak_ptr<ScrollView> adjustedScroll_;
   unsigned edges_ = 15;
   bool editing_ = false;
   Weak<ViewController> parent_;

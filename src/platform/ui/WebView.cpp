@@ -52,6 +52,16 @@ std::shared_ptr<ScrollView> WebView::scrollView() {
   return scrollView_;
 }
 
+namespace {
+bool isHandedToTheSystem(const std::string& url) {
+  const auto colon = url.find(':');
+  if (colon == std::string::npos) return false;
+  std::string scheme = url.substr(0, colon);
+  for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme == "tel" || scheme == "telprompt";
+}
+}  // namespace
+
 void WebView::loadRequest(const URLRequest& request) {
   for (const char* scheme : {"tel:", "sms:", "mailto:"}) {
     if (request.url.rfind(scheme, 0) == 0) {
@@ -66,6 +76,12 @@ void WebView::start(const URLRequest& request, bool record) {
   auto keep = weak_from_this().lock();
   if (auto* d = delegate_.get())
     if (!d->shouldStartLoad(*this, request, WebNavigationType::Other)) return;
+  if (isHandedToTheSystem(request.url)) {
+    // A phone number is dialled by the phone, not shown as a page: the page
+    // on screen stays as it is.
+    Application::shared().openURL(request.url);
+    return;
+  }
   request_ = request;
   if (record) history_.push_back(request);
   loading_ = true;

@@ -2,7 +2,9 @@
 // A web view. It fetches the page over the HTTP client (net::HttpClient) and
 // keeps what came back; it runs no script and draws nothing. The delegate is
 // asked whether to start, then told of the start and of the finish or the
-// failure. A test or the front end may replace the loader.
+// failure. A "tel:" (or "telprompt:") address the delegate lets through is
+// not fetched: it goes to Application::openURL, as the phone dials it, and
+// the page on screen stays. A test or the front end may replace the loader.
 #include <functional>
 #include <optional>
 #include <string>
