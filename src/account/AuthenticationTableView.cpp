@@ -22,8 +22,8 @@ std::string fieldText(const MineModel* model, const char* name) {
 
 }  // namespace
 
-AuthenticationTableView::AuthenticationTableView(const ui::Rect& frame, ui::TableViewStyle style)
-    : PZBaseTableView(frame, style) {
+void AuthenticationTableView::createViews() {
+  PZBaseTableView::createViews();
   registerClass<BaseSettingCell>(BaseSettingCell::kIdentifier);
 }
 

@@ -17,7 +17,9 @@ class AuthenticationTableView : public PZBaseTableView,
                                 public PassImageDelegate,
                                 public ui::ActionSheetDelegate {
  public:
-  AuthenticationTableView(const ui::Rect& frame, ui::TableViewStyle style);
+  using PZBaseTableView::PZBaseTableView;
+  // The rows' cell class (made through create()).
+  void createViews() override;
 
   const std::shared_ptr<MineModel>& mineModel() const { return mineModel_; }
   void setMineModel(std::shared_ptr<MineModel> model) { mineModel_ = std::move(model); }

@@ -55,8 +55,8 @@ const std::vector<std::vector<Row>>& rows() {
 
 }  // namespace
 
-SettingTableView::SettingTableView(const ui::Rect& frame, ui::TableViewStyle style)
-    : PZBaseTableView(frame, style) {
+void SettingTableView::createViews() {
+  PZBaseTableView::createViews();
   setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   registerClass<BaseSettingCell>(BaseSettingCell::kIdentifier);
   controllerList_ = {{"", ""},

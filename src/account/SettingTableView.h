@@ -37,7 +37,9 @@ class SettingTableView : public PZBaseTableView, public ui::AlertViewDelegate {
   static constexpr long kLogoutAlertTag = 100;
   static constexpr long kLoginAlertTag = 101;
 
-  SettingTableView(const ui::Rect& frame, ui::TableViewStyle style);
+  using PZBaseTableView::PZBaseTableView;
+  // Rows, targets and the logout indicator (made through create()).
+  void createViews() override;
 
   const std::shared_ptr<MineModel>& mineModel() const { return mineModel_; }
   void setMineModel(std::shared_ptr<MineModel> model) { mineModel_ = std::move(model); }

@@ -25,7 +25,7 @@ void SettingViewController::viewDidLoad() {
 
 void SettingViewController::_createView() {
   const ui::Rect screen = ui::Screen::main().bounds();
-  tableView_ = std::make_shared<SettingTableView>(
+  tableView_ = PZBaseTableView::create<SettingTableView>(
       ui::Rect(0, 0, screen.width(), screen.height() - 64), ui::TableViewStyle::Grouped);
   tableView_->setMineModel(mineModel_);
   // Taken once: a later login replaces the whole shell, this screen with it.

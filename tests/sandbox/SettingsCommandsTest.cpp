@@ -5,7 +5,6 @@
 #include <string>
 
 #include "SandboxProcess.h"
-#include "platform/crypto/Md5.h"
 #include "platform/foundation/PercentEscape.h"
 #include "platform/ui/Image.h"
 
@@ -14,22 +13,9 @@ namespace {
 using sandboxtest::Exchange;
 using sandboxtest::SandboxProcess;
 
-std::string upperMd5(const std::string& text) {
-  std::string digest = crypto::md5Hex(text);
-  for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return digest;
-}
-
-int codeOf(const Exchange& exchange) {
-  if (!exchange.answer || !exchange.answer->is_array() || exchange.answer->empty()) return -999;
-  return (*exchange.answer)[0].value("returnCode", -998);
-}
-
-sys::Value loginParameters(const std::string& mobile, const std::string& digest) {
-  return {{"mobileNbr", mobile},  {"password", digest},
-          {"loginIp", "0.0.0.0"}, {"loginMac", "02:00:00:00:00:00"},
-          {"loginType", 51},      {"machineType", "iPhone"}};
-}
+using sandboxtest::codeOf;
+using sandboxtest::loginParameters;
+using sandboxtest::upperMd5;
 
 class SettingsCommandsTest : public ::testing::Test {
  protected:

@@ -63,12 +63,6 @@ bool isHandedToTheSystem(const std::string& url) {
 }  // namespace
 
 void WebView::loadRequest(const URLRequest& request) {
-  for (const char* scheme : {"tel:", "sms:", "mailto:"}) {
-    if (request.url.rfind(scheme, 0) == 0) {
-      Application::shared().openURL(request.url);
-      return;
-    }
-  }
   start(request, true);
 }
 

@@ -65,9 +65,7 @@ class WebView : public View {
   ~WebView() override;
 
   // Asks the delegate, then (if allowed) starts the fetch and tells the
-  // delegate it started; the answer arrives on the main loop. An address
-  // the phone's system handles ("tel:", "sms:", "mailto:") is handed to the
-  // application (Application::openURL) instead of being loaded.
+  // delegate it started; the answer arrives on the main loop.
   void loadRequest(const URLRequest& request);
   // Shows an HTML text at once (start and finish are told in the next turn).
   void loadHTMLString(const std::string& html, const std::string& baseURL = {});
