@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run bench format clean
+.PHONY: all deps configure build test run bench check tsan fuzz format clean
 
 all: build
 
@@ -22,6 +22,22 @@ test: build
 run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target haldren haldren-sandbox
 	@scripts/run $(BUILD)
+
+# The suite under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
+# targets (corpora replayed, then a few seconds each) and the secrets scan.
+check: deps
+	@scripts/check
+
+# The suite under ThreadSanitizer (suppressions: scripts/tsan-suppressions.txt).
+tsan: deps
+	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALDREN_SANITIZE=thread >/dev/null
+	@cmake --build build-tsan -j $(JOBS)
+	@TSAN_OPTIONS="suppressions=$(CURDIR)/scripts/tsan-suppressions.txt halt_on_error=1" \
+		ctest --test-dir build-tsan -j $(JOBS) --output-on-failure
+
+# The fuzz targets for FUZZ_SECONDS each (default 600).
+fuzz: deps
+	@FUZZ_SECONDS=$${FUZZ_SECONDS:-600} scripts/check fuzz
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done

@@ -1,5 +1,6 @@
 #include "ProjectCatalogue.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "Ledger.h"
@@ -87,6 +88,14 @@ void seedHoldings(SandboxStore& store, const sys::Value& seed) {
       }
     }
     const sys::Value* sts = sys::find(item, "sts");
+    const sys::Value* investTime = sys::find(item, "investTime");
+    store.database().run(
+        "INSERT INTO bids (userId, projectId, amountCents, amountType, bidTime) "
+        "VALUES (?, ?, ?, ?, ?)",
+        {static_cast<std::int64_t>(sys::integerValue(*userId)),
+         static_cast<std::int64_t>(sys::integerValue(*projectId)), *cents,
+         static_cast<std::int64_t>(sys::integerValue(item.value("amountType", sys::Value(49)))),
+         investTime ? compact(*investTime) : std::string("0")});
     store.database().run(
         "INSERT INTO holdings (userId, projectId, sts, investCents, record) VALUES (?, ?, ?, ?, ?)",
         {static_cast<std::int64_t>(sys::integerValue(*userId)),
@@ -98,7 +107,7 @@ void seedHoldings(SandboxStore& store, const sys::Value& seed) {
 
 const StoreExtensionRegistration registration({
     "projects",
-    1,
+    2,
     [](Database& db) {
       db.exec(R"sql(
         CREATE TABLE holdings (
@@ -111,6 +120,15 @@ const StoreExtensionRegistration registration({
           UNIQUE (userId, projectId)
         );
         CREATE INDEX holdingsByProject ON holdings (projectId);
+        CREATE TABLE bids (
+          bidId INTEGER PRIMARY KEY AUTOINCREMENT,
+          userId INTEGER NOT NULL REFERENCES members(userId),
+          projectId INTEGER NOT NULL REFERENCES projects(projectId),
+          amountCents INTEGER NOT NULL,
+          amountType INTEGER NOT NULL,
+          bidTime TEXT NOT NULL
+        );
+        CREATE INDEX bidsByProject ON bids (projectId);
       )sql");
     },
     seedHoldings,
@@ -270,6 +288,44 @@ bool addToHolding(SandboxStore& store, std::int64_t userId, std::int64_t project
       "?)",
       {userId, projectId, cents, compact(record)});
   return true;
+}
+
+std::vector<Bid> bidsOf(SandboxStore& store, std::int64_t projectId) {
+  std::vector<Bid> bids;
+  auto statement = store.database().query(
+      "SELECT userId, amountCents, amountType, bidTime FROM bids WHERE projectId = ? "
+      "ORDER BY bidId DESC",
+      {projectId});
+  while (statement.step()) {
+    Bid bid;
+    bid.userId = statement.integer(0);
+    bid.cents = statement.integer(1);
+    bid.amountType = static_cast<int>(statement.integer(2));
+    auto time = sys::JsonText::read(statement.text(3));
+    bid.time = time ? secondsOf(*time) : 0;
+    bids.push_back(bid);
+  }
+  std::stable_sort(bids.begin(), bids.end(),
+                   [](const Bid& a, const Bid& b) { return a.time > b.time; });
+  return bids;
+}
+
+void recordBid(SandboxStore& store, std::int64_t userId, std::int64_t projectId, std::int64_t cents,
+               int amountType) {
+  store.database().run(
+      "INSERT INTO bids (userId, projectId, amountCents, amountType, bidTime) VALUES (?, ?, ?, ?, "
+      "?)",
+      {userId, projectId, cents, static_cast<std::int64_t>(amountType),
+       compact(sys::Value(timeText(static_cast<std::int64_t>(std::time(nullptr)))))});
+}
+
+void raise(SandboxStore& store, Project& project, std::int64_t cents, bool newParticipant) {
+  project.record["actualAmount"] = amountText(amountCents(project, "actualAmount") + cents);
+  if (newParticipant) {
+    const sys::Value* users = sys::find(project.record, "projectParticipateUsers");
+    project.record["projectParticipateUsers"] = (users ? sys::integerValue(*users) : 0) + 1;
+  }
+  save(store, project);
 }
 
 sys::Value moneyNumber(std::int64_t cents) {

@@ -10,6 +10,9 @@
 //       otherwise; `record` holds the holding's own figures (investTime,
 //       amountType, fixedProfit, totalFixedProfit, floatProfit, profitDate,
 //       curShare)
+//   bids(bidId PRIMARY KEY, userId, projectId, amountCents, amountType, bidTime)
+//       every investment made, as the investor records list them; the
+//       seed's holdings count as one bid each
 //
 // Times in stored records are either fixed texts "yyyy-MM-dd HH:mm:ss" or
 // numbers: seconds from the moment this sandbox process started, so that the
@@ -98,6 +101,22 @@ sys::Value holdingRow(SandboxStore& store, const Holding& holding, const Project
 // Returns whether the member held nothing in it before.
 bool addToHolding(SandboxStore& store, std::int64_t userId, std::int64_t projectId,
                   std::int64_t cents, int amountType);
+
+struct Bid {
+  std::int64_t userId = 0;
+  std::int64_t cents = 0;
+  int amountType = 0;
+  std::int64_t time = 0;  // seconds since 1970
+};
+// The bids made in a project, newest first.
+std::vector<Bid> bidsOf(SandboxStore& store, std::int64_t projectId);
+// Records one bid (the investor records read them).
+void recordBid(SandboxStore& store, std::int64_t userId, std::int64_t projectId, std::int64_t cents,
+               int amountType);
+
+// Adds a bid's `cents` to the project's raised amount; a first bid of the
+// member also counts one more participant.
+void raise(SandboxStore& store, Project& project, std::int64_t cents, bool newParticipant);
 
 // A money figure for an answer: a whole number of yuan as an integer, else
 // a number with its cents (3000, 12.5).

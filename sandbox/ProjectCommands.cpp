@@ -1,11 +1,16 @@
 // Commands about projects: the lists, the detail and the members' holdings.
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "AccountStore.h"
 #include "CommandRegistry.h"
+#include "Ledger.h"
 #include "ProjectCatalogue.h"
+#include "platform/foundation/Settings.h"
 
 namespace sandbox {
 namespace {
@@ -16,6 +21,13 @@ constexpr int kNoSuchMember = 3;
 constexpr int kNoRight = 14;
 constexpr int kNoSuchProject = 15;
 constexpr int kBadParameter = 16;
+constexpr int kBalanceTooLow = 11;
+constexpr int kAmountOutOfRange = 12;
+constexpr int kNotInvestable = 13;
+constexpr int kWrongPayPassword = 1012;
+constexpr int kCharOne = '1';
+constexpr int kBalance = '1';    // amountType: pays from the balance
+constexpr int kLoanFunds = '0';  // amountType: pays from loan funds
 
 constexpr std::int64_t kMaxPageSize = 100;
 
@@ -183,6 +195,17 @@ sys::Value projectDetail(CommandRequest& request) {
     if (sys::integerValue(*type) != project->projectType) return answer(kNoSuchProject);
   }
   sys::Value row = projects::publicRow(request.store, *project);
+  // The borrower as the bid and its success page name him: the real name,
+  // the real-name state, and the login number with its middle hidden.
+  if (project->initiatorId) {
+    if (auto initiator = request.store.memberRecord(*project->initiatorId)) {
+      row["realName"] = initiator->value("realName", sys::Value());
+      row["isCheck"] = initiator->value("isCheck", sys::Value());
+      std::string mobile = initiator->value("mobileNbr", std::string());
+      if (mobile.size() == 11) mobile.replace(3, 4, "****");
+      row["mobileNbr"] = mobile;
+    }
+  }
   row["investAmount"] = 0;
   row["totalFixedProfit"] = 0;
   if (member) {
@@ -196,6 +219,160 @@ sys::Value projectDetail(CommandRequest& request) {
   return answer(0, std::move(row));
 }
 
+// The least bid and the step of a product line, in cents: the controlLine
+// figure for lines 1, 3, 5 and 6, the settings for the others.
+std::pair<std::int64_t, std::int64_t> bidLimits(SandboxStore& store, int projectType) {
+  const char* leastKey = nullptr;
+  const char* unitKey = nullptr;
+  switch (projectType) {
+    case 1:
+      leastKey = "qvdInvestLeast", unitKey = "qvdInvestUnit";
+      break;
+    case 3:
+      leastKey = "vzqInvestLeast", unitKey = "vzqInvestUnit";
+      break;
+    case 5:
+    case 6:
+      leastKey = "wkxInvestLeast", unitKey = "wkxInvestUnit";
+      break;
+    default: {
+      const auto& settings = sys::Settings::current();
+      return {settings.otherInvestLeast * 100, settings.otherInvestUnit * 100};
+    }
+  }
+  const sys::Value limits = store.figure("controlLine").value_or(sys::Value::object());
+  const sys::Value* least = sys::find(limits, leastKey);
+  const sys::Value* unit = sys::find(limits, unitKey);
+  return {least ? sys::integerValue(*least) * 100 : 0, unit ? sys::integerValue(*unit) * 100 : 0};
+}
+
+// Whether loan funds may pay into the project: a raising Corvix or Pellion
+// project, and the member has loan funds waiting.
+bool loanFundsAvailable(SandboxStore& store, std::int64_t member,
+                        const projects::Project& project) {
+  return project.sts == projects::kRaising &&
+         (project.projectType == 1 || project.projectType == 3) &&
+         ledger::figure(store, member, "loanAmount") > 0;
+}
+
+// isLoanAmountAvailable 10001: token, userId, projectId, projectType.
+// Element 1: isLoanAmountAvailable "1" or "0".
+sys::Value isLoanAmountAvailable(CommandRequest& request) {
+  auto member = request.sessionMember();
+  if (!member) return answer(kSessionExpired);
+  const sys::Value* projectId = sys::find(request.secondDic, "projectId");
+  auto project =
+      projectId ? projects::find(request.store, sys::integerValue(*projectId)) : std::nullopt;
+  if (!project) return answer(kNoSuchProject);
+  sys::Value flag = sys::Value::object();
+  flag["isLoanAmountAvailable"] = loanFundsAvailable(request.store, *member, *project) ? "1" : "0";
+  return answer(0, std::move(flag));
+}
+
+// participateProject: token, userId, projectId, projectType, amount (whole
+// yuan, text), amountType ('1' balance, '0' loan funds), drawPswd (MD5 hex).
+// Checked here, whatever the client checked: a verified member (else 14),
+// the payment password (1012), a raising project of another member open for
+// bids (13; the member's own: 14), an amount above 0, of at least the least
+// bid and a multiple of the step of its line, not beyond what is still open
+// (12), and enough money in the chosen source (11). Then, in one
+// transaction: the balance (or the loan funds) falls with an investment row
+// (orderType 9), the invested total grows, the project's raised amount
+// rises, and the holding and the bid are recorded.
+sys::Value participateProject(CommandRequest& request) {
+  auto member = request.sessionMember();
+  if (!member) return answer(kSessionExpired);
+  auto profile = request.store.memberRecord(*member);
+  const sys::Value* isCheck = profile ? sys::find(*profile, "isCheck") : nullptr;
+  if (!isCheck || sys::integerValue(*isCheck) != kCharOne) return answer(kNoRight);
+  const auto digest = sys::stringAt(request.secondDic, "drawPswd");
+  if (!digest || !account::checkDrawPassword(request.store, *member, *digest)) {
+    return answer(kWrongPayPassword);
+  }
+
+  const sys::Value* projectId = sys::find(request.secondDic, "projectId");
+  auto project =
+      projectId ? projects::find(request.store, sys::integerValue(*projectId)) : std::nullopt;
+  if (!project) return answer(kNotInvestable);
+  const sys::Value* type = sys::find(request.secondDic, "projectType");
+  if (!type || sys::integerValue(*type) != project->projectType) return answer(kNotInvestable);
+  if (project->initiatorId && *project->initiatorId == *member) return answer(kNoRight);
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  const sys::Value* begin = sys::find(project->record, "raiseBeginTime");
+  const sys::Value* end = sys::find(project->record, "raiseEndTime");
+  if (project->sts != projects::kRaising || !begin || !end || now < projects::secondsOf(*begin) ||
+      now > projects::secondsOf(*end)) {
+    return answer(kNotInvestable);
+  }
+
+  // The amount: whole yuan as digits.
+  const auto amountText = sys::stringAt(request.secondDic, "amount");
+  if (!amountText || amountText->empty() || amountText->size() > 12 ||
+      amountText->find_first_not_of("0123456789") != std::string::npos) {
+    return answer(kAmountOutOfRange);
+  }
+  const std::int64_t cents = std::stoll(*amountText) * 100;
+  const auto [least, unit] = bidLimits(request.store, project->projectType);
+  const std::int64_t open = projects::amountCents(*project, "applyAmount") -
+                            projects::amountCents(*project, "actualAmount");
+  if (cents <= 0 || cents < least || unit <= 0 || cents % unit != 0 || cents > open) {
+    return answer(kAmountOutOfRange);
+  }
+
+  const sys::Value* amountType = sys::find(request.secondDic, "amountType");
+  const long long source = amountType ? sys::integerValue(*amountType) : 0;
+  if (source != kBalance && source != kLoanFunds) return answer(kBadParameter);
+
+  Transaction transaction(request.store.database());
+  ledger::Movement movement;
+  movement.userId = *member;
+  movement.orderType = 9;
+  movement.amountCents = cents;
+  movement.projectId = project->projectId;
+  movement.projectType = std::to_string(project->projectType);
+  movement.extra = {{"projectName", project->record.value("projectName", sys::Value(""))}};
+  if (source == kBalance) {
+    movement.balanceDelta = -cents;
+  } else {
+    if (!loanFundsAvailable(request.store, *member, *project) ||
+        ledger::figure(request.store, *member, "loanAmount") < cents) {
+      return answer(kBalanceTooLow);
+    }
+    ledger::addToFigure(request.store, *member, "loanAmount", -cents);
+  }
+  if (!ledger::post(request.store, movement)) return answer(kBalanceTooLow);
+  ledger::addToFigure(request.store, *member, "totalInvest", cents);
+  const bool first = projects::addToHolding(request.store, *member, project->projectId, cents,
+                                            static_cast<int>(source));
+  projects::raise(request.store, *project, cents, first);
+  projects::recordBid(request.store, *member, project->projectId, cents, static_cast<int>(source));
+  transaction.commit();
+  return answer(0);
+}
+
+// projectInvestorsList: projectType, projectId, type. Rows from element 1,
+// newest bid first: amountType, investAmount, investTime, userId, userName,
+// isZombieAccount. No session needed: the records are the project's.
+sys::Value projectInvestorsList(CommandRequest& request) {
+  const sys::Value* projectId = sys::find(request.secondDic, "projectId");
+  auto project =
+      projectId ? projects::find(request.store, sys::integerValue(*projectId)) : std::nullopt;
+  if (!project) return answer(kNoSuchProject);
+  sys::Value result = answer(0);
+  for (const auto& bid : projects::bidsOf(request.store, project->projectId)) {
+    auto member = request.store.memberRecord(bid.userId, false);
+    sys::Value row = sys::Value::object();
+    row["amountType"] = bid.amountType;
+    row["investAmount"] = projects::moneyNumber(bid.cents);
+    row["investTime"] = projects::timeText(bid.time);
+    row["userId"] = bid.userId;
+    row["userName"] = member ? member->value("userName", sys::Value("")) : sys::Value("");
+    row["isZombieAccount"] = 0;
+    result.push_back(std::move(row));
+  }
+  return result;
+}
+
 const CommandRegistration participateListRegistration(haldren::Command::userParticipateProjectList,
                                                       userParticipateProjectList);
 const CommandRegistration initiateListRegistration(haldren::Command::userInitiateProjectList,
@@ -207,6 +384,12 @@ const CommandRegistration friendsListRegistration(haldren::Command::momentAvaila
 const CommandRegistration buyNowRegistration(haldren::Command::buyNowAvailableProjectList,
                                              buyNowAvailableProjectList);
 const CommandRegistration detailRegistration(haldren::Command::projectDetail, projectDetail);
+const CommandRegistration loanRegistration(haldren::Command::isLoanAmountAvailable,
+                                           isLoanAmountAvailable);
+const CommandRegistration participateRegistration(haldren::Command::participateProject,
+                                                  participateProject);
+const CommandRegistration investorsRegistration(haldren::Command::projectInvestorsList,
+                                                projectInvestorsList);
 
 }  // namespace
 }  // namespace sandbox

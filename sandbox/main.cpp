@@ -160,6 +160,9 @@ int main(int argc, char** argv) {
   try {
     const std::filesystem::path configFile = flags->config.value_or(sys::Settings::defaultFile());
     sys::Settings settings = sys::Settings::load(configFile);
+    // The commands read the platform's limits from here (the bid limits of
+    // the product lines without a controlLine entry).
+    sys::Settings::setCurrent(settings);
     // The server keeps its times in the members' zone, as the client shows
     // and sends them.
     if (!settings.timeZone.empty()) {

@@ -1,11 +1,67 @@
 #include "client/ServiceCommands.h"
 
+#include <cctype>
+#include <memory>
+
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Value.h"
+#include "platform/services/Im.h"
+#include "platform/services/LocalImClient.h"
 #include "platform/services/MessageComposeViewController.h"
 
 namespace haldren {
 
+namespace {
+
+// The first word of `text` and the rest after one blank.
+std::pair<std::string, std::string> firstWord(const std::string& text) {
+  auto blank = text.find(' ');
+  if (blank == std::string::npos) return {text, {}};
+  return {text.substr(0, blank), text.substr(blank + 1)};
+}
+
+// A member's IM user name: "HDQ" and the member id, or a name given whole.
+std::string imUserName(const std::string& who) {
+  bool digits = !who.empty();
+  for (unsigned char c : who) digits = digits && std::isdigit(c);
+  return digits ? "HDQ" + who : who;
+}
+
+// im receive FROM TEXT | im image FROM FILE | im voice FROM SECONDS: another
+// member sends to the member logged in here.
+ServiceCommandResult runIm(const std::string& args) {
+  auto [verb, rest] = firstWord(args);
+  auto [from, what] = firstWord(rest);
+  if (from.empty() || what.empty()) {
+    return {false, "im needs receive FROM TEXT, image FROM FILE or voice FROM SECONDS"};
+  }
+  auto* local = dynamic_cast<services::LocalImClient*>(&services::Im::client());
+  if (!local) return {false, "the IM client here takes no messages from the front end"};
+  if (!local->isLoggedIn()) return {false, "nobody is logged in to IM"};
+  const std::string sender = imUserName(from);
+  bool sent = false;
+  if (verb == "receive") {
+    sent = local->receiveText(sender, what);
+  } else if (verb == "image") {
+    std::string bytes;
+    if (!sys::readFile(what, bytes)) return {false, "cannot read " + what};
+    sent = local->receiveImage(sender, bytes);
+  } else if (verb == "voice") {
+    int seconds = sys::intValue(std::string_view(what));
+    if (seconds < 1 || seconds > 60) return {false, "a voice lasts 1 to 60 seconds"};
+    sent = local->receiveVoice(sender, seconds);
+  } else {
+    return {false, "im needs receive, image or voice"};
+  }
+  if (!sent) return {false, sender + " cannot send to the member logged in"};
+  return {true, {}};
+}
+
+}  // namespace
+
 std::optional<ServiceCommandResult> runServiceCommand(const std::string& command,
                                                       const std::string& args) {
+  if (command == "im") return runIm(args);
   if (command != "sms") return std::nullopt;
   using services::MessageComposeResult;
   std::optional<MessageComposeResult> result;
@@ -21,7 +77,10 @@ std::optional<ServiceCommandResult> runServiceCommand(const std::string& command
 }
 
 std::string serviceCommandsHelp() {
-  return "  sms send|cancel|fail answer the open SMS composer\n";
+  return "  sms send|cancel|fail answer the open SMS composer\n"
+         "  im receive FROM TEXT  member FROM (an id or an IM name) sends a text\n"
+         "  im image FROM FILE    ... a picture file\n"
+         "  im voice FROM SECONDS ... a voice of 1 to 60 seconds\n";
 }
 
 }  // namespace haldren

@@ -4,6 +4,9 @@
 //
 //   sms send|cancel|fail   answers the open SMS composer as the member (or
 //                          the network, for fail) would
+//   im receive FROM TEXT   another member (FROM: a member id or an IM name)
+//   im image FROM FILE     sends a text, a picture file or a voice to the
+//   im voice FROM SECONDS  member logged in to IM
 //
 // The address-book permission is an alert: `alert 好` or `alert 不允许`.
 #include <optional>

@@ -1,11 +1,13 @@
 #include "projects/ProjectText.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
 
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Text.h"
 #include "shell/PZAlertView.h"
@@ -82,6 +84,73 @@ std::optional<float> raiseRatio(const sys::Value& actualAmount, const sys::Value
   const float ratio = sys::floatValue(actualAmount) / applied;
   if (!(ratio >= 0)) return 0.0f;
   return ratio > 1 ? 1.0f : ratio;
+}
+
+std::optional<std::int64_t> moneyCents(const sys::Value& amount) {
+  if (amount.is_number_integer()) return amount.get<std::int64_t>() * 100;
+  if (amount.is_number_float())
+    return static_cast<std::int64_t>(std::llround(amount.get<double>() * 100));
+  if (!amount.is_string()) return std::nullopt;
+  const std::string text = amount.get<std::string>();
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) ++i;
+  std::int64_t whole = 0;
+  std::size_t digits = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+    if (whole > 100000000000000LL) return std::nullopt;
+    whole = whole * 10 + (text[i] - '0');
+  }
+  std::int64_t fraction = 0;
+  std::size_t decimals = 0;
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++decimals) {
+      if (decimals == 2) return std::nullopt;
+      fraction = fraction * 10 + (text[i] - '0');
+    }
+  }
+  if (i != text.size() || digits + decimals == 0) return std::nullopt;
+  if (decimals == 1) fraction *= 10;
+  const std::int64_t cents = whole * 100 + fraction;
+  return negative ? -cents : cents;
+}
+
+std::optional<BidLimits> bidLimits(long long projectType) {
+  auto stored = sys::UserDefaults::standard().objectForKey("controlLine");
+  const sys::Value* limits = stored ? sys::at(*stored, 1) : nullptr;
+  if (!limits || !limits->is_object()) return std::nullopt;
+  const char* leastKey = nullptr;
+  const char* unitKey = nullptr;
+  switch (projectType) {
+    case 1:
+      leastKey = "qvdInvestLeast", unitKey = "qvdInvestUnit";
+      break;
+    case 3:
+      leastKey = "vzqInvestLeast", unitKey = "vzqInvestUnit";
+      break;
+    case 5:
+    case 6:
+      leastKey = "wkxInvestLeast", unitKey = "wkxInvestUnit";
+      break;
+    default:
+      break;
+  }
+  BidLimits result;
+  if (leastKey) {
+    const sys::Value* least = sys::find(*limits, leastKey);
+    const sys::Value* unit = sys::find(*limits, unitKey);
+    if (!least || !unit) return std::nullopt;
+    result.least = *least;
+    result.unit = *unit;
+  } else {
+    const auto& settings = sys::Settings::current();
+    result.least = settings.otherInvestLeast;
+    result.unit = settings.otherInvestUnit;
+  }
+  result.leastAmount = sys::integerValue(result.least);
+  result.unitAmount = sys::integerValue(result.unit);
+  if (result.leastAmount < 0 || result.unitAmount <= 0) return std::nullopt;
+  return result;
 }
 
 sys::Value sessionToken() {

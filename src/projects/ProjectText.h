@@ -52,6 +52,22 @@ sys::Value sessionUserId();
 // by value; a missing one is nobody's).
 bool isMember(const sys::Value& userId);
 
+// Exact money: the cents of a money text or number ("52300.00", "12.5", 300);
+// absent for anything else (letters, more than two decimals, empty).
+std::optional<std::int64_t> moneyCents(const sys::Value& amount);
+
+// The bid limits of a product line, whole yuan: the least bid and the step.
+// Lines 1, 3, 5 and 6 take them from the stored `controlLine` answer, the
+// others (2, 4) from the settings. Absent when the stored answer is missing
+// or names no usable limits for the line: then no bid can be taken.
+struct BidLimits {
+  sys::Value least;  // as stored (text or number), for the texts that show it
+  sys::Value unit;
+  long long leastAmount = 0;
+  long long unitAmount = 0;
+};
+std::optional<BidLimits> bidLimits(long long projectType);
+
 // Answers of the command server.
 // Element 0's `returnCode`; 0 when element 0 or its code is missing.
 std::int64_t answerCode(const sys::Value& answer);

@@ -4,7 +4,10 @@
 #include "projects/DetailViewController.h"
 #include "projects/DetailWebController.h"
 #include "projects/FinancingViewController.h"
+#include "projects/InvestRecordViewController.h"
+#include "projects/InvestmentViewController.h"
 #include "projects/MyInvestmentViewController.h"
+#include "projects/PredictorViewController.h"
 #include "projects/SecKillController.h"
 #include "shell/PZNavigationController.h"
 #include "shell/ScreenRegistry.h"
@@ -16,6 +19,16 @@ namespace {
 sys::Value property(const sys::Value& properties, const char* key) {
   const sys::Value* value = sys::find(properties, key);
   return value ? *value : sys::Value();
+}
+
+// A project record handed over by an opener: {"baseModel": {...}}, or the
+// properties themselves when they are the record.
+std::shared_ptr<PZBaseModel> record(const sys::Value& properties) {
+  const sys::Value* given = sys::find(properties, "baseModel");
+  const sys::Value& fields = given && given->is_object() ? *given : properties;
+  auto model = std::make_shared<PZBaseModel>();
+  model->setValuesForKeysWithDictionary(fields);
+  return model;
 }
 
 }  // namespace
@@ -40,6 +53,22 @@ void registerProjectsScreens() {
       page->setProjectType(sys::describe(*type));
     }
     return page;
+  });
+  // The screens of a bid, each for a project record (see `record`).
+  ScreenRegistry::registerClass("PredictorViewController", [](const sys::Value& properties) {
+    auto screen = std::make_shared<PredictorViewController>();
+    screen->setBaseModel(record(properties));
+    return screen;
+  });
+  ScreenRegistry::registerClass("InvestmentViewController", [](const sys::Value& properties) {
+    auto screen = std::make_shared<InvestmentViewController>();
+    screen->setBaseModel(record(properties));
+    return screen;
+  });
+  ScreenRegistry::registerClass("InvestRecordViewController", [](const sys::Value& properties) {
+    auto screen = std::make_shared<InvestRecordViewController>();
+    screen->setBaseModel(record(properties));
+    return screen;
   });
 }
 

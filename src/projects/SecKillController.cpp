@@ -54,6 +54,8 @@ void SecKillController::viewDidLoad() {
   table_ = std::make_shared<ui::TableView>(view()->bounds(), ui::TableViewStyle::Plain);
   table_->setDataSource(ui::Weak<ui::TableViewDataSource>(this));
   table_->setDelegate(ui::Weak<ui::TableViewDelegate>(this));
+  // The card is not a row to pick: only its button and link take taps.
+  table_->setAllowsSelection(false);
   view()->addSubview(table_);
   auto header = ui::RefreshHeader::attach(*table_, this, &SecKillController::loadData);
   header->setBackgroundColor(ui::Color::white(0.97));

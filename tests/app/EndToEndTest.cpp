@@ -131,7 +131,7 @@ class EndToEndTest : public ::testing::Test {
   void TearDown() override {
     sandbox_.reset();
     std::error_code error;
-    if (!dir_.empty()) fs::remove_all(dir_, error);
+    if (!dir_.empty() && !sys::keepsTemporaryFiles()) fs::remove_all(dir_, error);
   }
 
   // Runs `haldren --script` with these lines; returns what it printed.

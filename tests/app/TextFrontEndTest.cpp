@@ -9,6 +9,7 @@
 #include "account/FinishRegisterViewController.h"
 #include "circle/MyFansViewController.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/Im.h"
 #include "platform/services/MessageComposeViewController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -120,7 +121,8 @@ TEST_F(TextFrontEndTest, MistakesChangeNothing) {
       {"open NoSuchViewController", "no screen is registered as \"NoSuchViewController\""},
       {"open DrawingPswdViewController [1]", "open needs a class name"},
       {"touch 10", "touch needs a point"},
-      {"touch 5 400", "nothing at 5 400 takes taps"},
+      // The navigation bar's left end: the home tab's card fills the rest.
+      {"touch 5 30", "nothing at 5 30 takes taps"},
   };
   for (const auto& [line, message] : cases) {
     SCOPED_TRACE(line);
@@ -292,6 +294,37 @@ TEST_F(TextFrontEndTest, SmsAnswersTheOpenComposer) {
   }
   printed = run("sms later");
   EXPECT_NE(printed.find("sms needs send, cancel or fail"), std::string::npos) << printed;
+}
+
+// Another member's messages reach the member logged in to IM through im.
+TEST_F(TextFrontEndTest, ImVerbsDeliverAnotherMembersMessages) {
+  launchReturning();
+  std::string printed = run("im receive 10002 你好");
+  EXPECT_NE(printed.find("nobody is logged in to IM"), std::string::npos) << printed;
+
+  auto im = services::Im::installLocal();
+  ASSERT_FALSE(im->service().registerAccount("HDQ10001", "pw"));
+  im->login("HDQ10001", "pw", nullptr);
+  drain();
+  run("im receive 10002 你好 朋友");
+  run("im voice HDQ10003 4");
+  printed = run("im voice 10003 61");
+  EXPECT_NE(printed.find("1 to 60 seconds"), std::string::npos) << printed;
+  printed = run("im image 10002 /no/such/picture.png");
+  EXPECT_NE(printed.find("cannot read"), std::string::npos) << printed;
+
+  std::vector<services::ChatMessagePtr> texts, voices;
+  im->fetchMessages("HDQ10002_1", 0, 10,
+                    [&](const std::vector<services::ChatMessagePtr>& m,
+                        const std::optional<services::ImError>&) { texts = m; });
+  im->fetchMessages("HDQ10003_1", 0, 10,
+                    [&](const std::vector<services::ChatMessagePtr>& m,
+                        const std::optional<services::ImError>&) { voices = m; });
+  drain();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0]->text, "你好 朋友");
+  ASSERT_EQ(voices.size(), 1u);
+  EXPECT_EQ(voices[0]->voiceDuration, 4);
 }
 
 TEST_F(TextFrontEndTest, WaitHoldsTheQueueOnTheClock) {

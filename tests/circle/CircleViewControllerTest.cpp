@@ -21,11 +21,16 @@ class CircleViewControllerTest : public circletest::CircleFixture {
   std::shared_ptr<CircleViewController> circle() {
     return std::dynamic_pointer_cast<CircleViewController>(topScreen());
   }
-  // Commands other than the start-up's own.
+  // Commands other than the start-up's own and the lists the other tab
+  // roots load when their views load.
   std::size_t circleCommands() {
     std::size_t count = 0;
     for (const auto& command : server().received()) {
-      if (command.command != "userInfo" && command.command != "controlLine") ++count;
+      if (command.command != "userInfo" && command.command != "controlLine" &&
+          command.command != "buyNowAvailableProjectList" &&
+          command.command != "grandProjectList") {
+        ++count;
+      }
     }
     return count;
   }

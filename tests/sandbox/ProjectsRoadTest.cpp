@@ -9,12 +9,16 @@
 #include "platform/crypto/Md5.h"
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/LoadMoreFooter.h"
 #include "projects/DetailViewController.h"
 #include "projects/FinancingViewController.h"
 #include "projects/InvestmentViewController.h"
+#include "projects/PaySuccessViewController.h"
+#include "projects/PaymentViewController.h"
 #include "projects/SecKillController.h"
 #include "shell/MainViewController.h"
+#include "shell/PayPasswordView.h"
 #include "support/ClientFixture.h"
 #include "support/ui/Driver.h"
 
@@ -116,6 +120,66 @@ TEST_F(ProjectsRoadTest, TheBuyNowCardCountsDownToItsRaise) {
   EXPECT_EQ(home->baseModel()->projectId(), 2027);
   EXPECT_EQ(home->btnLabel()->text().rfind("上线倒计时:", 0), 0u) << home->btnLabel()->text();
   EXPECT_TRUE(home->isCountingDown());
+}
+
+TEST_F(ProjectsRoadTest, AMemberInvestsAndTheBalanceAndTheProjectChange) {
+  logInAs("13800000001", "abc123");
+  launchReturning();
+  ASSERT_TRUE(waitForRoot<haldren::MainViewController>());
+  ASSERT_TRUE(waitFor([] { return sys::UserDefaults::standard().contains("controlLine"); }, 10));
+  sys::RunLoop::main().turn([&] {
+    auto detail = std::make_shared<haldren::DetailViewController>();
+    detail->setProjectId(2001);
+    detail->setProjectType("1");
+    showingNavigation()->pushViewController(detail, false);
+  });
+  auto detail = std::dynamic_pointer_cast<haldren::DetailViewController>(topScreen());
+  ASSERT_TRUE(waitFor([&] { return detail->baseModel() != nullptr; }, 10));
+  drive::settle();
+  ASSERT_TRUE(drive::tapText("立即投资")) << drive::lastError();
+  auto bid = std::dynamic_pointer_cast<haldren::InvestmentViewController>(topScreen());
+  ASSERT_TRUE(bid);
+  EXPECT_EQ(bid->textField()->placeholder(), "1000起投，以100为单位");
+  ASSERT_TRUE(drive::type(bid->textField(), "1500"));
+  ASSERT_TRUE(drive::tap(bid->bidButton())) << drive::lastError();
+  auto payment = std::dynamic_pointer_cast<haldren::PaymentViewController>(topScreen());
+  ASSERT_TRUE(payment) << screenText();
+  ASSERT_TRUE(waitFor([&] { return payment->mineModel() != nullptr; }, 10));
+  drive::settle();
+  EXPECT_TRUE(drive::isShown("52300.00元")) << screenText();
+  ASSERT_TRUE(drive::tapText("立即付款")) << drive::lastError();
+  ASSERT_TRUE(drive::typeInto(haldren::PayPasswordView::kFieldPlaceholder, "123456"));
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return std::dynamic_pointer_cast<haldren::PaySuccessViewController>(topScreen()) != nullptr;
+      },
+      10))
+      << screenText();
+  drive::settle();
+  EXPECT_TRUE(drive::isShown("还没实名认证")) << "the borrower 18600000004 was refused";
+  EXPECT_TRUE(drive::isShown("186****0004"));
+
+  // The sandbox moved the money: the balance fell, the project rose, and the
+  // holding grew.
+  auto exchange =
+      sandbox_.command("accountFund", 6322,
+                       {{"token", sys::UserDefaults::standard().stringForKey("token").value_or("")},
+                        {"userId", 10001}});
+  ASSERT_TRUE(exchange.answer);
+  EXPECT_EQ((*exchange.answer)[1]["ownAmount"], "50800.00");
+  ASSERT_TRUE(drive::tapText("确认"));
+  drive::advance(1);
+  EXPECT_EQ(showingNavigation()->viewControllers().size(), 1u);
+  sys::RunLoop::main().turn([&] {
+    auto again = std::make_shared<haldren::DetailViewController>();
+    again->setProjectId(2001);
+    again->setProjectType("1");
+    showingNavigation()->pushViewController(again, false);
+  });
+  auto again = std::dynamic_pointer_cast<haldren::DetailViewController>(topScreen());
+  ASSERT_TRUE(waitFor([&] { return again->baseModel() != nullptr; }, 10));
+  EXPECT_EQ(again->baseModel()->actualAmount(), "321500");
+  EXPECT_EQ(again->baseModel()->investAmount(), 11500);
 }
 
 }  // namespace

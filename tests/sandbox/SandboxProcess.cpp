@@ -84,7 +84,7 @@ SandboxProcess::SandboxProcess() : folder_(freshFolder()) {
 SandboxProcess::~SandboxProcess() {
   stop();
   std::error_code error;
-  std::filesystem::remove_all(folder_, error);
+  if (!sys::keepsTemporaryFiles()) std::filesystem::remove_all(folder_, error);
 }
 
 bool SandboxProcess::start(const std::vector<std::string>& extraFlags) {

@@ -46,7 +46,7 @@ void ClientFixture::TearDown() {
   ui::testing::reset();
   server_.reset();
   std::error_code error;
-  std::filesystem::remove_all(home_, error);
+  if (!sys::keepsTemporaryFiles()) std::filesystem::remove_all(home_, error);
 }
 
 void ClientFixture::launch(const sys::Value& options) {

@@ -29,6 +29,7 @@ std::vector<fs::path>& temporaryHomes() {
 }
 
 void removeTemporaryHomes() {
+  if (keepsTemporaryFiles()) return;
   std::error_code ec;
   for (const auto& p : temporaryHomes()) fs::remove_all(p, ec);
 }
@@ -66,6 +67,11 @@ fs::path AppHome::setTemporary() {
   temporaryHomes().push_back(home);
   set(home);
   return home;
+}
+
+bool keepsTemporaryFiles() {
+  const char* keep = std::getenv("HALDREN_KEEP_TEMP");
+  return keep && *keep && std::string(keep) != "0";
 }
 
 fs::path childPath(const fs::path& folder, const std::string& name) {

@@ -19,6 +19,11 @@ class AppHome {
   static std::filesystem::path setTemporary();
 };
 
+// Whether temporary homes and test folders are kept when they end (the
+// environment variable HALDREN_KEEP_TEMP is set and not "0"), so that what a
+// run left behind can be inspected, e.g. scanned for secrets in the clear.
+bool keepsTemporaryFiles();
+
 // Path of `name` inside `folder`, or empty when `name` would leave the folder
 // (absolute, "..", or a separator in it). For file names built from outside
 // input such as ids and member names.

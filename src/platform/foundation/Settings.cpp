@@ -69,6 +69,16 @@ Settings Settings::load(const fs::path& file) {
   if (!s.addressBookFile.empty() && fs::path(s.addressBookFile).is_relative()) {
     s.addressBookFile = (file.parent_path() / s.addressBookFile).string();
   }
+  for (auto [key, target] : {std::pair{"otherInvestLeast", &s.otherInvestLeast},
+                             std::pair{"otherInvestUnit", &s.otherInvestUnit}}) {
+    auto found = root.find(key);
+    if (found == root.end()) continue;
+    if (!found->is_number_integer() || found->get<long long>() <= 0) {
+      throw SettingsError("settings file " + file.string() + ": key \"" + key +
+                          "\" must be a whole number above 0");
+    }
+    *target = found->get<long long>();
+  }
   if (root.contains("timeZone")) {
     s.timeZone = text("timeZone");
     if (!CalendarClock::isKnownTimeZone(s.timeZone)) {

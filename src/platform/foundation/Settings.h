@@ -45,6 +45,11 @@ struct Settings {
   // IANA id of the zone dates are shown in; the key may be left out of the
   // file (the members' zone, Asia/Shanghai, then holds).
   std::string timeZone = "Asia/Shanghai";
+  // The least bid and the bid step of the product lines the server's
+  // `controlLine` gives no limits for (2, transfers, and 4); whole yuan,
+  // both above 0. The keys may be left out (100 and 100 then hold).
+  long long otherInvestLeast = 100;
+  long long otherInvestUnit = 100;
 
   // Throws SettingsError naming the file (and the key) when the file is
   // missing, malformed or lacks a key.

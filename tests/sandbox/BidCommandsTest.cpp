@@ -1,0 +1,184 @@
+// The sandbox's side of a bid: the loan check, participateProject with every
+// server-side check, the money moved through the ledger, and the investor
+// records.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SandboxProcess.h"
+#include "platform/crypto/Md5.h"
+
+namespace {
+
+using sandboxtest::Exchange;
+using sandboxtest::SandboxProcess;
+
+std::string upperMd5(const std::string& text) {
+  std::string digest = crypto::md5Hex(text);
+  for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return digest;
+}
+
+int returnCode(const Exchange& exchange) {
+  if (!exchange.answer || !exchange.answer->is_array() || exchange.answer->empty()) return -999;
+  return (*exchange.answer)[0].value("returnCode", -998);
+}
+
+// Each test has a sandbox of its own: bids change the data.
+class BidCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(sandbox.start()) << "build haldren-sandbox first"; }
+
+  sys::Value session(const std::string& mobile, const std::string& password) {
+    Exchange exchange = sandbox.command("login", 6001,
+                                        {{"mobileNbr", mobile},
+                                         {"password", upperMd5(password)},
+                                         {"loginIp", "0.0.0.0"},
+                                         {"loginMac", "02:00:00:00:00:00"},
+                                         {"loginType", 51},
+                                         {"machineType", "iPhone"}});
+    if (returnCode(exchange) != 0) return {};
+    return {{"token", (*exchange.answer)[1]["token"]}, {"userId", (*exchange.answer)[1]["userId"]}};
+  }
+
+  Exchange bid(const sys::Value& who, long long projectId, const std::string& projectType,
+               const std::string& amount, const std::string& password = "123456",
+               int amountType = 49) {
+    sys::Value parameters = who;
+    parameters["projectId"] = projectId;
+    parameters["projectType"] = projectType;
+    parameters["amount"] = amount;
+    parameters["amountType"] = amountType;
+    parameters["drawPswd"] = upperMd5(password);
+    return sandbox.command("participateProject", 6170, parameters);
+  }
+
+  sys::Value funds(const sys::Value& who) {
+    Exchange exchange = sandbox.command("accountFund", 6322, who);
+    return exchange.answer ? (*exchange.answer)[1] : sys::Value();
+  }
+
+  sys::Value detail(const sys::Value& who, long long projectId, const std::string& type) {
+    sys::Value parameters = who;
+    parameters["projectType"] = type;
+    parameters["projectId"] = projectId;
+    Exchange exchange = sandbox.command("projectDetail", 6120, parameters);
+    return exchange.answer && exchange.answer->size() > 1 ? (*exchange.answer)[1] : sys::Value();
+  }
+
+  SandboxProcess sandbox;
+};
+
+TEST_F(BidCommandsTest, ABidMovesTheMoneyAndShowsInTheHoldings) {
+  const sys::Value member = session("13800000001", "abc123");
+  ASSERT_FALSE(member.is_null());
+  ASSERT_EQ(funds(member)["ownAmount"], "52300.00");
+  ASSERT_EQ(detail(member, 2001, "1")["actualAmount"], "320000");
+
+  ASSERT_EQ(returnCode(bid(member, 2001, "1", "1000")), 0);
+
+  const sys::Value after = funds(member);
+  EXPECT_EQ(after["ownAmount"], "51300.00");
+  EXPECT_EQ(after["totalInvest"], "31000.00");
+  const sys::Value project = detail(member, 2001, "1");
+  EXPECT_EQ(project["actualAmount"], "321000");
+  EXPECT_EQ(project["leftAmount"], "179000");
+  EXPECT_EQ(project["projectParticipateUsers"], 41) << "the member held a stake already";
+  EXPECT_EQ(project["investAmount"], 11000);
+
+  sys::Value flow = member;
+  flow["page"] = 1;
+  flow["size"] = 1;
+  flow["orderType"] = "9";
+  Exchange flows = sandbox.command("fundFlow", 6321, flow);
+  ASSERT_EQ(returnCode(flows), 0);
+  ASSERT_EQ(flows.answer->size(), 3u);
+  EXPECT_EQ((*flows.answer)[2]["orderType"], "9");
+  EXPECT_EQ((*flows.answer)[2]["amount"], "1000.00");
+  EXPECT_EQ((*flows.answer)[2]["projectId"], 2001);
+
+  Exchange investors = sandbox.command("projectInvestorsList", 6150,
+                                       {{"projectType", "1"}, {"projectId", 2001}, {"type", 50}});
+  ASSERT_EQ(returnCode(investors), 0);
+  ASSERT_GE(investors.answer->size(), 2u);
+  const sys::Value& newest = (*investors.answer)[1];
+  EXPECT_EQ(newest["userName"], "小明");
+  EXPECT_EQ(newest["investAmount"], 1000);
+  EXPECT_EQ(newest["amountType"], 49);
+  EXPECT_EQ(newest["investTime"].get<std::string>().size(), 19u);
+  EXPECT_EQ(investors.answer->size(), 4u) << "two seeded bids and this one";
+
+  // A first bid in another project makes a new holding and one more investor.
+  ASSERT_EQ(returnCode(bid(member, 2013, "3", "5000")), 0);
+  EXPECT_EQ(detail(member, 2013, "3")["projectParticipateUsers"], 13);
+  sys::Value list = member;
+  list["shareType"] = 48;
+  list["sts"] = 50;
+  list["page"] = 1;
+  list["size"] = 10;
+  Exchange holdings = sandbox.command("userParticipateProjectList", 6130, list);
+  ASSERT_EQ(returnCode(holdings), 0);
+  ASSERT_GE(holdings.answer->size(), 3u);
+  EXPECT_EQ((*holdings.answer)[2]["projectId"], 2013) << "the newest holding first";
+  EXPECT_EQ((*holdings.answer)[2]["investAmount"], 5000);
+  EXPECT_EQ(funds(member)["ownAmount"], "46300.00");
+}
+
+TEST_F(BidCommandsTest, EveryCheckIsTheServersOwn) {
+  const sys::Value member = session("13800000001", "abc123");
+  const sys::Value underReview = session("15800000003", "haldren88");
+  struct Case {
+    const char* what;
+    sys::Value who;
+    long long projectId;
+    const char* type;
+    const char* amount;
+    const char* password;
+    int code;
+  };
+  const Case cases[] = {
+      {"wrong payment password", member, 2001, "1", "1000", "654321", 1012},
+      {"member not verified", underReview, 2001, "1", "1000", "888888", 14},
+      {"the member's own project", member, 2015, "1", "1000", "123456", 14},
+      {"below the least bid", member, 2001, "1", "900", "123456", 12},
+      {"not a multiple of the step", member, 2001, "1", "1050", "123456", 12},
+      {"zero", member, 2001, "1", "0", "123456", 12},
+      {"not a whole number", member, 2001, "1", "1000.5", "123456", 12},
+      {"beyond what is open", member, 2008, "6", "58100", "123456", 12},
+      {"more than the balance", member, 2013, "3", "100000", "123456", 11},
+      {"a running project", member, 2004, "1", "1000", "123456", 13},
+      {"a raise not open yet", member, 2027, "1", "1000", "123456", 13},
+      {"not the project's line", member, 2001, "3", "1000", "123456", 13},
+      {"no such project", member, 99, "1", "1000", "123456", 13},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(returnCode(bid(c.who, c.projectId, c.type, c.amount, c.password)), c.code);
+  }
+  EXPECT_EQ(returnCode(bid({{"token", "nope"}, {"userId", 10001}}, 2001, "1", "1000")), 1);
+  EXPECT_EQ(funds(member)["ownAmount"], "52300.00") << "no refused bid moved money";
+  EXPECT_EQ(detail(member, 2001, "1")["actualAmount"], "320000");
+
+  // Loan funds are offered only where the member has some waiting.
+  sys::Value check = member;
+  check["projectId"] = 2001;
+  check["projectType"] = "1";
+  Exchange loan = sandbox.command("isLoanAmountAvailable", 10001, check);
+  ASSERT_EQ(returnCode(loan), 0);
+  EXPECT_EQ((*loan.answer)[1]["isLoanAmountAvailable"], "0");
+  EXPECT_EQ(returnCode(bid(member, 2001, "1", "1000", "123456", 48)), 11);
+  check["projectId"] = 99;
+  EXPECT_EQ(returnCode(sandbox.command("isLoanAmountAvailable", 10001, check)), 15);
+  EXPECT_EQ(returnCode(sandbox.command("isLoanAmountAvailable", 10000, check)), 99)
+      << "the report number is another command";
+}
+
+TEST_F(BidCommandsTest, TransfersAndSarvokTakeTheSettingsLimits) {
+  const sys::Value member = session("13800000001", "abc123");
+  EXPECT_EQ(returnCode(bid(member, 2009, "4", "150")), 12);
+  EXPECT_EQ(returnCode(bid(member, 2009, "4", "200")), 0);
+}
+
+}  // namespace
