@@ -11,5 +11,15 @@ sys::Value controlLine(CommandRequest& request) {
 
 const CommandRegistration controlLineRegistration(haldren::Command::controlLine, controlLine);
 
+// The client's report of a command that met a server error (5xx): the
+// server takes it in (the log names its parameters) and answers 0. It comes
+// from members and visitors alike, so it needs no session.
+sys::Value serverErrorReport(CommandRequest&) {
+  return answer(0);
+}
+
+const CommandRegistration serverErrorReportRegistration(haldren::Command::serverErrorReport,
+                                                        serverErrorReport);
+
 }  // namespace
 }  // namespace sandbox

@@ -151,12 +151,12 @@ TEST_F(RegistrationTest, ALateAnswerForAnOlderNumberIsNotApplied) {
   auto screen = openRegistration();
   ASSERT_TRUE(screen);
   // The first number's answer (free) comes late; the second's (taken) at once.
-  server().script("parameterCheck", ScriptedAnswer::enciphered(availability(1)).after(2.0));
+  server().script("parameterCheck", ScriptedAnswer::enciphered(availability(1)).untilReleased());
   server().script("parameterCheck", ScriptedAnswer::enciphered(availability(0)));
   ASSERT_TRUE(drive::type(screen->phoneNumberView()->textField(), "13700000009"));
   // The scripts go by arrival: the first check must reach the server (where
   // its answer waits) before the second is sent.
-  waitFor([] { return false; }, 0.4);
+  ASSERT_TRUE(waitFor([&] { return received("parameterCheck").size() == 1; }));
   // Before any answer the number is still being checked.
   ASSERT_TRUE(drive::tap(screen->getVerifyBtn()));
   EXPECT_EQ(shownMessage(screen->alertLabel()), "正在检查该手机号码，请稍候");
@@ -165,7 +165,8 @@ TEST_F(RegistrationTest, ALateAnswerForAnOlderNumberIsNotApplied) {
   ASSERT_TRUE(waitFor([&] { return screen->availability().answeredNumber().has_value(); }));
   EXPECT_EQ(screen->availability().answeredNumber(), "13700000008");
   // The late answer for 13700000009 arrives and changes nothing.
-  waitFor([] { return false; }, 2.5);
+  server().releaseHeld();
+  ASSERT_TRUE(waitForAnswers());
   drain();
   EXPECT_EQ(screen->availability().answeredNumber(), "13700000008");
   EXPECT_FALSE(screen->availability().isAvailble());

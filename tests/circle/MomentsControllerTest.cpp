@@ -122,16 +122,18 @@ TEST_F(MomentsControllerTest, LateLoadMoreAfterARefreshIsDropped) {
   ASSERT_TRUE(screen);
   const auto& table = screen->momentsTableView();
 
-  // Page 2 answers late; a refresh goes out and is answered first.
+  // Page 2 is held by the server; a refresh goes out after it and is
+  // answered first.
   server().script("momentsList",
-                  ScriptedAnswer::enciphered(listAnswer(moments(11, 10))).after(0.4));
-  server().script("momentsList", ScriptedAnswer::enciphered(listAnswer(moments(50, 4))));
+                  ScriptedAnswer::enciphered(listAnswer(moments(11, 10))).untilReleased());
   ASSERT_TRUE(drive::scrollToEnd(table));
+  ASSERT_TRUE(waitFor([&] { return received("momentsList").size() == 2; }));
+  server().script("momentsList", ScriptedAnswer::enciphered(listAnswer(moments(50, 4))));
   ASSERT_TRUE(drive::pullToRefresh(table));
-  ASSERT_TRUE(waitFor([&] { return received("momentsList").size() == 3; }));
   ASSERT_TRUE(waitFor([&] { return !ids(*screen).empty() && ids(*screen)[0] == 50; }));
-  // Let the late page arrive; it belongs to the list before the refresh.
-  waitFor([] { return false; }, 0.8);
+  // Now the late page arrives; it belongs to the list before the refresh.
+  server().releaseHeld();
+  ASSERT_TRUE(waitForAnswers());
   drain();
   EXPECT_EQ(ids(*screen), range(50, 4));
   EXPECT_EQ(screen->paging().page(), 1);
@@ -179,7 +181,7 @@ TEST_F(MomentsControllerTest, DeletingRemovesThatMomentWhereverItNowIs) {
 
   // The deletion answers late; a refresh meanwhile puts a new moment on top,
   // so moment 2 moves to row 2.
-  server().script("deleteMoment", ScriptedAnswer::enciphered(listAnswer({})).after(0.3));
+  server().script("deleteMoment", ScriptedAnswer::enciphered(listAnswer({})).untilReleased());
   ASSERT_TRUE(drive::tap(cell(*screen, 1)->deleteBtn()));
   ASSERT_TRUE(drive::tapAlertButton("删除"));
   server().script("momentsList",
@@ -188,7 +190,10 @@ TEST_F(MomentsControllerTest, DeletingRemovesThatMomentWhereverItNowIs) {
   ASSERT_TRUE(drive::pullToRefresh(screen->momentsTableView()));
   ASSERT_TRUE(settled(*screen));
   ASSERT_EQ(ids(*screen), (std::vector<long long>{9, 1, 2, 4}));
-  ASSERT_TRUE(waitFor([&] { return ids(*screen).size() == 3; }));
+  ASSERT_TRUE(waitFor([&] { return received("deleteMoment").size() == 1; }));
+  server().releaseHeld();
+  ASSERT_TRUE(waitForAnswers());
+  drain();
   EXPECT_EQ(ids(*screen), (std::vector<long long>{9, 1, 4}));
   auto sent = received("deleteMoment");
   ASSERT_EQ(sent.size(), 1u);

@@ -52,11 +52,10 @@ class FundsFixture : public support::ClientFixture {
     return mine;
   }
 
-  // Until `count` commands are in and their answers have had time to come
-  // back and be applied.
+  // Until `count` commands are in and every answer has come back and been
+  // applied.
   bool settleCommands(std::size_t count) {
-    if (!waitForCommands(count)) return false;
-    waitFor([] { return false; }, 0.15);
+    if (!waitForCommands(count) || !waitForAnswers()) return false;
     ui::testing::settle();
     return true;
   }

@@ -136,14 +136,15 @@ TEST_F(TransactionViewControllerTest, MenuPicksReloadPageOneWithTheNewFilter) {
 
 TEST_F(TransactionViewControllerTest, ALateAnswerForThePreviousFilterIsDropped) {
   server().script("fundFlow",
-                  ScriptedAnswer::enciphered(flowAnswer(rows(3, "9.99", 4))).after(0.4));
+                  ScriptedAnswer::enciphered(flowAnswer(rows(3, "9.99", 4))).untilReleased());
   server().script("fundFlow", ScriptedAnswer::enciphered(flowAnswer(rows(1, "1.00", 1))));
   auto flow = open("收益记录", "昨天");
   ASSERT_TRUE(waitForCommands(1));
   pick(*flow, 0, "充值记录");
   ASSERT_TRUE(waitFor([&] { return flow->transactionList().size() == 1; }));
   // The first filter's answer comes last and changes nothing.
-  waitFor([] { return false; }, 0.6);
+  server().releaseHeld();
+  ASSERT_TRUE(waitForAnswers());
   drive::settle();
   ASSERT_EQ(flow->transactionList().size(), 1u);
   EXPECT_EQ(flow->transactionList()[0].amount, "1.00");

@@ -54,10 +54,6 @@ class FinancingViewControllerTest : public support::ClientFixture {
   static bool footerShown(const PZBaseTableView& table) {
     return !table.loadMoreFooter()->isHidden() && !table.isLastPage();
   }
-  // Waits until the client has had `seconds` of real time to take answers in.
-  void settleFor(double seconds) {
-    waitFor([] { return false; }, seconds);
-  }
 };
 
 TEST_F(FinancingViewControllerTest, FirstPagesDecideTheFooterAndTheEmptyState) {
@@ -138,14 +134,16 @@ TEST_F(FinancingViewControllerTest, ALateSquarePageAfterASwitchToFriendsIsDroppe
   auto page = open(true);
   ASSERT_TRUE(page);
   auto square = page->squareTable();
-  ScriptedAnswer late = ScriptedAnswer::enciphered(listAnswer(10, 11));
-  late.delay = 0.4;
-  server().script("grandProjectList", late);
+  server().script("grandProjectList",
+                  ScriptedAnswer::enciphered(listAnswer(10, 11)).untilReleased());
   server().script("momentAvailableProjectList", ScriptedAnswer::enciphered(listAnswer(3, 900)));
   loadMore(*square);
   ASSERT_TRUE(drive::tapText("好友项目")) << drive::lastError();
   ASSERT_TRUE(waitFor([&] { return page->financingTableView()->friendProjectList().size() == 3; }));
-  settleFor(0.8);
+  ASSERT_TRUE(waitFor([&] { return squareSent() == 2; }));
+  server().releaseHeld();
+  ASSERT_TRUE(waitForAnswers());
+  drain();
   ASSERT_EQ(squareSent(), 2u);
   EXPECT_EQ(square->squareProjectList().size(), 10u) << "the late page lands nowhere";
   EXPECT_EQ(page->financingTableView()->friendProjectList().size(), 3u);
@@ -194,7 +192,8 @@ TEST_F(FinancingViewControllerTest, LoggedOutFriendsSendNothingAndOfferTheLogin)
   auto page = open(false);
   ASSERT_TRUE(page);
   ASSERT_TRUE(drive::tapText("好友项目")) << drive::lastError();
-  settleFor(0.3);
+  ASSERT_TRUE(waitForAnswers());
+  drain();
   EXPECT_EQ(friendsSent(), 0u);
   auto friends = page->financingTableView();
   EXPECT_FALSE(friends->isHidden());

@@ -61,7 +61,7 @@ class SecKillControllerTest : public support::ClientFixture {
       return received("buyNowAvailableProjectList").size() > before &&
              !home.indicator()->isAnimating() && !home.table()->isHidden();
     }));
-    waitFor([] { return false; }, 0.05);
+    ASSERT_TRUE(waitForAnswers());
     drive::settle();
   }
 };

@@ -171,8 +171,11 @@ TEST_F(BidCommandsTest, EveryCheckIsTheServersOwn) {
   EXPECT_EQ(returnCode(bid(member, 2001, "1", "1000", "123456", 48)), 11);
   check["projectId"] = 99;
   EXPECT_EQ(returnCode(sandbox.command("isLoanAmountAvailable", 10001, check)), 15);
-  EXPECT_EQ(returnCode(sandbox.command("isLoanAmountAvailable", 10000, check)), 99)
-      << "the report number is another command";
+  // The report number is another command: the client's error report, taken
+  // in without a loan figure.
+  Exchange report = sandbox.command("isLoanAmountAvailable", 10000, check);
+  ASSERT_EQ(returnCode(report), 0);
+  EXPECT_EQ(report.answer->size(), 1u);
 }
 
 TEST_F(BidCommandsTest, TransfersAndSarvokTakeTheSettingsLimits) {

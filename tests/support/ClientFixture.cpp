@@ -8,6 +8,7 @@
 #include "platform/foundation/Plist.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/HttpClient.h"
 #include "platform/services/AddressBook.h"
 #include "platform/services/Im.h"
 #include "platform/services/MessageComposeViewController.h"
@@ -93,6 +94,10 @@ bool ClientFixture::waitFor(const std::function<bool()>& condition, double realT
 
 bool ClientFixture::waitForCommands(std::size_t count, double realTimeout) {
   return waitFor([&] { return server_->receivedCount() >= count; }, realTimeout);
+}
+
+bool ClientFixture::waitForAnswers(double realTimeout) {
+  return waitFor([] { return net::HttpClient::shared().openExchanges() == 0; }, realTimeout);
 }
 
 void ClientFixture::drain() {

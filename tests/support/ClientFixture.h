@@ -74,6 +74,10 @@ class ClientFixture : public ::testing::Test {
   bool waitFor(const std::function<bool()>& condition, double realTimeout = 5.0);
   // Until the server has received `count` commands in all.
   bool waitForCommands(std::size_t count, double realTimeout = 5.0);
+  // Until every exchange the client has sent is answered and its completion
+  // has run (a completion that sends again waits for that one too). Release
+  // held answers first.
+  bool waitForAnswers(double realTimeout = 5.0);
   // Runs every posted task without moving the clock.
   void drain();
   // Moves the virtual clock.

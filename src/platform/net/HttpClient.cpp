@@ -129,6 +129,19 @@ HttpClient& HttpClient::shared() {
 }
 
 void HttpClient::send(Request request, Completion completion) {
+  // The exchange stays open until its completion is gone: run, or dropped
+  // unrun (the client stopping, a main loop that is reset).
+  struct Open {
+    explicit Open(std::shared_ptr<std::atomic<std::size_t>> count) : count(std::move(count)) {
+      ++*this->count;
+    }
+    ~Open() { --*count; }
+    Open(const Open&) = delete;
+    Open& operator=(const Open&) = delete;
+    std::shared_ptr<std::atomic<std::size_t>> count;
+  };
+  completion = [open = std::make_shared<Open>(open_),
+                inner = std::move(completion)](Response response) { inner(std::move(response)); };
   if (!hasWebScheme(request.url)) {
     Response response;
     response.error = Error{Error::Code::badURL, "unsupported URL: " + request.url, 0};

@@ -4,6 +4,7 @@
 // run there in their own loop turns. Connections to a host are kept open and
 // reused by later requests to the same host. https verifies the server's
 // certificate and host name; only http and https are spoken.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -87,6 +88,11 @@ class HttpClient {
   // run loop, with the answer (any HTTP status) or with an error.
   void send(Request request, Completion completion);
 
+  // Exchanges sent whose completion has not yet run (or been dropped with
+  // the client). Zero means every answer has come back and been handled; a
+  // completion that sends again keeps the count up.
+  std::size_t openExchanges() const { return open_->load(); }
+
  private:
   struct Transfer;
   void run();
@@ -101,6 +107,8 @@ class HttpClient {
   std::vector<void*> idleHandles_;  // CURL*, reset and reused
   std::unordered_set<Transfer*> active_;
   std::thread worker_;
+  // Shared with the completions, which may outlive the client.
+  std::shared_ptr<std::atomic<std::size_t>> open_ = std::make_shared<std::atomic<std::size_t>>(0);
 };
 
 }  // namespace net

@@ -43,6 +43,12 @@ ScriptedAnswer ScriptedAnswer::after(double seconds) const {
   return a;
 }
 
+ScriptedAnswer ScriptedAnswer::untilReleased() const {
+  ScriptedAnswer a = *this;
+  a.delay = -1;
+  return a;
+}
+
 ScriptedAnswer ScriptedAnswer::withContentType(std::string type) const {
   ScriptedAnswer a = *this;
   a.contentType = std::move(type);
@@ -79,9 +85,16 @@ CommandServer::CommandServer(std::string key, std::string iv, std::string client
     const bool accepted = command.originAccepted;
     const int alias = command.alias;
     const std::string name = command.command;
+    // The request is recorded and takes its script in one step, so that a
+    // test which saw it arrive knows which answer it got.
+    // A releaseHeld() after the test saw it arrive releases it.
+    std::optional<ScriptedAnswer> answer;
+    unsigned generation = 0;
     {
       std::lock_guard lock(mutex_);
       received_.push_back(std::move(command));
+      if (accepted && readable) answer = nextAnswer(alias, name);
+      generation = releaseGeneration_;
     }
     if (!accepted) {
       res.status = 403;
@@ -91,8 +104,7 @@ CommandServer::CommandServer(std::string key, std::string iv, std::string client
       res.status = 400;
       return;
     }
-    const ScriptedAnswer answer = nextAnswer(alias, name);
-    const Reply r = reply(answer);
+    const Reply r = reply(*answer, generation);
     res.status = r.status;
     if (r.status != 0) res.set_content(r.body, r.contentType.c_str());
   });
@@ -112,10 +124,12 @@ CommandServer::CommandServer(std::string key, std::string iv, std::string client
       upload.data = part.content;
     }
     std::optional<ScriptedAnswer> scripted;
+    unsigned generation = 0;
     {
       std::lock_guard lock(mutex_);
       uploads_.push_back(upload);
       scripted = uploadAnswer_;
+      generation = releaseGeneration_;
     }
     if (!scripted) {
       sys::Value answer = sys::Value::array();
@@ -123,7 +137,7 @@ CommandServer::CommandServer(std::string key, std::string iv, std::string client
       answer.push_back({{"fileName", upload.fileName}});
       scripted = ScriptedAnswer::raw(*sys::JsonText::writeCompact(answer), 200, "text/html");
     }
-    const Reply r = reply(*scripted);
+    const Reply r = reply(*scripted, generation);
     res.status = r.status;
     res.set_content(r.body, r.contentType.c_str());
   });
@@ -255,7 +269,6 @@ std::optional<sys::Value> CommandServer::decodeRequest(std::string_view body) co
 }
 
 ScriptedAnswer CommandServer::nextAnswer(int alias, const std::string& command) {
-  std::lock_guard lock(mutex_);
   if (auto it = onceByAlias_.find(alias); it != onceByAlias_.end() && !it->second.empty()) {
     ScriptedAnswer answer = std::move(it->second.front());
     it->second.pop_front();
@@ -272,9 +285,8 @@ ScriptedAnswer CommandServer::nextAnswer(int alias, const std::string& command) 
   return ScriptedAnswer::enciphered(sys::Value::array({sys::Value{{"returnCode", 0}}}));
 }
 
-bool CommandServer::wait(double seconds) {
+bool CommandServer::wait(double seconds, unsigned generation) {
   std::unique_lock lock(mutex_);
-  const unsigned generation = releaseGeneration_;
   const auto until = [&] { return stopping_ || releaseGeneration_ != generation; };
   if (seconds < 0) {
     // Held: bounded so that a forgotten hold can't keep a worker forever.
@@ -285,15 +297,15 @@ bool CommandServer::wait(double seconds) {
   return !stopping_;
 }
 
-CommandServer::Reply CommandServer::reply(const ScriptedAnswer& answer) {
-  if (answer.delay > 0 && !wait(answer.delay)) return {503, "", "text/plain"};
+CommandServer::Reply CommandServer::reply(const ScriptedAnswer& answer, unsigned generation) {
+  if (answer.delay != 0 && !wait(answer.delay, generation)) return {503, "", "text/plain"};
   switch (answer.kind) {
     case ScriptedAnswer::Kind::enciphered:
       return {answer.status, encodeAnswer(answer.value), answer.contentType};
     case ScriptedAnswer::Kind::raw:
       return {answer.status, answer.body, answer.contentType};
     case ScriptedAnswer::Kind::noAnswer:
-      if (!wait(-1)) return {503, "", "text/plain"};
+      if (!wait(-1, generation)) return {503, "", "text/plain"};
       return {200, "", answer.contentType};
   }
   return {500, "", "text/plain"};

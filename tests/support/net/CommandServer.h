@@ -35,7 +35,7 @@ struct ScriptedAnswer {
   sys::Value value;  // enciphered: the answer, written as compact JSON
   std::string body;  // raw: the bytes as they are
   std::string contentType = "text/html;charset=UTF-8";
-  double delay = 0;  // seconds of real time before answering
+  double delay = 0;  // seconds of real time before answering; < 0: until released
 
   static ScriptedAnswer enciphered(sys::Value answer, int status = 200);
   static ScriptedAnswer raw(std::string body, int status = 200,
@@ -45,6 +45,9 @@ struct ScriptedAnswer {
   static ScriptedAnswer noAnswer();
   // The same answer, sent `seconds` later.
   ScriptedAnswer after(double seconds) const;
+  // The same answer, held until releaseHeld() (or the server stops): a late
+  // answer whose lateness does not hang on the machine's speed.
+  ScriptedAnswer untilReleased() const;
   ScriptedAnswer withContentType(std::string type) const;
 };
 
@@ -109,7 +112,8 @@ class CommandServer {
   // Forgets what was received and every script.
   void reset();
 
-  // Lets every held request (noAnswer) end now with an empty 200 answer.
+  // Lets every held request end now: noAnswer with an empty 200 answer,
+  // untilReleased (and a delay still running) with its answer.
   void releaseHeld();
 
   // What the server would send for `answer`: Base64 of the enciphered compact
@@ -124,9 +128,12 @@ class CommandServer {
     std::string body;
     std::string contentType;
   };
+  // With mutex_ held.
   ScriptedAnswer nextAnswer(int alias, const std::string& command);
-  Reply reply(const ScriptedAnswer& answer);
-  bool wait(double seconds);  // false when the server stops meanwhile
+  // `generation`: releaseGeneration_ when the request arrived; a release
+  // since then ends the wait.
+  Reply reply(const ScriptedAnswer& answer, unsigned generation);
+  bool wait(double seconds, unsigned generation);  // false when the server stops meanwhile
 
   std::string key_;
   std::string iv_;
