@@ -1,5 +1,6 @@
 #include "circle/CircleSupport.h"
 
+#include "account/CommandAnswer.h"
 #include "account/SessionKeys.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
@@ -30,20 +31,13 @@ bool CircleSupport::isOwnUserId(const sys::Value& authorId) {
 }
 
 std::optional<std::int64_t> CircleSupport::returnCode(const std::optional<sys::Value>& answer) {
-  if (!answer) return std::nullopt;
-  const sys::Value* header = sys::at(*answer, 0);
-  const sys::Value* code = header ? sys::find(*header, "returnCode") : nullptr;
-  if (!code || !(code->is_number() || code->is_string())) return std::nullopt;
-  return sys::integerValue(*code);
+  const CommandAnswer read = CommandAnswer::read(answer);
+  if (read.kind == CommandAnswer::Kind::unreadable) return std::nullopt;
+  return read.returnCode;
 }
 
 void CircleSupport::showFailure(const std::optional<sys::Value>& answer) {
-  const auto code = returnCode(answer);
-  if (!code) {
-    showConnectionFailure();
-    return;
-  }
-  PZAlertView::showAlertView(*code);
+  CommandAnswer::read(answer).showFailure();
 }
 
 void CircleSupport::showConnectionFailure() {

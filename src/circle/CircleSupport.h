@@ -1,7 +1,6 @@
 #pragma once
-// What the circle's screens share: the login values they send, the reading
-// of an answer's header, the failure notice, the opening of a screen by class
-// name, the avatar address and the decoding of the server's texts.
+// What the circle's screens share: the login values they send, the opening of
+// a screen by class name, the avatar address and the decoding of the server's texts.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,7 +26,7 @@ class CircleSupport {
   // A refusal (its code's alert) or an unreadable answer (the default text,
   // "请求超时"); nothing for code 0.
   static void showFailure(const std::optional<sys::Value>& answer);
-  // The default alert, for a request that could not connect.
+  // The default alert ("请求超时"), for a request that could not connect.
   static void showConnectionFailure();
   // Answer rows from element `first` on (none when absent).
   static sys::Value rowsFrom(const std::optional<sys::Value>& answer, std::size_t first);

@@ -1,5 +1,6 @@
 #include "circle/MomentsController.h"
 
+#include "account/CommandAnswer.h"
 #include "circle/CircleSupport.h"
 #include "circle/PublishingViewController.h"
 #include "platform/foundation/Log.h"
@@ -89,8 +90,9 @@ void MomentsController::answered(const ListPaging::Request& request,
                                  const std::optional<sys::Value>& answer) {
   // An answer of an older refresh, or a page already superseded, is dropped.
   if (!paging_.isCurrent(request)) return;
-  if (CircleSupport::returnCode(answer) != 0) {
-    CircleSupport::showFailure(answer);
+  const CommandAnswer read = CommandAnswer::read(answer);
+  if (!read.succeeded()) {
+    read.showFailure();
     paging_.finish(*momentsTableView_);
     return;
   }

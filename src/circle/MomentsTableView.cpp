@@ -1,5 +1,6 @@
 #include "circle/MomentsTableView.h"
 
+#include "account/CommandAnswer.h"
 #include "circle/CircleCell.h"
 #include "circle/CircleSupport.h"
 #include "platform/foundation/Log.h"
@@ -112,8 +113,9 @@ void MomentsTableView::sendDelete(const std::shared_ptr<CircleModel>& moment) {
       Command::deleteMoment, secondDic,
       [table, momentId](const std::optional<sys::Value>& answer) {
         sys::Log::write("删除嘚瑟=" + (answer ? sys::describe(*answer) : std::string("(null)")));
-        if (CircleSupport::returnCode(answer) != 0) {
-          CircleSupport::showFailure(answer);
+        const CommandAnswer read = CommandAnswer::read(answer);
+        if (!read.succeeded()) {
+          read.showFailure();
           return;
         }
         table->removeMoment(momentId);

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "account/CommandAnswer.h"
 #include "circle/CircleSupport.h"
 #include "circle/OtherTypeCell.h"
 #include "circle/ShowOffFigures.h"
@@ -61,8 +62,9 @@ void PubBaseViewController::loadUserParticipateProjectList(int sts) {
   PZDataService::send(
       Command::userParticipateProjectList, listParameters(sts),
       [screen, sts](const std::optional<sys::Value>& answer) {
-        if (CircleSupport::returnCode(answer) != 0) {
-          CircleSupport::showFailure(answer);
+        const CommandAnswer read = CommandAnswer::read(answer);
+        if (!read.succeeded()) {
+          read.showFailure();
           return;
         }
         Rows rows = rowsOf(answer, ShowOffFigures::kTakenPart);
@@ -83,8 +85,9 @@ void PubBaseViewController::loadUserInitiateProjectList(int sts) {
   PZDataService::send(
       Command::userInitiateProjectList, secondDic,
       [screen](const std::optional<sys::Value>& answer) {
-        if (CircleSupport::returnCode(answer) != 0) {
-          CircleSupport::showFailure(answer);
+        const CommandAnswer read = CommandAnswer::read(answer);
+        if (!read.succeeded()) {
+          read.showFailure();
           return;
         }
         Rows rows = rowsOf(answer, ShowOffFigures::kInitiated);

@@ -1,5 +1,6 @@
 #include "circle/ShowViewController.h"
 
+#include "account/CommandAnswer.h"
 #include "account/SessionKeys.h"
 #include "circle/CircleSupport.h"
 #include "platform/foundation/Log.h"
@@ -256,8 +257,9 @@ void ShowViewController::sendCircle() {
 void ShowViewController::answered(const std::optional<sys::Value>& answer) {
   sys::Log::write("shareMoment=" + (answer ? sys::describe(*answer) : std::string("(null)")));
   setSending(false);
-  if (CircleSupport::returnCode(answer) != 0) {
-    CircleSupport::showFailure(answer);
+  const CommandAnswer read = CommandAnswer::read(answer);
+  if (!read.succeeded()) {
+    read.showFailure();
     return;
   }
   // "发送" stays off: the moment is published and "确认" closes the composer.

@@ -1,20 +1,32 @@
 #include "projects/ProjectsScreens.h"
 
 #include "platform/ui/Storyboard.h"
+#include "projects/DebtPlanController.h"
 #include "projects/DetailViewController.h"
 #include "projects/DetailWebController.h"
 #include "projects/FinancingViewController.h"
 #include "projects/InvestRecordViewController.h"
 #include "projects/InvestmentViewController.h"
 #include "projects/MyInvestmentViewController.h"
+#include "projects/MyProjectViewController.h"
 #include "projects/PredictorViewController.h"
 #include "projects/SecKillController.h"
+#include "projects/TransferViewController.h"
 #include "shell/PZNavigationController.h"
 #include "shell/ScreenRegistry.h"
 
 namespace haldren {
 
 namespace {
+
+// A holding handed over by an opener as its fields (`baseModel`).
+std::shared_ptr<PZBaseModel> holdingOf(const sys::Value& properties) {
+  auto record = std::make_shared<PZBaseModel>();
+  if (const sys::Value* fields = sys::find(properties, "baseModel")) {
+    record->setValuesForKeysWithDictionary(*fields);
+  }
+  return record;
+}
 
 sys::Value property(const sys::Value& properties, const char* key) {
   const sys::Value* value = sys::find(properties, key);
@@ -38,6 +50,17 @@ void registerProjectsScreens() {
   ui::Storyboard::registerStoryboard("Financing", tabStoryboard<FinancingViewController>());
   ScreenRegistry::registerClass("MyInvestmentViewController",
                                 ScreenRegistry::plain<MyInvestmentViewController>());
+  ScreenRegistry::registerClass("DebtPlanController", ScreenRegistry::plain<DebtPlanController>());
+  ScreenRegistry::registerClass("MyProjectViewController", [](const sys::Value& p) {
+    auto screen = std::make_shared<MyProjectViewController>();
+    screen->setBaseModel(holdingOf(p));
+    return screen;
+  });
+  ScreenRegistry::registerClass("TransferViewController", [](const sys::Value& p) {
+    auto screen = std::make_shared<TransferViewController>();
+    screen->setBaseModel(holdingOf(p));
+    return screen;
+  });
   // A project's detail: {"projectId": number, "projectType": the row's text}.
   ScreenRegistry::registerClass("DetailViewController", [](const sys::Value& properties) {
     auto detail = std::make_shared<DetailViewController>();

@@ -81,6 +81,7 @@ TEST_F(CircleViewControllerTest, MemberSeesHeaderButtonsAndRowsAndNothingIsLoade
 
   // Coming back into view loads nothing either.
   ASSERT_TRUE(drive::tapText("好友圈"));
+  ASSERT_TRUE(waitFor([&] { return !received("momentsList").empty(); }));
   server().reset();
   ASSERT_TRUE(drive::tapBack());
   drain();

@@ -5,15 +5,13 @@
 
 #include <algorithm>
 
-#include "SandboxProcess.h"
+#include "SandboxClientFixture.h"
 #include "circle/CircleCell.h"
 #include "circle/MomentsController.h"
 #include "circle/OtherTypeCell.h"
 #include "circle/PublishingViewController.h"
 #include "circle/ShowViewController.h"
-#include "platform/crypto/Md5.h"
 #include "shell/MainViewController.h"
-#include "support/ClientFixture.h"
 #include "support/ui/Driver.h"
 #include "support/ui/TableDriver.h"
 
@@ -26,27 +24,8 @@ using haldren::PublishingViewController;
 using haldren::ShowViewController;
 namespace drive = ui::testing;
 
-class CircleRoadTest : public support::ClientFixture {
+class CircleRoadTest : public sandboxtest::SandboxClientFixture {
  protected:
-  void SetUp() override {
-    support::ClientFixture::SetUp();
-    const auto clientConfig = sandbox.folder() / "client.json";
-    ASSERT_TRUE(sandbox.start({"--client-config", clientConfig.string()}));
-    applySettings(sys::Settings::load(clientConfig));
-    // 13800000001 logs in on the sandbox; the client starts with his session.
-    std::string digest = crypto::md5Hex("abc123");
-    for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    auto login = sandbox.command("login", 6001,
-                                 {{"mobileNbr", "13800000001"},
-                                  {"password", digest},
-                                  {"loginIp", "0.0.0.0"},
-                                  {"loginMac", "02:00:00:00:00:00"},
-                                  {"loginType", 51},
-                                  {"machineType", "iPhone"}});
-    ASSERT_TRUE(login.answer);
-    logIn((*login.answer)[1]["token"], 10001, "13800000001");
-  }
-
   bool settled(const MomentsController& screen) {
     const auto& table = screen.momentsTableView();
     return waitFor([&] {
@@ -58,8 +37,6 @@ class CircleRoadTest : public support::ClientFixture {
     for (const auto& m : screen.data()) out.push_back(m->momentId().get<long long>());
     return out;
   }
-
-  sandboxtest::SandboxProcess sandbox;
 };
 
 TEST_F(CircleRoadTest, PublishedMomentIsListedWithItsWordsAndCanBeDeleted) {

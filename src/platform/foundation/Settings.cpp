@@ -69,6 +69,7 @@ Settings Settings::load(const fs::path& file) {
   if (!s.addressBookFile.empty() && fs::path(s.addressBookFile).is_relative()) {
     s.addressBookFile = (file.parent_path() / s.addressBookFile).string();
   }
+  if (root.contains("servicePhone")) s.servicePhone = text("servicePhone");
   for (auto [key, target] : {std::pair{"otherInvestLeast", &s.otherInvestLeast},
                              std::pair{"otherInvestUnit", &s.otherInvestUnit}}) {
     auto found = root.find(key);

@@ -42,6 +42,9 @@ struct Settings {
   // The sample contacts the device's address book starts from (a relative
   // path is read from the settings file's folder); empty: an empty book.
   std::string addressBookFile;
+  // The customer-service telephone number as shown, dashed ("400-820-7316");
+  // dialled as its digits. Optional in the file.
+  std::string servicePhone = "400-820-7316";
   // IANA id of the zone dates are shown in; the key may be left out of the
   // file (the members' zone, Asia/Shanghai, then holds).
   std::string timeZone = "Asia/Shanghai";
