@@ -2,18 +2,24 @@
 
 #include <string>
 
+#include "account/AuthenticationViewController.h"
 #include "account/ChangePasswordViewController.h"
 #include "account/ChangePayPswdViewController.h"
 #include "account/ConfirmViewController.h"
+#include "account/ContactController.h"
 #include "account/DrawingPswdViewController.h"
+#include "account/FeedbackViewController.h"
 #include "account/FinishRegisterViewController.h"
 #include "account/ForgetPasswordController.h"
 #include "account/ForgetPasswordViewController.h"
 #include "account/GetVerifyCodeController.h"
+#include "account/HelpCenterViewController.h"
 #include "account/LoginViewController.h"
 #include "account/MobileViewController.h"
+#include "account/NicknameViewController.h"
 #include "account/RealNameViewController.h"
 #include "account/RegisterViewController.h"
+#include "account/SettingViewController.h"
 #include "shell/ScreenRegistry.h"
 
 namespace haldren {
@@ -37,9 +43,43 @@ std::string text(const sys::Value& properties, const char* key) {
   return value && !value->is_null() ? sys::describe(*value) : std::string();
 }
 
+// The record an opener hands over as an object of fields (a copy; the Mine
+// tab then shares its live record through MineModelHolder).
+std::shared_ptr<MineModel> recordOf(const sys::Value& properties) {
+  auto model = std::make_shared<MineModel>();
+  if (const sys::Value* fields = sys::find(properties, "mineModel");
+      fields && fields->is_object()) {
+    model->setValuesForKeysWithDictionary(*fields);
+  }
+  return model;
+}
+
 }  // namespace
 
 void registerAccountScreens() {
+  // Settings and the account page. Properties: mineModel (the record's
+  // fields).
+  ScreenRegistry::registerClass("SettingViewController", [](const sys::Value& p) {
+    auto screen = std::make_shared<SettingViewController>();
+    screen->setMineModel(recordOf(p));
+    return screen;
+  });
+  ScreenRegistry::registerClass("AuthenticationViewController", [](const sys::Value& p) {
+    auto screen = std::make_shared<AuthenticationViewController>();
+    screen->setMineModel(recordOf(p));
+    return screen;
+  });
+  ScreenRegistry::registerClass("NicknameViewController",
+                                ScreenRegistry::plain<NicknameViewController>());
+  ScreenRegistry::registerClass("FeedbackViewController",
+                                ScreenRegistry::plain<FeedbackViewController>());
+  // The information pages; the openers give the about page its title.
+  ScreenRegistry::registerClass("ContactController", ScreenRegistry::plain<ContactController>());
+  ScreenRegistry::registerClass("HelpCenterViewController",
+                                ScreenRegistry::plain<HelpCenterViewController>());
+  ScreenRegistry::registerClass("AboutViewController",
+                                ScreenRegistry::plain<AboutViewController>());
+
   ScreenRegistry::registerClass("LoginViewController",
                                 ScreenRegistry::plain<LoginViewController>());
   ScreenRegistry::registerClass("RegisterViewController",

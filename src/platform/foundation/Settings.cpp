@@ -62,6 +62,8 @@ Settings Settings::load(const fs::path& file) {
   s.wechatAppSecret = text("wechatAppSecret");
   s.weiboAppKey = text("weiboAppKey");
   s.weiboRedirectHost = text("weiboRedirectHost");
+  if (root.contains("appStoreURL")) s.appStoreURL = text("appStoreURL");
+  if (root.contains("appReviewURL")) s.appReviewURL = text("appReviewURL");
   s.appHome = text("appHome", false);
   s.addressBookFile = text("addressBookFile", false);
   if (!s.addressBookFile.empty() && fs::path(s.addressBookFile).is_relative()) {

@@ -18,6 +18,11 @@ struct Settings {
   std::string uploadURL;   // full address of the picture upload
   std::string pictureServer;
   std::string webServer;
+  // The app's page and its review page in the phone platform's app store,
+  // opened outside the app; the keys may be left out of the file.
+  std::string appStoreURL = "https://apps.store.example/app/haldren/id1062745317";
+  std::string appReviewURL =
+      "https://apps.store.example/app/haldren/id1062745317?action=write-review";
   std::string commandKey;  // 16 characters
   std::string commandIV;   // 16 digits
   std::string clientMarker;

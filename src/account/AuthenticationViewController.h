@@ -1,0 +1,31 @@
+#pragma once
+// The account page, opened by the settings list's profile row: avatar,
+// nickname, mobile number and real-name state, each leading to the screen
+// that changes it.
+#include <memory>
+
+#include "account/AuthenticationTableView.h"
+#include "shell/BaseViewController.h"
+#include "shell/MineModel.h"
+
+namespace haldren {
+
+class AuthenticationViewController : public BaseViewController, public MineModelHolder {
+ public:
+  AuthenticationViewController();
+
+  const std::shared_ptr<MineModel>& mineModel() const { return mineModel_; }
+  void setMineModel(std::shared_ptr<MineModel> model) override;
+  const std::shared_ptr<AuthenticationTableView>& tableView() const { return tableView_; }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+
+ private:
+  void _createView();
+
+  std::shared_ptr<MineModel> mineModel_ = std::make_shared<MineModel>();
+  std::shared_ptr<AuthenticationTableView> tableView_;
+};
+
+}  // namespace haldren
