@@ -371,9 +371,18 @@ bool cancelImagePicker() {
 bool rotate(const ViewPtr& view, double radians) {
   return act([&] {
     Point p;
-    ViewPtr hit = landing(view, &p);
-    if (!hit) return false;
-    auto g = recognizerOn<RotationGestureRecognizer>(hit);
+    ViewPtr hit = finger().landing(view, &p);
+    if (!hit) return byFinger(false);
+    std::shared_ptr<RotationGestureRecognizer> g;
+    for (View* v = hit.get(); v && !g; v = v->superview().get()) {
+      for (const auto& candidate : v->gestureRecognizers()) {
+        auto rotation = std::dynamic_pointer_cast<RotationGestureRecognizer>(candidate);
+        if (rotation && rotation->isEnabled()) {
+          g = rotation;
+          break;
+        }
+      }
+    }
     if (!g) return fail("no rotation recogniser");
     g->setLocationInWindow(p);
     g->setRotation(0);
