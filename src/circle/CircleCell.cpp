@@ -1,5 +1,7 @@
 #include "circle/CircleCell.h"
 
+#include "projects/ProjectText.h"
+
 #include "circle/CircleSupport.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/Storyboard.h"
@@ -91,21 +93,7 @@ double CircleCell::heightForMoment(const CircleModel& moment, double width) {
 }
 
 std::string CircleCell::productLineText(long long projectType) {
-  switch (projectType) {
-    case 1:
-      return "Corvix";
-    case 2:
-      return "转让项目";
-    case 3:
-      return "Pellion";
-    case 4:
-      return "Sarvok";
-    case 5:
-    case 6:
-      return "Dalmero";
-    default:
-      return "";
-  }
+  return projecttext::productLineName(projectType).value_or("");
 }
 
 void CircleCell::layoutSubviews() {
