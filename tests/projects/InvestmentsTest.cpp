@@ -393,14 +393,21 @@ TEST_F(InvestmentsTest, RepaymentPlanGroupsByDateAndDropsLatePages) {
   server().script("userParticipateProjectList", ScriptedAnswer::enciphered(listAnswer(ten)));
   ASSERT_TRUE(drive::pullToRefresh(paid));
   ASSERT_TRUE(waitFor([&] { return paid->keyArray() == std::vector<std::string>{"2016-02-01"}; }));
+  // Page 2 is held until the refresh has been answered, so the two requests
+  // cannot take each other's answers whichever reaches the server first.
   server().script(
       "userParticipateProjectList",
-      ScriptedAnswer::enciphered(listAnswer({holding(50, "2015-01-01 00:00:00")})).after(0.3));
-  server().script("userParticipateProjectList", ScriptedAnswer::enciphered(listAnswer({})));
+      ScriptedAnswer::enciphered(listAnswer({holding(50, "2015-01-01 00:00:00")})).untilReleased());
+  const std::size_t asked = received("userParticipateProjectList").size();
   ASSERT_TRUE(drive::scrollToEnd(paid)) << drive::listError();
+  ASSERT_TRUE(waitFor([&] { return received("userParticipateProjectList").size() == asked + 1; }));
+  EXPECT_EQ(received("userParticipateProjectList").back().secondDic["page"], 2);
+  server().script("userParticipateProjectList", ScriptedAnswer::enciphered(listAnswer({})));
   ASSERT_TRUE(drive::pullToRefresh(paid));
   ASSERT_TRUE(waitFor([&] { return paid->keyArray().empty(); }));
-  waitFor([] { return false; }, 0.5);
+  server().releaseHeld();
+  ASSERT_TRUE(waitForAnswers());
+  drive::settle();
   EXPECT_TRUE(paid->keyArray().empty());
   EXPECT_EQ(paid->numberOfSections(), 0);
 }
