@@ -320,6 +320,10 @@ void RunLoop::advance(double seconds) {
   drain();
 }
 
+namespace {
+constexpr auto kConditionPoll = std::chrono::milliseconds(5);
+}  // namespace
+
 bool RunLoop::runUntil(const std::function<bool()>& condition, double realTimeout) {
   claimThread();
   auto deadline = std::chrono::steady_clock::now() +
@@ -329,7 +333,10 @@ bool RunLoop::runUntil(const std::function<bool()>& condition, double realTimeou
     drain();
     if (condition()) return true;
     if (std::chrono::steady_clock::now() >= deadline) break;
-    auto wakeAt = deadline;
+    // The condition may watch another thread's state that never posts here
+    // (a server that has received a request and holds its answer), so it is
+    // looked at again every few milliseconds even when nothing wakes the loop.
+    auto wakeAt = std::min(deadline, std::chrono::steady_clock::now() + kConditionPoll);
     {
       std::lock_guard lock(mutex_);
       if (!posted_.empty()) continue;

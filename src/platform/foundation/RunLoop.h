@@ -67,7 +67,9 @@ class RunLoop {
   void advance(double seconds);
 
   // Runs posted tasks and due timers until `condition` holds or `realTimeout`
-  // seconds of real time pass; for work that arrives from other threads.
+  // seconds of real time pass; for work that arrives from other threads. The
+  // condition is looked at again every few milliseconds, so it may watch state
+  // that another thread changes without posting here.
   // Returns whether the condition held.
   bool runUntil(const std::function<bool()>& condition, double realTimeout = 5.0);
 
