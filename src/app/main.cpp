@@ -1,17 +1,25 @@
 // haldren: the client as a program. Loads the settings, starts the client
 // against the configured command server and offers the text front end on
-// the terminal (or replays a script with --script FILE).
+// the terminal (or replays a script with --script FILE, or reads the lines
+// piped in).
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "app/LineEditor.h"
+#include "app/SignalPipe.h"
 
 #include "client/RegisterScreens.h"
 #include "client/TextFrontEnd.h"
@@ -109,6 +117,21 @@ class LineReader {
   std::thread thread_;
 };
 
+// The command words of the help text, for the tab key.
+std::vector<std::string> commandWords() {
+  std::vector<std::string> words;
+  std::istringstream help(haldren::TextFrontEnd::helpText());
+  std::string line;
+  while (std::getline(help, line)) {
+    if (line.size() < 3 || line.compare(0, 2, "  ") != 0 || line[2] < 'a' || line[2] > 'z') {
+      continue;
+    }
+    const std::string word = line.substr(2, line.find_first_of(" |[", 2) - 2);
+    if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+  }
+  return words;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,25 +168,79 @@ int main(int argc, char** argv) {
 
   auto& loop = sys::RunLoop::main();
   loop.useRealClock();
-  haldren::TextFrontEnd frontEnd(std::cout);
-  frontEnd.setEcho(flags->script.has_value() || !::isatty(fd));
-  frontEnd.setOnQuit([&loop] { loop.stop(); });
+  // A person at a terminal gets a prompt, line editing and history; a script
+  // or piped lines are read as they come and echoed.
+  const bool terminal = !flags->script && ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
+  // The editor outlives the front end, which prints through it.
+  std::optional<haldren::LineEditor> editor;
+  std::optional<haldren::TextFrontEnd> frontEnd;
+  if (terminal) {
+    editor.emplace(
+        "> ", commandWords(),
+        [&frontEnd](const std::vector<std::string>& lines) {
+          for (const auto& line : lines) frontEnd->enqueue(line);
+        },
+        [&frontEnd] { frontEnd->endOfInput(); });
+  }
+  frontEnd.emplace(editor ? editor->stream() : std::cout);
+  frontEnd->setEcho(flags->script.has_value() || !::isatty(fd));
+  frontEnd->setOnQuit([&loop] { loop.stop(); });
+
+  // The signal that ended the program, taken again once the terminal is
+  // restored and the client torn down.
+  int endingSignal = 0;
+  std::optional<haldren::SignalPipe> signals;
+  if (editor) {
+    // The prompt once the front end waits, in a turn of its own: the lines
+    // of one paste all run before it.
+    frontEnd->setOnIdle([&] {
+      loop.post([&] {
+        if (frontEnd->isIdle() && !frontEnd->hasQuit()) editor->showPrompt();
+      });
+    });
+    if (flags->verbose) {
+      // Log lines arrive from any thread; they go above the line being typed.
+      sys::Log::setEchoSink([&loop, &editor](const std::string& line) {
+        if (loop.isLoopThread()) {
+          editor->print(line + '\n', stderr);
+        } else {
+          loop.post([&editor, text = line + '\n'] { editor->print(text, stderr); });
+        }
+      });
+    }
+    signals.emplace(std::vector<int>{SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGWINCH}, [&](int signal) {
+      if (signal == SIGWINCH) {
+        editor->resize();
+      } else if (signal == SIGTSTP) {
+        editor->suspend();
+        signals->takeDefaultAction(SIGTSTP);
+        editor->resume();
+      } else if (endingSignal == 0) {
+        endingSignal = signal;
+        loop.stop();
+      }
+    });
+  }
 
   std::cout << "haldren: command server " << settings.commandURL << "; type help for commands\n";
   auto& app = ui::Application::shared();
   app.setDelegate(haldren::AppDelegate::shared());
   loop.post([&] {
     app.launch();
-    frontEnd.printWhenSettled();
+    frontEnd->printWhenSettled();
   });
 
-  {
+  if (editor) {
+    loop.run();
+    // The terminal as it was before anything else can go wrong.
+    editor->close();
+  } else {
     LineReader reader(
         fd,
         [&loop, &frontEnd](std::string line) {
-          loop.post([&frontEnd, line = std::move(line)] { frontEnd.enqueue(line); });
+          loop.post([&frontEnd, line = std::move(line)] { frontEnd->enqueue(line); });
         },
-        [&loop, &frontEnd] { loop.post([&frontEnd] { frontEnd.endOfInput(); }); });
+        [&loop, &frontEnd] { loop.post([&frontEnd] { frontEnd->endOfInput(); }); });
     loop.run();
   }
   // Work still queued refers to the front end; drop it before it goes.
@@ -172,7 +249,13 @@ int main(int argc, char** argv) {
   // their way out (defaults, notifications, the run loop) is still there.
   app.setDelegate(nullptr);
   loop.drain();
+  sys::Log::setEchoSink(nullptr);
   if (fd != STDIN_FILENO) ::close(fd);
   std::cout << std::flush;
+  if (endingSignal != 0) {
+    signals.reset();
+    ::raise(endingSignal);
+    return 128 + endingSignal;
+  }
   return 0;
 }

@@ -336,7 +336,12 @@ void TextFrontEnd::pump() {
     queue_.pop_front();
     if (!execute(line)) return;
   }
-  if (!busy_ && !quit_ && queue_.empty() && ended_) finishQuit();
+  if (busy_ || quit_ || !queue_.empty()) return;
+  if (ended_) {
+    finishQuit();
+  } else if (onIdle_) {
+    onIdle_();
+  }
 }
 
 void TextFrontEnd::finishQuit() {

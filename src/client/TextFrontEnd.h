@@ -45,6 +45,9 @@ class TextFrontEnd {
   void setSettleTime(double seconds) { settleTime_ = seconds; }
   // Called once on "quit" or at the end of the input, after the queue ran.
   void setOnQuit(std::function<void()> onQuit) { onQuit_ = std::move(onQuit); }
+  // Called each time the queue has run and the front end waits for a line
+  // (a terminal shows its prompt then).
+  void setOnIdle(std::function<void()> onIdle) { onIdle_ = std::move(onIdle); }
 
   // The loop's pending work refers to the front end: drop it (or let it run)
   // before the front end goes.
@@ -114,6 +117,7 @@ class TextFrontEnd {
   std::string before_;  // the screen before the running action
   double settleTime_ = 1.2;
   std::function<void()> onQuit_;
+  std::function<void()> onIdle_;
 };
 
 }  // namespace haldren

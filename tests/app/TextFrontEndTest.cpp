@@ -351,6 +351,31 @@ TEST_F(TextFrontEndTest, WaitHoldsTheQueueOnTheClock) {
   EXPECT_EQ(quits_, 1);
 }
 
+// A terminal shows its prompt when the front end waits for a line: once
+// every queued line has run and printed, never while a wait holds the queue,
+// and not after the end of the input.
+TEST_F(TextFrontEndTest, IdleOnlyOnceTheQueueHasRunAndPrinted) {
+  launchReturning();
+  out_.str("");
+  std::vector<int> screensAtIdle;
+  frontEnd_->setOnIdle([&] { screensAtIdle.push_back(screensIn(out_.str())); });
+  frontEnd_->enqueue("wait 2");
+  frontEnd_->enqueue("tab 1");
+  drain();
+  advance(1.9);
+  EXPECT_TRUE(screensAtIdle.empty());
+  advance(0.2);
+  drain();
+  EXPECT_EQ(screensAtIdle, std::vector<int>{2});
+
+  run("frobnicate");
+  EXPECT_EQ(screensAtIdle.size(), 2u);
+  frontEnd_->endOfInput();
+  drain();
+  EXPECT_EQ(screensAtIdle.size(), 2u);
+  EXPECT_EQ(quits_, 1);
+}
+
 TEST_F(TextFrontEndTest, QuitEndsAndSkipsTheRest) {
   launchReturning();
   frontEnd_->setEcho(true);

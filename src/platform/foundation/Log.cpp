@@ -13,6 +13,7 @@ struct LogState {
   std::mutex mutex;
   std::deque<std::string> lines;
   bool echo = true;
+  std::function<void(const std::string&)> sink;
 };
 
 LogState& state() {
@@ -32,7 +33,13 @@ std::string lower(const std::string& s) {
 void Log::write(const std::string& line) {
   auto& s = state();
   std::lock_guard lock(s.mutex);
-  if (s.echo) std::cerr << line << '\n';
+  if (s.echo) {
+    if (s.sink) {
+      s.sink(line);
+    } else {
+      std::cerr << line << '\n';
+    }
+  }
   s.lines.push_back(line);
   if (s.lines.size() > kKeptLines) s.lines.pop_front();
 }
@@ -60,6 +67,12 @@ void Log::setEcho(bool echo) {
   auto& s = state();
   std::lock_guard lock(s.mutex);
   s.echo = echo;
+}
+
+void Log::setEchoSink(std::function<void(const std::string&)> sink) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  s.sink = std::move(sink);
 }
 
 bool isSecretKey(const std::string& key) {

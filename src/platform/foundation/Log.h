@@ -2,6 +2,7 @@
 // Free-text log without levels: each line goes to stderr (when echo is on)
 // and to an in-memory list that tests read. Secrets never go in clear: values
 // are passed through maskSecrets() first.
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ class Log {
   static bool contains(const std::string& fragment);
   static void clear();
   static void setEcho(bool echo);
+  // Where echoed lines go instead of stderr (empty: stderr again). Called on
+  // the thread that logs, with the log's lock held: it must not log.
+  static void setEchoSink(std::function<void(const std::string&)> sink);
 };
 
 // A copy of `value` with the values of secret keys replaced by "***": token,

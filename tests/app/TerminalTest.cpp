@@ -1,0 +1,355 @@
+// The program on a pseudo-terminal, as a person at a terminal meets it: a
+// prompt, a line edited with the cursor keys, history, the tab key, a paste
+// of several lines, log lines that do not garble the line being typed, and
+// the terminal's settings as they were whichever way the program ends.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Settings.h"
+#include "platform/foundation/Value.h"
+#include "support/net/CommandServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sys::Value;
+
+const fs::path kBinaries = HALDREN_BINARY_DIR;
+const fs::path kSources = HALDREN_SOURCE_DIR;
+// Generous: the machine may be loaded; every wait ends as soon as its text
+// is there.
+constexpr double kWait = 30;
+
+const char* const kLeft = "\x1b[D";
+const char* const kUp = "\x1b[A";
+
+std::string fileText(const fs::path& path) {
+  std::string text;
+  sys::readFile(path, text);
+  return text;
+}
+
+// The line the cursor is on as the terminal shows it, for the prompt: the
+// text after the last carriage return or line feed, escape sequences left out.
+std::string lastLine(const std::string& output) {
+  std::string plain;
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    if (output[i] != '\x1b') {
+      plain.push_back(output[i]);
+      continue;
+    }
+    if (i + 1 < output.size() && output[i + 1] == '[') {
+      i += 2;
+      while (i < output.size() && (output[i] < '@' || output[i] > '~')) ++i;
+    } else {
+      ++i;
+    }
+  }
+  const auto end = plain.find_last_of("\r\n");
+  return end == std::string::npos ? plain : plain.substr(end + 1);
+}
+
+// `haldren` on the subordinate side of a new pseudo-terminal of 80 x 24.
+class TerminalSession {
+ public:
+  TerminalSession(const std::vector<std::string>& arguments, const fs::path& home) {
+    std::vector<std::string> args = {(kBinaries / "haldren").string()};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    // No locale: the program reads UTF-8 whatever the environment says. An
+    // empty key bindings file: no machine's own settings.
+    const fs::path inputrc = home / "inputrc";
+    sys::writeFileAtomically(inputrc, "");
+    std::vector<std::string> env = {"TERM=xterm", "HOME=" + home.string(),
+                                    "INPUTRC=" + inputrc.string(), "PATH=/usr/bin:/bin"};
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    if (pid_ > 0) ::tcgetattr(master_, &before_);
+  }
+  ~TerminalSession() {
+    if (pid_ > 0 && status_ < 0) {
+      ::kill(pid_, SIGKILL);
+      int status;
+      ::waitpid(pid_, &status, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+  }
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  const std::string& output() const { return output_; }
+  // What came since the last thing waited for.
+  std::string recent() const { return output_.substr(mark_); }
+
+  void type(const std::string& keys) {
+    std::size_t done = 0;
+    while (done < keys.size()) {
+      const ssize_t n = ::write(master_, keys.data() + done, keys.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  // Reads until `text` comes after what was waited for last; the next wait
+  // starts after it.
+  bool waitFor(const std::string& text) {
+    return readUntil([&] {
+      const auto at = output_.find(text, mark_);
+      if (at == std::string::npos) return false;
+      mark_ = at + text.size();
+      return true;
+    });
+  }
+  // Reads until the prompt stands alone on the cursor's line, waiting for a
+  // command.
+  bool waitForPrompt() {
+    return readUntil([&] {
+      if (lastLine(output_.substr(mark_)) != "> ") return false;
+      mark_ = output_.size();
+      return true;
+    });
+  }
+
+  // The program's end: its wait status, or -1 when it runs on.
+  int waitForExit() {
+    readUntil([&] {
+      int status;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+      return status_ >= 0;
+    });
+    return status_;
+  }
+
+  // Whether the terminal is set up as it was before the program started.
+  bool restored() const {
+    termios now{};
+    if (::tcgetattr(master_, &now) != 0) return false;
+    return now.c_lflag == before_.c_lflag && now.c_iflag == before_.c_iflag &&
+           now.c_oflag == before_.c_oflag;
+  }
+  // Whether the program reads key by key (line editing), not line by line.
+  bool editing() const {
+    termios now{};
+    return ::tcgetattr(master_, &now) == 0 && !(now.c_lflag & ICANON) && !(now.c_lflag & ECHO);
+  }
+
+ private:
+  template <typename Done>
+  bool readUntil(Done done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWait);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n > 0) output_.append(buffer, static_cast<std::size_t>(n));
+      // EIO once the program has closed its side: only its exit is left to see.
+      if (n <= 0 && errno != EINTR && errno != EAGAIN) {
+        while (!done() && std::chrono::steady_clock::now() <= limit) {
+          ::poll(nullptr, 0, 10);
+        }
+        return done();
+      }
+    }
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int status_ = -1;
+  termios before_{};
+  std::string output_;
+  std::size_t mark_ = 0;
+};
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kBinaries / "haldren")) GTEST_SKIP() << "haldren is not built";
+    dir_ = fs::temp_directory_path() / ("haldren-terminal-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "home");
+    settings_ = sys::Settings::load(kSources / "config" / "haldren.json");
+    sys::Settings::setCurrent(settings_);
+    server_ = std::make_unique<support::CommandServer>();
+    Value config = Value::parse(fileText(kSources / "config" / "haldren.json"));
+    config["commandURL"] = server_->commandURL();
+    config["uploadURL"] = server_->uploadURL();
+    config["pictureServer"] = server_->baseURL();
+    config["webServer"] = server_->baseURL();
+    config["appHome"] = (dir_ / "home").string();
+    sys::writeFileAtomically(dir_ / "haldren.json", config.dump(2));
+  }
+  void TearDown() override {
+    server_.reset();
+    std::error_code error;
+    if (!dir_.empty() && !sys::keepsTemporaryFiles()) fs::remove_all(dir_, error);
+  }
+
+  std::unique_ptr<TerminalSession> start(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--config", (dir_ / "haldren.json").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return std::make_unique<TerminalSession>(args, dir_);
+  }
+
+  fs::path dir_;
+  sys::Settings settings_;
+  std::unique_ptr<support::CommandServer> server_;
+};
+
+TEST_F(TerminalTest, EditsRecallsCompletesAndEndsOnCtrlD) {
+  auto term = start();
+  ASSERT_TRUE(term->started());
+  ASSERT_TRUE(term->waitFor("=== GuideViewController | page 1 of 4")) << term->output();
+  ASSERT_TRUE(term->waitForPrompt()) << term->output();
+  EXPECT_TRUE(term->editing());
+
+  // "hlp", the cursor two to the left, "e": the line runs as edited.
+  term->type(std::string("hlp") + kLeft + kLeft + "e\r");
+  ASSERT_TRUE(term->waitFor("commands:")) << term->output();
+  ASSERT_TRUE(term->waitForPrompt()) << term->output();
+  EXPECT_EQ(term->recent(), "");
+
+  // The up arrow brings the line back; Enter runs it again.
+  term->type(kUp);
+  ASSERT_TRUE(term->waitFor("help")) << term->output();
+  term->type("\r");
+  ASSERT_TRUE(term->waitFor("commands:")) << term->output();
+  ASSERT_TRUE(term->waitForPrompt()) << term->output();
+
+  // Wide characters are edited as characters, with no locale set.
+  term->type(std::string("tap 立即验") + kLeft + "体\r");
+  ASSERT_TRUE(term->waitFor("\"立即体验\" is on the screen but cannot be tapped there"))
+      << term->output();
+  ASSERT_TRUE(term->waitForPrompt()) << term->output();
+
+  // The tab key completes a command word.
+  term->type("swi\t");
+  ASSERT_TRUE(term->waitFor("swipe ")) << term->output();
+  term->type("left\r");
+  ASSERT_TRUE(term->waitFor("=== GuideViewController | page 2 of 4")) << term->output();
+  ASSERT_TRUE(term->waitForPrompt()) << term->output();
+
+  // A paste of two lines runs both, in order, before the next prompt.
+  term->type("\x1b[200~swipe left\nshow\x1b[201~\r");
+  ASSERT_TRUE(term->waitFor("=== GuideViewController | page 3 of 4")) << term->output();
+  ASSERT_TRUE(term->waitFor("=== GuideViewController | page 3 of 4")) << term->output();
+  ASSERT_TRUE(term->waitForPrompt()) << term->output();
+
+  // ctrl-d on an empty line ends the program, the terminal as it was.
+  term->type("\x04");
+  const int status = term->waitForExit();
+  ASSERT_TRUE(WIFEXITED(status)) << status << term->output();
+  EXPECT_EQ(WEXITSTATUS(status), 0) << term->output();
+  EXPECT_TRUE(term->restored());
+  // History stays in memory: nothing written beside the settings.
+  EXPECT_FALSE(fs::exists(dir_ / ".history"));
+  EXPECT_FALSE(fs::exists(dir_ / ".haldren_history"));
+}
+
+// Each way to end the program, with a line half typed or a command running,
+// leaves the terminal's settings as they were.
+TEST_F(TerminalTest, EveryEndRestoresTheTerminal) {
+  struct Case {
+    const char* name;
+    const char* typed;  // before the end
+    const char* keys;   // the end, typed (or none)
+    int signal;         // the end, sent (or 0)
+    int exitCode;       // -1: ended by `signal` (or ctrl-c's SIGINT)
+  };
+  const Case cases[] = {
+      {"quit", "", "quit\r", 0, 0},
+      {"ctrl-c while typing", "hel", "\x03", 0, -1},
+      {"SIGTERM while typing", "hel", nullptr, SIGTERM, -1},
+      {"SIGHUP while typing", "hel", nullptr, SIGHUP, -1},
+      {"SIGINT while a command runs", "wait 600\r", nullptr, SIGINT, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "home");
+    fs::create_directories(dir_ / "home");
+    auto term = start();
+    ASSERT_TRUE(term->started());
+    ASSERT_TRUE(term->waitForPrompt()) << term->output();
+    if (*c.typed) {
+      term->type(c.typed);
+      ASSERT_TRUE(term->waitFor(c.typed)) << term->output();
+    }
+    if (c.keys) term->type(c.keys);
+    if (c.signal) ::kill(term->pid(), c.signal);
+    const int status = term->waitForExit();
+    ASSERT_GE(status, 0) << "the program did not end\n" << term->output();
+    if (c.exitCode >= 0) {
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+    } else {
+      // The signal's own end, so a shell or make sees what happened.
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), c.signal ? c.signal : SIGINT);
+    }
+    EXPECT_TRUE(term->restored());
+  }
+}
+
+// A log line that arrives while a command is being typed goes above the
+// line, which is drawn again under it and runs as typed.
+TEST_F(TerminalTest, LogLinesGoAboveTheLineBeingTyped) {
+  // The launch's request is held until the line is half typed; its refusal
+  // is logged when it comes.
+  server_->script(
+      "controlLine",
+      support::ScriptedAnswer::enciphered(Value::parse(R"([{"returnCode":1}])")).untilReleased());
+  auto term = start({"--verbose"});
+  ASSERT_TRUE(term->started());
+  ASSERT_TRUE(term->waitFor("=== GuideViewController")) << term->output();
+  ASSERT_TRUE(term->waitForPrompt()) << term->output();
+  term->type("sho");
+  ASSERT_TRUE(term->waitFor("sho")) << term->output();
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (server_->receivedCount() == 0 && std::chrono::steady_clock::now() < limit) {
+    ::poll(nullptr, 0, 10);
+  }
+  ASSERT_GE(server_->receivedCount(), 1u);
+
+  server_->releaseHeld();
+  ASSERT_TRUE(term->waitFor("controlLine kept: the answer was not a success")) << term->output();
+  ASSERT_TRUE(term->waitFor("\n")) << term->output();
+  // The prompt and the half-typed line again, on a line of their own.
+  ASSERT_TRUE(term->waitFor("> sho")) << term->output();
+  EXPECT_EQ(lastLine(term->output()), "> sho") << term->output();
+
+  term->type("w\r");
+  ASSERT_TRUE(term->waitFor("=== GuideViewController | page 1 of 4")) << term->output();
+  EXPECT_EQ(term->output().find("unknown command"), std::string::npos) << term->output();
+  term->type("\x04");
+  const int status = term->waitForExit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << term->output();
+  EXPECT_TRUE(term->restored());
+}
+
+}  // namespace
