@@ -394,7 +394,11 @@ void TextFrontEnd::report(const std::string& message) {
 bool TextFrontEnd::execute(const std::string& rawLine) {
   const std::string line = trim(rawLine);
   if (line.empty() || line.front() == '#') return true;
-  auto [command, rest] = splitWord(line);
+  // Named references rather than a structured binding: the lambdas below
+  // capture them, which the clang of the sanitizer and fuzz builds refuses.
+  const auto commandAndRest = splitWord(line);
+  const std::string& command = commandAndRest.first;
+  const std::string& rest = commandAndRest.second;
   // Typing echoes itself, with a secure field's text masked.
   if (echo_ && command != "type") out_ << "> " << line << '\n';
 
