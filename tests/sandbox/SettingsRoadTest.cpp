@@ -21,6 +21,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/LocalImClient.h"
 #include "platform/services/PhotoLibrary.h"
+#include "platform/store/Database.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "shell/MainViewController.h"
@@ -173,6 +174,12 @@ TEST_F(SettingsRoadTest, AMemberRenamesChangesTheAvatarLeavesFeedbackAndLogsOut)
   EXPECT_EQ(feedback->entries()[0]["content"], "提现要多久到账？");
   EXPECT_EQ(feedback->entries()[1]["content"], haldren::FeedbackViewController::kAcknowledgement);
   EXPECT_EQ(feedback->textView()->text(), "");
+  {
+    store::Database kept(sandbox.folder() / "sandbox.db");
+    auto row = kept.query("SELECT question FROM feedback WHERE userId = ?", {10001});
+    ASSERT_TRUE(row.step());
+    EXPECT_EQ(row.text(0), "提现要多久到账？");
+  }
   ASSERT_TRUE(t::tapBack());
 
   // Help and about: the sandbox's pages.
