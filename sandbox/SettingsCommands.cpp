@@ -9,7 +9,9 @@ namespace sandbox {
 namespace {
 
 constexpr int kSessionExpired = 1;
+constexpr int kNicknameTaken = 4;
 constexpr int kBadInput = 16;
+constexpr int kContentRefused = 1013;
 constexpr std::size_t kMaxNickname = 30;
 constexpr std::size_t kMaxQuestion = 2000;
 
@@ -43,12 +45,22 @@ sys::Value loginOut(CommandRequest& request) {
 }
 
 // secondDic: the six profile values (marital, address, educate, industry,
-// occupation, income), token, userId, userName (the escaped nickname).
+// occupation, income), token, userId, userName (the escaped nickname, which
+// no other member may hold: 4).
 sys::Value userInfoReset(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
   auto nickname = unescaped(request.secondDic, "userName");
   if (!nickname || nickname->empty() || nickname->size() > kMaxNickname) return answer(kBadInput);
+  // A nickname names one member: another member's is refused even when the
+  // client skipped (or raced) its availability check.
+  if (request.store.database()
+          .query("SELECT 1 FROM members WHERE json_extract(profile, '$.userName') = ? AND "
+                 "userId <> ?",
+                 {*nickname, *member})
+          .step()) {
+    return answer(kNicknameTaken);
+  }
   sys::Value fields = sys::Value::object();
   fields["userName"] = *nickname;
   for (const char* key : {"marital", "address", "educate", "industry", "occupation", "income"}) {
@@ -72,16 +84,18 @@ sys::Value userImageReset(CommandRequest& request) {
   return answer(0);
 }
 
-// secondDic: token, userId, question (escaped), type (49).
+// secondDic: token, userId, question (escaped), type (49). A question over
+// kMaxQuestion bytes: 1013.
 sys::Value leaveMessage(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
   auto question = unescaped(request.secondDic, "question");
   const sys::Value* type = sys::find(request.secondDic, "type");
-  if (!question || question->empty() || question->size() > kMaxQuestion || !type ||
-      sys::intValue(*type) != 49) {
+  if (!question || question->empty() || !type || sys::intValue(*type) != 49) {
     return answer(kBadInput);
   }
+  // Too long a message is content the member can mend.
+  if (question->size() > kMaxQuestion) return answer(kContentRefused);
   request.store.database().run(
       "INSERT INTO feedback (userId, question, createdAt) VALUES (?, ?, ?)",
       {*member, *question, SandboxStore::now()});

@@ -27,6 +27,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/services/Im.h"
 #include "platform/services/PhotoLibrary.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
@@ -163,6 +164,9 @@ int main(int argc, char** argv) {
   ui::Device::current().setSystemVersion("9.3");
   ui::Device::current().setHasCamera(true);
   services::PhotoLibrary::installLocal(services::PhotoLibrary::preparedFolder());
+  // The IM service runs inside the client here; its accounts and the
+  // client's login live in the app home, as on a phone they outlive a run.
+  if (!sys::AppHome::path().empty()) services::Im::keepBetweenRuns(sys::AppHome::path() / "IM");
   sys::Log::setEcho(flags->verbose);
   haldren::registerScreens();
 

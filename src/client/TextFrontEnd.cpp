@@ -12,6 +12,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Dump.h"
 #include "platform/ui/Finger.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "shell/AppDelegate.h"
 #include "shell/MainViewController.h"
 #include "shell/ScreenRegistry.h"
@@ -84,8 +86,33 @@ std::vector<ui::ViewPtr> visibleViews(ui::Window& window) {
   return views;
 }
 
+// The picture a button without a title shows (its image, else its
+// background), by name: what a person sees of it and taps it by.
+std::string pictureName(const ui::View& view) {
+  auto* button = dynamic_cast<const ui::Button*>(&view);
+  if (!button || !button->displayText().empty()) return {};
+  if (auto image = button->currentImage(); image && !image->name().empty()) return image->name();
+  if (auto image = button->currentBackgroundImage(); image) return image->name();
+  return {};
+}
+
+// A text view has no placeholder of its own: screens lay a label of the
+// same frame over it that shows while it is empty. That label's text names
+// the text view.
+std::string placeholderOver(const ui::TextView& input) {
+  const ui::View* parent = input.superviewRaw();
+  if (!parent) return {};
+  for (const auto& sibling : parent->subviews()) {
+    auto* label = dynamic_cast<const ui::Label*>(sibling.get());
+    if (label && label->frame() == input.frame() && !label->text().empty()) return label->text();
+  }
+  return {};
+}
+
 bool textMatches(const ui::View& view, const std::string& text) {
   if (view.displayText() == text) return true;
+  if (const std::string picture = pictureName(view); !picture.empty() && picture == text)
+    return true;
   if (auto* field = dynamic_cast<const ui::TextField*>(&view)) {
     return field->placeholder() == text;
   }
@@ -165,6 +192,8 @@ void printTree(const ui::View& view, int depth, const ui::View* tabBar, bool ful
   out += view.className() + " " + ui::toString(view.frame());
   if (auto owner = view.owningController()) out += " <" + owner->className() + ">";
   if (!view.displayText().empty()) out += " \"" + shown(view.displayText(), full) + "\"";
+  if (const std::string picture = pictureName(view); !picture.empty())
+    out += " picture=\"" + picture + "\"";
   if (view.tag() != 0) out += " tag=" + std::to_string(view.tag());
   if (auto* control = dynamic_cast<const ui::Control*>(&view)) {
     if (control->isSelected()) out += " selected";
@@ -186,7 +215,8 @@ TextFrontEnd::TextFrontEnd(std::ostream& out) : out_(out) {}
 
 std::string TextFrontEnd::helpText() {
   return "commands:\n"
-         "  tap TEXT            tap the button, row or view showing TEXT\n"
+         "  tap TEXT            tap the button, row or view showing TEXT (a button showing\n"
+         "                      only a picture: its picture's name, as the tree prints it)\n"
          "  touch X Y           tap at (X, Y) of the showing screen, for what shows no text\n"
          "  type FIELD TEXT     type TEXT into the field whose placeholder or text is FIELD;\n"
          "                      with an alert open, into its field 0 or 1 (or by placeholder)\n"
@@ -265,6 +295,11 @@ std::string TextFrontEnd::renderScreen(bool full) {
   // the type command.
   std::string fields;
   for (const auto& view : views) {
+    if (auto input = std::dynamic_pointer_cast<ui::TextView>(view); input && input->isEditable()) {
+      fields += " [" + placeholderOver(*input) + "]";
+      if (!input->text().empty()) fields += "=\"" + shown(input->text(), full) + "\"";
+      continue;
+    }
     auto field = std::dynamic_pointer_cast<ui::TextField>(view);
     if (!field) continue;
     fields += " [" + field->placeholder() + "]";
@@ -308,7 +343,14 @@ void TextFrontEnd::settle(double start) {
     return;
   }
   const std::string screen = renderScreen(false);
-  if (!tapped_.empty() && screen == before_) {
+  // What the phone opens outside the app (the store, the dialler) leaves
+  // the screen as it was: say what it opened.
+  const auto& opened = ui::Application::shared().openedURLs();
+  const bool openedOutside = opened.size() > openedBefore_;
+  for (std::size_t i = openedBefore_; i < opened.size(); ++i)
+    out_ << "[opened outside the app] " << opened[i] << '\n';
+  openedBefore_ = opened.size();
+  if (!tapped_.empty() && screen == before_ && !openedOutside) {
     report("the tap on " + tapped_ + " changed nothing");
   } else {
     out_ << screen << std::flush;
@@ -357,7 +399,11 @@ void TextFrontEnd::report(const std::string& message) {
 bool TextFrontEnd::execute(const std::string& rawLine) {
   const std::string line = trim(rawLine);
   if (line.empty() || line.front() == '#') return true;
-  auto [command, rest] = splitWord(line);
+  // Named references rather than a structured binding: the lambdas below
+  // capture them, which the clang of the sanitizer and fuzz builds refuses.
+  const auto commandAndRest = splitWord(line);
+  const std::string& command = commandAndRest.first;
+  const std::string& rest = commandAndRest.second;
   // Typing echoes itself, with a secure field's text masked.
   if (echo_ && command != "type") out_ << "> " << line << '\n';
 
@@ -458,6 +504,7 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
   // Each action is one loop turn, as a touch would be.
   before_ = renderScreen(false);
   tapped_.clear();
+  openedBefore_ = ui::Application::shared().openedURLs().size();
   ScreenRegistry::takeMissing();
   sys::RunLoop::main().turn([&] {
     if (command == "tap") {
@@ -605,6 +652,24 @@ void TextFrontEnd::type(const std::string& fieldName, const std::string& text) {
       return;
     }
     if (!finger.clear(field) || !finger.typeKeys(field, text)) {
+      report("the field \"" + fieldName + "\" refused some keys");
+    }
+    acted_ = true;
+    return;
+  }
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    auto input = std::dynamic_pointer_cast<ui::TextView>(*it);
+    if (!input || !input->isEditable() ||
+        (input->text() != fieldName && placeholderOver(*input) != fieldName))
+      continue;
+    if (!finger.landing(input)) continue;
+    echoTyping(fieldName, text, false);
+    if (!input->isEditing() && (!finger.tap(input) || !input->isEditing())) {
+      report("the field \"" + fieldName + "\" does not take input" +
+             (finger.why().empty() ? "" : ": " + finger.why()));
+      return;
+    }
+    if (!finger.clear(input) || !finger.typeKeys(input, text)) {
       report("the field \"" + fieldName + "\" refused some keys");
     }
     acted_ = true;

@@ -2,7 +2,8 @@
 // The client's text front end: reads one command per line, plays it on the
 // screen the way a finger would, and prints the window after each action.
 //
-//   tap TEXT           taps the visible button, row or view showing TEXT
+//   tap TEXT           taps the visible button, row or view showing TEXT (a
+//                      button with only a picture: the picture's name)
 //   type FIELD TEXT    types TEXT into the field whose placeholder or text is
 //                      FIELD (quote either with "..." when it holds blanks)
 //   back               the back button of the showing navigation stack
@@ -112,9 +113,10 @@ class TextFrontEnd {
   bool echo_ = false;
   bool ended_ = false;
   bool quit_ = false;
-  bool acted_ = false;  // the running action changed something
-  std::string tapped_;  // the text of the running tap
-  std::string before_;  // the screen before the running action
+  bool acted_ = false;            // the running action changed something
+  std::string tapped_;            // the text of the running tap
+  std::string before_;            // the screen before the running action
+  std::size_t openedBefore_ = 0;  // addresses opened outside the app before it
   double settleTime_ = 1.2;
   std::function<void()> onQuit_;
   std::function<void()> onIdle_;

@@ -13,14 +13,19 @@
 
 #include "AccountFormFixture.h"
 #include "account/AuthenticationViewController.h"
+#include "account/BaseSettingCell.h"
 #include "account/CaptureViewController.h"
 #include "account/FeedbackViewController.h"
 #include "account/InfoPages.h"
 #include "account/SessionKeys.h"
 #include "account/SettingViewController.h"
+#include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/PhotoLibrary.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/MenuController.h"
 #include "platform/ui/UI.h"
+#include "platform/ui/WebView.h"
 #include "shell/MainViewController.h"
 #include "shell/ScreenRegistry.h"
 #include "support/ui/Driver.h"
@@ -103,6 +108,30 @@ TEST_F(SettingsTest, RowsOpenTheirScreensAndALoggedOutMemberIsAskedToLogIn) {
   ASSERT_TRUE(t::tapAlertButton("登录"));
   drain();
   EXPECT_EQ(topScreen()->className(), "LoginViewController");
+}
+
+// Before the Mine tab's record load has stored a nickname the profile row
+// has an empty title; the row still opens the account page, while its avatar
+// opens the picture full screen and leaves the list where it is.
+TEST_F(SettingsTest, TheProfileRowOpensTheAccountPageWithoutANicknameAndItsAvatarOnlyZooms) {
+  startLoggedIn();
+  sys::UserDefaults::standard().removeObjectForKey("nickName");
+  auto screen = openSettings({{"isCheck", 49}});
+  ASSERT_TRUE(screen);
+  auto row =
+      static_cast<ui::TableView&>(*screen->tableView()).cellForRowAtIndexPath(ui::IndexPath{0, 0});
+  auto cell = std::dynamic_pointer_cast<haldren::BaseSettingCell>(row);
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->txLabel()->text(), "");
+  ASSERT_TRUE(t::tap(cell->imgView()));
+  drain();
+  EXPECT_EQ(topScreen(), screen);
+  ASSERT_TRUE(cell->imgView()->fullImageView());
+  ASSERT_TRUE(t::tap(cell->imgView()->fullImageView()));
+  t::advance(1.0);
+  ASSERT_TRUE(t::tap(cell->txLabel()));
+  drain();
+  EXPECT_EQ(topScreen()->className(), "AuthenticationViewController") << screenText();
 }
 
 // Logout ends the session on the device whatever the server says.
@@ -349,6 +378,88 @@ TEST_F(FeedbackTest, ARefusedMessageKeepsItsTextAndIsOneEntryWhenSentAgain) {
   EXPECT_EQ(openScreen_->textView()->text(), "");
 }
 
+TEST_F(FeedbackTest, EntriesCarryTheirTimeAndTheCommandItsKeysInOrder) {
+  startLoggedIn();
+  openScreen_ = openFeedback();
+  EXPECT_TRUE(openScreen_->entries().empty());
+  for (const char* text : {"第一条", "third & last"}) send(text);
+  ASSERT_EQ(openScreen_->entries().size(), 4u);
+  // Local time of writing, "yyyy-MM-dd HH:mm".
+  for (const auto& entry : openScreen_->entries()) {
+    const std::string time = entry["time"].get<std::string>();
+    ASSERT_EQ(time.size(), 16u) << time;
+    EXPECT_EQ(time[4], '-');
+    EXPECT_EQ(time[10], ' ');
+    EXPECT_EQ(time[13], ':');
+  }
+  auto sent = received("leaveMessage");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].secondDic.dump(), R"({"token":"test-token","userId":10001,"question":")" +
+                                          sys::addingPercentEscapes("third & last") +
+                                          R"(","type":49})");
+  EXPECT_FALSE(openScreen_->placeholderLabel()->isHidden());
+
+  // An empty input sends nothing and writes nothing.
+  ASSERT_TRUE(t::tapText("提交"));
+  drain();
+  EXPECT_EQ(received("leaveMessage").size(), 2u);
+  EXPECT_EQ(openScreen_->entries().size(), 4u);
+}
+
+TEST_F(FeedbackTest, TheKeyboardLiftsTheViewAndReturnClosesIt) {
+  startLoggedIn();
+  openScreen_ = openFeedback();
+  ASSERT_TRUE(t::tap(openScreen_->textView()));
+  t::advance(1.0);
+  EXPECT_EQ(openScreen_->view()->frame().y(), 64 - ui::Keyboard::height());
+  // The return key inserts no line break: it closes the keyboard.
+  EXPECT_FALSE(t::pressReturn(openScreen_->textView()));
+  t::advance(1.0);
+  EXPECT_EQ(openScreen_->view()->frame().y(), 64);
+  EXPECT_EQ(openScreen_->textView()->text(), "");
+  EXPECT_FALSE(openScreen_->textView()->isFirstResponder());
+  // Typing hides the placeholder.
+  ASSERT_TRUE(t::type(openScreen_->textView(), "a"));
+  EXPECT_TRUE(openScreen_->placeholderLabel()->isHidden());
+}
+
+TEST(MessageCellTest, BubblesFollowTheTextAndItsType) {
+  ui::Screen::main().reset();
+  const double W = ui::Screen::main().bounds().width();
+  const std::string shortText = "你好";
+  const std::string longText(40, 'a');  // 40 x 17 points: wider than W - 100
+  const double h = 30;
+  haldren::MessageCell cell;
+  cell.show({{"type", 1}, {"content", shortText}, {"time", "2026-01-02 03:04"}}, h);
+  EXPECT_EQ(cell.frame().height(), h + 60);
+  EXPECT_EQ(cell.bubble()->frame(), ui::Rect(5, 40, 34, h + 10));
+  EXPECT_EQ(cell.bubble()->backgroundColor(), ui::Color::rgb255(223, 222, 229));
+  EXPECT_EQ(cell.veltranaLabel()->text(), shortText);
+  EXPECT_TRUE(cell.meLabel()->isHidden());
+  EXPECT_EQ(cell.meLabel()->text(), "");
+  EXPECT_EQ(cell.timeLabel()->text(), "2026-01-02 03:04");
+
+  cell.show({{"type", 2}, {"content", shortText}, {"time", "t"}}, h);
+  EXPECT_EQ(cell.bubble()->frame(), ui::Rect(W - 34 - 10, 40, 36, h + 10));
+  EXPECT_EQ(cell.bubble()->backgroundColor(), ui::Color::rgb255(17, 108, 253));
+  EXPECT_EQ(cell.meLabel()->text(), shortText);
+  EXPECT_TRUE(cell.veltranaLabel()->isHidden());
+  EXPECT_EQ(cell.meLabel()->textAlignment(), ui::TextAlignment::Right);
+
+  cell.show({{"type", 2}, {"content", longText}, {"time", "t"}}, h);
+  EXPECT_EQ(cell.bubble()->frame().width(), W - 90 + 2);
+  EXPECT_EQ(cell.meLabel()->textAlignment(), ui::TextAlignment::Left);
+  cell.show({{"type", 1}, {"content", longText}, {"time", "t"}}, h);
+  EXPECT_EQ(cell.bubble()->frame().width(), W - 90);
+
+  // Another type: the blue bubble on the right, no text.
+  cell.show({{"type", 3}, {"content", shortText}, {"time", "t"}}, h);
+  EXPECT_TRUE(cell.meLabel()->isHidden());
+  EXPECT_TRUE(cell.veltranaLabel()->isHidden());
+  EXPECT_EQ(cell.bubble()->frame().x(), W - 34 - 10);
+  EXPECT_EQ(cell.bubble()->backgroundColor(), ui::Color::rgb255(17, 108, 253));
+}
+
 TEST(FeedbackLayoutTest, RowAndBubbleArithmetic) {
   ui::Screen::main().reset();
   const std::string longText(30, 'x');
@@ -356,6 +467,94 @@ TEST(FeedbackLayoutTest, RowAndBubbleArithmetic) {
   EXPECT_EQ(haldren::FeedbackViewController::bubbleWidth(longText), 375 - 90);
   EXPECT_EQ(haldren::FeedbackViewController::heightForLabel("好的"),
             ui::TextMeasurer::boundingBox("好的", ui::Font::system(17), 375 - 80).height + 20);
+}
+
+// --- contact, help and about pages -----------------------------------------------------
+
+class InfoPagesTest : public SettingsTest {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    ui::WebView::setLoader([this](const ui::URLRequest& r, std::function<void(net::Response)> d) {
+      requests.push_back(r.url);
+      pending.push_back(std::move(d));
+    });
+  }
+  void TearDown() override {
+    ui::WebView::resetLoader();
+    SettingsTest::TearDown();
+  }
+  // Answers the oldest page load: a page, or no connection.
+  void finish(bool ok) {
+    ASSERT_FALSE(pending.empty());
+    auto done = std::move(pending.front());
+    pending.erase(pending.begin());
+    net::Response response;
+    if (ok) {
+      response.status = 200;
+      response.body = "<html></html>";
+    } else {
+      response.error = net::Error{net::Error::Code::cannotConnect, "Could not connect", 7};
+    }
+    sys::RunLoop::main().turn([&] { done(response); });
+    drain();
+  }
+  std::vector<std::string> requests;
+  std::vector<std::function<void(net::Response)>> pending;
+};
+
+TEST_F(InfoPagesTest, HelpAndAboutLoadTheirPagesAndStopTheSpinnerOnFailure) {
+  startLoggedIn();
+  openSettings({{"isCheck", 48}});
+  ASSERT_TRUE(t::tapText("帮助中心"));
+  auto help = std::dynamic_pointer_cast<haldren::HelpCenterViewController>(topScreen());
+  ASSERT_TRUE(help);
+  EXPECT_EQ(help->title(), "帮助中心");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0], settings().webServer + "/wap/help_rzd");
+  EXPECT_TRUE(help->activityView()->isAnimating());
+  finish(false);
+  EXPECT_FALSE(help->activityView()->isAnimating());
+  // Nothing is shown to the member.
+  EXPECT_TRUE(t::alerts().empty());
+  ASSERT_TRUE(t::tapBack());
+
+  ASSERT_TRUE(t::tapText("关于Haldren"));
+  auto about = std::dynamic_pointer_cast<haldren::AboutViewController>(topScreen());
+  ASSERT_TRUE(about);
+  EXPECT_EQ(about->title(), "关于Haldren");
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1], settings().webServer + "/wap/aboutUs");
+  EXPECT_TRUE(about->webView()->scalesPageToFit());
+  finish(true);
+  EXPECT_FALSE(about->activityView()->isAnimating());
+  // A link inside the page starts the spinner again.
+  sys::RunLoop::main().turn([&] { about->webView()->loadRequest(ui::URLRequest("http://x/y")); });
+  EXPECT_TRUE(about->activityView()->isAnimating());
+}
+
+TEST_F(SettingsTest, EveryContactValueCopiesOnEachLongPressAndOnlyTheValuesReact) {
+  startLoggedIn();
+  auto page = std::dynamic_pointer_cast<haldren::ContactController>(
+      haldren::ScreenRegistry::create("ContactController"));
+  push(page);
+  const auto& table = *page->tableView();
+  ASSERT_EQ(table.leftArray().size(), 5u);
+  ASSERT_EQ(table.rightArray().size(), 5u);
+  for (std::size_t row = 0; row < 5; ++row) {
+    SCOPED_TRACE(row);
+    auto title = t::findText(table.leftArray()[row]);
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->gestureRecognizers().empty());
+    for (int time = 0; time < 2; ++time) {
+      ui::Pasteboard::general().setString("");
+      ASSERT_TRUE(t::longPress(t::findText(table.rightArray()[row])));
+      EXPECT_EQ(ui::Pasteboard::general().string(), table.rightArray()[row]);
+      ASSERT_TRUE(t::topAlert());
+      EXPECT_EQ(t::topAlert()->title(), "已复制至剪贴板");
+      ASSERT_TRUE(t::tapAlertButton("确定"));
+    }
+  }
 }
 
 // --- contact page -----------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "shell/GuideViewController.h"
 #include "shell/MainViewController.h"
 #include "shell/PZBaseTableView.h"
@@ -201,6 +202,39 @@ TEST_F(TextFrontEndTest, PushMessagesAndAlerts) {
 }
 
 // Typing goes key by key through the field, replacing what it held.
+// The settings road as a member walks it: the Mine tab's settings button
+// shows only a picture, the feedback input is a text view under a
+// placeholder label, and the version row opens the store outside the app.
+TEST_F(TextFrontEndTest, ThePictureButtonTheTextViewAndAddressesOpenedOutside) {
+  logIn();
+  launchReturning();
+  ASSERT_TRUE(waitForRoot<MainViewController>());
+  drain();
+  std::string printed = run("tab 3");
+  EXPECT_NE(printed.find("picture=\"设置.png\""), std::string::npos) << printed;
+  printed = run("tap 设置.png");
+  advance(1);  // the push slides in
+  EXPECT_EQ(topScreen()->className(), "SettingViewController") << printed;
+
+  printed = run("tap 当前版本");
+  EXPECT_NE(printed.find("[opened outside the app] " + settings().appStoreURL), std::string::npos)
+      << printed;
+  EXPECT_EQ(printed.find("changed nothing"), std::string::npos) << printed;
+
+  run("tap 意见反馈");
+  advance(1);
+  printed = run("show");
+  EXPECT_NE(printed.find("fields: [ 我想说...]"), std::string::npos) << printed;
+  printed = run("type \" 我想说...\" 你好");
+  auto input = ui::testing::findFirst<ui::TextView>();
+  ASSERT_TRUE(input);
+  EXPECT_EQ(input->text(), "你好") << printed;
+  EXPECT_NE(printed.find("fields: [ 我想说...]=\"你好\""), std::string::npos) << printed;
+  // Named by its text once it holds one; typing replaces the text.
+  run("type 你好 再见");
+  EXPECT_EQ(input->text(), "再见");
+}
+
 TEST_F(TextFrontEndTest, TypeFillsAFieldByPlaceholderOrText) {
   launchReturning();
   auto form = std::make_shared<ui::ViewController>();

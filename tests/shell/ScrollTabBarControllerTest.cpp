@@ -98,7 +98,7 @@ TEST_F(ScrollTabBarTest, AttachingLoadsEveryPageSideBySideUnderA44PointStrip) {
 TEST_F(ScrollTabBarTest, ATapOnATitleShowsItsPageAtOnceAndMarksIt) {
   open(false);
   ASSERT_TRUE(t::tapText("历史"));
-  EXPECT_EQ(host_->bar->mainView()->contentOffset(), ui::Point(3 * 375, 0));
+  EXPECT_EQ(host_->bar->mainView()->contentOffset(), (ui::Point{3 * 375, 0}));
   EXPECT_EQ(host_->bar->currentIndex(), 3);
   EXPECT_EQ(marks(), (std::vector<bool>{false, false, false, true}));
   EXPECT_EQ(host_->bar->titleStrip()->line()->frame().x(), 3 * 375 / 4.0);
@@ -121,7 +121,7 @@ TEST_F(ScrollTabBarTest, TheStripFollowsAProgrammaticMoveAndAFingerCannotPage) {
   EXPECT_EQ(marks(), (std::vector<bool>{false, false, true, false}));
   t::swipe(host_->pages[2]->view(), ui::SwipeDirection::Left);
   t::drag(host_->bar->mainView(), {-375, 0});
-  EXPECT_EQ(host_->bar->mainView()->contentOffset(), ui::Point(2 * 375, 0));
+  EXPECT_EQ(host_->bar->mainView()->contentOffset(), (ui::Point{2 * 375, 0}));
 }
 
 }  // namespace

@@ -40,6 +40,12 @@ std::shared_ptr<LocalImClient> Im::installLocal(std::shared_ptr<ImService> servi
   return local;
 }
 
+void Im::keepBetweenRuns(const std::filesystem::path& folder) {
+  service()->keepAccountsIn(folder / "accounts.json");
+  if (auto* local = dynamic_cast<LocalImClient*>(&client()))
+    local->keepSessionIn(folder / "session.json");
+}
+
 namespace {
 // A fresh local client and service are made on next use.
 const sys::ResetRegistration installedReset("IM client", sys::ResetStage::services,

@@ -2,6 +2,7 @@
 // The process-wide instant-messaging client and its in-process service,
 // shared by the application delegate, the account screens, the chat and the
 // tests.
+#include <filesystem>
 #include <memory>
 
 #include "platform/services/ImClient.h"
@@ -23,6 +24,10 @@ class Im {
   // Installs a fresh local client on `service`, or on a fresh service when
   // none is given (which then becomes service()); returns it (tests).
   static std::shared_ptr<LocalImClient> installLocal(std::shared_ptr<ImService> service = nullptr);
+  // The client as a member's phone runs it: service() keeps its accounts in
+  // `folder`/accounts.json and the local client its login in
+  // `folder`/session.json, so a login lasts from one run to the next.
+  static void keepBetweenRuns(const std::filesystem::path& folder);
 };
 
 }  // namespace services

@@ -3,13 +3,98 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/crypto/Base64.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
+
 namespace services {
 
 namespace {
 ImError error(int code, const char* description) {
   return ImError{code, description};
 }
+
+std::string textAt(const sys::Value& record, const char* key) {
+  return sys::stringAt(record, key).value_or("");
+}
+
+// Renames an unreadable accounts file to "<file>.moved-N".
+void moveAside(const std::filesystem::path& file) {
+  std::filesystem::path target;
+  for (int n = 1;; ++n) {
+    target = file;
+    target += ".moved-" + std::to_string(n);
+    std::error_code ec;
+    if (!std::filesystem::exists(target, ec)) break;
+  }
+  std::error_code ec;
+  std::filesystem::rename(file, target, ec);
+  sys::Log::write("IM accounts file unreadable, moved aside to " + target.string());
+}
 }  // namespace
+
+void ImService::keepAccountsIn(const std::filesystem::path& file) {
+  accountsFile_ = file;
+  loadAccounts();
+  // Accounts made before now are kept too, by digest.
+  for (auto& [name, account] : accounts_) {
+    if (!account.digest) account.digest = crypto::PasswordDigest::make(account.password);
+    account.password.clear();
+  }
+  saveAccounts();
+}
+
+void ImService::loadAccounts() {
+  std::string bytes;
+  std::error_code ec;
+  if (!std::filesystem::exists(accountsFile_, ec)) return;
+  const sys::Value stored =
+      sys::readFile(accountsFile_, bytes) ? sys::Value::parse(bytes, nullptr, false) : sys::Value();
+  const sys::Value* list = stored.is_object() ? sys::find(stored, "accounts") : nullptr;
+  if (!list || !list->is_array()) {
+    moveAside(accountsFile_);
+    return;
+  }
+  for (const auto& record : *list) {
+    const std::string name = textAt(record, "userName");
+    const std::string salt = textAt(record, "salt");
+    const std::string digest = textAt(record, "digest");
+    if (name.empty() || salt.empty() || digest.empty() || accounts_.count(name) != 0) continue;
+    Account account;
+    account.digest = crypto::PasswordDigest{salt, digest};
+    account.profile.userName = name;
+    account.profile.nickname = textAt(record, "nickname");
+    account.profile.gender = sys::intValue(record.value("gender", sys::Value(0)));
+    account.profile.region = textAt(record, "region");
+    account.profile.signature = textAt(record, "signature");
+    account.profile.avatarData = crypto::base64Decode(textAt(record, "avatar")).value_or("");
+    account.avatarVersion = sys::intValue(record.value("avatarVersion", sys::Value(0)));
+    if (!account.profile.avatarData.empty())
+      account.profile.avatarURL = avatarURL(name, account.avatarVersion);
+    accounts_.emplace(name, std::move(account));
+  }
+}
+
+void ImService::saveAccounts() const {
+  if (accountsFile_.empty()) return;
+  sys::Value list = sys::Value::array();
+  for (const auto& [name, account] : accounts_) {
+    if (!account.digest) continue;
+    list.push_back({{"userName", name},
+                    {"salt", account.digest->salt},
+                    {"digest", account.digest->digest},
+                    {"nickname", account.profile.nickname},
+                    {"gender", account.profile.gender},
+                    {"region", account.profile.region},
+                    {"signature", account.profile.signature},
+                    {"avatar", crypto::base64Encode(account.profile.avatarData)},
+                    {"avatarVersion", account.avatarVersion}});
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(accountsFile_.parent_path(), ec);
+  if (!sys::writeFileAtomically(accountsFile_, sys::Value{{"accounts", list}}.dump()))
+    sys::Log::write("IM accounts could not be written to " + accountsFile_.string());
+}
 
 std::optional<ImError> ImService::registerAccount(const std::string& userName,
                                                   const std::string& password) {
@@ -19,9 +104,13 @@ std::optional<ImError> ImService::registerAccount(const std::string& userName,
   if (password.empty()) return error(kImErrorInvalidPassword, "invalid password");
   if (accounts_.count(userName) != 0) return error(kImErrorUserExists, "user exists");
   Account account;
-  account.password = password;
+  if (accountsFile_.empty())
+    account.password = password;
+  else
+    account.digest = crypto::PasswordDigest::make(password);
   account.profile.userName = userName;
   accounts_.emplace(userName, std::move(account));
+  saveAccounts();
   return std::nullopt;
 }
 
@@ -29,7 +118,10 @@ std::optional<ImError> ImService::authenticate(const std::string& userName,
                                                const std::string& password) const {
   auto it = accounts_.find(userName);
   if (it == accounts_.end()) return error(kImErrorUnknownUser, "user not registered");
-  if (it->second.password != password) return error(kImErrorWrongPassword, "wrong password");
+  const Account& account = it->second;
+  const bool right =
+      account.digest ? account.digest->matches(password) : account.password == password;
+  if (!right) return error(kImErrorWrongPassword, "wrong password");
   return std::nullopt;
 }
 
@@ -63,6 +155,7 @@ std::optional<ImError> ImService::updateProfile(const std::string& userName,
     default:
       return error(kImErrorInvalidParameter, "unknown field");
   }
+  saveAccounts();
   return std::nullopt;
 }
 

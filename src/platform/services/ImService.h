@@ -5,12 +5,15 @@
 // service, so a test can play two members. A message for a member with no
 // device logged in waits at the service until one logs in. Main thread only.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/crypto/PasswordDigest.h"
+#include "platform/foundation/Value.h"
 #include "platform/services/ChatRecords.h"
 #include "platform/services/ChatUser.h"
 #include "platform/services/ImError.h"
@@ -39,6 +42,11 @@ class ImService {
   // holding white space (kImErrorInvalidUserName), an empty password
   // (kImErrorInvalidPassword), a taken name (kImErrorUserExists).
   std::optional<ImError> registerAccount(const std::string& userName, const std::string& password);
+  // Keeps the accounts (name, password digest, profile) in `file` from now
+  // on, as a real service keeps them between the runs of a client: the
+  // accounts there are read now, and every new account and profile change is
+  // written. A file that cannot be read is moved aside ("<file>.moved-N").
+  void keepAccountsIn(const std::filesystem::path& file);
   // Checks a login: kImErrorUnknownUser or kImErrorWrongPassword.
   std::optional<ImError> authenticate(const std::string& userName,
                                       const std::string& password) const;
@@ -89,10 +97,15 @@ class ImService {
 
  private:
   struct Account {
+    // In memory the password itself; an account that is kept in a file has
+    // only its digest.
     std::string password;
+    std::optional<crypto::PasswordDigest> digest;
     ChatUser profile;
     int avatarVersion = 0;
   };
+  void loadAccounts();
+  void saveAccounts() const;
   struct Group {
     std::string groupId;
     std::string name;
@@ -107,6 +120,7 @@ class ImService {
   void tellGroupChanged(const Group& group, const std::vector<std::string>& alsoTell);
 
   std::map<std::string, Account> accounts_;
+  std::filesystem::path accountsFile_;  // empty: accounts live in memory only
   std::map<std::string, Group> groups_;
   std::vector<ImDevice*> devices_;
   std::map<std::string, std::vector<ChatMessage>> waiting_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 
 namespace services {
@@ -69,6 +70,32 @@ bool LocalImClient::hasDelegate(const ImListener* listener) const {
   });
 }
 
+void LocalImClient::keepSessionIn(const std::filesystem::path& file) {
+  sessionFile_ = file;
+  std::string bytes;
+  const sys::Value stored =
+      sys::readFile(file, bytes) ? sys::Value::parse(bytes, nullptr, false) : sys::Value();
+  const std::string userName = sys::stringAt(stored, "userName").value_or("");
+  if (!userName.empty() && loggedInAs_.empty() && service_->hasAccount(userName)) {
+    loggedInAs_ = userName;
+    service_->deviceLoggedIn(this);
+    sys::Log::write("IM login of " + userName + " taken up from the last run");
+  }
+  rememberSession();
+}
+
+void LocalImClient::rememberSession() const {
+  if (sessionFile_.empty()) return;
+  std::error_code ec;
+  if (loggedInAs_.empty()) {
+    std::filesystem::remove(sessionFile_, ec);
+    return;
+  }
+  std::filesystem::create_directories(sessionFile_.parent_path(), ec);
+  if (!sys::writeFileAtomically(sessionFile_, sys::Value{{"userName", loggedInAs_}}.dump()))
+    sys::Log::write("IM login could not be kept in " + sessionFile_.string());
+}
+
 void LocalImClient::login(const std::string& userName, const std::string& password,
                           ImUserCompletion completion) {
   calls_.push_back({ImCall::Login, userName, password, std::nullopt});
@@ -88,6 +115,7 @@ void LocalImClient::login(const std::string& userName, const std::string& passwo
       // What was sent to the member meanwhile arrives now.
       service_->deviceLoggedIn(this);
     }
+    rememberSession();
     postUserAnswer(completion, std::move(user), std::move(error));
   };
   dispatch(ImCall::Login, std::move(pending));
@@ -112,7 +140,10 @@ void LocalImClient::logout(ImCompletion completion) {
   calls_.push_back({ImCall::Logout, {}, {}, std::nullopt});
   auto pending = std::make_shared<Pending>();
   pending->run = [this, completion = std::move(completion)](const std::optional<ImError>& failure) {
-    if (!failure) loggedInAs_.clear();
+    if (!failure) {
+      loggedInAs_.clear();
+      rememberSession();
+    }
     if (!completion) return;
     sys::RunLoop::main().post([completion, failure] { completion(failure); });
   };

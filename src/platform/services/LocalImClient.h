@@ -95,6 +95,12 @@ class LocalImClient : public ImClient, public ImDevice {
   std::optional<ChatUser> myInfo() const override;
   bool isLoggedIn() const override { return !loggedInAs_.empty(); }
 
+  // Keeps the login in `file` from now on, as a real client keeps it between
+  // runs: a login written there before is taken up now (when the service
+  // still has the account), a successful login is written, and a logout or a
+  // failed login removes it. The file names the account only.
+  void keepSessionIn(const std::filesystem::path& file);
+
   void fetchUser(const std::string& userName, ImUserCompletion completion) override;
   void fetchUserAvatar(const std::string& userName, ImDataCompletion completion) override;
   void addDelegate(const std::shared_ptr<ImListener>& listener,
@@ -203,8 +209,10 @@ class LocalImClient : public ImClient, public ImDevice {
   std::vector<ImListener*> globalListeners() const;
   void notifyConversationChanged();
   bool receiveAs(const std::string& from, std::shared_ptr<ChatMessage> message);
+  void rememberSession() const;
   std::shared_ptr<ImService> service_;
   std::string loggedInAs_;
+  std::filesystem::path sessionFile_;  // empty: the login lasts for this run
   std::vector<SetupCall> setups_;
   std::vector<CallRecord> calls_;
   std::vector<Listener> listeners_;

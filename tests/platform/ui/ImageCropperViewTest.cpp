@@ -79,7 +79,7 @@ TEST_F(ImageCropperViewTest, PinchPanAndRotationChangeWhatTheFrameCuts) {
   EXPECT_EQ(zoomed->pixelWidth(), 200);  // half the picture's pixels under the frame
   // Moving the picture right by a quarter of the frame shows more of its left half.
   ASSERT_TRUE(t::pan(editor_, {335.0 / 4, 0}));
-  EXPECT_EQ(editor_->translation(), ui::Point(335.0 / 4, 0));
+  EXPECT_EQ(editor_->translation(), (ui::Point{335.0 / 4, 0}));
   auto moved = editor_->croppedImage();
   EXPECT_EQ(pixel(*moved, 120, 10), kRed);
   // A quarter turn clockwise brings the bottom-left quadrant to the top left.

@@ -1,0 +1,57 @@
+#include "platform/crypto/PasswordDigest.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <array>
+#include <stdexcept>
+
+namespace crypto {
+
+namespace {
+
+constexpr int kIterations = 10000;
+
+std::string hex(const unsigned char* bytes, std::size_t size) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(size * 2);
+  for (std::size_t i = 0; i < size; ++i) {
+    text.push_back(kHex[bytes[i] >> 4]);
+    text.push_back(kHex[bytes[i] & 15]);
+  }
+  return text;
+}
+
+std::string derive(std::string_view password, const std::string& salt) {
+  std::array<unsigned char, 32> out{};
+  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                        reinterpret_cast<const unsigned char*>(salt.data()),
+                        static_cast<int>(salt.size()), kIterations, EVP_sha256(),
+                        static_cast<int>(out.size()), out.data()) != 1) {
+    return {};
+  }
+  return hex(out.data(), out.size());
+}
+
+}  // namespace
+
+PasswordDigest PasswordDigest::make(std::string_view password) {
+  std::array<unsigned char, 16> bytes{};
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+    throw std::runtime_error("no random bytes for a salt");
+  }
+  PasswordDigest made;
+  made.salt = hex(bytes.data(), bytes.size());
+  made.digest = derive(password, made.salt);
+  return made;
+}
+
+bool PasswordDigest::matches(std::string_view password) const {
+  const std::string computed = derive(password, salt);
+  return !computed.empty() && computed.size() == digest.size() &&
+         CRYPTO_memcmp(computed.data(), digest.data(), digest.size()) == 0;
+}
+
+}  // namespace crypto

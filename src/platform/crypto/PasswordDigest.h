@@ -1,0 +1,20 @@
+#pragma once
+// Passwords kept for checking only: a random salt and a slow salted digest
+// (PBKDF2-HMAC-SHA256 through OpenSSL), both as lower-case hex, so a stored
+// record never holds the password itself. Callable from any thread.
+#include <string>
+#include <string_view>
+
+namespace crypto {
+
+struct PasswordDigest {
+  std::string salt;    // 32 hex digits
+  std::string digest;  // 64 hex digits
+
+  // A fresh salt and the digest of `password` under it.
+  static PasswordDigest make(std::string_view password);
+  // Whether `password` gives `digest` under `salt` (compared in constant time).
+  bool matches(std::string_view password) const;
+};
+
+}  // namespace crypto
