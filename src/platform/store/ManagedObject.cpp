@@ -4,8 +4,10 @@
 
 namespace store {
 
-ManagedObject::ManagedObject(const EntityDescription& entity)
-    : entity_(&entity), values_(entity.attributes.size()), changed_(entity.attributes.size()) {}
+ManagedObject::ManagedObject(std::shared_ptr<const EntityDescription> entity)
+    : entity_(std::move(entity)),
+      values_(entity_->attributes.size()),
+      changed_(entity_->attributes.size()) {}
 
 bool ManagedObject::hasChanges() const {
   if (inserted_ || deleted_) return true;

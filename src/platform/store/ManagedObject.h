@@ -32,7 +32,7 @@ class ManagedObject {
   sys::Value dictionary() const;
 
   // Internal (ObjectStore).
-  explicit ManagedObject(const EntityDescription& entity);
+  explicit ManagedObject(std::shared_ptr<const EntityDescription> entity);
   const EntityDescription& entity() const { return *entity_; }
   const sys::Value& valueAt(std::size_t index) const { return values_[index]; }
   bool changedAt(std::size_t index) const { return changed_[index]; }
@@ -49,7 +49,7 @@ class ManagedObject {
  private:
   std::size_t indexOf(const std::string& attribute) const;
 
-  const EntityDescription* entity_;
+  std::shared_ptr<const EntityDescription> entity_;
   std::int64_t id_ = 0;
   std::vector<sys::Value> values_;
   std::vector<bool> changed_;

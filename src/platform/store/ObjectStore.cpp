@@ -209,12 +209,12 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const ObjectModel& model,
 std::shared_ptr<ObjectStore> ObjectStore::openAt(const ObjectModel& model, const fs::path& file) {
   model.validate();
   std::shared_ptr<ObjectStore> handle(new ObjectStore(model, file));
-  handle->storeFile_ = openStoreFile(handle->model_, file, handle->openError_);
+  handle->storeFile_ = openStoreFile(*handle->model_, file, handle->openError_);
   return handle;
 }
 
 ObjectStore::ObjectStore(ObjectModel model, fs::path file)
-    : model_(std::move(model)), file_(std::move(file)) {}
+    : model_(std::make_shared<const ObjectModel>(std::move(model))), file_(std::move(file)) {}
 
 ObjectStore::~ObjectStore() = default;
 
@@ -223,15 +223,15 @@ bool ObjectStore::isOpen() const {
 }
 
 const EntityDescription& ObjectStore::entityNamed(const std::string& entity) const {
-  const auto* description = model_.entity(entity);
+  const auto* description = model_->entity(entity);
   if (!description) {
-    throw std::invalid_argument("model " + model_.name + " has no entity \"" + entity + "\"");
+    throw std::invalid_argument("model " + model_->name + " has no entity \"" + entity + "\"");
   }
   return *description;
 }
 
 ObjectPtr ObjectStore::insert(const std::string& entity) {
-  auto object = std::make_shared<ManagedObject>(entityNamed(entity));
+  auto object = std::make_shared<ManagedObject>(shared(entityNamed(entity)));
   object->setInserted(true);
   inserted_.push_back(object);
   return object;
@@ -253,7 +253,7 @@ std::vector<ObjectPtr> ObjectStore::fetch(const std::string& entity, const Match
 ObjectPtr ObjectStore::registered(const EntityDescription& entity, std::int64_t id) {
   auto& slot = registered_[{entity.name, id}];
   if (!slot) {
-    slot = std::make_shared<ManagedObject>(entity);
+    slot = std::make_shared<ManagedObject>(shared(entity));
     slot->setObjectId(id);
   }
   return slot;

@@ -52,7 +52,7 @@ class ObjectStore {
   // Why the file could not be opened (empty while open).
   const std::string& openError() const { return openError_; }
   const std::filesystem::path& file() const { return file_; }
-  const ObjectModel& model() const { return model_; }
+  const ObjectModel& model() const { return *model_; }
 
   // A new record of `entity`, saved by the next save(). Throws
   // std::invalid_argument for an entity the model lacks.
@@ -79,10 +79,16 @@ class ObjectStore {
  private:
   ObjectStore(ObjectModel model, std::filesystem::path file);
   const EntityDescription& entityNamed(const std::string& entity) const;
+  // The entity, kept alive with the model by whoever holds it.
+  std::shared_ptr<const EntityDescription> shared(const EntityDescription& entity) const {
+    return {model_, &entity};
+  }
   std::vector<ObjectPtr> fetchWhere(const EntityDescription& entity, const Match& match);
   ObjectPtr registered(const EntityDescription& entity, std::int64_t id);
 
-  ObjectModel model_;
+  // Shared with every object the handle made: an object may outlive the
+  // handle and still names its entity and attributes.
+  std::shared_ptr<const ObjectModel> model_;
   std::filesystem::path file_;
   std::shared_ptr<StoreFile> storeFile_;
   std::string openError_;

@@ -28,10 +28,13 @@ View::View(const Rect& frame) {
 }
 
 View::~View() {
-  for (auto& sub : subviews_) {
-    sub->superview_ = nullptr;
-    sub->setWindowDirect(nullptr);
-  }
+  // Every subview is let go before any is told it left the window: a
+  // subview's handler may remove a sibling from this view, which must then
+  // find no parent rather than call into a view half destroyed.
+  const std::vector<ViewPtr> subviews = std::move(subviews_);
+  subviews_.clear();
+  for (const auto& sub : subviews) sub->superview_ = nullptr;
+  for (const auto& sub : subviews) sub->setWindowDirect(nullptr);
   for (auto& g : gestures_) g->detach();
 }
 

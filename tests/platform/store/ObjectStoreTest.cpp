@@ -88,6 +88,23 @@ TEST_F(ObjectStoreTest, FetchByValueBindsQuotesAndSqlAsPlainText) {
   EXPECT_EQ(open()->fetchAll("User").size(), 2u);
 }
 
+TEST_F(ObjectStoreTest, ObjectsOutliveTheHandleThatMadeThem) {
+  store::ObjectPtr fetched, inserted;
+  {
+    auto users = open();
+    addUser(*users, 77, "kept", 1);
+    ASSERT_TRUE(users->save());
+    fetched = open()->fetch("User", "userId", 77).at(0);
+    inserted = users->insert("User");
+  }
+  // Both handles are gone; the objects still know their entity.
+  EXPECT_EQ(fetched->entityName(), "User");
+  EXPECT_EQ(fetched->value("name"), "kept");
+  EXPECT_EQ(fetched->value("isSubscribe"), 1);
+  inserted->setValue("name", "later");
+  EXPECT_EQ(inserted->value("name"), "later");
+}
+
 TEST_F(ObjectStoreTest, TwoHandlesOnOneFileKeepEachOthersSaves) {
   {
     auto seed = open();

@@ -57,6 +57,34 @@ TEST_F(ViewTest, TreeOperationsAndTags) {
   EXPECT_EQ(root->viewWithTag(7), nullptr);
 }
 
+// A view that, on leaving its window, takes a sibling off the window as a
+// full-screen layer's owner does.
+class LayerOwner : public View {
+ public:
+  std::shared_ptr<View> layer;
+  void didMoveToWindow() override {
+    View::didMoveToWindow();
+    if (!window() && layer) layer->removeFromSuperview();
+  }
+};
+
+TEST_F(ViewTest, ADyingWindowLetsGoOfEverySubviewBeforeTellingThem) {
+  auto owner = std::make_shared<LayerOwner>();
+  auto before = std::make_shared<View>(), after = std::make_shared<View>();
+  owner->layer = after;
+  {
+    auto dying = std::make_shared<Window>();
+    dying->addSubview(before);
+    dying->addSubview(owner);
+    dying->addSubview(after);
+    EXPECT_EQ(after->window(), dying);
+  }
+  for (const auto& view : {before, std::shared_ptr<View>(owner), after}) {
+    EXPECT_EQ(view->superview(), nullptr);
+    EXPECT_EQ(view->window(), nullptr);
+  }
+}
+
 TEST_F(ViewTest, ConvertsRectanglesThroughScrolledAndScaledParents) {
   auto scroll = std::make_shared<ScrollView>(Rect{0, 64, 375, 603});
   scroll->setContentSize({375, 2000});
