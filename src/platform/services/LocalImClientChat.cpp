@@ -397,7 +397,7 @@ void LocalImClient::fetchThumbnail(const ChatMessagePtr& message, ImDataCompleti
 void LocalImClient::fetchLargeImage(const ChatMessagePtr& message, ImProgress progress,
                                     ImDataCompletion completion) {
   perform(ImCall::FetchMedia,
-          [this, message, progress, completion](const std::optional<ImError>& failure) {
+          [message, progress, completion](const std::optional<ImError>& failure) {
             std::optional<ImError> error = failure;
             std::string data;
             if (!message) error = ImError{kImErrorNoSuchMessage, "no message"};
@@ -416,7 +416,7 @@ void LocalImClient::fetchLargeImage(const ChatMessagePtr& message, ImProgress pr
 }
 
 void LocalImClient::fetchVoice(const ChatMessagePtr& message, ImDataCompletion completion) {
-  perform(ImCall::FetchMedia, [this, message, completion](const std::optional<ImError>& failure) {
+  perform(ImCall::FetchMedia, [message, completion](const std::optional<ImError>& failure) {
     std::optional<ImError> error = failure;
     std::string data;
     if (!message) error = ImError{kImErrorNoSuchMessage, "no message"};
