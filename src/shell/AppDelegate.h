@@ -104,10 +104,11 @@ class AppDelegate : public ui::Object,
   // Makes a new tab shell the window's root.
   void showMainViewController();
 
- private:
   // Whether a payload from outside nests shallowly enough to be kept, copied
   // and described (logs the refusal).
   static bool acceptPayload(const sys::Value& payload);
+
+ private:
   void setUpSharing();
   void observePushNetwork();
 

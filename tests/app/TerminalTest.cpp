@@ -346,6 +346,9 @@ TEST_F(TerminalTest, LogLinesGoAboveTheLineBeingTyped) {
   term->type("w\r");
   ASSERT_TRUE(term->waitFor("=== GuideViewController | page 1 of 4")) << term->output();
   EXPECT_EQ(term->output().find("unknown command"), std::string::npos) << term->output();
+  // Keys typed while a command runs meet the terminal in its plain mode,
+  // where an end of input is not kept for the editor: wait for the prompt.
+  ASSERT_TRUE(term->waitForPrompt()) << term->output();
   term->type("\x04");
   const int status = term->waitForExit();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << term->output();
