@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "SandboxProcess.h"
+#include "CommandsFixture.h"
 #include "platform/crypto/Md5.h"
 
 namespace {
@@ -19,39 +19,22 @@ using sandboxtest::codeOf;
 using sandboxtest::loginParameters;
 using sandboxtest::upperMd5;
 
-class AccountCommandsTest : public ::testing::Test {
+class AccountCommandsTest : public sandboxtest::CommandsTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(sandbox.start()) << "build haldren-sandbox first"; }
-
-  Exchange run(const std::string& name, int alias, const sys::Value& parameters) {
-    return sandbox.command(name, alias, parameters);
-  }
-  int code(const std::string& name, int alias, const sys::Value& parameters) {
-    return codeOf(run(name, alias, parameters));
-  }
   // Asks for a code and returns it (empty when refused).
   std::string smsCode(const std::string& mobile, int type) {
     Exchange exchange = run("phoneVerifyCode", 6008, {{"mobileNbr", mobile}, {"type", type}});
     if (codeOf(exchange) != 0) return {};
     return (*exchange.answer)[1].value("code", "");
   }
-  // A fresh session of a seed member.
-  sys::Value session(const std::string& mobile, const std::string& password) {
-    Exchange exchange = run("login", 6001, loginParameters(mobile, upperMd5(password)));
-    EXPECT_EQ(codeOf(exchange), 0);
-    return (*exchange.answer)[1];
-  }
   int login(const std::string& mobile, const std::string& digest) {
     return code("login", 6001, loginParameters(mobile, digest));
   }
-  sys::Value userInfo(const sys::Value& member) {
-    Exchange exchange =
-        run("userInfo", 6030, {{"token", member["token"]}, {"userId", member["userId"]}});
+  sys::Value userInfo(const Session& member) {
+    Exchange exchange = run("userInfo", 6030, member.with());
     EXPECT_EQ(codeOf(exchange), 0);
     return (*exchange.answer)[1];
   }
-
-  SandboxProcess sandbox;
 };
 
 TEST_F(AccountCommandsTest, CodesGoOnlyWhereTheRoadAllows) {
@@ -105,12 +88,12 @@ TEST_F(AccountCommandsTest, AvailabilityOfNumbersAndNicknames) {
 }
 
 TEST_F(AccountCommandsTest, PaymentPasswordSetInLowerCaseIsChangedInUpperCase) {
-  sys::Value member = session("13900000002", "test2016");
+  const Session member = session("13900000002", "test2016");
   const std::string mobile = "13900000002";
   auto initDrawPswd = [&](const std::string& digest, const std::string& smsCode) {
     return code("initDrawPswd", 6009,
-                {{"token", member["token"]},
-                 {"userId", member["userId"]},
+                {{"token", member.token},
+                 {"userId", member.userId},
                  {"drawPswd", digest},
                  {"mobileNbr", mobile},
                  {"phoneVerifyCode", smsCode}});
@@ -128,8 +111,8 @@ TEST_F(AccountCommandsTest, PaymentPasswordSetInLowerCaseIsChangedInUpperCase) {
   auto passwordReset = [&](int pswdType, const std::string& oldDigest,
                            const std::string& newDigest) {
     return code("passwordReset", 6006,
-                {{"token", member["token"]},
-                 {"userId", member["userId"]},
+                {{"token", member.token},
+                 {"userId", member.userId},
                  {"mobileNbr", mobile},
                  {"pswdType", pswdType},
                  {"oldPswd", oldDigest},
@@ -146,8 +129,8 @@ TEST_F(AccountCommandsTest, PaymentPasswordSetInLowerCaseIsChangedInUpperCase) {
   EXPECT_EQ(login(mobile, upperMd5("newpass1")), 0);
   // Another member's number, or no session, changes nothing.
   EXPECT_EQ(code("passwordReset", 6006,
-                 {{"token", member["token"]},
-                  {"userId", member["userId"]},
+                 {{"token", member.token},
+                  {"userId", member.userId},
                   {"mobileNbr", "13800000001"},
                   {"pswdType", 49},
                   {"oldPswd", upperMd5("abc123")},
@@ -155,7 +138,7 @@ TEST_F(AccountCommandsTest, PaymentPasswordSetInLowerCaseIsChangedInUpperCase) {
             14);
   EXPECT_EQ(code("passwordReset", 6006,
                  {{"token", "nope"},
-                  {"userId", member["userId"]},
+                  {"userId", member.userId},
                   {"mobileNbr", mobile},
                   {"pswdType", 49},
                   {"oldPswd", upperMd5("newpass1")},
@@ -183,10 +166,10 @@ TEST_F(AccountCommandsTest, ForgottenPasswordsAreResetWithTheirOwnCodeType) {
   // The payment password: code type 4.
   const std::string payCode = smsCode("15800000003", 4);
   EXPECT_EQ(findPassword("15800000003", 50, upperMd5("777777"), payCode), 0);
-  sys::Value member = session("15800000003", "haldren88");
+  const Session member = session("15800000003", "haldren88");
   EXPECT_EQ(code("passwordReset", 6006,
-                 {{"token", member["token"]},
-                  {"userId", member["userId"]},
+                 {{"token", member.token},
+                  {"userId", member.userId},
                   {"mobileNbr", "15800000003"},
                   {"pswdType", 50},
                   {"oldPswd", upperMd5("777777")},
@@ -197,12 +180,12 @@ TEST_F(AccountCommandsTest, ForgottenPasswordsAreResetWithTheirOwnCodeType) {
 }
 
 TEST_F(AccountCommandsTest, RealNameApplicationGoesUnderReview) {
-  sys::Value member = session("13900000002", "test2016");
+  const Session member = session("13900000002", "test2016");
   auto apply = [&](const std::string& name, const std::string& idCard, const std::string& sms) {
     return code("credentialIdentify", 6004,
                 {{"mobileNbr", "13900000002"},
-                 {"token", member["token"]},
-                 {"userId", member["userId"]},
+                 {"token", member.token},
+                 {"userId", member.userId},
                  {"realName", name},
                  {"idType", 48},
                  {"idCard", idCard},
@@ -255,7 +238,7 @@ TEST_F(AccountCommandsTest, RegistrationCreatesAMemberWhoseTokenWorks) {
   ASSERT_EQ(codeOf(created), 0);
   const sys::Value member = (*created.answer)[1];
   EXPECT_EQ(member["userId"], 10005);
-  const sys::Value record = userInfo(member);
+  const sys::Value record = userInfo({member["token"], member["userId"]});
   EXPECT_EQ(record["mobileNbr"], mobile);
   EXPECT_EQ(record["userName"], "小红");
   EXPECT_EQ(record["isCheck"], 48);
@@ -269,12 +252,12 @@ TEST_F(AccountCommandsTest, RegistrationCreatesAMemberWhoseTokenWorks) {
 }
 
 TEST_F(AccountCommandsTest, NumberChangeNeedsTheCodeOfTheNewNumber) {
-  sys::Value member = session("13800000001", "abc123");
+  const Session member = session("13800000001", "abc123");
   auto reset = [&](const std::string& newMobile, const std::string& sms) {
     return code("phoneNumberReset", 6007,
                 {{"newMobileNbr", newMobile},
-                 {"token", member["token"]},
-                 {"userId", member["userId"]},
+                 {"token", member.token},
+                 {"userId", member.userId},
                  {"phoneVerifyCode", sms}});
   };
   const std::string sms = smsCode("13700000008", 3);

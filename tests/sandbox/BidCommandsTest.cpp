@@ -7,46 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "SandboxProcess.h"
-#include "platform/crypto/Md5.h"
+#include "CommandsFixture.h"
 
 namespace {
 
+using sandboxtest::codeOf;
 using sandboxtest::Exchange;
-using sandboxtest::SandboxProcess;
-
-std::string upperMd5(const std::string& text) {
-  std::string digest = crypto::md5Hex(text);
-  for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return digest;
-}
-
-int returnCode(const Exchange& exchange) {
-  if (!exchange.answer || !exchange.answer->is_array() || exchange.answer->empty()) return -999;
-  return (*exchange.answer)[0].value("returnCode", -998);
-}
+using sandboxtest::upperMd5;
 
 // Each test has a sandbox of its own: bids change the data.
-class BidCommandsTest : public ::testing::Test {
+class BidCommandsTest : public sandboxtest::CommandsTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(sandbox.start()) << "build haldren-sandbox first"; }
-
-  sys::Value session(const std::string& mobile, const std::string& password) {
-    Exchange exchange = sandbox.command("login", 6001,
-                                        {{"mobileNbr", mobile},
-                                         {"password", upperMd5(password)},
-                                         {"loginIp", "0.0.0.0"},
-                                         {"loginMac", "02:00:00:00:00:00"},
-                                         {"loginType", 51},
-                                         {"machineType", "iPhone"}});
-    if (returnCode(exchange) != 0) return {};
-    return {{"token", (*exchange.answer)[1]["token"]}, {"userId", (*exchange.answer)[1]["userId"]}};
-  }
-
-  Exchange bid(const sys::Value& who, long long projectId, const std::string& projectType,
+  Exchange bid(const Session& who, long long projectId, const std::string& projectType,
                const std::string& amount, const std::string& password = "123456",
                int amountType = 49) {
-    sys::Value parameters = who;
+    sys::Value parameters = who.with();
     parameters["projectId"] = projectId;
     parameters["projectType"] = projectType;
     parameters["amount"] = amount;
@@ -55,29 +30,27 @@ class BidCommandsTest : public ::testing::Test {
     return sandbox.command("participateProject", 6170, parameters);
   }
 
-  sys::Value funds(const sys::Value& who) {
-    Exchange exchange = sandbox.command("accountFund", 6322, who);
+  sys::Value funds(const Session& who) {
+    Exchange exchange = sandbox.command("accountFund", 6322, who.with());
     return exchange.answer ? (*exchange.answer)[1] : sys::Value();
   }
 
-  sys::Value detail(const sys::Value& who, long long projectId, const std::string& type) {
-    sys::Value parameters = who;
+  sys::Value detail(const Session& who, long long projectId, const std::string& type) {
+    sys::Value parameters = who.with();
     parameters["projectType"] = type;
     parameters["projectId"] = projectId;
     Exchange exchange = sandbox.command("projectDetail", 6120, parameters);
     return exchange.answer && exchange.answer->size() > 1 ? (*exchange.answer)[1] : sys::Value();
   }
-
-  SandboxProcess sandbox;
 };
 
 TEST_F(BidCommandsTest, ABidMovesTheMoneyAndShowsInTheHoldings) {
-  const sys::Value member = session("13800000001", "abc123");
-  ASSERT_FALSE(member.is_null());
+  const Session member = session("13800000001", "abc123");
+  ASSERT_FALSE(member.token.empty());
   ASSERT_EQ(funds(member)["ownAmount"], "52300.00");
   ASSERT_EQ(detail(member, 2001, "1")["actualAmount"], "320000");
 
-  ASSERT_EQ(returnCode(bid(member, 2001, "1", "1000")), 0);
+  ASSERT_EQ(codeOf(bid(member, 2001, "1", "1000")), 0);
 
   const sys::Value after = funds(member);
   EXPECT_EQ(after["ownAmount"], "51300.00");
@@ -88,12 +61,12 @@ TEST_F(BidCommandsTest, ABidMovesTheMoneyAndShowsInTheHoldings) {
   EXPECT_EQ(project["projectParticipateUsers"], 41) << "the member held a stake already";
   EXPECT_EQ(project["investAmount"], 11000);
 
-  sys::Value flow = member;
+  sys::Value flow = member.with();
   flow["page"] = 1;
   flow["size"] = 1;
   flow["orderType"] = "9";
   Exchange flows = sandbox.command("fundFlow", 6321, flow);
-  ASSERT_EQ(returnCode(flows), 0);
+  ASSERT_EQ(codeOf(flows), 0);
   ASSERT_EQ(flows.answer->size(), 3u);
   EXPECT_EQ((*flows.answer)[2]["orderType"], "9");
   EXPECT_EQ((*flows.answer)[2]["amount"], "1000.00");
@@ -101,7 +74,7 @@ TEST_F(BidCommandsTest, ABidMovesTheMoneyAndShowsInTheHoldings) {
 
   Exchange investors = sandbox.command("projectInvestorsList", 6150,
                                        {{"projectType", "1"}, {"projectId", 2001}, {"type", 50}});
-  ASSERT_EQ(returnCode(investors), 0);
+  ASSERT_EQ(codeOf(investors), 0);
   ASSERT_GE(investors.answer->size(), 2u);
   const sys::Value& newest = (*investors.answer)[1];
   EXPECT_EQ(newest["userName"], "小明");
@@ -111,15 +84,15 @@ TEST_F(BidCommandsTest, ABidMovesTheMoneyAndShowsInTheHoldings) {
   EXPECT_EQ(investors.answer->size(), 4u) << "two seeded bids and this one";
 
   // A first bid in another project makes a new holding and one more investor.
-  ASSERT_EQ(returnCode(bid(member, 2013, "3", "5000")), 0);
+  ASSERT_EQ(codeOf(bid(member, 2013, "3", "5000")), 0);
   EXPECT_EQ(detail(member, 2013, "3")["projectParticipateUsers"], 13);
-  sys::Value list = member;
+  sys::Value list = member.with();
   list["shareType"] = 48;
   list["sts"] = 50;
   list["page"] = 1;
   list["size"] = 10;
   Exchange holdings = sandbox.command("userParticipateProjectList", 6130, list);
-  ASSERT_EQ(returnCode(holdings), 0);
+  ASSERT_EQ(codeOf(holdings), 0);
   ASSERT_GE(holdings.answer->size(), 3u);
   EXPECT_EQ((*holdings.answer)[2]["projectId"], 2013) << "the newest holding first";
   EXPECT_EQ((*holdings.answer)[2]["investAmount"], 5000);
@@ -127,11 +100,11 @@ TEST_F(BidCommandsTest, ABidMovesTheMoneyAndShowsInTheHoldings) {
 }
 
 TEST_F(BidCommandsTest, EveryCheckIsTheServersOwn) {
-  const sys::Value member = session("13800000001", "abc123");
-  const sys::Value underReview = session("15800000003", "haldren88");
+  const Session member = session("13800000001", "abc123");
+  const Session underReview = session("15800000003", "haldren88");
   struct Case {
     const char* what;
-    sys::Value who;
+    Session who;
     long long projectId;
     const char* type;
     const char* amount;
@@ -155,33 +128,33 @@ TEST_F(BidCommandsTest, EveryCheckIsTheServersOwn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(returnCode(bid(c.who, c.projectId, c.type, c.amount, c.password)), c.code);
+    EXPECT_EQ(codeOf(bid(c.who, c.projectId, c.type, c.amount, c.password)), c.code);
   }
-  EXPECT_EQ(returnCode(bid({{"token", "nope"}, {"userId", 10001}}, 2001, "1", "1000")), 1);
+  EXPECT_EQ(codeOf(bid({"nope", 10001}, 2001, "1", "1000")), 1);
   EXPECT_EQ(funds(member)["ownAmount"], "52300.00") << "no refused bid moved money";
   EXPECT_EQ(detail(member, 2001, "1")["actualAmount"], "320000");
 
   // Loan funds are offered only where the member has some waiting.
-  sys::Value check = member;
+  sys::Value check = member.with();
   check["projectId"] = 2001;
   check["projectType"] = "1";
   Exchange loan = sandbox.command("isLoanAmountAvailable", 10001, check);
-  ASSERT_EQ(returnCode(loan), 0);
+  ASSERT_EQ(codeOf(loan), 0);
   EXPECT_EQ((*loan.answer)[1]["isLoanAmountAvailable"], "0");
-  EXPECT_EQ(returnCode(bid(member, 2001, "1", "1000", "123456", 48)), 11);
+  EXPECT_EQ(codeOf(bid(member, 2001, "1", "1000", "123456", 48)), 11);
   check["projectId"] = 99;
-  EXPECT_EQ(returnCode(sandbox.command("isLoanAmountAvailable", 10001, check)), 15);
+  EXPECT_EQ(codeOf(sandbox.command("isLoanAmountAvailable", 10001, check)), 15);
   // The report number is another command: the client's error report, taken
   // in without a loan figure.
   Exchange report = sandbox.command("isLoanAmountAvailable", 10000, check);
-  ASSERT_EQ(returnCode(report), 0);
+  ASSERT_EQ(codeOf(report), 0);
   EXPECT_EQ(report.answer->size(), 1u);
 }
 
 TEST_F(BidCommandsTest, TransfersAndSarvokTakeTheSettingsLimits) {
-  const sys::Value member = session("13800000001", "abc123");
-  EXPECT_EQ(returnCode(bid(member, 2009, "4", "150")), 12);
-  EXPECT_EQ(returnCode(bid(member, 2009, "4", "200")), 0);
+  const Session member = session("13800000001", "abc123");
+  EXPECT_EQ(codeOf(bid(member, 2009, "4", "150")), 12);
+  EXPECT_EQ(codeOf(bid(member, 2009, "4", "200")), 0);
 }
 
 }  // namespace

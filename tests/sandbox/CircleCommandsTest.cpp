@@ -5,20 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "SandboxProcess.h"
-#include "platform/crypto/Md5.h"
+#include "CommandsFixture.h"
 #include "platform/foundation/PercentEscape.h"
 #include "shell/GetDeviceIPAdress.h"
 
 namespace {
 
+using sandboxtest::codeOf;
 using sandboxtest::Exchange;
-using sandboxtest::SandboxProcess;
-
-int returnCode(const Exchange& exchange) {
-  if (!exchange.answer || !exchange.answer->is_array() || exchange.answer->empty()) return -999;
-  return (*exchange.answer)[0].value("returnCode", -998);
-}
 
 std::vector<long long> momentIds(const Exchange& exchange) {
   std::vector<long long> ids;
@@ -29,55 +23,29 @@ std::vector<long long> momentIds(const Exchange& exchange) {
   return ids;
 }
 
-class CircleCommandsTest : public ::testing::Test {
+class CircleCommandsTest : public sandboxtest::CommandsTest {
  protected:
-  struct Session {
-    std::string token;
-    long long userId = 0;
-  };
-
-  void SetUp() override { ASSERT_TRUE(sandbox.start()) << "build haldren-sandbox first"; }
-
-  Session login(const std::string& mobile, const std::string& password) {
-    std::string digest = crypto::md5Hex(password);
-    for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    Exchange exchange = sandbox.command("login", 6001,
-                                        {{"mobileNbr", mobile},
-                                         {"password", digest},
-                                         {"loginIp", "0.0.0.0"},
-                                         {"loginMac", "02:00:00:00:00:00"},
-                                         {"loginType", 51},
-                                         {"machineType", "iPhone"}});
-    if (returnCode(exchange) != 0) return {};
-    return {(*exchange.answer)[1]["token"], (*exchange.answer)[1]["userId"]};
-  }
   Exchange list(const Session& s, int page = 1, int size = 10) {
-    return sandbox.command(
-        "momentsList", 6402,
-        {{"token", s.token}, {"userId", s.userId}, {"page", page}, {"size", size}});
+    return sandbox.command("momentsList", 6402, s.with({{"page", page}, {"size", size}}));
   }
   sys::Value share(const Session& s, long long projectId, const std::string& projectType, int type,
                    const std::string& content) {
-    sys::Value dic = {{"token", s.token},
-                      {"userId", s.userId},
-                      {"projectId", projectId},
-                      {"projectType", projectType},
-                      {"type", type},
-                      {"title", sys::addingPercentEscapes("稳盈 十五号")},
-                      {"content", sys::addingPercentEscapes(content)}};
+    sys::Value dic = s.with({{"projectId", projectId},
+                             {"projectType", projectType},
+                             {"type", type},
+                             {"title", sys::addingPercentEscapes("稳盈 十五号")},
+                             {"content", sys::addingPercentEscapes(content)}});
     for (const char* key : {"key1", "key2", "key3"}) dic[key] = sys::addingPercentEscapes("净值");
     for (const char* key : {"value1", "value2", "value3"}) dic[key] = "40.00%25";
     return dic;
   }
-
-  SandboxProcess sandbox;
 };
 
 TEST_F(CircleCommandsTest, ListShowsTheFollowedMembersAndOwnMomentsNewestFirst) {
-  const Session member = login("13800000001", "abc123");
+  const Session member = session("13800000001", "abc123");
   ASSERT_FALSE(member.token.empty());
   Exchange first = list(member);
-  ASSERT_EQ(returnCode(first), 0);
+  ASSERT_EQ(codeOf(first), 0);
   // 10001 follows 10002 and 10003; 10004's moment 5004 is not his to see.
   EXPECT_EQ(momentIds(first), (std::vector<long long>{5003, 5002, 5001}));
   EXPECT_EQ((*first.answer)[1]["totalNumber"], 3);
@@ -90,16 +58,16 @@ TEST_F(CircleCommandsTest, ListShowsTheFollowedMembersAndOwnMomentsNewestFirst) 
             "Pellion 合作二号");
 
   EXPECT_EQ(momentIds(list(member, 2, 2)), (std::vector<long long>{5001}));
-  EXPECT_EQ(returnCode(list(member, 0)), 16);
-  EXPECT_EQ(returnCode(list({"sandbox-expired-token-10001", 10001})), 1);
-  EXPECT_EQ(returnCode(list({member.token, 10002})), 1);  // not the token's member
+  EXPECT_EQ(codeOf(list(member, 0)), 16);
+  EXPECT_EQ(codeOf(list({"sandbox-expired-token-10001", 10001})), 1);
+  EXPECT_EQ(codeOf(list({member.token, 10002})), 1);  // not the token's member
 }
 
 TEST_F(CircleCommandsTest, SharedMomentComesBackWithItsWordsAndOnlyTheAuthorDeletesIt) {
-  const Session member = login("13800000001", "abc123");
+  const Session member = session("13800000001", "abc123");
   const std::string words = "开心 100% \\u0041 😀";
   Exchange shared = sandbox.command("shareMoment", 6401, share(member, 2015, "1", 2, words));
-  ASSERT_EQ(returnCode(shared), 0);
+  ASSERT_EQ(codeOf(shared), 0);
   const long long momentId = (*shared.answer)[1]["momentId"];
 
   Exchange listed = list(member);
@@ -111,15 +79,15 @@ TEST_F(CircleCommandsTest, SharedMomentComesBackWithItsWordsAndOnlyTheAuthorDele
   EXPECT_EQ(row["type"], 2);
 
   // A follower sees it; another member may not delete it.
-  const Session fan = login("13900000002", "test2016");
+  const Session fan = session("13900000002", "test2016");
   EXPECT_EQ(momentIds(list(fan))[0], momentId);
   const sys::Value del = {{"userId", fan.userId}, {"token", fan.token}, {"momentId", momentId}};
-  EXPECT_EQ(returnCode(sandbox.command("deleteMoment", 6404, del)), 14);
-  EXPECT_EQ(returnCode(sandbox.command(
+  EXPECT_EQ(codeOf(sandbox.command("deleteMoment", 6404, del)), 14);
+  EXPECT_EQ(codeOf(sandbox.command(
                 "deleteMoment", 6404,
                 {{"userId", member.userId}, {"token", member.token}, {"momentId", 999999}})),
             16);
-  EXPECT_EQ(returnCode(sandbox.command(
+  EXPECT_EQ(codeOf(sandbox.command(
                 "deleteMoment", 6404,
                 {{"userId", member.userId}, {"token", member.token}, {"momentId", momentId}})),
             0);
@@ -127,7 +95,7 @@ TEST_F(CircleCommandsTest, SharedMomentComesBackWithItsWordsAndOnlyTheAuthorDele
 }
 
 TEST_F(CircleCommandsTest, ShareChecksTheProjectTheTypeAndTheTexts) {
-  const Session member = login("13800000001", "abc123");
+  const Session member = session("13800000001", "abc123");
   struct Case {
     long long projectId;
     const char* projectType;
@@ -147,13 +115,13 @@ TEST_F(CircleCommandsTest, ShareChecksTheProjectTheTypeAndTheTexts) {
   for (const auto& c : cases) {
     Exchange exchange = sandbox.command(
         "shareMoment", 6401, share(member, c.projectId, c.projectType, c.type, c.content));
-    EXPECT_EQ(returnCode(exchange), c.code) << c.projectId << " " << c.type;
+    EXPECT_EQ(codeOf(exchange), c.code) << c.projectId << " " << c.type;
   }
   sys::Value broken = share(member, 2015, "1", 2, "x");
   broken["content"] = "%FF%FE";  // not UTF-8 once decoded
-  EXPECT_EQ(returnCode(sandbox.command("shareMoment", 6401, broken)), 16);
+  EXPECT_EQ(codeOf(sandbox.command("shareMoment", 6401, broken)), 16);
   broken.erase("key3");
-  EXPECT_EQ(returnCode(sandbox.command("shareMoment", 6401, broken)), 16);
+  EXPECT_EQ(codeOf(sandbox.command("shareMoment", 6401, broken)), 16);
 }
 
 }  // namespace

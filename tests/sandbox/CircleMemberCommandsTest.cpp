@@ -5,17 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "SandboxProcess.h"
+#include "CommandsFixture.h"
 #include "platform/foundation/PercentEscape.h"
 
 namespace {
 
+using sandboxtest::codeOf;
 using sandboxtest::Exchange;
-
-int returnCode(const Exchange& exchange) {
-  if (!exchange.answer || !exchange.answer->is_array() || exchange.answer->empty()) return -999;
-  return (*exchange.answer)[0].value("returnCode", -998);
-}
 
 std::vector<long long> idsFrom(const Exchange& exchange, std::size_t first,
                                const char* key = "userId") {
@@ -27,26 +23,8 @@ std::vector<long long> idsFrom(const Exchange& exchange, std::size_t first,
   return ids;
 }
 
-class CircleMemberCommandsTest : public ::testing::Test {
+class CircleMemberCommandsTest : public sandboxtest::CommandsTest {
  protected:
-  struct Session {
-    std::string token;
-    long long userId = 0;
-    sys::Value with(sys::Value more = sys::Value::object()) const {
-      sys::Value dic = {{"token", token}, {"userId", userId}};
-      for (auto& [key, value] : more.items()) dic[key] = value;
-      return dic;
-    }
-  };
-
-  void SetUp() override { ASSERT_TRUE(sandbox.start()) << "build haldren-sandbox first"; }
-
-  Session login(const std::string& mobile, const std::string& password) {
-    auto session = sandbox.login(mobile, password);
-    EXPECT_TRUE(session) << mobile;
-    if (!session) return {};
-    return {session->first, session->second};
-  }
   Exchange follows(long long userId, int page = 1) {
     return sandbox.command("subscribeList", 6413,
                            {{"userId", userId}, {"shareId", userId}, {"page", page}, {"size", 20}});
@@ -55,18 +33,15 @@ class CircleMemberCommandsTest : public ::testing::Test {
     return sandbox.command("subscribedList", 6414,
                            {{"userId", userId}, {"shareId", userId}, {"page", 1}, {"size", 20}});
   }
-
-  sandboxtest::SandboxProcess sandbox;
 };
 
 TEST_F(CircleMemberCommandsTest, FollowingChangesBothPublicListsAndTheCounts) {
-  const Session a = login("13800000001", "abc123");
+  const Session a = session("13800000001", "abc123");
   EXPECT_EQ(idsFrom(follows(10001), 2), (std::vector<long long>{10002, 10003}));
   EXPECT_EQ(idsFrom(fans(10004), 1), (std::vector<long long>{10003}));
 
-  EXPECT_EQ(returnCode(sandbox.command("subscribeUser", 6415, a.with({{"shareUserId", 10004}}))),
-            0);
-  EXPECT_EQ(returnCode(sandbox.command("subscribeUser", 6415, a.with({{"shareUserId", 10004}}))),
+  EXPECT_EQ(codeOf(sandbox.command("subscribeUser", 6415, a.with({{"shareUserId", 10004}}))), 0);
+  EXPECT_EQ(codeOf(sandbox.command("subscribeUser", 6415, a.with({{"shareUserId", 10004}}))),
             0);  // twice is once
   EXPECT_EQ(idsFrom(follows(10001), 2), (std::vector<long long>{10002, 10003, 10004}));
   const Exchange fansOf4 = fans(10004);
@@ -78,8 +53,7 @@ TEST_F(CircleMemberCommandsTest, FollowingChangesBothPublicListsAndTheCounts) {
   const Exchange info = sandbox.command("userInfo", 6030, a.with({{"shareId", 10004}}));
   EXPECT_EQ((*info.answer)[1]["subedNum"], 2);
 
-  EXPECT_EQ(returnCode(sandbox.command("unSubscribeUser", 6416, a.with({{"shareUserId", 10004}}))),
-            0);
+  EXPECT_EQ(codeOf(sandbox.command("unSubscribeUser", 6416, a.with({{"shareUserId", 10004}}))), 0);
   EXPECT_EQ(idsFrom(follows(10001), 2), (std::vector<long long>{10002, 10003}));
   // 10001's fans: 10002 and 10003, both followed back ('1').
   const Exchange own = fans(10001);
@@ -88,7 +62,7 @@ TEST_F(CircleMemberCommandsTest, FollowingChangesBothPublicListsAndTheCounts) {
 }
 
 TEST_F(CircleMemberCommandsTest, RefusesWhatTheSessionDoesNotAllow) {
-  const Session a = login("13800000001", "abc123");
+  const Session a = session("13800000001", "abc123");
   struct Case {
     const char* name;
     int alias;
@@ -112,23 +86,22 @@ TEST_F(CircleMemberCommandsTest, RefusesWhatTheSessionDoesNotAllow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.dic.dump());
-    EXPECT_EQ(returnCode(sandbox.command(c.name, c.alias, c.dic)), c.code);
+    EXPECT_EQ(codeOf(sandbox.command(c.name, c.alias, c.dic)), c.code);
   }
   EXPECT_EQ(idsFrom(follows(10001), 2), (std::vector<long long>{10002, 10003}));
 }
 
 TEST_F(CircleMemberCommandsTest, UploadedNumbersOfMembersAreMatchedForTheUploaderOnly) {
-  const Session a = login("13800000001", "abc123");
-  const Session b = login("13900000002", "test2016");
+  const Session a = session("13800000001", "abc123");
+  const Session b = session("13900000002", "test2016");
   const sys::Value contact = {{sys::addingPercentEscapes("王伟"), "18600000004"},
                               {sys::addingPercentEscapes("李娜"), "13900000002"},
                               {"me", "13800000001"},
                               {"stranger", "13700000000"}};
-  ASSERT_EQ(
-      returnCode(sandbox.command("uploadContacts", 6460, a.with({{"contact", contact.dump(2)}}))),
-      0);
+  ASSERT_EQ(codeOf(sandbox.command("uploadContacts", 6460, a.with({{"contact", contact.dump(2)}}))),
+            0);
   const Exchange download = sandbox.command("downloadContacts", 6461, a.with());
-  ASSERT_EQ(returnCode(download), 0);
+  ASSERT_EQ(codeOf(download), 0);
   ASSERT_EQ(download.answer->size(), 3u);
   EXPECT_EQ((*download.answer)[1]["contactId"], 10004);
   EXPECT_EQ((*download.answer)[1]["name"], "王伟");
@@ -140,16 +113,16 @@ TEST_F(CircleMemberCommandsTest, UploadedNumbersOfMembersAreMatchedForTheUploade
                           std::to_string((*download.answer)[2]["listId"].get<long long>());
   // Another member can neither see nor acknowledge them.
   EXPECT_EQ(sandbox.command("downloadContacts", 6461, b.with()).answer->size(), 1u);
-  EXPECT_EQ(returnCode(sandbox.command("feedbackContacts", 6462, b.with({{"listId", ids}}))), 14);
-  EXPECT_EQ(returnCode(sandbox.command("feedbackContacts", 6462, a.with({{"listId", ids}}))), 0);
+  EXPECT_EQ(codeOf(sandbox.command("feedbackContacts", 6462, b.with({{"listId", ids}}))), 14);
+  EXPECT_EQ(codeOf(sandbox.command("feedbackContacts", 6462, a.with({{"listId", ids}}))), 0);
 }
 
 TEST_F(CircleMemberCommandsTest, AnotherMembersRecordHidesHisName) {
-  const Session a = login("13800000001", "abc123");
+  const Session a = session("13800000001", "abc123");
   const Exchange own = sandbox.command("userInfo", 6030, a.with());
   EXPECT_EQ((*own.answer)[1]["realName"], "王小明");
   const Exchange other = sandbox.command("userInfo", 6030, a.with({{"shareId", 10003}}));
-  ASSERT_EQ(returnCode(other), 0);
+  ASSERT_EQ(codeOf(other), 0);
   EXPECT_EQ((*other.answer)[1]["realName"], "李*");
   EXPECT_EQ(
       (*sandbox.command("userInfo", 6030, a.with({{"shareId", 10004}})).answer)[1]["realName"],
@@ -158,7 +131,7 @@ TEST_F(CircleMemberCommandsTest, AnotherMembersRecordHidesHisName) {
   EXPECT_FALSE((*other.answer)[1].contains("idCard"));
   const Exchange moments = sandbox.command("userMomentsList", 6403,
                                            a.with({{"shareId", 10001}, {"page", 1}, {"size", 10}}));
-  ASSERT_EQ(returnCode(moments), 0);
+  ASSERT_EQ(codeOf(moments), 0);
   EXPECT_EQ(idsFrom(moments, 1, "momentId"), (std::vector<long long>{5001}));
 }
 

@@ -11,19 +11,16 @@
 #include <vector>
 
 #include "SandboxProcess.h"
-#include "platform/crypto/Md5.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Settings.h"
 
 namespace {
 
+using sandboxtest::codeOf;
 using sandboxtest::Exchange;
+using sandboxtest::loginParameters;
 using sandboxtest::SandboxProcess;
-
-int returnCode(const Exchange& exchange) {
-  if (!exchange.answer || !exchange.answer->is_array() || exchange.answer->empty()) return -999;
-  return (*exchange.answer)[0].value("returnCode", -998);
-}
+using sandboxtest::upperMd5;
 
 // Today in the sandbox's zone (its settings' time zone).
 std::string todayStart() {
@@ -42,16 +39,8 @@ class FundsCommandsTest : public ::testing::Test {
 
   // A session of a seed member: {token, userId}.
   static sys::Value session(const std::string& mobile, const std::string& password) {
-    std::string digest = crypto::md5Hex(password);
-    for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    Exchange login = sandbox->command("login", 6001,
-                                      {{"mobileNbr", mobile},
-                                       {"password", digest},
-                                       {"loginIp", "0.0.0.0"},
-                                       {"loginMac", "02:00:00:00:00:00"},
-                                       {"loginType", 51},
-                                       {"machineType", "iPhone"}});
-    EXPECT_EQ(returnCode(login), 0);
+    Exchange login = sandbox->command("login", 6001, loginParameters(mobile, upperMd5(password)));
+    EXPECT_EQ(codeOf(login), 0);
     return {{"token", (*login.answer)[1]["token"]}, {"userId", (*login.answer)[1]["userId"]}};
   }
 
@@ -74,7 +63,7 @@ std::unique_ptr<SandboxProcess> FundsCommandsTest::sandbox;
 
 TEST_F(FundsCommandsTest, AccountFundAnswersEveryFigureOfTheMember) {
   Exchange own = sandbox->command("accountFund", 6322, session("13800000001", "abc123"));
-  ASSERT_EQ(returnCode(own), 0);
+  ASSERT_EQ(codeOf(own), 0);
   const sys::Value& figures = (*own.answer)[1];
   EXPECT_EQ(figures["ownAmount"], "52300.00");
   EXPECT_EQ(figures["historyParticipateFinancingProfit"], "1260.50");
@@ -82,16 +71,16 @@ TEST_F(FundsCommandsTest, AccountFundAnswersEveryFigureOfTheMember) {
 
   // A member without any figures gets ten zeros, never a missing field.
   Exchange empty = sandbox->command("accountFund", 6322, session("15800000003", "haldren88"));
-  ASSERT_EQ(returnCode(empty), 0);
+  ASSERT_EQ(codeOf(empty), 0);
   EXPECT_EQ((*empty.answer)[1].size(), 10u);
   EXPECT_EQ((*empty.answer)[1]["loanAmount"], "0.00");
 
   Exchange expired = sandbox->command(
       "accountFund", 6322, {{"token", "sandbox-expired-token-10001"}, {"userId", 10001}});
-  EXPECT_EQ(returnCode(expired), 1);
+  EXPECT_EQ(codeOf(expired), 1);
   sys::Value someoneElse = session("13800000001", "abc123");
   someoneElse["userId"] = 10003;
-  EXPECT_EQ(returnCode(sandbox->command("accountFund", 6322, someoneElse)), 1);
+  EXPECT_EQ(codeOf(sandbox->command("accountFund", 6322, someoneElse)), 1);
 }
 
 TEST_F(FundsCommandsTest, FundFlowPagesThroughTheHistoryNewestFirst) {
@@ -101,7 +90,7 @@ TEST_F(FundsCommandsTest, FundFlowPagesThroughTheHistoryNewestFirst) {
   for (int page = 1;; ++page) {
     Exchange answer =
         sandbox->command("fundFlow", 6321, flowQuery(who, page, 20, "0", "2000-01-01 00:00:00"));
-    ASSERT_EQ(returnCode(answer), 0);
+    ASSERT_EQ(codeOf(answer), 0);
     ASSERT_GE(answer.answer->size(), 2u);
     const sys::Value& counts = (*answer.answer)[1];
     EXPECT_EQ(counts["number"], answer.answer->size() - 2);
@@ -122,7 +111,7 @@ TEST_F(FundsCommandsTest, FundFlowFiltersByKindAndPeriod) {
   // Today's interest: the two seed rows of today (yesterday's profit 15.50).
   Exchange interest =
       sandbox->command("fundFlow", 6321, flowQuery(who, 1, 1000, "4", todayStart()));
-  ASSERT_EQ(returnCode(interest), 0);
+  ASSERT_EQ(codeOf(interest), 0);
   ASSERT_EQ(interest.answer->size(), 4u);
   std::vector<std::string> amounts;
   for (std::size_t i = 2; i < 4; ++i) {
@@ -139,7 +128,7 @@ TEST_F(FundsCommandsTest, FundFlowFiltersByKindAndPeriod) {
     SCOPED_TRACE(kind);
     Exchange rows = sandbox->command(
         "fundFlow", 6321, flowQuery(who, 1, 20, std::to_string(kind), "2000-01-01 00:00:00"));
-    ASSERT_EQ(returnCode(rows), 0);
+    ASSERT_EQ(codeOf(rows), 0);
     ASSERT_GT(rows.answer->size(), 2u);
     for (std::size_t i = 2; i < rows.answer->size(); ++i) {
       EXPECT_EQ((*rows.answer)[i]["orderType"], std::to_string(kind));
@@ -149,7 +138,7 @@ TEST_F(FundsCommandsTest, FundFlowFiltersByKindAndPeriod) {
   // A member without history: the counts and no rows.
   Exchange none = sandbox->command(
       "fundFlow", 6321, flowQuery(session("13900000002", "test2016"), 1, 20, "0", todayStart()));
-  ASSERT_EQ(returnCode(none), 0);
+  ASSERT_EQ(codeOf(none), 0);
   EXPECT_EQ(none.answer->size(), 2u);
 }
 
@@ -175,14 +164,8 @@ TEST_F(FundsCommandsTest, FundFlowRefusesMalformedQueries) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(returnCode(sandbox->command("fundFlow", 6321, c.query)), c.code);
+    EXPECT_EQ(codeOf(sandbox->command("fundFlow", 6321, c.query)), c.code);
   }
-}
-
-std::string upperMd5(const std::string& text) {
-  std::string digest = crypto::md5Hex(text);
-  for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return digest;
 }
 
 TEST_F(FundsCommandsTest, CardsAreBoundToTheVerifiedMemberAndUnboundByThem) {
@@ -191,7 +174,7 @@ TEST_F(FundsCommandsTest, CardsAreBoundToTheVerifiedMemberAndUnboundByThem) {
     sys::Value query = {{"owner", "%E5%81%87"}, {"token", as["token"]},  {"userId", as["userId"]},
                         {"bankCode", bank},     {"bankAccount", number}, {"openAdress", ""},
                         {"reservation", ""},    {"isDefault", 49}};
-    return returnCode(sandbox->command("bankCardBound", 6301, query));
+    return codeOf(sandbox->command("bankCardBound", 6301, query));
   };
   EXPECT_EQ(bind(who, "6217000123456789010", "ccb"), 16) << "fails the Luhn check";
   EXPECT_EQ(bind(who, "621700012345678901", "ccb"), 16) << "18 digits";
@@ -202,7 +185,7 @@ TEST_F(FundsCommandsTest, CardsAreBoundToTheVerifiedMemberAndUnboundByThem) {
   ASSERT_EQ(bind(who, "6217000123456789019", "ccb"), 0);
 
   Exchange list = sandbox->command("bankCardList", 6303, who);
-  ASSERT_EQ(returnCode(list), 0);
+  ASSERT_EQ(codeOf(list), 0);
   ASSERT_EQ(list.answer->size(), 3u);
   const sys::Value& added = (*list.answer)[2];
   EXPECT_EQ(added["bankAccount"], "6217000123456789019");
@@ -212,11 +195,11 @@ TEST_F(FundsCommandsTest, CardsAreBoundToTheVerifiedMemberAndUnboundByThem) {
   // Another member cannot unbind it; its owner can.
   sys::Value other = session("18600000004", "qwe456");
   other["bankAccount"] = "6217000123456789019";
-  EXPECT_EQ(returnCode(sandbox->command("bankCardUnBound", 6302, other)), 8);
+  EXPECT_EQ(codeOf(sandbox->command("bankCardUnBound", 6302, other)), 8);
   sys::Value mine = who;
   mine["bankAccount"] = "6217000123456789019";
-  EXPECT_EQ(returnCode(sandbox->command("bankCardUnBound", 6302, mine)), 0);
-  EXPECT_EQ(returnCode(sandbox->command("bankCardUnBound", 6302, mine)), 8);
+  EXPECT_EQ(codeOf(sandbox->command("bankCardUnBound", 6302, mine)), 0);
+  EXPECT_EQ(codeOf(sandbox->command("bankCardUnBound", 6302, mine)), 8);
   EXPECT_EQ(sandbox->command("bankCardList", 6303, who).answer->size(), 2u);
 }
 
@@ -227,7 +210,7 @@ TEST_F(FundsCommandsTest, WithdrawalChecksEverythingAndMovesTheMoney) {
     sys::Value query = {{"token", who["token"]}, {"userId", who["userId"]},
                         {"bankCode", "icbc"},    {"bankAccount", account},
                         {"amount", amount},      {"drawPswd", upperMd5(password)}};
-    return returnCode(sandbox->command("mobileRecharge", 6316, query));
+    return codeOf(sandbox->command("mobileRecharge", 6316, query));
   };
   auto balance = [&] {
     return (*sandbox->command("accountFund", 6322, who).answer)[1]["ownAmount"].get<std::string>();
@@ -241,8 +224,7 @@ TEST_F(FundsCommandsTest, WithdrawalChecksEverythingAndMovesTheMoney) {
   EXPECT_EQ(withdraw("99999999", "123456"), 11) << "more than the balance";
   EXPECT_EQ(balance(), before);
   EXPECT_EQ(sandbox->command("mobileRecharge", 6311, who).status, 200);
-  EXPECT_EQ(returnCode(sandbox->command("mobileRecharge", 6311, who)), 99)
-      << "6311 is another command";
+  EXPECT_EQ(codeOf(sandbox->command("mobileRecharge", 6311, who)), 99) << "6311 is another command";
 
   ASSERT_EQ(withdraw("12.50", "123456"), 0);
   auto beforeCents = std::stod(before);
@@ -256,7 +238,7 @@ TEST_F(FundsCommandsTest, WithdrawalChecksEverythingAndMovesTheMoney) {
 
 TEST_F(FundsCommandsTest, UserInfoCarriesTheWholeRecord) {
   Exchange answer = sandbox->command("userInfo", 6030, session("13900000002", "test2016"));
-  ASSERT_EQ(returnCode(answer), 0);
+  ASSERT_EQ(codeOf(answer), 0);
   const sys::Value& record = (*answer.answer)[1];
   for (const char* key :
        {"userId", "mobileNbr", "userName", "realName", "idCard", "isCheck", "isSetDrawPswd",

@@ -9,7 +9,6 @@
 #include "funds/MineViewController.h"
 #include "funds/TransactionViewController.h"
 #include "funds/WithdrawViewController.h"
-#include "platform/crypto/Md5.h"
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/UserDefaults.h"
 #include "shell/PZDataService.h"
@@ -36,18 +35,11 @@ class FundsRoadTest : public support::ClientFixture {
 
   // A login through the command path, stored as the login screen stores it.
   void logInAs(const std::string& mobile, const std::string& password) {
-    std::string digest = crypto::md5Hex(password);
-    for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     std::optional<sys::Value> answer;
     bool done = false;
     haldren::PZDataService::send(
         haldren::Command::login,
-        {{"mobileNbr", mobile},
-         {"password", digest},
-         {"loginIp", "0.0.0.0"},
-         {"loginMac", "02:00:00:00:00:00"},
-         {"loginType", 51},
-         {"machineType", "iPhone"}},
+        sandboxtest::loginParameters(mobile, sandboxtest::upperMd5(password)),
         [&](const std::optional<sys::Value>& a) {
           answer = a;
           done = true;

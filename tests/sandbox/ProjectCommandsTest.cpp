@@ -8,24 +8,15 @@
 #include <vector>
 
 #include "SandboxProcess.h"
-#include "platform/crypto/Md5.h"
 #include "platform/foundation/DateFormatter.h"
 
 namespace {
 
+using sandboxtest::codeOf;
 using sandboxtest::Exchange;
+using sandboxtest::loginParameters;
 using sandboxtest::SandboxProcess;
-
-std::string upperMd5(const std::string& text) {
-  std::string digest = crypto::md5Hex(text);
-  for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return digest;
-}
-
-int returnCode(const Exchange& exchange) {
-  if (!exchange.answer || !exchange.answer->is_array() || exchange.answer->empty()) return -999;
-  return (*exchange.answer)[0].value("returnCode", -998);
-}
+using sandboxtest::upperMd5;
 
 // The rows of an answer whose rows start at element 2.
 std::vector<sys::Value> rowsFrom2(const Exchange& exchange) {
@@ -55,14 +46,9 @@ class ProjectCommandsTest : public ::testing::Test {
   static void TearDownTestSuite() { sandbox.reset(); }
 
   static Session login(const std::string& mobile, const std::string& password) {
-    Exchange exchange = sandbox->command("login", 6001,
-                                         {{"mobileNbr", mobile},
-                                          {"password", upperMd5(password)},
-                                          {"loginIp", "0.0.0.0"},
-                                          {"loginMac", "02:00:00:00:00:00"},
-                                          {"loginType", 51},
-                                          {"machineType", "iPhone"}});
-    if (returnCode(exchange) != 0) return {};
+    Exchange exchange =
+        sandbox->command("login", 6001, loginParameters(mobile, upperMd5(password)));
+    if (codeOf(exchange) != 0) return {};
     return {(*exchange.answer)[1]["token"], (*exchange.answer)[1]["userId"]};
   }
 
@@ -95,7 +81,7 @@ TEST_F(ProjectCommandsTest, HoldingsAreListedByState) {
     SCOPED_TRACE(c.sts);
     Exchange exchange =
         sandbox->command("userParticipateProjectList", 6130, listParameters(member, c.sts));
-    ASSERT_EQ(returnCode(exchange), 0);
+    ASSERT_EQ(codeOf(exchange), 0);
     ASSERT_GE(exchange.answer->size(), 2u) << "element 1 stands before the rows";
     EXPECT_EQ((*exchange.answer)[1]["totalNumber"], c.projects.size());
     EXPECT_EQ((*exchange.answer)[1]["number"], c.projects.size());
@@ -133,11 +119,11 @@ TEST_F(ProjectCommandsTest, HoldingListsPageFilterAndRefuse) {
   const Session member = login("13800000001", "abc123");
   Exchange second =
       sandbox->command("userParticipateProjectList", 6130, listParameters(member, 37, 2, 3));
-  ASSERT_EQ(returnCode(second), 0);
+  ASSERT_EQ(codeOf(second), 0);
   EXPECT_EQ(projectIds(rowsFrom2(second)), (std::vector<long long>{2005, 2004, 2007}));
   Exchange beyond =
       sandbox->command("userParticipateProjectList", 6130, listParameters(member, 37, 4, 3));
-  EXPECT_EQ(returnCode(beyond), 0);
+  EXPECT_EQ(codeOf(beyond), 0);
   EXPECT_EQ(beyond.answer->size(), 2u);
 
   sys::Value byLine = listParameters(member, 37);
@@ -149,7 +135,7 @@ TEST_F(ProjectCommandsTest, HoldingListsPageFilterAndRefuse) {
 
   sys::Value own = listParameters(member, 37);
   own["shareId"] = member.userId;
-  EXPECT_EQ(returnCode(sandbox->command("userParticipateProjectList", 6130, own)), 0);
+  EXPECT_EQ(codeOf(sandbox->command("userParticipateProjectList", 6130, own)), 0);
 
   struct Case {
     const char* what;
@@ -170,7 +156,7 @@ TEST_F(ProjectCommandsTest, HoldingListsPageFilterAndRefuse) {
   for (const auto& c : refused) {
     SCOPED_TRACE(c.what);
     Exchange exchange = sandbox->command("userParticipateProjectList", 6130, c.parameters);
-    EXPECT_EQ(returnCode(exchange), c.code);
+    EXPECT_EQ(codeOf(exchange), c.code);
     EXPECT_EQ(exchange.answer->size(), 1u);
   }
 }
@@ -178,14 +164,14 @@ TEST_F(ProjectCommandsTest, HoldingListsPageFilterAndRefuse) {
 TEST_F(ProjectCommandsTest, InitiatedProjectsOfAnyMemberArePublic) {
   const Session member = login("13800000001", "abc123");
   Exchange own = sandbox->command("userInitiateProjectList", 6140, listParameters(member, 37));
-  ASSERT_EQ(returnCode(own), 0);
+  ASSERT_EQ(codeOf(own), 0);
   EXPECT_EQ(projectIds(rowsFrom2(own)), (std::vector<long long>{2015, 2002}));
 
   sys::Value other = listParameters(member, 49);
   other["shareId"] = 10003;
   other["projectType"] = "0";
   Exchange running = sandbox->command("userInitiateProjectList", 6140, other);
-  ASSERT_EQ(returnCode(running), 0);
+  ASSERT_EQ(codeOf(running), 0);
   const auto rows = rowsFrom2(running);
   ASSERT_FALSE(rows.empty());
   for (const auto& row : rows) {
@@ -197,10 +183,10 @@ TEST_F(ProjectCommandsTest, InitiatedProjectsOfAnyMemberArePublic) {
   }
 
   other["shareId"] = 99;
-  EXPECT_EQ(returnCode(sandbox->command("userInitiateProjectList", 6140, other)), 3);
+  EXPECT_EQ(codeOf(sandbox->command("userInitiateProjectList", 6140, other)), 3);
   sys::Value expired = listParameters(member, 37);
   expired["token"] = "sandbox-expired-token-10001";
-  EXPECT_EQ(returnCode(sandbox->command("userInitiateProjectList", 6140, expired)), 1);
+  EXPECT_EQ(codeOf(sandbox->command("userInitiateProjectList", 6140, expired)), 1);
 }
 
 TEST_F(ProjectCommandsTest, TheSquarePagesThroughEveryProjectWithoutASession) {
@@ -208,7 +194,7 @@ TEST_F(ProjectCommandsTest, TheSquarePagesThroughEveryProjectWithoutASession) {
   std::vector<std::size_t> pageSizes;
   for (int page = 1; page <= 4; ++page) {
     Exchange exchange = sandbox->command("grandProjectList", 6109, {{"page", page}, {"size", 10}});
-    ASSERT_EQ(returnCode(exchange), 0);
+    ASSERT_EQ(codeOf(exchange), 0);
     const auto rows = rowsFrom2(exchange);
     pageSizes.push_back(rows.size());
     for (const auto& row : rows) {
@@ -221,8 +207,7 @@ TEST_F(ProjectCommandsTest, TheSquarePagesThroughEveryProjectWithoutASession) {
   EXPECT_EQ(pageSizes, (std::vector<std::size_t>{10, 10, 7, 0}));
   EXPECT_EQ(seen.front(), 2027) << "newest first";
   EXPECT_EQ(std::set<long long>(seen.begin(), seen.end()).size(), 27u);
-  EXPECT_EQ(returnCode(sandbox->command("grandProjectList", 6109, {{"page", 0}, {"size", 10}})),
-            16);
+  EXPECT_EQ(codeOf(sandbox->command("grandProjectList", 6109, {{"page", 0}, {"size", 10}})), 16);
 
   // Every product line and every state the cells tell apart is there.
   std::set<std::string> lines;
@@ -244,7 +229,7 @@ TEST_F(ProjectCommandsTest, FriendsProjectsAreThoseOfOtherMembersInThreePages) {
   for (int page = 1; page <= 3; ++page) {
     Exchange exchange =
         sandbox->command("momentAvailableProjectList", 6108, listParameters(member, 37, page));
-    ASSERT_EQ(returnCode(exchange), 0);
+    ASSERT_EQ(codeOf(exchange), 0);
     for (const auto& row : rowsFrom2(exchange)) {
       EXPECT_NE(row["userId"], member.userId) << "the member's own projects are not friends'";
       ++total;
@@ -253,12 +238,12 @@ TEST_F(ProjectCommandsTest, FriendsProjectsAreThoseOfOtherMembersInThreePages) {
   EXPECT_GE(total, 21u) << "three pages of friends' projects";
   sys::Value noSession = listParameters(member, 37);
   noSession["token"] = "";
-  EXPECT_EQ(returnCode(sandbox->command("momentAvailableProjectList", 6108, noSession)), 1);
+  EXPECT_EQ(codeOf(sandbox->command("momentAvailableProjectList", 6108, noSession)), 1);
 }
 
 TEST_F(ProjectCommandsTest, TheBuyNowProjectOpensItsRaiseAnHourAfterTheStart) {
   Exchange exchange = sandbox->command("buyNowAvailableProjectList", 6106, sys::Value::object());
-  ASSERT_EQ(returnCode(exchange), 0);
+  ASSERT_EQ(codeOf(exchange), 0);
   ASSERT_EQ(exchange.answer->size(), 2u);
   const sys::Value& project = (*exchange.answer)[1];
   EXPECT_EQ(project["projectId"], 2027);
@@ -277,7 +262,7 @@ TEST_F(ProjectCommandsTest, DetailWithAndWithoutASession) {
   const sys::Value visitor = {
       {"token", ""}, {"userId", 0}, {"projectType", "1"}, {"projectId", 2004}};
   Exchange open = sandbox->command("projectDetail", 6120, visitor);
-  ASSERT_EQ(returnCode(open), 0);
+  ASSERT_EQ(codeOf(open), 0);
   EXPECT_EQ((*open.answer)[1]["projectId"], 2004);
   EXPECT_EQ((*open.answer)[1]["investAmount"], 0);
   EXPECT_EQ((*open.answer)[1]["userName"], "老张");
@@ -288,7 +273,7 @@ TEST_F(ProjectCommandsTest, DetailWithAndWithoutASession) {
   own["token"] = member.token;
   own["userId"] = member.userId;
   Exchange stake = sandbox->command("projectDetail", 6120, own);
-  ASSERT_EQ(returnCode(stake), 0);
+  ASSERT_EQ(codeOf(stake), 0);
   EXPECT_EQ((*stake.answer)[1]["investAmount"], 20000);
   EXPECT_EQ((*stake.answer)[1]["totalFixedProfit"], 180.6);
 
@@ -308,7 +293,7 @@ TEST_F(ProjectCommandsTest, DetailWithAndWithoutASession) {
                           {"not the project's line", otherLine, 15}};
   for (const auto& c : refused) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(returnCode(sandbox->command("projectDetail", 6120, c.parameters)), c.code);
+    EXPECT_EQ(codeOf(sandbox->command("projectDetail", 6120, c.parameters)), c.code);
   }
 }
 

@@ -6,7 +6,6 @@
 #include <ctime>
 #include "SandboxProcess.h"
 
-#include "platform/crypto/Md5.h"
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -49,15 +48,8 @@ class ProjectsRoadTest : public support::ClientFixture {
 
   // A real session of the member, as a login would leave it.
   void logInAs(const std::string& mobile, const std::string& password) {
-    std::string digest = crypto::md5Hex(password);
-    for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    auto exchange = sandbox_.command("login", 6001,
-                                     {{"mobileNbr", mobile},
-                                      {"password", digest},
-                                      {"loginIp", "0.0.0.0"},
-                                      {"loginMac", "02:00:00:00:00:00"},
-                                      {"loginType", 51},
-                                      {"machineType", "iPhone"}});
+    auto exchange = sandbox_.command(
+        "login", 6001, sandboxtest::loginParameters(mobile, sandboxtest::upperMd5(password)));
     ASSERT_TRUE(exchange.answer);
     const sys::Value& session = (*exchange.answer)[1];
     logIn(session["token"], session["userId"], mobile);

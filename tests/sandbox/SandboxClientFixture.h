@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "SandboxProcess.h"
-#include "platform/crypto/Md5.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/ClientFixture.h"
 
@@ -18,15 +17,7 @@ class SandboxClientFixture : public support::ClientFixture {
     const auto clientConfig = sandbox.folder() / "client.json";
     ASSERT_TRUE(sandbox.start({"--client-config", clientConfig.string()}));
     applySettings(sys::Settings::load(clientConfig));
-    std::string digest = crypto::md5Hex("abc123");
-    for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    auto login = sandbox.command("login", 6001,
-                                 {{"mobileNbr", "13800000001"},
-                                  {"password", digest},
-                                  {"loginIp", "0.0.0.0"},
-                                  {"loginMac", "02:00:00:00:00:00"},
-                                  {"loginType", 51},
-                                  {"machineType", "iPhone"}});
+    auto login = sandbox.command("login", 6001, loginParameters("13800000001", upperMd5("abc123")));
     ASSERT_TRUE(login.answer);
     logIn((*login.answer)[1]["token"], 10001, "13800000001");
     // The real-name state, as a login stores it.

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "SandboxProcess.h"
-#include "platform/crypto/Md5.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "shell/PZDataService.h"
@@ -61,11 +60,7 @@ class SandboxClientTest : public ::testing::Test {
   }
 
   static sys::Value loginParameters(const std::string& mobile, const std::string& password) {
-    std::string digest = crypto::md5Hex(password);
-    for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return {{"mobileNbr", mobile},  {"password", digest},
-            {"loginIp", "0.0.0.0"}, {"loginMac", "02:00:00:00:00:00"},
-            {"loginType", 51},      {"machineType", "iPhone"}};
+    return sandboxtest::loginParameters(mobile, sandboxtest::upperMd5(password));
   }
 
   sandboxtest::SandboxProcess process;

@@ -214,19 +214,8 @@ Exchange SandboxProcess::upload(const std::string& bytes, const std::string& fil
 
 std::optional<std::pair<std::string, long long>> SandboxProcess::login(
     const std::string& mobile, const std::string& password) {
-  std::string digest = crypto::md5Hex(password);
-  for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  Exchange exchange = command("login", 6001,
-                              {{"mobileNbr", mobile},
-                               {"password", digest},
-                               {"loginIp", "0.0.0.0"},
-                               {"loginMac", "02:00:00:00:00:00"},
-                               {"loginType", 51},
-                               {"machineType", "iPhone"}});
-  if (!exchange.answer || exchange.answer->size() < 2 ||
-      (*exchange.answer)[0].value("returnCode", -1) != 0) {
-    return std::nullopt;
-  }
+  Exchange exchange = command("login", 6001, loginParameters(mobile, upperMd5(password)));
+  if (codeOf(exchange) != 0 || exchange.answer->size() < 2) return std::nullopt;
   const sys::Value& session = (*exchange.answer)[1];
   return std::make_pair(session.value("token", std::string()), session.value("userId", 0LL));
 }

@@ -12,22 +12,9 @@ namespace {
 using sandboxtest::Exchange;
 using sandboxtest::SandboxProcess;
 
-std::string upperMd5(const std::string& text) {
-  std::string digest = crypto::md5Hex(text);
-  for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return digest;
-}
-
-sys::Value loginParameters(const std::string& mobile, const std::string& digest) {
-  return {{"mobileNbr", mobile},  {"password", digest},
-          {"loginIp", "0.0.0.0"}, {"loginMac", "02:00:00:00:00:00"},
-          {"loginType", 51},      {"machineType", "iPhone"}};
-}
-
-int returnCode(const Exchange& exchange) {
-  if (!exchange.answer || !exchange.answer->is_array() || exchange.answer->empty()) return -999;
-  return (*exchange.answer)[0].value("returnCode", -998);
-}
+using sandboxtest::codeOf;
+using sandboxtest::loginParameters;
+using sandboxtest::upperMd5;
 
 // One sandbox for the suite; each test works on its own members or only reads.
 class SandboxTest : public ::testing::Test {
@@ -69,14 +56,14 @@ TEST_F(SandboxTest, LoginAnswersBySeedMembers) {
     SCOPED_TRACE(c.what);
     Exchange exchange = sandbox->command("login", 6001, loginParameters(c.mobile, c.digest));
     EXPECT_EQ(exchange.status, 200);
-    EXPECT_EQ(returnCode(exchange), c.code);
+    EXPECT_EQ(codeOf(exchange), c.code);
     EXPECT_EQ(exchange.answer->size(), c.code == 0 ? 2u : 1u);
   }
 }
 
 TEST_F(SandboxTest, LoginAnswersTheSessionValuesAndAFreshToken) {
   Exchange first = login("13800000001", "abc123");
-  ASSERT_EQ(returnCode(first), 0);
+  ASSERT_EQ(codeOf(first), 0);
   const sys::Value& session = (*first.answer)[1];
   EXPECT_EQ(session["userId"], 10001);
   EXPECT_EQ(session["realName"], "王小明");
@@ -90,17 +77,17 @@ TEST_F(SandboxTest, LoginAnswersTheSessionValuesAndAFreshToken) {
 
   // A member without a real name gets the key with null, which the client reads as absent.
   Exchange other = login("13900000002", "test2016");
-  ASSERT_EQ(returnCode(other), 0);
+  ASSERT_EQ(codeOf(other), 0);
   EXPECT_TRUE((*other.answer)[1]["realName"].is_null());
 }
 
 TEST_F(SandboxTest, UserInfoAcceptsTheLoginTokenOnly) {
   Exchange loggedIn = login("15800000003", "haldren88");
-  ASSERT_EQ(returnCode(loggedIn), 0);
+  ASSERT_EQ(codeOf(loggedIn), 0);
   std::string token = (*loggedIn.answer)[1]["token"];
 
   Exchange own = userInfo({{"token", token}, {"userId", 10003}});
-  ASSERT_EQ(returnCode(own), 0);
+  ASSERT_EQ(codeOf(own), 0);
   const sys::Value& record = (*own.answer)[1];
   EXPECT_EQ(record["userId"], 10003);
   EXPECT_EQ(record["mobileNbr"], "15800000003");
@@ -123,7 +110,7 @@ TEST_F(SandboxTest, UserInfoAcceptsTheLoginTokenOnly) {
   for (const auto& c : refused) {
     SCOPED_TRACE(c.what);
     Exchange exchange = userInfo(c.parameters);
-    EXPECT_EQ(returnCode(exchange), 1);
+    EXPECT_EQ(codeOf(exchange), 1);
     EXPECT_EQ(exchange.answer->size(), 1u);
   }
 }
@@ -132,16 +119,16 @@ TEST_F(SandboxTest, UserInfoOfAnotherMemberLeavesOutPrivateFields) {
   Exchange loggedIn = login("13800000001", "abc123");
   std::string token = (*loggedIn.answer)[1]["token"];
   Exchange other = userInfo({{"token", token}, {"userId", 10001}, {"shareId", 10004}});
-  ASSERT_EQ(returnCode(other), 0);
+  ASSERT_EQ(codeOf(other), 0);
   EXPECT_EQ((*other.answer)[1]["userId"], 10004);
   EXPECT_FALSE((*other.answer)[1].contains("idCard"));
   EXPECT_FALSE((*other.answer)[1].contains("mobileNbr"));
-  EXPECT_EQ(returnCode(userInfo({{"token", token}, {"userId", 10001}, {"shareId", 99}})), 3);
+  EXPECT_EQ(codeOf(userInfo({{"token", token}, {"userId", 10001}, {"shareId", 99}})), 3);
 }
 
 TEST_F(SandboxTest, ControlLineAnswersTheBidLimits) {
   Exchange exchange = sandbox->command("controlLine", 6190, sys::Value::object());
-  ASSERT_EQ(returnCode(exchange), 0);
+  ASSERT_EQ(codeOf(exchange), 0);
   ASSERT_EQ(exchange.answer->size(), 2u);
   const sys::Value& limits = (*exchange.answer)[1];
   for (const char* key : {"qvdInvestLeast", "qvdInvestUnit", "vzqInvestLeast", "vzqInvestUnit",
@@ -152,8 +139,8 @@ TEST_F(SandboxTest, ControlLineAnswersTheBidLimits) {
 }
 
 TEST_F(SandboxTest, UnknownCommandAnswersNinetyNine) {
-  EXPECT_EQ(returnCode(sandbox->command("noSuchCommand", 9999, sys::Value::object())), 99);
-  EXPECT_EQ(returnCode(sandbox->command("noSuchCommand", 1, sys::Value::object())), 99);
+  EXPECT_EQ(codeOf(sandbox->command("noSuchCommand", 9999, sys::Value::object())), 99);
+  EXPECT_EQ(codeOf(sandbox->command("noSuchCommand", 1, sys::Value::object())), 99);
 }
 
 TEST_F(SandboxTest, CommandsWithoutTheClientMarkerOrAReadableBodyAreRefused) {
@@ -218,15 +205,15 @@ TEST(SandboxStoreTest, SessionsSurviveARestartAndResetForgetsThem) {
   ASSERT_TRUE(process.start());
   Exchange loggedIn =
       process.command("login", 6001, loginParameters("18600000004", upperMd5("qwe456")));
-  ASSERT_EQ(returnCode(loggedIn), 0);
+  ASSERT_EQ(codeOf(loggedIn), 0);
   std::string token = (*loggedIn.answer)[1]["token"];
   sys::Value check = {{"token", token}, {"userId", 10004}};
 
   ASSERT_TRUE(process.start());
-  EXPECT_EQ(returnCode(process.command("userInfo", 6030, check)), 0);
+  EXPECT_EQ(codeOf(process.command("userInfo", 6030, check)), 0);
 
   ASSERT_TRUE(process.start({"--reset"}));
-  EXPECT_EQ(returnCode(process.command("userInfo", 6030, check)), 1);
+  EXPECT_EQ(codeOf(process.command("userInfo", 6030, check)), 1);
 }
 
 TEST(SandboxStoreTest, ExpiredLoginTokenIsRefused) {
@@ -234,9 +221,9 @@ TEST(SandboxStoreTest, ExpiredLoginTokenIsRefused) {
   ASSERT_TRUE(process.start({"--token-lifetime", "0"}));
   Exchange loggedIn =
       process.command("login", 6001, loginParameters("18600000004", upperMd5("qwe456")));
-  ASSERT_EQ(returnCode(loggedIn), 0);
+  ASSERT_EQ(codeOf(loggedIn), 0);
   sys::Value check = {{"token", (*loggedIn.answer)[1]["token"]}, {"userId", 10004}};
-  EXPECT_EQ(returnCode(process.command("userInfo", 6030, check)), 1);
+  EXPECT_EQ(codeOf(process.command("userInfo", 6030, check)), 1);
 }
 
 TEST(SandboxStoreTest, ClientConfigPointsTheFourAddressesAtTheSandbox) {

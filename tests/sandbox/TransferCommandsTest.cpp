@@ -4,71 +4,36 @@
 #include <string>
 #include <vector>
 
-#include "SandboxProcess.h"
-#include "platform/crypto/Md5.h"
+#include "CommandsFixture.h"
 #include "platform/foundation/PercentEscape.h"
 
 namespace {
 
+using sandboxtest::codeOf;
 using sandboxtest::Exchange;
-using sandboxtest::SandboxProcess;
+using sandboxtest::upperMd5;
 
-std::string upperMd5(const std::string& text) {
-  std::string digest = crypto::md5Hex(text);
-  for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return digest;
-}
-
-int returnCode(const Exchange& exchange) {
-  if (!exchange.answer || !exchange.answer->is_array() || exchange.answer->empty()) return -999;
-  return (*exchange.answer)[0].value("returnCode", -998);
-}
-
-class TransferCommandsTest : public ::testing::Test {
+class TransferCommandsTest : public sandboxtest::CommandsTest {
  protected:
-  struct Session {
-    std::string token;
-    long long userId = 0;
-  };
-  void SetUp() override { ASSERT_TRUE(sandbox.start()) << "build haldren-sandbox first"; }
-
-  Session login(const std::string& mobile, const std::string& password) {
-    Exchange exchange = sandbox.command("login", 6001,
-                                        {{"mobileNbr", mobile},
-                                         {"password", upperMd5(password)},
-                                         {"loginIp", "0.0.0.0"},
-                                         {"loginMac", "02:00:00:00:00:00"},
-                                         {"loginType", 51},
-                                         {"machineType", "iPhone"}});
-    if (returnCode(exchange) != 0) return {};
-    return {(*exchange.answer)[1]["token"], (*exchange.answer)[1]["userId"]};
-  }
   int check(const Session& s, long long projectId) {
-    return returnCode(sandbox.command("isUserCanInitTransferProject", 10002,
-                                      {{"token", s.token},
-                                       {"userId", s.userId},
-                                       {"projectId", projectId},
-                                       {"projectType", "1"}}));
+    return codeOf(sandbox.command("isUserCanInitTransferProject", 10002,
+                                  s.with({{"projectId", projectId}, {"projectType", "1"}})));
   }
   sys::Value offer(const Session& s, long long projectId, const std::string& shares,
                    const std::string& rate, const std::string& password = "123456") {
-    return {{"token", s.token},
-            {"userId", s.userId},
-            {"drawPswd", upperMd5(password)},
-            {"relateProjectId", projectId},
-            {"projectName", sys::addingPercentEscapes("Corvix 稳盈四号的转让")},
-            {"yearRate", rate},
-            {"transferAmount", shares}};
+    return s.with({{"drawPswd", upperMd5(password)},
+                   {"relateProjectId", projectId},
+                   {"projectName", sys::addingPercentEscapes("Corvix 稳盈四号的转让")},
+                   {"yearRate", rate},
+                   {"transferAmount", shares}});
   }
   int send(const sys::Value& dic) {
-    return returnCode(sandbox.command("initiateTransferProject", 6161, dic));
+    return codeOf(sandbox.command("initiateTransferProject", 6161, dic));
   }
-
-  SandboxProcess sandbox;
 };
 
 TEST_F(TransferCommandsTest, OnlyARunningHoldingOfTheMemberMayBeOffered) {
-  const Session member = login("13800000001", "abc123");
+  const Session member = session("13800000001", "abc123");
   ASSERT_FALSE(member.token.empty());
   EXPECT_EQ(check(member, 2004), 0);   // running
   EXPECT_EQ(check(member, 2001), 22);  // still raising
@@ -79,7 +44,7 @@ TEST_F(TransferCommandsTest, OnlyARunningHoldingOfTheMemberMayBeOffered) {
 }
 
 TEST_F(TransferCommandsTest, OfferChecksPasswordSizeAndRateThenOpensATransferProject) {
-  const Session member = login("13800000001", "abc123");
+  const Session member = session("13800000001", "abc123");
   // 2004: 20000 held at 9 % with a dividend, so the ceiling is 9 + 2 + 1.
   struct Case {
     sys::Value dic;
@@ -96,7 +61,7 @@ TEST_F(TransferCommandsTest, OfferChecksPasswordSizeAndRateThenOpensATransferPro
   };
   for (const auto& c : cases) EXPECT_EQ(send(c.dic), c.code) << c.dic.dump();
 
-  const Session unverified = login("13900000002", "test2016");
+  const Session unverified = session("13900000002", "test2016");
   EXPECT_EQ(send(offer(unverified, 2004, "300", "0.120000")), 9);
 
   ASSERT_EQ(send(offer(member, 2004, "300", "0.120000")), 0);
@@ -111,13 +76,13 @@ TEST_F(TransferCommandsTest, OfferChecksPasswordSizeAndRateThenOpensATransferPro
                                            {"sts", 51},
                                            {"page", 1},
                                            {"size", 10}});
-  ASSERT_EQ(returnCode(transferring), 0);
+  ASSERT_EQ(codeOf(transferring), 0);
   bool listed = false;
   for (std::size_t i = 2; i < transferring.answer->size(); ++i) {
     listed = listed || (*transferring.answer)[i]["projectId"] == 2004;
   }
   EXPECT_TRUE(listed);
-  const Session other = login("15800000003", "haldren88");
+  const Session other = session("15800000003", "haldren88");
   Exchange initiated = sandbox.command("userInitiateProjectList", 6140,
                                        {{"token", other.token},
                                         {"userId", other.userId},
@@ -127,7 +92,7 @@ TEST_F(TransferCommandsTest, OfferChecksPasswordSizeAndRateThenOpensATransferPro
                                         {"page", 1},
                                         {"size", 30},
                                         {"projectType", "2"}});
-  ASSERT_EQ(returnCode(initiated), 0);
+  ASSERT_EQ(codeOf(initiated), 0);
   ASSERT_EQ(initiated.answer->size(), 3u);
   const sys::Value& project = (*initiated.answer)[2];
   EXPECT_EQ(project["projectName"], "Corvix 稳盈四号的转让");
