@@ -15,13 +15,13 @@
 // character (and the backslash) written as a backslash-u escape.
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "CircleMoments.h"
 #include "CommandRegistry.h"
 #include "Ledger.h"
+#include "Paging.h"
 #include "ProjectCatalogue.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/PercentEscape.h"
@@ -36,7 +36,6 @@ constexpr int kNoSuchProject = 15;
 constexpr int kBadParameter = 16;
 constexpr int kContentRefused = 1013;
 
-constexpr std::int64_t kMaxPageSize = 100;
 constexpr std::size_t kMaxContentCharacters = 500;
 constexpr std::size_t kMaxLabelCharacters = 100;
 constexpr int kLastType = 18;
@@ -44,16 +43,6 @@ constexpr int kLastType = 18;
 // The moment's texts, in the order the answers carry them.
 constexpr const char* kTextKeys[] = {"title", "content", "key1",   "key2",
                                      "key3",  "value1",  "value2", "value3"};
-
-[[noreturn]] void badSeed(const std::string& what) {
-  throw std::runtime_error("seed file: " + what);
-}
-
-std::string compact(const sys::Value& value) {
-  auto text = sys::JsonText::writeCompact(value);
-  if (!text) throw std::runtime_error("value cannot be written as JSON");
-  return *text;
-}
 
 void seedCircle(SandboxStore& store, const sys::Value& seed) {
   Database& db = store.database();
@@ -89,7 +78,7 @@ void seedCircle(SandboxStore& store, const sys::Value& seed) {
           "VALUES (?, ?, ?, ?, ?)",
           {momentId->get<std::int64_t>(), sys::integerValue(*userId),
            sys::integerValue(record.value("projectId", sys::Value(0))), *shareTime,
-           compact(record)});
+           compactJson(record)});
     }
   }
 }
@@ -171,20 +160,6 @@ std::size_t characters(const std::string& text) {
   return count;
 }
 
-}  // namespace
-
-namespace circle {
-
-std::optional<Page> pageOf(const sys::Value& secondDic) {
-  Page page;
-  if (const sys::Value* number = sys::find(secondDic, "page")) {
-    page.number = sys::integerValue(*number);
-  }
-  if (const sys::Value* size = sys::find(secondDic, "size")) page.size = sys::integerValue(*size);
-  if (page.number < 1 || page.size < 1 || page.size > kMaxPageSize) return std::nullopt;
-  return page;
-}
-
 // The moment's row: its author and the texts with their escapes.
 sys::Value momentRow(SandboxStore& store, std::int64_t momentId, std::int64_t userId,
                      const std::string& shareTime, const sys::Value& record) {
@@ -205,6 +180,18 @@ sys::Value momentRow(SandboxStore& store, std::int64_t momentId, std::int64_t us
   return row;
 }
 
+}  // namespace
+
+namespace circle {
+
+void appendMomentRows(SandboxStore& store, Statement& rows, sys::Value& result) {
+  while (rows.step()) {
+    auto record = sys::JsonText::read(rows.text(3));
+    if (!record) throw DatabaseError("a stored moment is malformed");
+    result.push_back(momentRow(store, rows.integer(0), rows.integer(1), rows.text(2), *record));
+  }
+}
+
 }  // namespace circle
 
 namespace {
@@ -215,7 +202,7 @@ namespace {
 sys::Value momentsList(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
-  auto page = circle::pageOf(request.secondDic);
+  auto page = pageOf(request.secondDic);
   if (!page) return answer(kBadParameter);
 
   Database& db = request.store.database();
@@ -228,13 +215,8 @@ sys::Value momentsList(CommandRequest& request) {
   sys::Value result = answer(0, sys::Value::object());
   auto rows = db.query(std::string("SELECT momentId, userId, shareTime, record ") + kVisible +
                            "ORDER BY shareTime DESC, momentId DESC LIMIT ?2 OFFSET ?3",
-                       {*member, page->size, (page->number - 1) * page->size});
-  while (rows.step()) {
-    auto record = sys::JsonText::read(rows.text(3));
-    if (!record) throw DatabaseError("a stored moment is malformed");
-    result.push_back(
-        circle::momentRow(request.store, rows.integer(0), rows.integer(1), rows.text(2), *record));
-  }
+                       {*member, page->size, page->offset()});
+  circle::appendMomentRows(request.store, rows, result);
   result[1]["number"] = result.size() - 2;
   result[1]["totalNumber"] = total;
   return result;
@@ -282,7 +264,7 @@ sys::Value shareMoment(CommandRequest& request) {
   Database& db = request.store.database();
   Transaction transaction(db);
   db.run("INSERT INTO moments (userId, projectId, shareTime, record) VALUES (?, ?, ?, ?)",
-         {*member, projectId, ledger::timeText(), compact(record)});
+         {*member, projectId, ledger::timeText(), compactJson(record)});
   const std::int64_t momentId = db.lastInsertId();
   transaction.commit();
   sys::Value created = sys::Value::object();

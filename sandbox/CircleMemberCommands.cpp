@@ -19,6 +19,7 @@
 
 #include "CircleMoments.h"
 #include "CommandRegistry.h"
+#include "Paging.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/PercentEscape.h"
 
@@ -55,10 +56,6 @@ std::optional<std::int64_t> idAt(const sys::Value& secondDic, const char* key) {
   const std::int64_t id = sys::integerValue(*value);
   if (id <= 0) return std::nullopt;
   return id;
-}
-
-bool exists(SandboxStore& store, std::int64_t userId) {
-  return store.database().query("SELECT 1 FROM members WHERE userId = ?", {userId}).step();
 }
 
 bool follows(SandboxStore& store, std::int64_t follower, std::int64_t followed) {
@@ -98,21 +95,16 @@ std::optional<std::int64_t> listOwner(const CommandRequest& request) {
 sys::Value userMomentsList(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
-  auto page = circle::pageOf(request.secondDic);
+  auto page = pageOf(request.secondDic);
   if (!page) return answer(kBadParameter);
   const std::int64_t author = idAt(request.secondDic, "shareId").value_or(*member);
-  if (!exists(request.store, author)) return answer(kNoSuchMember);
+  if (!request.store.memberExists(author)) return answer(kNoSuchMember);
   sys::Value result = answer(0);
   auto rows = request.store.database().query(
       "SELECT momentId, userId, shareTime, record FROM moments WHERE userId = ? "
       "ORDER BY shareTime DESC, momentId DESC LIMIT ? OFFSET ?",
-      {author, page->size, (page->number - 1) * page->size});
-  while (rows.step()) {
-    auto record = sys::JsonText::read(rows.text(3));
-    if (!record) throw DatabaseError("a stored moment is malformed");
-    result.push_back(
-        circle::momentRow(request.store, rows.integer(0), rows.integer(1), rows.text(2), *record));
-  }
+      {author, page->size, page->offset()});
+  circle::appendMomentRows(request.store, rows, result);
   return result;
 }
 
@@ -122,14 +114,14 @@ sys::Value userMomentsList(CommandRequest& request) {
 sys::Value subscribeList(CommandRequest& request) {
   auto owner = listOwner(request);
   if (!owner) return answer(kBadParameter);
-  auto page = circle::pageOf(request.secondDic);
+  auto page = pageOf(request.secondDic);
   if (!page) return answer(kBadParameter);
-  if (!exists(request.store, *owner)) return answer(kNoSuchMember);
+  if (!request.store.memberExists(*owner)) return answer(kNoSuchMember);
   sys::Value result = answer(0, sys::Value::object());
   auto rows = request.store.database().query(
       "SELECT followedId FROM follows WHERE followerId = ? ORDER BY since, rowid "
       "LIMIT ? OFFSET ?",
-      {*owner, page->size, (page->number - 1) * page->size});
+      {*owner, page->size, page->offset()});
   while (rows.step()) result.push_back(memberRow(request.store, rows.integer(0)));
   result[1]["number"] = result.size() - 2;
   return result;
@@ -141,14 +133,14 @@ sys::Value subscribeList(CommandRequest& request) {
 sys::Value subscribedList(CommandRequest& request) {
   auto owner = listOwner(request);
   if (!owner) return answer(kBadParameter);
-  auto page = circle::pageOf(request.secondDic);
+  auto page = pageOf(request.secondDic);
   if (!page) return answer(kBadParameter);
-  if (!exists(request.store, *owner)) return answer(kNoSuchMember);
+  if (!request.store.memberExists(*owner)) return answer(kNoSuchMember);
   sys::Value result = answer(0);
   auto rows = request.store.database().query(
       "SELECT followerId FROM follows WHERE followedId = ? ORDER BY since, rowid "
       "LIMIT ? OFFSET ?",
-      {*owner, page->size, (page->number - 1) * page->size});
+      {*owner, page->size, page->offset()});
   while (rows.step()) {
     const std::int64_t fan = rows.integer(0);
     sys::Value row = memberRow(request.store, fan);
@@ -165,7 +157,7 @@ sys::Value changeFollow(CommandRequest& request, bool follow) {
   if (!member) return answer(kSessionExpired);
   auto other = idAt(request.secondDic, "shareUserId");
   if (!other || *other == *member) return answer(kBadParameter);
-  if (!exists(request.store, *other)) return answer(kNoSuchMember);
+  if (!request.store.memberExists(*other)) return answer(kNoSuchMember);
   Database& db = request.store.database();
   Transaction transaction(db);
   if (follow) {
@@ -194,7 +186,7 @@ sys::Value isSubscribeUser(CommandRequest& request) {
   if (!member) return answer(kSessionExpired);
   auto other = idAt(request.secondDic, "shareUserId");
   if (!other) return answer(kBadParameter);
-  if (!exists(request.store, *other)) return answer(kNoSuchMember);
+  if (!request.store.memberExists(*other)) return answer(kNoSuchMember);
   return answer(0, {{"isSubscribe", follows(request.store, *member, *other) ? 1 : 0}});
 }
 

@@ -9,6 +9,7 @@
 #include "AccountStore.h"
 #include "CommandRegistry.h"
 #include "Ledger.h"
+#include "Paging.h"
 #include "ProjectCatalogue.h"
 #include "platform/foundation/Settings.h"
 
@@ -28,38 +29,6 @@ constexpr int kWrongPayPassword = 1012;
 constexpr int kCharOne = '1';
 constexpr int kBalance = '1';    // amountType: pays from the balance
 constexpr int kLoanFunds = '0';  // amountType: pays from loan funds
-
-constexpr std::int64_t kMaxPageSize = 100;
-
-struct Page {
-  std::int64_t number = 1;
-  std::int64_t size = 10;
-};
-
-// `page` from 1 and `size` from 1 to 100; absent ones take 1 and 10.
-std::optional<Page> pageOf(const sys::Value& secondDic) {
-  Page page;
-  if (const sys::Value* number = sys::find(secondDic, "page")) {
-    page.number = sys::integerValue(*number);
-  }
-  if (const sys::Value* size = sys::find(secondDic, "size")) page.size = sys::integerValue(*size);
-  if (page.number < 1 || page.size < 1 || page.size > kMaxPageSize) return std::nullopt;
-  return page;
-}
-
-// [header, {"number": rows in this page, "totalNumber": rows of the query},
-// rows of the page...]: the rows start at element 2.
-sys::Value pagedAnswer(const std::vector<sys::Value>& rows, const Page& page) {
-  sys::Value result = answer(0, sys::Value::object());
-  const auto first = static_cast<std::size_t>((page.number - 1) * page.size);
-  for (std::size_t i = first; i < rows.size() && i < first + static_cast<std::size_t>(page.size);
-       ++i) {
-    result.push_back(rows[i]);
-  }
-  result[1]["number"] = result.size() - 2;
-  result[1]["totalNumber"] = rows.size();
-  return result;
-}
 
 // secondDic: token, userId, shareType, [shareId], sts, page, size,
 // [projectType]. The member's own holdings only: a shareId naming another

@@ -16,6 +16,16 @@
 
 namespace sandbox {
 
+std::string compactJson(const sys::Value& value) {
+  auto text = sys::JsonText::writeCompact(value);
+  if (!text) throw std::runtime_error("value cannot be written as JSON");
+  return *text;
+}
+
+void badSeed(const std::string& what) {
+  throw std::runtime_error("seed file: " + what);
+}
+
 namespace {
 constexpr int kSchemaVersion = 1;
 constexpr int kPasswordIterations = 10000;
@@ -39,20 +49,10 @@ std::string randomHex(std::size_t bytes) {
   return hex(reinterpret_cast<const unsigned char*>(buffer.data()), bytes);
 }
 
-std::string compact(const sys::Value& value) {
-  auto text = sys::JsonText::writeCompact(value);
-  if (!text) throw std::runtime_error("value cannot be written as JSON");
-  return *text;
-}
-
 sys::Value parse(const std::string& text) {
   auto value = sys::JsonText::read(text);
   if (!value) throw DatabaseError("stored JSON is malformed");
   return *value;
-}
-
-[[noreturn]] void badSeed(const std::string& what) {
-  throw std::runtime_error("seed file: " + what);
 }
 
 std::map<std::string, StoreExtension>& extensions() {
@@ -212,7 +212,7 @@ void SandboxStore::seed(const sys::Value& seed, const std::filesystem::path& see
     db_.run(
         "INSERT INTO members (userId, mobileNbr, passwordSalt, passwordHash, profile) "
         "VALUES (?, ?, ?, ?, ?)",
-        {userId, mobile, salt, hashDigest(md5UpperHex(password), salt), compact(profile)});
+        {userId, mobile, salt, hashDigest(md5UpperHex(password), salt), compactJson(profile)});
     if (const sys::Value* tokens = sys::find(member, "tokens")) {
       if (!tokens->is_array()) badSeed(where + ": \"tokens\" must be an array");
       for (const auto& token : *tokens) {
@@ -224,7 +224,8 @@ void SandboxStore::seed(const sys::Value& seed, const std::filesystem::path& see
     }
     if (const sys::Value* fund = sys::find(member, "accountFund")) {
       if (!fund->is_object()) badSeed(where + ": \"accountFund\" must be an object");
-      db_.run("INSERT INTO accountFunds (userId, record) VALUES (?, ?)", {userId, compact(*fund)});
+      db_.run("INSERT INTO accountFunds (userId, record) VALUES (?, ?)",
+              {userId, compactJson(*fund)});
     }
   }
 
@@ -242,7 +243,7 @@ void SandboxStore::seed(const sys::Value& seed, const std::filesystem::path& see
            requiredInteger(project, "sts", where),
            initiator ? SqlValue(static_cast<std::int64_t>(sys::integerValue(*initiator)))
                      : SqlValue(nullptr),
-           compact(project)});
+           compactJson(project)});
     }
   }
 
@@ -250,7 +251,7 @@ void SandboxStore::seed(const sys::Value& seed, const std::filesystem::path& see
     if (!figures->is_object()) badSeed("\"figures\" must be an object");
     for (const auto& [name, value] : figures->items()) {
       db_.run("INSERT INTO figures (name, value) VALUES (?, ?)",
-              {name, value.is_structured() ? compact(value) : value.dump()});
+              {name, value.is_structured() ? compactJson(value) : value.dump()});
     }
   }
 }
@@ -287,7 +288,7 @@ std::int64_t SandboxStore::createMember(const std::string& mobileNbr, const std:
   db_.run(
       "INSERT INTO members (userId, mobileNbr, passwordSalt, passwordHash, profile) "
       "VALUES (?, ?, ?, ?, ?)",
-      {userId, mobileNbr, salt, hashDigest(digest, salt), compact(profile)});
+      {userId, mobileNbr, salt, hashDigest(digest, salt), compactJson(profile)});
   return userId;
 }
 
@@ -335,7 +336,7 @@ void SandboxStore::updateMemberProfile(std::int64_t userId, const sys::Value& fi
   if (!statement.step()) return;
   sys::Value profile = parse(statement.text(0));
   for (const auto& [key, value] : fields.items()) profile[key] = value;
-  db_.run("UPDATE members SET profile = ? WHERE userId = ?", {compact(profile), userId});
+  db_.run("UPDATE members SET profile = ? WHERE userId = ?", {compactJson(profile), userId});
 }
 
 std::string SandboxStore::issueToken(std::int64_t userId, std::int64_t lifetimeSeconds) {

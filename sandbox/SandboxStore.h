@@ -48,6 +48,12 @@ using store::Transaction;
 
 class SandboxStore;
 
+// Helpers of the areas' tables and seeds: a value as one line of JSON, as the
+// records are stored (throws when it cannot be written), and the error of a
+// malformed seed ("seed file: " and what is wrong).
+std::string compactJson(const sys::Value& value);
+[[noreturn]] void badSeed(const std::string& what);
+
 struct StoreExtension {
   std::string name;
   int version = 1;
