@@ -13,45 +13,13 @@
 
 #include <unistd.h>
 
+#include "Utf8.h"
 #include "circle/AddressBookViewController.h"
 #include "circle/RegisteredContactsStore.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Value.h"
 
 namespace {
-
-// The first character of valid UTF-8 text as a code point.
-std::optional<char32_t> firstCodePoint(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  const auto c = static_cast<unsigned char>(text[0]);
-  std::size_t length = c < 0x80         ? 1
-                       : (c >> 5) == 6  ? 2
-                       : (c >> 4) == 14 ? 3
-                       : (c >> 3) == 30 ? 4
-                                        : 0;
-  if (length == 0 || length > text.size()) return std::nullopt;
-  char32_t point = length == 1 ? c : c & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[k]);
-    if ((next >> 6) != 2) return std::nullopt;
-    point = (point << 6) | (next & 0x3F);
-  }
-  return point;
-}
-
-bool validUtf8(std::string_view text) {
-  while (!text.empty()) {
-    const auto c = static_cast<unsigned char>(text[0]);
-    std::size_t length = c < 0x80         ? 1
-                         : (c >> 5) == 6  ? 2
-                         : (c >> 4) == 14 ? 3
-                         : (c >> 3) == 30 ? 4
-                                          : 0;
-    if (length == 0 || length > text.size() || !firstCodePoint(text)) return false;
-    text.remove_prefix(length);
-  }
-  return true;
-}
 
 std::int64_t nextOwner = 1;
 
@@ -70,12 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using haldren::AddressBookViewController;
   const std::string text(reinterpret_cast<const char*>(data), size);
 
-  if (validUtf8(text)) {
+  if (fuzztext::wellFormed(text)) {
     const std::string key = AddressBookViewController::sectionKey(text);
     const bool letter = key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z';
     if (!letter && key != AddressBookViewController::kOtherKey) std::abort();
-    const auto first = firstCodePoint(text);
-    const bool ideograph = first && *first >= 0x4E00 && *first <= 0x9FFF;
+    const auto first = fuzztext::firstCharacter(text);
+    const bool ideograph = first && first->point >= 0x4E00 && first->point <= 0x9FFF;
     if (AddressBookViewController::IsChinese(text) != ideograph) std::abort();
   }
   const std::string number = AddressBookViewController::cleanNumber(text);

@@ -10,42 +10,16 @@
 #include <string>
 #include <string_view>
 
+#include "Utf8.h"
 #include "platform/services/ChatRecords.h"
 #include "platform/services/ImHistory.h"
 
 namespace {
 
-// Well-formed UTF-8 as the service delivers it: no overlong forms, no
-// surrogates, nothing past U+10FFFF.
-bool validUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t length = c < 0x80         ? 1
-                         : (c >> 5) == 6  ? 2
-                         : (c >> 4) == 14 ? 3
-                         : (c >> 3) == 30 ? 4
-                                          : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    char32_t point = length == 1 ? c : c & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next >> 6) != 2) return false;
-      point = (point << 6) | (next & 0x3F);
-    }
-    static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (point < least[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-      return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
 // A text as the service delivers it: UTF-8 (bytes that are not become "?").
 std::string utf8Text(FuzzedDataProvider& input, std::size_t most = 64) {
   std::string text = input.ConsumeRandomLengthString(most);
-  if (!validUtf8(text)) {
+  if (!fuzztext::wellFormed(text)) {
     for (char& c : text) {
       if (static_cast<unsigned char>(c) >= 0x80) c = '?';
     }
@@ -97,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sent.text = utf8Text(input, 4096);
 
   const std::string summary = services::chatMessageSummary(sent);
-  expect(validUtf8(summary));
+  expect(fuzztext::wellFormed(summary));
   if (sent.contentKind == services::ChatContentKind::Text) expect(summary == sent.text);
 
   services::ImHistory history{std::filesystem::path()};

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "Utf8.h"
 #include "circle/CircleCell.h"
 #include "circle/CircleSupport.h"
 #include "circle/ShowOffFigures.h"
@@ -17,24 +18,6 @@
 #include "shell/CircleModel.h"
 
 namespace {
-
-bool validUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto c = static_cast<unsigned char>(text[i]);
-    std::size_t length = c < 0x80         ? 1
-                         : (c >> 5) == 6  ? 2
-                         : (c >> 4) == 14 ? 3
-                         : (c >> 3) == 30 ? 4
-                                          : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
-    }
-    i += length;
-  }
-  return true;
-}
 
 // A figure or title as a member may see it.
 void checkShown(const std::string& text) {
@@ -50,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const sys::Value answer = sys::Value::parse(text, nullptr, false);
   if (answer.is_discarded()) return 0;
-  const bool textIsUtf8 = validUtf8(text);
+  const bool textIsUtf8 = fuzztext::wellFormed(text);
   for (const auto& row : haldren::CircleSupport::rowsFrom(answer, 2)) {
     if (!row.is_object()) continue;
     haldren::CircleModel moment;
@@ -58,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double height = haldren::CircleCell::heightForMoment(moment, 320);
     if (!std::isfinite(height) || height < haldren::CircleCell::kBaseHeight) std::abort();
     const std::string shown = haldren::CircleSupport::decoded(moment.content());
-    if (textIsUtf8 && !validUtf8(shown)) std::abort();
+    if (textIsUtf8 && !fuzztext::wellFormed(shown)) std::abort();
 
     const auto figures = haldren::ShowOffFigures::forProject(moment);
     if (figures.type && (*figures.type < 1 || *figures.type > 18)) std::abort();
