@@ -1,5 +1,7 @@
 #include "Paging.h"
 
+#include <limits>
+
 #include "CommandRegistry.h"
 
 namespace sandbox {
@@ -14,6 +16,9 @@ std::optional<Page> pageOf(const sys::Value& secondDic) {
   }
   if (const sys::Value* size = sys::find(secondDic, "size")) page.size = sys::integerValue(*size);
   if (page.number < 1 || page.size < 1 || page.size > kMaxPageSize) return std::nullopt;
+  // Rows before the page must be countable: a page past that is asked by no
+  // client and would wrap the offset around.
+  if (page.number > std::numeric_limits<std::int64_t>::max() / kMaxPageSize) return std::nullopt;
   return page;
 }
 

@@ -208,6 +208,10 @@ TEST_F(ProjectCommandsTest, TheSquarePagesThroughEveryProjectWithoutASession) {
   EXPECT_EQ(seen.front(), 2027) << "newest first";
   EXPECT_EQ(std::set<long long>(seen.begin(), seen.end()).size(), 27u);
   EXPECT_EQ(codeOf(sandbox->command("grandProjectList", 6109, {{"page", 0}, {"size", 10}})), 16);
+  // A page whose first row cannot be counted is refused, not wrapped around.
+  EXPECT_EQ(codeOf(sandbox->command("grandProjectList", 6109,
+                                    {{"page", "9223372036854775807"}, {"size", 100}})),
+            16);
 
   // Every product line and every state the cells tell apart is there.
   std::set<std::string> lines;
