@@ -97,14 +97,11 @@ void addToFigure(SandboxStore& store, std::int64_t userId, const std::string& na
   store.database().run(
       "INSERT INTO accountFunds (userId, record) VALUES (?, ?) "
       "ON CONFLICT(userId) DO UPDATE SET record = excluded.record",
-      {userId, *sys::JsonText::writeCompact(record)});
+      {userId, compactJson(record)});
 }
 
 bool post(SandboxStore& store, const Movement& movement) {
   if (balance(store, movement.userId) + movement.balanceDelta < 0) return false;
-  if (movement.balanceDelta != 0) {
-    addToFigure(store, movement.userId, "ownAmount", movement.balanceDelta);
-  }
   std::string time = movement.orderTime.value_or(timeText());
   sys::Value row = sys::Value::object();
   row["orderType"] = std::to_string(movement.orderType);
@@ -115,11 +112,17 @@ bool post(SandboxStore& store, const Movement& movement) {
   if (movement.extra.is_object()) {
     for (const auto& [key, value] : movement.extra.items()) row[key] = value;
   }
+  // Written out before anything moves: a row that cannot be written (a text
+  // from a request that is not UTF-8) leaves the figures as they were.
+  const std::string record = compactJson(row);
+  if (movement.balanceDelta != 0) {
+    addToFigure(store, movement.userId, "ownAmount", movement.balanceDelta);
+  }
   store.database().run(
       "INSERT INTO fundFlows (userId, orderType, amountCents, orderTime, projectId, projectType, "
       "record) VALUES (?, ?, ?, ?, ?, ?, ?)",
       {movement.userId, static_cast<std::int64_t>(movement.orderType), movement.amountCents, time,
-       movement.projectId, movement.projectType, *sys::JsonText::writeCompact(row)});
+       movement.projectId, movement.projectType, record});
   return true;
 }
 
