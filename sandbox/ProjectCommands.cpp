@@ -12,6 +12,7 @@
 #include "Paging.h"
 #include "ProjectCatalogue.h"
 #include "platform/foundation/Settings.h"
+#include "projects/ProjectText.h"
 
 namespace sandbox {
 namespace {
@@ -191,27 +192,14 @@ sys::Value projectDetail(CommandRequest& request) {
 // The least bid and the step of a product line, in cents: the controlLine
 // figure for lines 1, 3, 5 and 6, the settings for the others.
 std::pair<std::int64_t, std::int64_t> bidLimits(SandboxStore& store, int projectType) {
-  const char* leastKey = nullptr;
-  const char* unitKey = nullptr;
-  switch (projectType) {
-    case 1:
-      leastKey = "qvdInvestLeast", unitKey = "qvdInvestUnit";
-      break;
-    case 3:
-      leastKey = "vzqInvestLeast", unitKey = "vzqInvestUnit";
-      break;
-    case 5:
-    case 6:
-      leastKey = "wkxInvestLeast", unitKey = "wkxInvestUnit";
-      break;
-    default: {
-      const auto& settings = sys::Settings::current();
-      return {settings.otherInvestLeast * 100, settings.otherInvestUnit * 100};
-    }
+  const auto keys = haldren::projecttext::bidLimitKeys(projectType);
+  if (!keys) {
+    const auto& settings = sys::Settings::current();
+    return {settings.otherInvestLeast * 100, settings.otherInvestUnit * 100};
   }
   const sys::Value limits = store.figure("controlLine").value_or(sys::Value::object());
-  const sys::Value* least = sys::find(limits, leastKey);
-  const sys::Value* unit = sys::find(limits, unitKey);
+  const sys::Value* least = sys::find(limits, keys->least);
+  const sys::Value* unit = sys::find(limits, keys->unit);
   return {least ? sys::integerValue(*least) * 100 : 0, unit ? sys::integerValue(*unit) * 100 : 0};
 }
 

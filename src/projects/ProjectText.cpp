@@ -115,30 +115,29 @@ std::optional<std::int64_t> moneyCents(const sys::Value& amount) {
   return negative ? -cents : cents;
 }
 
+std::optional<BidLimitKeys> bidLimitKeys(long long projectType) {
+  switch (projectType) {
+    case 1:
+      return BidLimitKeys{"qvdInvestLeast", "qvdInvestUnit"};
+    case 3:
+      return BidLimitKeys{"vzqInvestLeast", "vzqInvestUnit"};
+    case 5:
+    case 6:
+      return BidLimitKeys{"wkxInvestLeast", "wkxInvestUnit"};
+    default:
+      return std::nullopt;
+  }
+}
+
 std::optional<BidLimits> bidLimits(long long projectType) {
   auto stored = sys::UserDefaults::standard().objectForKey("controlLine");
   const sys::Value* limits = stored ? sys::at(*stored, 1) : nullptr;
   if (!limits || !limits->is_object()) return std::nullopt;
-  const char* leastKey = nullptr;
-  const char* unitKey = nullptr;
-  switch (projectType) {
-    case 1:
-      leastKey = "qvdInvestLeast", unitKey = "qvdInvestUnit";
-      break;
-    case 3:
-      leastKey = "vzqInvestLeast", unitKey = "vzqInvestUnit";
-      break;
-    case 5:
-    case 6:
-      leastKey = "wkxInvestLeast", unitKey = "wkxInvestUnit";
-      break;
-    default:
-      break;
-  }
+  const auto keys = bidLimitKeys(projectType);
   BidLimits result;
-  if (leastKey) {
-    const sys::Value* least = sys::find(*limits, leastKey);
-    const sys::Value* unit = sys::find(*limits, unitKey);
+  if (keys) {
+    const sys::Value* least = sys::find(*limits, keys->least);
+    const sys::Value* unit = sys::find(*limits, keys->unit);
     if (!least || !unit) return std::nullopt;
     result.least = *least;
     result.unit = *unit;
