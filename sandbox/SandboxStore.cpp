@@ -10,7 +10,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/crypto/Hex.h"
 #include "platform/crypto/Md5.h"
+#include "platform/crypto/PasswordDigest.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
 
@@ -28,25 +30,13 @@ void badSeed(const std::string& what) {
 
 namespace {
 constexpr int kSchemaVersion = 1;
-constexpr int kPasswordIterations = 10000;
-
-std::string hex(const unsigned char* bytes, std::size_t size) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(size * 2);
-  for (std::size_t i = 0; i < size; ++i) {
-    out.push_back(digits[bytes[i] >> 4]);
-    out.push_back(digits[bytes[i] & 15]);
-  }
-  return out;
-}
 
 std::string randomHex(std::size_t bytes) {
   std::string buffer(bytes, '\0');
   if (RAND_bytes(reinterpret_cast<unsigned char*>(buffer.data()), static_cast<int>(bytes)) != 1) {
     throw std::runtime_error("no random bytes");
   }
-  return hex(reinterpret_cast<const unsigned char*>(buffer.data()), bytes);
+  return crypto::lowerHex(buffer);
 }
 
 sys::Value parse(const std::string& text) {
@@ -390,14 +380,9 @@ std::int64_t SandboxStore::now() {
 }
 
 std::string SandboxStore::hashPassword(const std::string& digest, const std::string& salt) {
-  unsigned char out[32];
-  if (PKCS5_PBKDF2_HMAC(digest.data(), static_cast<int>(digest.size()),
-                        reinterpret_cast<const unsigned char*>(salt.data()),
-                        static_cast<int>(salt.size()), kPasswordIterations, EVP_sha256(),
-                        sizeof out, out) != 1) {
-    throw std::runtime_error("password hashing failed");
-  }
-  return hex(out, sizeof out);
+  std::string hash = crypto::PasswordDigest::derive(digest, salt);
+  if (hash.empty()) throw std::runtime_error("password hashing failed");
+  return hash;
 }
 
 std::string SandboxStore::tokenHash(const std::string& token) {
@@ -406,7 +391,7 @@ std::string SandboxStore::tokenHash(const std::string& token) {
   if (EVP_Digest(token.data(), token.size(), out, &size, EVP_sha256(), nullptr) != 1) {
     throw std::runtime_error("token hashing failed");
   }
-  return hex(out, size);
+  return crypto::lowerHex(out, size);
 }
 
 }  // namespace sandbox

@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include "platform/crypto/Hex.h"
+
 namespace crypto {
 
 std::array<std::uint8_t, 16> md5(std::string_view bytes) {
@@ -13,15 +15,8 @@ std::array<std::uint8_t, 16> md5(std::string_view bytes) {
 }
 
 std::string md5Hex(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
   const auto digest = md5(bytes);
-  std::string text;
-  text.reserve(32);
-  for (std::uint8_t byte : digest) {
-    text.push_back(kHex[byte >> 4]);
-    text.push_back(kHex[byte & 0x0f]);
-  }
-  return text;
+  return lowerHex(digest.data(), digest.size());
 }
 
 }  // namespace crypto

@@ -7,24 +7,17 @@
 #include <array>
 #include <stdexcept>
 
+#include "platform/crypto/Hex.h"
+
 namespace crypto {
 
 namespace {
 
 constexpr int kIterations = 10000;
 
-std::string hex(const unsigned char* bytes, std::size_t size) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(size * 2);
-  for (std::size_t i = 0; i < size; ++i) {
-    text.push_back(kHex[bytes[i] >> 4]);
-    text.push_back(kHex[bytes[i] & 15]);
-  }
-  return text;
-}
+}  // namespace
 
-std::string derive(std::string_view password, const std::string& salt) {
+std::string PasswordDigest::derive(std::string_view password, std::string_view salt) {
   std::array<unsigned char, 32> out{};
   if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
                         reinterpret_cast<const unsigned char*>(salt.data()),
@@ -32,10 +25,8 @@ std::string derive(std::string_view password, const std::string& salt) {
                         static_cast<int>(out.size()), out.data()) != 1) {
     return {};
   }
-  return hex(out.data(), out.size());
+  return lowerHex(out.data(), out.size());
 }
-
-}  // namespace
 
 PasswordDigest PasswordDigest::make(std::string_view password) {
   std::array<unsigned char, 16> bytes{};
@@ -43,7 +34,7 @@ PasswordDigest PasswordDigest::make(std::string_view password) {
     throw std::runtime_error("no random bytes for a salt");
   }
   PasswordDigest made;
-  made.salt = hex(bytes.data(), bytes.size());
+  made.salt = lowerHex(bytes.data(), bytes.size());
   made.digest = derive(password, made.salt);
   return made;
 }

@@ -15,6 +15,9 @@ struct PasswordDigest {
   static PasswordDigest make(std::string_view password);
   // Whether `password` gives `digest` under `salt` (compared in constant time).
   bool matches(std::string_view password) const;
+  // The digest of `password` under `salt` (its text's bytes), or "" when the
+  // library fails.
+  static std::string derive(std::string_view password, std::string_view salt);
 };
 
 }  // namespace crypto
