@@ -1,35 +1,47 @@
-// Messages through the local message history: any message the service can
-// deliver (texts, names and ids as UTF-8, any numbers, picture and voice
-// bytes) is stored and read back field for field, under its owner and
-// conversation only; its summary line is what its kind shows.
+// Messages through the local message history: any message a peer can send
+// (texts, names and ids of any bytes, any numbers, picture and voice bytes)
+// is stored and read back field for field, under its owner and conversation
+// only; a text that is not UTF-8 comes back with U+FFFD in place of its
+// ill-formed bytes rather than being lost; its summary line is what its kind
+// shows.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "Utf8.h"
+#include "platform/foundation/Utf8.h"
 #include "platform/services/ChatRecords.h"
 #include "platform/services/ImHistory.h"
 
 namespace {
 
-// A text as the service delivers it: UTF-8 (bytes that are not become "?").
+// A text as a peer may send it: any bytes.
 std::string utf8Text(FuzzedDataProvider& input, std::size_t most = 64) {
-  std::string text = input.ConsumeRandomLengthString(most);
-  if (!fuzztext::wellFormed(text)) {
-    for (char& c : text) {
-      if (static_cast<unsigned char>(c) >= 0x80) c = '?';
-    }
-  }
-  return text;
+  return input.ConsumeRandomLengthString(most);
 }
 
-void expect(bool holds) {
-  if (!holds) std::abort();
+// What the history gives back for a text: the same text when it is UTF-8,
+// U+FFFD in place of what is not.
+std::string kept(const std::string& text) {
+  const std::string repaired = sys::repairedUtf8(text);
+  if (!fuzztext::wellFormed(repaired)) std::abort();
+  if (fuzztext::wellFormed(text) && repaired != text) std::abort();
+  return repaired;
 }
+
+// A property that must hold; a crash report names the one that did not.
+#define EXPECT_HOLDS(condition)                                        \
+  do {                                                                 \
+    if (!(condition)) {                                                \
+      std::fprintf(stderr, "fuzz_im: %s does not hold\n", #condition); \
+      std::abort();                                                    \
+    }                                                                  \
+  } while (false)
 
 }  // namespace
 
@@ -71,46 +83,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sent.text = utf8Text(input, 4096);
 
   const std::string summary = services::chatMessageSummary(sent);
-  expect(fuzztext::wellFormed(summary));
-  if (sent.contentKind == services::ChatContentKind::Text) expect(summary == sent.text);
+  if (sent.contentKind == services::ChatContentKind::Text) EXPECT_HOLDS(summary == sent.text);
 
   services::ImHistory history{std::filesystem::path()};
   const std::string conversation = sent.targetId.empty() ? "c" : sent.targetId;
   history.insert("owner", conversation, sent);
-  expect(history.count("owner", conversation) == 1);
-  expect(!history.message("someone else", conversation, sent.messageId));
+  EXPECT_HOLDS(history.count("owner", conversation) == 1);
+  EXPECT_HOLDS(!history.message("someone else", conversation, sent.messageId));
 
   const auto read = history.message("owner", conversation, sent.messageId);
-  expect(read.has_value());
-  expect(read->messageId == sent.messageId);
-  expect(read->contentKind == sent.contentKind);
-  expect(read->status == sent.status);
-  expect(read->timestamp == sent.timestamp);
-  expect(read->received == sent.received);
-  expect(read->sender.has_value() == sent.sender.has_value());
+  EXPECT_HOLDS(read.has_value());
+  EXPECT_HOLDS(read->messageId == sent.messageId);
+  EXPECT_HOLDS(read->contentKind == sent.contentKind);
+  EXPECT_HOLDS(read->status == sent.status);
+  EXPECT_HOLDS(read->timestamp == sent.timestamp);
+  EXPECT_HOLDS(read->received == sent.received);
+  EXPECT_HOLDS(read->sender.has_value() == sent.sender.has_value());
   if (sent.sender) {
-    expect(read->sender->userName == sent.sender->userName);
-    expect(read->sender->nickname == sent.sender->nickname);
+    EXPECT_HOLDS(read->sender->userName == kept(sent.sender->userName));
+    EXPECT_HOLDS(read->sender->nickname == kept(sent.sender->nickname));
   }
-  expect(read->conversationKind == sent.conversationKind);
-  expect(read->targetId == sent.targetId);
-  expect(read->targetGroup.has_value() == sent.targetGroup.has_value());
+  EXPECT_HOLDS(read->conversationKind == sent.conversationKind);
+  EXPECT_HOLDS(read->targetId == kept(sent.targetId));
+  EXPECT_HOLDS(read->targetGroup.has_value() == sent.targetGroup.has_value());
   if (sent.targetGroup) {
-    expect(read->targetGroup->groupId == sent.targetGroup->groupId);
-    expect(read->targetGroup->name == sent.targetGroup->name);
-    expect(read->targetGroup->owner == sent.targetGroup->owner);
+    EXPECT_HOLDS(read->targetGroup->groupId == kept(sent.targetGroup->groupId));
+    EXPECT_HOLDS(read->targetGroup->name == kept(sent.targetGroup->name));
+    EXPECT_HOLDS(read->targetGroup->owner == kept(sent.targetGroup->owner));
   }
-  expect(read->played == sent.played);
-  expect(read->text == sent.text);
-  expect(read->imageWidth == sent.imageWidth && read->imageHeight == sent.imageHeight);
-  expect(read->voiceDuration == sent.voiceDuration);
-  expect(read->eventType == sent.eventType);
-  expect(read->eventDescription == sent.eventDescription);
-  expect(read->customData == sent.customData);
-  expect(read->imageData == sent.imageData);
-  expect(read->thumbnailData == sent.thumbnailData);
-  expect(read->voiceData == sent.voiceData);
-  expect(history.remove("owner", conversation, sent.messageId));
-  expect(history.count("owner", conversation) == 0);
+  EXPECT_HOLDS(read->played == sent.played);
+  EXPECT_HOLDS(read->text == kept(sent.text));
+  EXPECT_HOLDS(read->imageWidth == sent.imageWidth && read->imageHeight == sent.imageHeight);
+  EXPECT_HOLDS(read->voiceDuration == sent.voiceDuration);
+  EXPECT_HOLDS(read->eventType == sent.eventType);
+  EXPECT_HOLDS(read->eventDescription == kept(sent.eventDescription));
+  EXPECT_HOLDS(read->customData == kept(sent.customData));
+  EXPECT_HOLDS(read->imageData == sent.imageData);
+  EXPECT_HOLDS(read->thumbnailData == sent.thumbnailData);
+  EXPECT_HOLDS(read->voiceData == sent.voiceData);
+  EXPECT_HOLDS(history.remove("owner", conversation, sent.messageId));
+  EXPECT_HOLDS(history.count("owner", conversation) == 0);
   return 0;
 }

@@ -41,6 +41,26 @@ inline bool isValidUtf8(std::string_view text) {
   return true;
 }
 
+// `text` with every ill-formed sequence replaced by U+FFFD.
+inline std::string repairedUtf8(std::string_view text) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  std::string out;
+  out.reserve(text.size());
+  int32_t i = 0;
+  while (i < length) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+  }
+  return out;
+}
+
 // 0-15 for a hex digit of either case, -1 for anything else.
 inline int hexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -3,6 +3,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Utf8.h"
 #include "platform/foundation/Value.h"
 #include "platform/store/Database.h"
 
@@ -119,11 +120,24 @@ std::string ImHistory::record(const ChatMessage& message) const {
   value["eventType"] = message.eventType;
   value["eventDescription"] = message.eventDescription;
   value["custom"] = message.customData;
+  if (auto written = sys::JsonText::writeCompact(value)) return *written;
+  // A text that is not UTF-8 (a peer's) cannot be written as it is: the
+  // message is kept with U+FFFD in its place rather than lost.
+  for (auto& field : value) {
+    if (field.is_string()) field = sys::repairedUtf8(field.get<std::string>());
+    if (!field.is_object()) continue;
+    for (auto& inner : field) {
+      if (inner.is_string()) inner = sys::repairedUtf8(inner.get<std::string>());
+    }
+  }
   return sys::JsonText::writeCompact(value).value_or("{}");
 }
 
-ChatMessage ImHistory::read(const std::string& text) const {
+ChatMessage ImHistory::read(const std::string& messageId, const std::string& text) const {
   ChatMessage message;
+  // The row's own key, byte for byte: the record's copy may have had its
+  // text repaired on the way in.
+  message.messageId = messageId;
   auto value = sys::JsonText::read(text);
   if (!value) return message;
   const sys::Value& v = *value;
@@ -132,7 +146,6 @@ ChatMessage ImHistory::read(const std::string& text) const {
     const sys::Value* found = sys::find(v, key);
     return found ? static_cast<std::int64_t>(sys::integerValue(*found)) : 0;
   };
-  message.messageId = str("id");
   message.contentKind = static_cast<ChatContentKind>(num("kind"));
   message.status = static_cast<int>(num("status"));
   message.timestamp = num("time");
@@ -248,11 +261,12 @@ std::vector<ChatMessage> ImHistory::page(const std::string& owner,
   if (limit <= 0) return out;
   // The offset is walked in the index alone; only the page's rows are read.
   auto statement = db_->query(
-      "SELECT record FROM messages WHERE seq IN (SELECT seq FROM messages WHERE owner = ? AND "
+      "SELECT messageId, record FROM messages WHERE seq IN (SELECT seq FROM messages WHERE owner = "
+      "? AND "
       "conversationId = ? ORDER BY seq DESC LIMIT ? OFFSET ?) ORDER BY seq DESC",
       {owner, conversationId, static_cast<std::int64_t>(limit),
        static_cast<std::int64_t>(offset < 0 ? 0 : offset)});
-  while (statement.step()) out.push_back(read(statement.text(0)));
+  while (statement.step()) out.push_back(read(statement.text(0), statement.text(1)));
   return out;
 }
 
@@ -267,10 +281,11 @@ std::optional<ChatMessage> ImHistory::message(const std::string& owner,
                                               const std::string& conversationId,
                                               const std::string& messageId) {
   auto statement = db_->query(
-      "SELECT record FROM messages WHERE owner = ? AND conversationId = ? AND messageId = ?",
+      "SELECT messageId, record FROM messages WHERE owner = ? AND conversationId = ? AND "
+      "messageId = ?",
       {owner, conversationId, messageId});
   if (!statement.step()) return std::nullopt;
-  return read(statement.text(0));
+  return read(statement.text(0), statement.text(1));
 }
 
 bool ImHistory::remove(const std::string& owner, const std::string& conversationId,

@@ -62,7 +62,8 @@ class ImHistory {
 
  private:
   std::string record(const ChatMessage& message) const;
-  ChatMessage read(const std::string& record) const;
+  // A stored message: its id (the row's key) and its record.
+  ChatMessage read(const std::string& messageId, const std::string& record) const;
   void saveMedia(const ChatMessage& message);
   void loadMedia(ChatMessage& message) const;
   void removeMedia(const std::string& messageId);

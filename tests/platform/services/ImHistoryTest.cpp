@@ -1,0 +1,60 @@
+// The local message history: what goes in comes back out, under its owner.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/services/ImHistory.h"
+
+namespace {
+
+using services::ChatMessage;
+using services::ImHistory;
+
+ChatMessage textMessage(const std::string& id, const std::string& text) {
+  ChatMessage message;
+  message.messageId = id;
+  message.contentKind = services::ChatContentKind::Text;
+  message.targetId = "13900000002";
+  message.text = text;
+  message.sender = services::ChatUser{};
+  message.sender->userName = "13800000001";
+  message.sender->nickname = "小河";
+  return message;
+}
+
+TEST(ImHistoryTest, AMessageIsReadBackAsStoredAndOnlyByItsOwner) {
+  ImHistory history{std::filesystem::path()};
+  history.insert("13800000001", "13900000002", textMessage("m1", "你好 \"quoted\" \\ end"));
+  const auto read = history.message("13800000001", "13900000002", "m1");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->text, "你好 \"quoted\" \\ end");
+  EXPECT_EQ(read->sender->nickname, "小河");
+  EXPECT_FALSE(history.message("13900000002", "13900000002", "m1"));
+}
+
+TEST(ImHistoryTest, ATextThatIsNotUtf8IsKeptWithReplacementCharacters) {
+  // A peer's text with a stray byte and a cut-off character: the message
+  // must not vanish from the history.
+  ImHistory history{std::filesystem::path()};
+  history.insert("13800000001", "13900000002",
+                 textMessage("m2", std::string("ok\xff") + "\xe4\xbd"));
+  const auto read = history.message("13800000001", "13900000002", "m2");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->messageId, "m2");
+  EXPECT_EQ(read->contentKind, services::ChatContentKind::Text);
+  EXPECT_EQ(read->text, "ok\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(read->sender->userName, "13800000001");
+
+  // An id that is not UTF-8 still finds the message, its id and its picture.
+  ChatMessage picture = textMessage(std::string("m3\xff"), "");
+  picture.contentKind = services::ChatContentKind::Image;
+  picture.imageData = "PNG bytes";
+  history.insert("13800000001", "13900000002", picture);
+  const auto again = history.message("13800000001", "13900000002", "m3\xff");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->messageId, "m3\xff");
+  EXPECT_EQ(again->imageData, "PNG bytes");
+  EXPECT_EQ(history.latest("13800000001", "13900000002")->messageId, "m3\xff");
+}
+
+}  // namespace
