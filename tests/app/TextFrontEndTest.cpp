@@ -306,6 +306,34 @@ TEST_F(TextFrontEndTest, SwipeUpLoadsMoreAndSwipeDownRefreshes) {
   EXPECT_EQ(screensIn(printed), 1);
 }
 
+// Two lists side by side as a two-page screen holds them, the second one a
+// page to the right, out of sight: the swipe drags the list on screen.
+TEST_F(TextFrontEndTest, SwipeDragsTheListOnScreenNotOneOutOfSight) {
+  launchReturning();
+  auto screen = std::make_shared<PagedScreen>();
+  sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(screen, false); });
+  drain();
+  ui::Rect aside = screen->view()->bounds();
+  aside.origin.x = aside.size.width;
+  auto hidden = std::make_shared<PagedScreen::RowsTable>(aside);
+  int hiddenMore = 0;
+  int hiddenPulls = 0;
+  sys::RunLoop::main().turn([&] {
+    hidden->createRefreshView();
+    hidden->setUpBlock([&] { ++hiddenMore; });
+    hidden->setPullBlock([&] { ++hiddenPulls; });
+    screen->view()->addSubview(hidden);
+    hidden->reloadData();
+  });
+  drain();
+  std::string printed = run("swipe up");
+  EXPECT_EQ(screen->more, 1) << printed;
+  printed = run("swipe down");
+  EXPECT_EQ(screen->pulls, 1) << printed;
+  EXPECT_EQ(hiddenMore, 0);
+  EXPECT_EQ(hiddenPulls, 0);
+}
+
 // The SMS composer shows like a screen and is answered with sms.
 TEST_F(TextFrontEndTest, SmsAnswersTheOpenComposer) {
   using services::MessageComposeResult;
