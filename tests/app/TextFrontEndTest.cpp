@@ -395,6 +395,46 @@ TEST_F(TextFrontEndTest, ImVerbsDeliverAnotherMembersMessages) {
   EXPECT_EQ(voices[0]->voiceDuration, 4);
 }
 
+// Another member makes and changes a group with the member logged in; the
+// member's device hears of every change, and refusals are printed.
+TEST_F(TextFrontEndTest, ImGroupVerbsChangeGroupsAsAnotherMember) {
+  launchReturning();
+  auto im = services::Im::installLocal();
+  ASSERT_FALSE(im->service().registerAccount("HDQ10001", "pw"));
+  im->login("HDQ10001", "pw", nullptr);
+  drain();
+  struct GroupRecorder : services::ImListener {
+    std::vector<services::ChatGroup> groups;
+    void onGroupChanged(const services::ChatGroup& group) override { groups.push_back(group); }
+  };
+  auto recorder = std::make_shared<GroupRecorder>();
+  im->addDelegate(recorder.get());
+
+  std::string printed = run("im group create 10002 周末 投资");
+  const auto made = printed.find("group ");
+  ASSERT_NE(made, std::string::npos) << printed;
+  const std::string id = printed.substr(made + 6, printed.find(' ', made + 6) - made - 6);
+  run("im group rename 10002 " + id + " 新名字");
+  run("im group add 10002 " + id + " 10003");
+  printed = run("im group remove 10003 " + id + " 10001");
+  EXPECT_NE(printed.find("the group did not change"), std::string::npos)
+      << "only the owner removes members: " << printed;
+  printed = run("im group rename 10002 nosuchgroup x");
+  EXPECT_NE(printed.find("the group did not change"), std::string::npos) << printed;
+  printed = run("im group shuffle 10002");
+  EXPECT_NE(printed.find("im group needs"), std::string::npos) << printed;
+  run("im group leave 10002 " + id);
+
+  auto group = im->service().group(id, "HDQ10001");
+  EXPECT_FALSE(group.has_value()) << "the group ends when its owner leaves";
+  ASSERT_GE(recorder->groups.size(), 3u);
+  EXPECT_EQ(recorder->groups[0].name, "周末 投资");
+  EXPECT_TRUE(recorder->groups[0].isMember);
+  EXPECT_EQ(recorder->groups[1].name, "新名字");
+  EXPECT_EQ(recorder->groups[2].members.size(), 3u);
+  im->removeDelegate(recorder.get());
+}
+
 TEST_F(TextFrontEndTest, WaitHoldsTheQueueOnTheClock) {
   launchReturning();
   out_.str("");
