@@ -255,6 +255,11 @@ sys::Value holdingRow(SandboxStore& store, const Holding& holding, const Project
   for (const auto& [key, value] : holding.record.items()) row[key] = value;
   row["investAmount"] = moneyNumber(holding.investCents);
   row["sts"] = stateOf(holding, project);
+  // In a holding's row the amounts are the member's, not the project's: what
+  // he holds (the shares his transfer page offers, what the repayment plan
+  // lists) and what of it he may still offer for transfer.
+  row["actualAmount"] = amountText(holding.investCents);
+  row["leftAmount"] = amountText(row["sts"] == kUnderReview ? 0 : holding.investCents);
   resolveTimes(row);
   if (project.initiatorId) {
     if (auto member = store.memberRecord(*project.initiatorId, false)) {

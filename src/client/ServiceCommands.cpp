@@ -2,10 +2,14 @@
 
 #include <cctype>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/Im.h"
+#include "platform/services/ImService.h"
 #include "platform/services/LocalImClient.h"
 #include "platform/services/MessageComposeViewController.h"
 #include "platform/services/Sharing.h"
@@ -28,10 +32,55 @@ std::string imUserName(const std::string& who) {
   return digits ? "HDQ" + who : who;
 }
 
+// im group create FROM NAME | rename FROM GROUP NAME | add FROM GROUP WHO |
+// remove FROM GROUP WHO | leave FROM GROUP: another member changes a group at
+// the service; its members hear of it as they would from any member.
+ServiceCommandResult runImGroup(services::LocalImClient& local, const std::string& args) {
+  static const char* usage =
+      "im group needs create FROM NAME, rename FROM GROUP NAME, add FROM GROUP WHO, "
+      "remove FROM GROUP WHO or leave FROM GROUP";
+  auto [verb, rest] = firstWord(args);
+  auto [from, what] = firstWord(rest);
+  if (from.empty() || (what.empty() && verb != "leave")) return {false, usage};
+  const std::string by = imUserName(from);
+  services::ImService& service = local.service();
+  if (verb == "create") {
+    if (!service.hasAccount(by)) service.registerAccount(by, "local-" + by);
+    services::ChatGroup created;
+    auto error = service.createGroup(by, what, {}, {by, local.deviceUser()}, created);
+    if (error) return {false, "the group was not made: " + error->description};
+    return {true, "group " + created.groupId + " made"};
+  }
+  auto [group, tail] = firstWord(what);
+  std::optional<services::ImError> error;
+  if (verb == "rename" && !tail.empty()) {
+    auto current = service.group(group, by);
+    error = service.updateGroup(by, group, tail, current ? current->description : "");
+  } else if ((verb == "add" || verb == "remove") && !tail.empty()) {
+    const std::vector<std::string> who{imUserName(tail)};
+    if (verb == "add" && !service.hasAccount(who[0]))
+      service.registerAccount(who[0], "local-" + who[0]);
+    error =
+        verb == "add" ? service.addMembers(by, group, who) : service.removeMembers(by, group, who);
+  } else if (verb == "leave" && !group.empty() && tail.empty()) {
+    error = service.leaveGroup(by, group);
+  } else {
+    return {false, usage};
+  }
+  if (error) return {false, "the group did not change: " + error->description};
+  return {true, {}};
+}
+
 // im receive FROM TEXT | im image FROM FILE | im voice FROM SECONDS: another
 // member sends to the member logged in here.
 ServiceCommandResult runIm(const std::string& args) {
   auto [verb, rest] = firstWord(args);
+  if (verb == "group") {
+    auto* local = dynamic_cast<services::LocalImClient*>(&services::Im::client());
+    if (!local) return {false, "the IM client here takes no groups from the front end"};
+    if (!local->isLoggedIn()) return {false, "nobody is logged in to IM"};
+    return runImGroup(*local, rest);
+  }
   auto [from, what] = firstWord(rest);
   if (from.empty() || what.empty()) {
     return {false, "im needs receive FROM TEXT, image FROM FILE or voice FROM SECONDS"};
@@ -106,6 +155,8 @@ std::string serviceCommandsHelp() {
          "  im receive FROM TEXT  member FROM (an id or an IM name) sends a text\n"
          "  im image FROM FILE    ... a picture file\n"
          "  im voice FROM SECONDS ... a voice of 1 to 60 seconds\n"
+         "  im group create FROM NAME | rename FROM GROUP NAME | add FROM GROUP WHO |\n"
+         "      remove FROM GROUP WHO | leave FROM GROUP   member FROM changes a group\n"
          "  share PLATFORM|cancel pick a platform on the open share panel, or close it\n";
 }
 

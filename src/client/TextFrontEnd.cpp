@@ -773,9 +773,13 @@ void TextFrontEnd::swipeVertically(bool up) {
   auto window = currentWindow();
   if (!window) return;
   const auto views = visibleViews(*window);
+  ui::Finger finger(window);
   for (auto it = views.rbegin(); it != views.rend(); ++it) {
     auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(*it);
     if (!scroll || scroll->isPagingEnabled() || !scroll->isScrollEnabled()) continue;
+    // A list on a page scrolled out of sight (the other page of a two-page
+    // screen) is in the tree but out of a finger's reach.
+    if (!finger.landing(scroll)) continue;
     const double height = scroll->bounds().size.height;
     if (up) {
       // Past the end of the content: what a member does for the next page.

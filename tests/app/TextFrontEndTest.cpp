@@ -307,6 +307,34 @@ TEST_F(TextFrontEndTest, SwipeUpLoadsMoreAndSwipeDownRefreshes) {
   EXPECT_EQ(screensIn(printed), 1);
 }
 
+// Two lists side by side as a two-page screen holds them, the second one a
+// page to the right, out of sight: the swipe drags the list on screen.
+TEST_F(TextFrontEndTest, SwipeDragsTheListOnScreenNotOneOutOfSight) {
+  launchReturning();
+  auto screen = std::make_shared<PagedScreen>();
+  sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(screen, false); });
+  drain();
+  ui::Rect aside = screen->view()->bounds();
+  aside.origin.x = aside.size.width;
+  auto hidden = std::make_shared<PagedScreen::RowsTable>(aside);
+  int hiddenMore = 0;
+  int hiddenPulls = 0;
+  sys::RunLoop::main().turn([&] {
+    hidden->createRefreshView();
+    hidden->setUpBlock([&] { ++hiddenMore; });
+    hidden->setPullBlock([&] { ++hiddenPulls; });
+    screen->view()->addSubview(hidden);
+    hidden->reloadData();
+  });
+  drain();
+  std::string printed = run("swipe up");
+  EXPECT_EQ(screen->more, 1) << printed;
+  printed = run("swipe down");
+  EXPECT_EQ(screen->pulls, 1) << printed;
+  EXPECT_EQ(hiddenMore, 0);
+  EXPECT_EQ(hiddenPulls, 0);
+}
+
 // The SMS composer shows like a screen and is answered with sms.
 TEST_F(TextFrontEndTest, SmsAnswersTheOpenComposer) {
   using services::MessageComposeResult;
@@ -411,6 +439,46 @@ TEST_F(TextFrontEndTest, ImVerbsDeliverAnotherMembersMessages) {
   EXPECT_EQ(texts[0]->text, "你好 朋友");
   ASSERT_EQ(voices.size(), 1u);
   EXPECT_EQ(voices[0]->voiceDuration, 4);
+}
+
+// Another member makes and changes a group with the member logged in; the
+// member's device hears of every change, and refusals are printed.
+TEST_F(TextFrontEndTest, ImGroupVerbsChangeGroupsAsAnotherMember) {
+  launchReturning();
+  auto im = services::Im::installLocal();
+  ASSERT_FALSE(im->service().registerAccount("HDQ10001", "pw"));
+  im->login("HDQ10001", "pw", nullptr);
+  drain();
+  struct GroupRecorder : services::ImListener {
+    std::vector<services::ChatGroup> groups;
+    void onGroupChanged(const services::ChatGroup& group) override { groups.push_back(group); }
+  };
+  auto recorder = std::make_shared<GroupRecorder>();
+  im->addDelegate(recorder.get());
+
+  std::string printed = run("im group create 10002 周末 投资");
+  const auto made = printed.find("group ");
+  ASSERT_NE(made, std::string::npos) << printed;
+  const std::string id = printed.substr(made + 6, printed.find(' ', made + 6) - made - 6);
+  run("im group rename 10002 " + id + " 新名字");
+  run("im group add 10002 " + id + " 10003");
+  printed = run("im group remove 10003 " + id + " 10001");
+  EXPECT_NE(printed.find("the group did not change"), std::string::npos)
+      << "only the owner removes members: " << printed;
+  printed = run("im group rename 10002 nosuchgroup x");
+  EXPECT_NE(printed.find("the group did not change"), std::string::npos) << printed;
+  printed = run("im group shuffle 10002");
+  EXPECT_NE(printed.find("im group needs"), std::string::npos) << printed;
+  run("im group leave 10002 " + id);
+
+  auto group = im->service().group(id, "HDQ10001");
+  EXPECT_FALSE(group.has_value()) << "the group ends when its owner leaves";
+  ASSERT_GE(recorder->groups.size(), 3u);
+  EXPECT_EQ(recorder->groups[0].name, "周末 投资");
+  EXPECT_TRUE(recorder->groups[0].isMember);
+  EXPECT_EQ(recorder->groups[1].name, "新名字");
+  EXPECT_EQ(recorder->groups[2].members.size(), 3u);
+  im->removeDelegate(recorder.get());
 }
 
 TEST_F(TextFrontEndTest, WaitHoldsTheQueueOnTheClock) {

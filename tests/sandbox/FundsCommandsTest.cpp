@@ -70,7 +70,7 @@ TEST_F(FundsCommandsTest, AccountFundAnswersEveryFigureOfTheMember) {
   EXPECT_EQ(figures.size(), 10u);
 
   // A member without any figures gets ten zeros, never a missing field.
-  Exchange empty = sandbox->command("accountFund", 6322, session("15800000003", "haldren88"));
+  Exchange empty = sandbox->command("accountFund", 6322, session("18600000004", "qwe456"));
   ASSERT_EQ(codeOf(empty), 0);
   EXPECT_EQ((*empty.answer)[1].size(), 10u);
   EXPECT_EQ((*empty.answer)[1]["loanAmount"], "0.00");

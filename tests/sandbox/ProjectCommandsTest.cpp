@@ -102,7 +102,19 @@ TEST_F(ProjectCommandsTest, AHoldingRowCarriesTheProjectAndTheStake) {
   EXPECT_EQ(row["investAmount"], 8000);
   EXPECT_EQ(row["realName"], "张建国") << "the borrower";
   EXPECT_EQ(row["userId"], 10004) << "the initiator";
+  // The amounts of a holding's row are the member's: held, and none left to
+  // offer once it is on offer.
+  EXPECT_EQ(row["actualAmount"], "8000");
   EXPECT_EQ(row["leftAmount"], "0");
+  const auto running =
+      rowsFrom2(sandbox->command("userParticipateProjectList", 6130, listParameters(member, 49)));
+  ASSERT_FALSE(running.empty());
+  for (const auto& held : running) {
+    SCOPED_TRACE(held["projectId"].dump());
+    const std::string amount = std::to_string(held["investAmount"].get<long long>());
+    EXPECT_EQ(held["actualAmount"], amount);
+    EXPECT_EQ(held["leftAmount"], amount);
+  }
   for (const char* key :
        {"investTime", "projectBeginTime", "projectEndTime", "raiseEndTime", "profitDate"}) {
     ASSERT_TRUE(row[key].is_string()) << key;

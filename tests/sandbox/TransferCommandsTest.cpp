@@ -101,4 +101,54 @@ TEST_F(TransferCommandsTest, OfferChecksPasswordSizeAndRateThenOpensATransferPro
   EXPECT_EQ(project["sts"], 50);
 }
 
+// The transfer project is a project like any other: another member, verified
+// and with a balance, invests in it, and the money and the holdings move.
+TEST_F(TransferCommandsTest, AnotherMemberInvestsInTheTransferProject) {
+  // 15800000003's application is approved at his next login.
+  sandbox.stop();
+  ASSERT_TRUE(sandbox.start({"--approve-real-names"}));
+  const Session member = session("13800000001", "abc123");
+  ASSERT_EQ(send(offer(member, 2004, "500", "0.120000")), 0);
+  const Session buyer = session("15800000003", "haldren88");
+  Exchange square = sandbox.command("grandProjectList", 6109, {{"page", 1}, {"size", 10}});
+  ASSERT_EQ(codeOf(square), 0);
+  long long projectId = 0;
+  for (std::size_t i = 2; i < square.answer->size(); ++i) {
+    const sys::Value& row = (*square.answer)[i];
+    if (row["projectName"] == "Corvix 稳盈四号的转让") projectId = row["projectId"];
+  }
+  ASSERT_NE(projectId, 0) << "the transfer project is on the square";
+
+  auto bid = [&](const Session& who, const std::string& amount, const std::string& password) {
+    return codeOf(sandbox.command("participateProject", 6170,
+                                  who.with({{"projectId", projectId},
+                                            {"projectType", "2"},
+                                            {"amount", amount},
+                                            {"amountType", 49},
+                                            {"drawPswd", upperMd5(password)}})));
+  };
+  EXPECT_EQ(bid(member, "100", "123456"), 14) << "his own transfer";
+  EXPECT_EQ(bid(buyer, "250", "888888"), 12) << "shares are multiples of 100";
+  EXPECT_EQ(bid(buyer, "600", "888888"), 12) << "more than is offered";
+  EXPECT_EQ(bid(buyer, "300", "123456"), 1012);
+  ASSERT_EQ(bid(buyer, "300", "888888"), 0);
+
+  Exchange funds = sandbox.command("accountFund", 6322, buyer.with());
+  ASSERT_EQ(codeOf(funds), 0);
+  EXPECT_EQ((*funds.answer)[1]["ownAmount"], "19700.00");
+  EXPECT_EQ((*funds.answer)[1]["totalInvest"], "300.00");
+  Exchange detail = sandbox.command("projectDetail", 6120,
+                                    buyer.with({{"projectType", "2"}, {"projectId", projectId}}));
+  ASSERT_EQ(codeOf(detail), 0);
+  EXPECT_EQ((*detail.answer)[1]["actualAmount"], "300");
+  EXPECT_EQ((*detail.answer)[1]["leftAmount"], "200");
+  Exchange holdings =
+      sandbox.command("userParticipateProjectList", 6130,
+                      buyer.with({{"shareType", 48}, {"sts", 50}, {"page", 1}, {"size", 10}}));
+  ASSERT_EQ(codeOf(holdings), 0);
+  ASSERT_GE(holdings.answer->size(), 3u);
+  EXPECT_EQ((*holdings.answer)[2]["projectId"], projectId) << "the newest holding first";
+  EXPECT_EQ((*holdings.answer)[2]["investAmount"], 300);
+}
+
 }  // namespace

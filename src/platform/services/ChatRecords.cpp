@@ -1,6 +1,10 @@
 #include "platform/services/ChatRecords.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
+
+#include "platform/ui/Image.h"
 
 namespace services {
 
@@ -41,6 +45,21 @@ std::string chatMessageSummary(const ChatMessage& message) {
     default:
       return "";
   }
+}
+
+std::string imageThumbnail(const std::string& imageData) {
+  auto picture = ui::Image::fromData(imageData);
+  if (!picture) return {};
+  picture = picture->normalized();
+  const double width = picture->pixelWidth();
+  const double height = picture->pixelHeight();
+  const double longer = std::max(width, height);
+  if (longer > kThumbnailSide) {
+    const double factor = kThumbnailSide / longer;
+    picture = picture->scaledTo(
+        {std::max(1.0, std::round(width * factor)), std::max(1.0, std::round(height * factor))});
+  }
+  return picture->jpegData(0.7);
 }
 
 }  // namespace services

@@ -91,6 +91,12 @@ struct ChatMessage {
   static std::shared_ptr<ChatMessage> voiceMessage(std::string voiceData, int seconds);
 };
 
+// The thumbnail the service keeps beside a picture it carries: the picture
+// fitted into kThumbnailSide pixels on its longer side (never enlarged), as a
+// JPEG. Empty for data that is not a PNG or JPEG picture.
+inline constexpr int kThumbnailSide = 200;
+std::string imageThumbnail(const std::string& imageData);
+
 using ChatMessagePtr = std::shared_ptr<ChatMessage>;
 
 // The summary text of a message the conversation list shows.

@@ -315,6 +315,9 @@ void LocalImClient::sendMessage(const std::string& conversationId, const ChatMes
   message->received = false;
   message->status = kChatStatusSending;
   message->sender = myInfo();
+  if (message->contentKind == ChatContentKind::Image && message->thumbnailData.empty()) {
+    message->thumbnailData = imageThumbnail(message->imageData);
+  }
   if (row) {
     message->conversationKind = row->kind;
     message->targetId = row->targetId;
@@ -480,9 +483,7 @@ bool LocalImClient::receiveText(const std::string& from, const std::string& text
 }
 
 bool LocalImClient::receiveImage(const std::string& from, const std::string& imageData) {
-  auto message = ChatMessage::imageMessage(imageData);
-  message->thumbnailData = imageData;
-  return receiveAs(from, message);
+  return receiveAs(from, ChatMessage::imageMessage(imageData));
 }
 
 bool LocalImClient::receiveVoice(const std::string& from, int seconds) {

@@ -9,6 +9,7 @@
 #include "ServicesFixture.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/services/LocalImClient.h"
+#include "platform/ui/Image.h"
 
 namespace {
 
@@ -291,6 +292,50 @@ TEST_F(ImChatTest, TheFrontEndsReceiveVerbsDeliverTextPictureAndVoiceFromAnother
   EXPECT_EQ(history[1]->imageData, "PNGDATA");
   EXPECT_EQ(history[2]->text, "hi");
   EXPECT_FALSE(bob->receiveText("HDQ2", "self")) << "nobody receives from themselves";
+}
+
+// The service keeps a thumbnail of every picture it carries: the picture
+// fitted into 200 pixels on its longer side, never enlarged. The sender's own
+// row has it too; data that is no picture has none and the row falls back on
+// the data itself.
+TEST_F(ImChatTest, PicturesTravelWithAThumbnailFittedInto200Pixels) {
+  struct Case {
+    int width, height;
+    int thumbWidth, thumbHeight;
+  };
+  const Case cases[] = {{800, 400, 200, 100}, {300, 900, 67, 200}, {50, 30, 50, 30}};
+  auto toBob = open(*alice, 1, "HDQ2");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const std::string png =
+        ui::Image::filled({double(c.width), double(c.height)}, 200, 40, 40)->pngData();
+    auto sent = ChatMessage::imageMessage(png);
+    alice->sendMessage(toBob.conversationId(), sent);
+    sys::RunLoop::main().drain();
+    auto got = page(*bob, "HDQ1_1", 0, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0]->imageData, png) << "the picture itself is untouched";
+    std::string thumb;
+    bob->fetchThumbnail(got[0], [&](const std::string& data, const std::string&,
+                                    const std::optional<ImError>&) { thumb = data; });
+    sys::RunLoop::main().drain();
+    auto small = ui::Image::fromData(thumb);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->pixelWidth(), c.thumbWidth);
+    EXPECT_EQ(small->pixelHeight(), c.thumbHeight);
+    EXPECT_EQ(sent->thumbnailData, thumb) << "the sender's row has the same thumbnail";
+  }
+
+  EXPECT_TRUE(bob->receiveImage("HDQ7", "PNGDATA"));
+  sys::RunLoop::main().drain();
+  auto odd = page(*bob, "HDQ7_1", 0, 1);
+  ASSERT_EQ(odd.size(), 1u);
+  EXPECT_TRUE(odd[0]->thumbnailData.empty());
+  std::string data;
+  bob->fetchThumbnail(odd[0], [&](const std::string& d, const std::string&,
+                                  const std::optional<ImError>&) { data = d; });
+  sys::RunLoop::main().drain();
+  EXPECT_EQ(data, "PNGDATA");
 }
 
 }  // namespace
