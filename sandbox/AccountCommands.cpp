@@ -178,15 +178,20 @@ sys::Value userInfo(CommandRequest& request) {
 
 // secondDic: mobileNbr, password (MD5 hex), userName (escaped), loginIp,
 // loginMac, registerType, machineType, phoneVerifyCode (type 1), referenceId.
-// Creates the member as a new member starts; element 1: token and userId.
+// The number and the nickname must be nobody's. Creates the member as a new
+// member starts; element 1: token and userId.
 sys::Value registerMember(CommandRequest& request) {
   const std::string mobile = text(request.secondDic, "mobileNbr");
   const std::string digest = text(request.secondDic, "password");
   const std::string nickname = unescaped(request.secondDic, "userName");
-  if (!account::isMobileNumber(mobile) || !isDigest(digest) || nickname.empty()) {
+  if (!account::isMobileNumber(mobile) || !isDigest(digest) || nickname.empty() ||
+      nickname.size() > account::kMaxNickname) {
     return answer(kBadInput);
   }
   if (request.store.memberIdByMobile(mobile)) return answer(kMemberExists);
+  // The nickname is not asked beforehand: the server refuses another
+  // member's here, as a rename does.
+  if (account::nicknameTaken(request.store, nickname)) return answer(kMemberExists);
   if (!account::codeMatches(request.store, mobile, kRegistrationCode,
                             text(request.secondDic, "phoneVerifyCode"))) {
     return answer(kWrongCode);

@@ -106,6 +106,14 @@ bool isMobileNumber(const std::string& text) {
   return true;
 }
 
+bool nicknameTaken(SandboxStore& store, const std::string& nickname,
+                   std::optional<std::int64_t> except) {
+  return store.database()
+      .query("SELECT 1 FROM members WHERE json_extract(profile, '$.userName') = ? AND userId <> ?",
+             {nickname, except.value_or(-1)})
+      .step();
+}
+
 void setApproveRealNames(bool approve) {
   approveRealNames = approve;
 }

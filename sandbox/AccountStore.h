@@ -12,7 +12,9 @@
 //
 // Seed (sandbox/seed/account.json): "drawPasswords": [{"userId", "drawPassword"}]
 // with the payment passwords in plain text.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "SandboxStore.h"
@@ -37,6 +39,13 @@ bool checkDrawPassword(SandboxStore& store, std::int64_t userId, const std::stri
 
 // A number the server takes: 11 digits beginning with 1.
 bool isMobileNumber(const std::string& text);
+
+// The longest nickname kept, in bytes of UTF-8.
+inline constexpr std::size_t kMaxNickname = 30;
+// Whether a member other than `except` goes by `nickname`: a nickname names
+// one member, at registration as at a rename.
+bool nicknameTaken(SandboxStore& store, const std::string& nickname,
+                   std::optional<std::int64_t> except = std::nullopt);
 
 // The sandbox switch `--approve-real-names`: a real-name application under
 // review (isCheck 50) is approved (49) the next time the member's record is

@@ -50,10 +50,7 @@ sys::Value parameterCheck(CommandRequest& request) {
     if (!account::isMobileNumber(*text)) return answer(kBadInput);
     taken = request.store.memberIdByMobile(*text).has_value();
   } else if (type == 1) {
-    taken =
-        request.store.database()
-            .query("SELECT 1 FROM members WHERE json_extract(profile, '$.userName') = ?", {*text})
-            .step();
+    taken = account::nicknameTaken(request.store, *text);
   } else {
     return answer(kBadInput);
   }

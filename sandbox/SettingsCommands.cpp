@@ -2,6 +2,7 @@
 // the avatar of the member's record, and the feedback messages.
 #include <string>
 
+#include "AccountStore.h"
 #include "CommandRegistry.h"
 #include "shell/GetDeviceIPAdress.h"
 
@@ -12,7 +13,6 @@ constexpr int kSessionExpired = 1;
 constexpr int kNicknameTaken = 4;
 constexpr int kBadInput = 16;
 constexpr int kContentRefused = 1013;
-constexpr std::size_t kMaxNickname = 30;
 constexpr std::size_t kMaxQuestion = 2000;
 
 // A free text the client sends percent-escaped, decoded; absent when
@@ -51,16 +51,12 @@ sys::Value userInfoReset(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
   auto nickname = unescaped(request.secondDic, "userName");
-  if (!nickname || nickname->empty() || nickname->size() > kMaxNickname) return answer(kBadInput);
+  if (!nickname || nickname->empty() || nickname->size() > account::kMaxNickname) {
+    return answer(kBadInput);
+  }
   // A nickname names one member: another member's is refused even when the
   // client skipped (or raced) its availability check.
-  if (request.store.database()
-          .query("SELECT 1 FROM members WHERE json_extract(profile, '$.userName') = ? AND "
-                 "userId <> ?",
-                 {*nickname, *member})
-          .step()) {
-    return answer(kNicknameTaken);
-  }
+  if (account::nicknameTaken(request.store, *nickname, *member)) return answer(kNicknameTaken);
   sys::Value fields = sys::Value::object();
   fields["userName"] = *nickname;
   for (const char* key : {"marital", "address", "educate", "industry", "occupation", "income"}) {

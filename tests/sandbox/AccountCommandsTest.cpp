@@ -220,9 +220,10 @@ TEST_F(AccountCommandsTest, ApprovalSwitchApprovesTheApplicationOnTheNextRead) {
 
 TEST_F(AccountCommandsTest, RegistrationCreatesAMemberWhoseTokenWorks) {
   const std::string mobile = "13700000009";
-  auto registration = [&](const std::string& nickname, const std::string& sms) {
+  auto registration = [&](const std::string& nickname, const std::string& sms,
+                          const std::string& number = "13700000009") {
     return run("register", 6003,
-               {{"mobileNbr", mobile},
+               {{"mobileNbr", number},
                 {"password", upperMd5("newbie1")},
                 {"userName", nickname},
                 {"loginIp", "0.0.0.0"},
@@ -249,6 +250,27 @@ TEST_F(AccountCommandsTest, RegistrationCreatesAMemberWhoseTokenWorks) {
   Exchange nickname =
       run("parameterCheck", 6079, {{"parameter", "%E5%B0%8F%E7%BA%A2"}, {"type", 1}});
   EXPECT_EQ((*nickname.answer)[1]["isavailable"], 0);
+
+  // A nickname names one member: the server refuses one that is taken, or
+  // longer than it keeps, whatever the code; the code stays good.
+  const std::string other = "13700000010";
+  const std::string otherSms = smsCode(other, 1);
+  const struct {
+    const char* nickname;
+    int returnCode;
+  } refused[] = {
+      {"%E5%B0%8F%E7%BA%A2", 4},                                 // 小红, registered above
+      {"%E6%8A%95%E8%B5%84%E8%BE%BE%E4%BA%BA", 4},               // 投资达人, a seed member's
+      {"abcdefghijabcdefghijabcdefghij1", 16},                   // 31 bytes
+      {"%E5%B0%8F%E7%BA%A2%E5%B0%8F%E7%BA%A2%E5%B0%8F%E7%BA%A2"  // 33 bytes
+       "%E5%B0%8F%E7%BA%A2%E5%B0%8F%E7%BA%A2%E5%B0%8F",
+       16},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.nickname);
+    EXPECT_EQ(codeOf(registration(c.nickname, otherSms, other)), c.returnCode);
+  }
+  EXPECT_EQ(codeOf(registration("abcdefghijabcdefghijabcdefghij", otherSms, other)), 0);
 }
 
 TEST_F(AccountCommandsTest, NumberChangeNeedsTheCodeOfTheNewNumber) {

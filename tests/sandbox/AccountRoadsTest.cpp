@@ -36,6 +36,26 @@ class AccountRoadsTest : public sandboxtest::AccountRoadsFixture {
     ASSERT_TRUE(drive::tap(step->nextBtn()));
   }
 
+  // The change road from its first step on top: the current password, the
+  // new one twice, "修改成功", and the member on the tab's root.
+  void changePassword(int pswdType, const std::string& oldPassword,
+                      const std::string& newPassword) {
+    auto step1 = std::dynamic_pointer_cast<haldren::ChangePasswordViewController>(topScreen());
+    ASSERT_TRUE(step1) << screenText();
+    EXPECT_EQ(step1->pswdType(), pswdType);
+    retype(step1->oldPassword(), oldPassword);
+    ASSERT_TRUE(drive::tap(step1->nextBtn()));
+    auto step2 = std::dynamic_pointer_cast<haldren::NextViewController>(topScreen());
+    ASSERT_TRUE(step2) << screenText();
+    retype(step2->fristPassword(), newPassword);
+    retype(step2->repeatNewPassword(), newPassword);
+    tapUntil(step2->submitBtn(), [&] { return alertShown(); });
+    ASSERT_EQ(topAlertText(), "|修改成功");
+    ASSERT_TRUE(drive::tapAlertButton("OK"));
+    advance(1);
+    EXPECT_EQ(showingNavigation()->viewControllers().size(), 1u) << screenText();
+  }
+
   int passwordReset(const std::string& mobile, int pswdType, const std::string& oldPassword,
                     const std::string& newPassword) {
     auto& defaults = sys::UserDefaults::standard();
@@ -91,6 +111,46 @@ TEST_F(AccountRoadsTest, PaymentPasswordSetOnTheFinancingRoadThenChanged) {
   advance(60);
 }
 
+// The settings' two password rows, walked as a member walks them: a payment
+// password set (the member has none), then changed on the page the same row
+// opens once the Mine tab has reloaded the record; the login password changed.
+TEST_F(AccountRoadsTest, SettingsSetAndChangeThePaymentPasswordAndChangeTheLoginPassword) {
+  logInOnTheLoginScreen("13900000002", "test2016");
+  ASSERT_TRUE(openSettings());
+  ASSERT_TRUE(drive::tapText("支付密码")) << screenText();
+  auto step = std::dynamic_pointer_cast<haldren::DrawingPswdViewController>(topScreen());
+  ASSERT_TRUE(step) << screenText();
+  EXPECT_FALSE(step->isFinancing());
+  passSmsStep(step);
+  auto form = std::dynamic_pointer_cast<haldren::PayViewController>(topScreen());
+  ASSERT_TRUE(form) << screenText();
+  retype(form->payPswdView()->textField(), "135790");
+  retype(form->repeatPswdView()->textField(), "135790");
+  tapUntil(form->confirmBtn(), [&] { return alertShown(); });
+  ASSERT_EQ(topAlertText(), "交易密码设置成功|");
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  advance(1);
+  EXPECT_TRUE(std::dynamic_pointer_cast<haldren::MineViewController>(topScreen())) << screenText();
+
+  // The record now says a payment password is set: the row opens its page.
+  ASSERT_TRUE(openSettings());
+  ASSERT_TRUE(drive::tapText("支付密码")) << screenText();
+  auto page = std::dynamic_pointer_cast<haldren::ChangePayPswdViewController>(topScreen());
+  ASSERT_TRUE(page) << screenText();
+  ASSERT_TRUE(drive::tap(page->changeBtn()));
+  changePassword(2, "135790", "246802");
+  EXPECT_EQ(passwordReset("13900000002", 50, "135790", "000000"), 1012);
+
+  ASSERT_TRUE(openSettings());
+  ASSERT_TRUE(drive::tapText("登录密码")) << screenText();
+  changePassword(1, "test2016", "fresh2016");
+  EXPECT_TRUE(app()->isLogin());
+  EXPECT_FALSE(sandbox.login("13900000002", "test2016"));
+  EXPECT_TRUE(sandbox.login("13900000002", "fresh2016"));
+  EXPECT_EQ(passwordReset("13900000002", 50, "246802", "000000"), 0);
+  advance(60);
+}
+
 TEST_F(AccountRoadsTest, RealNameApplicationGoesUnderReview) {
   logInThroughSandbox("13900000002", "test2016");
   auto step = openFromOpener<haldren::GetVerifyCodeController>("GetVerifyCodeController", {});
@@ -118,10 +178,11 @@ TEST_F(AccountRoadsTest, RealNameApplicationGoesUnderReview) {
 }
 
 TEST_F(AccountRoadsTest, ForgottenPaymentPasswordIsResetAndTheShellRebuilt) {
-  logInThroughSandbox("13800000001", "abc123");
-  auto page = openFromOpener<haldren::ChangePayPswdViewController>("ChangePayPswdViewController",
-                                                                   {{"isSetDrawPswd", true}});
-  ASSERT_TRUE(page);
+  logInOnTheLoginScreen("13800000001", "abc123");
+  ASSERT_TRUE(openSettings());
+  ASSERT_TRUE(drive::tapText("支付密码")) << screenText();
+  auto page = std::dynamic_pointer_cast<haldren::ChangePayPswdViewController>(topScreen());
+  ASSERT_TRUE(page) << screenText();
   ASSERT_TRUE(drive::tap(page->forgetBtn()));
   auto step1 = std::dynamic_pointer_cast<haldren::ForgetPasswordController>(topScreen());
   ASSERT_TRUE(step1);
@@ -224,11 +285,16 @@ TEST_F(AccountRoadsTest, ForgottenLoginPasswordThenALoginWithTheNewOne) {
 }
 
 TEST_F(AccountRoadsTest, NumberChangeMovesTheAccountAndKeepsTheAvatar) {
-  logInThroughSandbox("13800000001", "abc123");
+  logInOnTheLoginScreen("13800000001", "abc123");
   auto& defaults = sys::UserDefaults::standard();
-  defaults.setString("myheadId13800000001", "http://pictures/head_image/10001.png");
-  auto first = openFromOpener<haldren::MobileViewController>("MobileViewController", {});
-  ASSERT_TRUE(first);
+  ASSERT_TRUE(openAccountPage());
+  // The Mine tab stored the avatar's address under the number.
+  const auto avatar = defaults.stringForKey("myheadId13800000001");
+  ASSERT_TRUE(avatar && !avatar->empty());
+  ASSERT_TRUE(drive::tapText("手机认证")) << screenText();
+  auto first = std::dynamic_pointer_cast<haldren::MobileViewController>(topScreen());
+  ASSERT_TRUE(first) << screenText();
+  EXPECT_TRUE(drive::isShown("13800000001"));
   ASSERT_TRUE(drive::tap(first->changeBtn()));
   auto confirm = std::dynamic_pointer_cast<haldren::ConfirmViewController>(topScreen());
   ASSERT_TRUE(confirm);
@@ -241,13 +307,58 @@ TEST_F(AccountRoadsTest, NumberChangeMovesTheAccountAndKeepsTheAvatar) {
   ASSERT_TRUE(drive::tapAlertButton("确认"));
   advance(1);
   EXPECT_EQ(defaults.stringForKey("username"), "13700000008");
-  EXPECT_EQ(defaults.stringForKey("myheadId13700000008"), "http://pictures/head_image/10001.png");
+  EXPECT_EQ(defaults.stringForKey("myheadId13700000008"), avatar);
+  EXPECT_TRUE(std::dynamic_pointer_cast<haldren::MineViewController>(topScreen())) << screenText();
 
   auto info = sandbox.command(
       "userInfo", 6030,
       {{"token", *defaults.objectForKey("token")}, {"userId", *defaults.objectForKey("userId")}});
   ASSERT_TRUE(info.answer);
   EXPECT_EQ((*info.answer)[1]["mobileNbr"], "13700000008");
+  EXPECT_FALSE(sandbox.login("13800000001", "abc123"));
+  EXPECT_TRUE(sandbox.login("13700000008", "abc123"));
+  // The account page shows the number the record now carries.
+  ASSERT_TRUE(openAccountPage());
+  EXPECT_TRUE(drive::isShown("13700000008")) << screenText();
+  advance(60);
+}
+
+// A sandbox that approves real-name applications (--approve-real-names).
+class ApprovingAccountRoadsTest : public AccountRoadsTest {
+ protected:
+  std::vector<std::string> sandboxFlags() const override { return {"--approve-real-names"}; }
+};
+
+// The account page's real-name row: the application goes under review, and
+// the Mine tab's next load of the record, approved by the sandbox, makes the
+// row read "已认证" and open the name and number read-only.
+TEST_F(ApprovingAccountRoadsTest, RealNameFromTheAccountPageIsApprovedOnTheNextRecordLoad) {
+  logInOnTheLoginScreen("13900000002", "test2016");
+  ASSERT_TRUE(openAccountPage());
+  EXPECT_TRUE(drive::isShown("未认证")) << screenText();
+  ASSERT_TRUE(drive::tapText("实名认证"));
+  auto step = std::dynamic_pointer_cast<haldren::GetVerifyCodeController>(topScreen());
+  ASSERT_TRUE(step) << screenText();
+  passSmsStep(step);
+  auto form = std::dynamic_pointer_cast<haldren::RealNameViewController>(topScreen());
+  ASSERT_TRUE(form) << screenText();
+  ASSERT_TRUE(drive::type(form->nameText(), "赵六"));
+  ASSERT_TRUE(drive::type(form->IDcardText(), "11010119900101003X"));
+  tapUntil(form->submitBtn(), [&] { return alertShown(); });
+  ASSERT_EQ(topAlertText(), "|提交成功，正在审核");
+  ASSERT_TRUE(drive::tapAlertButton("确认"));
+  advance(1);
+  EXPECT_TRUE(std::dynamic_pointer_cast<haldren::MineViewController>(topScreen())) << screenText();
+
+  ASSERT_TRUE(openAccountPage());
+  EXPECT_EQ(sys::UserDefaults::standard().objectForKey("isCheck"), sys::Value(49));
+  EXPECT_TRUE(drive::isShown("已认证")) << screenText();
+  ASSERT_TRUE(drive::tapText("实名认证"));
+  auto shown = std::dynamic_pointer_cast<haldren::RealNameViewController>(topScreen());
+  ASSERT_TRUE(shown) << screenText();
+  EXPECT_TRUE(shown->isCheck());
+  EXPECT_TRUE(drive::isShown("赵六")) << screenText();
+  EXPECT_TRUE(drive::isShown("11010119900101003X"));
   advance(60);
 }
 

@@ -40,42 +40,6 @@ class SettingsRoadTest : public sandboxtest::AccountRoadsFixture {
     return exchange.answer ? *exchange.answer : sys::Value::array();
   }
 
-  // The login screen of the logged-out Mine tab, as a member logs in.
-  void logInOnTheLoginScreen(const std::string& mobile, const std::string& password) {
-    startLoggedOut();
-    auto login = openLoginScreen();
-    ASSERT_TRUE(login);
-    ASSERT_TRUE(t::typeInto("请输入手机号", mobile)) << t::lastError();
-    ASSERT_TRUE(t::typeInto("请输入密码", password)) << t::lastError();
-    ASSERT_TRUE(t::tapText("登录"));
-    ASSERT_TRUE(waitFor([&] { return app()->isLogin(); }, 10)) << screenText();
-    // The IM account is made on this first login and logged in.
-    ASSERT_TRUE(waitFor([&] { return imClient().isLoggedIn(); }, 10));
-    drain();
-  }
-
-  // The Mine tab with its record loaded.
-  std::shared_ptr<haldren::MineViewController> mineTab() {
-    EXPECT_TRUE(t::tapText("我的")) << screenText();
-    auto mine = std::dynamic_pointer_cast<haldren::MineViewController>(topScreen());
-    EXPECT_TRUE(mine) << screenText();
-    if (!mine) return nullptr;
-    EXPECT_TRUE(waitFor([&] { return !mine->indicator()->isAnimating(); }, 10));
-    drain();
-    return mine;
-  }
-
-  // From the Mine tab through its settings button.
-  std::shared_ptr<haldren::SettingViewController> openSettings() {
-    auto mine = mineTab();
-    if (!mine) return nullptr;
-    EXPECT_TRUE(t::tap(mine->settingButton())) << t::lastError();
-    drain();
-    auto settingsScreen = std::dynamic_pointer_cast<haldren::SettingViewController>(topScreen());
-    EXPECT_TRUE(settingsScreen) << screenText();
-    return settingsScreen;
-  }
-
   static std::string stored(const std::string& key) {
     return sys::UserDefaults::standard().stringForKey(key).value_or("");
   }
