@@ -19,6 +19,10 @@
 #include "account/SubmitViewController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/LocalImClient.h"
+#include "projects/MyInvestmentViewController.h"
+#include "projects/MyProjectViewController.h"
+#include "projects/TransferViewController.h"
+#include "support/ui/TableDriver.h"
 
 namespace {
 
@@ -174,6 +178,51 @@ TEST_F(AccountRoadsTest, RealNameApplicationGoesUnderReview) {
   ASSERT_TRUE(info.answer);
   EXPECT_EQ((*info.answer)[1]["isCheck"], 50);
   EXPECT_EQ((*info.answer)[1]["realName"], "赵六");
+  advance(60);
+}
+
+// The transfer screen sends a member whose application was refused to the
+// real-name road, which ends back on the transfer screen; the screen then
+// finds the application under review.
+TEST_F(AccountRoadsTest, RealNameRoadFromTheTransferScreenEndsOnIt) {
+  logInThroughSandbox("18600000004", "qwe456");
+  sys::RunLoop::main().turn([&] { app()->sendNotification({{"type", 5}}); });
+  drain();
+  auto investments = std::dynamic_pointer_cast<haldren::MyInvestmentViewController>(topScreen());
+  ASSERT_TRUE(investments) << screenText();
+  auto running = investments->pages()[0];
+  ASSERT_TRUE(waitFor([&] { return !running->data().empty(); })) << screenText();
+  ASSERT_EQ(running->data()[0]->projectId(), 2002);
+  ASSERT_TRUE(drive::tapRow(running->tableView(), {0, 0})) << drive::listError();
+  auto page = std::dynamic_pointer_cast<haldren::MyProjectViewController>(topScreen());
+  ASSERT_TRUE(page) << screenText();
+  ASSERT_TRUE(waitFor([&] { return page->isCanTransfer(); })) << screenText();
+  ASSERT_TRUE(drive::tap(page->transferButton()));
+  auto transfer = std::dynamic_pointer_cast<haldren::TransferViewController>(topScreen());
+  ASSERT_TRUE(transfer) << screenText();
+  ASSERT_TRUE(drive::type(transfer->textField1(), "100"));
+  ASSERT_TRUE(drive::type(transfer->textField2(), "10"));
+  ASSERT_TRUE(drive::tap(transfer->checkmark()));
+  ASSERT_TRUE(drive::tap(transfer->transferBtn())) << drive::lastError();
+  ASSERT_EQ(topAlertText(), "实名认证失败|");
+  ASSERT_TRUE(drive::tapAlertButton("去认证"));
+  drain();
+  auto step = std::dynamic_pointer_cast<haldren::GetVerifyCodeController>(topScreen());
+  ASSERT_TRUE(step) << screenText();
+  EXPECT_TRUE(step->isFinancing());
+  passSmsStep(step);
+  auto form = std::dynamic_pointer_cast<haldren::RealNameViewController>(topScreen());
+  ASSERT_TRUE(form) << screenText();
+  ASSERT_TRUE(drive::type(form->nameText(), "张建国"));
+  ASSERT_TRUE(drive::type(form->IDcardText(), "440101197503030033"));
+  tapUntil(form->submitBtn(), [&] { return alertShown(); });
+  ASSERT_EQ(topAlertText(), "|提交成功，正在审核");
+  ASSERT_TRUE(drive::tapAlertButton("确认"));
+  advance(1);
+  EXPECT_EQ(topScreen(), transfer) << screenText();
+  EXPECT_EQ(sys::UserDefaults::standard().objectForKey("isCheck"), sys::Value(50));
+  ASSERT_TRUE(drive::tap(transfer->transferBtn())) << drive::lastError();
+  EXPECT_EQ(topAlertText(), "实名认证审核中|");
   advance(60);
 }
 
