@@ -60,6 +60,12 @@ void seedCircle(SandboxStore& store, const sys::Value& seed) {
       }
     }
   }
+  // The members' counts follow the follows, whatever their records said.
+  std::vector<std::int64_t> members;
+  for (auto rows = db.query("SELECT userId FROM members"); rows.step();) {
+    members.push_back(rows.integer(0));
+  }
+  for (std::int64_t userId : members) circle::recountFollows(store, userId);
   if (const sys::Value* moments = sys::find(seed, "moments")) {
     if (!moments->is_array()) badSeed("\"moments\" must be an array");
     for (const auto& moment : *moments) {
@@ -183,6 +189,16 @@ sys::Value momentRow(SandboxStore& store, std::int64_t momentId, std::int64_t us
 }  // namespace
 
 namespace circle {
+
+void recountFollows(SandboxStore& store, std::int64_t userId) {
+  Database& db = store.database();
+  auto subNum = db.query("SELECT COUNT(*) FROM follows WHERE followerId = ?", {userId});
+  auto subedNum = db.query("SELECT COUNT(*) FROM follows WHERE followedId = ?", {userId});
+  subNum.step();
+  subedNum.step();
+  store.updateMemberProfile(userId,
+                            {{"subNum", subNum.integer(0)}, {"subedNum", subedNum.integer(0)}});
+}
 
 void appendMomentRows(SandboxStore& store, Statement& rows, sys::Value& result) {
   while (rows.step()) {

@@ -64,17 +64,6 @@ bool follows(SandboxStore& store, std::int64_t follower, std::int64_t followed) 
       .step();
 }
 
-// The member's counts of follows and fans, as his record carries them.
-void recount(SandboxStore& store, std::int64_t userId) {
-  Database& db = store.database();
-  auto subNum = db.query("SELECT COUNT(*) FROM follows WHERE followerId = ?", {userId});
-  auto subedNum = db.query("SELECT COUNT(*) FROM follows WHERE followedId = ?", {userId});
-  subNum.step();
-  subedNum.step();
-  store.updateMemberProfile(userId,
-                            {{"subNum", subNum.integer(0)}, {"subedNum", subedNum.integer(0)}});
-}
-
 // A member as the follow lists show him.
 sys::Value memberRow(SandboxStore& store, std::int64_t userId) {
   const sys::Value record = store.memberRecord(userId, false).value_or(sys::Value::object());
@@ -166,8 +155,8 @@ sys::Value changeFollow(CommandRequest& request, bool follow) {
   } else {
     db.run("DELETE FROM follows WHERE followerId = ? AND followedId = ?", {*member, *other});
   }
-  recount(request.store, *member);
-  recount(request.store, *other);
+  circle::recountFollows(request.store, *member);
+  circle::recountFollows(request.store, *other);
   transaction.commit();
   return answer(0);
 }

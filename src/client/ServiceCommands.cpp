@@ -12,6 +12,7 @@
 #include "platform/services/ImService.h"
 #include "platform/services/LocalImClient.h"
 #include "platform/services/MessageComposeViewController.h"
+#include "platform/services/Sharing.h"
 
 namespace haldren {
 
@@ -106,11 +107,35 @@ ServiceCommandResult runIm(const std::string& args) {
   return {true, {}};
 }
 
+services::LocalSharingClient* localSharing() {
+  return dynamic_cast<services::LocalSharingClient*>(&services::Sharing::client());
+}
+
+// share PLATFORM | share cancel: the member's choice on the open share panel.
+ServiceCommandResult runShare(const std::string& args) {
+  auto* sharing = localSharing();
+  if (!sharing || !sharing->openPanel()) return {false, "no share panel is open"};
+  if (args == "cancel") {
+    sharing->cancelPanel();
+    return {true, {}};
+  }
+  const auto platform = services::sharePlatformNamed(args);
+  if (!platform || !sharing->pickPlatform(*platform)) {
+    return {false, "the share panel offers no \"" + args + "\""};
+  }
+  const auto& sent = sharing->sent().back();
+  std::string line = std::string("[shared to ") + services::sharePlatformName(sent.platform) +
+                     "] \"" + sent.data.text + "\" picture \"" + sent.data.imageName + "\"";
+  if (!sent.data.url.empty()) line += " link " + sent.data.url;
+  return {true, line};
+}
+
 }  // namespace
 
 std::optional<ServiceCommandResult> runServiceCommand(const std::string& command,
                                                       const std::string& args) {
   if (command == "im") return runIm(args);
+  if (command == "share") return runShare(args);
   if (command != "sms") return std::nullopt;
   using services::MessageComposeResult;
   std::optional<MessageComposeResult> result;
@@ -131,7 +156,20 @@ std::string serviceCommandsHelp() {
          "  im image FROM FILE    ... a picture file\n"
          "  im voice FROM SECONDS ... a voice of 1 to 60 seconds\n"
          "  im group create FROM NAME | rename FROM GROUP NAME | add FROM GROUP WHO |\n"
-         "      remove FROM GROUP WHO | leave FROM GROUP   member FROM changes a group\n";
+         "      remove FROM GROUP WHO | leave FROM GROUP   member FROM changes a group\n"
+         "  share PLATFORM|cancel pick a platform on the open share panel, or close it\n";
+}
+
+std::string renderServicePanels() {
+  auto* sharing = localSharing();
+  const services::SharePanel* panel = sharing ? sharing->openPanel() : nullptr;
+  if (!panel) return {};
+  std::string line =
+      "[share panel] \"" + panel->text + "\" picture \"" + panel->imageName + "\" platforms:";
+  for (auto platform : panel->platforms) {
+    line += std::string(" [") + services::sharePlatformName(platform) + "]";
+  }
+  return line + "\n";
 }
 
 }  // namespace haldren

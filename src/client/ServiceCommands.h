@@ -7,6 +7,8 @@
 //   im receive FROM TEXT   another member (FROM: a member id or an IM name)
 //   im image FROM FILE     sends a text, a picture file or a voice to the
 //   im voice FROM SECONDS  member logged in to IM
+//   share PLATFORM|cancel  picks a platform on the open share panel (by the
+//                          name the panel prints) or closes it
 //
 // The address-book permission is an alert: `alert 好` or `alert 不允许`.
 #include <optional>
@@ -25,5 +27,8 @@ std::optional<ServiceCommandResult> runServiceCommand(const std::string& command
                                                       const std::string& args);
 // The lines of the front end's help for these commands.
 std::string serviceCommandsHelp();
+// What the services show over the screen (the open share panel), one line
+// each; empty when nothing.
+std::string renderServicePanels();
 
 }  // namespace haldren

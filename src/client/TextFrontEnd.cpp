@@ -347,6 +347,7 @@ std::string TextFrontEnd::renderScreen(bool full) {
     text << '\n';
   }
   text << renderSheets();
+  text << renderServicePanels();
   return text.str();
 }
 

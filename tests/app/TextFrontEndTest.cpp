@@ -11,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/Im.h"
 #include "platform/services/MessageComposeViewController.h"
+#include "platform/services/Sharing.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -393,6 +394,51 @@ TEST_F(TextFrontEndTest, SmsAnswersTheOpenComposer) {
   }
   printed = run("sms later");
   EXPECT_NE(printed.find("sms needs send, cancel or fail"), std::string::npos) << printed;
+}
+
+// The share panel prints over the screen and is answered with share.
+TEST_F(TextFrontEndTest, ShareAnswersTheOpenSharePanel) {
+  using services::SharePlatform;
+  // Marks the text as the platform-chosen callback may.
+  struct Delegate : services::ShareDelegate {
+    void didSelectPlatform(SharePlatform, services::ShareData& data) override {
+      data.text += "，link";
+    }
+  };
+  auto sharing = services::Sharing::installLocal();
+  auto delegate = std::make_shared<Delegate>();
+  launchReturning();
+  std::string printed = run("share QQ");
+  EXPECT_NE(printed.find("no share panel is open"), std::string::npos) << printed;
+
+  auto present = [&] {
+    sys::RunLoop::main().turn([&] {
+      sharing->presentSharePanel(
+          {"", "跟对人", "icon.png", {SharePlatform::QQ, SharePlatform::SinaWeibo}}, delegate);
+    });
+    drain();
+  };
+  present();
+  printed = run("show");
+  EXPECT_NE(
+      printed.find("[share panel] \"跟对人\" picture \"icon.png\" platforms: [QQ] [Sina Weibo]"),
+      std::string::npos)
+      << printed;
+  printed = run("share Douban");
+  EXPECT_NE(printed.find("offers no \"Douban\""), std::string::npos) << printed;
+  EXPECT_TRUE(sharing->sent().empty());
+
+  printed = run("share sina weibo");
+  EXPECT_NE(printed.find("[shared to Sina Weibo] \"跟对人，link\""), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("[share panel]"), std::string::npos) << printed;
+  ASSERT_EQ(sharing->sent().size(), 1u);
+  EXPECT_EQ(sharing->sent()[0].platform, SharePlatform::SinaWeibo);
+
+  present();
+  printed = run("share cancel");
+  EXPECT_EQ(printed.find("[share panel]"), std::string::npos) << printed;
+  EXPECT_EQ(sharing->openPanel(), nullptr);
+  EXPECT_EQ(sharing->sent().size(), 1u);
 }
 
 // Another member's messages reach the member logged in to IM through im.

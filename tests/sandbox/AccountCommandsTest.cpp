@@ -9,6 +9,7 @@
 
 #include "CommandsFixture.h"
 #include "platform/crypto/Md5.h"
+#include "platform/store/Database.h"
 
 namespace {
 
@@ -60,6 +61,30 @@ TEST_F(AccountCommandsTest, CodesGoOnlyWhereTheRoadAllows) {
       EXPECT_EQ(sent.find_first_not_of("0123456789"), std::string::npos);
     }
   }
+}
+
+// A code lasts ten minutes: the final command refuses it afterwards (6),
+// and a fresh one serves.
+TEST_F(AccountCommandsTest, ExpiredCodeIsRefusedByTheFinalCommand) {
+  const std::string mobile = "13900000002";
+  auto findPassword = [&](const std::string& sms) {
+    return code("findPassword", 6005,
+                {{"mobileNbr", mobile},
+                 {"pswdType", 49},
+                 {"newPswd", crypto::md5Hex("fresh99")},
+                 {"phoneVerifyCode", sms}});
+  };
+  const std::string sent = smsCode(mobile, 2);
+  ASSERT_FALSE(sent.empty());
+  {
+    // Ten minutes and a second later, as far as the store can tell.
+    store::Database kept(sandbox.folder() / "sandbox.db");
+    kept.run("UPDATE verifyCodes SET expiresAt = expiresAt - 601 WHERE mobileNbr = ?", {mobile});
+  }
+  EXPECT_EQ(findPassword(sent), 6);
+  EXPECT_EQ(login(mobile, upperMd5("fresh99")), 5);
+  EXPECT_EQ(findPassword(smsCode(mobile, 2)), 0);
+  EXPECT_EQ(login(mobile, upperMd5("fresh99")), 0);
 }
 
 TEST_F(AccountCommandsTest, AvailabilityOfNumbersAndNicknames) {

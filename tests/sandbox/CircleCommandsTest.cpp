@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CommandsFixture.h"
+#include "circle/ShowOffFigures.h"
 #include "platform/foundation/PercentEscape.h"
 #include "shell/GetDeviceIPAdress.h"
 
@@ -122,6 +123,42 @@ TEST_F(CircleCommandsTest, ShareChecksTheProjectTheTypeAndTheTexts) {
   EXPECT_EQ(codeOf(sandbox.command("shareMoment", 6401, broken)), 16);
   broken.erase("key3");
   EXPECT_EQ(codeOf(sandbox.command("shareMoment", 6401, broken)), 16);
+}
+
+// Every row of every seed member's show-off tabs has the figures its type
+// shows: a project the member started or holds is never published with "-"
+// where a figure belongs.
+TEST_F(CircleCommandsTest, ShowOffRowsOfTheSeedCarryEveryFigureTheirTypeShows) {
+  using haldren::ShowOffFigures;
+  const std::pair<const char*, const char*> members[] = {{"13800000001", "abc123"},
+                                                         {"13900000002", "test2016"},
+                                                         {"15800000003", "haldren88"},
+                                                         {"18600000004", "qwe456"}};
+  int typed = 0;
+  for (const auto& [mobile, password] : members) {
+    const Session s = session(mobile, password);
+    for (const auto& [command, alias] : {std::pair{"userInitiateProjectList", 6140},
+                                         std::pair{"userParticipateProjectList", 6130}}) {
+      const Exchange rows = sandbox.command(
+          command, alias, s.with({{"shareType", 48}, {"sts", 37}, {"page", 1}, {"size", 30}}));
+      ASSERT_EQ(codeOf(rows), 0) << mobile << " " << command;
+      for (std::size_t i = 2; i < rows.answer->size(); ++i) {
+        haldren::PZBaseModel row;
+        row.setValuesForKeysWithDictionary((*rows.answer)[i]);
+        row.setMarkStr(std::to_string(alias));
+        const ShowOffFigures::Row figures = ShowOffFigures::forProject(row);
+        if (!figures.type) continue;
+        ++typed;
+        for (std::size_t k = 0; k < 3; ++k) {
+          if (figures.keys[k] == ShowOffFigures::kNone) continue;
+          EXPECT_NE(figures.values[k], ShowOffFigures::kNone)
+              << mobile << " " << command << " project " << row.projectId() << " type "
+              << *figures.type << " " << figures.keys[k];
+        }
+      }
+    }
+  }
+  EXPECT_GT(typed, 10);
 }
 
 }  // namespace

@@ -61,6 +61,18 @@ TEST_F(CircleMemberCommandsTest, FollowingChangesBothPublicListsAndTheCounts) {
   EXPECT_EQ((*own.answer)[1]["isSubscribe"], 49);
 }
 
+// A member's record counts the follows the lists show, from the seed on.
+TEST_F(CircleMemberCommandsTest, RecordCountsMatchTheFollowListsOfTheSeed) {
+  const Session a = session("13800000001", "abc123");
+  for (long long userId : {10001, 10002, 10003, 10004}) {
+    SCOPED_TRACE(userId);
+    const Exchange info = sandbox.command("userInfo", 6030, a.with({{"shareId", userId}}));
+    ASSERT_EQ(codeOf(info), 0);
+    EXPECT_EQ((*info.answer)[1]["subNum"], idsFrom(follows(userId), 2).size());
+    EXPECT_EQ((*info.answer)[1]["subedNum"], idsFrom(fans(userId), 1).size());
+  }
+}
+
 TEST_F(CircleMemberCommandsTest, RefusesWhatTheSessionDoesNotAllow) {
   const Session a = session("13800000001", "abc123");
   struct Case {

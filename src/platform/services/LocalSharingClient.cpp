@@ -1,6 +1,7 @@
 #include "platform/services/LocalSharingClient.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/foundation/Log.h"
 
@@ -101,6 +102,31 @@ bool LocalSharingClient::pickPlatform(SharePlatform platform) {
   panelOpen_ = false;
   note(std::string("shared to ") + sharePlatformName(platform));
   return true;
+}
+
+const SharePanel* LocalSharingClient::openPanel() const {
+  return panelOpen_ ? &panels_.back() : nullptr;
+}
+
+bool LocalSharingClient::cancelPanel() {
+  if (!panelOpen_) return false;
+  panelOpen_ = false;
+  note("share panel closed");
+  return true;
+}
+
+std::optional<SharePlatform> sharePlatformNamed(const std::string& name) {
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  for (auto platform :
+       {SharePlatform::WechatSession, SharePlatform::WechatFavorite, SharePlatform::WechatTimeline,
+        SharePlatform::QQ, SharePlatform::Qzone, SharePlatform::SinaWeibo,
+        SharePlatform::TencentWeibo, SharePlatform::Douban}) {
+    if (lower(sharePlatformName(platform)) == lower(name)) return platform;
+  }
+  return std::nullopt;
 }
 
 }  // namespace services

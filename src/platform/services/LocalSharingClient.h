@@ -11,6 +11,9 @@
 
 namespace services {
 
+// The platform whose name (sharePlatformName) is `name`, in any case.
+std::optional<SharePlatform> sharePlatformNamed(const std::string& name);
+
 class LocalSharingClient : public SharingClient {
  public:
   struct Handler {
@@ -54,6 +57,11 @@ class LocalSharingClient : public SharingClient {
   // the data, which is then recorded as sent. False when no panel is open or
   // the platform is not offered on it.
   bool pickPlatform(SharePlatform platform);
+  // The panel showing, if any (the last one presented, until a platform is
+  // picked or it is cancelled).
+  const SharePanel* openPanel() const;
+  // The member closes the panel without sharing. False when none is open.
+  bool cancelPanel();
 
  private:
   void note(const std::string& line);
