@@ -832,9 +832,11 @@ void TextFrontEnd::swipe(const std::string& arg) {
   auto window = currentWindow();
   if (!window) return;
   const auto views = visibleViews(*window);
+  ui::Finger finger(window);
   for (auto it = views.rbegin(); it != views.rend(); ++it) {
     auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(*it);
     if (!scroll || !scroll->isPagingEnabled() || !scroll->isScrollEnabled()) continue;
+    if (!finger.landing(scroll)) continue;  // out of sight, as for swipe up
     const double width = scroll->bounds().size.width;
     const double before = scroll->contentOffset().x;
     // A finger moving left shows the next page.

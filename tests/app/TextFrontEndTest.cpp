@@ -13,6 +13,7 @@
 #include "platform/services/MessageComposeViewController.h"
 #include "platform/services/Sharing.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
@@ -364,6 +365,24 @@ TEST_F(TextFrontEndTest, SwipeDragsTheListOnScreenNotOneOutOfSight) {
   EXPECT_EQ(screen->pulls, 1) << printed;
   EXPECT_EQ(hiddenMore, 0);
   EXPECT_EQ(hiddenPulls, 0);
+
+  // Two paging views the same way: the one on screen turns its page.
+  auto pager = [&](double x) {
+    auto view = std::make_shared<ui::ScrollView>(ui::Rect{x, 100, aside.size.width, 200});
+    view->setPagingEnabled(true);
+    view->setContentSize({aside.size.width * 3, 200});
+    return view;
+  };
+  auto shownPager = pager(0);
+  auto asidePager = pager(aside.size.width);
+  sys::RunLoop::main().turn([&] {
+    screen->view()->addSubview(shownPager);
+    screen->view()->addSubview(asidePager);
+  });
+  drain();
+  printed = run("swipe left");
+  EXPECT_EQ(shownPager->contentOffset().x, aside.size.width) << printed;
+  EXPECT_EQ(asidePager->contentOffset().x, 0) << printed;
 }
 
 // The SMS composer shows like a screen and is answered with sms.
