@@ -109,12 +109,35 @@ std::string placeholderOver(const ui::TextView& input) {
   return {};
 }
 
+// A field without a placeholder is named by the label a person reads beside
+// it: the nearest one on its left, in the same row.
+std::string labelBeside(const ui::TextField& field) {
+  const ui::View* parent = field.superviewRaw();
+  if (!parent) return {};
+  const ui::Rect f = field.frame();
+  const ui::Label* nearest = nullptr;
+  for (const auto& sibling : parent->subviews()) {
+    auto* label = dynamic_cast<const ui::Label*>(sibling.get());
+    if (!label || label->text().empty() || label->isHidden()) continue;
+    const ui::Rect l = label->frame();
+    const bool sameRow = l.origin.y < f.maxY() && f.origin.y < l.maxY();
+    if (!sameRow || l.origin.x >= f.origin.x) continue;
+    if (!nearest || l.origin.x > nearest->frame().origin.x) nearest = label;
+  }
+  return nearest ? nearest->text() : std::string();
+}
+
+// What a field is called on the screen: its placeholder, else its label.
+std::string fieldName(const ui::TextField& field) {
+  return field.placeholder().empty() ? labelBeside(field) : field.placeholder();
+}
+
 bool textMatches(const ui::View& view, const std::string& text) {
   if (view.displayText() == text) return true;
   if (const std::string picture = pictureName(view); !picture.empty() && picture == text)
     return true;
   if (auto* field = dynamic_cast<const ui::TextField*>(&view)) {
-    return field->placeholder() == text;
+    return fieldName(*field) == text;
   }
   return false;
 }
@@ -218,7 +241,8 @@ std::string TextFrontEnd::helpText() {
          "  tap TEXT            tap the button, row or view showing TEXT (a button showing\n"
          "                      only a picture: its picture's name, as the tree prints it)\n"
          "  touch X Y           tap at (X, Y) of the showing screen, for what shows no text\n"
-         "  type FIELD TEXT     type TEXT into the field whose placeholder or text is FIELD;\n"
+         "  type FIELD TEXT     type TEXT into the field whose placeholder or text is FIELD\n"
+         "                      (without a placeholder: the label beside it);\n"
          "                      with an alert open, into its field 0 or 1 (or by placeholder)\n"
          "  back                the back button of the showing screen\n"
          "  tab N               tab N of the tab bar (0 is the first)\n"
@@ -302,7 +326,7 @@ std::string TextFrontEnd::renderScreen(bool full) {
     }
     auto field = std::dynamic_pointer_cast<ui::TextField>(view);
     if (!field) continue;
-    fields += " [" + field->placeholder() + "]";
+    fields += " [" + fieldName(*field) + "]";
     if (!field->text().empty()) fields += "=\"" + field->displayText() + "\"";
   }
   if (!fields.empty()) text << "fields:" << fields << '\n';
@@ -642,7 +666,7 @@ void TextFrontEnd::type(const std::string& fieldName, const std::string& text) {
   const auto views = visibleViews(*window);
   for (auto it = views.rbegin(); it != views.rend(); ++it) {
     auto field = std::dynamic_pointer_cast<ui::TextField>(*it);
-    if (!field || (field->placeholder() != fieldName && field->text() != fieldName)) continue;
+    if (!field || (haldren::fieldName(*field) != fieldName && field->text() != fieldName)) continue;
     if (!finger.landing(field)) continue;
     echoTyping(fieldName, text, field->isSecureTextEntry());
     // A finger on the field, then what it holds cleared and the text typed
@@ -808,9 +832,11 @@ void TextFrontEnd::swipe(const std::string& arg) {
   auto window = currentWindow();
   if (!window) return;
   const auto views = visibleViews(*window);
+  ui::Finger finger(window);
   for (auto it = views.rbegin(); it != views.rend(); ++it) {
     auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(*it);
     if (!scroll || !scroll->isPagingEnabled() || !scroll->isScrollEnabled()) continue;
+    if (!finger.landing(scroll)) continue;  // out of sight, as for swipe up
     const double width = scroll->bounds().size.width;
     const double before = scroll->contentOffset().x;
     // A finger moving left shows the next page.

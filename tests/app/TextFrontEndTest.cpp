@@ -12,6 +12,8 @@
 #include "platform/services/Im.h"
 #include "platform/services/MessageComposeViewController.h"
 #include "platform/services/Sharing.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
@@ -259,6 +261,36 @@ TEST_F(TextFrontEndTest, TypeFillsAFieldByPlaceholderOrText) {
   EXPECT_NE(printed.find("no field"), std::string::npos) << printed;
 }
 
+// A field without a placeholder is named by the label on its left in its
+// row (the nearest one), as a person reads the form.
+TEST_F(TextFrontEndTest, AFieldWithoutAPlaceholderIsNamedByItsLabel) {
+  launchReturning();
+  auto form = std::make_shared<ui::ViewController>();
+  auto addLabel = [&](const std::string& text, const ui::Rect& frame) {
+    auto label = std::make_shared<ui::Label>(frame);
+    label->setText(text);
+    form->view()->addSubview(label);
+  };
+  addLabel("银行卡", {10, 100, 40, 44});
+  addLabel("卡号：", {60, 100, 50, 44});
+  addLabel("金额：", {10, 160, 50, 44});  // the next row's
+  addLabel("元", {330, 100, 30, 44});     // on its right
+  auto field = std::make_shared<ui::TextField>(ui::Rect{120, 100, 200, 44});
+  form->view()->addSubview(field);
+  sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(form, false); });
+  drain();
+
+  std::string printed = run("show");
+  EXPECT_NE(printed.find("fields: [卡号：]"), std::string::npos) << printed;
+  printed = run("type 卡号： 6217000123456789019");
+  EXPECT_EQ(field->text(), "6217000123456789019") << printed;
+  for (const char* other : {"银行卡", "金额：", "元"}) {
+    printed = run(std::string("type ") + other + " 1");
+    EXPECT_NE(printed.find("no field"), std::string::npos) << other << printed;
+  }
+  EXPECT_EQ(field->text(), "6217000123456789019");
+}
+
 TEST_F(TextFrontEndTest, TapSelectsATableRow) {
   launchReturning();
   auto screen = std::make_shared<RowsScreen>();
@@ -333,6 +365,24 @@ TEST_F(TextFrontEndTest, SwipeDragsTheListOnScreenNotOneOutOfSight) {
   EXPECT_EQ(screen->pulls, 1) << printed;
   EXPECT_EQ(hiddenMore, 0);
   EXPECT_EQ(hiddenPulls, 0);
+
+  // Two paging views the same way: the one on screen turns its page.
+  auto pager = [&](double x) {
+    auto view = std::make_shared<ui::ScrollView>(ui::Rect{x, 100, aside.size.width, 200});
+    view->setPagingEnabled(true);
+    view->setContentSize({aside.size.width * 3, 200});
+    return view;
+  };
+  auto shownPager = pager(0);
+  auto asidePager = pager(aside.size.width);
+  sys::RunLoop::main().turn([&] {
+    screen->view()->addSubview(shownPager);
+    screen->view()->addSubview(asidePager);
+  });
+  drain();
+  printed = run("swipe left");
+  EXPECT_EQ(shownPager->contentOffset().x, aside.size.width) << printed;
+  EXPECT_EQ(asidePager->contentOffset().x, 0) << printed;
 }
 
 // The SMS composer shows like a screen and is answered with sms.

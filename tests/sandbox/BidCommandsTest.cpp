@@ -81,6 +81,7 @@ TEST_F(BidCommandsTest, ABidMovesTheMoneyAndShowsInTheHoldings) {
   EXPECT_EQ(newest["investAmount"], 1000);
   EXPECT_EQ(newest["amountType"], 49);
   EXPECT_EQ(newest["investTime"].get<std::string>().size(), 19u);
+  EXPECT_GT(newest["investTime"].get<std::string>(), "2020") << "the time of the bid, not 0";
   EXPECT_EQ(investors.answer->size(), 4u) << "two seeded bids and this one";
 
   // A first bid in another project makes a new holding and one more investor.

@@ -4,13 +4,16 @@
 #include <ctime>
 
 #include "SandboxProcess.h"
+#include "funds/AccountFundController.h"
 #include "funds/AddCardViewController.h"
+#include "funds/BalanceViewController.h"
 #include "funds/BankCardViewController.h"
 #include "funds/MineViewController.h"
 #include "funds/TransactionViewController.h"
 #include "funds/WithdrawViewController.h"
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/UserDefaults.h"
+#include "projects/DebtPlanController.h"
 #include "shell/PZDataService.h"
 #include "shell/PZNavigationController.h"
 #include "support/ClientFixture.h"
@@ -154,6 +157,91 @@ TEST_F(FundsRoadTest, VerifiedMemberBindsACardAndWithdraws) {
   // Back on the Mine tab, the balance has fallen.
   ASSERT_TRUE(waitFor([&] { return mine->mineTableView()->currentAssetsText() == "83200.00"; }, 10))
       << screenText();
+}
+
+// The figures behind the current assets: account funds, the balance screen
+// and the recharge screen it opens all show the ledger's balance.
+TEST_F(FundsRoadTest, AccountFundsBalanceAndRechargeShowTheBalance) {
+  logInAs("13800000001", "abc123");
+  auto mine = std::make_shared<haldren::MineViewController>();
+  drive::show(std::make_shared<haldren::PZNavigationController>(mine));
+  ASSERT_TRUE(waitFor([&] { return !mine->indicator()->isAnimating(); }, 10));
+  drive::settle();
+  ASSERT_TRUE(drive::tapText("现有资产（元）")) << drive::lastError();
+  drive::advance(1);
+  ASSERT_TRUE(drive::top<haldren::AccountFundController>()) << screenText();
+  for (const char* figure : {"52300.00", "30000.00", "1000.00", "0.00"}) {
+    EXPECT_TRUE(drive::isShown(figure)) << figure << screenText();
+  }
+  ASSERT_TRUE(drive::tapText("可用余额：")) << drive::lastError();
+  drive::advance(1);
+  ASSERT_TRUE(drive::top<haldren::BalanceViewController>()) << screenText();
+  EXPECT_TRUE(drive::isShown("52300.00元"));
+  ASSERT_TRUE(drive::tapText("充值")) << drive::lastError();
+  drive::advance(1);
+  ASSERT_TRUE(drive::top<haldren::RechargeViewController>()) << screenText();
+  EXPECT_TRUE(drive::isShown("52300.00元")) << screenText();
+}
+
+// Unbinding the member's only card: the sandbox forgets it and the list
+// shows none.
+TEST_F(FundsRoadTest, UnbindingTheOnlyCardEmptiesTheList) {
+  logInAs("13800000001", "abc123");
+  auto mine = std::make_shared<haldren::MineViewController>();
+  drive::show(std::make_shared<haldren::PZNavigationController>(mine));
+  ASSERT_TRUE(waitFor([&] { return !mine->indicator()->isAnimating(); }, 10));
+  drive::settle();
+  ASSERT_TRUE(drive::dragUp(mine->mineTableView(), 200));
+  ASSERT_TRUE(drive::tapText("银行卡")) << drive::lastError();
+  drive::advance(1);
+  auto list = drive::top<haldren::BankCardViewController>();
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(waitFor([&] { return list->bankCardDatas().size() == 1; }, 10));
+  drive::settle();
+  ASSERT_TRUE(drive::tapText("****** ********* 3446")) << drive::lastError() << screenText();
+  ASSERT_TRUE(drive::isShown("解除绑定"));
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  ASSERT_TRUE(waitFor([&] { return list->bankCardDatas().empty(); }, 10)) << screenText();
+
+  sys::Value who = {{"token", sys::UserDefaults::standard().stringForKey("token").value_or("")},
+                    {"userId", 10001}};
+  auto cards = process.command("bankCardList", 6303, who);
+  ASSERT_TRUE(cards.answer) << cards.body;
+  EXPECT_EQ(sandboxtest::codeOf(cards), 0);
+  EXPECT_EQ(cards.answer->size(), 1u) << "no card left";
+}
+
+// The repayment plan from the Mine tab: the running holdings by the date
+// their principal comes back, the settled one under "已回款".
+TEST_F(FundsRoadTest, RepaymentPlanListsRunningAndSettledHoldings) {
+  logInAs("13800000001", "abc123");
+  auto mine = std::make_shared<haldren::MineViewController>();
+  drive::show(std::make_shared<haldren::PZNavigationController>(mine));
+  ASSERT_TRUE(waitFor([&] { return !mine->indicator()->isAnimating(); }, 10));
+  drive::settle();
+  ASSERT_TRUE(drive::tapText("还本计划")) << drive::lastError();
+  drive::advance(1);
+  auto plan = drive::top<haldren::DebtPlanController>();
+  ASSERT_TRUE(plan) << screenText();
+  auto names = [](const haldren::DebtTableView& table) {
+    std::vector<std::string> out;
+    for (const auto& key : table.keyArray()) {
+      for (const auto& row : table.dictionary().at(key)) {
+        out.push_back(sys::describe(row->projectName()));
+      }
+    }
+    return out;
+  };
+  ASSERT_TRUE(waitFor([&] { return plan->unPaidTable()->keyArray().size() == 2; }, 10))
+      << screenText();
+  EXPECT_EQ(names(*plan->unPaidTable()),
+            (std::vector<std::string>{"Dalmero 乐享五号", "Corvix 稳盈四号"}))
+      << "2005 ends before 2004";
+  drive::settle();
+  EXPECT_TRUE(drive::isShown("20000元"));
+  ASSERT_TRUE(drive::tap(plan->paidButton()));
+  ASSERT_TRUE(waitFor([&] { return plan->paidTable()->keyArray().size() == 1; }, 10));
+  EXPECT_EQ(names(*plan->paidTable()), std::vector<std::string>{"Pellion 合作七号"});
 }
 
 }  // namespace

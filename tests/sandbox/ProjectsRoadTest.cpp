@@ -12,6 +12,7 @@
 #include "platform/ui/LoadMoreFooter.h"
 #include "projects/DetailViewController.h"
 #include "projects/FinancingViewController.h"
+#include "projects/InvestRecordViewController.h"
 #include "projects/InvestmentViewController.h"
 #include "projects/PaySuccessViewController.h"
 #include "projects/PaymentViewController.h"
@@ -172,6 +173,35 @@ TEST_F(ProjectsRoadTest, AMemberInvestsAndTheBalanceAndTheProjectChange) {
   ASSERT_TRUE(waitFor([&] { return again->baseModel() != nullptr; }, 10));
   EXPECT_EQ(again->baseModel()->actualAmount(), "321500");
   EXPECT_EQ(again->baseModel()->investAmount(), 11500);
+}
+
+// The member's own project shows how many invested; the count opens the
+// investor records, which list the bids of the other members.
+TEST_F(ProjectsRoadTest, TheOwnProjectsInvestorCountOpensItsRecords) {
+  logInAs("13800000001", "abc123");
+  launchReturning();
+  ASSERT_TRUE(waitForRoot<haldren::MainViewController>());
+  sys::RunLoop::main().turn([&] {
+    auto detail = std::make_shared<haldren::DetailViewController>();
+    detail->setProjectId(2015);
+    detail->setProjectType("1");
+    showingNavigation()->pushViewController(detail, false);
+  });
+  auto detail = std::dynamic_pointer_cast<haldren::DetailViewController>(topScreen());
+  ASSERT_TRUE(waitFor([&] { return detail->baseModel() != nullptr; }, 10));
+  drive::settle();
+  ASSERT_TRUE(drive::tapText("已有6人投：5万")) << drive::lastError() << screenText();
+  auto records = std::dynamic_pointer_cast<haldren::InvestRecordViewController>(topScreen());
+  ASSERT_TRUE(records) << screenText();
+  ASSERT_TRUE(waitFor([&] { return records->investRecordDatas().size() == 2u; }, 10))
+      << screenText();
+  EXPECT_EQ(records->investRecordDatas()[0].userName(), "Lily") << "the newest bid first";
+  EXPECT_EQ(records->investRecordDatas()[0].investAmount(), 30000);
+  EXPECT_EQ(records->investRecordDatas()[1].userName(), "老张");
+  EXPECT_GT(records->investRecordDatas()[0].investTime().get<std::string>(), "2020")
+      << "the time of the bid, not 0";
+  drive::settle();
+  EXPECT_TRUE(drive::isShown("Lily")) << screenText();
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(TransferCommandsTest, AnotherMemberInvestsInTheTransferProject) {
   Exchange funds = sandbox.command("accountFund", 6322, buyer.with());
   ASSERT_EQ(codeOf(funds), 0);
   EXPECT_EQ((*funds.answer)[1]["ownAmount"], "19700.00");
-  EXPECT_EQ((*funds.answer)[1]["totalInvest"], "300.00");
+  EXPECT_EQ((*funds.answer)[1]["totalInvest"], "45300.00");
   Exchange detail = sandbox.command("projectDetail", 6120,
                                     buyer.with({{"projectType", "2"}, {"projectId", projectId}}));
   ASSERT_EQ(codeOf(detail), 0);
