@@ -264,6 +264,10 @@ std::vector<Holding> holdingParts(const Holding& holding) {
   Holding onOffer = running;
   onOffer.investCents = offered;
   onOffer.sts = kUnderReview;
+  // The profit so far is the holding's: shown once, on the running part.
+  for (const char* key : {"fixedProfit", "totalFixedProfit", "floatProfit"}) {
+    if (onOffer.record.contains(key)) onOffer.record[key] = 0;
+  }
   return {running, onOffer};
 }
 

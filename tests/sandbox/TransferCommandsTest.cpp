@@ -128,6 +128,8 @@ TEST_F(TransferCommandsTest, OnlyTheSharesOfferedLeaveTheRunningHolding) {
   EXPECT_EQ(onOffer[2004]["investAmount"], 300);
   EXPECT_EQ(onOffer[2004]["sts"], 51);
   EXPECT_EQ(onOffer[2004]["leftAmount"], "0");
+  EXPECT_EQ(onOffer[2004]["totalFixedProfit"], 0) << "the profit shows once";
+  EXPECT_EQ(running[2004]["totalFixedProfit"], 180.6);
   EXPECT_EQ(check(member, 2004), 25) << "one offer at a time";
 
   // 2005: 5000 held at 7.2 % on line 5, so the ceiling is 7.2 + 4 + 1.
