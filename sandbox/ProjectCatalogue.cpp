@@ -250,6 +250,27 @@ int stateOf(const Holding& holding, const Project& project) {
   return holding.sts.value_or(project.sts);
 }
 
+std::int64_t offeredCents(const Holding& holding) {
+  const sys::Value* offered = sys::find(holding.record, "offeredCents");
+  return offered ? sys::integerValue(*offered) : 0;
+}
+
+std::vector<Holding> holdingParts(const Holding& holding) {
+  const std::int64_t offered = offeredCents(holding);
+  if (offered <= 0 || offered >= holding.investCents) return {holding};
+  Holding running = holding;
+  running.record.erase("offeredCents");
+  running.investCents -= offered;
+  Holding onOffer = running;
+  onOffer.investCents = offered;
+  onOffer.sts = kUnderReview;
+  // The profit so far is the holding's: shown once, on the running part.
+  for (const char* key : {"fixedProfit", "totalFixedProfit", "floatProfit"}) {
+    if (onOffer.record.contains(key)) onOffer.record[key] = 0;
+  }
+  return {running, onOffer};
+}
+
 sys::Value holdingRow(SandboxStore& store, const Holding& holding, const Project& project) {
   sys::Value row = publicRow(store, project);
   for (const auto& [key, value] : holding.record.items()) row[key] = value;

@@ -96,6 +96,14 @@ int stateOf(const Holding& holding, const Project& project);
 // The holding's row: the project's public row with the holding's figures.
 sys::Value holdingRow(SandboxStore& store, const Holding& holding, const Project& project);
 
+// Cents of a running holding offered for transfer in part (its record's
+// `offeredCents`); 0 when none is (an offer of the whole holding puts the
+// holding itself on offer, state 51).
+std::int64_t offeredCents(const Holding& holding);
+// The holding as its lists show it: one part, or, while part of it is on
+// offer, the part that keeps running and the part on offer (state 51).
+std::vector<Holding> holdingParts(const Holding& holding);
+
 // Adds a bid of `cents` to the member's holding in the project (made when
 // absent): the invested amount grows and the investment time becomes now.
 // Returns whether the member held nothing in it before.

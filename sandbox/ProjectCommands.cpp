@@ -50,9 +50,11 @@ sys::Value userParticipateProjectList(CommandRequest& request) {
   for (const auto& holding : projects::holdingsOf(request.store, *member)) {
     auto project = projects::find(request.store, holding.projectId);
     if (!project) continue;
-    if (!projects::stateMatches(sts, projects::stateOf(holding, *project))) continue;
     if (!projects::typeMatches(projectType, project->projectType)) continue;
-    rows.push_back(projects::holdingRow(request.store, holding, *project));
+    for (const auto& part : projects::holdingParts(holding)) {
+      if (!projects::stateMatches(sts, projects::stateOf(part, *project))) continue;
+      rows.push_back(projects::holdingRow(request.store, part, *project));
+    }
   }
   return pagedAnswer(rows, *page);
 }

@@ -52,7 +52,9 @@ std::variant<Offerable, int> offerable(CommandRequest& request, std::int64_t mem
   auto holding = projects::holding(request.store, member, projectId);
   if (!holding) return kNoRight;
   if (project->projectType == kTransferLine) return kTransferOfTransfer;
-  if (holding->sts == projects::kUnderReview) return kAlreadyOffered;
+  if (holding->sts == projects::kUnderReview || projects::offeredCents(*holding) > 0) {
+    return kAlreadyOffered;
+  }
   if (projects::stateOf(*holding, *project) != projects::kRunning) return kNotTransferable;
   return Offerable{*project, *holding};
 }
@@ -107,7 +109,8 @@ sys::Value isUserCanInitTransferProject(CommandRequest& request) {
 // secondDic: token, userId, drawPswd (upper-case MD5), relateProjectId,
 // projectName (percent-escaped), yearRate (a fraction, "%f"), transferAmount
 // (shares: a multiple of 100, at most the holding). Opens the transfer
-// project and puts the holding on offer (51).
+// project and puts the shares on offer (51): the whole holding, or the part
+// offered while the rest keeps running.
 sys::Value initiateTransferProject(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
@@ -173,8 +176,17 @@ sys::Value initiateTransferProject(CommandRequest& request) {
       {projectId, static_cast<std::int64_t>(kTransferLine),
        static_cast<std::int64_t>(projects::kRaising), *member,
        sys::JsonText::writeCompact(project).value_or("{}")});
-  db.run("UPDATE holdings SET sts = ? WHERE holdingId = ?",
-         {static_cast<std::int64_t>(projects::kUnderReview), offer.holding.holdingId});
+  // The whole holding goes on offer; of a part, only that part: the rest
+  // keeps running (and stays in the repayment plan).
+  if (*shares * 100 == offer.holding.investCents) {
+    db.run("UPDATE holdings SET sts = ? WHERE holdingId = ?",
+           {static_cast<std::int64_t>(projects::kUnderReview), offer.holding.holdingId});
+  } else {
+    sys::Value record = offer.holding.record;
+    record["offeredCents"] = *shares * 100;
+    db.run("UPDATE holdings SET record = ? WHERE holdingId = ?",
+           {sys::JsonText::writeCompact(record).value_or("{}"), offer.holding.holdingId});
+  }
   transaction.commit();
   return answer(0);
 }

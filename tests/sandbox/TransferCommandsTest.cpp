@@ -1,6 +1,7 @@
 // The sandbox's transfer commands: the check and the offer of a holding.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,44 @@ TEST_F(TransferCommandsTest, OfferChecksPasswordSizeAndRateThenOpensATransferPro
   EXPECT_EQ(project["applyAmount"], "300");
   EXPECT_EQ(project["relateProjectId"], 2004);
   EXPECT_EQ(project["sts"], 50);
+}
+
+// An offer of part of a holding puts that part on offer and leaves the rest
+// running (listed, and in the repayment plan); an offer of the whole holding
+// moves it all.
+TEST_F(TransferCommandsTest, OnlyTheSharesOfferedLeaveTheRunningHolding) {
+  const Session member = session("13800000001", "abc123");
+  auto listed = [&](int sts) {
+    Exchange list =
+        sandbox.command("userParticipateProjectList", 6130,
+                        member.with({{"shareType", 48}, {"sts", sts}, {"page", 1}, {"size", 10}}));
+    std::map<long long, sys::Value> rows;
+    for (std::size_t i = 2; list.answer && i < list.answer->size(); ++i) {
+      rows[(*list.answer)[i]["projectId"].get<long long>()] = (*list.answer)[i];
+    }
+    return rows;
+  };
+  ASSERT_EQ(send(offer(member, 2004, "300", "0.120000")), 0);
+  auto running = listed(49);
+  auto onOffer = listed(51);
+  ASSERT_TRUE(running.count(2004));
+  EXPECT_EQ(running[2004]["investAmount"], 19700);
+  EXPECT_EQ(running[2004]["actualAmount"], "19700");
+  EXPECT_EQ(running[2004].count("offeredCents"), 0u);
+  ASSERT_TRUE(onOffer.count(2004));
+  EXPECT_EQ(onOffer[2004]["investAmount"], 300);
+  EXPECT_EQ(onOffer[2004]["sts"], 51);
+  EXPECT_EQ(onOffer[2004]["leftAmount"], "0");
+  EXPECT_EQ(onOffer[2004]["totalFixedProfit"], 0) << "the profit shows once";
+  EXPECT_EQ(running[2004]["totalFixedProfit"], 180.6);
+  EXPECT_EQ(check(member, 2004), 25) << "one offer at a time";
+
+  // 2005: 5000 held at 7.2 % on line 5, so the ceiling is 7.2 + 4 + 1.
+  ASSERT_EQ(send(offer(member, 2005, "5000", "0.100000")), 0);
+  EXPECT_FALSE(listed(49).count(2005));
+  ASSERT_TRUE(listed(51).count(2005));
+  EXPECT_EQ(listed(51)[2005]["investAmount"], 5000);
+  EXPECT_EQ(check(member, 2005), 25);
 }
 
 // The transfer project is a project like any other: another member, verified
