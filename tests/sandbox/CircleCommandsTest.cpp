@@ -48,8 +48,12 @@ TEST_F(CircleCommandsTest, ListShowsTheFollowedMembersAndOwnMomentsNewestFirst) 
   Exchange first = list(member);
   ASSERT_EQ(codeOf(first), 0);
   // 10001 follows 10002 and 10003; 10004's moment 5004 is not his to see.
-  EXPECT_EQ(momentIds(first), (std::vector<long long>{5003, 5002, 5001}));
-  EXPECT_EQ((*first.answer)[1]["totalNumber"], 3);
+  EXPECT_EQ(momentIds(first),
+            (std::vector<long long>{5003, 5002, 5001, 5005, 5006, 5007, 5008, 5009, 5010, 5011}));
+  EXPECT_EQ((*first.answer)[1]["number"], 10);
+  EXPECT_EQ((*first.answer)[1]["totalNumber"], 12);
+  EXPECT_EQ(momentIds(list(member, 2)), (std::vector<long long>{5012, 5013}));
+  EXPECT_EQ(momentIds(list(member, 3)), std::vector<long long>{});
   const sys::Value& row = (*first.answer)[4];
   EXPECT_EQ(row["userName"], "小明");
   EXPECT_EQ(row["projectId"], 2002);
@@ -58,7 +62,7 @@ TEST_F(CircleCommandsTest, ListShowsTheFollowedMembersAndOwnMomentsNewestFirst) 
   EXPECT_EQ(haldren::GetDeviceIPAdress::replaceUnicode(row["title"].get<std::string>()),
             "Pellion 合作二号");
 
-  EXPECT_EQ(momentIds(list(member, 2, 2)), (std::vector<long long>{5001}));
+  EXPECT_EQ(momentIds(list(member, 2, 2)), (std::vector<long long>{5001, 5005}));
   EXPECT_EQ(codeOf(list(member, 0)), 16);
   EXPECT_EQ(codeOf(list({"sandbox-expired-token-10001", 10001})), 1);
   EXPECT_EQ(codeOf(list({member.token, 10002})), 1);  // not the token's member
