@@ -1,6 +1,7 @@
 #include "shell/BaseViewController.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Label.h"
@@ -92,18 +93,35 @@ void BaseViewController::goToMessageVC(const sys::Notification& notification) {
   auto target = pushTargetForType(type);
   if (!target) return;
   if (type == 5) sys::Log::write("跳转到项目详情");
+  // The member who opens the message finds the target on the tab he is
+  // looking at: the screens on the window push first, and a screen off it
+  // (another tab's) routes a moment later, when the target it would push is
+  // normally open already. Only when no screen on the window routed does the
+  // target go on such a screen's own stack.
+  const bool onWindow = isViewLoaded() && view()->window();
+  if (!onWindow) {
+    std::weak_ptr<BaseViewController> weak = self<BaseViewController>();
+    sys::RunLoop::main().post([weak, target = *target] {
+      if (auto screen = weak.lock()) screen->pushTarget(target);
+    });
+    return;
+  }
+  pushTarget(*target);
+}
+
+void BaseViewController::pushTarget(const std::string& target) {
   // "Already open" is what the stacks hold: the one `showController` key is
   // shared by three targets, so closing one would clear another's guard.
   std::shared_ptr<ui::Window> window = isViewLoaded() ? view()->window() : nullptr;
   if (!window) window = AppDelegate::shared()->window();
-  if (window && holdsScreen(window->rootViewController(), *target)) return;
+  if (window && holdsScreen(window->rootViewController(), target)) return;
   auto navigation = navigationController();
   // Without a navigation controller there is nowhere to push; the target is
   // not even made, so that its end does not clear the guard of an open one.
   if (!navigation) return;
-  auto screen = ScreenRegistry::create(*target);
+  auto screen = ScreenRegistry::create(target);
   if (!screen) {
-    sys::Log::write("no screen registered for " + *target);
+    sys::Log::write("no screen registered for " + target);
     return;
   }
   screen->setHidesBottomBarWhenPushed(true);

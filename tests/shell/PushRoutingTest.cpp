@@ -208,6 +208,23 @@ TEST_F(PushRoutingTest, TheSameTargetIsOpenedOnce) {
   EXPECT_EQ(countOnStacks<haldren::MyFansViewController>(), 1) << screenText();
 }
 
+// The target opens on the tab the member is looking at, not on another tab
+// whose screen registered earlier.
+TEST_F(PushRoutingTest, TheTargetOpensOnTheTabShowing) {
+  for (int type : {1, 2, 5}) {
+    SCOPED_TRACE(type);
+    restart();
+    auto shell = startShell();
+    tapTab(shell, 2);
+    route(message(type));
+    ASSERT_TRUE(topScreen());
+    EXPECT_EQ(topScreen()->className(), *haldren::BaseViewController::pushTargetForType(type))
+        << screenText();
+    EXPECT_EQ(showingNavigation()->viewControllers().size(), 2u);
+    EXPECT_EQ(shell->selectedIndex(), 2);
+  }
+}
+
 TEST_F(PushRoutingTest, AnOpenTargetDoesNotBlockAnotherRoute) {
   startShell();
   route(message(2));
