@@ -105,6 +105,27 @@ void seedHoldings(SandboxStore& store, const sys::Value& seed) {
   }
 }
 
+// Every member's `historyProject`, the loans he raised in full that started
+// (running, settled or ended), counted from the catalogue: his pages and the
+// detail of his projects show it beside the lists of those very projects.
+void countLoans(SandboxStore& store) {
+  Database& db = store.database();
+  std::vector<std::pair<std::int64_t, std::int64_t>> counts;
+  for (auto rows =
+           db.query("SELECT members.userId, (SELECT COUNT(*) FROM projects WHERE initiatorId = "
+                    "members.userId AND sts IN (?, ?, ?) AND "
+                    "CAST(json_extract(record, '$.actualAmount') AS REAL) >= "
+                    "CAST(json_extract(record, '$.applyAmount') AS REAL)) FROM members",
+                    {static_cast<std::int64_t>(kStopped), static_cast<std::int64_t>(kRunning),
+                     static_cast<std::int64_t>(kSettled)});
+       rows.step();) {
+    counts.emplace_back(rows.integer(0), rows.integer(1));
+  }
+  for (const auto& [userId, loans] : counts) {
+    store.updateMemberProfile(userId, {{"historyProject", loans}});
+  }
+}
+
 const StoreExtensionRegistration registration({
     "projects",
     2,
@@ -131,7 +152,10 @@ const StoreExtensionRegistration registration({
         CREATE INDEX bidsByProject ON bids (projectId);
       )sql");
     },
-    seedHoldings,
+    [](SandboxStore& store, const sys::Value& seed) {
+      seedHoldings(store, seed);
+      countLoans(store);
+    },
 });
 
 constexpr const char* kProjectColumns =

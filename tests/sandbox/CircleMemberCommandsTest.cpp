@@ -61,15 +61,18 @@ TEST_F(CircleMemberCommandsTest, FollowingChangesBothPublicListsAndTheCounts) {
   EXPECT_EQ((*own.answer)[1]["isSubscribe"], 49);
 }
 
-// A member's record counts the follows the lists show, from the seed on.
-TEST_F(CircleMemberCommandsTest, RecordCountsMatchTheFollowListsOfTheSeed) {
+// A member's record counts the follows the lists show, and the loans he
+// raised in full that started (running, settled or ended), from the seed on.
+TEST_F(CircleMemberCommandsTest, RecordCountsMatchTheSeedsFollowsAndLoans) {
   const Session a = session("13800000001", "abc123");
-  for (long long userId : {10001, 10002, 10003, 10004}) {
+  const std::pair<long long, int> loans[] = {{10001, 1}, {10002, 4}, {10003, 7}, {10004, 3}};
+  for (const auto& [userId, loanCount] : loans) {
     SCOPED_TRACE(userId);
     const Exchange info = sandbox.command("userInfo", 6030, a.with({{"shareId", userId}}));
     ASSERT_EQ(codeOf(info), 0);
     EXPECT_EQ((*info.answer)[1]["subNum"], idsFrom(follows(userId), 2).size());
     EXPECT_EQ((*info.answer)[1]["subedNum"], idsFrom(fans(userId), 1).size());
+    EXPECT_EQ((*info.answer)[1]["historyProject"], loanCount);
   }
 }
 

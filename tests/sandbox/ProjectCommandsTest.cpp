@@ -282,7 +282,7 @@ TEST_F(ProjectCommandsTest, DetailWithAndWithoutASession) {
   EXPECT_EQ((*open.answer)[1]["projectId"], 2004);
   EXPECT_EQ((*open.answer)[1]["investAmount"], 0);
   EXPECT_EQ((*open.answer)[1]["userName"], "老张");
-  EXPECT_EQ((*open.answer)[1]["historyProject"], 7);
+  EXPECT_EQ((*open.answer)[1]["historyProject"], 3);  // 2004, 2006 and 2007
 
   const Session member = login("13800000001", "abc123");
   sys::Value own = visitor;
