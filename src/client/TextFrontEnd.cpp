@@ -297,6 +297,10 @@ std::string TextFrontEnd::renderScreen(bool full) {
     const auto& stack = navigation->viewControllers();
     for (std::size_t i = 0; i < stack.size(); ++i) {
       text << (i == 0 ? " " : " > ") << controllerTitle(stack[i]);
+      // A stand-in pushed on a stack says so as the window's root does.
+      if (stack[i]->className().find("Placeholder") != std::string::npos) {
+        text << " (not built yet)";
+      }
     }
   }
   // Paging views do not show their page in the tree; say it here.

@@ -157,6 +157,11 @@ TEST_F(TextFrontEndTest, OpenMakesAScreenByClassNameWithItsProperties) {
   EXPECT_EQ(screensIn(printed), 1) << printed;
   EXPECT_NE(printed.find("王小明"), std::string::npos) << printed;
   EXPECT_EQ(showingNavigation()->viewControllers().size(), 2u);
+
+  // A stand-in on the stack is marked in the header.
+  const std::string standIn = run("open ORVOConversationListViewController");
+  EXPECT_NE(standIn.find("> 最近联系人 (not built yet)"), std::string::npos) << standIn;
+  EXPECT_EQ(standIn.find("(not built yet)"), standIn.rfind("(not built yet)")) << standIn;
 }
 
 TEST_F(TextFrontEndTest, TouchTapsWhatShowsNoText) {
