@@ -145,6 +145,7 @@ TEST_F(CircleMemberRoadTest, ContactsScreenMarksTheRegisteredMembersOfTheSampleB
   ASSERT_TRUE(drive::tap(cell->attentionBtn()));
   ASSERT_TRUE(waitFor([&] { return cell->attentionBtn()->isSelected(); }, 10));
   EXPECT_EQ(followed(), (std::vector<long long>{10002, 10003, 10004}));
+  EXPECT_EQ(fansOf(10004), (std::vector<long long>{10003, 10001}));  // the other side
 }
 
 TEST_F(CircleMemberRoadTest, AFanIsFollowedBackFromTheFansList) {
