@@ -72,6 +72,14 @@ class CircleMemberRoadTest : public support::ClientFixture {
         home() / "AddressBook.json",
         std::filesystem::path(HALDREN_SOURCE_DIR) / "config" / "contacts.json"));
   }
+  // The contacts screen once the phone's permission is given and the
+  // registered members among the sample book (10002, 10003, 10004) are in.
+  std::shared_ptr<haldren::AddressBookViewController> contactsWithTheBookShown() {
+    auto contacts = std::dynamic_pointer_cast<haldren::AddressBookViewController>(topScreen());
+    if (!contacts || !drive::tapAlertButton("好")) return nullptr;
+    if (!waitFor([&] { return contacts->downloadContractArray().size() == 3; }, 10)) return nullptr;
+    return contacts;
+  }
   // A push as the phone delivers it while the app is open: its alert, then
   // "去看看".
   void receivePush(int type) {
@@ -119,11 +127,8 @@ TEST_F(CircleMemberRoadTest, FollowsFansAndAProfileWithItsFollowButton) {
 TEST_F(CircleMemberRoadTest, ContactsScreenMarksTheRegisteredMembersOfTheSampleBook) {
   installSampleBook();
   ASSERT_TRUE(drive::tapText("通讯录好友")) << screenText();
-  auto contacts = std::dynamic_pointer_cast<haldren::AddressBookViewController>(topScreen());
-  ASSERT_TRUE(contacts);
-  ASSERT_TRUE(drive::tapAlertButton("好")) << screenText();
-  ASSERT_TRUE(waitFor([&] { return contacts->downloadContractArray().size() == 3; }, 10))
-      << screenText();
+  auto contacts = contactsWithTheBookShown();
+  ASSERT_TRUE(contacts) << screenText();
   std::vector<long long> registered;
   for (const auto& row : contacts->downloadContractArray()) {
     registered.push_back(row["contactId"].get<long long>());
@@ -174,10 +179,8 @@ TEST_F(CircleMemberRoadTest, AFanIsFollowedBackFromTheFansList) {
 TEST_F(CircleMemberRoadTest, AContactWhoIsNoMemberIsInvitedBySms) {
   installSampleBook();
   ASSERT_TRUE(drive::tapText("通讯录好友")) << screenText();
-  auto contacts = std::dynamic_pointer_cast<haldren::AddressBookViewController>(topScreen());
-  ASSERT_TRUE(contacts);
-  ASSERT_TRUE(drive::tapAlertButton("好")) << screenText();
-  ASSERT_TRUE(waitFor([&] { return contacts->downloadContractArray().size() == 3; }, 10));
+  auto contacts = contactsWithTheBookShown();
+  ASSERT_TRUE(contacts) << screenText();
   auto invited = drive::findFirst<haldren::AddressBookUserCell>(
       [](const haldren::AddressBookUserCell& cell) { return !cell.mobileNbr().empty(); });
   ASSERT_TRUE(invited) << screenText();
@@ -195,10 +198,7 @@ TEST_F(CircleMemberRoadTest, AContactWhoIsNoMemberIsInvitedBySms) {
 TEST_F(CircleMemberRoadTest, PushesOfTypesOneAndTwoOpenTheContactsAndTheFans) {
   installSampleBook();
   receivePush(1);
-  auto contacts = std::dynamic_pointer_cast<haldren::AddressBookViewController>(topScreen());
-  ASSERT_TRUE(contacts) << screenText();
-  ASSERT_TRUE(drive::tapAlertButton("好")) << screenText();
-  ASSERT_TRUE(waitFor([&] { return contacts->downloadContractArray().size() == 3; }, 10));
+  ASSERT_TRUE(contactsWithTheBookShown()) << screenText();
   ASSERT_TRUE(drive::tapBack());
 
   receivePush(2);
