@@ -880,7 +880,10 @@ void TextFrontEnd::open(const std::string& args) {
   }
   auto screen = ScreenRegistry::create(className, properties);
   if (!screen) {
-    report("no screen is registered as \"" + className + "\"");
+    // A registered screen may refuse to open without what its opener sets.
+    report(ScreenRegistry::isRegistered(className)
+               ? "\"" + className + "\" does not open with these properties"
+               : "no screen is registered as \"" + className + "\"");
     return;
   }
   auto window = currentWindow();

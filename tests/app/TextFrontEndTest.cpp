@@ -125,6 +125,7 @@ TEST_F(TextFrontEndTest, MistakesChangeNothing) {
       {"wait soon", "wait needs a number of seconds"},
       {"type 手机号 123", "no field \"手机号\" on the screen"},
       {"open NoSuchViewController", "no screen is registered as \"NoSuchViewController\""},
+      {"open ProfileViewController", "\"ProfileViewController\" does not open with these"},
       {"open DrawingPswdViewController [1]", "open needs a class name"},
       {"touch 10", "touch needs a point"},
       // The navigation bar's left end: the home tab's card fills the rest.
