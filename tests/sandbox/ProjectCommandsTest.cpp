@@ -9,6 +9,7 @@
 
 #include "SandboxProcess.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Value.h"
 
 namespace {
 
@@ -114,6 +115,11 @@ TEST_F(ProjectCommandsTest, AHoldingRowCarriesTheProjectAndTheStake) {
     const std::string amount = std::to_string(held["investAmount"].get<long long>());
     EXPECT_EQ(held["actualAmount"], amount);
     EXPECT_EQ(held["leftAmount"], amount);
+    // The day's profit of the stake: a year of it over the amount held is
+    // the project's yearly rate, which is what the show-off row publishes.
+    const double yearly = held["fixedProfit"].get<double>() * 365 /
+                          static_cast<double>(held["investAmount"].get<long long>());
+    EXPECT_NEAR(yearly, sys::doubleValue(held["yearRate"]), 0.001);
   }
   for (const char* key :
        {"investTime", "projectBeginTime", "projectEndTime", "raiseEndTime", "profitDate"}) {
