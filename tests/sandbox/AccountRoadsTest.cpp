@@ -17,6 +17,9 @@
 #include "account/RealNameViewController.h"
 #include "account/RegisterViewController.h"
 #include "account/SubmitViewController.h"
+#include "funds/AddCardViewController.h"
+#include "funds/BankCardViewController.h"
+#include "funds/WithdrawViewController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/LocalImClient.h"
 #include "projects/MyInvestmentViewController.h"
@@ -376,6 +379,27 @@ TEST_F(AccountRoadsTest, NumberChangeMovesTheAccountAndKeepsTheAvatar) {
 class ApprovingAccountRoadsTest : public AccountRoadsTest {
  protected:
   std::vector<std::string> sandboxFlags() const override { return {"--approve-real-names"}; }
+
+  // From the Mine tab: the account page's real-name row ("未认证"), its SMS
+  // step and the form; "提交成功，正在审核" leads back to the Mine tab.
+  void applyForRealName(const std::string& name, const std::string& idCard) {
+    ASSERT_TRUE(openAccountPage());
+    EXPECT_TRUE(drive::isShown("未认证")) << screenText();
+    ASSERT_TRUE(drive::tapText("实名认证"));
+    auto step = std::dynamic_pointer_cast<haldren::GetVerifyCodeController>(topScreen());
+    ASSERT_TRUE(step) << screenText();
+    passSmsStep(step);
+    auto form = std::dynamic_pointer_cast<haldren::RealNameViewController>(topScreen());
+    ASSERT_TRUE(form) << screenText();
+    ASSERT_TRUE(drive::type(form->nameText(), name));
+    ASSERT_TRUE(drive::type(form->IDcardText(), idCard));
+    tapUntil(form->submitBtn(), [&] { return alertShown(); });
+    ASSERT_EQ(topAlertText(), "|提交成功，正在审核");
+    ASSERT_TRUE(drive::tapAlertButton("确认"));
+    advance(1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<haldren::MineViewController>(topScreen()))
+        << screenText();
+  }
 };
 
 // The account page's real-name row: the application goes under review, and
@@ -383,21 +407,7 @@ class ApprovingAccountRoadsTest : public AccountRoadsTest {
 // row read "已认证" and open the name and number read-only.
 TEST_F(ApprovingAccountRoadsTest, RealNameFromTheAccountPageIsApprovedOnTheNextRecordLoad) {
   logInOnTheLoginScreen("13900000002", "test2016");
-  ASSERT_TRUE(openAccountPage());
-  EXPECT_TRUE(drive::isShown("未认证")) << screenText();
-  ASSERT_TRUE(drive::tapText("实名认证"));
-  auto step = std::dynamic_pointer_cast<haldren::GetVerifyCodeController>(topScreen());
-  ASSERT_TRUE(step) << screenText();
-  passSmsStep(step);
-  auto form = std::dynamic_pointer_cast<haldren::RealNameViewController>(topScreen());
-  ASSERT_TRUE(form) << screenText();
-  ASSERT_TRUE(drive::type(form->nameText(), "赵六"));
-  ASSERT_TRUE(drive::type(form->IDcardText(), "11010119900101003X"));
-  tapUntil(form->submitBtn(), [&] { return alertShown(); });
-  ASSERT_EQ(topAlertText(), "|提交成功，正在审核");
-  ASSERT_TRUE(drive::tapAlertButton("确认"));
-  advance(1);
-  EXPECT_TRUE(std::dynamic_pointer_cast<haldren::MineViewController>(topScreen())) << screenText();
+  applyForRealName("赵六", "11010119900101003X");
 
   ASSERT_TRUE(openAccountPage());
   EXPECT_EQ(sys::UserDefaults::standard().objectForKey("isCheck"), sys::Value(49));
@@ -408,6 +418,100 @@ TEST_F(ApprovingAccountRoadsTest, RealNameFromTheAccountPageIsApprovedOnTheNextR
   EXPECT_TRUE(shown->isCheck());
   EXPECT_TRUE(drive::isShown("赵六")) << screenText();
   EXPECT_TRUE(drive::isShown("11010119900101003X"));
+  advance(60);
+}
+
+// The withdraw screen's road to a payment password, as a member without one
+// walks it: verified through the account page, a card bound in his real
+// name, "提现" of part of his balance stops at "未设置交易密码"; "去设置" sets
+// one (SMS step, then the form) and ends back on the withdraw screen with the
+// card and the amount kept, where the new password takes the money out.
+TEST_F(ApprovingAccountRoadsTest, WithdrawalWithoutAPaymentPasswordSetsOneAndReturnsToIt) {
+  logInOnTheLoginScreen("13900000002", "test2016");
+  applyForRealName("赵六", "11010119900101003X");
+  auto mine = mineTab();
+  ASSERT_TRUE(mine);
+  ASSERT_EQ(sys::UserDefaults::standard().objectForKey("isCheck"), sys::Value(49));
+  ASSERT_EQ(sys::UserDefaults::standard().objectForKey("isSetDrawPswd"), sys::Value(0));
+  ASSERT_TRUE(waitFor([&] { return mine->mineTableView()->currentAssetsText() == "5000.00"; }))
+      << screenText();
+
+  // "银行卡" → "+": the holder is the approved real name.
+  ASSERT_TRUE(drive::tapText("银行卡")) << drive::lastError();
+  advance(1);
+  auto cards = std::dynamic_pointer_cast<haldren::BankCardViewController>(topScreen());
+  ASSERT_TRUE(cards) << screenText();
+  ASSERT_TRUE(waitFor([&] { return !cards->indicator()->isAnimating(); }, 10));
+  EXPECT_TRUE(cards->bankCardDatas().empty());
+  ASSERT_TRUE(drive::tap(cards->navigationItem()->rightBarButtonItem()->customView()));
+  advance(1);
+  auto add = std::dynamic_pointer_cast<haldren::AddCardViewController>(topScreen());
+  ASSERT_TRUE(add) << screenText();
+  EXPECT_TRUE(drive::isShown("赵六")) << screenText();
+  ASSERT_TRUE(drive::tapText(haldren::AddCardViewController::kNoBank));
+  advance(1);
+  ASSERT_TRUE(drive::tapText("中国建设银行")) << screenText();
+  advance(1);
+  ASSERT_EQ(topScreen(), add);
+  ASSERT_TRUE(drive::type(add->textField(), "6217000123456789019"));
+  tapUntil(add->sureBtn(), [&] { return alertShown(); });
+  ASSERT_EQ(topAlertText(), "|绑定成功");
+  ASSERT_TRUE(drive::tapAlertButton("确认"));
+  advance(1);
+  ASSERT_EQ(topScreen(), mine) << screenText();
+
+  // "提现": the card, 100.50 of the 5000.00, "确认".
+  ASSERT_TRUE(waitFor([&] { return !mine->indicator()->isAnimating(); }, 10));
+  ASSERT_TRUE(drive::tapText("提现")) << drive::lastError();
+  advance(1);
+  auto withdraw = std::dynamic_pointer_cast<haldren::WithdrawViewController>(topScreen());
+  ASSERT_TRUE(withdraw) << screenText();
+  EXPECT_TRUE(drive::isShown("5000.00元")) << screenText();
+  ASSERT_TRUE(drive::tapText("请选择银行卡")) << drive::lastError();
+  advance(1);
+  auto picker = std::dynamic_pointer_cast<haldren::ChooseViewController>(topScreen());
+  ASSERT_TRUE(picker) << screenText();
+  ASSERT_TRUE(waitFor([&] { return picker->bankCardDatas().size() == 1; }, 10));
+  drive::settle();
+  ASSERT_TRUE(drive::tapRow(picker->tableView(), {0, 0})) << drive::listError();
+  advance(1);
+  ASSERT_EQ(topScreen(), withdraw);
+  ASSERT_TRUE(drive::type(withdraw->textField(), "100.50"));
+  ASSERT_TRUE(drive::tap(withdraw->sureButton()));
+  ASSERT_EQ(topAlertText(), "未设置交易密码|");
+  EXPECT_FALSE(withdraw->payView());
+
+  // "去设置": the SMS step and the form, then back on the withdraw screen.
+  ASSERT_TRUE(drive::tapAlertButton("去设置"));
+  advance(1);
+  auto step = std::dynamic_pointer_cast<haldren::DrawingPswdViewController>(topScreen());
+  ASSERT_TRUE(step) << screenText();
+  passSmsStep(step);
+  auto form = std::dynamic_pointer_cast<haldren::PayViewController>(topScreen());
+  ASSERT_TRUE(form) << screenText();
+  retype(form->payPswdView()->textField(), "135790");
+  retype(form->repeatPswdView()->textField(), "135790");
+  tapUntil(form->confirmBtn(), [&] { return alertShown(); });
+  ASSERT_EQ(topAlertText(), "交易密码设置成功|");
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  advance(1);
+  ASSERT_EQ(topScreen(), withdraw) << screenText();
+  EXPECT_EQ(withdraw->isSetDrawPswd(), 1);
+  ASSERT_TRUE(withdraw->model());
+  EXPECT_EQ(withdraw->model()->accountText(), "6217000123456789019");
+  EXPECT_EQ(withdraw->textField()->text(), "100.50");
+
+  // "确认" again: the pop-up takes the new password; the balance falls.
+  ASSERT_TRUE(drive::tap(withdraw->sureButton()));
+  ASSERT_TRUE(withdraw->payView()) << topAlertText();
+  ASSERT_TRUE(drive::type(withdraw->payView()->field(), "135790"));
+  ASSERT_TRUE(waitFor([&] { return alertShown(); }, 10)) << screenText();
+  ASSERT_EQ(topAlertText(), "|提现成功");
+  ASSERT_TRUE(drive::tapAlertButton("确认"));
+  advance(1);
+  ASSERT_EQ(topScreen(), mine) << screenText();
+  ASSERT_TRUE(waitFor([&] { return mine->mineTableView()->currentAssetsText() == "4899.50"; }, 10))
+      << screenText();
   advance(60);
 }
 

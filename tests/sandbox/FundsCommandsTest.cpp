@@ -137,7 +137,7 @@ TEST_F(FundsCommandsTest, FundFlowFiltersByKindAndPeriod) {
 
   // A member without history: the counts and no rows.
   Exchange none = sandbox->command(
-      "fundFlow", 6321, flowQuery(session("13900000002", "test2016"), 1, 20, "0", todayStart()));
+      "fundFlow", 6321, flowQuery(session("18600000004", "qwe456"), 1, 20, "0", todayStart()));
   ASSERT_EQ(codeOf(none), 0);
   EXPECT_EQ(none.answer->size(), 2u);
 }
