@@ -58,10 +58,14 @@ PubBaseViewController::Rows PubBaseViewController::rowsOf(const std::optional<sy
 }
 
 void PubBaseViewController::loadUserParticipateProjectList(int sts) {
-  auto screen = self<PubBaseViewController>();
+  // The answers matter only while the page is there: a closed page neither
+  // waits for them nor sends the second request.
+  std::weak_ptr<PubBaseViewController> weak = self<PubBaseViewController>();
   PZDataService::send(
       Command::userParticipateProjectList, listParameters(sts),
-      [screen, sts](const std::optional<sys::Value>& answer) {
+      [weak, sts](const std::optional<sys::Value>& answer) {
+        auto screen = weak.lock();
+        if (!screen) return;
         const CommandAnswer read = CommandAnswer::read(answer);
         if (!read.succeeded()) {
           read.showFailure();
@@ -81,10 +85,12 @@ void PubBaseViewController::loadUserParticipateProjectList(int sts) {
 void PubBaseViewController::loadUserInitiateProjectList(int sts) {
   sys::Value secondDic = listParameters(sts);
   secondDic["projectType"] = "0";
-  auto screen = self<PubBaseViewController>();
+  std::weak_ptr<PubBaseViewController> weak = self<PubBaseViewController>();
   PZDataService::send(
       Command::userInitiateProjectList, secondDic,
-      [screen](const std::optional<sys::Value>& answer) {
+      [weak](const std::optional<sys::Value>& answer) {
+        auto screen = weak.lock();
+        if (!screen) return;
         const CommandAnswer read = CommandAnswer::read(answer);
         if (!read.succeeded()) {
           read.showFailure();

@@ -146,6 +146,25 @@ TEST_F(ShowOffTest, FailuresStopTheMerge) {
   EXPECT_EQ(drive::topAlert()->title(), "登录超时  请重新登录");
 }
 
+// A page closed while its first list is out is gone at once: the late answer
+// neither keeps it alive nor sends the second request.
+TEST_F(ShowOffTest, AClosedScreenSendsNoSecondRequest) {
+  server().setAnswer("userParticipateProjectList",
+                     ScriptedAnswer::enciphered(listAnswer({holdingRow()})).untilReleased());
+  auto screen = openShowOff();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(waitFor([&] { return received("userParticipateProjectList").size() == 4; }));
+  std::weak_ptr<haldren::PubBaseViewController> tab = screen->oneViewController();
+  screen.reset();
+  ASSERT_TRUE(drive::tapBack());
+  advance(1);
+  EXPECT_TRUE(tab.expired()) << "the pages go with their screen";
+  server().releaseHeld();
+  ASSERT_TRUE(waitForAnswers());
+  drain();
+  EXPECT_TRUE(received("userInitiateProjectList").empty());
+}
+
 TEST_F(ShowOffTest, HoldingsAloneWhenNothingWasInitiated) {
   server().setAnswer("userParticipateProjectList",
                      ScriptedAnswer::enciphered(listAnswer({holdingRow()})));
