@@ -43,6 +43,21 @@ class AccountRoadsTest : public sandboxtest::AccountRoadsFixture {
     ASSERT_TRUE(drive::tap(step->nextBtn()));
   }
 
+  // The payment-password road from its SMS step on top: the code, the new
+  // password twice, "交易密码设置成功" answered.
+  void setPaymentPassword(const std::shared_ptr<haldren::DrawingPswdViewController>& step,
+                          const std::string& password) {
+    passSmsStep(step);
+    auto form = std::dynamic_pointer_cast<haldren::PayViewController>(topScreen());
+    ASSERT_TRUE(form) << screenText();
+    retype(form->payPswdView()->textField(), password);
+    retype(form->repeatPswdView()->textField(), password);
+    tapUntil(form->confirmBtn(), [&] { return alertShown(); });
+    ASSERT_EQ(topAlertText(), "交易密码设置成功|");
+    ASSERT_TRUE(drive::tapAlertButton("确定"));
+    advance(1);
+  }
+
   // The change road from its first step on top: the current password, the
   // new one twice, "修改成功", and the member on the tab's root.
   void changePassword(int pswdType, const std::string& oldPassword,
@@ -82,15 +97,7 @@ TEST_F(AccountRoadsTest, PaymentPasswordSetOnTheFinancingRoadThenChanged) {
   auto step = openFromOpener<haldren::DrawingPswdViewController>(
       "DrawingPswdViewController", {{"isSetDrawPswd", false}, {"isFinancing", true}});
   ASSERT_TRUE(step);
-  passSmsStep(step);
-  auto form = std::dynamic_pointer_cast<haldren::PayViewController>(topScreen());
-  ASSERT_TRUE(form);
-  retype(form->payPswdView()->textField(), "135790");
-  retype(form->repeatPswdView()->textField(), "135790");
-  tapUntil(form->confirmBtn(), [&] { return alertShown(); });
-  ASSERT_EQ(topAlertText(), "交易密码设置成功|");
-  ASSERT_TRUE(drive::tapAlertButton("确定"));
-  advance(1);
+  setPaymentPassword(step, "135790");
   EXPECT_EQ(topScreen(), opener_);
   EXPECT_EQ(sys::UserDefaults::standard().objectForKey("isSetDrawPswd"), sys::Value(1));
 
@@ -128,15 +135,7 @@ TEST_F(AccountRoadsTest, SettingsSetAndChangeThePaymentPasswordAndChangeTheLogin
   auto step = std::dynamic_pointer_cast<haldren::DrawingPswdViewController>(topScreen());
   ASSERT_TRUE(step) << screenText();
   EXPECT_FALSE(step->isFinancing());
-  passSmsStep(step);
-  auto form = std::dynamic_pointer_cast<haldren::PayViewController>(topScreen());
-  ASSERT_TRUE(form) << screenText();
-  retype(form->payPswdView()->textField(), "135790");
-  retype(form->repeatPswdView()->textField(), "135790");
-  tapUntil(form->confirmBtn(), [&] { return alertShown(); });
-  ASSERT_EQ(topAlertText(), "交易密码设置成功|");
-  ASSERT_TRUE(drive::tapAlertButton("确定"));
-  advance(1);
+  setPaymentPassword(step, "135790");
   EXPECT_TRUE(std::dynamic_pointer_cast<haldren::MineViewController>(topScreen())) << screenText();
 
   // The record now says a payment password is set: the row opens its page.
@@ -486,15 +485,8 @@ TEST_F(ApprovingAccountRoadsTest, WithdrawalWithoutAPaymentPasswordSetsOneAndRet
   advance(1);
   auto step = std::dynamic_pointer_cast<haldren::DrawingPswdViewController>(topScreen());
   ASSERT_TRUE(step) << screenText();
-  passSmsStep(step);
-  auto form = std::dynamic_pointer_cast<haldren::PayViewController>(topScreen());
-  ASSERT_TRUE(form) << screenText();
-  retype(form->payPswdView()->textField(), "135790");
-  retype(form->repeatPswdView()->textField(), "135790");
-  tapUntil(form->confirmBtn(), [&] { return alertShown(); });
-  ASSERT_EQ(topAlertText(), "交易密码设置成功|");
-  ASSERT_TRUE(drive::tapAlertButton("确定"));
-  advance(1);
+  EXPECT_TRUE(step->isFinancing());
+  setPaymentPassword(step, "135790");
   ASSERT_EQ(topScreen(), withdraw) << screenText();
   EXPECT_EQ(withdraw->isSetDrawPswd(), 1);
   ASSERT_TRUE(withdraw->model());
