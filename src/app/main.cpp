@@ -189,6 +189,9 @@ int main(int argc, char** argv) {
   frontEnd.emplace(editor ? editor->stream() : std::cout);
   frontEnd->setEcho(flags->script.has_value() || !::isatty(fd));
   frontEnd->setOnQuit([&loop] { loop.stop(); });
+  // A member sees what a tap asked the server for before the next command:
+  // the screen is printed once its answers have come (or after five seconds).
+  frontEnd->setAnswerWait(5);
 
   // The signal that ended the program, taken again once the terminal is
   // restored and the client torn down.

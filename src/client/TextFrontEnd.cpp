@@ -8,6 +8,7 @@
 #include "client/ShowingScreens.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
@@ -362,6 +363,7 @@ void TextFrontEnd::printScreen() {
 void TextFrontEnd::printWhenSettled() {
   busy_ = true;
   const double start = sys::RunLoop::main().now();
+  actionStart_ = std::chrono::steady_clock::now();
   // As soon as the work the action posted has run.
   sys::RunLoop::main().post([this, start] { settle(start); });
 }
@@ -370,6 +372,20 @@ void TextFrontEnd::settle(double start) {
   if (ui::Animations::running() > 0 && sys::RunLoop::main().now() - start < settleTime_) {
     sys::RunLoop::main().after(0.05, [this, start] { settle(start); });
     return;
+  }
+  if (answerWait_ > 0 && net::HttpClient::shared().openExchanges() > 0) {
+    const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - actionStart_;
+    if (waited.count() < answerWait_) {
+      // Real time: the answers come over the wire whatever the loop's clock.
+      // An answer may start animations again; they are waited for as above.
+      // A real-time timer outlives a loop reset: it checks the front end is
+      // still there.
+      std::weak_ptr<int> life = life_;
+      sys::RunLoop::main().afterRealTime(0.02, [this, life] {
+        if (life.lock()) settle(sys::RunLoop::main().now());
+      });
+      return;
+    }
   }
   const std::string screen = renderScreen(false);
   // What the phone opens outside the app (the store, the dialler) leaves

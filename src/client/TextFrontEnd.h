@@ -17,14 +17,19 @@
 //                      its cancel button
 //   background, foreground
 //   wait SECONDS       lets the client run, then prints
+//
+// After an action the window is printed once animations have landed and,
+// when the app sets an answer wait, once the server has answered.
 //   show, help, quit
 //
 // An unknown command, or a tap on something that is not there, prints a
 // message and changes nothing. Lines are queued and run one at a time on
 // the main loop; `wait` holds the queue on the loop's clock. Blank lines and
 // lines starting with '#' are skipped.
+#include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -44,6 +49,10 @@ class TextFrontEnd {
   // After an action, wait up to this many seconds of loop time for running
   // animations to land before printing (0: print at once).
   void setSettleTime(double seconds) { settleTime_ = seconds; }
+  // After an action, also wait up to this many real seconds for the server's
+  // answers the action asked for (and the requests they lead to), so that
+  // what an answer changes is printed with the action (0: do not wait).
+  void setAnswerWait(double seconds) { answerWait_ = seconds; }
   // Called once on "quit" or at the end of the input, after the queue ran.
   void setOnQuit(std::function<void()> onQuit) { onQuit_ = std::move(onQuit); }
   // Called each time the queue has run and the front end waits for a line
@@ -118,6 +127,9 @@ class TextFrontEnd {
   std::string before_;            // the screen before the running action
   std::size_t openedBefore_ = 0;  // addresses opened outside the app before it
   double settleTime_ = 1.2;
+  double answerWait_ = 0;
+  std::chrono::steady_clock::time_point actionStart_;
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);  // for timers that outlive a reset
   std::function<void()> onQuit_;
   std::function<void()> onIdle_;
 };

@@ -12,6 +12,7 @@
 #include "platform/services/Im.h"
 #include "platform/services/MessageComposeViewController.h"
 #include "platform/services/Sharing.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
@@ -21,6 +22,7 @@
 #include "shell/GuideViewController.h"
 #include "shell/MainViewController.h"
 #include "shell/PZBaseTableView.h"
+#include "shell/PZDataService.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WelcomeController.h"
 #include "support/ClientFixture.h"
@@ -535,6 +537,57 @@ TEST_F(TextFrontEndTest, ImGroupVerbsChangeGroupsAsAnotherMember) {
   EXPECT_EQ(recorder->groups[1].name, "新名字");
   EXPECT_EQ(recorder->groups[2].members.size(), 3u);
   im->removeDelegate(recorder.get());
+}
+
+// A screen whose button asks the server and shows when the answer came.
+class AskingScreen : public ui::ViewController {
+ public:
+  void viewDidLoad() override {
+    button = std::make_shared<ui::Button>(ui::Rect(20, 100, 200, 40));
+    button->setTitle("问服务器");
+    button->addTarget(this, &AskingScreen::ask, ui::ControlEvent::TouchUpInside);
+    view()->addSubview(button);
+    label = std::make_shared<ui::Label>(ui::Rect(20, 160, 200, 20));
+    view()->addSubview(label);
+  }
+  void ask() {
+    haldren::PZDataService::send(
+        haldren::Command::userInfo, {{"token", "tok"}, {"userId", 1}},
+        [this](const std::optional<sys::Value>&) { label->setText("已回答"); },
+        [](const net::Error&) {});
+  }
+  std::shared_ptr<ui::Button> button;
+  std::shared_ptr<ui::Label> label;
+};
+
+// With an answer wait, a tap prints what the server's late answer changed;
+// without one, the screen as the tap left it.
+TEST_F(TextFrontEndTest, ATapWaitsForTheAnswersItAskedFor) {
+  launchReturning();
+  for (double wait : {0.0, 5.0}) {
+    SCOPED_TRACE(wait);
+    server().script(
+        "userInfo",
+        support::ScriptedAnswer::enciphered(sys::Value::array({{{"returnCode", 0}}})).after(0.3));
+    auto screen = std::make_shared<AskingScreen>();
+    sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(screen, false); });
+    drain();
+    frontEnd_->setAnswerWait(wait);
+    out_.str("");
+    frontEnd_->enqueue("tap 问服务器");
+    ASSERT_TRUE(sys::RunLoop::main().runUntil([&] { return frontEnd_->isIdle(); }));
+    const std::string printed = out_.str();
+    if (wait > 0) {
+      EXPECT_NE(printed.find("已回答"), std::string::npos) << printed;
+    } else {
+      EXPECT_NE(printed.find("changed nothing"), std::string::npos) << printed;
+    }
+    ASSERT_TRUE(waitForAnswers());
+    drain();
+    EXPECT_EQ(screen->label->text(), "已回答");
+    sys::RunLoop::main().turn([&] { showingNavigation()->popViewController(false); });
+    drain();
+  }
 }
 
 TEST_F(TextFrontEndTest, WaitHoldsTheQueueOnTheClock) {
