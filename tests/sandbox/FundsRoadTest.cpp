@@ -55,6 +55,29 @@ class FundsRoadTest : public support::ClientFixture {
     sys::UserDefaults::standard().setObject("isCheck", (*answer)[1]["isCheck"]);
   }
 
+  // Logged in as the member, the Mine tab in its navigation stack, once its
+  // record load has ended; null when it did not end.
+  std::shared_ptr<haldren::MineViewController> showMineTabOf(const std::string& mobile,
+                                                             const std::string& password) {
+    logInAs(mobile, password);
+    auto mine = std::make_shared<haldren::MineViewController>();
+    drive::show(std::make_shared<haldren::PZNavigationController>(mine));
+    if (!waitFor([&] { return !mine->indicator()->isAnimating(); }, 10)) return nullptr;
+    drive::settle();
+    return mine;
+  }
+
+  // "银行卡" from the Mine tab (below the fold: dragged up first), once the
+  // member's one sample card is listed; null otherwise.
+  std::shared_ptr<haldren::BankCardViewController> openCardList(haldren::MineViewController& mine) {
+    drive::settle();
+    if (!drive::dragUp(mine.mineTableView(), 200) || !drive::tapText("银行卡")) return nullptr;
+    drive::advance(1);
+    auto list = drive::top<haldren::BankCardViewController>();
+    if (!list || !waitFor([&] { return list->bankCardDatas().size() == 1; }, 10)) return nullptr;
+    return list;
+  }
+
   sandboxtest::SandboxProcess process;
 };
 
@@ -105,21 +128,13 @@ TEST_F(FundsRoadTest, MineTabShowsTheLedgerAndTheFlowPages) {
 }
 
 TEST_F(FundsRoadTest, VerifiedMemberBindsACardAndWithdraws) {
-  logInAs("13800000001", "abc123");
-  auto mine = std::make_shared<haldren::MineViewController>();
-  auto navigation = std::make_shared<haldren::PZNavigationController>(mine);
-  drive::show(navigation);
-  ASSERT_TRUE(waitFor([&] { return !mine->indicator()->isAnimating(); }, 10));
+  auto mine = showMineTabOf("13800000001", "abc123");
+  ASSERT_TRUE(mine);
   ASSERT_TRUE(waitFor([&] { return mine->mineTableView()->currentAssetsText() == "83300.00"; }));
 
   // Bind a second card from the card list.
-  drive::settle();
-  ASSERT_TRUE(drive::dragUp(mine->mineTableView(), 200));
-  ASSERT_TRUE(drive::tapText("银行卡")) << drive::lastError();
-  drive::advance(1);
-  auto list = drive::top<haldren::BankCardViewController>();
+  auto list = openCardList(*mine);
   ASSERT_TRUE(list);
-  ASSERT_TRUE(waitFor([&] { return list->bankCardDatas().size() == 1; }, 10));
   list->addBankCard();
   drive::advance(1);
   auto add = drive::top<haldren::AddCardViewController>();
@@ -162,11 +177,8 @@ TEST_F(FundsRoadTest, VerifiedMemberBindsACardAndWithdraws) {
 // The figures behind the current assets: account funds, the balance screen
 // and the recharge screen it opens all show the ledger's balance.
 TEST_F(FundsRoadTest, AccountFundsBalanceAndRechargeShowTheBalance) {
-  logInAs("13800000001", "abc123");
-  auto mine = std::make_shared<haldren::MineViewController>();
-  drive::show(std::make_shared<haldren::PZNavigationController>(mine));
-  ASSERT_TRUE(waitFor([&] { return !mine->indicator()->isAnimating(); }, 10));
-  drive::settle();
+  auto mine = showMineTabOf("13800000001", "abc123");
+  ASSERT_TRUE(mine);
   ASSERT_TRUE(drive::tapText("现有资产（元）")) << drive::lastError();
   drive::advance(1);
   ASSERT_TRUE(drive::top<haldren::AccountFundController>()) << screenText();
@@ -186,17 +198,10 @@ TEST_F(FundsRoadTest, AccountFundsBalanceAndRechargeShowTheBalance) {
 // Unbinding the member's only card: the sandbox forgets it and the list
 // shows none.
 TEST_F(FundsRoadTest, UnbindingTheOnlyCardEmptiesTheList) {
-  logInAs("13800000001", "abc123");
-  auto mine = std::make_shared<haldren::MineViewController>();
-  drive::show(std::make_shared<haldren::PZNavigationController>(mine));
-  ASSERT_TRUE(waitFor([&] { return !mine->indicator()->isAnimating(); }, 10));
-  drive::settle();
-  ASSERT_TRUE(drive::dragUp(mine->mineTableView(), 200));
-  ASSERT_TRUE(drive::tapText("银行卡")) << drive::lastError();
-  drive::advance(1);
-  auto list = drive::top<haldren::BankCardViewController>();
+  auto mine = showMineTabOf("13800000001", "abc123");
+  ASSERT_TRUE(mine);
+  auto list = openCardList(*mine);
   ASSERT_TRUE(list);
-  ASSERT_TRUE(waitFor([&] { return list->bankCardDatas().size() == 1; }, 10));
   drive::settle();
   ASSERT_TRUE(drive::tapText("****** ********* 3446")) << drive::lastError() << screenText();
   ASSERT_TRUE(drive::isShown("解除绑定"));
@@ -214,11 +219,8 @@ TEST_F(FundsRoadTest, UnbindingTheOnlyCardEmptiesTheList) {
 // The repayment plan from the Mine tab: the running holdings by the date
 // their principal comes back, the settled one under "已回款".
 TEST_F(FundsRoadTest, RepaymentPlanListsRunningAndSettledHoldings) {
-  logInAs("13800000001", "abc123");
-  auto mine = std::make_shared<haldren::MineViewController>();
-  drive::show(std::make_shared<haldren::PZNavigationController>(mine));
-  ASSERT_TRUE(waitFor([&] { return !mine->indicator()->isAnimating(); }, 10));
-  drive::settle();
+  auto mine = showMineTabOf("13800000001", "abc123");
+  ASSERT_TRUE(mine);
   ASSERT_TRUE(drive::tapText("还本计划")) << drive::lastError();
   drive::advance(1);
   auto plan = drive::top<haldren::DebtPlanController>();

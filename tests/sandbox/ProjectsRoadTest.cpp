@@ -56,6 +56,21 @@ class ProjectsRoadTest : public support::ClientFixture {
     logIn(session["token"], session["userId"], mobile);
   }
 
+  // The detail of a line-1 project pushed on the showing stack, once its
+  // record has come; null when it did not come.
+  std::shared_ptr<haldren::DetailViewController> openDetail(long projectId) {
+    sys::RunLoop::main().turn([&] {
+      auto detail = std::make_shared<haldren::DetailViewController>();
+      detail->setProjectId(projectId);
+      detail->setProjectType("1");
+      showingNavigation()->pushViewController(detail, false);
+    });
+    auto detail = std::dynamic_pointer_cast<haldren::DetailViewController>(topScreen());
+    if (!detail || !waitFor([&] { return detail->baseModel() != nullptr; }, 10)) return nullptr;
+    drive::settle();
+    return detail;
+  }
+
   sandboxtest::SandboxProcess sandbox_;
 };
 
@@ -120,15 +135,8 @@ TEST_F(ProjectsRoadTest, AMemberInvestsAndTheBalanceAndTheProjectChange) {
   launchReturning();
   ASSERT_TRUE(waitForRoot<haldren::MainViewController>());
   ASSERT_TRUE(waitFor([] { return sys::UserDefaults::standard().contains("controlLine"); }, 10));
-  sys::RunLoop::main().turn([&] {
-    auto detail = std::make_shared<haldren::DetailViewController>();
-    detail->setProjectId(2001);
-    detail->setProjectType("1");
-    showingNavigation()->pushViewController(detail, false);
-  });
-  auto detail = std::dynamic_pointer_cast<haldren::DetailViewController>(topScreen());
-  ASSERT_TRUE(waitFor([&] { return detail->baseModel() != nullptr; }, 10));
-  drive::settle();
+  auto detail = openDetail(2001);
+  ASSERT_TRUE(detail) << screenText();
   ASSERT_TRUE(drive::tapText("立即投资")) << drive::lastError();
   auto bid = std::dynamic_pointer_cast<haldren::InvestmentViewController>(topScreen());
   ASSERT_TRUE(bid);
@@ -181,15 +189,8 @@ TEST_F(ProjectsRoadTest, TheOwnProjectsInvestorCountOpensItsRecords) {
   logInAs("13800000001", "abc123");
   launchReturning();
   ASSERT_TRUE(waitForRoot<haldren::MainViewController>());
-  sys::RunLoop::main().turn([&] {
-    auto detail = std::make_shared<haldren::DetailViewController>();
-    detail->setProjectId(2015);
-    detail->setProjectType("1");
-    showingNavigation()->pushViewController(detail, false);
-  });
-  auto detail = std::dynamic_pointer_cast<haldren::DetailViewController>(topScreen());
-  ASSERT_TRUE(waitFor([&] { return detail->baseModel() != nullptr; }, 10));
-  drive::settle();
+  auto detail = openDetail(2015);
+  ASSERT_TRUE(detail) << screenText();
   ASSERT_TRUE(drive::tapText("已有6人投：5万")) << drive::lastError() << screenText();
   auto records = std::dynamic_pointer_cast<haldren::InvestRecordViewController>(topScreen());
   ASSERT_TRUE(records) << screenText();
