@@ -11,6 +11,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
+#include "shell/AvatarAddress.h"
 #include "shell/PZAlertView.h"
 #include "shell/PZDataService.h"
 #include "shell/ProgressIndicator.h"
@@ -153,9 +154,7 @@ void CaptureViewController::uploadHeadImg() {
         if (code && *code == 0) {
           self->indicator_->stopAnimating();
           sys::UserDefaults::standard().setString(SessionKeys::avatarKey(self->username_),
-                                                  sys::Settings::current().pictureServer +
-                                                      "/head_image/" +
-                                                      sys::escapedPathSegment(self->fileName_));
+                                                  avatarAddress(self->fileName_));
           ui::AlertView::show("修改成功", "", self.get(), "确定");
           return;
         }

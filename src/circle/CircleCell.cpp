@@ -6,6 +6,7 @@
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TextMeasurer.h"
+#include "shell/AvatarAddress.h"
 
 namespace haldren {
 
@@ -122,7 +123,7 @@ void CircleCell::bind() {
   const CircleModel& moment = *circleModel_;
 
   // Layout passes come often; the picture is asked for once per address.
-  const std::string url = CircleSupport::avatarURL(moment.headImg());
+  const std::string url = avatarAddress(moment.headImg());
   if (avatarURL_ != url) {
     avatarURL_ = url;
     ui::ImageLoader::shared().setImage(*userImage_, url, kPlaceholder);

@@ -3,8 +3,6 @@
 #include "account/CommandAnswer.h"
 #include "account/SessionKeys.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Settings.h"
-#include "platform/foundation/URLBuilder.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
@@ -71,14 +69,6 @@ bool CircleSupport::openMember(const ui::View& from, const sys::Value& memberId)
     return pushScreen(from, "HomePageController", {{"userId", memberId}});
   }
   return pushScreen(from, "ProfileViewController", {{"shareId", memberId}});
-}
-
-std::string CircleSupport::avatarURL(const sys::Value& headImg) {
-  if (!headImg.is_string() || headImg.get<std::string>().empty()) return {};
-  return sys::URLBuilder(sys::Settings::current().pictureServer)
-      .path("/head_image/")
-      .segment(headImg.get<std::string>())
-      .str();
 }
 
 std::string CircleSupport::decoded(const sys::Value& text) {

@@ -41,8 +41,6 @@ class CircleSupport {
   // The own home page for the member's own id, the profile for anyone else.
   static bool openMember(const ui::View& from, const sys::Value& userId);
 
-  // The avatar `headImg` on the picture server ("" when there is no name).
-  static std::string avatarURL(const sys::Value& headImg);
   // A server text with its "\u" escapes decoded ("" for null or missing).
   static std::string decoded(const sys::Value& text);
 };

@@ -3,6 +3,7 @@
 #include "circle/CircleSupport.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/Text.h"
+#include "shell/AvatarAddress.h"
 
 namespace haldren {
 
@@ -58,7 +59,7 @@ std::string MemberHeaderView::maskedName(const std::string& name) {
 void MemberHeaderView::layoutSubviews() {
   ui::View::layoutSubviews();
   if (!record_) return;
-  const std::string avatar = CircleSupport::avatarURL(record_->headImg());
+  const std::string avatar = avatarAddress(record_->headImg());
   if (avatar.empty()) {
     userPhoto_->setImage(ui::Image::named(kPlaceholder));
   } else if (ui::ImageLoader::shared().pendingURL(*userPhoto_) != avatar) {

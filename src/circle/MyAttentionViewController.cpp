@@ -7,6 +7,7 @@
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "shell/AvatarAddress.h"
 #include "shell/PZDataService.h"
 
 namespace haldren {
@@ -106,9 +107,8 @@ std::shared_ptr<ui::TableViewCell> MyAttentionViewController::cellForRowAtIndexP
   cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
   const sys::Value& row = subscribeArray_.at(static_cast<std::size_t>(path.row));
   cell->userNameLabel()->setText(CircleSupport::decoded(row.value("userName", sys::Value())));
-  ui::ImageLoader::shared().setImage(*cell->userPhoto(),
-                                     CircleSupport::avatarURL(row.value("headImg", sys::Value())),
-                                     "默认头像50px.png");
+  ui::ImageLoader::shared().setImage(
+      *cell->userPhoto(), avatarAddress(row.value("headImg", sys::Value())), "默认头像50px.png");
   return cell;
 }
 

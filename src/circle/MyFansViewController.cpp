@@ -9,6 +9,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "shell/AvatarAddress.h"
 #include "shell/PZDataService.h"
 #include "shell/ZoomImageView.h"
 
@@ -131,8 +132,7 @@ std::shared_ptr<ui::TableViewCell> MyFansViewController::cellForRowAtIndexPath(
   }
   const AttentionModel& fan = dataArr_.at(static_cast<std::size_t>(path.row));
   auto avatar = std::static_pointer_cast<ZoomImageView>(cell->viewWithTag(kAvatarTag));
-  ui::ImageLoader::shared().setImage(*avatar, CircleSupport::avatarURL(fan.headImg),
-                                     "默认头像50px.png");
+  ui::ImageLoader::shared().setImage(*avatar, avatarAddress(fan.headImg), "默认头像50px.png");
   std::static_pointer_cast<ui::Label>(cell->viewWithTag(kNameTag))
       ->setText(CircleSupport::decoded(fan.userName));
   // The button carries its row in its tag (100 plus the row), so a reused

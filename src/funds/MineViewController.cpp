@@ -4,14 +4,13 @@
 #include "funds/FundsAnswers.h"
 #include "funds/Money.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/PercentEscape.h"
-#include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "shell/AppDelegate.h"
+#include "shell/AvatarAddress.h"
 #include "shell/PZAlertView.h"
 #include "shell/PZDataService.h"
 #include "shell/ScreenRegistry.h"
@@ -197,9 +196,10 @@ void MineViewController::storeProfile(const sys::Value& record) {
   if (auto username = defaults.stringForKey("username")) {
     const std::string avatarKey = "myheadId" + *username;
     const sys::Value* headImg = sys::find(record, "headImg");
-    if (headImg && headImg->is_string() && !headImg->get_ref<const std::string&>().empty()) {
-      defaults.setString(avatarKey, sys::Settings::current().pictureServer + "/head_image/" +
-                                        sys::escapedPathSegment(headImg->get<std::string>()));
+    const std::string address =
+        headImg && headImg->is_string() ? avatarAddress(headImg->get<std::string>()) : "";
+    if (!address.empty()) {
+      defaults.setString(avatarKey, address);
     } else {
       defaults.removeObjectForKey(avatarKey);
     }

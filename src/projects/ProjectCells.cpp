@@ -1,8 +1,6 @@
 #include "projects/ProjectCells.h"
 
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Settings.h"
-#include "platform/foundation/URLBuilder.h"
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -52,14 +50,6 @@ ui::Font figureFont(double size) {
 
 ui::Color linkBlue() {
   return ui::Color::rgb(0.2, 0.5961, 0.9922);
-}
-
-std::string avatarAddress(const sys::Value& headImg) {
-  const std::string name = headImg.is_null() ? std::string() : sys::describe(headImg);
-  return sys::URLBuilder(sys::Settings::current().pictureServer)
-      .path("/head_image/")
-      .segment(name)
-      .str();
 }
 
 void openProfile(const ui::View& view, const sys::Value& userId) {

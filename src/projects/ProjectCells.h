@@ -23,6 +23,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
 #include "projects/ProgressView.h"
+#include "shell/AvatarAddress.h"
 #include "shell/SquareModel.h"
 #include "shell/ZoomImageView.h"
 
@@ -32,8 +33,6 @@ namespace haldren {
 ui::Font figureFont(double size);
 // The blue of member names and links in the rows.
 ui::Color linkBlue();
-// The avatar address of a picture name on the picture server.
-std::string avatarAddress(const sys::Value& headImg);
 // Opens the profile page of member `userId` on the navigation stack of the
 // screen that shows `view` (through the screen registry).
 void openProfile(const ui::View& view, const sys::Value& userId);

@@ -179,6 +179,9 @@ TEST_F(FundsRoadTest, VerifiedMemberBindsACardAndWithdraws) {
 TEST_F(FundsRoadTest, AccountFundsBalanceAndRechargeShowTheBalance) {
   auto mine = showMineTabOf("13800000001", "abc123");
   ASSERT_TRUE(mine);
+  // The screens behind the figures show the record the tab's own request
+  // brought.
+  ASSERT_TRUE(waitFor([&] { return mine->mineTableView()->currentAssetsText() == "83300.00"; }));
   ASSERT_TRUE(drive::tapText("现有资产（元）")) << drive::lastError();
   drive::advance(1);
   ASSERT_TRUE(drive::top<haldren::AccountFundController>()) << screenText();
