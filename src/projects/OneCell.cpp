@@ -6,6 +6,7 @@
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/ui/Screen.h"
+#include "projects/ProjectText.h"
 
 namespace haldren {
 
@@ -85,19 +86,7 @@ void OneCell::layoutSubviews() {
 }
 
 std::string OneCell::productLineName(long long projectType) {
-  switch (projectType) {
-    case 2:
-      return "转让项目";
-    case 3:
-      return "Pellion";
-    case 4:
-      return "Sarvok";
-    case 5:
-    case 6:
-      return "Dalmero";
-    default:
-      return "Corvix";
-  }
+  return projecttext::productLineName(projectType).value_or("Corvix");
 }
 
 double OneCell::secondsOf(const sys::Value& time) {
