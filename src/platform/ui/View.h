@@ -160,9 +160,7 @@ class View : public Responder {
   // layout pass after layoutSubviews.
   void addConstraint(const std::shared_ptr<LayoutConstraint>& constraint);
   void removeConstraint(const std::shared_ptr<LayoutConstraint>& constraint);
-  const std::vector<std::shared_ptr<LayoutConstraint>>& constraints() const {
-    return constraints_;
-  }
+  const std::vector<std::shared_ptr<LayoutConstraint>>& constraints() const { return constraints_; }
   virtual Size sizeThatFits(Size /*size*/) const { return bounds_.size; }
   void sizeToFit();
   virtual Size intrinsicContentSize() const { return {-1, -1}; }
