@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "account/CommandAnswer.h"
 #include "account/SessionKeys.h"
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/DateFormatter.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextMeasurer.h"
-#include "shell/PZAlertView.h"
 #include "shell/PZDataService.h"
 
 namespace haldren {
@@ -224,11 +224,9 @@ void FeedbackViewController::_sendFeedback(const std::string& text) {
       [self](const std::optional<sys::Value>& answer) {
         sys::Log::write("leaveMessage answered " +
                         (answer ? sys::describe(*answer) : std::string("(null)")));
-        const sys::Value* header = answer ? sys::at(*answer, 0) : nullptr;
-        const sys::Value* code = header ? sys::find(*header, "returnCode") : nullptr;
-        const long long value = code && !code->is_null() ? sys::integerValue(*code) : -1;
-        if (value != 0) {
-          PZAlertView::showAlertView(value);
+        const CommandAnswer read = CommandAnswer::read(answer);
+        if (!read.succeeded()) {
+          read.showFailure();
           return;
         }
         self->unacknowledged_.clear();

@@ -1,5 +1,6 @@
 #include "account/NicknameViewController.h"
 
+#include "account/CommandAnswer.h"
 #include "account/IMAccount.h"
 #include "account/ParameterCheck.h"
 #include "account/SessionKeys.h"
@@ -11,7 +12,6 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-#include "shell/PZAlertView.h"
 #include "shell/PZDataService.h"
 
 namespace haldren {
@@ -104,11 +104,9 @@ void NicknameViewController::loadData() {
         self->indicator_->stopAnimating();
         sys::Log::write("userInfoReset answered " +
                         (answer ? sys::describe(*answer) : std::string("(null)")));
-        const sys::Value* header = answer ? sys::at(*answer, 0) : nullptr;
-        const sys::Value* code = header ? sys::find(*header, "returnCode") : nullptr;
-        const long long value = code && !code->is_null() ? sys::integerValue(*code) : -1;
-        if (value != 0) {
-          PZAlertView::showAlertView(value);
+        const CommandAnswer read = CommandAnswer::read(answer);
+        if (!read.succeeded()) {
+          read.showFailure();
           return;
         }
         sys::Log::write("昵称修改成功");
