@@ -351,10 +351,9 @@ std::vector<Bid> bidsOf(SandboxStore& store, std::int64_t projectId) {
     bid.userId = statement.integer(0);
     bid.cents = statement.integer(1);
     bid.amountType = static_cast<int>(statement.integer(2));
-    // The stored time is one JSON value (an offset from the start or a
-    // text); the reader takes only documents, so it is read inside an array.
-    auto time = sys::JsonText::read("[" + statement.text(3) + "]");
-    bid.time = time && time->size() == 1 ? secondsOf((*time)[0]) : 0;
+    // The stored time is one JSON value: an offset from the start or a text.
+    const sys::Value time = sys::Value::parse(statement.text(3), nullptr, false);
+    bid.time = time.is_discarded() ? 0 : secondsOf(time);
     bids.push_back(bid);
   }
   std::stable_sort(bids.begin(), bids.end(),

@@ -45,7 +45,7 @@ ServiceCommandResult runImGroup(services::LocalImClient& local, const std::strin
   const std::string by = imUserName(from);
   services::ImService& service = local.service();
   if (verb == "create") {
-    if (!service.hasAccount(by)) service.registerAccount(by, "local-" + by);
+    service.ensureAccount(by);
     services::ChatGroup created;
     auto error = service.createGroup(by, what, {}, {by, local.deviceUser()}, created);
     if (error) return {false, "the group was not made: " + error->description};
@@ -58,8 +58,7 @@ ServiceCommandResult runImGroup(services::LocalImClient& local, const std::strin
     error = service.updateGroup(by, group, tail, current ? current->description : "");
   } else if ((verb == "add" || verb == "remove") && !tail.empty()) {
     const std::vector<std::string> who{imUserName(tail)};
-    if (verb == "add" && !service.hasAccount(who[0]))
-      service.registerAccount(who[0], "local-" + who[0]);
+    if (verb == "add") service.ensureAccount(who[0]);
     error =
         verb == "add" ? service.addMembers(by, group, who) : service.removeMembers(by, group, who);
   } else if (verb == "leave" && !group.empty() && tail.empty()) {
@@ -72,22 +71,17 @@ ServiceCommandResult runImGroup(services::LocalImClient& local, const std::strin
 }
 
 // im receive FROM TEXT | im image FROM FILE | im voice FROM SECONDS: another
-// member sends to the member logged in here.
+// member sends to the member logged in here; im group ... changes a group.
 ServiceCommandResult runIm(const std::string& args) {
   auto [verb, rest] = firstWord(args);
-  if (verb == "group") {
-    auto* local = dynamic_cast<services::LocalImClient*>(&services::Im::client());
-    if (!local) return {false, "the IM client here takes no groups from the front end"};
-    if (!local->isLoggedIn()) return {false, "nobody is logged in to IM"};
-    return runImGroup(*local, rest);
-  }
   auto [from, what] = firstWord(rest);
-  if (from.empty() || what.empty()) {
+  if (verb != "group" && (from.empty() || what.empty())) {
     return {false, "im needs receive FROM TEXT, image FROM FILE or voice FROM SECONDS"};
   }
   auto* local = dynamic_cast<services::LocalImClient*>(&services::Im::client());
-  if (!local) return {false, "the IM client here takes no messages from the front end"};
+  if (!local) return {false, "the IM client here takes nothing from the front end"};
   if (!local->isLoggedIn()) return {false, "nobody is logged in to IM"};
+  if (verb == "group") return runImGroup(*local, rest);
   const std::string sender = imUserName(from);
   bool sent = false;
   if (verb == "receive") {

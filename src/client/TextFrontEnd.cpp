@@ -683,32 +683,10 @@ void TextFrontEnd::type(const std::string& fieldName, const std::string& text) {
     typeIntoAlert(*alerts.back(), fieldName, text);
     return;
   }
-  const auto views = visibleViews(*window);
-  for (auto it = views.rbegin(); it != views.rend(); ++it) {
-    auto field = std::dynamic_pointer_cast<ui::TextField>(*it);
-    if (!field || (haldren::fieldName(*field) != fieldName && field->text() != fieldName)) continue;
-    if (!finger.landing(field)) continue;
-    echoTyping(fieldName, text, field->isSecureTextEntry());
-    // A finger on the field, then what it holds cleared and the text typed
-    // key by key, so that the field's checks see every key.
-    if (!field->isEditing() && (!finger.tap(field) || !field->isEditing())) {
-      report("the field \"" + fieldName + "\" does not take input" +
-             (finger.why().empty() ? "" : ": " + finger.why()));
-      return;
-    }
-    if (!finger.clear(field) || !finger.typeKeys(field, text)) {
-      report("the field \"" + fieldName + "\" refused some keys");
-    }
-    acted_ = true;
-    return;
-  }
-  for (auto it = views.rbegin(); it != views.rend(); ++it) {
-    auto input = std::dynamic_pointer_cast<ui::TextView>(*it);
-    if (!input || !input->isEditable() ||
-        (input->text() != fieldName && placeholderOver(*input) != fieldName))
-      continue;
-    if (!finger.landing(input)) continue;
-    echoTyping(fieldName, text, false);
+  // A finger on the input, then what it holds cleared and the text typed key
+  // by key, so that the input's checks see every key.
+  auto typeInto = [&](const auto& input, bool secure) {
+    echoTyping(fieldName, text, secure);
     if (!input->isEditing() && (!finger.tap(input) || !input->isEditing())) {
       report("the field \"" + fieldName + "\" does not take input" +
              (finger.why().empty() ? "" : ": " + finger.why()));
@@ -718,6 +696,22 @@ void TextFrontEnd::type(const std::string& fieldName, const std::string& text) {
       report("the field \"" + fieldName + "\" refused some keys");
     }
     acted_ = true;
+  };
+  const auto views = visibleViews(*window);
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    auto field = std::dynamic_pointer_cast<ui::TextField>(*it);
+    if (!field || (haldren::fieldName(*field) != fieldName && field->text() != fieldName)) continue;
+    if (!finger.landing(field)) continue;
+    typeInto(field, field->isSecureTextEntry());
+    return;
+  }
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    auto input = std::dynamic_pointer_cast<ui::TextView>(*it);
+    if (!input || !input->isEditable() ||
+        (input->text() != fieldName && placeholderOver(*input) != fieldName))
+      continue;
+    if (!finger.landing(input)) continue;
+    typeInto(input, false);
     return;
   }
   echoTyping(fieldName, text, false);

@@ -169,6 +169,10 @@ bool ImService::hasAccount(const std::string& userName) const {
   return accounts_.count(userName) != 0;
 }
 
+void ImService::ensureAccount(const std::string& userName) {
+  if (!hasAccount(userName)) registerAccount(userName, "local-" + userName);
+}
+
 std::vector<std::string> ImService::userNames() const {
   std::vector<std::string> names;
   for (const auto& entry : accounts_) names.push_back(entry.first);

@@ -57,6 +57,9 @@ class ImService {
 
   std::optional<ChatUser> user(const std::string& userName) const;
   bool hasAccount(const std::string& userName) const;
+  // The account of a member who acts at the service from outside this app
+  // (tests and the front end speak for him), made when he has none.
+  void ensureAccount(const std::string& userName);
   std::vector<std::string> userNames() const;  // sorted
 
   // Where the service serves a user's avatar.

@@ -470,7 +470,7 @@ void LocalImClient::groupChanged(const ChatGroup& group) {
 
 bool LocalImClient::receiveAs(const std::string& from, std::shared_ptr<ChatMessage> message) {
   if (loggedInAs_.empty() || from.empty() || from == loggedInAs_) return false;
-  if (!service_->hasAccount(from)) service_->registerAccount(from, "local-" + from);
+  service_->ensureAccount(from);
   message->messageId = service_->newMessageId();
   message->timestamp = calendarNow();
   message->conversationKind = kConversationSingle;
