@@ -1,0 +1,7 @@
+#include "chat/ChatScreens.h"
+
+namespace haldren {
+
+void registerChatScreens() {}
+
+}  // namespace haldren
