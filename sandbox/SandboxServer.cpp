@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CommandRegistry.h"
+#include "RequestKeys.h"
 #include "platform/crypto/Base64.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
@@ -28,14 +29,7 @@ namespace sandbox {
 
 namespace {
 constexpr std::size_t kMaxBody = 8 * 1024 * 1024;
-// A connection that sends nothing for this long is dropped, so a stalled
-// client holds one worker briefly; enough workers serve everyone else
-// meanwhile.
-constexpr time_t kReadTimeoutSeconds = 1;
 constexpr time_t kKeepAliveSeconds = 3;
-constexpr std::size_t kMostWorkers = 256;
-// A command body that trickles in for longer than this is given up.
-constexpr auto kBodyReadLimit = std::chrono::seconds(5);
 constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 
 void log(const std::string& line) {
@@ -61,57 +55,6 @@ std::string uploadName() {
   return name + ".png";
 }
 
-// One worker per open connection, made as connections come (up to a cap)
-// and kept for later ones: a few idle or stalled connections never keep a
-// request waiting for a worker.
-class GrowingPool : public httplib::TaskQueue {
- public:
-  explicit GrowingPool(std::size_t most) : most_(most) {}
-  ~GrowingPool() override = default;
-
-  void enqueue(std::function<void()> job) override {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
-    if (idle_ < jobs_.size() && threads_.size() < most_) {
-      threads_.emplace_back([this] { work(); });
-    }
-    ready_.notify_one();
-  }
-
-  void shutdown() override {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    ready_.notify_all();
-    for (auto& thread : threads_) thread.join();
-  }
-
- private:
-  void work() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      ++idle_;
-      ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      --idle_;
-      if (jobs_.empty()) return;  // stopping, nothing left
-      auto job = std::move(jobs_.front());
-      jobs_.pop_front();
-      lock.unlock();
-      job();
-      lock.lock();
-    }
-  }
-
-  const std::size_t most_;
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;
-  std::size_t idle_ = 0;
-  bool stopping_ = false;
-};
-
 // Address reuse only: a port another server listens on stays refused (port
 // reuse would let two sandboxes share it and split the requests).
 void listeningSocketOptions(int socket) {
@@ -136,19 +79,84 @@ std::string bindFailure(int port) {
   return reason;
 }
 
+// Outside text as one log line can hold it: printable ASCII only (a line
+// break in a command name must not start a line of its own), at most `most`
+// bytes.
+std::string loggable(const std::string& text, std::size_t most) {
+  std::string out;
+  for (char c : text) {
+    if (out.size() == most) return out + "...";
+    out.push_back(c >= 0x20 && c < 0x7f ? c : '?');
+  }
+  return out;
+}
+
+// Keys whose values name no person and help read the log: ids, paging,
+// kinds and amounts. Every other key is logged by name alone.
+bool isPlainKey(const std::string& key) {
+  static const char* const plain[] = {
+      "userId",     "shareId",  "shareUserId",    "projectId", "projectType", "relateProjectId",
+      "momentId",   "page",     "size",           "sts",       "type",        "orderType",
+      "amountType", "pswdType", "idType",         "shareType", "commandCode", "machineType",
+      "bankCode",   "amount",   "transferAmount", "yearRate",  "fromTime",    "toTime",
+      "isCheck"};
+  for (const char* p : plain) {
+    if (key == p) return true;
+  }
+  return false;
+}
+
+// A value short enough to log as it is; absent for long or non-ASCII texts
+// and for arrays and objects.
+std::optional<std::string> shortValue(const sys::Value& value) {
+  constexpr std::size_t kShortValue = 24;
+  if (value.is_string()) {
+    const auto& text = value.get_ref<const std::string&>();
+    if (text.size() > kShortValue) return std::nullopt;
+    for (char c : text) {
+      if (c < 0x20 || c >= 0x7f || c == '"') return std::nullopt;
+    }
+    return "\"" + text + "\"";
+  }
+  if (value.is_number() || value.is_boolean() || value.is_null()) return value.dump();
+  return std::nullopt;
+}
+
 void plainAnswer(httplib::Response& response, int status, const sys::Value& value) {
   response.status = status;
   response.set_content(sys::JsonText::writeCompact(value).value_or("[]"), "text/html");
 }
 }  // namespace
 
+std::string describeCommand(const std::string& name, int alias, const sys::Value& secondDic) {
+  constexpr std::size_t kMostKeys = 32;
+  std::string line = loggable(name, 48) + " " + std::to_string(alias) + " member ";
+  const sys::Value* member = sys::find(secondDic, "userId");
+  line += member && member->is_number_integer() ? member->dump() : std::string("-");
+  line += " keys";
+  if (!secondDic.is_object() || secondDic.empty()) return line + " none";
+  std::size_t listed = 0;
+  for (auto it = secondDic.begin(); it != secondDic.end(); ++it) {
+    if (listed == kMostKeys) {
+      line += " (+" + std::to_string(secondDic.size() - listed) + " more)";
+      break;
+    }
+    line += " " + loggable(it.key(), 32);
+    if (isPlainKey(it.key())) {
+      if (auto value = shortValue(it.value())) line += "=" + *value;
+    }
+    ++listed;
+  }
+  return line;
+}
+
 SandboxServer::SandboxServer(SandboxStore& store, ServerOptions options)
-    : store_(store), options_(std::move(options)) {
+    : store_(store), options_(std::move(options)), loop_(http_, ConnectionLimits{}) {
   http_.set_payload_max_length(kMaxBody);
   http_.set_socket_options(listeningSocketOptions);
-  http_.set_read_timeout(kReadTimeoutSeconds);
+  // What the answers advertise; the connection loop keeps to it.
   http_.set_keep_alive_timeout(kKeepAliveSeconds);
-  http_.new_task_queue = [] { return new GrowingPool(kMostWorkers); };
+  http_.set_keep_alive_max_count(1000);
   // The body is read here rather than by the library, which caps a
   // form-encoded body (libcurl's default content type) far below kMaxBody.
   http_.Post("/center/command", [this](const httplib::Request& request, httplib::Response& response,
@@ -159,11 +167,9 @@ SandboxServer::SandboxServer(SandboxStore& store, ServerOptions options)
     }
     std::string body;
     bool tooLong = false;
-    const auto deadline = std::chrono::steady_clock::now() + kBodyReadLimit;
     const bool read = reader([&](const char* data, std::size_t length) {
       tooLong = body.size() + length > kMaxBody;
       if (tooLong) return false;
-      if (std::chrono::steady_clock::now() > deadline) return false;
       body.append(data, length);
       return true;
     });
@@ -191,10 +197,6 @@ SandboxServer::SandboxServer(SandboxStore& store, ServerOptions options)
   });
 }
 
-void HttpServer::widenListenQueue(int length) {
-  if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, length);
-}
-
 int SandboxServer::bind(int port, std::string* failure) {
   const int bound = port == 0 ? http_.bind_to_any_port("127.0.0.1")
                               : (http_.bind_to_port("127.0.0.1", port) ? port : -1);
@@ -204,11 +206,11 @@ int SandboxServer::bind(int port, std::string* failure) {
 }
 
 bool SandboxServer::serve() {
-  return http_.listen_after_bind();
+  return loop_.run(http_.listeningSocket());
 }
 
 void SandboxServer::stop() {
-  http_.stop();
+  loop_.stop();
 }
 
 void SandboxServer::holdCommands() {
@@ -240,28 +242,32 @@ sys::Value SandboxServer::runCommand(const sys::Value& firstDic, const sys::Valu
   std::string name = sys::stringAt(firstDic, "command").value_or("");
   const sys::Value* aliasValue = sys::find(firstDic, "alias");
   int alias = aliasValue ? sys::intValue(*aliasValue) : 0;
-  log(name + " " + std::to_string(alias) + " " +
-      sys::JsonText::writeCompact(sys::maskSecrets(secondDic)).value_or("?"));
+  log(describeCommand(name, alias, secondDic));
 
   std::lock_guard lock(mutex_);
   // Commands are told apart by number; the name must be that number's.
   auto command = haldren::CommandTable::byAlias(alias);
   if (command && haldren::CommandTable::name(*command) != name) {
-    log("command \"" + name + "\" does not match its number " + std::to_string(alias) +
-        ": answered " + std::to_string(kUnknownCommandCode));
+    log("command \"" + loggable(name, 48) + "\" does not match its number " +
+        std::to_string(alias) + ": answered " + std::to_string(kUnknownCommandCode));
     return answer(kUnknownCommandCode);
   }
   const CommandHandler* handler = command ? CommandRegistry::find(alias) : nullptr;
   if (!handler) {
-    log("unknown command \"" + name + "\" (alias " + std::to_string(alias) + "): answered " +
-        std::to_string(kUnknownCommandCode));
+    log("unknown command \"" + loggable(name, 48) + "\" (alias " + std::to_string(alias) +
+        "): answered " + std::to_string(kUnknownCommandCode));
     return answer(kUnknownCommandCode);
+  }
+  if (auto refused = refusedKeys(secondDic)) {
+    log(loggable(name, 48) + " refused a key of the wrong kind: answered " +
+        std::to_string(*refused));
+    return answer(*refused);
   }
   CommandRequest request{name, alias, firstDic, secondDic, store_, options_.tokenLifetime};
   sys::Value result = (*handler)(request);
   const sys::Value* header = sys::at(result, 0);
   const sys::Value* code = header ? sys::find(*header, "returnCode") : nullptr;
-  log(name + " answered " + (code ? sys::describe(*code) : std::string("?")));
+  log(loggable(name, 48) + " answered " + (code ? sys::describe(*code) : std::string("?")));
   return result;
 }
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "ConnectionLoop.h"
 #include "SandboxStore.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
@@ -31,13 +32,11 @@ struct ServerOptions {
   std::int64_t tokenLifetime = 30 * 24 * 3600;
 };
 
-// The HTTP server with a listen queue long enough for bursts of connections
-// (the library's own is five: a sixth client waiting to be accepted would
-// lose a second to a resent handshake).
-class HttpServer : public httplib::Server {
- public:
-  void widenListenQueue(int length);
-};
+// A command as the log names it: its name, number, the member it claims
+// (`userId`) and the keys it carried, with the values only of short keys that
+// name no person (ids, paging, kinds, amounts). Never the whole dictionary:
+// a 5 MB command logs one short line.
+std::string describeCommand(const std::string& name, int alias, const sys::Value& secondDic);
 
 class SandboxServer {
  public:
@@ -73,6 +72,7 @@ class SandboxServer {
   SandboxStore& store_;
   ServerOptions options_;
   HttpServer http_;
+  ConnectionLoop loop_;
   std::mutex mutex_;  // one command at a time
 };
 

@@ -1,6 +1,8 @@
 // haldren-sandbox: a command server on loopback with sample data, so the
 // client runs end to end on one machine. See README.md for the flags.
+#include <malloc.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -151,6 +153,19 @@ bool writeClientConfig(const std::filesystem::path& source, const std::filesyste
   return sys::writeFileAtomically(target, config.dump(2) + "\n");
 }
 
+// The process's own limits for serving: every descriptor the system lets it
+// have (an idle connection costs one), and large buffers (a 5 MB command, its
+// decoded text) given back to the system once freed rather than kept in the
+// heap, so memory stays flat under a stream of large commands.
+void prepareForServing() {
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
+  ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,6 +174,7 @@ int main(int argc, char** argv) {
     usage(std::cerr);
     return 2;
   }
+  prepareForServing();
   // Signals are taken by one waiting thread, which stops the server.
   sigset_t signals;
   sigemptyset(&signals);

@@ -33,6 +33,7 @@ class SandboxProcess {
   void stop();
 
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   const sys::Settings& settings() const { return settings_; }
   const std::filesystem::path& folder() const { return folder_; }
 

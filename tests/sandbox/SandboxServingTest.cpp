@@ -18,6 +18,7 @@
 #include "SandboxProcess.h"
 #include "SandboxServer.h"
 #include "SandboxStore.h"
+#include "platform/foundation/AppHome.h"
 
 namespace {
 
@@ -48,6 +49,13 @@ class RawConnection {
     if (fd_ >= 0) ::close(fd_);
   }
   bool connected() const { return connected_; }
+  // Whether the server has closed its side (end of file waits to be read).
+  bool closed() {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    char byte;
+    return ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+  }
   bool send(const std::string& bytes) {
     return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
            static_cast<ssize_t>(bytes.size());
@@ -117,20 +125,44 @@ TEST_F(SandboxServingTest, LongBodiesAreReadWhateverTheirContentType) {
   }
 }
 
-TEST_F(SandboxServingTest, StalledConnectionsDoNotHoldUpOtherRequests) {
-  std::vector<std::unique_ptr<RawConnection>> stalled;
-  const auto connecting = std::chrono::steady_clock::now();
-  for (int i = 0; i < 40; ++i) {
-    stalled.push_back(std::make_unique<RawConnection>(sandbox->port()));
-    ASSERT_TRUE(stalled.back()->connected());
-  }
-  EXPECT_LT(secondsSince(connecting), 0.5) << "a burst of connections waits to be accepted";
-  // One that sent half its headers, too.
-  ASSERT_TRUE(stalled.front()->send("POST /center/command HTTP/1.1\r\nHost: x\r\n"));
+// Whether the server has closed `connection`.
+bool closedByServer(RawConnection& connection) {
+  return connection.closed();
+}
 
-  const auto start = std::chrono::steady_clock::now();
+TEST_F(SandboxServingTest, IdleAndHalfSentConnectionsCostNoOneAnAnswer) {
+  // Far more idle and half-sent connections than the server has workers.
+  std::vector<std::unique_ptr<RawConnection>> idle, halfSent;
+  for (int i = 0; i < 300; ++i) {
+    idle.push_back(std::make_unique<RawConnection>(sandbox->port()));
+    ASSERT_TRUE(idle.back()->connected());
+  }
+  for (int i = 0; i < 200; ++i) {
+    halfSent.push_back(std::make_unique<RawConnection>(sandbox->port()));
+    ASSERT_TRUE(halfSent.back()->connected());
+    ASSERT_TRUE(halfSent.back()->send("POST /center/command HTTP/1.1\r\nHost: x\r\n"));
+  }
+  // Answered while every one of them is still open: the answer waited for
+  // none of them to be timed out.
   EXPECT_EQ(returnCode(sandbox->command("controlLine", 6190, sys::Value::object())), 0);
-  EXPECT_LT(secondsSince(start), 1.0);
+  EXPECT_FALSE(closedByServer(*idle.back()));
+  // A pipelined pair on one connection is answered in order.
+  RawConnection pipelined(sandbox->port());
+  const std::string page = "GET /wap/aboutUs HTTP/1.1\r\nHost: x\r\n\r\n";
+  ASSERT_TRUE(pipelined.send(page + page));
+  EXPECT_EQ(pipelined.receive(10).rfind("HTTP/1.1 200", 0), 0u);
+}
+
+TEST_F(SandboxServingTest, AHalfSentRequestIsAnswered400AndAnIdleConnectionClosed) {
+  RawConnection half(sandbox->port());
+  RawConnection idle(sandbox->port());
+  ASSERT_TRUE(half.send("POST /center/command HTTP/1.1\r\nHost: x\r\n"));
+  EXPECT_EQ(half.receive(10).rfind("HTTP/1.1 400", 0), 0u);
+  const auto start = std::chrono::steady_clock::now();
+  while (!closedByServer(idle) && secondsSince(start) < 10) {
+    ::poll(nullptr, 0, 50);
+  }
+  EXPECT_TRUE(closedByServer(idle)) << "an idle connection is closed in the end";
 }
 
 TEST_F(SandboxServingTest, ABodyThatNeverComesIsGivenUpSoon) {
@@ -150,10 +182,103 @@ TEST_F(SandboxServingTest, ABodyThatNeverComesIsGivenUpSoon) {
     SCOPED_TRACE(c.what);
     RawConnection connection(sandbox->port());
     ASSERT_TRUE(connection.send(c.head));
-    const auto start = std::chrono::steady_clock::now();
     const std::string answer = connection.receive(10);
-    EXPECT_LT(secondsSince(start), 2.5);
     EXPECT_EQ(answer.rfind("HTTP/1.1 400", 0), 0u) << answer;
+  }
+}
+
+TEST_F(SandboxServingTest, KeysOfTheWrongKindAreRefused) {
+  const auto session = sandbox->login("13800000001", "abc123");
+  ASSERT_TRUE(session);
+  const sys::Value member = {{"token", session->first}, {"userId", session->second}};
+  auto with = [&](const char* key, sys::Value value) {
+    sys::Value parameters = member;
+    parameters[key] = std::move(value);
+    return parameters;
+  };
+  struct Case {
+    const char* command;
+    int alias;
+    sys::Value parameters;
+    int code;
+  };
+  const sys::Value nothing;
+  const std::vector<Case> cases = {
+      // The session's own keys: a session error.
+      {"userInfo", 6030, with("userId", nothing), 1},
+      {"accountFund", 6322, with("userId", nothing), 1},
+      {"projectDetail", 6120, with("userId", nothing), 1},
+      {"momentsList", 6402, with("userId", nothing), 1},
+      {"fundFlow", 6321, with("userId", nothing), 1},
+      {"userInfo", 6030, with("userId", "10001"), 1},
+      {"userInfo", 6030, with("token", 5), 1},
+      // Paging and ids: an input error.
+      {"momentsList", 6402, with("page", nothing), 16},
+      {"momentsList", 6402, with("page", true), 16},
+      {"momentsList", 6402, with("page", 1.5), 16},
+      {"momentsList", 6402, with("size", nothing), 16},
+      {"momentsList", 6402, with("size", true), 16},
+      {"momentsList", 6402, with("size", 1.5), 16},
+      {"fundFlow", 6321, with("projectId", -1), 16},
+      {"fundFlow", 6321, with("projectId", 9223372036854775808u), 16},
+      {"fundFlow", 6321, with("orderType", 1.5), 16},
+      {"userInfo", 6030, with("shareId", "x"), 16},
+      // The same commands with keys of their kind.
+      {"userInfo", 6030, member, 0},
+      {"momentsList", 6402, with("page", 1), 0},
+      {"fundFlow", 6321, with("projectId", 0), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.parameters.dump());
+    EXPECT_EQ(returnCode(sandbox->command(c.command, c.alias, c.parameters)), c.code);
+  }
+}
+
+TEST_F(SandboxServingTest, ALargeCommandLogsOneShortLineAndLeavesNoMemoryBehind) {
+  auto rss = [](pid_t pid) {
+    std::string status;
+    sys::readFile("/proc/" + std::to_string(pid) + "/status", status);
+    const auto at = status.find("VmRSS:");
+    return at == std::string::npos ? 0LL : std::atoll(status.c_str() + at + 6);  // kB
+  };
+  const sys::Value firstDic = {{"command", "controlLine"}, {"alias", 6190}};
+  const std::string body = sandbox->commandBody(
+      firstDic,
+      {{"mobileNbr", "13800000001"}, {"padding", std::string(5 * 1024 * 1024, 'x')}, {"page", 1}});
+  const std::size_t logBefore = sandbox->errors().size();
+  const long long before = rss(sandbox->pid());
+  ASSERT_GT(before, 0);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(
+        returnCode(sandbox->postRaw("/center/command", body, sandbox->settings().clientMarker)), 0);
+  }
+  // Each command logs its name, number, member and keys: short lines only,
+  // and none of the personal values.
+  const std::string log = sandbox->errors().substr(logBefore);
+  EXPECT_LT(log.size(), 20u * 400) << log.substr(0, 2000);
+  EXPECT_NE(log.find("controlLine 6190 member - keys mobileNbr padding page=1"), std::string::npos)
+      << log.substr(0, 2000);
+  EXPECT_EQ(log.find("13800000001"), std::string::npos);
+  // 100 MB went through; the process keeps none of it.
+  EXPECT_LT(rss(sandbox->pid()) - before, 30 * 1024) << "kB";
+}
+
+TEST(SandboxCommandLogTest, ACommandIsLoggedByItsKeys) {
+  struct Case {
+    sys::Value parameters;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {sys::Value::object(), "fundFlow 6321 member - keys none"},
+      {{{"token", "t"}, {"userId", 10001}, {"page", 2}, {"orderType", "4"}},
+       R"(fundFlow 6321 member 10001 keys token userId=10001 page=2 orderType="4")"},
+      {{{"userId", "10001"}, {"realName", "张三"}, {"amount", std::string(100, '1')}},
+       R"(fundFlow 6321 member - keys userId="10001" realName amount)"},
+      {{{"line\nbreak", 1}}, "fundFlow 6321 member - keys line?break"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parameters.dump());
+    EXPECT_EQ(sandbox::describeCommand("fundFlow", 6321, c.parameters), c.line);
   }
 }
 

@@ -1,6 +1,11 @@
 #include "platform/foundation/AppHome.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +15,7 @@
 #include <vector>
 
 #include "platform/foundation/Keychain.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace sys {
@@ -51,6 +57,7 @@ void AppHome::set(const fs::path& home) {
   std::error_code ec;
   fs::create_directories(home / "Documents", ec);
   fs::create_directories(home / "Library", ec);
+  removeStaleTemporaryFiles(home);
   currentHome() = home;
   reopenStandardDefaults(home);
   reopenStandardKeychain(home);
@@ -82,27 +89,77 @@ fs::path childPath(const fs::path& folder, const std::string& name) {
   return folder / name;
 }
 
+namespace {
+// The process id in a temporary file's name ("NAME.tmp-PID"), or 0.
+pid_t writerOf(const std::string& name) {
+  const auto at = name.rfind(".tmp-");
+  if (at == std::string::npos || at + 5 == name.size()) return 0;
+  pid_t pid = 0;
+  for (std::size_t i = at + 5; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9' || pid > 4194304) return 0;
+    pid = pid * 10 + (name[i] - '0');
+  }
+  return pid;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Makes the folder's entries (a rename into it) durable.
+void syncFolder(const fs::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+}  // namespace
+
+std::size_t removeStaleTemporaryFiles(const fs::path& folder) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const pid_t writer = writerOf(it->path().filename().string());
+    // A writer that still runs may yet rename its file; one that is gone never will.
+    if (writer <= 0 || writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+    std::error_code removing;
+    if (fs::remove(it->path(), removing)) ++removed;
+  }
+  if (removed)
+    Log::write("removed " + std::to_string(removed) + " unfinished saves in " + folder.string());
+  return removed;
+}
+
 bool writeFileAtomically(const fs::path& path, const std::string& bytes, fs::perms perms) {
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
   fs::path tmp = path;
   tmp += ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    fs::permissions(tmp, perms, fs::perm_options::replace, ec);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      fs::remove(tmp, ec);
-      return false;
-    }
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  // The bytes reach the disk before the name points at them: a crash or a
+  // power cut leaves the old file or the new one, never an empty one.
+  const bool written =
+      ::fchmod(fd, static_cast<mode_t>(perms)) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!written) {
+    fs::remove(tmp, ec);
+    return false;
   }
   fs::rename(tmp, path, ec);
   if (ec) {
     fs::remove(tmp, ec);
     return false;
   }
+  syncFolder(path.parent_path());
   return true;
 }
 

@@ -29,11 +29,17 @@ bool keepsTemporaryFiles();
 // input such as ids and member names.
 std::filesystem::path childPath(const std::filesystem::path& folder, const std::string& name);
 
-// Writes `bytes` to `path` through a temporary file and a rename, with the
-// given permission bits. Returns false on any failure.
+// Writes `bytes` to `path` through a temporary file ("NAME.tmp-PID") and a
+// rename, with the given permission bits; the file and then its folder are
+// synced to disk, so after a crash or a power cut the path holds the old
+// bytes or the new ones. Returns false on any failure.
 bool writeFileAtomically(const std::filesystem::path& path, const std::string& bytes,
                          std::filesystem::perms perms = std::filesystem::perms::owner_read |
                                                         std::filesystem::perms::owner_write);
+// Removes the temporary files of saves whose process ended before its rename
+// (anywhere under `folder`); the number removed. AppHome::set() runs it on
+// the home, so each start begins without them.
+std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder);
 // Whole file as bytes; absent when it cannot be read.
 bool readFile(const std::filesystem::path& path, std::string& bytes);
 

@@ -1,6 +1,9 @@
 #include "platform/foundation/JsonFileStore.h"
 
+#include <ctime>
+
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
 
 namespace sys {
 namespace fs = std::filesystem;
@@ -26,10 +29,23 @@ void JsonFileStore::remove(const std::string& key) {
 
 void JsonFileStore::reload() {
   values_ = Value::object();
+  unreadable_ = false;
   std::string bytes;
   if (file_.empty() || !readFile(file_, bytes)) return;
   Value parsed = Value::parse(bytes, nullptr, false);
-  if (parsed.is_object()) values_ = std::move(parsed);
+  if (parsed.is_object()) {
+    values_ = std::move(parsed);
+    return;
+  }
+  // A file that cannot be read is kept aside, not overwritten by the next
+  // save: what it held may still be recovered by hand.
+  fs::path aside = file_;
+  aside += ".unreadable-" + std::to_string(std::time(nullptr));
+  std::error_code ec;
+  fs::rename(file_, aside, ec);
+  unreadable_ = true;
+  Log::write(file_.filename().string() + " could not be read" +
+             (ec ? std::string() : ": moved to " + aside.filename().string()) + "; starting empty");
 }
 
 void JsonFileStore::save() const {

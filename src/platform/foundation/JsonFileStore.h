@@ -22,8 +22,11 @@ class JsonFileStore {
   void set(const std::string& key, Value value);
   // Writes the file only when the key was there.
   void remove(const std::string& key);
-  // Re-reads the file; a missing or unreadable file reads as no values.
+  // Re-reads the file; a missing or unreadable file reads as no values. An
+  // unreadable one is moved aside ("NAME.unreadable-TIME") with a log line.
   void reload();
+  // Whether the last read found a file it could not read.
+  bool foundUnreadable() const { return unreadable_; }
 
  private:
   void save() const;
@@ -32,6 +35,7 @@ class JsonFileStore {
   int indent_;
   bool privateFolder_;
   Value values_ = Value::object();
+  bool unreadable_ = false;
 };
 
 }  // namespace sys

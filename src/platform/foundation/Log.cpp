@@ -8,10 +8,16 @@
 namespace sys {
 namespace {
 constexpr std::size_t kKeptLines = 20000;
+// The lines kept in memory hold at most this many bytes together, and one
+// line at most kLongestLine: a stream of large values logged by mistake
+// costs a bounded amount of memory and log file.
+constexpr std::size_t kKeptBytes = 4 * 1024 * 1024;
+constexpr std::size_t kLongestLine = 16 * 1024;
 
 struct LogState {
   std::mutex mutex;
   std::deque<std::string> lines;
+  std::size_t bytes = 0;  // of `lines`
   bool echo = true;
   std::function<void(const std::string&)> sink;
 };
@@ -22,6 +28,15 @@ LogState& state() {
   return *s;
 }
 
+// `line` cut to kLongestLine bytes (at a character boundary), saying how long
+// it was.
+std::string capped(const std::string& line) {
+  if (line.size() <= kLongestLine) return line;
+  std::size_t end = kLongestLine;
+  while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+  return line.substr(0, end) + "... (" + std::to_string(line.size()) + " bytes)";
+}
+
 std::string lower(const std::string& s) {
   std::string out = s;
   std::transform(out.begin(), out.end(), out.begin(),
@@ -30,7 +45,8 @@ std::string lower(const std::string& s) {
 }
 }  // namespace
 
-void Log::write(const std::string& line) {
+void Log::write(const std::string& whole) {
+  const std::string line = capped(whole);
   auto& s = state();
   std::lock_guard lock(s.mutex);
   if (s.echo) {
@@ -40,8 +56,12 @@ void Log::write(const std::string& line) {
       std::cerr << line << '\n';
     }
   }
+  s.bytes += line.size();
   s.lines.push_back(line);
-  if (s.lines.size() > kKeptLines) s.lines.pop_front();
+  while (s.lines.size() > kKeptLines || (s.bytes > kKeptBytes && s.lines.size() > 1)) {
+    s.bytes -= s.lines.front().size();
+    s.lines.pop_front();
+  }
 }
 
 std::vector<std::string> Log::lines() {
@@ -61,6 +81,7 @@ void Log::clear() {
   auto& s = state();
   std::lock_guard lock(s.mutex);
   s.lines.clear();
+  s.bytes = 0;
 }
 
 void Log::setEcho(bool echo) {

@@ -1,6 +1,8 @@
 #pragma once
 // Free-text log without levels: each line goes to stderr (when echo is on)
-// and to an in-memory list that tests read. Secrets never go in clear: values
+// and to an in-memory list that tests read. A line longer than 16 KB is cut
+// (saying how long it was), and the list keeps the last 20 000 lines or
+// 4 MB, whichever is less. Secrets never go in clear: values
 // are passed through maskSecrets() first.
 #include <functional>
 #include <mutex>

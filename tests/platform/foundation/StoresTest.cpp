@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Keychain.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Plist.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -125,3 +130,60 @@ TEST(ChildPath, StaysInsideItsFolder) {
 }
 
 }  // namespace
+
+// --- after a crash ------------------------------------------------------------
+
+namespace crash {
+
+// The id of a process that has ended.
+pid_t endedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) std::_Exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST_F(StoresTest, AStartRemovesTheSavesOfEndedProcessesOnly) {
+  const fs::path defaults = home / "Library" / "Preferences" / "defaults.json";
+  const fs::path stale =
+      home / "Library" / "Keychain" / ("keychain.json.tmp-" + std::to_string(endedProcess()));
+  const fs::path running = home / "Documents" / ("note.json.tmp-" + std::to_string(::getppid()));
+  const fs::path notOurs = home / "Documents" / "photo.tmp-x";
+  for (const auto& file : {stale, running, notOurs}) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "{";
+  }
+  sys::AppHome::set(home);  // the next start
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(running)) << "its writer may still rename it";
+  EXPECT_TRUE(fs::exists(notOurs));
+  EXPECT_FALSE(fs::exists(defaults.string() + ".tmp-" + std::to_string(::getpid())));
+}
+
+TEST_F(StoresTest, AnUnreadableStoreIsMovedAsideAndLogged) {
+  for (const char* bytes : {"", "{\"token\": ", "[1, 2]"}) {
+    SCOPED_TRACE(bytes);
+    sys::Log::clear();
+    const fs::path file = home / "Library" / "Preferences" / "defaults.json";
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) fs::remove(entry.path());
+    std::ofstream(file) << bytes;
+    sys::AppHome::set(home);
+    EXPECT_FALSE(sys::UserDefaults::standard().objectForKey("token"));
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+      if (entry.path().filename().string().rfind("defaults.json.unreadable-", 0) == 0) {
+        aside.push_back(entry.path());
+      }
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    std::string kept;
+    ASSERT_TRUE(sys::readFile(aside[0], kept));
+    EXPECT_EQ(kept, bytes) << "kept as it was";
+    EXPECT_TRUE(sys::Log::contains("defaults.json could not be read: moved to"));
+    // The next save starts afresh beside it.
+    sys::UserDefaults::standard().setString("token", "t");
+    EXPECT_TRUE(fs::exists(aside[0]));
+  }
+}
+
+}  // namespace crash

@@ -1,0 +1,280 @@
+// The sandbox under load, as a member's command sees it: the answer time of a
+// valid command alone and while 400 idle and 300 half-sent connections are
+// open against the same sandbox, and the sandbox's memory after 100 valid
+// commands of 5 MB each. Starts its own haldren-sandbox on loopback with a
+// fresh store; every loop is bounded in count and time.
+//
+//   build/bench/bench_sandbox_load [path of haldren-sandbox]
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/crypto/Base64.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/JsonText.h"
+#include "platform/foundation/Settings.h"
+#include "shell/StringEncryption.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kTimedCommands = 400;
+constexpr int kIdle = 400;
+constexpr int kHalfSent = 300;
+constexpr int kLargeCommands = 100;
+constexpr std::size_t kLargeBytes = 5 * 1024 * 1024;
+constexpr double kGiveUpSeconds = 120;
+
+double since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+int connectTo(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  int yes = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  return fd;
+}
+
+bool sendAll(int fd, const std::string& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Reads one answer (head and Content-Length body); its status, or 0.
+int readAnswer(int fd) {
+  std::string got;
+  std::size_t need = std::string::npos;
+  int status = 0;
+  const auto start = Clock::now();
+  while (since(start) < 10) {
+    if (need == std::string::npos) {
+      const auto end = got.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        status = std::atoi(got.c_str() + 9);
+        std::size_t length = 0;
+        for (const char* name : {"Content-Length: ", "content-length: "}) {
+          const auto at = got.find(name);
+          if (at != std::string::npos && at < end) {
+            length = std::strtoull(got.c_str() + at + 16, nullptr, 10);
+          }
+        }
+        need = end + 4 + length;
+      }
+    }
+    if (need != std::string::npos && got.size() >= need) return status;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char buffer[65536];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return 0;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+std::string request(const std::string& body, const std::string& marker) {
+  return "POST /center/command HTTP/1.1\r\nHost: 127.0.0.1\r\norigin: " + marker +
+         "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string commandBody(const sys::Settings& settings, const sys::Value& secondDic) {
+  const sys::Value pair =
+      sys::Value::array({sys::Value{{"command", "controlLine"}, {"alias", 6190}}, secondDic});
+  auto cipher = haldren::StringEncryption().encrypt(
+      sys::JsonText::writeCompact(pair).value_or("[]"), settings.commandKey, settings.commandIV);
+  return cipher ? crypto::base64Encode(*cipher) : std::string();
+}
+
+long long rssKilobytes(pid_t pid) {
+  std::string status;
+  sys::readFile("/proc/" + std::to_string(pid) + "/status", status);
+  const auto at = status.find("VmRSS:");
+  return at == std::string::npos ? 0 : std::atoll(status.c_str() + at + 6);
+}
+
+struct Sandbox {
+  pid_t pid = -1;
+  int port = 0;
+  ~Sandbox() {
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+bool start(Sandbox& sandbox, const std::filesystem::path& binary,
+           const std::filesystem::path& folder) {
+  int out[2];
+  if (::pipe(out) != 0) return false;
+  const std::string source = HALDREN_SOURCE_DIR;
+  const std::vector<std::string> args = {binary.string(),
+                                         "--print-port",
+                                         "--reset",
+                                         "--db",
+                                         (folder / "sandbox.db").string(),
+                                         "--seed",
+                                         source + "/sandbox/seed.json",
+                                         "--pages",
+                                         source + "/sandbox/pages",
+                                         "--config",
+                                         source + "/config/haldren.json"};
+  sandbox.pid = ::fork();
+  if (sandbox.pid == 0) {
+    ::dup2(out[1], 1);
+    const std::string log = (folder / "sandbox.log").string();
+    std::freopen(log.c_str(), "w", stderr);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    std::_Exit(127);
+  }
+  ::close(out[1]);
+  std::string line;
+  char c;
+  while (::read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+  ::close(out[0]);
+  sandbox.port = std::atoi(line.c_str());
+  return sandbox.port > 0;
+}
+
+struct Times {
+  double p50 = 0, p99 = 0;
+  int failed = 0;
+};
+
+// `count` valid commands one after another on one kept-alive connection.
+Times timeCommands(int port, const std::string& bytes, int count) {
+  std::vector<double> times;
+  Times result;
+  int fd = connectTo(port);
+  const auto start = Clock::now();
+  for (int i = 0; i < count && since(start) < kGiveUpSeconds; ++i) {
+    if (fd < 0) fd = connectTo(port);
+    const auto sent = Clock::now();
+    if (!sendAll(fd, bytes) || readAnswer(fd) != 200) {
+      ++result.failed;
+      ::close(fd);
+      fd = -1;
+      continue;
+    }
+    times.push_back(since(sent) * 1000);
+  }
+  if (fd >= 0) ::close(fd);
+  std::sort(times.begin(), times.end());
+  if (!times.empty()) {
+    result.p50 = times[times.size() / 2];
+    result.p99 = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+  }
+  return result;
+}
+
+int openCount(const std::vector<int>& fds) {
+  int open = 0;
+  for (int fd : fds) {
+    pollfd p{fd, POLLIN, 0};
+    char byte;
+    const bool closed = ::poll(&p, 1, 0) > 0 && ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+    if (!closed) ++open;
+  }
+  return open;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::filesystem::path binary =
+      argc > 1 ? std::filesystem::path(argv[1])
+               : std::filesystem::path(HALDREN_BINARY_DIR) / "haldren-sandbox";
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("haldren-sandbox-load-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const sys::Settings settings =
+      sys::Settings::load(std::filesystem::path(HALDREN_SOURCE_DIR) / "config" / "haldren.json");
+  int status = 0;
+  {
+    Sandbox sandbox;
+    if (!start(sandbox, binary, folder)) {
+      std::fprintf(stderr, "cannot start %s\n", binary.c_str());
+      return 1;
+    }
+    const std::string valid = request(commandBody(settings, {{"page", 1}}), settings.clientMarker);
+    timeCommands(sandbox.port, valid, 50);  // warm up
+
+    const Times alone = timeCommands(sandbox.port, valid, kTimedCommands);
+
+    std::vector<int> idle, halfSent;
+    for (int i = 0; i < kIdle; ++i) idle.push_back(connectTo(sandbox.port));
+    for (int i = 0; i < kHalfSent; ++i) {
+      halfSent.push_back(connectTo(sandbox.port));
+      sendAll(halfSent.back(), "POST /center/command HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    }
+    const Times crowded = timeCommands(sandbox.port, valid, kTimedCommands);
+    const int idleOpen = openCount(idle);
+    const int halfOpen = openCount(halfSent);
+    for (int fd : idle) ::close(fd);
+    for (int fd : halfSent) ::close(fd);
+
+    std::printf("answer time of a valid command, %d commands each:\n", kTimedCommands);
+    std::printf("  alone:                                     p50 %.3f ms  p99 %.3f ms\n",
+                alone.p50, alone.p99);
+    std::printf("  with %d idle and %d half-sent sockets open: p50 %.3f ms  p99 %.3f ms\n", kIdle,
+                kHalfSent, crowded.p50, crowded.p99);
+    std::printf(
+        "  p99 ratio %.2f (goal at most 2); still open after the run: %d idle, %d "
+        "half-sent; failed: %d\n",
+        alone.p99 > 0 ? crowded.p99 / alone.p99 : 0.0, idleOpen, halfOpen,
+        alone.failed + crowded.failed);
+
+    const std::string large =
+        request(commandBody(settings, {{"page", 1}, {"padding", std::string(kLargeBytes, 'x')}}),
+                settings.clientMarker);
+    const long long before = rssKilobytes(sandbox.pid);
+    const std::size_t logBefore = std::filesystem::file_size(folder / "sandbox.log");
+    const Times big = timeCommands(sandbox.port, large, kLargeCommands);
+    const long long after = rssKilobytes(sandbox.pid);
+    const std::size_t logAfter = std::filesystem::file_size(folder / "sandbox.log");
+    std::printf("memory after %d valid commands of %zu MB (failed: %d):\n", kLargeCommands,
+                kLargeBytes >> 20, big.failed);
+    std::printf(
+        "  RSS at start %.1f MB, after %.1f MB: %+.1f MB (goal within 20 MB); "
+        "log grew %zu bytes\n",
+        before / 1024.0, after / 1024.0, (after - before) / 1024.0, logAfter - logBefore);
+    if (alone.failed + crowded.failed + big.failed) status = 1;
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return status;
+}

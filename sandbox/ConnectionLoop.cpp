@@ -1,0 +1,732 @@
+#include "ConnectionLoop.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace sandbox {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t kListenKey = 0;
+constexpr std::uint64_t kWakeKey = 1;
+constexpr std::uint64_t kFirstConnection = 2;
+constexpr auto kTick = std::chrono::milliseconds(100);
+// How long a connection closed after its answer keeps reading what the peer
+// still sends, so that closing it does not reset the answer away.
+constexpr double kLingerSeconds = 2.0;
+
+double secondsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+const char* reason(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 408:
+      return "Request Timeout";
+    case 413:
+      return "Payload Too Large";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
+  }
+}
+
+std::string plainAnswer(int status, const std::string& contentType, const std::string& body,
+                        bool keepOpen) {
+  std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
+  if (!contentType.empty()) head += "Content-Type: " + contentType + "\r\n";
+  head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  head += keepOpen ? "Connection: Keep-Alive\r\n" : "Connection: close\r\n";
+  return head + "\r\n" + body;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// What the loop needs to know of a request's head.
+struct Head {
+  std::size_t length = 0;  // through the blank line
+  std::optional<std::size_t> contentLength;
+  bool chunked = false;
+  bool expectContinue = false;
+  // Where the Expect line starts and how long it is (to take it out: the
+  // loop answers "100 Continue" itself, once).
+  std::size_t expectAt = 0, expectLength = 0;
+};
+
+// The head of the request at the start of `bytes`; absent while incomplete.
+// `bad` is set for a head the loop refuses outright.
+std::optional<Head> readHead(const std::string& bytes, bool& bad) {
+  const std::size_t end = bytes.find("\r\n\r\n");
+  if (end == std::string::npos) return std::nullopt;
+  Head head;
+  head.length = end + 4;
+  std::size_t line = bytes.find("\r\n") + 2;  // past the request line
+  while (line < end + 2) {
+    const std::size_t lineEnd = bytes.find("\r\n", line);
+    const std::string_view text(bytes.data() + line, lineEnd - line);
+    const std::size_t colon = text.find(':');
+    if (colon != std::string_view::npos) {
+      const std::string_view name = trimmed(text.substr(0, colon));
+      const std::string_view value = trimmed(text.substr(colon + 1));
+      if (equalsIgnoringCase(name, "Content-Length")) {
+        std::size_t length = 0;
+        if (value.empty() || value.size() > 15 ||
+            !std::all_of(value.begin(), value.end(),
+                         [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+          bad = true;
+          return head;
+        }
+        for (char c : value) length = length * 10 + static_cast<std::size_t>(c - '0');
+        if (head.contentLength && *head.contentLength != length) {
+          bad = true;
+          return head;
+        }
+        head.contentLength = length;
+      } else if (equalsIgnoringCase(name, "Transfer-Encoding")) {
+        head.chunked = equalsIgnoringCase(value, "chunked");
+        if (!head.chunked) {
+          bad = true;
+          return head;
+        }
+      } else if (equalsIgnoringCase(name, "Expect") && equalsIgnoringCase(value, "100-continue")) {
+        head.expectContinue = true;
+        head.expectAt = line;
+        head.expectLength = lineEnd + 2 - line;
+      }
+    }
+    line = lineEnd + 2;
+  }
+  if (head.chunked && head.contentLength) bad = true;
+  return head;
+}
+
+// Where a chunked body that starts at `from` ends (past its last CRLF);
+// absent while incomplete. `bad` for a body that is not chunked form.
+std::optional<std::size_t> chunkedEnd(const std::string& bytes, std::size_t from, bool& bad) {
+  std::size_t at = from;
+  for (;;) {
+    const std::size_t lineEnd = bytes.find("\r\n", at);
+    if (lineEnd == std::string::npos) return std::nullopt;
+    std::size_t size = 0;
+    std::size_t digits = 0;
+    for (std::size_t i = at; i < lineEnd && std::isxdigit(static_cast<unsigned char>(bytes[i]));
+         ++i, ++digits) {
+      if (digits == 15) {
+        bad = true;
+        return std::nullopt;
+      }
+      const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(bytes[i])));
+      size = size * 16 + static_cast<std::size_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    }
+    if (digits == 0) {
+      bad = true;
+      return std::nullopt;
+    }
+    if (size == 0) {
+      // Trailers, then a blank line.
+      std::size_t trailer = lineEnd + 2;
+      for (;;) {
+        const std::size_t next = bytes.find("\r\n", trailer);
+        if (next == std::string::npos) return std::nullopt;
+        if (next == trailer) return next + 2;
+        trailer = next + 2;
+      }
+    }
+    at = lineEnd + 2 + size + 2;
+    if (bytes.size() < at) return std::nullopt;
+  }
+}
+
+// A request held in memory as the HTTP library reads a socket.
+class BufferStream : public httplib::Stream {
+ public:
+  BufferStream(const std::string& in, std::string& out) : in_(in), out_(out) {}
+  bool is_readable() const override { return read_ < in_.size(); }
+  bool is_writable() const override { return true; }
+  ssize_t read(char* ptr, size_t size) override {
+    const std::size_t n = std::min(size, in_.size() - read_);
+    std::memcpy(ptr, in_.data() + read_, n);
+    read_ += n;
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t write(const char* ptr, size_t size) override {
+    out_.append(ptr, size);
+    return static_cast<ssize_t>(size);
+  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    ip = "127.0.0.1";
+    port = 0;
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    ip = "127.0.0.1";
+    port = 0;
+  }
+  socket_t socket() const override { return INVALID_SOCKET; }
+
+ private:
+  const std::string& in_;
+  std::string& out_;
+  std::size_t read_ = 0;
+};
+
+}  // namespace
+
+// --- the HTTP library's side -----------------------------------------------------
+
+void HttpServer::widenListenQueue(int length) {
+  if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, length);
+}
+
+std::string HttpServer::answer(const std::string& request, bool& keepOpen) {
+  std::string out;
+  BufferStream stream(request, out);
+  bool closed = false;
+  const bool written = process_request(stream, !keepOpen, closed, nullptr);
+  keepOpen = keepOpen && written && !closed;
+  return out;
+}
+
+// --- answers handed back to the loop ------------------------------------------------
+
+struct ConnectionLoop::Inbox {
+  std::mutex mutex;
+  std::vector<Finished> finished;
+  int wake = -1;
+  bool open = true;
+
+  void post(Finished done) {
+    std::lock_guard lock(mutex);
+    if (!open) return;
+    finished.push_back(std::move(done));
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(wake, &one, sizeof one);
+  }
+};
+
+struct HeldAnswer::State {
+  std::weak_ptr<ConnectionLoop::Inbox> inbox;
+  std::uint64_t id = 0;
+  std::uint64_t request = 0;
+  std::atomic<bool> sent{false};
+};
+
+namespace {
+// The request a worker is running, so that its handler may hold it.
+struct Running {
+  std::shared_ptr<HeldAnswer::State> held;
+  std::weak_ptr<ConnectionLoop::Inbox> inbox;
+  std::uint64_t id = 0;
+  std::uint64_t request = 0;
+};
+thread_local Running* running = nullptr;
+}  // namespace
+
+HeldAnswer holdAnswer() {
+  HeldAnswer answer;
+  if (!running) return answer;
+  if (!running->held) {
+    running->held = std::make_shared<HeldAnswer::State>();
+    running->held->inbox = running->inbox;
+    running->held->id = running->id;
+    running->held->request = running->request;
+  }
+  answer.state_ = running->held;
+  return answer;
+}
+
+void HeldAnswer::send(int status, const std::string& contentType, const std::string& body) const {
+  if (!state_ || state_->sent.exchange(true)) return;
+  if (auto inbox = state_->inbox.lock()) {
+    inbox->post(
+        {state_->id, state_->request, plainAnswer(status, contentType, body, true), true, false});
+  }
+}
+
+bool HeldAnswer::pending() const {
+  return state_ && !state_->sent.load() && !state_->inbox.expired();
+}
+
+// --- connections ----------------------------------------------------------------
+
+struct ConnectionLoop::Connection {
+  enum class State { reading, busy, held, writing, lingering };
+  std::uint64_t id = 0;
+  int socket = -1;
+  State state = State::reading;
+  std::uint64_t request = 0;  // numbers the requests handed to workers
+  std::string in;             // bytes read and not yet handed on
+  std::optional<Head> head;   // of the request being read, once complete
+  bool peerDone = false;      // the peer sent its last byte
+  std::string out;            // the answer being written
+  std::size_t sent = 0;
+  bool closeAfter = false;
+  Clock::time_point firstByte, lastByte, since;  // `since`: of the current state
+  std::uint32_t events = 0;
+  bool watched = false;
+};
+
+ConnectionLoop::ConnectionLoop(HttpServer& http, ConnectionLimits limits)
+    : http_(http), limits_(limits), inbox_(std::make_shared<Inbox>()) {
+  epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+  wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  inbox_->wake = wake_;
+}
+
+ConnectionLoop::~ConnectionLoop() {
+  stop();
+  stopLane(commands_);
+  stopLane(waiting_);
+  {
+    std::lock_guard lock(inbox_->mutex);
+    inbox_->open = false;
+  }
+  for (auto& [id, connection] : connections_) ::close(connection->socket);
+  if (wake_ >= 0) ::close(wake_);
+  if (epoll_ >= 0) ::close(epoll_);
+}
+
+void ConnectionLoop::stop() {
+  stopping_ = true;
+  const std::uint64_t one = 1;
+  if (wake_ >= 0) [[maybe_unused]]
+    auto n = ::write(wake_, &one, sizeof one);
+}
+
+bool ConnectionLoop::run(int listenSocket) {
+  if (epoll_ < 0 || wake_ < 0 || listenSocket < 0) return false;
+  ::fcntl(listenSocket, F_SETFL, ::fcntl(listenSocket, F_GETFL) | O_NONBLOCK);
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.u64 = kListenKey;
+  if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, listenSocket, &event) != 0) return false;
+  event.data.u64 = kWakeKey;
+  if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event) != 0) return false;
+  commands_.most = std::max<std::size_t>(limits_.workers, 1);
+  waiting_.most = std::max<std::size_t>(limits_.mostWaiting, 1);
+
+  bool accepting = true;
+  Clock::time_point acceptAgain;
+  auto lastCheck = Clock::now();
+  std::vector<epoll_event> ready(256);
+  while (!stopping_) {
+    const int n = ::epoll_wait(epoll_, ready.data(), static_cast<int>(ready.size()),
+                               static_cast<int>(kTick.count()));
+    if (n < 0 && errno != EINTR) break;
+    for (int i = 0; i < n; ++i) {
+      const std::uint64_t key = ready[static_cast<std::size_t>(i)].data.u64;
+      const std::uint32_t events = ready[static_cast<std::size_t>(i)].events;
+      if (key == kListenKey) {
+        for (;;) {
+          const int socket =
+              ::accept4(listenSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+          if (socket >= 0) {
+            auto connection = std::make_unique<Connection>();
+            connection->id = nextId_++ + kFirstConnection;
+            connection->socket = socket;
+            connection->since = Clock::now();
+            int yes = 1;
+            ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+            Connection& added = *connection;
+            connections_.emplace(added.id, std::move(connection));
+            ++open_;
+            watch(added, EPOLLIN | EPOLLRDHUP);
+            continue;
+          }
+          // Out of descriptors: wait a moment rather than spin on the queue.
+          if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            epoll_event paused{};
+            paused.data.u64 = kListenKey;
+            ::epoll_ctl(epoll_, EPOLL_CTL_MOD, listenSocket, &paused);
+            accepting = false;
+            acceptAgain = Clock::now() + kTick;
+          }
+          break;
+        }
+        continue;
+      }
+      if (key == kWakeKey) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto r = ::read(wake_, &count, sizeof count);
+        continue;
+      }
+      auto it = connections_.find(key);
+      if (it == connections_.end()) continue;
+      Connection& connection = *it->second;
+      if (events & (EPOLLIN | EPOLLRDHUP)) onReadable(connection);
+      if (!connections_.count(key)) continue;
+      if (events & EPOLLOUT) onWritable(connection);
+      if (!connections_.count(key)) continue;
+      if (events & (EPOLLERR | EPOLLHUP)) close(key);
+    }
+    takeFinished();
+    const auto now = Clock::now();
+    if (!accepting && now >= acceptAgain) {
+      epoll_event resumed{};
+      resumed.events = EPOLLIN;
+      resumed.data.u64 = kListenKey;
+      ::epoll_ctl(epoll_, EPOLL_CTL_MOD, listenSocket, &resumed);
+      accepting = true;
+    }
+    if (now - lastCheck >= kTick) {
+      lastCheck = now;
+      checkTimes();
+    }
+  }
+  ::epoll_ctl(epoll_, EPOLL_CTL_DEL, listenSocket, nullptr);
+  return true;
+}
+
+void ConnectionLoop::watch(Connection& connection, std::uint32_t events) {
+  if (connection.watched && connection.events == events) return;
+  epoll_event event{};
+  event.events = events;
+  event.data.u64 = connection.id;
+  ::epoll_ctl(epoll_, connection.watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, connection.socket,
+              &event);
+  connection.watched = true;
+  connection.events = events;
+}
+
+void ConnectionLoop::onReadable(Connection& connection) {
+  using State = Connection::State;
+  if (connection.state == State::busy || connection.state == State::held) {
+    // Only the peer's leaving is watched now: a held request whose peer went
+    // is answered to nobody.
+    char probe;
+    const ssize_t n = ::recv(connection.socket, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) close(connection.id);
+    return;
+  }
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::recv(connection.socket, buffer, sizeof buffer, 0);
+    if (n > 0) {
+      if (connection.state == State::lingering) continue;  // dropped: the answer is out
+      const auto now = Clock::now();
+      if (connection.in.empty()) connection.firstByte = now;
+      connection.lastByte = now;
+      connection.in.append(buffer, static_cast<std::size_t>(n));
+      if (connection.state == State::reading &&
+          connection.in.size() > limits_.maxHead + limits_.maxBody + 64 * 1024) {
+        refuse(connection, 413);
+        return;
+      }
+      continue;
+    }
+    if (n == 0) {
+      connection.peerDone = true;
+      break;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+    close(connection.id);
+    return;
+  }
+  if (connection.state == State::lingering) {
+    if (connection.peerDone) close(connection.id);
+    return;
+  }
+  if (connection.state == State::reading) dispatchIfComplete(connection);
+  if (!connections_.count(connection.id)) return;
+  if (connection.peerDone && connection.state == State::reading) close(connection.id);
+}
+
+void ConnectionLoop::dispatchIfComplete(Connection& connection) {
+  if (connection.state != Connection::State::reading) return;
+  // Blank lines between requests are allowed.
+  std::size_t blank = 0;
+  while (blank + 1 < connection.in.size() && connection.in[blank] == '\r' &&
+         connection.in[blank + 1] == '\n') {
+    blank += 2;
+  }
+  if (blank) connection.in.erase(0, blank);
+  if (connection.in.empty()) return;
+  if (!connection.head) {
+    bool bad = false;
+    auto head = readHead(connection.in, bad);
+    if (bad) {
+      refuse(connection, 400);
+      return;
+    }
+    if (!head) {
+      if (connection.in.size() > limits_.maxHead) refuse(connection, 431);
+      return;
+    }
+    const std::size_t body = head->contentLength.value_or(0);
+    if (head->expectContinue) {
+      connection.in.erase(head->expectAt, head->expectLength);
+      head->length -= head->expectLength;
+      if (connection.in.size() < head->length + body && body <= limits_.maxBody) {
+        static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+        [[maybe_unused]] const auto n =
+            ::send(connection.socket, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
+      }
+    }
+    connection.head = head;
+  }
+  const Head& head = *connection.head;
+  std::size_t total = head.length;
+  bool closeAfter = false;
+  if (head.chunked) {
+    bool bad = false;
+    auto end = chunkedEnd(connection.in, head.length, bad);
+    if (bad || (!end && connection.in.size() > head.length + limits_.maxBody + 64 * 1024)) {
+      refuse(connection, bad ? 400 : 413);
+      return;
+    }
+    if (!end) return;
+    if (*end - head.length > limits_.maxBody + 64 * 1024) {
+      refuse(connection, 413);
+      return;
+    }
+    total = *end;
+  } else if (head.contentLength.value_or(0) > limits_.maxBody) {
+    // The library answers 413 from the head alone; the body is not read.
+    closeAfter = true;
+  } else {
+    total += head.contentLength.value_or(0);
+    if (connection.in.size() < total) return;
+  }
+
+  std::string request;
+  if (total >= connection.in.size()) {
+    request = std::move(connection.in);
+    connection.in = std::string();
+  } else {
+    request = connection.in.substr(0, total);
+    connection.in.erase(0, total);
+  }
+  connection.head.reset();
+  connection.state = Connection::State::busy;
+  connection.since = Clock::now();
+  ++connection.request;
+  // Nothing is read while a worker has the request (a hang-up still shows).
+  watch(connection, 0);
+  // The path, from the request line ("METHOD PATH HTTP/1.1").
+  const std::size_t pathAt = request.find(' ') + 1;
+  const std::string_view path(request.data() + pathAt,
+                              std::min(request.find(' ', pathAt), request.size()) - pathAt);
+  const bool waits =
+      std::any_of(limits_.waitingPaths.begin(), limits_.waitingPaths.end(),
+                  [&](const std::string& prefix) { return path.rfind(prefix, 0) == 0; });
+  enqueue(waits ? waiting_ : commands_, {connection.id, connection.request, std::move(request),
+                                         closeAfter || connection.peerDone});
+}
+
+void ConnectionLoop::refuse(Connection& connection, int status) {
+  connection.in = std::string();
+  connection.head.reset();
+  startAnswer(connection, plainAnswer(status, "", "", false), false);
+}
+
+void ConnectionLoop::startAnswer(Connection& connection, std::string bytes, bool keepOpen) {
+  connection.out = std::move(bytes);
+  connection.sent = 0;
+  connection.closeAfter = !keepOpen || connection.peerDone;
+  connection.state = Connection::State::writing;
+  connection.since = Clock::now();
+  onWritable(connection);
+}
+
+void ConnectionLoop::onWritable(Connection& connection) {
+  if (connection.state != Connection::State::writing) return;
+  while (connection.sent < connection.out.size()) {
+    const ssize_t n = ::send(connection.socket, connection.out.data() + connection.sent,
+                             connection.out.size() - connection.sent, MSG_NOSIGNAL);
+    if (n > 0) {
+      connection.sent += static_cast<std::size_t>(n);
+      connection.since = Clock::now();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      watch(connection, EPOLLOUT);
+      return;
+    }
+    close(connection.id);
+    return;
+  }
+  connection.out = std::string();
+  connection.sent = 0;
+  connection.since = Clock::now();
+  if (connection.closeAfter) {
+    if (connection.peerDone) {
+      close(connection.id);
+      return;
+    }
+    ::shutdown(connection.socket, SHUT_WR);
+    connection.state = Connection::State::lingering;
+    watch(connection, EPOLLIN | EPOLLRDHUP);
+    return;
+  }
+  connection.state = Connection::State::reading;
+  watch(connection, EPOLLIN | EPOLLRDHUP);
+  // A request that came behind this one is served next.
+  dispatchIfComplete(connection);
+}
+
+void ConnectionLoop::close(std::uint64_t id) {
+  auto it = connections_.find(id);
+  if (it == connections_.end()) return;
+  ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->second->socket, nullptr);
+  ::close(it->second->socket);
+  connections_.erase(it);
+  --open_;
+}
+
+void ConnectionLoop::takeFinished() {
+  std::vector<Finished> finished;
+  {
+    std::lock_guard lock(inbox_->mutex);
+    finished.swap(inbox_->finished);
+  }
+  for (auto& done : finished) {
+    auto it = connections_.find(done.id);
+    if (it == connections_.end()) continue;  // the peer went meanwhile
+    Connection& connection = *it->second;
+    if (connection.request != done.request) continue;  // an answer of an earlier request
+    using State = Connection::State;
+    if (connection.state != State::busy && connection.state != State::held) continue;
+    if (done.held) {
+      if (connection.state == State::busy) {
+        connection.state = State::held;
+        connection.since = Clock::now();
+        // A held request whose peer goes is dropped.
+        if (!connection.peerDone) watch(connection, EPOLLRDHUP);
+      }
+      continue;
+    }
+    startAnswer(connection, std::move(done.bytes), done.keepOpen);
+  }
+}
+
+void ConnectionLoop::checkTimes() {
+  const auto now = Clock::now();
+  std::vector<std::uint64_t> idle;
+  std::vector<std::uint64_t> stalled;
+  for (auto& [id, connection] : connections_) {
+    using State = Connection::State;
+    switch (connection->state) {
+      case State::reading:
+        if (connection->in.empty()) {
+          if (secondsBetween(connection->since, now) > limits_.keepAlive) idle.push_back(id);
+        } else if (secondsBetween(connection->lastByte, now) > limits_.requestSilence ||
+                   secondsBetween(connection->firstByte, now) > limits_.wholeRequest) {
+          stalled.push_back(id);
+        }
+        break;
+      case State::writing:
+        if (secondsBetween(connection->since, now) > limits_.unreadAnswer) idle.push_back(id);
+        break;
+      case State::lingering:
+        if (secondsBetween(connection->since, now) > kLingerSeconds) idle.push_back(id);
+        break;
+      case State::busy:
+      case State::held:
+        break;
+    }
+  }
+  for (auto id : idle) close(id);
+  for (auto id : stalled) {
+    auto it = connections_.find(id);
+    if (it != connections_.end()) refuse(*it->second, 400);
+  }
+}
+
+void ConnectionLoop::enqueue(Lane& lane, Job job) {
+  {
+    std::lock_guard lock(lane.mutex);
+    lane.jobs.push_back(std::move(job));
+    if (lane.idle < lane.jobs.size() && lane.threads.size() < lane.most) {
+      lane.threads.emplace_back([this, &lane] { work(lane); });
+    }
+  }
+  lane.ready.notify_one();
+}
+
+void ConnectionLoop::stopLane(Lane& lane) {
+  {
+    std::lock_guard lock(lane.mutex);
+    lane.stopping = true;
+  }
+  lane.ready.notify_all();
+  for (auto& thread : lane.threads) thread.join();
+  lane.threads.clear();
+}
+
+void ConnectionLoop::work(Lane& lane) {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(lane.mutex);
+      ++lane.idle;
+      lane.ready.wait(lock, [&] { return lane.stopping || !lane.jobs.empty(); });
+      --lane.idle;
+      if (lane.jobs.empty()) return;
+      job = std::move(lane.jobs.front());
+      lane.jobs.pop_front();
+    }
+    Running current{nullptr, inbox_, job.id, job.request};
+    running = &current;
+    bool keepOpen = !job.close;
+    std::string bytes;
+    try {
+      bytes = http_.answer(job.bytes, keepOpen);
+    } catch (const std::exception&) {
+      bytes = plainAnswer(500, "", "", false);
+      keepOpen = false;
+    }
+    running = nullptr;
+    job.bytes = std::string();
+    if (current.held) {
+      inbox_->post({job.id, job.request, std::string(), true, true});
+    } else {
+      inbox_->post({job.id, job.request, std::move(bytes), keepOpen, false});
+    }
+  }
+}
+
+}  // namespace sandbox

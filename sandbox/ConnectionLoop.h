@@ -1,0 +1,161 @@
+#pragma once
+// How the sandbox serves its connections. One thread waits on every socket at
+// once (epoll) and reads what comes into a buffer per connection; only a
+// request whose bytes are all there goes to a worker, which runs the HTTP
+// library's parser and routes on those bytes and hands the answer back for
+// the loop to write. An idle socket, or one that sends half a request and
+// stops, costs a descriptor and a buffer, never a worker, so a member's
+// command is answered as soon as a worker is free whatever other sockets do.
+//
+// Time limits (each connection, checked every 100 ms):
+//   - in the middle of a request, nothing for 1 s: answered 400, closed;
+//   - a request still arriving 5 s after its first byte: answered 400, closed;
+//   - idle between requests (or never sending): closed after 3 s;
+//   - an answer the peer does not read for 5 s: closed.
+//
+// A request may be answered later (a long poll): a route's handler calls
+// holdAnswer() and returns; the connection then waits without a worker until
+// HeldAnswer::send() (from any thread), or until the peer goes.
+#include <httplib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace sandbox {
+
+// The HTTP library's server used for its parser and routes only: requests
+// reach it as complete byte strings from the connection loop, never from a
+// socket of its own.
+class HttpServer : public httplib::Server {
+ public:
+  void widenListenQueue(int length);
+  int listeningSocket() const { return svr_sock_; }
+  // The answer to one complete request (`request`: its head and body). With
+  // `keepOpen` false the connection is to be closed once it is written.
+  std::string answer(const std::string& request, bool& keepOpen);
+};
+
+class ConnectionLoop;
+class HeldAnswer;
+HeldAnswer holdAnswer();
+
+// The answer of a held request, sent once from any thread. Copies share the
+// one answer; a send after the first, or after the peer went, does nothing.
+class HeldAnswer {
+ public:
+  HeldAnswer() = default;
+  void send(int status, const std::string& contentType, const std::string& body) const;
+  // False once answered, or when the loop has ended.
+  bool pending() const;
+
+  struct State;  // shared by the copies; defined by the loop
+
+ private:
+  friend HeldAnswer holdAnswer();
+  std::shared_ptr<State> state_;
+};
+
+// Inside a route's handler run by the loop: the request is answered later,
+// through the HeldAnswer returned; what the handler writes into its response
+// is dropped. Outside one: an answer whose send() does nothing.
+HeldAnswer holdAnswer();
+
+struct ConnectionLimits {
+  double requestSilence = 1.0;  // seconds without a byte in the middle of a request
+  double wholeRequest = 5.0;    // seconds from a request's first byte to its last
+  double keepAlive = 3.0;       // seconds a connection may idle between requests
+  double unreadAnswer = 5.0;    // seconds an answer may wait for the peer to read it
+  std::size_t maxBody = 8 * 1024 * 1024;
+  std::size_t maxHead = 64 * 1024;
+  std::size_t workers = 4;
+  // Requests whose path starts with one of these may wait inside their
+  // handler (a long poll that blocks): they run on a lane of their own that
+  // grows to `mostWaiting` threads, so they never take a command's worker.
+  std::vector<std::string> waitingPaths;
+  std::size_t mostWaiting = 256;
+};
+
+class ConnectionLoop {
+ public:
+  struct Inbox;  // answers handed back to the loop, shared with held answers
+
+  ConnectionLoop(HttpServer& http, ConnectionLimits limits);
+  ~ConnectionLoop();
+  ConnectionLoop(const ConnectionLoop&) = delete;
+  ConnectionLoop& operator=(const ConnectionLoop&) = delete;
+
+  // Accepts on `listenSocket` and serves until stop(); false when it could
+  // not start.
+  bool run(int listenSocket);
+  // From any thread (a signal's thread included): run() returns soon.
+  void stop();
+
+  // Connections open now (for the figures of the load benchmark and tests).
+  std::size_t openConnections() const { return open_.load(); }
+
+ private:
+  struct Connection;
+  struct Finished {
+    std::uint64_t id;
+    std::uint64_t request;  // which request of the connection
+    std::string bytes;
+    bool keepOpen;
+    bool held;  // no answer yet: the handler holds the request
+  };
+  void onReadable(Connection& connection);
+  void onWritable(Connection& connection);
+  // Hands a complete request in the buffer to a worker, if there is one.
+  void dispatchIfComplete(Connection& connection);
+  void startAnswer(Connection& connection, std::string bytes, bool keepOpen);
+  void refuse(Connection& connection, int status);
+  void close(std::uint64_t id);
+  void watch(Connection& connection, std::uint32_t events);
+  void takeFinished();
+  void checkTimes();
+  void work(Lane& lane);
+
+  HttpServer& http_;
+  const ConnectionLimits limits_;
+  int epoll_ = -1;
+  int wake_ = -1;
+  std::atomic<bool> stopping_{false};
+  std::atomic<std::size_t> open_{0};
+  std::uint64_t nextId_ = 1;
+  std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections_;
+  std::unordered_map<int, std::uint64_t> bySocket_;
+  std::shared_ptr<Inbox> inbox_;
+
+  struct Job {
+    std::uint64_t id = 0;
+    std::uint64_t request = 0;
+    std::string bytes;
+    bool close = false;
+  };
+  // Workers and their queue: the commands' lane (fixed) and the waiting lane
+  // (grows as requests come, up to its most).
+  struct Lane {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<Job> jobs;
+    std::vector<std::thread> threads;
+    std::size_t idle = 0;
+    std::size_t most = 0;
+    bool stopping = false;
+  };
+  void enqueue(Lane& lane, Job job);
+  void stopLane(Lane& lane);
+  Lane commands_;
+  Lane waiting_;
+};
+
+}  // namespace sandbox
