@@ -41,9 +41,8 @@ std::shared_ptr<LocalImClient> Im::installLocal(std::shared_ptr<ImService> servi
 }
 
 void Im::keepBetweenRuns(const std::filesystem::path& folder) {
-  service()->keepAccountsIn(folder / "accounts.json");
-  if (auto* local = dynamic_cast<LocalImClient*>(&client()))
-    local->keepSessionIn(folder / "session.json");
+  auto local = installLocal(std::make_shared<ImService>(folder / "service.db"));
+  local->keepSessionIn(folder / "session.json");
 }
 
 namespace {

@@ -20,10 +20,10 @@ inline constexpr int kImErrorNotLoggedIn = 863004;
 inline constexpr int kImErrorUserExists = 898001;
 inline constexpr int kImErrorInvalidParameter = 898003;
 inline constexpr int kImErrorNoSuchConversation = 810001;
-inline constexpr int kImErrorNoSuchGroup = 810002;
-inline constexpr int kImErrorNotGroupMember = 810003;
+inline constexpr int kImErrorNoSuchGroup = 867001;  // invalid group id
+inline constexpr int kImErrorNotGroupMember = 865004;
 inline constexpr int kImErrorNotGroupOwner = 810004;
-inline constexpr int kImErrorGroupLimit = 810005;  // too many groups for one owner
+inline constexpr int kImErrorGroupLimit = 808003;  // too many groups for one owner
 inline constexpr int kImErrorNoSuchMessage = 810006;
 inline constexpr int kImErrorMediaUnavailable = 810007;
 
