@@ -81,6 +81,7 @@ ServiceCommandResult runIm(const std::string& args) {
   auto* local = dynamic_cast<services::LocalImClient*>(&services::Im::client());
   if (!local) return {false, "the IM client here takes nothing from the front end"};
   if (!local->isLoggedIn()) return {false, "nobody is logged in to IM"};
+  if (!local->inProcess()) return {false, "the IM service is not in this process"};
   if (verb == "group") return runImGroup(*local, rest);
   const std::string sender = imUserName(from);
   bool sent = false;

@@ -1,7 +1,9 @@
 #include "platform/services/Im.h"
 
 #include <utility>
+#include "platform/foundation/Keychain.h"
 #include "platform/foundation/ResetList.h"
+#include "platform/services/NetworkImServer.h"
 
 namespace services {
 
@@ -38,6 +40,15 @@ std::shared_ptr<LocalImClient> Im::installLocal(std::shared_ptr<ImService> servi
   auto local = std::make_shared<LocalImClient>(state.service);
   state.client = local;
   return local;
+}
+
+void Im::useServer(const std::string& serverURL, const std::filesystem::path& folder) {
+  auto server = std::make_shared<NetworkImServer>(serverURL);
+  server->keepSessionsIn(&sys::Keychain::standard());
+  auto local =
+      std::make_shared<LocalImClient>(std::shared_ptr<ImServer>(server), folder / "history.db");
+  installed().client = local;
+  local->keepSessionIn(folder / "session.json");
 }
 
 void Im::keepBetweenRuns(const std::filesystem::path& folder) {

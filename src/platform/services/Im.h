@@ -29,6 +29,11 @@ class Im {
   // its login in `folder`/session.json, so a login lasts from one run to the
   // next.
   static void keepBetweenRuns(const std::filesystem::path& folder);
+  // The client as a member's phone runs it against the IM server at
+  // `serverURL`: a fresh local client keeps its history in
+  // `folder`/history.db, its login in `folder`/session.json and the
+  // session's token in the keychain stand-in.
+  static void useServer(const std::string& serverURL, const std::filesystem::path& folder);
 };
 
 }  // namespace services
