@@ -62,6 +62,7 @@ NetworkImServer::~NetworkImServer() {
 std::shared_ptr<ImServer> NetworkImServer::another() const {
   auto connection = std::make_shared<NetworkImServer>(base_);
   connection->setPollWait(pollWait_);
+  connection->setListening(false);
   return connection;
 }
 
@@ -304,7 +305,7 @@ std::optional<ChatGroup> NetworkImServer::knownGroup(const std::string& groupId)
 }
 
 void NetworkImServer::poll() {
-  if (member_.empty() || polling_) return;
+  if (member_.empty() || polling_ || !listening_) return;
   polling_ = true;
   net::Request request;
   request.url =

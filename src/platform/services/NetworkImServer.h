@@ -48,10 +48,16 @@ class NetworkImServer : public ImServer {
   void keepSessionsIn(sys::Keychain* keychain) { keychain_ = keychain; }
   // Seconds the server may hold a long poll (default 20).
   void setPollWait(int seconds) { pollWait_ = seconds; }
+  // Whether a login here listens for what the service sends the member
+  // (default yes). A connection that only acts, such as another member's
+  // sending from here, must not: what waits for the member is his own
+  // device's, and a poll here would take it.
+  void setListening(bool listening) { listening_ = listening; }
   const std::string& baseURL() const { return base_; }
   // Whether a long poll is out now (tests wait for it).
   bool polling() const { return polling_; }
 
+  // A connection that only acts (it does not listen).
   std::shared_ptr<ImServer> another() const override;
   void attach(ImDevice* device) override { device_ = device; }
   void detach(ImDevice* device) override;
@@ -109,6 +115,7 @@ class NetworkImServer : public ImServer {
   std::uint64_t attempt_ = 0;
   bool polling_ = false;
   int pollWait_ = 20;
+  bool listening_ = true;
   sys::TimerHandle retry_;
   std::map<std::string, ChatUser> users_;
   std::map<std::string, ChatGroup> groups_;
