@@ -150,13 +150,29 @@ std::string describeCommand(const std::string& name, int alias, const sys::Value
   return line;
 }
 
+namespace {
+// The IM server's event poll waits inside its handler: it runs on the
+// waiting lane, never on a command's worker.
+ConnectionLimits connectionLimits() {
+  ConnectionLimits limits;
+  limits.waitingPaths = {"/im/events"};
+  return limits;
+}
+}  // namespace
+
+SandboxServer::~SandboxServer() {
+  if (im_) im_->stop();
+}
+
 SandboxServer::SandboxServer(SandboxStore& store, ServerOptions options)
-    : store_(store), options_(std::move(options)), loop_(http_, ConnectionLimits{}) {
+    : store_(store), options_(std::move(options)), loop_(http_, connectionLimits()) {
   http_.set_payload_max_length(kMaxBody);
   http_.set_socket_options(listeningSocketOptions);
   // What the answers advertise; the connection loop keeps to it.
   http_.set_keep_alive_timeout(kKeepAliveSeconds);
-  http_.set_keep_alive_max_count(1000);
+  // A client keeps its connection for many calls (the IM client sends and
+  // polls on two), instead of a new one after every fifth.
+  http_.set_keep_alive_max_count(10000);
   // The body is read here rather than by the library, which caps a
   // form-encoded body (libcurl's default content type) far below kMaxBody.
   http_.Post("/center/command", [this](const httplib::Request& request, httplib::Response& response,
@@ -195,6 +211,8 @@ SandboxServer::SandboxServer(SandboxStore& store, ServerOptions options)
   http_.Get("/wap/(.+)", [this](const httplib::Request& request, httplib::Response& response) {
     handlePage(request, response);
   });
+  im_ = std::make_unique<ImServerRoutes>(store_, mutex_, options_.imGroupLimit);
+  im_->install(http_);
 }
 
 int SandboxServer::bind(int port, std::string* failure) {
@@ -210,6 +228,8 @@ bool SandboxServer::serve() {
 }
 
 void SandboxServer::stop() {
+  // Waiting long polls end first, so their threads can be joined.
+  im_->stop();
   loop_.stop();
 }
 

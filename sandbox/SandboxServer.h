@@ -10,15 +10,19 @@
 //   GET  /head_image/NAME     a stored upload
 //   GET  /wap/PATH            a static page: PATH with "/" as "_" plus ".html" in the
 //                             pages folder (/wap/agreement/zcdl -> agreement_zcdl.html)
+//   POST /im/CALL, GET /im/events
+//                             the IM server (ImServerRoutes.h)
 #include <httplib.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "ConnectionLoop.h"
+#include "ImServerRoutes.h"
 #include "SandboxStore.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
@@ -30,6 +34,7 @@ struct ServerOptions {
   std::filesystem::path filesDir;  // uploads (avatars)
   std::filesystem::path pagesDir;  // static pages
   std::int64_t tokenLifetime = 30 * 24 * 3600;
+  std::size_t imGroupLimit = 100;  // groups one IM member may own
 };
 
 // A command as the log names it: its name, number, the member it claims
@@ -41,6 +46,7 @@ std::string describeCommand(const std::string& name, int alias, const sys::Value
 class SandboxServer {
  public:
   SandboxServer(SandboxStore& store, ServerOptions options);
+  ~SandboxServer();
 
   // Binds 127.0.0.1:`port` (0: a free port). The bound port, or -1 with
   // the reason in `failure` ("the port is in use").
@@ -72,8 +78,10 @@ class SandboxServer {
   SandboxStore& store_;
   ServerOptions options_;
   HttpServer http_;
+  std::mutex mutex_;  // one command (or IM call) at a time
+  std::unique_ptr<ImServerRoutes> im_;
+  // Last: its workers end before the routes they run.
   ConnectionLoop loop_;
-  std::mutex mutex_;  // one command at a time
 };
 
 }  // namespace sandbox
