@@ -5,6 +5,7 @@
 
 #include "platform/crypto/Base64.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/Log.h"
 
 namespace services {
@@ -235,9 +236,7 @@ std::optional<ImError> ImService::route(const std::string& sender, const ChatMes
   copy.sender = user(sender);
   // The service keeps a small copy of every picture it carries, so a
   // receiver shows the row before it fetches the picture itself.
-  if (copy.contentKind == ChatContentKind::Image && copy.thumbnailData.empty()) {
-    copy.thumbnailData = imageThumbnail(copy.imageData);
-  }
+  if (copy.contentKind == ChatContentKind::Image) fillPictureFacts(copy);
   if (message.conversationKind == kConversationSingle) {
     if (!hasAccount(message.targetId)) return error(kImErrorUnknownUser, "partner not registered");
     // The receiver files it under the sender.
@@ -246,7 +245,7 @@ std::optional<ImError> ImService::route(const std::string& sender, const ChatMes
     return std::nullopt;
   }
   auto it = groups_.find(message.targetId);
-  if (it == groups_.end()) return error(kImErrorNoSuchGroup, "no such group");
+  if (it == groups_.end()) return error(kImErrorInvalidGroupId, "no such group");
   const Group& group = it->second;
   if (std::find(group.members.begin(), group.members.end(), sender) == group.members.end()) {
     return error(kImErrorNotGroupMember, "not a member of the group");
@@ -301,6 +300,7 @@ void ImService::announce(const Group& group, const std::vector<std::string>& als
   event.received = true;
   event.conversationKind = kConversationGroup;
   event.targetId = group.groupId;
+  event.timestamp = static_cast<std::int64_t>(sys::CalendarClock::now());
   event.eventType = eventType;
   event.eventDescription = description;
   std::vector<std::string> told = group.members;
@@ -354,7 +354,7 @@ std::optional<ImError> ImService::updateGroup(const std::string& by, const std::
                                               const std::string& name,
                                               const std::string& description) {
   auto it = groups_.find(groupId);
-  if (it == groups_.end()) return error(kImErrorNoSuchGroup, "no such group");
+  if (it == groups_.end()) return error(kImErrorInvalidGroupId, "no such group");
   Group& group = it->second;
   if (std::find(group.members.begin(), group.members.end(), by) == group.members.end()) {
     return error(kImErrorNotGroupMember, "not a member of the group");
@@ -368,7 +368,7 @@ std::optional<ImError> ImService::updateGroup(const std::string& by, const std::
 std::optional<ImError> ImService::addMembers(const std::string& by, const std::string& groupId,
                                              const std::vector<std::string>& members) {
   auto it = groups_.find(groupId);
-  if (it == groups_.end()) return error(kImErrorNoSuchGroup, "no such group");
+  if (it == groups_.end()) return error(kImErrorInvalidGroupId, "no such group");
   Group& group = it->second;
   if (std::find(group.members.begin(), group.members.end(), by) == group.members.end()) {
     return error(kImErrorNotGroupMember, "not a member of the group");
@@ -391,9 +391,10 @@ std::optional<ImError> ImService::addMembers(const std::string& by, const std::s
 std::optional<ImError> ImService::removeMembers(const std::string& by, const std::string& groupId,
                                                 const std::vector<std::string>& members) {
   auto it = groups_.find(groupId);
-  if (it == groups_.end()) return error(kImErrorNoSuchGroup, "no such group");
+  if (it == groups_.end()) return error(kImErrorInvalidGroupId, "no such group");
   Group& group = it->second;
-  if (group.owner != by) return error(kImErrorNotGroupOwner, "only the owner removes members");
+  if (group.owner != by)
+    return error(kImErrorInvalidGroupRequest, "only the owner removes members");
   std::vector<std::string> removed;
   for (const auto& member : members) {
     if (member == group.owner) continue;
@@ -408,7 +409,7 @@ std::optional<ImError> ImService::removeMembers(const std::string& by, const std
 std::optional<ImError> ImService::leaveGroup(const std::string& userName,
                                              const std::string& groupId) {
   auto it = groups_.find(groupId);
-  if (it == groups_.end()) return error(kImErrorNoSuchGroup, "no such group");
+  if (it == groups_.end()) return error(kImErrorInvalidGroupId, "no such group");
   Group& group = it->second;
   if (std::erase(group.members, userName) == 0) {
     return error(kImErrorNotGroupMember, "not a member of the group");

@@ -31,6 +31,9 @@ LocalImClient::LocalImClient(std::shared_ptr<ImService> service, std::filesystem
 
 LocalImClient::~LocalImClient() {
   *alive_ = false;
+  // An upload thread touches nothing of the client but posts to the loop,
+  // which checks `alive_`: joining only waits out its last steps.
+  for (auto& upload : uploads_) upload.thread.join();
   service_->disconnect(this);
   for (auto& timer : timers_) timer.cancel();
 }
