@@ -27,10 +27,10 @@ inline constexpr int kImErrorUnknownConversationKind = 866001;
 // A conversation that is not there: by its partner's user name, or its group id.
 inline constexpr int kImErrorInvalidConversationUser = 866002;
 inline constexpr int kImErrorInvalidConversationGroup = 866003;
-inline constexpr int kImErrorInvalidGroupId = 867001;  // no such group
-// A group request that the member may not make (removing members is the
-// owner's).
-inline constexpr int kImErrorInvalidGroupRequest = 867002;
+inline constexpr int kImErrorNoSuchGroup = 867001;  // "groupId 无效"
+// A group request that the member may not make: removing members is the
+// owner's ("group 相关字段无效").
+inline constexpr int kImErrorNotGroupOwner = 867002;
 inline constexpr int kImErrorUserExists = 898001;
 inline constexpr int kImErrorInvalidParameter = 898003;
 

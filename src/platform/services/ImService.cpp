@@ -245,7 +245,7 @@ std::optional<ImError> ImService::route(const std::string& sender, const ChatMes
     return std::nullopt;
   }
   auto it = groups_.find(message.targetId);
-  if (it == groups_.end()) return error(kImErrorInvalidGroupId, "no such group");
+  if (it == groups_.end()) return error(kImErrorNoSuchGroup, "no such group");
   const Group& group = it->second;
   if (std::find(group.members.begin(), group.members.end(), sender) == group.members.end()) {
     return error(kImErrorNotGroupMember, "not a member of the group");
@@ -354,7 +354,7 @@ std::optional<ImError> ImService::updateGroup(const std::string& by, const std::
                                               const std::string& name,
                                               const std::string& description) {
   auto it = groups_.find(groupId);
-  if (it == groups_.end()) return error(kImErrorInvalidGroupId, "no such group");
+  if (it == groups_.end()) return error(kImErrorNoSuchGroup, "no such group");
   Group& group = it->second;
   if (std::find(group.members.begin(), group.members.end(), by) == group.members.end()) {
     return error(kImErrorNotGroupMember, "not a member of the group");
@@ -368,7 +368,7 @@ std::optional<ImError> ImService::updateGroup(const std::string& by, const std::
 std::optional<ImError> ImService::addMembers(const std::string& by, const std::string& groupId,
                                              const std::vector<std::string>& members) {
   auto it = groups_.find(groupId);
-  if (it == groups_.end()) return error(kImErrorInvalidGroupId, "no such group");
+  if (it == groups_.end()) return error(kImErrorNoSuchGroup, "no such group");
   Group& group = it->second;
   if (std::find(group.members.begin(), group.members.end(), by) == group.members.end()) {
     return error(kImErrorNotGroupMember, "not a member of the group");
@@ -391,10 +391,10 @@ std::optional<ImError> ImService::addMembers(const std::string& by, const std::s
 std::optional<ImError> ImService::removeMembers(const std::string& by, const std::string& groupId,
                                                 const std::vector<std::string>& members) {
   auto it = groups_.find(groupId);
-  if (it == groups_.end()) return error(kImErrorInvalidGroupId, "no such group");
+  if (it == groups_.end()) return error(kImErrorNoSuchGroup, "no such group");
   Group& group = it->second;
   if (group.owner != by)
-    return error(kImErrorInvalidGroupRequest, "only the owner removes members");
+    return error(kImErrorNotGroupOwner, "only the owner removes members");
   std::vector<std::string> removed;
   for (const auto& member : members) {
     if (member == group.owner) continue;
@@ -409,7 +409,7 @@ std::optional<ImError> ImService::removeMembers(const std::string& by, const std
 std::optional<ImError> ImService::leaveGroup(const std::string& userName,
                                              const std::string& groupId) {
   auto it = groups_.find(groupId);
-  if (it == groups_.end()) return error(kImErrorInvalidGroupId, "no such group");
+  if (it == groups_.end()) return error(kImErrorNoSuchGroup, "no such group");
   Group& group = it->second;
   if (std::erase(group.members, userName) == 0) {
     return error(kImErrorNotGroupMember, "not a member of the group");

@@ -264,7 +264,7 @@ void LocalImClient::getConversation(int kind, const std::string& targetId,
       error = ImError{kImErrorUnknownUser, "user not registered"};
     }
     if (!error && kind != kConversationSingle && !service_->group(targetId, loggedInAs_)) {
-      error = ImError{kImErrorInvalidGroupId, "no such group"};
+      error = ImError{kImErrorNoSuchGroup, "no such group"};
     }
     std::optional<ChatConversation> result;
     if (!error) {
@@ -686,7 +686,7 @@ void LocalImClient::fetchGroup(const std::string& groupId, ImGroupCompletion com
       ImCall::FetchGroup, groupId,
       [this, groupId](const std::string& me) -> std::optional<ImError> {
         if (service_->group(groupId, me)) return std::nullopt;
-        return ImError{kImErrorInvalidGroupId, "no such group"};
+        return ImError{kImErrorNoSuchGroup, "no such group"};
       },
       std::move(completion));
 }

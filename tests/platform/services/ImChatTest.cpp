@@ -174,7 +174,7 @@ TEST_F(ImChatTest, GroupsTellTheirMembersAndStopAtTheOwnersLimit) {
                           });
   sys::RunLoop::main().drain();
   ASSERT_TRUE(removeError.has_value());
-  EXPECT_EQ(removeError->code, services::kImErrorInvalidGroupRequest);
+  EXPECT_EQ(removeError->code, services::kImErrorNotGroupOwner);
 
   service->setGroupLimit(1);
   group.reset();
