@@ -393,8 +393,7 @@ std::optional<ImError> ImService::removeMembers(const std::string& by, const std
   auto it = groups_.find(groupId);
   if (it == groups_.end()) return error(kImErrorNoSuchGroup, "no such group");
   Group& group = it->second;
-  if (group.owner != by)
-    return error(kImErrorNotGroupOwner, "only the owner removes members");
+  if (group.owner != by) return error(kImErrorNotGroupOwner, "only the owner removes members");
   std::vector<std::string> removed;
   for (const auto& member : members) {
     if (member == group.owner) continue;

@@ -403,28 +403,31 @@ void LocalImClient::upload(const std::string& conversationId, const ChatMessageP
   auto done = std::make_shared<std::atomic<bool>>(false);
   std::weak_ptr<bool> alive = alive_;
   auto report = message->uploadProgress.reporter();
-  std::thread thread(
-      [this, alive, report, done, conversationId, message, owner, id = message->messageId] {
-        for (int step = 1; step <= kTransferSteps; ++step) {
-          const float fraction = static_cast<float>(step) / kTransferSteps;
-          report(fraction, id);
-          sys::RunLoop::main().post([this, alive, conversationId, message, owner, fraction] {
-            auto living = alive.lock();
-            if (!living || !*living) return;
-            for (ImListener* listener : listenersOf(owner, conversationId)) {
-              listener->onSendProgress(message, fraction);
-            }
-          });
+  // The loop is promised the send's continuation, so draining it (in a test)
+  // waits for the upload as for any posted work.
+  std::thread thread([this, alive, report, done, conversationId, message, owner,
+                      id = message->messageId,
+                      promise = sys::RunLoop::main().promisePost()]() mutable {
+    for (int step = 1; step <= kTransferSteps; ++step) {
+      const float fraction = static_cast<float>(step) / kTransferSteps;
+      report(fraction, id);
+      sys::RunLoop::main().post([this, alive, conversationId, message, owner, fraction] {
+        auto living = alive.lock();
+        if (!living || !*living) return;
+        for (ImListener* listener : listenersOf(owner, conversationId)) {
+          listener->onSendProgress(message, fraction);
         }
-        sys::RunLoop::main().post([this, alive, conversationId, message, owner] {
-          auto living = alive.lock();
-          if (!living || !*living) return;
-          std::optional<ImError> error;
-          if (owner != loggedInAs_) error = notLoggedIn();
-          finishSend(conversationId, message, owner, error);
-        });
-        done->store(true);
       });
+    }
+    done->store(true);
+    promise.post([this, alive, conversationId, message, owner] {
+      auto living = alive.lock();
+      if (!living || !*living) return;
+      std::optional<ImError> error;
+      if (owner != loggedInAs_) error = notLoggedIn();
+      finishSend(conversationId, message, owner, error);
+    });
+  });
   uploads_.push_back({std::move(thread), std::move(done)});
 }
 
