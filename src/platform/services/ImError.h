@@ -33,6 +33,9 @@ inline constexpr int kImErrorNoSuchGroup = 867001;  // "groupId 无效"
 inline constexpr int kImErrorNotGroupOwner = 867002;
 inline constexpr int kImErrorUserExists = 898001;
 inline constexpr int kImErrorInvalidParameter = 898003;
+inline constexpr int kImErrorInvalidMessage = 865001;  // content a device may not send
+inline constexpr int kImErrorServerInternal = 898000;  // the server's answer unusable
+inline constexpr int kImErrorServerTimeout = 898030;   // the server did not answer
 
 // The code for a conversation id ("<target>_<kind>") that names no
 // conversation: by its kind, 1 a partner, 2 a group.

@@ -103,12 +103,12 @@ std::optional<ChatConversation> LocalImClient::makeConversation(
   conversation.targetId = row.targetId;
   conversation.unreadCount = row.unreadCount;
   if (row.kind == kConversationSingle) {
-    conversation.targetUser = service_->user(row.targetId);
+    conversation.targetUser = server_->knownUser(row.targetId);
     if (!conversation.targetUser)
       conversation.targetUser = ChatUser{row.targetId, {}, 0, {}, {}, {}, {}};
     conversation.title = row.title.empty() ? conversation.targetUser->displayName() : row.title;
   } else {
-    conversation.targetGroup = service_->group(row.targetId, loggedInAs_);
+    conversation.targetGroup = server_->knownGroup(row.targetId);
     conversation.title = conversation.targetGroup ? conversation.targetGroup->displayName()
                                                   : (row.title.empty() ? row.targetId : row.title);
   }
@@ -141,28 +141,21 @@ std::optional<ChatConversation> LocalImClient::conversation(
 void LocalImClient::fetchUser(const std::string& userName, ImUserCompletion completion) {
   calls_.push_back({ImCall::FetchUser, userName, {}, std::nullopt});
   perform(ImCall::FetchUser, [this, userName, completion](const std::optional<ImError>& failure) {
-    std::optional<ImError> error = failure;
-    std::optional<ChatUser> user;
-    if (!error) {
-      user = service_->user(userName);
-      if (!user) error = ImError{kImErrorUnknownUser, "user not registered"};
-    }
-    post(completion, user, error);
+    if (failure) return post(completion, std::optional<ChatUser>(), failure);
+    server_->fetchUser(userName, [completion](const std::optional<ChatUser>& user,
+                                              const std::optional<ImError>& error) {
+      post(completion, user, error);
+    });
   });
 }
 
 void LocalImClient::fetchUserAvatar(const std::string& userName, ImDataCompletion completion) {
   perform(ImCall::FetchMedia, [this, userName, completion](const std::optional<ImError>& failure) {
-    std::string data;
-    std::optional<ImError> error = failure;
-    if (!error) {
-      auto user = service_->user(userName);
-      if (user)
-        data = user->avatarData;
-      else
-        error = ImError{kImErrorUnknownUser, "user not registered"};
-    }
-    post(completion, data, userName, error);
+    if (failure) return post(completion, std::string(), userName, failure);
+    server_->fetchUser(userName, [completion, userName](const std::optional<ChatUser>& user,
+                                                        const std::optional<ImError>& error) {
+      post(completion, user ? user->avatarData : std::string(), userName, error);
+    });
   });
 }
 
@@ -260,20 +253,32 @@ void LocalImClient::getConversation(int kind, const std::string& targetId,
                                     completion](const std::optional<ImError>& failure) {
     std::optional<ImError> error = failure;
     if (!error && loggedInAs_.empty()) error = notLoggedIn();
-    if (!error && kind == kConversationSingle && !service_->hasAccount(targetId)) {
-      error = ImError{kImErrorUnknownUser, "user not registered"};
+    if (error) return post(completion, std::optional<ChatConversation>(), error);
+    const int normalized = kind == kConversationSingle ? kConversationSingle : kConversationGroup;
+    const std::string owner = loggedInAs_;
+    std::weak_ptr<bool> alive = alive_;
+    // The target must exist at the service: the answer opens the conversation.
+    auto open = [this, alive, owner, normalized, targetId,
+                 completion](const std::optional<ImError>& answer) {
+      auto living = alive.lock();
+      if (!living || !*living) return;
+      std::optional<ImError> error = answer;
+      if (!error && owner != loggedInAs_) error = notLoggedIn();
+      std::optional<ChatConversation> result;
+      if (!error) {
+        history().ensureConversation(owner, normalized, targetId);
+        result = conversation(keyOf(normalized, targetId));
+        notifyConversationChanged();
+      }
+      post(completion, result, error);
+    };
+    if (normalized == kConversationSingle) {
+      server_->fetchUser(targetId, [open](const std::optional<ChatUser>&,
+                                          const std::optional<ImError>& error) { open(error); });
+    } else {
+      server_->fetchGroup(targetId, [open](const std::optional<ChatGroup>&,
+                                           const std::optional<ImError>& error) { open(error); });
     }
-    if (!error && kind != kConversationSingle && !service_->group(targetId, loggedInAs_)) {
-      error = ImError{kImErrorNoSuchGroup, "no such group"};
-    }
-    std::optional<ChatConversation> result;
-    if (!error) {
-      int normalized = kind == kConversationSingle ? kConversationSingle : kConversationGroup;
-      history().ensureConversation(loggedInAs_, normalized, targetId);
-      result = conversation(keyOf(normalized, targetId));
-      notifyConversationChanged();
-    }
-    post(completion, result, error);
   });
 }
 
@@ -292,17 +297,30 @@ void LocalImClient::clearUnreadCount(const std::string& conversationId) {
 
 void LocalImClient::refreshTarget(const std::string& conversationId,
                                   ImConversationCompletion completion) {
-  perform(ImCall::RefreshTarget,
-          [this, conversationId, completion](const std::optional<ImError>& failure) {
-            std::optional<ImError> error = failure;
-            if (!error && loggedInAs_.empty()) error = notLoggedIn();
-            std::optional<ChatConversation> result;
-            if (!error) {
-              result = conversation(conversationId);
-              if (!result) error = noSuchConversation(conversationId);
-            }
-            post(completion, result, error);
-          });
+  perform(ImCall::RefreshTarget, [this, conversationId,
+                                  completion](const std::optional<ImError>& failure) {
+    std::optional<ImError> error = failure;
+    if (!error && loggedInAs_.empty()) error = notLoggedIn();
+    auto row = error ? std::nullopt : history().conversation(loggedInAs_, conversationId);
+    if (!error && !row) error = noSuchConversation(conversationId);
+    if (error) return post(completion, std::optional<ChatConversation>(), error);
+    std::weak_ptr<bool> alive = alive_;
+    // The target's record is asked for again; the conversation answers with it.
+    auto answer = [this, alive, conversationId, completion] {
+      auto living = alive.lock();
+      if (!living || !*living) return;
+      auto result = conversation(conversationId);
+      post(completion, result,
+           result ? std::nullopt : std::optional<ImError>(noSuchConversation(conversationId)));
+    };
+    if (row->kind == kConversationSingle) {
+      server_->fetchUser(row->targetId, [answer](const std::optional<ChatUser>&,
+                                                 const std::optional<ImError>&) { answer(); });
+    } else {
+      server_->fetchGroup(row->targetId, [answer](const std::optional<ChatGroup>&,
+                                                  const std::optional<ImError>&) { answer(); });
+    }
+  });
 }
 
 void LocalImClient::fetchConversationAvatar(const std::string& conversationId,
@@ -356,7 +374,7 @@ void LocalImClient::sendMessage(const std::string& conversationId, const ChatMes
   const bool resend = row && !message->messageId.empty() && !message->received &&
                       history().message(owner, conversationId, message->messageId).has_value();
   if (!resend) {
-    message->messageId = service_->newMessageId();
+    message->messageId = server_->newMessageId();
     message->timestamp = calendarNow();
   }
   message->received = false;
@@ -382,11 +400,10 @@ void LocalImClient::sendMessage(const std::string& conversationId, const ChatMes
     std::optional<ImError> error = failure;
     if (!error && (owner.empty() || owner != loggedInAs_)) error = notLoggedIn();
     if (!error && !known) error = noSuchConversation(conversationId);
-    if (!error && message->contentKind == ChatContentKind::Image) {
-      upload(conversationId, message, owner);
-      return;
-    }
-    finishSend(conversationId, message, owner, error);
+    if (error) return finishSend(conversationId, message, owner, error);
+    if (message->contentKind == ChatContentKind::Image)
+      return upload(conversationId, message, owner);
+    sendToServer(conversationId, message, owner);
   });
 }
 
@@ -423,17 +440,25 @@ void LocalImClient::upload(const std::string& conversationId, const ChatMessageP
     promise.post([this, alive, conversationId, message, owner] {
       auto living = alive.lock();
       if (!living || !*living) return;
-      std::optional<ImError> error;
-      if (owner != loggedInAs_) error = notLoggedIn();
-      finishSend(conversationId, message, owner, error);
+      if (owner != loggedInAs_) return finishSend(conversationId, message, owner, notLoggedIn());
+      sendToServer(conversationId, message, owner);
     });
   });
   uploads_.push_back({std::move(thread), std::move(done)});
 }
 
+void LocalImClient::sendToServer(const std::string& conversationId, const ChatMessagePtr& message,
+                                 const std::string& owner) {
+  std::weak_ptr<bool> alive = alive_;
+  server_->send(*message,
+                [this, alive, conversationId, message, owner](const std::optional<ImError>& error) {
+                  auto living = alive.lock();
+                  if (living && *living) finishSend(conversationId, message, owner, error);
+                });
+}
+
 void LocalImClient::finishSend(const std::string& conversationId, const ChatMessagePtr& message,
-                               const std::string& owner, std::optional<ImError> error) {
-  if (!error) error = service_->route(owner, *message);
+                               const std::string& owner, const std::optional<ImError>& error) {
   message->status = error ? kChatStatusFailed : kChatStatusDone;
   if (!owner.empty() && history().message(owner, conversationId, message->messageId)) {
     history().update(owner, conversationId, *message);
@@ -595,7 +620,7 @@ void LocalImClient::groupChanged(const ChatGroup& group) {
 }
 
 bool LocalImClient::receiveAs(const std::string& from, std::shared_ptr<ChatMessage> message) {
-  if (loggedInAs_.empty() || from.empty() || from == loggedInAs_) return false;
+  if (!service_ || loggedInAs_.empty() || from.empty() || from == loggedInAs_) return false;
   service_->ensureAccount(from);
   message->messageId = service_->newMessageId();
   message->timestamp = calendarNow();
@@ -620,44 +645,45 @@ void LocalImClient::createGroup(const std::string& name, const std::string& desc
                                 const std::vector<std::string>& members,
                                 ImGroupCompletion completion) {
   calls_.push_back({ImCall::CreateGroup, name, {}, std::nullopt});
-  perform(ImCall::CreateGroup, [this, name, description, members,
-                                completion](const std::optional<ImError>& failure) {
-    std::optional<ImError> error = failure;
-    if (!error && loggedInAs_.empty()) error = notLoggedIn();
-    std::optional<ChatGroup> group;
-    if (!error) {
-      ChatGroup created;
-      error = service_->createGroup(loggedInAs_, name, description, members, created);
-      if (!error) {
-        history().ensureConversation(loggedInAs_, kConversationGroup, created.groupId, name);
-        group = created;
-        notifyConversationChanged();
-      }
-    }
-    post(completion, group, error);
-  });
+  perform(ImCall::CreateGroup,
+          [this, name, description, members, completion](const std::optional<ImError>& failure) {
+            std::optional<ImError> error = failure;
+            if (!error && loggedInAs_.empty()) error = notLoggedIn();
+            if (error) return post(completion, std::optional<ChatGroup>(), error);
+            std::weak_ptr<bool> alive = alive_;
+            const std::string owner = loggedInAs_;
+            server_->createGroup(
+                name, description, members,
+                [this, alive, owner, name, completion](const std::optional<ChatGroup>& group,
+                                                       const std::optional<ImError>& error) {
+                  auto living = alive.lock();
+                  if (living && *living && group && !error && owner == loggedInAs_) {
+                    history().ensureConversation(owner, kConversationGroup, group->groupId, name);
+                    notifyConversationChanged();
+                  }
+                  post(completion, group, error);
+                });
+          });
 }
 
-void LocalImClient::groupCall(ImCall call, const std::string& groupId,
-                              std::function<std::optional<ImError>(const std::string& me)> change,
+void LocalImClient::groupCall(ImCall call, std::function<void(ImServer::GroupDone)> change,
                               ImGroupCompletion completion) {
-  perform(call, [this, groupId, change = std::move(change),
+  perform(call, [this, change = std::move(change),
                  completion = std::move(completion)](const std::optional<ImError>& failure) {
     std::optional<ImError> error = failure;
     if (!error && loggedInAs_.empty()) error = notLoggedIn();
-    if (!error) error = change(loggedInAs_);
-    std::optional<ChatGroup> group;
-    if (!error) group = service_->group(groupId, loggedInAs_);
-    post(completion, group, error);
+    if (error) return post(completion, std::optional<ChatGroup>(), error);
+    change([completion](const std::optional<ChatGroup>& group,
+                        const std::optional<ImError>& error) { post(completion, group, error); });
   });
 }
 
 void LocalImClient::updateGroup(const std::string& groupId, const std::string& name,
                                 const std::string& description, ImGroupCompletion completion) {
   groupCall(
-      ImCall::UpdateGroup, groupId,
-      [this, groupId, name, description](const std::string& me) {
-        return service_->updateGroup(me, groupId, name, description);
+      ImCall::UpdateGroup,
+      [this, groupId, name, description](ImServer::GroupDone done) {
+        server_->updateGroup(groupId, name, description, std::move(done));
       },
       std::move(completion));
 }
@@ -666,9 +692,9 @@ void LocalImClient::addGroupMembers(const std::string& groupId,
                                     const std::vector<std::string>& members,
                                     ImGroupCompletion completion) {
   groupCall(
-      ImCall::AddMembers, groupId,
-      [this, groupId, members](const std::string& me) {
-        return service_->addMembers(me, groupId, members);
+      ImCall::AddMembers,
+      [this, groupId, members](ImServer::GroupDone done) {
+        server_->addMembers(groupId, members, std::move(done));
       },
       std::move(completion));
 }
@@ -677,20 +703,17 @@ void LocalImClient::removeGroupMembers(const std::string& groupId,
                                        const std::vector<std::string>& members,
                                        ImGroupCompletion completion) {
   groupCall(
-      ImCall::RemoveMembers, groupId,
-      [this, groupId, members](const std::string& me) {
-        return service_->removeMembers(me, groupId, members);
+      ImCall::RemoveMembers,
+      [this, groupId, members](ImServer::GroupDone done) {
+        server_->removeMembers(groupId, members, std::move(done));
       },
       std::move(completion));
 }
 
 void LocalImClient::fetchGroup(const std::string& groupId, ImGroupCompletion completion) {
   groupCall(
-      ImCall::FetchGroup, groupId,
-      [this, groupId](const std::string& me) -> std::optional<ImError> {
-        if (service_->group(groupId, me)) return std::nullopt;
-        return ImError{kImErrorNoSuchGroup, "no such group"};
-      },
+      ImCall::FetchGroup,
+      [this, groupId](ImServer::GroupDone done) { server_->fetchGroup(groupId, std::move(done)); },
       std::move(completion));
 }
 
@@ -698,8 +721,9 @@ void LocalImClient::leaveGroup(const std::string& groupId, ImCompletion completi
   perform(ImCall::LeaveGroup, [this, groupId, completion](const std::optional<ImError>& failure) {
     std::optional<ImError> error = failure;
     if (!error && loggedInAs_.empty()) error = notLoggedIn();
-    if (!error) error = service_->leaveGroup(loggedInAs_, groupId);
-    post(completion, error);
+    if (error) return post(completion, error);
+    server_->leaveGroup(
+        groupId, [completion](const std::optional<ImError>& error) { post(completion, error); });
   });
 }
 
