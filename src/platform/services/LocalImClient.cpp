@@ -102,6 +102,7 @@ void LocalImClient::keepSessionIn(const std::filesystem::path& file) {
     if (!living || !*living || attempt != loginAttempt_) return;
     if (!error && loggedInAs_.empty()) {
       loggedInAs_ = userName;
+      claimUnownedListeners();
       sys::Log::write("IM login of " + userName + " taken up from the last run");
     }
     rememberSession();
@@ -145,6 +146,7 @@ void LocalImClient::login(const std::string& userName, const std::string& passwo
                      // A later login or logout stands: this one only answers.
                      if (attempt != loginAttempt_) return postUserAnswer(completion, user, error);
                      loggedInAs_ = error ? std::string() : userName;
+                     claimUnownedListeners();
                      rememberSession();
                      postUserAnswer(completion, user, error);
                    });

@@ -244,6 +244,9 @@ class LocalImClient : public ImClient, public ImDevice {
   std::optional<ChatMessage> file(const std::string& owner, const std::string& conversationId,
                                   ChatMessage message, bool mayBeRepeated);
   void addConversationListener(Listener listener, const std::string& conversationId);
+  // Registrations made while nobody was logged in become the member's who
+  // logs in now.
+  void claimUnownedListeners();
   std::vector<ImListener*> listenersOf(const std::string& owner,
                                        const std::string& conversationId) const;
   // The picture of a message goes up on an upload thread (see above).

@@ -171,13 +171,32 @@ void LocalImClient::addDelegate(ImListener* listener, const std::string& convers
 }
 
 void LocalImClient::addConversationListener(Listener listener, const std::string& conversationId) {
-  // A registration belongs to the member logged in when it is made: another
-  // member's conversation of the same id on this device never reaches it.
+  // A registration belongs to the member logged in when it is made (one made
+  // while nobody is, to the next member who logs in): another member's
+  // conversation of the same id on this device never reaches it.
   auto& list = conversationListeners_[{loggedInAs_, conversationId}];
   for (const auto& entry : list) {
     if (entry.key == listener.key) return;
   }
   list.push_back(std::move(listener));
+}
+
+void LocalImClient::claimUnownedListeners() {
+  if (loggedInAs_.empty()) return;
+  for (auto it = conversationListeners_.begin(); it != conversationListeners_.end();) {
+    if (!it->first.first.empty()) {
+      ++it;
+      continue;
+    }
+    auto& target = conversationListeners_[{loggedInAs_, it->first.second}];
+    for (auto& entry : it->second) {
+      if (std::none_of(target.begin(), target.end(),
+                       [&](const Listener& other) { return other.key == entry.key; })) {
+        target.push_back(std::move(entry));
+      }
+    }
+    it = conversationListeners_.erase(it);
+  }
 }
 
 void LocalImClient::removeDelegate(const ImListener* listener, const std::string& conversationId) {

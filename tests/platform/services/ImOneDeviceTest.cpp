@@ -127,4 +127,17 @@ TEST_F(ImOneDeviceTest, AnIdTheHistoryHoldsNeverReplacesItsMessage) {
   EXPECT_TRUE(logHolds("already names a message"));
 }
 
+TEST_F(ImOneDeviceTest, AListenerRegisteredBeforeALoginHearsTheMemberWhoLogsIn) {
+  logOut(*bob);
+  Recorder early;
+  bob->addDelegate(&early, "HDQ1_1");
+  logIn(*bob, "HDQ2", "pw2");
+  open(*alice, 1, "HDQ2");
+  alice->sendMessage("HDQ2_1", ChatMessage::textMessage("早到的监听"));
+  sys::RunLoop::main().drain();
+  ASSERT_EQ(early.received.size(), 1u);
+  EXPECT_EQ(bob->conversationDelegateCount("HDQ1_1"), 1u);
+  bob->removeDelegate(&early, "HDQ1_1");
+}
+
 }  // namespace
