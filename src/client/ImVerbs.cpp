@@ -6,15 +6,156 @@
 #include <string>
 #include <vector>
 
+#include "account/IMAccount.h"
 #include "client/Verb.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/Audio.h"
+#include "platform/services/Im.h"
 #include "platform/services/ImBackstage.h"
+#include "platform/services/ImPeer.h"
+#include "platform/services/LocalImClient.h"
 
 namespace haldren {
 
 namespace {
+
+// The backstage of a client on the IM server: another member acts from a
+// connection of his own, as his own device would, logged in with the IM
+// credentials the account code makes for him (registered first when he has
+// none). The server answers later: the answer goes to the log, and the
+// member here sees its effect arrive.
+class ServerBackstage : public services::ImBackstage {
+ public:
+  explicit ServerBackstage(services::LocalImClient& local) : local_(local) {}
+
+  std::string deviceUser() const override { return local_.deviceUser(); }
+  std::string userNamed(const std::string& member) const override {
+    return services::LocalImBackstage().userNamed(member);
+  }
+  std::optional<services::ImError> send(const std::string& from, const std::string& groupId,
+                                        services::ChatMessagePtr message) override {
+    auto peer = peerFor(from);
+    const std::string me = local_.deviceUser();
+    using Kind = services::ChatContentKind;
+    if (!groupId.empty()) {
+      if (message->contentKind != Kind::Text) return unsupported("a group takes only texts here");
+      peer->sendGroupText(groupId, message->text, logAnswer(peer, "group text"));
+    } else if (message->contentKind == Kind::Image) {
+      peer->sendImage(me, message->imageData, logAnswer(peer, "picture"));
+    } else if (message->contentKind == Kind::Voice) {
+      peer->sendVoice(me, message->voiceDuration, logAnswer(peer, "voice"));
+    } else {
+      peer->sendText(me, message->text, logAnswer(peer, "text"));
+    }
+    return std::nullopt;
+  }
+  std::optional<services::ImError> createGroup(const std::string& by, const std::string& name,
+                                               std::string* groupId) override {
+    auto peer = peerFor(by);
+    peer->createGroup(name, {local_.deviceUser()}, logGroupAnswer(peer, "create"));
+    groupId->clear();  // known when the server answers (the log says it)
+    return std::nullopt;
+  }
+  std::optional<services::ImError> renameGroup(const std::string& by, const std::string& groupId,
+                                               const std::string& name) override {
+    auto peer = peerFor(by);
+    peer->updateGroup(groupId, name, logGroupAnswer(peer, "rename"));
+    return std::nullopt;
+  }
+  std::optional<services::ImError> addMember(const std::string& by, const std::string& groupId,
+                                             const std::string& who) override {
+    auto peer = peerFor(by);
+    peer->addMembers(groupId, {who}, logGroupAnswer(peer, "add"));
+    return std::nullopt;
+  }
+  std::optional<services::ImError> removeMember(const std::string& by, const std::string& groupId,
+                                                const std::string& who) override {
+    auto peer = peerFor(by);
+    peer->removeMembers(groupId, {who}, logGroupAnswer(peer, "remove"));
+    return std::nullopt;
+  }
+  std::optional<services::ImError> leaveGroup(const std::string& by,
+                                              const std::string& groupId) override {
+    auto peer = peerFor(by);
+    peer->leaveGroup(groupId, logAnswer(peer, "leave"));
+    return std::nullopt;
+  }
+  void failNextSend(int code) override {
+    local_.failNext(services::ImCall::SendMessage, code, "the service refused the message");
+  }
+  void holdNextSend() override { local_.holdNext(services::ImCall::SendMessage); }
+  std::size_t releaseHeldSends() override {
+    const std::size_t held = local_.heldCount();
+    local_.releaseHeld();
+    return held;
+  }
+
+ private:
+  static services::ImError unsupported(std::string what) {
+    return services::ImError{services::kImErrorInvalidParameter, std::move(what)};
+  }
+  std::shared_ptr<services::ImPeer> peerFor(const std::string& name) {
+    const std::string id = name.starts_with("HDQ") ? name.substr(3) : name;
+    return std::make_shared<services::ImPeer>(local_.server().another(), name,
+                                              IMAccount::password(id));
+  }
+  static services::ImServer::Done logAnswer(std::shared_ptr<services::ImPeer> peer,
+                                            std::string what) {
+    return [peer, what](const std::optional<services::ImError>& error) {
+      sys::Log::write("im: " + what + " by " + peer->userName() +
+                      (error ? " refused: " + std::to_string(error->code) + " " + error->description
+                             : std::string(" done")));
+    };
+  }
+  static services::ImServer::GroupDone logGroupAnswer(std::shared_ptr<services::ImPeer> peer,
+                                                      std::string what) {
+    return [peer, what](const std::optional<services::ChatGroup>& group,
+                        const std::optional<services::ImError>& error) {
+      logAnswer(peer, what + (group ? " of group " + group->groupId : std::string()))(error);
+    };
+  }
+
+  services::LocalImClient& local_;
+};
+
+// The backstage of the IM service the client talks to.
+std::shared_ptr<services::ImBackstage> backstageHere() {
+  auto* local = dynamic_cast<services::LocalImClient*>(&services::Im::client());
+  if (local && !local->inProcess()) return std::make_shared<ServerBackstage>(*local);
+  return services::ImBackstage::current();
+}
+
+// im send TO TEXT: the member logged in here sends a text to TO through his
+// own IM client, as the conversation screen's send does: it goes into his
+// history and to TO's device, wherever that runs.
+void sendAsMember(VerbCall& call) {
+  if (call.args().size() != 3) {
+    call.say("im send needs TO TEXT (quote a text with blanks: \"...\")");
+    return;
+  }
+  auto& client = services::Im::client();
+  if (!client.isLoggedIn()) {
+    call.say("nobody is logged in to IM");
+    return;
+  }
+  const std::string partner = services::LocalImBackstage().userNamed(call.arg(1));
+  const std::string text = call.arg(2);
+  client.getConversation(
+      services::kConversationSingle, partner,
+      [text](const std::optional<services::ChatConversation>& conversation,
+             const std::optional<services::ImError>& error) {
+        if (!conversation) {
+          sys::Log::write("im: no conversation: " + (error ? error->description : std::string()));
+          return;
+        }
+        services::Im::client().sendMessage(conversation->conversationId(),
+                                           services::ChatMessage::textMessage(text));
+      });
+  call.say("sending to " + partner);
+  call.acted();
+}
 
 constexpr const char* kUsage =
     "im needs receive FROM TEXT, image FROM FILE, voice FROM SECONDS (each may end in GROUP), "
@@ -107,7 +248,8 @@ void group(VerbCall& call, services::ImBackstage& backstage) {
       call.say("the group was not made: " + error->description);
       return;
     }
-    call.say("group " + groupId + " made");
+    call.say(groupId.empty() ? "asked the IM server as " + by + " (its answer goes to the log)"
+                             : "group " + groupId + " made");
     call.acted();
     return;
   }
@@ -135,7 +277,11 @@ void group(VerbCall& call, services::ImBackstage& backstage) {
 
 void im(VerbCall& call) {
   const std::string verb = call.arg(0);
-  auto backstage = services::ImBackstage::current();
+  if (verb == "send") {
+    sendAsMember(call);
+    return;
+  }
+  auto backstage = backstageHere();
   if (!backstage) {
     call.say("the IM service here takes nothing from the front end");
     return;
@@ -190,6 +336,7 @@ std::vector<Verb> imVerbs() {
                 {"im group create FROM NAME | rename FROM GROUP NAME | add FROM GROUP WHO |\n"
                  "    remove FROM GROUP WHO | leave FROM GROUP",
                  "member FROM changes a group"},
+                {"im send TO TEXT", "the member logged in here sends TO a text"},
                 {"im fail [CODE]", "the next message sent fails (860015 unless CODE)"},
                 {"im hold", "the next message sent waits at the service ..."},
                 {"im release", "... until this"}},

@@ -33,7 +33,8 @@ ImError notLoggedIn() {
 std::shared_ptr<ImBackstage> ImBackstage::current() {
   if (installed()) return installed();
   static auto local = std::make_shared<LocalImBackstage>();
-  return dynamic_cast<LocalImClient*>(&Im::client()) ? local : nullptr;
+  auto* client = dynamic_cast<LocalImClient*>(&Im::client());
+  return client && client->inProcess() ? local : nullptr;
 }
 
 void ImBackstage::install(std::shared_ptr<ImBackstage> backstage) {
@@ -41,7 +42,8 @@ void ImBackstage::install(std::shared_ptr<ImBackstage> backstage) {
 }
 
 LocalImClient* LocalImBackstage::client() {
-  return dynamic_cast<LocalImClient*>(&Im::client());
+  auto* local = dynamic_cast<LocalImClient*>(&Im::client());
+  return local && local->inProcess() ? local : nullptr;
 }
 
 std::string LocalImBackstage::deviceUser() const {

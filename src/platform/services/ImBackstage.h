@@ -23,7 +23,8 @@ class ImBackstage {
   virtual ~ImBackstage() = default;
 
   // The installed backstage: the one installed with install(), else one over
-  // the installed IM client when it is a local one; null when there is none.
+  // the installed IM client when it is a local one on the in-process
+  // service; null when there is none.
   static std::shared_ptr<ImBackstage> current();
   // Installs `backstage` for the process (null: back to the default).
   static void install(std::shared_ptr<ImBackstage> backstage);
@@ -59,7 +60,7 @@ class ImBackstage {
   virtual std::size_t releaseHeldSends() = 0;
 };
 
-// The backstage of the installed local client (Im::client()) and its
+// The backstage of the installed local client (Im::client()) on the
 // in-process service. Mobile numbers are looked up in the directory set
 // with setDirectory (none: unknown).
 class LocalImBackstage : public ImBackstage {
