@@ -193,6 +193,8 @@ SandboxServer::SandboxServer(SandboxStore& store, ServerOptions options)
   http_.Get("/myhomepage", [this](const httplib::Request& request, httplib::Response& response) {
     handleHomePage(request, response);
   });
+  im_ = std::make_unique<ImServerRoutes>(store_, mutex_, options_.imGroupLimit);
+  im_->install(http_);
 }
 
 void HttpServer::widenListenQueue(int length) {
@@ -212,6 +214,8 @@ bool SandboxServer::serve() {
 }
 
 void SandboxServer::stop() {
+  // Waiting long polls end first, so the workers can be joined.
+  im_->stop();
   http_.stop();
 }
 
