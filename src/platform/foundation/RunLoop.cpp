@@ -65,7 +65,7 @@ void RunLoop::keepPromise(std::optional<Task> task) {
     std::lock_guard lock(mutex_);
     // The task and the end of the promise in one step: drain() never sees
     // the promise gone before the task is queued.
-    if (task) posted_.push_back(std::move(*task));
+    if (task) posted_.push_back(Activity::carry(std::move(*task)));
     if (promised_ > 0) --promised_;
     waiting = waiting_;
   }
