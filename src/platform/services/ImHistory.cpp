@@ -15,37 +15,6 @@ std::string conversationKey(int kind, const std::string& targetId) {
   return targetId + "_" + std::to_string(kind);
 }
 
-// The profile of a user as a message keeps it: everything but the avatar's
-// bytes, which are fetched by user name.
-sys::Value userRecord(const ChatUser& user) {
-  return {{"userName", user.userName},   {"nickname", user.nickname},
-          {"gender", user.gender},       {"region", user.region},
-          {"signature", user.signature}, {"avatarURL", user.avatarURL}};
-}
-
-ChatUser readUser(const sys::Value& record) {
-  ChatUser user;
-  user.userName = sys::stringAt(record, "userName").value_or("");
-  user.nickname = sys::stringAt(record, "nickname").value_or("");
-  if (const sys::Value* gender = sys::find(record, "gender")) {
-    user.gender = static_cast<int>(sys::integerValue(*gender));
-  }
-  user.region = sys::stringAt(record, "region").value_or("");
-  user.signature = sys::stringAt(record, "signature").value_or("");
-  user.avatarURL = sys::stringAt(record, "avatarURL").value_or("");
-  return user;
-}
-
-// Every text inside `value`, at any depth, as valid UTF-8.
-void repairTexts(sys::Value& value) {
-  for (auto& field : value) {
-    if (field.is_string())
-      field = sys::repairedUtf8(field.get<std::string>());
-    else if (field.is_object() || field.is_array())
-      repairTexts(field);
-  }
-}
-
 }  // namespace
 
 ImHistory::ImHistory(const std::filesystem::path& file) : inMemory_(file.empty()) {
@@ -132,16 +101,16 @@ std::string ImHistory::record(const ChatMessage& message) const {
   value["status"] = message.status;
   value["time"] = message.timestamp;
   value["received"] = message.received;
-  if (message.sender) value["sender"] = userRecord(*message.sender);
+  if (message.sender) {
+    value["sender"] = {{"userName", message.sender->userName},
+                       {"nickname", message.sender->nickname}};
+  }
   value["conversationKind"] = message.conversationKind;
   value["target"] = message.targetId;
   if (message.targetGroup) {
-    const ChatGroup& group = *message.targetGroup;
-    sys::Value members = sys::Value::array();
-    for (const auto& member : group.members) members.push_back(userRecord(member));
-    value["group"] = {
-        {"groupId", group.groupId}, {"name", group.name}, {"description", group.description},
-        {"owner", group.owner},     {"members", members}, {"isMember", group.isMember}};
+    value["group"] = {{"groupId", message.targetGroup->groupId},
+                      {"name", message.targetGroup->name},
+                      {"owner", message.targetGroup->owner}};
   }
   value["played"] = message.played;
   value["text"] = message.text;
@@ -154,12 +123,17 @@ std::string ImHistory::record(const ChatMessage& message) const {
   if (auto written = sys::JsonText::writeCompact(value)) return *written;
   // A text that is not UTF-8 (a peer's) cannot be written as it is: the
   // message is kept with U+FFFD in its place rather than lost.
-  repairTexts(value);
+  for (auto& field : value) {
+    if (field.is_string()) field = sys::repairedUtf8(field.get<std::string>());
+    if (!field.is_object()) continue;
+    for (auto& inner : field) {
+      if (inner.is_string()) inner = sys::repairedUtf8(inner.get<std::string>());
+    }
+  }
   return sys::JsonText::writeCompact(value).value_or("{}");
 }
 
-ChatMessage ImHistory::read(const std::string& owner, const std::string& messageId,
-                            const std::string& text) const {
+ChatMessage ImHistory::read(const std::string& messageId, const std::string& text) const {
   ChatMessage message;
   // The row's own key, byte for byte: the record's copy may have had its
   // text repaired on the way in.
@@ -177,20 +151,19 @@ ChatMessage ImHistory::read(const std::string& owner, const std::string& message
   message.timestamp = num("time");
   const sys::Value* received = sys::find(v, "received");
   message.received = received && received->is_boolean() && received->get<bool>();
-  if (const sys::Value* sender = sys::find(v, "sender")) message.sender = readUser(*sender);
+  if (const sys::Value* sender = sys::find(v, "sender")) {
+    ChatUser user;
+    user.userName = sys::stringAt(*sender, "userName").value_or("");
+    user.nickname = sys::stringAt(*sender, "nickname").value_or("");
+    message.sender = user;
+  }
   message.conversationKind = static_cast<int>(num("conversationKind"));
   message.targetId = str("target");
   if (const sys::Value* group = sys::find(v, "group")) {
     ChatGroup g;
     g.groupId = sys::stringAt(*group, "groupId").value_or("");
     g.name = sys::stringAt(*group, "name").value_or("");
-    g.description = sys::stringAt(*group, "description").value_or("");
     g.owner = sys::stringAt(*group, "owner").value_or("");
-    if (const sys::Value* members = sys::find(*group, "members"); members && members->is_array()) {
-      for (const auto& member : *members) g.members.push_back(readUser(member));
-    }
-    const sys::Value* isMember = sys::find(*group, "isMember");
-    g.isMember = isMember && isMember->is_boolean() && isMember->get<bool>();
     message.targetGroup = g;
   }
   message.played = static_cast<int>(num("played"));
@@ -201,41 +174,27 @@ ChatMessage ImHistory::read(const std::string& owner, const std::string& message
   message.eventType = static_cast<int>(num("eventType"));
   message.eventDescription = str("eventDescription");
   message.customData = str("custom");
-  loadMedia(owner, message);
+  loadMedia(message);
   return message;
 }
 
-std::filesystem::path ImHistory::mediaPath(const std::string& owner, const std::string& messageId,
-                                           const char* kind) const {
-  // Media belong to their owner like rows do: one folder per member, so one
-  // member's delete never touches another member's copy. Member names and
-  // message ids come from the service: a name that would leave its folder
+std::filesystem::path ImHistory::mediaPath(const std::string& messageId, const char* kind) const {
+  // Message ids come from the service: a name that would leave the folder
   // gets no file.
-  const auto folder = sys::childPath(mediaFolder_, owner);
-  if (folder.empty()) return {};
-  return sys::childPath(folder, messageId + "." + kind);
-}
-
-std::filesystem::path ImHistory::sharedMediaPath(const std::string& messageId,
-                                                 const char* kind) const {
   return sys::childPath(mediaFolder_, messageId + "." + kind);
 }
 
-std::string ImHistory::memoryKey(const std::string& owner, const std::string& messageId) {
-  return owner + '\x1f' + messageId;
-}
-
-void ImHistory::saveMedia(const std::string& owner, const ChatMessage& message) {
+void ImHistory::saveMedia(const ChatMessage& message) {
   if (message.imageData.empty() && message.thumbnailData.empty() && message.voiceData.empty()) {
     return;
   }
   if (inMemory_) {
-    memoryMedia_[memoryKey(owner, message.messageId)] = message;
+    memoryMedia_[message.messageId] = message;
     return;
   }
   auto save = [&](const std::string& bytes, const char* kind) {
     if (bytes.empty()) return;
-    auto path = mediaPath(owner, message.messageId, kind);
+    auto path = mediaPath(message.messageId, kind);
     if (path.empty() || !sys::writeFileAtomically(path, bytes)) {
       sys::Log::write("IM history: media of a message could not be kept");
     }
@@ -245,10 +204,10 @@ void ImHistory::saveMedia(const std::string& owner, const ChatMessage& message) 
   save(message.voiceData, "voice");
 }
 
-void ImHistory::loadMedia(const std::string& owner, ChatMessage& message) const {
+void ImHistory::loadMedia(ChatMessage& message) const {
   if (inMemory_) {
     auto& media = memoryMedia_;
-    auto it = media.find(memoryKey(owner, message.messageId));
+    auto it = media.find(message.messageId);
     if (it == media.end()) return;
     message.imageData = it->second.imageData;
     message.thumbnailData = it->second.thumbnailData;
@@ -256,11 +215,7 @@ void ImHistory::loadMedia(const std::string& owner, ChatMessage& message) const 
     return;
   }
   auto load = [&](std::string& bytes, const char* kind) {
-    auto path = mediaPath(owner, message.messageId, kind);
-    if (!path.empty() && sys::readFile(path, bytes)) return;
-    // A file of the earlier layout, shared by the members of the device: read,
-    // never deleted, since another member's row may still need it.
-    path = sharedMediaPath(message.messageId, kind);
+    auto path = mediaPath(message.messageId, kind);
     if (!path.empty()) sys::readFile(path, bytes);
   };
   if (message.contentKind == ChatContentKind::Image) {
@@ -271,38 +226,25 @@ void ImHistory::loadMedia(const std::string& owner, ChatMessage& message) const 
   }
 }
 
-void ImHistory::removeMedia(const std::string& owner, const std::string& messageId) {
+void ImHistory::removeMedia(const std::string& messageId) {
   if (inMemory_) {
-    memoryMedia_.erase(memoryKey(owner, messageId));
+    memoryMedia_.erase(messageId);
     return;
   }
   std::error_code error;
   for (const char* kind : {"image", "thumb", "voice"}) {
-    auto path = mediaPath(owner, messageId, kind);
+    auto path = mediaPath(messageId, kind);
     if (!path.empty()) std::filesystem::remove(path, error);
   }
 }
 
-bool ImHistory::insert(const std::string& owner, const std::string& conversationId,
+void ImHistory::insert(const std::string& owner, const std::string& conversationId,
                        const ChatMessage& message) {
-  // Never over a message already stored under the id: the caller decides
-  // what a second message with a known id is.
-  const bool inserted =
-      db_->run(
-          "INSERT INTO messages (owner, conversationId, messageId, record) VALUES (?, ?, ?, ?) "
-          "ON CONFLICT (owner, messageId) DO NOTHING",
-          {owner, conversationId, message.messageId, record(message)}) > 0;
-  if (inserted) saveMedia(owner, message);
-  return inserted;
-}
-
-std::optional<ChatMessage> ImHistory::messageAnywhere(const std::string& owner,
-                                                      const std::string& messageId) {
-  auto statement =
-      db_->query("SELECT messageId, record FROM messages WHERE owner = ? AND messageId = ?",
-                 {owner, messageId});
-  if (!statement.step()) return std::nullopt;
-  return read(owner, statement.text(0), statement.text(1));
+  db_->run(
+      "INSERT OR REPLACE INTO messages (owner, conversationId, messageId, record) VALUES (?, ?, "
+      "?, ?)",
+      {owner, conversationId, message.messageId, record(message)});
+  saveMedia(message);
 }
 
 void ImHistory::update(const std::string& owner, const std::string& conversationId,
@@ -310,7 +252,7 @@ void ImHistory::update(const std::string& owner, const std::string& conversation
   db_->run(
       "UPDATE messages SET record = ? WHERE owner = ? AND conversationId = ? AND messageId = ?",
       {record(message), owner, conversationId, message.messageId});
-  saveMedia(owner, message);
+  saveMedia(message);
 }
 
 std::vector<ChatMessage> ImHistory::page(const std::string& owner,
@@ -324,7 +266,7 @@ std::vector<ChatMessage> ImHistory::page(const std::string& owner,
       "conversationId = ? ORDER BY seq DESC LIMIT ? OFFSET ?) ORDER BY seq DESC",
       {owner, conversationId, static_cast<std::int64_t>(limit),
        static_cast<std::int64_t>(offset < 0 ? 0 : offset)});
-  while (statement.step()) out.push_back(read(owner, statement.text(0), statement.text(1)));
+  while (statement.step()) out.push_back(read(statement.text(0), statement.text(1)));
   return out;
 }
 
@@ -343,7 +285,7 @@ std::optional<ChatMessage> ImHistory::message(const std::string& owner,
       "messageId = ?",
       {owner, conversationId, messageId});
   if (!statement.step()) return std::nullopt;
-  return read(owner, statement.text(0), statement.text(1));
+  return read(statement.text(0), statement.text(1));
 }
 
 bool ImHistory::remove(const std::string& owner, const std::string& conversationId,
@@ -351,7 +293,7 @@ bool ImHistory::remove(const std::string& owner, const std::string& conversation
   bool removed =
       db_->run("DELETE FROM messages WHERE owner = ? AND conversationId = ? AND messageId = ?",
                {owner, conversationId, messageId}) > 0;
-  if (removed) removeMedia(owner, messageId);
+  if (removed) removeMedia(messageId);
   return removed;
 }
 
@@ -364,7 +306,7 @@ void ImHistory::removeAll(const std::string& owner, const std::string& conversat
     ids.push_back(statement.text(0));
   }
   db_->run("DELETE FROM messages WHERE owner = ? AND conversationId = ?", {owner, conversationId});
-  for (const auto& id : ids) removeMedia(owner, id);
+  for (const auto& id : ids) removeMedia(id);
 }
 
 std::int64_t ImHistory::count(const std::string& owner, const std::string& conversationId) {
