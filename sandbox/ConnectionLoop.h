@@ -122,7 +122,6 @@ class ConnectionLoop {
   void watch(Connection& connection, std::uint32_t events);
   void takeFinished();
   void checkTimes();
-  void work(Lane& lane);
 
   HttpServer& http_;
   const ConnectionLimits limits_;
@@ -154,6 +153,7 @@ class ConnectionLoop {
   };
   void enqueue(Lane& lane, Job job);
   void stopLane(Lane& lane);
+  void work(Lane& lane);
   Lane commands_;
   Lane waiting_;
 };

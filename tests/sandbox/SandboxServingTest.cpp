@@ -191,8 +191,13 @@ TEST_F(SandboxServingTest, KeysOfTheWrongKindAreRefused) {
   const auto session = sandbox->login("13800000001", "abc123");
   ASSERT_TRUE(session);
   const sys::Value member = {{"token", session->first}, {"userId", session->second}};
-  auto with = [&](const char* key, sys::Value value) {
-    sys::Value parameters = member;
+  // The fund flow's query is whole without the key under test, so its 16 can
+  // only come from that key.
+  sys::Value flowQuery = member;
+  flowQuery["page"] = 1;
+  flowQuery["size"] = 10;
+  auto with = [&](const char* key, sys::Value value, const sys::Value& base) {
+    sys::Value parameters = base;
     parameters[key] = std::move(value);
     return parameters;
   };
@@ -205,28 +210,29 @@ TEST_F(SandboxServingTest, KeysOfTheWrongKindAreRefused) {
   const sys::Value nothing;
   const std::vector<Case> cases = {
       // The session's own keys: a session error.
-      {"userInfo", 6030, with("userId", nothing), 1},
-      {"accountFund", 6322, with("userId", nothing), 1},
-      {"projectDetail", 6120, with("userId", nothing), 1},
-      {"momentsList", 6402, with("userId", nothing), 1},
-      {"fundFlow", 6321, with("userId", nothing), 1},
-      {"userInfo", 6030, with("userId", "10001"), 1},
-      {"userInfo", 6030, with("token", 5), 1},
+      {"userInfo", 6030, with("userId", nothing, member), 1},
+      {"accountFund", 6322, with("userId", nothing, member), 1},
+      {"projectDetail", 6120, with("userId", nothing, member), 1},
+      {"momentsList", 6402, with("userId", nothing, member), 1},
+      {"fundFlow", 6321, with("userId", nothing, flowQuery), 1},
+      {"userInfo", 6030, with("userId", "10001", member), 1},
+      {"userInfo", 6030, with("token", 5, member), 1},
       // Paging and ids: an input error.
-      {"momentsList", 6402, with("page", nothing), 16},
-      {"momentsList", 6402, with("page", true), 16},
-      {"momentsList", 6402, with("page", 1.5), 16},
-      {"momentsList", 6402, with("size", nothing), 16},
-      {"momentsList", 6402, with("size", true), 16},
-      {"momentsList", 6402, with("size", 1.5), 16},
-      {"fundFlow", 6321, with("projectId", -1), 16},
-      {"fundFlow", 6321, with("projectId", 9223372036854775808u), 16},
-      {"fundFlow", 6321, with("orderType", 1.5), 16},
-      {"userInfo", 6030, with("shareId", "x"), 16},
+      {"momentsList", 6402, with("page", nothing, member), 16},
+      {"momentsList", 6402, with("page", true, member), 16},
+      {"momentsList", 6402, with("page", 1.5, member), 16},
+      {"momentsList", 6402, with("size", nothing, member), 16},
+      {"momentsList", 6402, with("size", true, member), 16},
+      {"momentsList", 6402, with("size", 1.5, member), 16},
+      {"fundFlow", 6321, with("projectId", -1, flowQuery), 16},
+      {"fundFlow", 6321, with("projectId", 9223372036854775808u, flowQuery), 16},
+      {"fundFlow", 6321, with("orderType", 1.5, flowQuery), 16},
+      {"userInfo", 6030, with("shareId", "x", member), 16},
       // The same commands with keys of their kind.
       {"userInfo", 6030, member, 0},
-      {"momentsList", 6402, with("page", 1), 0},
-      {"fundFlow", 6321, with("projectId", 0), 0},
+      {"momentsList", 6402, with("page", 1, member), 0},
+      {"fundFlow", 6321, with("projectId", 0, flowQuery), 0},
+      {"fundFlow", 6321, with("orderType", "", flowQuery), 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.parameters.dump());

@@ -165,6 +165,7 @@ TEST_F(StoresTest, AnUnreadableStoreIsMovedAsideAndLogged) {
     SCOPED_TRACE(bytes);
     sys::Log::clear();
     const fs::path file = home / "Library" / "Preferences" / "defaults.json";
+    fs::create_directories(file.parent_path());
     for (const auto& entry : fs::directory_iterator(file.parent_path())) fs::remove(entry.path());
     std::ofstream(file) << bytes;
     sys::AppHome::set(home);
