@@ -223,10 +223,12 @@ int main(int argc, char** argv) {
     if (flags->printPort) std::cout << port << std::endl;
     sys::Log::write("sandbox: serving http://127.0.0.1:" + std::to_string(port) + " from " +
                     flags->db.string());
+    // It waits for the command that is running and ends the process there,
+    // without stopping the server first: a stopped loop would let serve()
+    // return and destroy the server under this thread.
     std::thread([&server, signals] {
       int received = 0;
       sigwait(&signals, &received);
-      server.stop();
       server.holdCommands();
       std::_Exit(0);
     }).detach();

@@ -240,6 +240,20 @@ TEST_F(SandboxServingTest, KeysOfTheWrongKindAreRefused) {
   }
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define HALDREN_SANITIZED_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define HALDREN_SANITIZED_ALLOCATOR 1
+#endif
+#ifdef HALDREN_SANITIZED_ALLOCATOR
+constexpr bool kSanitizedAllocator = true;
+#else
+constexpr bool kSanitizedAllocator = false;
+#endif
+
 TEST_F(SandboxServingTest, ALargeCommandLogsOneShortLineAndLeavesNoMemoryBehind) {
   auto rss = [](pid_t pid) {
     std::string status;
@@ -265,8 +279,12 @@ TEST_F(SandboxServingTest, ALargeCommandLogsOneShortLineAndLeavesNoMemoryBehind)
   EXPECT_NE(log.find("controlLine 6190 member - keys mobileNbr padding page=1"), std::string::npos)
       << log.substr(0, 2000);
   EXPECT_EQ(log.find("13800000001"), std::string::npos);
-  // 100 MB went through; the process keeps none of it.
-  EXPECT_LT(rss(sandbox->pid()) - before, 30 * 1024) << "kB";
+  // 100 MB went through; the process keeps none of it. A sanitizer's
+  // allocator keeps freed memory on purpose (to catch late uses), so its
+  // build says nothing about ours.
+  if (!kSanitizedAllocator) {
+    EXPECT_LT(rss(sandbox->pid()) - before, 30 * 1024) << "kB";
+  }
 }
 
 TEST(SandboxCommandLogTest, ACommandIsLoggedByItsKeys) {
