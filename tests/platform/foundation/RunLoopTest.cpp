@@ -178,6 +178,29 @@ TEST_F(RunLoopTest, RealTimeTimersRunOnTheVirtualClockWithoutAdvance) {
   EXPECT_EQ(loop.now(), 0);
 }
 
+// drain() waits for what a thread of ours has promised to post, so a test
+// that drains sees the thread's work done; a promise dropped unkept ends the
+// wait.
+TEST_F(RunLoopTest, DrainWaitsForAPromisedPost) {
+  std::vector<int> order;
+  std::atomic<int> steps{0};
+  std::thread worker([&, promise = loop.promisePost()]() mutable {
+    while (steps.load() < 10000) steps.fetch_add(1);
+    loop.post([&] { order.push_back(1); });
+    promise.post([&] { order.push_back(2); });
+  });
+  loop.drain();
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  worker.join();
+
+  std::thread dropper(
+      [promise = loop.promisePost()]() mutable { auto withdrawn = std::move(promise); });
+  loop.drain();  // returns once the promise is withdrawn
+  dropper.join();
+  loop.drain();
+  EXPECT_EQ(order.size(), 2u);
+}
+
 }  // namespace
 
 namespace {
