@@ -67,7 +67,10 @@ void RunLoop::keepPromise(std::optional<Task> task) {
     // the promise gone before the task is queued.
     if (task) posted_.push_back(Activity::carry(std::move(*task)));
     if (promised_ > 0) --promised_;
-    waiting = waiting_;
+    // A withdrawal queues nothing that drain() would find before it sleeps:
+    // between its look at the promises and its sleep the loop is not yet
+    // waiting, so the wake-up is written anyway (a spare one costs a turn).
+    waiting = waiting_ || !task;
   }
   wakeIfWaiting(waiting);
 }
