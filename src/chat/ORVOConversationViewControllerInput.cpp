@@ -85,6 +85,8 @@ void ORVOConversationViewController::setToolBarAndMoreView(double moreHeight, bo
 
 void ORVOConversationViewController::inputKeyboardWillShow(const sys::Notification& notification) {
   barBottomFlag_ = false;
+  // The keyboard takes the panel's place (and covers it).
+  if (auto panel = moreView()) panel->setHidden(true);
   const ui::Rect end = ui::Keyboard::endFrame(notification);
   setToolBarAndMoreView(end.height(), true, ui::Keyboard::duration(notification));
   scrollToEnd();
@@ -99,6 +101,7 @@ void ORVOConversationViewController::pressMoreBtnClick(ui::Button&) {
   barBottomFlag_ = false;
   auto bar = toolBar();
   if (bar) bar->textView()->resignFirstResponder();
+  if (auto panel = moreView()) panel->setHidden(false);
   setToolBarAndMoreView(kMoreViewHeight, true, 0.25);
   if (bar) bar->switchToolbarToTextMode();
   scrollToBottomAnimated(false);

@@ -3,16 +3,13 @@
 namespace haldren {
 
 ORVOMoreView::ORVOMoreView() : ui::View(ui::Rect(0, 0, kWidth, kHeight)) {
-  // Two buttons side by side at the top: a picture with its caption under
-  // it.
+  // Two buttons side by side at the top, each a picture with its caption.
   auto button = [this](const char* picture, const char* title, double x,
                        void (ORVOMoreView::*action)()) {
     auto b = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect(x, 15, 60, 85));
     b->setImage(ui::Image::named(picture));
-    b->setImageEdgeInsets({0, 0, 25, 0});
     b->setTitle(title);
     b->setTitleColor(ui::Color::gray());
-    b->setTitleEdgeInsets({65, 0, 0, 0});
     b->addTarget(this, action, ui::ControlEvent::TouchUpInside);
     addSubview(b);
     return b;
