@@ -726,12 +726,10 @@ void ORVOConversationViewController::onSendProgress(const services::ChatMessageP
 // --- receiving --------------------------------------------------------------------
 
 bool ORVOConversationViewController::belongsHere(const services::ChatMessage& message) const {
-  if (!conversation_) return false;
-  const bool group = message.conversationKind != services::kConversationSingle;
-  if (group != conversation_->isGroup() || message.targetId != conversation_->targetId)
-    return false;
+  if (!conversation_ || !conversation_->isMessageBelong(message)) return false;
   // A group takes only messages of its own group.
-  return !group || !message.targetGroup || message.targetGroup->groupId == conversation_->targetId;
+  return !conversation_->isGroup() || !message.targetGroup ||
+         message.targetGroup->groupId == conversation_->targetId;
 }
 
 void ORVOConversationViewController::appendMessageRow(const services::ChatMessagePtr& message) {
