@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "LongConversation.h"
 #include "RatioReporter.h"
 #include "chat/ORVOConversationViewController.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/Im.h"
-#include "platform/services/ImHistory.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
@@ -34,21 +34,7 @@ struct World {
     auto service = std::make_shared<services::ImService>();
     service->registerAccount("HDQ1", "p1");
     service->registerAccount("HDQ2", "p2");
-    {
-      services::ImHistory history(home / "IM" / "reader.db");
-      history.ensureConversation("HDQ1", services::kConversationSingle, "HDQ2");
-      for (int i = 0; i < kMessages; ++i) {
-        services::ChatMessage message;
-        message.messageId = "seed" + std::to_string(i);
-        message.contentKind = services::ChatContentKind::Text;
-        message.status = services::kChatStatusDone;
-        message.timestamp = 1450000000 + i * 30;
-        message.received = i % 3 != 0;
-        message.targetId = "HDQ2";
-        message.text = "message number " + std::to_string(i) + " of a long conversation";
-        history.insert("HDQ1", "HDQ2_1", message);
-      }
-    }
+    bench::writeLongConversation(home / "IM" / "reader.db", "HDQ1", "HDQ2", kMessages, 30, 3);
     client = std::make_shared<services::LocalImClient>(service, home / "IM" / "reader.db");
     services::Im::install(client);
     client->login("HDQ1", "p1", nullptr);

@@ -307,6 +307,11 @@ void RunLoop::drain() {
   }
 }
 
+bool RunLoop::hasPosted() const {
+  std::lock_guard lock(mutex_);
+  return !posted_.empty();
+}
+
 void RunLoop::advance(double seconds) {
   claimThread();
   if (!virtual_) {
