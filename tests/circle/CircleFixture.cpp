@@ -42,7 +42,7 @@ void CircleFixture::SetUp() {
   support::ClientFixture::SetUp();
   // Stands in for the screens of other subsystems the circle opens.
   support::registerStandIns({"DetailViewController", "HomePageController", "ProfileViewController",
-                             "MyAttentionViewController"});
+                             "MyAttentionViewController", "ORVOConversationListViewController"});
 }
 
 void CircleFixture::openCircleTab(bool loggedIn) {
