@@ -153,13 +153,6 @@ class ORVOConversationViewController : public ui::ViewController,
   bool isLoadingMessages() const { return loading_; }
   bool isConversationChange() const { return isConversationChange_; }
   void setIsConversationChange(bool c) { isConversationChange_ = c; }
-  // The conversation list that opened the screen (not read by the screen).
-  std::shared_ptr<ui::ViewController> superViewController() const {
-    return superViewController_.lock();
-  }
-  void setSuperViewController(const std::shared_ptr<ui::ViewController>& opener) {
-    superViewController_ = opener;
-  }
   const std::string& targetName() const { return targetName_; }
   void setTargetName(std::string name) { targetName_ = std::move(name); }
   // The heights of the input bar and of the extras panel below it.

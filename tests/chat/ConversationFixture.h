@@ -14,6 +14,14 @@
 
 namespace chattest {
 
+// Runs posted work and layout until a layout posts nothing more (a load row
+// that comes on screen posts its page, a late size its reload).
+inline void settleScreens() {
+  do {
+    ui::testing::settle();
+  } while (sys::RunLoop::main().hasPosted());
+}
+
 class ConversationFixture : public ChatFixture {
  protected:
   void SetUp() override {
@@ -37,13 +45,7 @@ class ConversationFixture : public ChatFixture {
     return screen;
   }
 
-  // Runs posted work and layout until a layout posts nothing more (a load
-  // row that comes on screen posts its page, a late size its reload).
-  static void settle() {
-    do {
-      ui::testing::settle();
-    } while (sys::RunLoop::main().hasPosted());
-  }
+  static void settle() { settleScreens(); }
 
   // Received texts "prefix0".."prefix<n-1>", `gap` seconds apart.
   void receiveTexts(int n, const std::string& prefix = "m", double gap = 1,
