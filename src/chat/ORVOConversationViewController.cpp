@@ -12,6 +12,7 @@
 #include "chat/ORVOStringUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/Im.h"
 #include "platform/ui/BarButtonItem.h"
@@ -339,9 +340,14 @@ ORVOChatModelPtr ORVOConversationViewController::modelFor(const ChatRowKey& key)
   return it == allMessageDic_.end() ? nullptr : it->second;
 }
 
+ChatRowKey ORVOConversationViewController::keyAt(long row) const {
+  if (row < 0 || row >= static_cast<long>(allmessageIdArr_.size())) return ChatRowKey::load();
+  return allmessageIdArr_[static_cast<std::size_t>(row)];
+}
+
 ORVOChatModelPtr ORVOConversationViewController::modelAt(long row) const {
-  if (row < 0 || row >= static_cast<long>(allmessageIdArr_.size())) return nullptr;
-  return modelFor(allmessageIdArr_[static_cast<std::size_t>(row)]);
+  // A row out of range reads as the load row, which has no model.
+  return modelFor(keyAt(row));
 }
 
 std::optional<long> ORVOConversationViewController::rowOf(const ChatRowKey& key) const {
@@ -401,6 +407,17 @@ std::string ORVOConversationViewController::getTimeId() {
   return std::to_string(++timeCounter_);
 }
 
+void ORVOConversationViewController::placeRow(std::size_t at, const ChatRowKey& key,
+                                              ORVOChatModelPtr model) {
+  allMessageDic_[key] = std::move(model);
+  allmessageIdArr_.insert(allmessageIdArr_.begin() + static_cast<long>(at), key);
+}
+
+void ORVOConversationViewController::placeTimeRow(std::size_t at, double t) {
+  auto time = timeModel(t);
+  placeRow(at, ChatRowKey::time(time->timeId()), time);
+}
+
 ORVOChatModelPtr ORVOConversationViewController::timeModel(double t) {
   auto model = std::make_shared<ORVOChatModel>();
   model->setTimeId(getTimeId());
@@ -436,9 +453,8 @@ void ORVOConversationViewController::getPageMessage() {
           if (!message || self->isShown(message->messageId)) continue;
           auto model = self->modelWithMessage(message);
           self->dataMessageShowTime(static_cast<double>(message->timestamp));
-          const auto key = ChatRowKey::message(message->messageId);
-          self->allMessageDic_[key] = model;
-          self->allmessageIdArr_.push_back(key);
+          self->placeRow(self->allmessageIdArr_.size(), ChatRowKey::message(message->messageId),
+                         model);
         }
         self->table_->reloadData();
         self->scrollToBottomAnimated(false);
@@ -512,10 +528,7 @@ void ORVOConversationViewController::insertOlderPage(
   }
   const std::size_t at = isNoOtherMessage_ ? 0 : 1;
   for (const auto& message : newestFirst) {
-    auto model = modelWithMessage(message);
-    const auto key = ChatRowKey::message(message->messageId);
-    allMessageDic_[key] = model;
-    allmessageIdArr_.insert(allmessageIdArr_.begin() + static_cast<long>(at), key);
+    placeRow(at, ChatRowKey::message(message->messageId), modelWithMessage(message));
     // The row below: a time row before the next message, or that message.
     const std::size_t below = at + 1;
     if (below >= allmessageIdArr_.size()) continue;
@@ -531,10 +544,7 @@ void ORVOConversationViewController::insertOlderPage(
     } else if (belowKey.kind == ChatRowKey::Kind::Message) {
       auto next = modelFor(belowKey);
       if (next && std::fabs(next->messageTime() - t) > kTimeGap) {
-        auto time = timeModel(next->messageTime());
-        const auto timeKey = ChatRowKey::time(time->timeId());
-        allMessageDic_[timeKey] = time;
-        allmessageIdArr_.insert(allmessageIdArr_.begin() + static_cast<long>(below), timeKey);
+        placeTimeRow(below, next->messageTime());
       }
     }
   }
@@ -542,10 +552,7 @@ void ORVOConversationViewController::insertOlderPage(
   if (ended && !allmessageIdArr_.empty() &&
       allmessageIdArr_.front().kind == ChatRowKey::Kind::Message) {
     auto first = modelFor(allmessageIdArr_.front());
-    auto time = timeModel(first ? first->messageTime() : 0);
-    const auto timeKey = ChatRowKey::time(time->timeId());
-    allMessageDic_[timeKey] = time;
-    allmessageIdArr_.insert(allmessageIdArr_.begin(), timeKey);
+    placeTimeRow(0, first ? first->messageTime() : 0);
   }
   table_->loadMoreMessage();
 }
@@ -563,8 +570,7 @@ void ORVOConversationViewController::addMessage(const ORVOChatModelPtr& model) {
   } else {
     return;
   }
-  allMessageDic_[key] = model;
-  allmessageIdArr_.push_back(key);
+  placeRow(allmessageIdArr_.size(), key, model);
   const ui::IndexPath last =
       ui::IndexPath::forRow(static_cast<long>(allmessageIdArr_.size()) - 1, 0);
   table_->beginUpdates();
@@ -595,11 +601,7 @@ void ORVOConversationViewController::addmessageShowTimeData(double t) {
 }
 
 void ORVOConversationViewController::dataMessageShowTime(double t) {
-  if (!timeRowDue(t)) return;
-  auto time = timeModel(t);
-  const auto key = ChatRowKey::time(time->timeId());
-  allMessageDic_[key] = time;
-  allmessageIdArr_.push_back(key);
+  if (timeRowDue(t)) placeTimeRow(allmessageIdArr_.size(), t);
 }
 
 void ORVOConversationViewController::addTimeData(double t) {
@@ -732,6 +734,15 @@ bool ORVOConversationViewController::belongsHere(const services::ChatMessage& me
          message.targetGroup->groupId == conversation_->targetId;
 }
 
+bool ORVOConversationViewController::takes(const services::ChatMessagePtr& message) const {
+  if (!message) {
+    sys::Log::write("get the nil message .");
+    return false;
+  }
+  // A custom message is never shown, whatever the client reports of it.
+  return message->contentKind != ChatContentKind::Custom && belongsHere(*message);
+}
+
 void ORVOConversationViewController::appendMessageRow(const services::ChatMessagePtr& message) {
   auto model = modelWithMessage(message);
   addmessageShowTimeData(static_cast<double>(message->timestamp));
@@ -746,11 +757,7 @@ void ORVOConversationViewController::onReceiveMessage(
     addMessage(model);
     return;
   }
-  if (!message) {
-    sys::Log::write("get the nil message .");
-    return;
-  }
-  if (message->contentKind == ChatContentKind::Custom || !belongsHere(*message)) return;
+  if (!takes(message)) return;
   std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
   sys::RunLoop::main().post([weak, message] {
     auto self = weak.lock();
@@ -771,12 +778,7 @@ void ORVOConversationViewController::onReceiveMessage(
 
 void ORVOConversationViewController::onMediaDownloadFailed(
     const services::ChatMessagePtr& message) {
-  if (!message) {
-    sys::Log::write("get the nil message .");
-    return;
-  }
-  // A custom message is never shown, whatever the client reports of it.
-  if (message->contentKind == ChatContentKind::Custom || !belongsHere(*message)) return;
+  if (!takes(message)) return;
   std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
   sys::RunLoop::main().post([weak, message] {
     auto self = weak.lock();
@@ -817,19 +819,99 @@ void ORVOConversationViewController::rekeySent(const services::ChatMessagePtr& m
   if (isShown(message->messageId)) return;
   // A queued picture's row was keyed before the client gave the message its
   // id; the row holds the same message, now with that id.
-  for (auto it = allMessageDic_.begin(); it != allMessageDic_.end(); ++it) {
-    if (it->first.kind != ChatRowKey::Kind::Message || !it->second ||
-        it->second->message() != message) {
-      continue;
+  for (long row = 0; row < static_cast<long>(allmessageIdArr_.size()); ++row) {
+    auto model = modelAt(row);
+    if (allmessageIdArr_[static_cast<std::size_t>(row)].kind == ChatRowKey::Kind::Message &&
+        model && model->message() == message) {
+      setMessageIDWithMessage(message, model, row);
+      return;
     }
-    const ChatRowKey old = it->first;
-    const ChatRowKey key = ChatRowKey::message(message->messageId);
-    auto model = it->second;
-    allMessageDic_.erase(it);
-    allMessageDic_[key] = model;
-    std::replace(allmessageIdArr_.begin(), allmessageIdArr_.end(), old, key);
-    return;
   }
+}
+
+// --- operations nothing calls ------------------------------------------------------
+
+void ORVOConversationViewController::alertViewClickedButton(ui::AlertView&, int index) {
+  if (index != 0) return;
+  if (auto navigation = navigationController()) navigation->popViewController(false);
+  ProgressIndicator::showMessage("正在退出登录！", view());
+  sys::UserDefaults::standard().removeObjectForKey("userName");
+  ProgressIndicator::hideAll(view(), true);
+  services::Im::client().logout([](const std::optional<services::ImError>& error) {
+    sys::Log::write(error ? "退出登录失败" : "退出登录成功");
+  });
+}
+
+void ORVOConversationViewController::backClick() {
+  auto& player = ORVOAudioPlayerHelper::shareInstance();
+  if (player.isPlaying()) player.stopAudio();
+  if (auto navigation = navigationController()) navigation->popViewController(true);
+}
+
+long ORVOConversationViewController::getIndexWithMessageId(const std::string& messageId) const {
+  return rowOf(ChatRowKey::message(messageId)).value_or(0);
+}
+
+bool ORVOConversationViewController::checkDevice(const std::string& name) {
+  return ui::Device::current().model().find(name) != std::string::npos;
+}
+
+std::vector<services::ChatMessagePtr> ORVOConversationViewController::sortMessage(
+    std::vector<services::ChatMessagePtr> messages) {
+  std::stable_sort(messages.begin(), messages.end(),
+                   [](const services::ChatMessagePtr& a, const services::ChatMessagePtr& b) {
+                     return (a ? a->timestamp : 0) < (b ? b->timestamp : 0);
+                   });
+  return messages;
+}
+
+std::optional<services::ChatUser> ORVOConversationViewController::getAvatarWithTargetId(
+    const std::string& userName) const {
+  for (const auto& user : userArr_) {
+    if (user.userName == userName) return user;
+  }
+  return std::nullopt;
+}
+
+void ORVOConversationViewController::setMessageIDWithMessage(
+    const services::ChatMessagePtr& message, const ORVOChatModelPtr& model, long index) {
+  if (!message || !model) return;
+  for (auto it = allMessageDic_.begin(); it != allMessageDic_.end(); ++it) {
+    if (it->second == model && it->first.kind == ChatRowKey::Kind::Message) {
+      allMessageDic_.erase(it);
+      break;
+    }
+  }
+  const ChatRowKey key = ChatRowKey::message(message->messageId);
+  allMessageDic_[key] = model;
+  if (index >= 0 && index < static_cast<long>(allmessageIdArr_.size())) {
+    allmessageIdArr_[static_cast<std::size_t>(index)] = key;
+  }
+}
+
+std::vector<services::ChatMessagePtr> ORVOConversationViewController::getAllMessagePhotoImg()
+    const {
+  std::vector<services::ChatMessagePtr> pictures;
+  for (const auto& model : imgDataArr()) pictures.push_back(model->message());
+  return pictures;
+}
+
+void ORVOConversationViewController::perform() {
+  setMoreViewHeight(0);
+}
+
+void ORVOConversationViewController::addtoolbar() {
+  if (auto container = std::dynamic_pointer_cast<ORVOToolBarContainer>(toolBarContainer_)) {
+    container->addtoolbar();
+  }
+}
+
+void ORVOConversationViewController::setTitleWithUser() {
+  if (conversation_) setTitleFromText(conversation_->title);
+}
+
+ui::EdgeInsets ORVOConversationViewController::tableViewInsetsWithBottomValue(double bottom) const {
+  return {navigationController() ? 64.0 : 0.0, 0, bottom, 0};
 }
 
 // --- table ----------------------------------------------------------------------
@@ -840,9 +922,7 @@ long ORVOConversationViewController::numberOfRowsInSection(ui::TableView&, long)
 
 std::shared_ptr<ui::TableViewCell> ORVOConversationViewController::cellForRowAtIndexPath(
     ui::TableView& table, const ui::IndexPath& path) {
-  const ChatRowKey key = path.row >= 0 && path.row < static_cast<long>(allmessageIdArr_.size())
-                             ? allmessageIdArr_[static_cast<std::size_t>(path.row)]
-                             : ChatRowKey::load();
+  const ChatRowKey key = keyAt(path.row);
   if (key.kind == ChatRowKey::Kind::Load) {
     auto cell = std::dynamic_pointer_cast<ORVOLoadMessageTableViewCell>(
         table.dequeueReusableCell(ORVOLoadMessageTableViewCell::kIdentifier));
@@ -860,12 +940,15 @@ std::shared_ptr<ui::TableViewCell> ORVOConversationViewController::cellForRowAtI
   if (messageRow) {
     auto cell = std::dynamic_pointer_cast<ORVOMessageTableViewCell>(
         table.dequeueReusableCell(ORVOMessageTableViewCell::kIdentifier));
-    if (!cell) cell = std::make_shared<ORVOMessageTableViewCell>();
-    std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
-    cell->setConversationSource([weak]() -> std::optional<services::ChatConversation> {
-      auto self = weak.lock();
-      return self ? self->conversation_ : std::nullopt;
-    });
+    if (!cell) {
+      // A cell of this list asks this screen; a reused one asks it already.
+      cell = std::make_shared<ORVOMessageTableViewCell>();
+      std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
+      cell->setConversationSource([weak]() -> std::optional<services::ChatConversation> {
+        auto self = weak.lock();
+        return self ? self->conversation_ : std::nullopt;
+      });
+    }
     cell->setCellData(model, ui::Weak<ORVOMessageCellDelegate>(this), path);
     return cell;
   }
@@ -887,9 +970,7 @@ std::shared_ptr<ui::TableViewCell> ORVOConversationViewController::cellForRowAtI
 
 std::optional<double> ORVOConversationViewController::heightForRowAtIndexPath(
     ui::TableView&, const ui::IndexPath& path) {
-  const ChatRowKey key = path.row >= 0 && path.row < static_cast<long>(allmessageIdArr_.size())
-                             ? allmessageIdArr_[static_cast<std::size_t>(path.row)]
-                             : ChatRowKey::load();
+  const ChatRowKey key = keyAt(path.row);
   if (key.kind == ChatRowKey::Kind::Load) return 40.0;
   const ORVOChatModelPtr model = modelFor(key);
   if (!model) return 49.0;
