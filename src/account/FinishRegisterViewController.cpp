@@ -172,7 +172,10 @@ void FinishRegisterViewController::answered(const std::optional<sys::Value>& ans
     PZAlertView::showAlertView(-1);
     return;
   }
-  SessionKeys::storeSecret(SessionKeys::kOldPassword, password);
+  // The login screen offers the new member's password for his number; the
+  // code is spent.
+  SessionKeys::rememberPassword(SessionKeys::username(), password);
+  SessionKeys::forgetSecret(SessionKeys::kCode);
   SessionKeys::copy(read.member, SessionKeys::kToken);
   SessionKeys::copy(read.member, SessionKeys::kUserId);
   IMAccount::registerWithAnswer(read.member, escapedNickname);
