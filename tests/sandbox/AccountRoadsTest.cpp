@@ -257,6 +257,47 @@ TEST_F(AccountRoadsTest, ForgottenPaymentPasswordIsResetAndTheShellRebuilt) {
   advance(60);
 }
 
+// The number on the reset road can be edited, and the code comes back to the
+// screen: the server still refuses to reset another member's payment
+// password, as the session names whose it is.
+TEST_F(AccountRoadsTest, AnotherMembersPaymentPasswordCannotBeReset) {
+  logInOnTheLoginScreen("15800000003", "haldren88");
+  ASSERT_TRUE(openSettings());
+  ASSERT_TRUE(drive::tapText("支付密码")) << screenText();
+  auto page = std::dynamic_pointer_cast<haldren::ChangePayPswdViewController>(topScreen());
+  ASSERT_TRUE(page) << screenText();
+  ASSERT_TRUE(drive::tap(page->forgetBtn()));
+  auto step1 = std::dynamic_pointer_cast<haldren::ForgetPasswordController>(topScreen());
+  ASSERT_TRUE(step1);
+  auto view = step1->forgetView();
+  retype(view->usrField(), "13800000001");
+  const std::string placeholder = view->verifyStr();
+  tapUntil(view->getVerifyBtn(), [&] { return view->verifyStr() != placeholder; });
+  ASSERT_TRUE(drive::type(view->identifyField(), view->verifyStr()));
+  ASSERT_TRUE(drive::tap(view->nextBtn()));
+  auto step2 = std::dynamic_pointer_cast<haldren::NextPasswordController>(topScreen());
+  ASSERT_TRUE(step2);
+  ASSERT_TRUE(drive::type(step2->nextView()->pwdField1(), "777777"));
+  ASSERT_TRUE(drive::type(step2->nextView()->pwdField2(), "777777"));
+  tapUntil(step2->nextView()->nextBtn(), [&] { return alertShown(); });
+  EXPECT_EQ(topAlertText(), "用户没有权限|");
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  EXPECT_EQ(topScreen(), step2);
+  // 13800000001's payment password is still his own.
+  auto owner = sandbox.login("13800000001", "abc123");
+  ASSERT_TRUE(owner);
+  auto check = sandbox.command("passwordReset", 6006,
+                               {{"token", owner->first},
+                                {"userId", owner->second},
+                                {"mobileNbr", "13800000001"},
+                                {"pswdType", 50},
+                                {"oldPswd", upperMd5("777777")},
+                                {"newPswd", upperMd5("000000")}});
+  ASSERT_TRUE(check.answer);
+  EXPECT_EQ((*check.answer)[0].value("returnCode", -1), 1012);
+  advance(60);
+}
+
 TEST_F(AccountRoadsTest, RegistrationThenARestartLogsTheNewMemberIn) {
   launchReturning();
   ASSERT_TRUE(waitForRoot<haldren::MainViewController>());
@@ -416,7 +457,8 @@ TEST_F(ApprovingAccountRoadsTest, RealNameFromTheAccountPageIsApprovedOnTheNextR
   ASSERT_TRUE(shown) << screenText();
   EXPECT_TRUE(shown->isCheck());
   EXPECT_TRUE(drive::isShown("赵六")) << screenText();
-  EXPECT_TRUE(drive::isShown("11010119900101003X"));
+  EXPECT_TRUE(drive::isShown("1*****************")) << "the number masked";
+  EXPECT_FALSE(drive::isShown("11010119900101003X"));
   advance(60);
 }
 
