@@ -1,6 +1,7 @@
 #include "client/RegisterScreens.h"
 
 #include "account/AccountScreens.h"
+#include "chat/ChatScreens.h"
 #include "circle/CircleScreens.h"
 #include "funds/FundsScreens.h"
 #include "projects/ProjectsScreens.h"
@@ -12,6 +13,7 @@ void registerScreens() {
   registerProjectsScreens();
   registerFundsScreens();
   registerCircleScreens();
+  registerChatScreens();
 }
 
 }  // namespace haldren

@@ -1,0 +1,52 @@
+#include "chat/ChatScreens.h"
+
+#include "account/IMAccount.h"
+#include "chat/ORVOConversationViewController.h"
+#include "platform/services/Im.h"
+#include "shell/ScreenRegistry.h"
+
+namespace haldren {
+
+namespace {
+
+// The conversation an opener names: a partner by platform member id
+// (`userId`) or a group by its id (`groupId`); the client's record when it
+// has one, else a new one the client makes on first use.
+std::optional<services::ChatConversation> namedConversation(const sys::Value& properties) {
+  auto& client = services::Im::client();
+  if (!client.isLoggedIn()) return std::nullopt;
+  services::ChatConversation conversation;
+  if (const sys::Value* user = sys::find(properties, "userId")) {
+    const auto memberId = IMAccount::memberId(*user);
+    if (!memberId || memberId->empty()) return std::nullopt;
+    conversation.kind = services::kConversationSingle;
+    conversation.targetId = IMAccount::userName(*memberId);
+  } else if (const auto group = sys::stringAt(properties, "groupId"); group && !group->empty()) {
+    conversation.kind = services::kConversationGroup;
+    conversation.targetId = *group;
+  } else {
+    return std::nullopt;
+  }
+  if (auto known = client.conversation(conversation.conversationId())) return known;
+  // Made in the client's history on first use; the screen refreshes its
+  // target when it appears.
+  client.getConversation(conversation.kind, conversation.targetId,
+                         [](const std::optional<services::ChatConversation>&,
+                            const std::optional<services::ImError>&) {});
+  return conversation;
+}
+
+}  // namespace
+
+void registerChatScreens() {
+  ScreenRegistry::registerClass(ORVOConversationViewController::kClassName,
+                                [](const sys::Value& properties) -> ui::ViewControllerPtr {
+                                  auto conversation = namedConversation(properties);
+                                  if (!conversation) return nullptr;
+                                  auto screen = std::make_shared<ORVOConversationViewController>();
+                                  screen->setConversation(*conversation);
+                                  return screen;
+                                });
+}
+
+}  // namespace haldren

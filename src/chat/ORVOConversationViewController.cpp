@@ -1,0 +1,752 @@
+#include "chat/ORVOConversationViewController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "chat/ORVOAudioPlayerHelper.h"
+#include "chat/ORVOLoadMessageTableViewCell.h"
+#include "chat/ORVOMessageContentView.h"
+#include "chat/ORVOShowTimeCell.h"
+#include "chat/ORVOStringUtils.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
+#include "platform/services/Im.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "shell/GetDeviceIPAdress.h"
+#include "shell/ProgressIndicator.h"
+#include "shell/ScreenRegistry.h"
+
+namespace haldren {
+
+using services::ChatContentKind;
+
+namespace {
+
+// Rows of older pages overlap the estimate of where the anchor lies by this
+// many messages on each side, so messages that arrived or went meanwhile
+// still find it.
+constexpr int kAnchorSlack = 8;
+
+// An IM user name ("HDQ" and the member's digits) is never shown as a title.
+bool holdsIMUserName(const std::string& text) {
+  for (std::size_t at = text.find("HDQ"); at != std::string::npos; at = text.find("HDQ", at + 1)) {
+    if (at + 3 < text.size() && std::isdigit(static_cast<unsigned char>(text[at + 3]))) return true;
+  }
+  return false;
+}
+
+std::string decoded(const std::string& text) {
+  return GetDeviceIPAdress::URLDecodedString(text).value_or(text);
+}
+
+const ui::Color kListColor = ui::Color::rgb255(236, 237, 240);
+
+}  // namespace
+
+ORVOConversationViewController::ORVOConversationViewController() {
+  setHidesBottomBarWhenPushed(true);
+}
+
+ORVOConversationViewController::~ORVOConversationViewController() {
+  sys::NotificationCenter::standard().removeObserver(this);
+  if (!listeningId_.empty()) services::Im::client().removeDelegate(this, listeningId_);
+}
+
+std::weak_ptr<ORVOConversationViewController> ORVOConversationViewController::weakSelf() {
+  return std::static_pointer_cast<ORVOConversationViewController>(shared_from_this());
+}
+
+void ORVOConversationViewController::setConversation(services::ChatConversation conversation) {
+  conversation_ = std::move(conversation);
+}
+
+std::string ORVOConversationViewController::conversationId() const {
+  return conversation_ ? conversation_->conversationId() : std::string();
+}
+
+// --- loading and appearing ------------------------------------------------------
+
+void ORVOConversationViewController::viewDidLoad() {
+  ui::ViewController::viewDidLoad();
+  setAutomaticallyAdjustsScrollViewInsets(false);
+  allMessageDic_.clear();
+  allmessageIdArr_.clear();
+
+  table_ = std::make_shared<ORVOMessageTableView>(view()->bounds(), ui::TableViewStyle::Plain);
+  toolBarContainer_ = std::make_shared<ui::View>();
+  moreViewContainer_ = std::make_shared<ui::View>();
+  view()->addSubview(table_);
+  view()->addSubview(toolBarContainer_);
+  view()->addSubview(moreViewContainer_);
+  layoutComponents();
+
+  if (conversation_) setTitleFromText(conversation_->title);
+  setupView();
+  addNotification();
+  addDelegate();
+  getGroupMemberListWithGetMessageFlag(true);
+}
+
+void ORVOConversationViewController::setupView() {
+  setupNavigation();
+  setupComponentView();
+}
+
+void ORVOConversationViewController::setupNavigation() {
+  if (auto navigation = navigationController()) navigation->navigationBar()->setTranslucent(false);
+  rightBtn_ = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect(0, 0, 30, 30));
+  if (!conversation_ || !conversation_->isGroup()) {
+    rightBtn_->setImage(ui::Image::named("单聊详情.png"));
+  } else {
+    updateGroupConversationTittle();
+    const bool member = conversation_->targetGroup && conversation_->targetGroup->isMember;
+    if (member) {
+      rightBtn_->setImage(ui::Image::named("群聊详情.png"));
+    } else {
+      rightBtn_->setHidden(true);
+    }
+  }
+  if (conversation_) services::Im::client().clearUnreadCount(conversationId());
+  rightBtn_->addTarget(this, &ORVOConversationViewController::addFriends,
+                       ui::ControlEvent::TouchUpInside);
+  navigationItem()->setRightBarButtonItem(ui::BarButtonItem::withCustomView(rightBtn_));
+}
+
+void ORVOConversationViewController::setupComponentView() {
+  view()->setBackgroundColor(ui::Color::clear());
+  toolBarContainer_->setUserInteractionEnabled(true);
+  table_->setUserInteractionEnabled(true);
+  table_->setShowsVerticalScrollIndicator(false);
+  table_->setDelegate(this);
+  table_->setDataSource(this);
+  table_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+  table_->setBackgroundColor(kListColor);
+  table_->setOpaque(true);
+  moreViewContainer_->setBackgroundColor(kListColor);
+}
+
+void ORVOConversationViewController::setToolBarHeight(double h) {
+  toolBarHeight_ = h;
+  layoutComponents();
+}
+
+void ORVOConversationViewController::setMoreViewHeight(double h) {
+  moreViewHeight_ = h;
+  layoutComponents();
+}
+
+void ORVOConversationViewController::layoutComponents() {
+  if (!table_) return;
+  const ui::Rect bounds = view()->bounds();
+  const double w = bounds.width(), h = bounds.height();
+  const double barTop = std::max(0.0, h - moreViewHeight_ - toolBarHeight_);
+  table_->setFrame(ui::Rect(0, 0, w, barTop));
+  toolBarContainer_->setFrame(ui::Rect(0, barTop, w, toolBarHeight_));
+  moreViewContainer_->setFrame(ui::Rect(0, h - moreViewHeight_, w, moreViewHeight_));
+}
+
+void ORVOConversationViewController::addNotification() {
+  auto& center = sys::NotificationCenter::standard();
+  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
+  center.addObserver(this, kDeleteMessageNotification, [weak](const sys::Notification& note) {
+    if (auto self = weak.lock()) self->deleteMessage(note);
+  });
+  center.addObserver(this, kDeleteAllMessageNotification, [weak](const sys::Notification&) {
+    auto self = weak.lock();
+    if (!self) return;
+    // The history is empty now: no load row, no older pages.
+    ++self->generation_;
+    self->loading_ = false;
+    self->isNoOtherMessage_ = true;
+    self->cleanMessageCache();
+  });
+}
+
+void ORVOConversationViewController::addDelegate() {
+  if (!conversation_) return;
+  listeningId_ = conversationId();
+  services::Im::client().addDelegate(
+      std::static_pointer_cast<services::ImListener>(
+          std::static_pointer_cast<ORVOConversationViewController>(shared_from_this())),
+      listeningId_);
+}
+
+void ORVOConversationViewController::viewWillAppear(bool animated) {
+  ui::ViewController::viewWillAppear(animated);
+  if (auto navigation = navigationController()) navigation->navigationBar()->setTranslucent(false);
+  if (!conversation_) return;
+  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
+  const std::string id = conversationId();
+  services::Im::client().refreshTarget(
+      id, [weak, id](const std::optional<services::ChatConversation>& refreshed,
+                     const std::optional<services::ImError>&) {
+        auto self = weak.lock();
+        if (!self || self->conversationId() != id) return;
+        if (auto navigation = self->navigationController()) {
+          navigation->setNavigationBarHidden(false);
+          navigation->interactivePopGestureRecognizer()->setEnabled(true);
+        }
+        if (refreshed) {
+          // The refreshed target (the partner's profile, the group's members).
+          self->conversation_->targetUser = refreshed->targetUser;
+          self->conversation_->targetGroup = refreshed->targetGroup;
+          self->conversation_->title = refreshed->title;
+        }
+        if (self->conversation_->isGroup()) {
+          self->updateGroupConversationTittle();
+        } else if (refreshed) {
+          self->setTitleFromText(refreshed->title);
+        }
+        self->table_->reloadData();
+      });
+}
+
+void ORVOConversationViewController::viewDidLayoutSubviews() {
+  ui::ViewController::viewDidLayoutSubviews();
+  layoutComponents();
+  scrollToBottomAnimated(false);
+}
+
+void ORVOConversationViewController::viewWillDisappear(bool animated) {
+  ui::ViewController::viewWillDisappear(animated);
+  if (conversation_) services::Im::client().clearUnreadCount(conversationId());
+  auto& player = ORVOAudioPlayerHelper::shareInstance();
+  player.stopAudio();
+  player.setDelegate(nullptr);
+}
+
+// --- title and right button -----------------------------------------------------
+
+void ORVOConversationViewController::setTitleFromText(const std::string& text) {
+  const std::string title = decoded(text);
+  if (!holdsIMUserName(title)) setTitle(title);
+}
+
+void ORVOConversationViewController::updateGroupConversationTittle(
+    const std::optional<services::ChatGroup>& given) {
+  const std::optional<services::ChatGroup> group =
+      given ? given : (conversation_ ? conversation_->targetGroup : std::nullopt);
+  if (group) {
+    if (given && conversation_) conversation_->targetGroup = given;
+    // Built from the name each time, so the count never piles up.
+    const std::string name = group->name.empty() ? "群聊" : decoded(group->name);
+    const std::string title = name + "(" + std::to_string(group->members.size()) + ")";
+    if (!holdsIMUserName(title)) setTitle(title);
+  }
+  getGroupMemberListWithGetMessageFlag(false);
+  if (isConversationChange_) {
+    cleanMessageCache();
+    getPageMessage();
+    isConversationChange_ = false;
+  }
+}
+
+void ORVOConversationViewController::getGroupMemberListWithGetMessageFlag(bool loadFirstPage) {
+  if (conversation_ && conversation_->isGroup()) {
+    userArr_ = conversation_->targetGroup ? conversation_->targetGroup->members
+                                          : std::vector<services::ChatUser>{};
+    const auto me = services::Im::client().myInfo();
+    const bool member =
+        me && std::any_of(userArr_.begin(), userArr_.end(),
+                          [&](const services::ChatUser& u) { return u.userName == me->userName; });
+    if (rightBtn_) rightBtn_->setHidden(!member);
+    if (loadFirstPage) getPageMessage();
+    return;
+  }
+  if (loadFirstPage) getPageMessage();
+  if (rightBtn_) rightBtn_->setHidden(false);
+}
+
+void ORVOConversationViewController::addFriends() {
+  if (!conversation_) return;
+  sys::Value properties = sys::Value::object();
+  properties["conversationId"] = conversationId();
+  auto details = ScreenRegistry::create("ORVOGroupDetailViewController", properties);
+  auto navigation = navigationController();
+  if (!details || !navigation) return;
+  details->setHidesBottomBarWhenPushed(true);
+  navigation->pushViewController(details, true);
+}
+
+// --- rows -----------------------------------------------------------------------
+
+ORVOChatModelPtr ORVOConversationViewController::modelFor(const ChatRowKey& key) const {
+  const auto it = allMessageDic_.find(key);
+  return it == allMessageDic_.end() ? nullptr : it->second;
+}
+
+ORVOChatModelPtr ORVOConversationViewController::modelAt(long row) const {
+  if (row < 0 || row >= static_cast<long>(allmessageIdArr_.size())) return nullptr;
+  return modelFor(allmessageIdArr_[static_cast<std::size_t>(row)]);
+}
+
+std::optional<long> ORVOConversationViewController::rowOf(const ChatRowKey& key) const {
+  const auto it = std::find(allmessageIdArr_.begin(), allmessageIdArr_.end(), key);
+  if (it == allmessageIdArr_.end()) return std::nullopt;
+  return static_cast<long>(it - allmessageIdArr_.begin());
+}
+
+std::vector<ORVOChatModelPtr> ORVOConversationViewController::imgDataArr() const {
+  std::vector<ORVOChatModelPtr> images;
+  for (const auto& key : allmessageIdArr_) {
+    if (key.kind != ChatRowKey::Kind::Message) continue;
+    auto model = modelFor(key);
+    if (model && model->contentKind() == ChatContentKind::Image) images.push_back(model);
+  }
+  return images;
+}
+
+std::size_t ORVOConversationViewController::messageRowCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(allmessageIdArr_.begin(), allmessageIdArr_.end(),
+                    [](const ChatRowKey& k) { return k.kind == ChatRowKey::Kind::Message; }));
+}
+
+bool ORVOConversationViewController::isShown(const std::string& messageId) const {
+  return allMessageDic_.count(ChatRowKey::message(messageId)) != 0;
+}
+
+ORVOChatModelPtr ORVOConversationViewController::modelWithMessage(
+    const services::ChatMessagePtr& message) {
+  auto model = std::make_shared<ORVOChatModel>();
+  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
+  // A thumbnail measured after the row was first laid out changes its height.
+  model->setSizeChanged([weak] {
+    if (auto self = weak.lock()) self->reloadSoon();
+  });
+  model->setChatModelWith(message);
+  if (model->contentKind() == ChatContentKind::Image) {
+    model->setPhotoIndex(static_cast<std::int64_t>(imgDataArr().size()));
+  }
+  return model;
+}
+
+void ORVOConversationViewController::reloadSoon() {
+  if (reloadPosted_) return;
+  reloadPosted_ = true;
+  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
+  sys::RunLoop::main().post([weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->reloadPosted_ = false;
+    if (self->table_) self->table_->reloadData();
+  });
+}
+
+std::string ORVOConversationViewController::getTimeId() {
+  return std::to_string(++timeCounter_);
+}
+
+ORVOChatModelPtr ORVOConversationViewController::timeModel(double t) {
+  auto model = std::make_shared<ORVOChatModel>();
+  model->setTimeId(getTimeId());
+  model->setIsTime(true);
+  model->setMessageTime(t);
+  model->setContentHeight(model->getTextHeight());
+  return model;
+}
+
+// --- the first page and older pages ---------------------------------------------
+
+void ORVOConversationViewController::getPageMessage() {
+  cleanMessageCache();
+  if (!conversation_) return;
+  const std::uint64_t generation = ++generation_;
+  isNoOtherMessage_ = false;
+  allmessageIdArr_.push_back(ChatRowKey::load());
+  loading_ = true;
+  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
+  services::Im::client().fetchMessages(
+      conversationId(), 0, kFirstPage,
+      [weak, generation](const std::vector<services::ChatMessagePtr>& newestFirst,
+                         const std::optional<services::ImError>&) {
+        auto self = weak.lock();
+        if (!self || self->generation_ != generation) return;
+        self->loading_ = false;
+        if (static_cast<int>(newestFirst.size()) < kFirstPage) {
+          self->isNoOtherMessage_ = true;
+          std::erase(self->allmessageIdArr_, ChatRowKey::load());
+        }
+        for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) {
+          const services::ChatMessagePtr& message = *it;
+          if (!message || self->isShown(message->messageId)) continue;
+          auto model = self->modelWithMessage(message);
+          self->dataMessageShowTime(static_cast<double>(message->timestamp));
+          const auto key = ChatRowKey::message(message->messageId);
+          self->allMessageDic_[key] = model;
+          self->allmessageIdArr_.push_back(key);
+        }
+        self->table_->reloadData();
+        self->scrollToBottomAnimated(false);
+      });
+  table_->reloadData();
+}
+
+void ORVOConversationViewController::flashToLoadMessage() {
+  // One load at a time, and none once the history has ended.
+  if (loading_ || isNoOtherMessage_ || !conversation_) return;
+  if (allmessageIdArr_.empty() || allmessageIdArr_.front().kind != ChatRowKey::Kind::Load) return;
+  loading_ = true;
+  const std::uint64_t generation = generation_;
+  // The oldest message shown is the anchor: the page is what lies below it
+  // in the history. The shown rows are the newest of the history, so the
+  // anchor lies about as many messages from the newest as there are rows.
+  std::string anchor;
+  for (const auto& key : allmessageIdArr_) {
+    if (key.kind == ChatRowKey::Kind::Message) {
+      anchor = key.id;
+      break;
+    }
+  }
+  const int shown = static_cast<int>(messageRowCount());
+  const int start = std::max(0, shown - 1 - kAnchorSlack);
+  const int limit = (shown - start) + kOlderPage + kAnchorSlack;
+  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
+  services::Im::client().fetchMessages(
+      conversationId(), start, limit,
+      [weak, generation, anchor, limit](const std::vector<services::ChatMessagePtr>& window,
+                                        const std::optional<services::ImError>& error) {
+        auto self = weak.lock();
+        if (!self || self->generation_ != generation) return;
+        self->loading_ = false;
+        if (error) {
+          // Nothing came: the history ends here for this screen.
+          self->insertOlderPage({}, true);
+          return;
+        }
+        // Past the anchor (or, should it be gone, past the last row shown).
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < window.size(); ++i) {
+          const auto& m = window[i];
+          if (!m) continue;
+          if (m->messageId == anchor) {
+            from = i + 1;
+            break;
+          }
+          if (self->isShown(m->messageId)) from = i + 1;
+        }
+        std::vector<services::ChatMessagePtr> older;
+        for (std::size_t i = from; i < window.size(); ++i) {
+          if (window[i] && !self->isShown(window[i]->messageId)) older.push_back(window[i]);
+        }
+        const bool windowFull = static_cast<int>(window.size()) >= limit;
+        const bool ended = !windowFull && static_cast<int>(older.size()) <= kOlderPage;
+        if (static_cast<int>(older.size()) > kOlderPage) older.resize(kOlderPage);
+        self->insertOlderPage(older, ended);
+      });
+}
+
+void ORVOConversationViewController::insertOlderPage(
+    const std::vector<services::ChatMessagePtr>& newestFirst, bool ended) {
+  isLoadHistoryMessage_ = true;
+  if (ended) {
+    isNoOtherMessage_ = true;
+    // Only the load row leaves; never a real row.
+    if (!allmessageIdArr_.empty() && allmessageIdArr_.front().kind == ChatRowKey::Kind::Load) {
+      allmessageIdArr_.erase(allmessageIdArr_.begin());
+    }
+  }
+  const std::size_t at = isNoOtherMessage_ ? 0 : 1;
+  for (const auto& message : newestFirst) {
+    auto model = modelWithMessage(message);
+    const auto key = ChatRowKey::message(message->messageId);
+    allMessageDic_[key] = model;
+    allmessageIdArr_.insert(allmessageIdArr_.begin() + static_cast<long>(at), key);
+    // The row below: a time row before the next message, or that message.
+    const std::size_t below = at + 1;
+    if (below >= allmessageIdArr_.size()) continue;
+    const ChatRowKey belowKey = allmessageIdArr_[below];
+    const double t = static_cast<double>(message->timestamp);
+    if (belowKey.kind == ChatRowKey::Kind::Time && below + 1 < allmessageIdArr_.size()) {
+      // A time row stays before the message below only when it is due there.
+      auto next = modelFor(allmessageIdArr_[below + 1]);
+      if (next && !next->isTime() && std::fabs(next->messageTime() - t) <= kTimeGap) {
+        allMessageDic_.erase(belowKey);
+        allmessageIdArr_.erase(allmessageIdArr_.begin() + static_cast<long>(below));
+      }
+    } else if (belowKey.kind == ChatRowKey::Kind::Message) {
+      auto next = modelFor(belowKey);
+      if (next && std::fabs(next->messageTime() - t) > kTimeGap) {
+        auto time = timeModel(next->messageTime());
+        const auto timeKey = ChatRowKey::time(time->timeId());
+        allMessageDic_[timeKey] = time;
+        allmessageIdArr_.insert(allmessageIdArr_.begin() + static_cast<long>(below), timeKey);
+      }
+    }
+  }
+  // The oldest message of the history opens with its time.
+  if (ended && !allmessageIdArr_.empty() &&
+      allmessageIdArr_.front().kind == ChatRowKey::Kind::Message) {
+    auto first = modelFor(allmessageIdArr_.front());
+    auto time = timeModel(first ? first->messageTime() : 0);
+    const auto timeKey = ChatRowKey::time(time->timeId());
+    allMessageDic_[timeKey] = time;
+    allmessageIdArr_.insert(allmessageIdArr_.begin(), timeKey);
+  }
+  table_->loadMoreMessage();
+}
+
+void ORVOConversationViewController::addMessage(const ORVOChatModelPtr& model) {
+  if (!model) return;
+  ChatRowKey key;
+  if (model->isTime()) {
+    key = ChatRowKey::time(model->timeId());
+  } else if (model->isErrorMessage()) {
+    if (model->timeId().empty()) model->setTimeId(getTimeId());
+    key = ChatRowKey::error(model->timeId());
+  } else if (model->message()) {
+    key = ChatRowKey::message(model->message()->messageId);
+  } else {
+    return;
+  }
+  allMessageDic_[key] = model;
+  allmessageIdArr_.push_back(key);
+  const ui::IndexPath last =
+      ui::IndexPath::forRow(static_cast<long>(allmessageIdArr_.size()) - 1, 0);
+  table_->beginUpdates();
+  table_->insertRows({last}, ui::TableViewRowAnimation::None);
+  table_->endUpdates();
+  table_->scrollToRowAtIndexPath(last, ui::TableViewScrollPosition::Bottom, true);
+}
+
+void ORVOConversationViewController::cleanMessageCache() {
+  allMessageDic_.clear();
+  allmessageIdArr_.clear();
+  if (table_) table_->reloadData();
+}
+
+void ORVOConversationViewController::addmessageShowTimeData(double t) {
+  const ORVOChatModelPtr last =
+      allmessageIdArr_.empty() ? nullptr : modelFor(allmessageIdArr_.back());
+  if (!allmessageIdArr_.empty()) {
+    if (last && last->isTime()) {
+      sys::Log::write("不用显示时间");
+      return;
+    }
+    const double lastTime = last ? last->messageTime() : 0;
+    if (std::fabs(t - lastTime) <= kTimeGap) return;
+  }
+  addTimeData(t);
+}
+
+void ORVOConversationViewController::dataMessageShowTime(double t) {
+  const ORVOChatModelPtr last =
+      allmessageIdArr_.empty() ? nullptr : modelFor(allmessageIdArr_.back());
+  if (!allmessageIdArr_.empty()) {
+    if (last && last->isTime()) {
+      sys::Log::write("不用显示时间");
+      return;
+    }
+    const double lastTime = last ? last->messageTime() : 0;
+    if (std::fabs(t - lastTime) <= kTimeGap) return;
+  }
+  auto time = timeModel(t);
+  const auto key = ChatRowKey::time(time->timeId());
+  allMessageDic_[key] = time;
+  allmessageIdArr_.push_back(key);
+}
+
+void ORVOConversationViewController::addTimeData(double t) {
+  addMessage(timeModel(t));
+}
+
+// --- scrolling ------------------------------------------------------------------
+
+void ORVOConversationViewController::scrollToEnd() {
+  if (allmessageIdArr_.empty() || !table_) return;
+  table_->scrollToRowAtIndexPath(
+      ui::IndexPath::forRow(static_cast<long>(allmessageIdArr_.size()) - 1, 0),
+      ui::TableViewScrollPosition::Bottom, true);
+}
+
+void ORVOConversationViewController::scrollToBottomAnimated(bool animated) {
+  if (isLoadHistoryMessage_) {
+    isLoadHistoryMessage_ = false;
+    return;
+  }
+  if (!table_ || table_->numberOfRowsInSection(0) < 1 || allmessageIdArr_.empty()) return;
+  const long last =
+      std::min(static_cast<long>(allmessageIdArr_.size()), table_->numberOfRowsInSection(0)) - 1;
+  table_->scrollToRowAtIndexPath(ui::IndexPath::forRow(last, 0),
+                                 ui::TableViewScrollPosition::Bottom, animated);
+}
+
+void ORVOConversationViewController::relayoutTableCellWithMsgId(const std::string& messageId) {
+  if (messageId.empty() || !table_) return;
+  const auto row = rowOf(ChatRowKey::message(messageId));
+  if (!row) return;
+  auto cell = std::dynamic_pointer_cast<ORVOMessageTableViewCell>(
+      table_->cellForRowAtIndexPath(ui::IndexPath::forRow(*row, 0)));
+  if (cell) cell->layoutAllView();
+}
+
+// --- row actions ----------------------------------------------------------------
+
+void ORVOConversationViewController::deleteMessage(const sys::Notification& notification) {
+  const auto id = sys::stringAt(notification.userInfo, "messageId");
+  if (!id || !conversation_) return;
+  const auto key = ChatRowKey::message(*id);
+  // Only a message of this conversation's list.
+  if (!allMessageDic_.count(key)) return;
+  services::Im::client().deleteMessage(conversationId(), *id);
+  allMessageDic_.erase(key);
+  std::erase(allmessageIdArr_, key);
+  table_->loadMoreMessage();
+}
+
+void ORVOConversationViewController::tapPicture(const ui::IndexPath&, const ui::ViewPtr&,
+                                                ORVOMessageTableViewCell&) {
+  // The picture viewer opens here once it stands.
+  view()->endEditing(true);
+}
+
+void ORVOConversationViewController::selectHeadView(const ORVOChatModelPtr& model) {
+  const services::ChatMessagePtr message = model ? model->message() : nullptr;
+  if (!message) return;
+  if (!message->sender) {
+    ProgressIndicator::showMessage(kApiUserText, view());
+    return;
+  }
+  if (message->received) {
+    goToUserPage(message->sender->userName);
+    return;
+  }
+  auto navigation = navigationController();
+  auto home = ScreenRegistry::create("HomePageController");
+  if (!navigation || !home) return;
+  navigation->pushViewController(home, true);
+}
+
+void ORVOConversationViewController::goToUserPage(const std::string& imUserName) {
+  const std::string digits = imUserName.size() > 3 ? imUserName.substr(3) : std::string();
+  sys::Value properties = sys::Value::object();
+  properties["shareId"] = sys::intValue(std::string_view(digits));
+  auto profile = ScreenRegistry::create("ProfileViewController", properties);
+  auto navigation = navigationController();
+  if (!profile || !navigation) return;
+  profile->setHidesBottomBarWhenPushed(true);
+  navigation->pushViewController(profile, true);
+}
+
+namespace {
+
+// The model of the row after `indexPath` when it is a received voice not yet
+// played.
+bool isUnplayedReceivedVoice(const ORVOChatModelPtr& model) {
+  const auto& m = model ? model->message() : nullptr;
+  return m && !model->isTime() && !model->isErrorMessage() &&
+         m->contentKind == ChatContentKind::Voice && m->received && m->played == 0;
+}
+
+}  // namespace
+
+void ORVOConversationViewController::getContinuePlay(ORVOMessageTableViewCell& cell,
+                                                     const ui::IndexPath& indexPath) {
+  // A voice goes on to the next one when that is a received voice not yet
+  // played.
+  if (isUnplayedReceivedVoice(modelAt(indexPath.row + 1))) cell.setContinuePlayer(true);
+}
+
+void ORVOConversationViewController::successionalPlayVoice(ORVOMessageTableViewCell&,
+                                                           const ui::IndexPath& indexPath) {
+  const ui::IndexPath next = ui::IndexPath::forRow(indexPath.row + 1, 0);
+  if (!isUnplayedReceivedVoice(modelAt(next.row))) return;
+  auto cell =
+      std::dynamic_pointer_cast<ORVOMessageTableViewCell>(table_->cellForRowAtIndexPath(next));
+  if (cell) cell->playVoice();
+}
+
+void ORVOConversationViewController::onSendProgress(const services::ChatMessagePtr& message,
+                                                    double progress) {
+  if (!message || !table_) return;
+  const auto row = rowOf(ChatRowKey::message(message->messageId));
+  if (!row) return;
+  auto cell = std::dynamic_pointer_cast<ORVOMessageTableViewCell>(
+      table_->cellForRowAtIndexPath(ui::IndexPath::forRow(*row, 0)));
+  if (cell) cell->showUploadProgress(static_cast<float>(progress), message->messageId);
+}
+
+// --- table ----------------------------------------------------------------------
+
+long ORVOConversationViewController::numberOfRowsInSection(ui::TableView&, long) {
+  return static_cast<long>(allmessageIdArr_.size());
+}
+
+std::shared_ptr<ui::TableViewCell> ORVOConversationViewController::cellForRowAtIndexPath(
+    ui::TableView& table, const ui::IndexPath& path) {
+  const ChatRowKey key = path.row >= 0 && path.row < static_cast<long>(allmessageIdArr_.size())
+                             ? allmessageIdArr_[static_cast<std::size_t>(path.row)]
+                             : ChatRowKey::load();
+  if (key.kind == ChatRowKey::Kind::Load) {
+    auto cell = std::dynamic_pointer_cast<ORVOLoadMessageTableViewCell>(
+        table.dequeueReusableCell(ORVOLoadMessageTableViewCell::kIdentifier));
+    if (!cell) cell = std::make_shared<ORVOLoadMessageTableViewCell>();
+    cell->startLoading();
+    std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
+    sys::RunLoop::main().post([weak] {
+      if (auto self = weak.lock()) self->flashToLoadMessage();
+    });
+    return cell;
+  }
+  const ORVOChatModelPtr model = modelFor(key);
+  const bool messageRow = model && !model->isTime() && !model->isErrorMessage() &&
+                          model->contentKind() != ChatContentKind::Event;
+  if (messageRow) {
+    auto cell = std::dynamic_pointer_cast<ORVOMessageTableViewCell>(
+        table.dequeueReusableCell(ORVOMessageTableViewCell::kIdentifier));
+    if (!cell) cell = std::make_shared<ORVOMessageTableViewCell>();
+    std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
+    cell->setConversationSource([weak]() -> std::optional<services::ChatConversation> {
+      auto self = weak.lock();
+      return self ? self->conversation_ : std::nullopt;
+    });
+    cell->setCellData(model, ui::Weak<ORVOMessageCellDelegate>(this), path);
+    return cell;
+  }
+  auto cell = std::dynamic_pointer_cast<ORVOShowTimeCell>(
+      table.dequeueReusableCell(ORVOShowTimeCell::kIdentifier));
+  if (!cell) cell = std::make_shared<ORVOShowTimeCell>();
+  std::string text;
+  if (model && model->isErrorMessage()) {
+    text = std::string(ORVOChatModel::kReceiveErrorText) +
+           " 错误码:" + std::to_string(model->messageError() ? model->messageError()->code : 0);
+  } else if (model && model->isTime()) {
+    text = ORVOStringUtils::getFriendlyDateString(model->messageTime());
+  } else if (model && model->message()) {
+    text = model->message()->eventDescription;
+  }
+  cell->messageTimeLabel()->setText(text);
+  return cell;
+}
+
+std::optional<double> ORVOConversationViewController::heightForRowAtIndexPath(
+    ui::TableView&, const ui::IndexPath& path) {
+  const ChatRowKey key = path.row >= 0 && path.row < static_cast<long>(allmessageIdArr_.size())
+                             ? allmessageIdArr_[static_cast<std::size_t>(path.row)]
+                             : ChatRowKey::load();
+  if (key.kind == ChatRowKey::Kind::Load) return 40.0;
+  const ORVOChatModelPtr model = modelFor(key);
+  if (!model) return 49.0;
+  if (model->isTime()) return 31.0;
+  if (model->isErrorMessage()) return 49.0;
+  switch (model->contentKind()) {
+    case ChatContentKind::Event:
+    case ChatContentKind::Text:
+    case ChatContentKind::Unknown:  // measured like a text, so it all shows
+      return static_cast<double>(model->contentHeight()) + 17;
+    case ChatContentKind::Image: {
+      if (model->imageSize().height == 0) model->setupImageSize();
+      const double h = model->imageSize().height;
+      return h < 44 ? 59.0 : h + 14;
+    }
+    case ChatContentKind::Voice:
+      return 69.0;
+    default:
+      return 49.0;
+  }
+}
+
+}  // namespace haldren

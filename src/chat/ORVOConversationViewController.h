@@ -1,0 +1,189 @@
+#pragma once
+// The conversation screen: one single or group conversation of the member,
+// its messages in a list with the newest at the bottom, the input bar below
+// the list and the extras panel below the bar.
+//
+// The opener sets the conversation before the view loads. The screen titles
+// itself from the conversation (an IM user name, "HDQ" and digits, is never
+// shown), puts the details button on the right, and loads the newest 20
+// messages; the load row at the top then brings older pages of 25, one at a
+// time, each older than the oldest row shown (so messages that arrive or are
+// deleted meanwhile neither repeat nor skip a row), until the history ends.
+// Time rows go before a message more than 120 seconds after the one above it.
+//
+// Rows are keyed by kind and id: a message row by its message id, time and
+// error rows by ids of their own that never meet a message id.
+//
+// The screen listens to the IM client for its conversation from the load of
+// its view until it goes; receiving and sending plug in there. A message's
+// bubble posts "DeleteMessage" to delete it; "deleteAllMessage" empties the
+// list, which then knows the history is empty.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chat/ORVOChatModel.h"
+#include "chat/ORVOMessageTableView.h"
+#include "chat/ORVOMessageTableViewCell.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/services/ImClient.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
+
+namespace haldren {
+
+inline constexpr const char* kDeleteAllMessageNotification = "deleteAllMessage";
+
+// The key of one row of the list.
+struct ChatRowKey {
+  enum class Kind { Load, Message, Time, Error };
+  Kind kind = Kind::Load;
+  std::string id;
+
+  static ChatRowKey load() { return {Kind::Load, {}}; }
+  static ChatRowKey message(std::string id) { return {Kind::Message, std::move(id)}; }
+  static ChatRowKey time(std::string id) { return {Kind::Time, std::move(id)}; }
+  static ChatRowKey error(std::string id) { return {Kind::Error, std::move(id)}; }
+  auto operator<=>(const ChatRowKey&) const = default;
+};
+
+class ORVOConversationViewController : public ui::ViewController,
+                                       public ui::TableViewDataSource,
+                                       public ui::TableViewDelegate,
+                                       public ORVOMessageCellDelegate,
+                                       public services::ImListener {
+ public:
+  static constexpr const char* kClassName = "ORVOConversationViewController";
+  static constexpr int kFirstPage = 20;
+  static constexpr int kOlderPage = 25;
+  static constexpr double kTimeGap = 120;  // seconds between messages without a time row
+  static constexpr double kToolBarHeight = 45;
+  static constexpr const char* kApiUserText = "该用户为API用户";
+
+  ORVOConversationViewController();
+  ~ORVOConversationViewController() override;
+
+  const std::optional<services::ChatConversation>& conversation() const { return conversation_; }
+  void setConversation(services::ChatConversation conversation);
+  // The conversation id the screen listens and fetches by.
+  std::string conversationId() const;
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
+  void viewWillDisappear(bool animated) override;
+
+  void setupView();
+  void setupNavigation();
+  void setupComponentView();
+  // The group's title ("群聊" without a name) with its member count; the
+  // conversation's own group when none is given.
+  void updateGroupConversationTittle(const std::optional<services::ChatGroup>& group = {});
+  void getGroupMemberListWithGetMessageFlag(bool loadFirstPage);
+  // Title rule A: the text percent-decoded (as it is when it does not
+  // decode) becomes the title unless it holds an IM user name.
+  void setTitleFromText(const std::string& text);
+
+  void getPageMessage();
+  void flashToLoadMessage();
+  void addMessage(const ORVOChatModelPtr& model);
+  void cleanMessageCache();
+  // The time rule at the bottom: a time row before a message at `t` when
+  // due; shown at once (add) or only stored (first page).
+  void addmessageShowTimeData(double t);
+  void dataMessageShowTime(double t);
+  void addTimeData(double t);
+  std::string getTimeId();
+
+  void scrollToEnd();
+  void scrollToBottomAnimated(bool animated);
+  // Lays the row of `messageId` out again (its sending state), if on screen.
+  void relayoutTableCellWithMsgId(const std::string& messageId);
+
+  void deleteMessage(const sys::Notification& notification);
+  void goToUserPage(const std::string& imUserName);
+  void addFriends();
+
+  // Rows reported by the message cells.
+  void tapPicture(const ui::IndexPath& indexPath, const ui::ViewPtr& tapView,
+                  ORVOMessageTableViewCell& cell) override;
+  void selectHeadView(const ORVOChatModelPtr& model) override;
+  void getContinuePlay(ORVOMessageTableViewCell& cell, const ui::IndexPath& indexPath) override;
+  void successionalPlayVoice(ORVOMessageTableViewCell& cell,
+                             const ui::IndexPath& indexPath) override;
+
+  // The IM client's events for this conversation.
+  void onSendProgress(const services::ChatMessagePtr& message, double progress) override;
+
+  // Table.
+  long numberOfRowsInSection(ui::TableView&, long section) override;
+  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
+                                                           const ui::IndexPath& path) override;
+  std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override;
+
+  // State, for the parts of the screen built beside this one and for tests.
+  const std::shared_ptr<ORVOMessageTableView>& messageTableView() const { return table_; }
+  const ui::ViewPtr& toolBarContainer() const { return toolBarContainer_; }
+  const ui::ViewPtr& moreViewContainer() const { return moreViewContainer_; }
+  const std::shared_ptr<ui::Button>& rightBtn() const { return rightBtn_; }
+  const std::vector<ChatRowKey>& allmessageIdArr() const { return allmessageIdArr_; }
+  ORVOChatModelPtr modelAt(long row) const;
+  ORVOChatModelPtr modelFor(const ChatRowKey& key) const;
+  // The image rows' models in display order (what the picture viewer shows).
+  std::vector<ORVOChatModelPtr> imgDataArr() const;
+  const std::vector<services::ChatUser>& userArr() const { return userArr_; }
+  bool isNoOtherMessage() const { return isNoOtherMessage_; }
+  bool isLoadHistoryMessage() const { return isLoadHistoryMessage_; }
+  bool isLoadingMessages() const { return loading_; }
+  bool isConversationChange() const { return isConversationChange_; }
+  void setIsConversationChange(bool c) { isConversationChange_ = c; }
+  const std::string& targetName() const { return targetName_; }
+  void setTargetName(std::string name) { targetName_ = std::move(name); }
+  // The heights of the input bar and of the extras panel below it.
+  double toolBarHeight() const { return toolBarHeight_; }
+  void setToolBarHeight(double h);
+  double moreViewHeight() const { return moreViewHeight_; }
+  void setMoreViewHeight(double h);
+
+ protected:
+  // A new model of a message, measured, whose late sizes reload the list.
+  ORVOChatModelPtr modelWithMessage(const services::ChatMessagePtr& message);
+  std::optional<long> rowOf(const ChatRowKey& key) const;
+
+ private:
+  void addNotification();
+  void addDelegate();
+  void layoutComponents();
+  void reloadSoon();
+  std::weak_ptr<ORVOConversationViewController> weakSelf();
+  // Inserts a page of older messages (newest first) above the rows shown.
+  void insertOlderPage(const std::vector<services::ChatMessagePtr>& newestFirst, bool ended);
+  ORVOChatModelPtr timeModel(double t);
+  std::size_t messageRowCount() const;
+  bool isShown(const std::string& messageId) const;
+
+  std::map<ChatRowKey, ORVOChatModelPtr> allMessageDic_;
+  std::vector<ChatRowKey> allmessageIdArr_;
+  std::optional<services::ChatConversation> conversation_;
+  std::string listeningId_;
+  std::shared_ptr<ORVOMessageTableView> table_;
+  ui::ViewPtr toolBarContainer_;
+  ui::ViewPtr moreViewContainer_;
+  std::shared_ptr<ui::Button> rightBtn_;
+  std::vector<services::ChatUser> userArr_;
+  bool isNoOtherMessage_ = false;
+  bool isLoadHistoryMessage_ = false;
+  bool loading_ = false;
+  std::uint64_t generation_ = 0;  // first pages made; older answers are dropped
+  bool isConversationChange_ = false;
+  std::string targetName_;
+  long timeCounter_ = 0;
+  bool reloadPosted_ = false;
+  double toolBarHeight_ = kToolBarHeight;
+  double moreViewHeight_ = 0;
+};
+
+}  // namespace haldren
