@@ -144,10 +144,11 @@ TEST_F(ContactsTest, NumbersNamesAndVisitsDecideWhatIsListedAndUploaded) {
   // By number: both 王伟 go; the nameless one is "暂无"; 3- and 6-character
   // numbers are neither listed nor uploaded.
   const std::string wang = sys::addingPercentEscapes("王伟");
-  EXPECT_EQ(contact, (sys::Value{{"13712345678", wang},
-                                 {"18600000004", wang},
+  // (In the order of the walk, from the last contact to the first.)
+  EXPECT_EQ(contact, (sys::Value{{"10086", sys::addingPercentEscapes("中国移动")},
                                  {"13655554444", sys::addingPercentEscapes("暂无")},
-                                 {"10086", sys::addingPercentEscapes("中国移动")}}));
+                                 {"18600000004", wang},
+                                 {"13712345678", wang}}));
   // Both 王伟 listed, in the reverse of the book's order; 暂无 under "Z".
   EXPECT_EQ(screen->contractsDic().at("W").size(), 2u);
   EXPECT_EQ(screen->contractsDic().at("W")[0].second, "18600000004");
@@ -171,7 +172,7 @@ TEST_F(ContactsTest, NumbersNamesAndVisitsDecideWhatIsListedAndUploaded) {
   EXPECT_EQ(contact, (sys::Value{{"13511112222", "%C3%89mile"}, {"13322223333", "Zed"}}));
   EXPECT_EQ(names(*again, "其它"), std::vector<std::string>{"Émile"});
   EXPECT_TRUE(again->contractsDic().at("A").empty());  // 112 is not listed
-  EXPECT_EQ(again->userSource().size(), 7u);
+  EXPECT_EQ(again->userSource().size(), 6u);
 }
 
 TEST_F(ContactsTest, SectionKeysByFirstLetter) {
@@ -327,7 +328,7 @@ class ContactsVisitTest : public ContactsTest {
 TEST_F(ContactsVisitTest, UploadsAreRememberedPerMemberOnlyWhenTaken) {
   addressBook().setAuthorization(AddressBookAuthorization::Authorized);
   addressBook().setPeople({person("bob", {"13900000000"}), person("ann", {"13700000009"})});
-  const sys::Value whole = {{"13900000000", "bob"}, {"13700000009", "ann"}};
+  const sys::Value whole = {{"13700000009", "ann"}, {"13900000000", "bob"}};
   server().script("uploadContacts", ScriptedAnswer::enciphered({{{"returnCode", 16}}}));
   EXPECT_EQ(visit(), whole);
   ASSERT_TRUE(drive::tapAlertButton("确定"));

@@ -29,6 +29,8 @@ class PushRoutingTest : public support::ClientFixture {
   std::shared_ptr<MainViewController> startShell() {
     logIn();
     launchReturning();
+    // The stored session is checked with the server before the shell shows.
+    EXPECT_TRUE(waitForRoot<MainViewController>());
     auto shell = rootAs<MainViewController>();
     EXPECT_TRUE(shell) << screenText();
     return shell;
@@ -173,6 +175,7 @@ TEST_F(PushRoutingTest, TypesAsNumberOrTextOpenTheirScreens) {
     restart();
     logIn();
     launchReturning();
+    ASSERT_TRUE(waitForRoot<MainViewController>());
     route(message(c.type));
     ASSERT_TRUE(topScreen());
     EXPECT_EQ(topScreen()->className(), c.screen) << screenText();
