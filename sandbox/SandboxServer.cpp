@@ -189,6 +189,8 @@ SandboxServer::SandboxServer(SandboxStore& store, ServerOptions options)
   http_.Get("/wap/(.+)", [this](const httplib::Request& request, httplib::Response& response) {
     handlePage(request, response);
   });
+  im_ = std::make_unique<ImServerRoutes>(store_, mutex_, options_.imGroupLimit);
+  im_->install(http_);
 }
 
 void HttpServer::widenListenQueue(int length) {
@@ -208,6 +210,8 @@ bool SandboxServer::serve() {
 }
 
 void SandboxServer::stop() {
+  // Waiting long polls end first, so the workers can be joined.
+  im_->stop();
   http_.stop();
 }
 

@@ -10,14 +10,18 @@
 //   GET  /head_image/NAME     a stored upload
 //   GET  /wap/PATH            a static page: PATH with "/" as "_" plus ".html" in the
 //                             pages folder (/wap/agreement/zcdl -> agreement_zcdl.html)
+//   POST /im/CALL, GET /im/events
+//                             the IM server (ImServerRoutes.h)
 #include <httplib.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "ImServerRoutes.h"
 #include "SandboxStore.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
@@ -29,6 +33,7 @@ struct ServerOptions {
   std::filesystem::path filesDir;  // uploads (avatars)
   std::filesystem::path pagesDir;  // static pages
   std::int64_t tokenLifetime = 30 * 24 * 3600;
+  std::size_t imGroupLimit = 100;  // groups one IM member may own
 };
 
 // The HTTP server with a listen queue long enough for bursts of connections
@@ -73,7 +78,8 @@ class SandboxServer {
   SandboxStore& store_;
   ServerOptions options_;
   HttpServer http_;
-  std::mutex mutex_;  // one command at a time
+  std::mutex mutex_;  // one command (or IM call) at a time
+  std::unique_ptr<ImServerRoutes> im_;
 };
 
 }  // namespace sandbox

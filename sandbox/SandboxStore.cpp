@@ -95,6 +95,10 @@ std::string requiredText(const sys::Value& object, const char* key, const std::s
 SandboxStore::SandboxStore(const std::filesystem::path& dbFile,
                            const std::filesystem::path& seedFile, bool reset)
     : db_(dbFile) {
+  // Many small writes (sessions, IM messages waiting and taken): the
+  // write-ahead log with normal syncing keeps each one cheap and still
+  // survives a crash of the process.
+  db_.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
   if (hasSchema() && !reset) return;
   const sys::Value seedValue = readSeed(seedFile);
   db_.exec("PRAGMA foreign_keys = OFF");

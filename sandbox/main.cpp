@@ -29,6 +29,7 @@ struct Flags {
   std::optional<std::filesystem::path> config;
   std::filesystem::path clientConfig;
   std::int64_t tokenLifetime = 30 * 24 * 3600;
+  std::int64_t imGroupLimit = 100;
 };
 
 void usage(std::ostream& out) {
@@ -36,6 +37,7 @@ void usage(std::ostream& out) {
          "                       [--config PATH] [--pages PATH] [--files PATH]\n"
          "                       [--token-lifetime SECONDS] [--reset]\n"
          "                       [--client-config PATH] [--approve-real-names]\n"
+         "                       [--im-group-limit N]\n"
          "  --port N            loopback port; 0 (the default) picks a free one\n"
          "  --print-port        print the bound port on stdout, one line, before serving\n"
          "  --db PATH           SQLite file (default: <temp>/haldren-sandbox/sandbox.db)\n"
@@ -49,7 +51,9 @@ void usage(std::ostream& out) {
          "  --approve-real-names  approve each real-name application under review the\n"
          "                      next time the member's record is read\n"
          "  --client-config P   once bound, write P: the settings file with commandURL,\n"
-         "                      uploadURL, pictureServer and webServer pointed at this server\n";
+         "                      uploadURL, pictureServer, webServer and imServerURL pointed\n"
+         "                      at this server\n"
+         "  --im-group-limit N  groups one IM member may own (default 100)\n";
 }
 
 bool parseNumber(const std::string& text, long long& out) {
@@ -80,7 +84,7 @@ std::optional<Flags> parse(int argc, char** argv) {
     } else if (arg == "--help" || arg == "-h") {
       usage(std::cout);
       std::exit(0);
-    } else if (arg == "--port" || arg == "--token-lifetime") {
+    } else if (arg == "--port" || arg == "--token-lifetime" || arg == "--im-group-limit") {
       auto text = value();
       if (!text) {
         std::cerr << "haldren-sandbox: " << arg << " is missing its value\n";
@@ -97,6 +101,8 @@ std::optional<Flags> parse(int argc, char** argv) {
       }
       if (arg == "--port") {
         flags.port = static_cast<int>(number);
+      } else if (arg == "--im-group-limit") {
+        flags.imGroupLimit = number;
       } else {
         flags.tokenLifetime = number;
       }
@@ -140,6 +146,7 @@ bool writeClientConfig(const std::filesystem::path& source, const std::filesyste
   config["uploadURL"] = base + "/center/uploadFile";
   config["pictureServer"] = base;
   config["webServer"] = base;
+  config["imServerURL"] = base;
   // Files the settings name relative to their own folder stay where they are.
   for (const char* key : {"addressBookFile", "samplePictures"}) {
     auto it = config.find(key);
@@ -184,7 +191,8 @@ int main(int argc, char** argv) {
     }
     sandbox::SandboxStore store(flags->db, flags->seed, flags->reset);
     sandbox::SandboxServer server(
-        store, sandbox::ServerOptions{settings, flags->files, flags->pages, flags->tokenLifetime});
+        store, sandbox::ServerOptions{settings, flags->files, flags->pages, flags->tokenLifetime,
+                                      static_cast<std::size_t>(flags->imGroupLimit)});
     std::string failure;
     int port = server.bind(flags->port, &failure);
     if (port < 0) {

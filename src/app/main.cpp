@@ -164,9 +164,16 @@ int main(int argc, char** argv) {
   ui::Device::current().setSystemVersion("9.3");
   ui::Device::current().setHasCamera(true);
   services::PhotoLibrary::installLocal(services::PhotoLibrary::preparedFolder());
-  // The IM service runs inside the client here; its accounts and the
-  // client's login live in the app home, as on a phone they outlive a run.
-  if (!sys::AppHome::path().empty()) services::Im::keepBetweenRuns(sys::AppHome::path() / "IM");
+  // The IM service is the IM server's when the settings name one (the
+  // sandbox's): the client keeps only its history, media and login in the app
+  // home. Without one it runs inside the client, its data in the app home too.
+  if (!sys::AppHome::path().empty()) {
+    if (!settings.imServerURL.empty()) {
+      services::Im::useServer(settings.imServerURL, sys::AppHome::path() / "IM");
+    } else {
+      services::Im::keepBetweenRuns(sys::AppHome::path() / "IM");
+    }
+  }
   sys::Log::setEcho(flags->verbose);
   haldren::registerScreens();
 

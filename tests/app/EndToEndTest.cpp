@@ -135,12 +135,13 @@ class EndToEndTest : public ::testing::Test {
   }
 
   // Runs `haldren --script` with these lines; returns what it printed.
-  std::string runClient(const std::string& name, const std::string& script) {
+  std::string runClient(const std::string& name, const std::string& script,
+                        const fs::path& settings = {}) {
     const fs::path file = dir_ / (name + ".txt");
     writeAll(file, script);
     const std::string command = "'" + (kBinaries / "haldren").string() + "' --config '" +
-                                (dir_ / "haldren.json").string() + "' --script '" + file.string() +
-                                "' 2>&1";
+                                (settings.empty() ? dir_ / "haldren.json" : settings).string() +
+                                "' --script '" + file.string() + "' 2>&1";
     std::string output;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
       char buffer[4096];
@@ -257,4 +258,39 @@ TEST_F(EndToEndTest, MemberLogsInFromTheMoreTabAndTheClientEndsCleanly) {
       after(out, "wait 2").find("=== MainViewController | tabs: 0[首页] 1 理财 2 圈子 3 我的"),
       std::string::npos)
       << out;
+}
+
+// Two clients, each with an app home of its own, against one sandbox, which
+// is their IM server: what one member sends while the other is away waits at
+// the server and is on the other's screen at his next run.
+TEST_F(EndToEndTest, TwoClientsChatThroughTheSandboxAndAMessageWaitsForTheAbsentOne) {
+  const std::string base = "http://127.0.0.1:" + std::to_string(sandbox_->port());
+  Value config = Value::parse(readAll(dir_ / "haldren.json"));
+  config["imServerURL"] = base;
+  writeAll(dir_ / "haldren.json", config.dump(2));
+  fs::create_directories(dir_ / "home2");
+  config["appHome"] = (dir_ / "home2").string();
+  writeAll(dir_ / "second.json", config.dump(2));
+  auto login = [](const std::string& mobile, const std::string& password) {
+    return "swipe left\nswipe left\nswipe left\ntap 立即体验\ntab 3\ntap 登录\n"
+           "type \"请输入手机号\" " +
+           mobile + "\ntype \"请输入密码\" " + password + "\ntap 登录\nwait 2\n";
+  };
+
+  // The second member logs in once (which makes his IM account) and leaves.
+  std::string out =
+      runClient("second-first", login("13900000002", "test2016") + "quit\n", dir_ / "second.json");
+  ASSERT_EQ(exitCode_, 0) << out;
+  // The first member writes to him while he is away.
+  out = runClient("first",
+                  login("13800000001", "abc123") + "im send 10002 你好，在吗\nwait 2\nquit\n");
+  ASSERT_EQ(exitCode_, 0) << out;
+  EXPECT_NE(after(out, "im send 10002 你好，在吗").find("sending to HDQ10002"), std::string::npos)
+      << out;
+  // His next run takes his login up and the message is there.
+  out = runClient("second-again",
+                  "wait 2\nopen ORVOConversationViewController {\"userId\": 10001}\nwait 1\nquit\n",
+                  dir_ / "second.json");
+  ASSERT_EQ(exitCode_, 0) << out;
+  EXPECT_NE(after(out, "wait 1").find("你好，在吗"), std::string::npos) << out;
 }

@@ -188,6 +188,8 @@ TEST_F(MemberPagesTest, FollowStateIsReadOnlyFromAnAcceptedAnswer) {
     const auto before = since().size();
     pushScreen(page);
     ASSERT_TRUE(waitFor([&] { return since().size() >= before + 3; }));
+    // The follow state comes with the answer, not with the question.
+    ASSERT_TRUE(waitForAnswers());
     drain();
     EXPECT_EQ(page->profileView()->userView()->subscribeBtn()->isSelected(), selected);
   }

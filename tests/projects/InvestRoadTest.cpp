@@ -108,7 +108,10 @@ class InvestRoadTest : public support::ClientFixture {
     payment->setBaseModel(std::move(model));
     push(payment);
     EXPECT_TRUE(waitFor([&] { return !payment->tableView()->isHidden(); }));
+    // The loan check's answer decides the loan row: wait until it is
+    // applied, not merely until the server has the question.
     EXPECT_TRUE(waitFor([&] { return !received("isLoanAmountAvailable").empty(); }));
+    EXPECT_TRUE(waitForAnswers());
     drive::settle();
     return payment;
   }

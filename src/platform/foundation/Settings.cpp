@@ -53,6 +53,7 @@ Settings Settings::load(const fs::path& file) {
   s.clientMarker = text("clientMarker");
   s.imAppKey = text("imAppKey");
   s.imPasswordSuffix = text("imPasswordSuffix");
+  s.imServerURL = text("imServerURL", false);
   s.pushAppKey = text("pushAppKey");
   s.sharingAppKey = text("sharingAppKey");
   s.sharingWebAddress = text("sharingWebAddress");
@@ -161,6 +162,7 @@ std::string Settings::describeMasked() const {
       << "request timeout: " << requestTimeout << " s\n"
       << "IM app key:      " << masked(imAppKey) << '\n'
       << "IM suffix:       " << masked(imPasswordSuffix) << '\n'
+      << "IM server:       " << (imServerURL.empty() ? "(in the client)" : imServerURL) << '\n'
       << "push app key:    " << masked(pushAppKey) << '\n'
       << "sharing app key: " << masked(sharingAppKey) << '\n'
       << "QQ / WeChat / Weibo: " << qqAppId << " / " << wechatAppId << " / " << weiboAppKey

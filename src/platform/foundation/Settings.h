@@ -24,6 +24,9 @@ struct Settings {
   double requestTimeout = 20;
   std::string imAppKey;
   std::string imPasswordSuffix;
+  // The IM server's address ("http://127.0.0.1:PORT"); empty (the key may be
+  // left out): the IM service runs inside the client.
+  std::string imServerURL;
   std::string pushAppKey;
   std::string sharingAppKey;
   std::string sharingWebAddress;

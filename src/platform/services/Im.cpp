@@ -1,7 +1,9 @@
 #include "platform/services/Im.h"
 
 #include <utility>
+#include "platform/foundation/Keychain.h"
 #include "platform/foundation/ResetList.h"
+#include "platform/services/NetworkImServer.h"
 
 namespace services {
 
@@ -40,10 +42,18 @@ std::shared_ptr<LocalImClient> Im::installLocal(std::shared_ptr<ImService> servi
   return local;
 }
 
+void Im::useServer(const std::string& serverURL, const std::filesystem::path& folder) {
+  auto server = std::make_shared<NetworkImServer>(serverURL);
+  server->keepSessionsIn(&sys::Keychain::standard());
+  auto local =
+      std::make_shared<LocalImClient>(std::shared_ptr<ImServer>(server), folder / "history.db");
+  installed().client = local;
+  local->keepSessionIn(folder / "session.json");
+}
+
 void Im::keepBetweenRuns(const std::filesystem::path& folder) {
-  service()->keepAccountsIn(folder / "accounts.json");
-  if (auto* local = dynamic_cast<LocalImClient*>(&client()))
-    local->keepSessionIn(folder / "session.json");
+  auto local = installLocal(std::make_shared<ImService>(folder / "service.db"));
+  local->keepSessionIn(folder / "session.json");
 }
 
 namespace {

@@ -24,10 +24,16 @@ class Im {
   // Installs a fresh local client on `service`, or on a fresh service when
   // none is given (which then becomes service()); returns it (tests).
   static std::shared_ptr<LocalImClient> installLocal(std::shared_ptr<ImService> service = nullptr);
-  // The client as a member's phone runs it: service() keeps its accounts in
-  // `folder`/accounts.json and the local client its login in
-  // `folder`/session.json, so a login lasts from one run to the next.
+  // The client as a member's phone runs it without an IM server: a fresh
+  // service() keeps its data in `folder`/service.db and a fresh local client
+  // its login in `folder`/session.json, so a login lasts from one run to the
+  // next.
   static void keepBetweenRuns(const std::filesystem::path& folder);
+  // The client as a member's phone runs it against the IM server at
+  // `serverURL`: a fresh local client keeps its history in
+  // `folder`/history.db, its login in `folder`/session.json and the
+  // session's token in the keychain stand-in.
+  static void useServer(const std::string& serverURL, const std::filesystem::path& folder);
 };
 
 }  // namespace services

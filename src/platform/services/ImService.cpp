@@ -4,8 +4,12 @@
 #include <cctype>
 
 #include "platform/crypto/Base64.h"
-#include "platform/foundation/AppHome.h"
+#include "platform/crypto/PasswordDigest.h"
+#include "platform/foundation/CalendarClock.h"
+#include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
+#include "platform/services/ImWire.h"
+#include "platform/store/Database.h"
 
 namespace services {
 
@@ -18,7 +22,12 @@ std::string textAt(const sys::Value& record, const char* key) {
   return sys::stringAt(record, key).value_or("");
 }
 
-// Renames an unreadable accounts file to "<file>.moved-N".
+std::int64_t integerAt(const sys::Value& record, const char* key) {
+  const sys::Value* found = sys::find(record, key);
+  return found ? sys::integerValue(*found) : 0;
+}
+
+// Renames a file that is not the service's database to "<file>.moved-N".
 void moveAside(const std::filesystem::path& file) {
   std::filesystem::path target;
   for (int n = 1;; ++n) {
@@ -29,71 +38,115 @@ void moveAside(const std::filesystem::path& file) {
   }
   std::error_code ec;
   std::filesystem::rename(file, target, ec);
-  sys::Log::write("IM accounts file unreadable, moved aside to " + target.string());
+  sys::Log::write("IM service data unreadable, moved aside to " + target.string());
+}
+
+std::string names(const std::vector<std::string>& members) {
+  std::string text;
+  for (const auto& member : members) text += (text.empty() ? "" : "、") + member;
+  return text;
+}
+
+bool isMember(const std::vector<std::string>& members, const std::string& who) {
+  return std::find(members.begin(), members.end(), who) != members.end();
 }
 }  // namespace
 
-void ImService::keepAccountsIn(const std::filesystem::path& file) {
-  accountsFile_ = file;
-  loadAccounts();
-  // Accounts made before now are kept too, by digest.
-  for (auto& [name, account] : accounts_) {
-    if (!account.digest) account.digest = crypto::PasswordDigest::make(account.password);
-    account.password.clear();
-  }
-  saveAccounts();
+struct ImService::Account {
+  // Without `kept_` the password itself (in memory only); otherwise a
+  // salted digest.
+  std::string salt;
+  std::string secret;
+  ChatUser profile;
+  int avatarVersion = 0;
+};
+
+void ImService::createTables(store::Database& db) {
+  db.exec(R"sql(
+    CREATE TABLE IF NOT EXISTS imAccounts (
+      userName TEXT PRIMARY KEY,
+      salt TEXT NOT NULL,
+      secret TEXT NOT NULL,
+      profile TEXT NOT NULL
+    );
+    CREATE TABLE IF NOT EXISTS imGroups (
+      groupId TEXT PRIMARY KEY,
+      owner TEXT NOT NULL,
+      record TEXT NOT NULL
+    );
+    CREATE INDEX IF NOT EXISTS imGroupsByOwner ON imGroups (owner);
+    CREATE TABLE IF NOT EXISTS imCounters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);
+    CREATE TABLE IF NOT EXISTS imWaiting (
+      seq INTEGER PRIMARY KEY AUTOINCREMENT,
+      userName TEXT NOT NULL,
+      kind TEXT NOT NULL,
+      body TEXT NOT NULL
+    );
+    CREATE INDEX IF NOT EXISTS imWaitingByUser ON imWaiting (userName, seq);
+  )sql");
 }
 
-void ImService::loadAccounts() {
-  std::string bytes;
-  std::error_code ec;
-  if (!std::filesystem::exists(accountsFile_, ec)) return;
-  const sys::Value stored =
-      sys::readFile(accountsFile_, bytes) ? sys::Value::parse(bytes, nullptr, false) : sys::Value();
-  const sys::Value* list = stored.is_object() ? sys::find(stored, "accounts") : nullptr;
-  if (!list || !list->is_array()) {
-    moveAside(accountsFile_);
-    return;
-  }
-  for (const auto& record : *list) {
-    const std::string name = textAt(record, "userName");
-    const std::string salt = textAt(record, "salt");
-    const std::string digest = textAt(record, "digest");
-    if (name.empty() || salt.empty() || digest.empty() || accounts_.count(name) != 0) continue;
-    Account account;
-    account.digest = crypto::PasswordDigest{salt, digest};
-    account.profile.userName = name;
-    account.profile.nickname = textAt(record, "nickname");
-    account.profile.gender = sys::intValue(record.value("gender", sys::Value(0)));
-    account.profile.region = textAt(record, "region");
-    account.profile.signature = textAt(record, "signature");
-    account.profile.avatarData = crypto::base64Decode(textAt(record, "avatar")).value_or("");
-    account.avatarVersion = sys::intValue(record.value("avatarVersion", sys::Value(0)));
-    if (!account.profile.avatarData.empty())
-      account.profile.avatarURL = avatarURL(name, account.avatarVersion);
-    accounts_.emplace(name, std::move(account));
-  }
+ImService::ImService() : owned_(std::make_unique<store::Database>(":memory:")) {
+  db_ = owned_.get();
+  createTables(*db_);
 }
 
-void ImService::saveAccounts() const {
-  if (accountsFile_.empty()) return;
-  sys::Value list = sys::Value::array();
-  for (const auto& [name, account] : accounts_) {
-    if (!account.digest) continue;
-    list.push_back({{"userName", name},
-                    {"salt", account.digest->salt},
-                    {"digest", account.digest->digest},
-                    {"nickname", account.profile.nickname},
-                    {"gender", account.profile.gender},
-                    {"region", account.profile.region},
-                    {"signature", account.profile.signature},
-                    {"avatar", crypto::base64Encode(account.profile.avatarData)},
-                    {"avatarVersion", account.avatarVersion}});
-  }
+ImService::ImService(const std::filesystem::path& file) : kept_(true) {
   std::error_code ec;
-  std::filesystem::create_directories(accountsFile_.parent_path(), ec);
-  if (!sys::writeFileAtomically(accountsFile_, sys::Value{{"accounts", list}}.dump()))
-    sys::Log::write("IM accounts could not be written to " + accountsFile_.string());
+  if (!file.parent_path().empty()) std::filesystem::create_directories(file.parent_path(), ec);
+  auto openFile = [&] {
+    owned_ = std::make_unique<store::Database>(file);
+    owned_->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+    createTables(*owned_);
+  };
+  try {
+    openFile();
+  } catch (const store::DatabaseError&) {
+    owned_.reset();
+    moveAside(file);
+    openFile();
+  }
+  db_ = owned_.get();
+}
+
+ImService::ImService(store::Database& db) : db_(&db), kept_(true) {
+  createTables(db);
+}
+
+ImService::~ImService() = default;
+
+std::optional<ImService::Account> ImService::account(const std::string& userName) const {
+  auto row =
+      db_->query("SELECT salt, secret, profile FROM imAccounts WHERE userName = ?", {userName});
+  if (!row.step()) return std::nullopt;
+  Account account;
+  account.salt = row.text(0);
+  account.secret = row.text(1);
+  const sys::Value record = sys::JsonText::read(row.text(2)).value_or(sys::Value::object());
+  ChatUser& profile = account.profile;
+  profile.userName = userName;
+  profile.nickname = textAt(record, "nickname");
+  profile.gender = static_cast<int>(integerAt(record, "gender"));
+  profile.region = textAt(record, "region");
+  profile.signature = textAt(record, "signature");
+  profile.avatarData = crypto::base64Decode(textAt(record, "avatar")).value_or("");
+  account.avatarVersion = static_cast<int>(integerAt(record, "avatarVersion"));
+  if (!profile.avatarData.empty()) profile.avatarURL = avatarURL(userName, account.avatarVersion);
+  return account;
+}
+
+void ImService::saveAccount(const std::string& userName, const Account& account) {
+  const ChatUser& profile = account.profile;
+  const sys::Value record = {{"nickname", profile.nickname},
+                             {"gender", profile.gender},
+                             {"region", profile.region},
+                             {"signature", profile.signature},
+                             {"avatar", crypto::base64Encode(profile.avatarData)},
+                             {"avatarVersion", account.avatarVersion}};
+  db_->run(
+      "INSERT INTO imAccounts (userName, salt, secret, profile) VALUES (?, ?, ?, ?) "
+      "ON CONFLICT(userName) DO UPDATE SET profile = excluded.profile",
+      {userName, account.salt, account.secret, ImWire::text(record)});
 }
 
 std::optional<ImError> ImService::registerAccount(const std::string& userName,
@@ -102,34 +155,36 @@ std::optional<ImError> ImService::registerAccount(const std::string& userName,
                            [](unsigned char c) { return std::isspace(c) != 0; });
   if (userName.empty() || blank) return error(kImErrorInvalidUserName, "invalid user name");
   if (password.empty()) return error(kImErrorInvalidPassword, "invalid password");
-  if (accounts_.count(userName) != 0) return error(kImErrorUserExists, "user exists");
+  if (hasAccount(userName)) return error(kImErrorUserExists, "user exists");
   Account account;
-  if (accountsFile_.empty())
-    account.password = password;
-  else
-    account.digest = crypto::PasswordDigest::make(password);
+  if (kept_) {
+    auto digest = crypto::PasswordDigest::make(password);
+    account.salt = digest.salt;
+    account.secret = digest.digest;
+  } else {
+    account.secret = password;
+  }
   account.profile.userName = userName;
-  accounts_.emplace(userName, std::move(account));
-  saveAccounts();
+  saveAccount(userName, account);
   return std::nullopt;
 }
 
 std::optional<ImError> ImService::authenticate(const std::string& userName,
                                                const std::string& password) const {
-  auto it = accounts_.find(userName);
-  if (it == accounts_.end()) return error(kImErrorUnknownUser, "user not registered");
-  const Account& account = it->second;
-  const bool right =
-      account.digest ? account.digest->matches(password) : account.password == password;
+  auto found = account(userName);
+  if (!found) return error(kImErrorUnknownUser, "user not registered");
+  const bool right = found->salt.empty()
+                         ? !kept_ && found->secret == password
+                         : crypto::PasswordDigest{found->salt, found->secret}.matches(password);
   if (!right) return error(kImErrorWrongPassword, "wrong password");
   return std::nullopt;
 }
 
 std::optional<ImError> ImService::updateProfile(const std::string& userName,
                                                 const ImProfileChange& change) {
-  auto it = accounts_.find(userName);
-  if (it == accounts_.end()) return error(kImErrorUnknownUser, "user not registered");
-  Account& account = it->second;
+  auto found = account(userName);
+  if (!found) return error(kImErrorUnknownUser, "user not registered");
+  Account& account = *found;
   ChatUser& profile = account.profile;
   switch (change.field) {
     case ImProfileField::Nickname:
@@ -150,23 +205,23 @@ std::optional<ImError> ImService::updateProfile(const std::string& userName,
     case ImProfileField::Avatar:
       if (change.data.empty()) return error(kImErrorInvalidParameter, "empty avatar");
       profile.avatarData = change.data;
-      profile.avatarURL = avatarURL(userName, ++account.avatarVersion);
+      ++account.avatarVersion;
       break;
     default:
       return error(kImErrorInvalidParameter, "unknown field");
   }
-  saveAccounts();
+  saveAccount(userName, account);
   return std::nullopt;
 }
 
 std::optional<ChatUser> ImService::user(const std::string& userName) const {
-  auto it = accounts_.find(userName);
-  if (it == accounts_.end()) return std::nullopt;
-  return it->second.profile;
+  auto found = account(userName);
+  if (!found) return std::nullopt;
+  return found->profile;
 }
 
 bool ImService::hasAccount(const std::string& userName) const {
-  return accounts_.count(userName) != 0;
+  return db_->query("SELECT 1 FROM imAccounts WHERE userName = ?", {userName}).step();
 }
 
 void ImService::ensureAccount(const std::string& userName) {
@@ -175,12 +230,32 @@ void ImService::ensureAccount(const std::string& userName) {
 
 std::vector<std::string> ImService::userNames() const {
   std::vector<std::string> names;
-  for (const auto& entry : accounts_) names.push_back(entry.first);
+  for (auto row = db_->query("SELECT userName FROM imAccounts ORDER BY userName"); row.step();) {
+    names.push_back(row.text(0));
+  }
   return names;
 }
 
 std::string ImService::avatarURL(const std::string& userName, int version) {
   return "im-local://avatar/" + userName + "?v=" + std::to_string(version);
+}
+
+std::int64_t ImService::nextCount(const char* counter) {
+  db_->run(
+      "INSERT INTO imCounters (name, value) VALUES (?, 1) "
+      "ON CONFLICT(name) DO UPDATE SET value = value + 1",
+      {std::string(counter)});
+  auto row = db_->query("SELECT value FROM imCounters WHERE name = ?", {std::string(counter)});
+  row.step();
+  return row.integer(0);
+}
+
+std::string ImService::newMessageId() {
+  return "m" + std::to_string(nextCount("message"));
+}
+
+std::int64_t ImService::newSerial() {
+  return nextCount("serial");
 }
 
 }  // namespace services
@@ -197,22 +272,62 @@ void ImService::disconnect(ImDevice* device) {
   std::erase(devices_, device);
 }
 
-void ImService::deviceLoggedIn(ImDevice* device) {
-  if (!device) return;
-  auto it = waiting_.find(device->deviceUser());
-  if (it == waiting_.end()) return;
-  std::vector<ChatMessage> messages = std::move(it->second);
-  waiting_.erase(it);
-  for (const auto& message : messages) device->deliver(message);
+void ImService::queue(const std::string& userName, const std::optional<ChatMessage>& message,
+                      const std::optional<ChatGroup>& group) {
+  db_->run("INSERT INTO imWaiting (userName, kind, body) VALUES (?, ?, ?)",
+           {userName, std::string(message ? "message" : "group"),
+            ImWire::text(message ? ImWire::message(*message) : ImWire::group(*group))});
+  if (onQueued_) onQueued_(userName);
 }
 
-std::string ImService::newMessageId() {
-  return "m" + std::to_string(nextId_++);
+std::vector<ImService::Waiting> ImService::waitingAfter(const std::string& userName,
+                                                        std::int64_t after,
+                                                        std::size_t limit) const {
+  std::vector<Waiting> out;
+  auto row = db_->query(
+      "SELECT seq, kind, body FROM imWaiting WHERE userName = ? AND seq > ? ORDER BY seq LIMIT ?",
+      {userName, after, static_cast<std::int64_t>(limit)});
+  while (row.step()) {
+    Waiting item;
+    item.seq = row.integer(0);
+    const sys::Value body = sys::JsonText::read(row.text(2)).value_or(sys::Value());
+    if (row.text(1) == "message")
+      item.message = ImWire::readMessage(body);
+    else
+      item.group = ImWire::readGroup(body);
+    // What cannot be read back is skipped, and goes with the acknowledgement.
+    if (item.message || item.group) out.push_back(std::move(item));
+  }
+  return out;
+}
+
+void ImService::acknowledge(const std::string& userName, std::int64_t upTo) {
+  db_->run("DELETE FROM imWaiting WHERE userName = ? AND seq <= ?", {userName, upTo});
+}
+
+void ImService::deviceLoggedIn(ImDevice* device) {
+  if (!device || device->deviceUser().empty()) return;
+  const std::string userName = device->deviceUser();
+  for (;;) {
+    auto items = waitingAfter(userName, 0, 64);
+    if (items.empty()) {
+      // Only what cannot be read back is left: it goes.
+      db_->run("DELETE FROM imWaiting WHERE userName = ?", {userName});
+      return;
+    }
+    acknowledge(userName, items.back().seq);
+    for (const auto& item : items) {
+      if (item.message) device->deliver(*item.message);
+      if (item.group) device->groupChanged(*item.group);
+    }
+  }
 }
 
 std::size_t ImService::waitingCount(const std::string& userName) const {
-  auto it = waiting_.find(userName);
-  return it == waiting_.end() ? 0 : it->second.size();
+  auto row = db_->query("SELECT count(*) FROM imWaiting WHERE userName = ? AND kind = 'message'",
+                        {userName});
+  row.step();
+  return static_cast<std::size_t>(row.integer(0));
 }
 
 void ImService::deliverTo(const std::string& userName, const ChatMessage& message) {
@@ -224,7 +339,7 @@ void ImService::deliverTo(const std::string& userName, const ChatMessage& messag
     device->deliver(message);
     delivered = true;
   }
-  if (!delivered) waiting_[userName].push_back(message);
+  if (!delivered) queue(userName, message, std::nullopt);
 }
 
 std::optional<ImError> ImService::route(const std::string& sender, const ChatMessage& message) {
@@ -245,19 +360,44 @@ std::optional<ImError> ImService::route(const std::string& sender, const ChatMes
     deliverTo(message.targetId, copy);
     return std::nullopt;
   }
-  auto it = groups_.find(message.targetId);
-  if (it == groups_.end()) return error(kImErrorNoSuchGroup, "no such group");
-  const Group& group = it->second;
-  if (std::find(group.members.begin(), group.members.end(), sender) == group.members.end()) {
+  auto group = loadGroup(message.targetId);
+  if (!group) return error(kImErrorNoSuchGroup, "no such group");
+  if (!isMember(group->members, sender)) {
     return error(kImErrorNotGroupMember, "not a member of the group");
   }
-  for (const auto& member : group.members) {
+  for (const auto& member : group->members) {
     if (member == sender) continue;
     ChatMessage toMember = copy;
-    toMember.targetGroup = view(group, member);
+    toMember.targetGroup = view(*group, member);
     deliverTo(member, toMember);
   }
   return std::nullopt;
+}
+
+std::optional<ImService::Group> ImService::loadGroup(const std::string& groupId) const {
+  auto row = db_->query("SELECT owner, record FROM imGroups WHERE groupId = ?", {groupId});
+  if (!row.step()) return std::nullopt;
+  Group group;
+  group.groupId = groupId;
+  group.owner = row.text(0);
+  const sys::Value record = sys::JsonText::read(row.text(1)).value_or(sys::Value::object());
+  group.name = textAt(record, "name");
+  group.description = textAt(record, "description");
+  if (const sys::Value* members = sys::find(record, "members"); members && members->is_array()) {
+    for (const auto& member : *members) {
+      if (member.is_string()) group.members.push_back(member.get<std::string>());
+    }
+  }
+  return group;
+}
+
+void ImService::saveGroup(const Group& group) {
+  const sys::Value record = {
+      {"name", group.name}, {"description", group.description}, {"members", group.members}};
+  db_->run(
+      "INSERT INTO imGroups (groupId, owner, record) VALUES (?, ?, ?) "
+      "ON CONFLICT(groupId) DO UPDATE SET owner = excluded.owner, record = excluded.record",
+      {group.groupId, group.owner, ImWire::text(record)});
 }
 
 ChatGroup ImService::view(const Group& group, const std::string& viewer) const {
@@ -275,9 +415,9 @@ ChatGroup ImService::view(const Group& group, const std::string& viewer) const {
 
 std::optional<ChatGroup> ImService::group(const std::string& groupId,
                                           const std::string& viewer) const {
-  auto it = groups_.find(groupId);
-  if (it == groups_.end()) return std::nullopt;
-  return view(it->second, viewer);
+  auto found = loadGroup(groupId);
+  if (!found) return std::nullopt;
+  return view(*found, viewer);
 }
 
 void ImService::tellGroupChanged(const Group& group, const std::vector<std::string>& alsoTell) {
@@ -286,10 +426,10 @@ void ImService::tellGroupChanged(const Group& group, const std::vector<std::stri
   const std::vector<ImDevice*> devices = devices_;
   for (ImDevice* device : devices) {
     const std::string who = device->deviceUser();
-    if (std::find(told.begin(), told.end(), who) != told.end()) {
-      device->groupChanged(view(group, who));
-    }
+    if (isMember(told, who)) device->groupChanged(view(group, who));
   }
+  if (!queueGroupChanges_) return;
+  for (const auto& who : told) queue(who, std::nullopt, view(group, who));
 }
 
 void ImService::announce(const Group& group, const std::vector<std::string>& alsoTell,
@@ -299,6 +439,8 @@ void ImService::announce(const Group& group, const std::vector<std::string>& als
   event.contentKind = ChatContentKind::Event;
   event.status = kChatStatusDone;
   event.received = true;
+  // An event is dated when it happens, as every other message.
+  event.timestamp = static_cast<std::int64_t>(sys::CalendarClock::now());
   event.conversationKind = kConversationGroup;
   event.targetId = group.groupId;
   event.eventType = eventType;
@@ -313,64 +455,58 @@ void ImService::announce(const Group& group, const std::vector<std::string>& als
   tellGroupChanged(group, alsoTell);
 }
 
-namespace {
-std::string names(const std::vector<std::string>& members) {
-  std::string text;
-  for (const auto& member : members) text += (text.empty() ? "" : "、") + member;
-  return text;
-}
-}  // namespace
-
 std::optional<ImError> ImService::createGroup(const std::string& owner, const std::string& name,
                                               const std::string& description,
                                               const std::vector<std::string>& members,
                                               ChatGroup& created) {
   if (!hasAccount(owner)) return error(kImErrorUnknownUser, "owner not registered");
-  std::size_t owned = 0;
-  for (const auto& [id, group] : groups_) owned += group.owner == owner ? 1 : 0;
-  if (owned >= groupLimit_) return error(kImErrorGroupLimit, "too many groups");
+  auto owned = db_->query("SELECT count(*) FROM imGroups WHERE owner = ?", {owner});
+  owned.step();
+  if (static_cast<std::size_t>(owned.integer(0)) >= groupLimit_) {
+    return error(kImErrorGroupLimit, "too many groups");
+  }
   for (const auto& member : members) {
     if (!hasAccount(member)) return error(kImErrorUnknownUser, "member not registered");
   }
   Group group;
-  group.groupId = "g" + std::to_string(nextId_++);
+  // Group ids come from a counter kept with the groups: a new group never
+  // takes the id of one that was before it, so no member sees an old
+  // group's messages in a new one.
+  group.groupId = "g" + std::to_string(nextCount("group"));
   group.name = name;
   group.description = description;
   group.owner = owner;
   group.members.push_back(owner);
   for (const auto& member : members) {
-    if (std::find(group.members.begin(), group.members.end(), member) == group.members.end()) {
-      group.members.push_back(member);
-    }
+    if (!isMember(group.members, member)) group.members.push_back(member);
   }
-  Group& stored = groups_[group.groupId] = group;
-  created = view(stored, owner);
-  std::vector<std::string> joined(stored.members.begin() + 1, stored.members.end());
-  if (!joined.empty()) announce(stored, {}, kChatEventMemberAdded, names(joined) + "加入了群组");
+  saveGroup(group);
+  created = view(group, owner);
+  std::vector<std::string> joined(group.members.begin() + 1, group.members.end());
+  if (!joined.empty()) announce(group, {}, kChatEventMemberAdded, names(joined) + "加入了群组");
   return std::nullopt;
 }
 
 std::optional<ImError> ImService::updateGroup(const std::string& by, const std::string& groupId,
                                               const std::string& name,
                                               const std::string& description) {
-  auto it = groups_.find(groupId);
-  if (it == groups_.end()) return error(kImErrorNoSuchGroup, "no such group");
-  Group& group = it->second;
-  if (std::find(group.members.begin(), group.members.end(), by) == group.members.end()) {
+  auto group = loadGroup(groupId);
+  if (!group) return error(kImErrorNoSuchGroup, "no such group");
+  if (!isMember(group->members, by)) {
     return error(kImErrorNotGroupMember, "not a member of the group");
   }
-  group.name = name;
-  group.description = description;
-  announce(group, {}, kChatEventGroupUpdated, by + "修改了群组信息");
+  group->name = name;
+  group->description = description;
+  saveGroup(*group);
+  announce(*group, {}, kChatEventGroupUpdated, by + "修改了群组信息");
   return std::nullopt;
 }
 
 std::optional<ImError> ImService::addMembers(const std::string& by, const std::string& groupId,
                                              const std::vector<std::string>& members) {
-  auto it = groups_.find(groupId);
-  if (it == groups_.end()) return error(kImErrorNoSuchGroup, "no such group");
-  Group& group = it->second;
-  if (std::find(group.members.begin(), group.members.end(), by) == group.members.end()) {
+  auto group = loadGroup(groupId);
+  if (!group) return error(kImErrorNoSuchGroup, "no such group");
+  if (!isMember(group->members, by)) {
     return error(kImErrorNotGroupMember, "not a member of the group");
   }
   for (const auto& member : members) {
@@ -378,52 +514,51 @@ std::optional<ImError> ImService::addMembers(const std::string& by, const std::s
   }
   std::vector<std::string> joined;
   for (const auto& member : members) {
-    if (std::find(group.members.begin(), group.members.end(), member) != group.members.end()) {
-      continue;
-    }
-    group.members.push_back(member);
+    if (isMember(group->members, member)) continue;
+    group->members.push_back(member);
     joined.push_back(member);
   }
-  if (!joined.empty()) announce(group, {}, kChatEventMemberAdded, names(joined) + "加入了群组");
+  if (joined.empty()) return std::nullopt;
+  saveGroup(*group);
+  announce(*group, {}, kChatEventMemberAdded, names(joined) + "加入了群组");
   return std::nullopt;
 }
 
 std::optional<ImError> ImService::removeMembers(const std::string& by, const std::string& groupId,
                                                 const std::vector<std::string>& members) {
-  auto it = groups_.find(groupId);
-  if (it == groups_.end()) return error(kImErrorNoSuchGroup, "no such group");
-  Group& group = it->second;
-  if (group.owner != by) return error(kImErrorNotGroupOwner, "only the owner removes members");
+  auto group = loadGroup(groupId);
+  if (!group) return error(kImErrorNoSuchGroup, "no such group");
+  if (group->owner != by) return error(kImErrorNotGroupOwner, "only the owner removes members");
   std::vector<std::string> removed;
   for (const auto& member : members) {
-    if (member == group.owner) continue;
-    if (std::erase(group.members, member) > 0) removed.push_back(member);
+    if (member == group->owner) continue;
+    if (std::erase(group->members, member) > 0) removed.push_back(member);
   }
-  if (!removed.empty()) {
-    announce(group, removed, kChatEventMemberRemoved, names(removed) + "被移出了群组");
-  }
+  if (removed.empty()) return std::nullopt;
+  saveGroup(*group);
+  announce(*group, removed, kChatEventMemberRemoved, names(removed) + "被移出了群组");
   return std::nullopt;
 }
 
 std::optional<ImError> ImService::leaveGroup(const std::string& userName,
                                              const std::string& groupId) {
-  auto it = groups_.find(groupId);
-  if (it == groups_.end()) return error(kImErrorNoSuchGroup, "no such group");
-  Group& group = it->second;
-  if (std::erase(group.members, userName) == 0) {
+  auto group = loadGroup(groupId);
+  if (!group) return error(kImErrorNoSuchGroup, "no such group");
+  if (std::erase(group->members, userName) == 0) {
     return error(kImErrorNotGroupMember, "not a member of the group");
   }
-  if (group.owner == userName) {
-    // The group ends with its owner; everyone who was in it is told.
-    Group ended = std::move(group);
-    groups_.erase(it);
-    std::vector<std::string> former = std::move(ended.members);
+  if (group->owner == userName) {
+    // The group ends with its owner; everyone who was in it is told. Its id
+    // stays taken: the counter never gives it again.
+    db_->run("DELETE FROM imGroups WHERE groupId = ?", {groupId});
+    std::vector<std::string> former = std::move(group->members);
     former.push_back(userName);
-    ended.members.clear();
-    tellGroupChanged(ended, former);
+    group->members.clear();
+    tellGroupChanged(*group, former);
     return std::nullopt;
   }
-  announce(group, {userName}, kChatEventMemberLeft, userName + "退出了群组");
+  saveGroup(*group);
+  announce(*group, {userName}, kChatEventMemberLeft, userName + "退出了群组");
   return std::nullopt;
 }
 

@@ -1,28 +1,43 @@
 #pragma once
-// The instant-messaging service itself, in process: the accounts with their
-// passwords and profiles, the groups, and the delivery of messages between the
-// devices (clients) connected to it. Clients of several devices may share one
-// service, so a test can play two members. A message for a member with no
-// device logged in waits at the service until one logs in. Main thread only.
+// The instant-messaging service itself: the accounts with their passwords
+// and profiles, the groups, the id counters and the messages waiting for
+// members, all in SQLite, and the delivery of messages between the devices
+// (clients) connected to it. The same service runs inside a client (tests,
+// or a client without an IM server) and inside the sandbox, where the IM
+// server reaches it for every device over loopback.
+//
+// Its data lives in an SQLite database: in memory only (tests), in a file of
+// its own, or in tables of a database its owner keeps (the sandbox's store).
+// Ids are unique for good: the counters are kept with the data, so a service
+// started again never hands out an id it gave before, and groups outlive it.
+//
+// A message for a member with no device connected waits at the service (in
+// the database) until one logs in, or until the member's network device reads
+// and acknowledges it (waitingAfter, acknowledge). Not thread-safe: one
+// thread at a time (the main loop in a client, the server's lock in the
+// sandbox).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/crypto/PasswordDigest.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/ChatRecords.h"
 #include "platform/services/ChatUser.h"
 #include "platform/services/ImError.h"
 #include "platform/services/ImProfileChange.h"
 
+namespace store {
+class Database;
+}
+
 namespace services {
 
-// A device connected to the service: a client that receives what is sent to
-// the member logged in on it.
+// A device connected to the service in process: a client that receives what
+// is sent to the member logged in on it.
 class ImDevice {
  public:
   virtual ~ImDevice() = default;
@@ -38,15 +53,27 @@ class ImDevice {
 class ImService {
  public:
   static constexpr std::size_t kDefaultGroupLimit = 100;
+
+  // A service whose data lives in memory only.
+  ImService();
+  // A service kept in the SQLite file `file` between runs. A file that is not
+  // such a database is moved aside ("<file>.moved-N") and the service starts
+  // empty.
+  explicit ImService(const std::filesystem::path& file);
+  // A service kept in the tables of `db` (made by createTables), which must
+  // outlive it.
+  explicit ImService(store::Database& db);
+  ~ImService();
+  ImService(const ImService&) = delete;
+  ImService& operator=(const ImService&) = delete;
+
+  // The service's tables, when absent.
+  static void createTables(store::Database& db);
+
   // A new account with an empty profile. Errors: an empty user name or one
   // holding white space (kImErrorInvalidUserName), an empty password
   // (kImErrorInvalidPassword), a taken name (kImErrorUserExists).
   std::optional<ImError> registerAccount(const std::string& userName, const std::string& password);
-  // Keeps the accounts (name, password digest, profile) in `file` from now
-  // on, as a real service keeps them between the runs of a client: the
-  // accounts there are read now, and every new account and profile change is
-  // written. A file that cannot be read is moved aside ("<file>.moved-N").
-  void keepAccountsIn(const std::filesystem::path& file);
   // Checks a login: kImErrorUnknownUser or kImErrorWrongPassword.
   std::optional<ImError> authenticate(const std::string& userName,
                                       const std::string& password) const;
@@ -58,21 +85,25 @@ class ImService {
   std::optional<ChatUser> user(const std::string& userName) const;
   bool hasAccount(const std::string& userName) const;
   // The account of a member who acts at the service from outside this app
-  // (tests and the front end speak for him), made when he has none.
+  // (tests speak for him), made when he has none.
   void ensureAccount(const std::string& userName);
   std::vector<std::string> userNames() const;  // sorted
 
   // Where the service serves a user's avatar.
   static std::string avatarURL(const std::string& userName, int version);
 
-  // Devices. A connected device gets the messages of its member; one that
-  // logs in gets what waited for it.
+  // Devices in process. A connected device gets the messages of its member;
+  // one that logs in gets what waited for it.
   void connect(ImDevice* device);
   void disconnect(ImDevice* device);
   void deviceLoggedIn(ImDevice* device);
 
-  // A fresh message id, unique at the service.
+  // A fresh message id, never given before by this service.
   std::string newMessageId();
+  // A fresh number for a device's login: the device makes the ids of the
+  // messages it sends from it ("m<serial>.<n>"), so they never meet ids made
+  // elsewhere.
+  std::int64_t newSerial();
 
   // Delivers `message` from `sender`: to the partner of a single conversation
   // (its targetId), or to every member of the group but the sender. Errors:
@@ -95,20 +126,29 @@ class ImService {
   // The group as `viewer` sees it (isMember set for the viewer).
   std::optional<ChatGroup> group(const std::string& groupId, const std::string& viewer) const;
 
-  // Messages waiting for members without a device (tests).
-  std::size_t waitingCount(const std::string& userName) const;
+  // What waits for members: messages, and (when group changes are queued)
+  // the groups that changed.
+  struct Waiting {
+    std::int64_t seq = 0;  // rises with every item the service queues
+    std::optional<ChatMessage> message;
+    std::optional<ChatGroup> group;
+  };
+  std::size_t waitingCount(const std::string& userName) const;  // messages only
+  // Up to `limit` items for the member after `after`, oldest first.
+  std::vector<Waiting> waitingAfter(const std::string& userName, std::int64_t after,
+                                    std::size_t limit) const;
+  // The member's device has what was queued up to `upTo`: it waits no more.
+  void acknowledge(const std::string& userName, std::int64_t upTo);
+  // Queues group changes for members too, not only for connected devices
+  // (devices that read what waits over the network).
+  void setQueueGroupChanges(bool queue) { queueGroupChanges_ = queue; }
+  // Called with the member's name whenever something is queued for him.
+  void setOnQueued(std::function<void(const std::string& userName)> onQueued) {
+    onQueued_ = std::move(onQueued);
+  }
 
  private:
-  struct Account {
-    // In memory the password itself; an account that is kept in a file has
-    // only its digest.
-    std::string password;
-    std::optional<crypto::PasswordDigest> digest;
-    ChatUser profile;
-    int avatarVersion = 0;
-  };
-  void loadAccounts();
-  void saveAccounts() const;
+  struct Account;
   struct Group {
     std::string groupId;
     std::string name;
@@ -116,19 +156,29 @@ class ImService {
     std::string owner;
     std::vector<std::string> members;  // in order of joining
   };
+  void open();
+  std::optional<Account> account(const std::string& userName) const;
+  void saveAccount(const std::string& userName, const Account& account);
+  std::optional<Group> loadGroup(const std::string& groupId) const;
+  void saveGroup(const Group& group);
+  std::int64_t nextCount(const char* counter);
+  void queue(const std::string& userName, const std::optional<ChatMessage>& message,
+             const std::optional<ChatGroup>& group);
   void deliverTo(const std::string& userName, const ChatMessage& message);
   void announce(const Group& group, const std::vector<std::string>& alsoTell, int eventType,
                 const std::string& description);
   ChatGroup view(const Group& group, const std::string& viewer) const;
   void tellGroupChanged(const Group& group, const std::vector<std::string>& alsoTell);
 
-  std::map<std::string, Account> accounts_;
-  std::filesystem::path accountsFile_;  // empty: accounts live in memory only
-  std::map<std::string, Group> groups_;
+  std::unique_ptr<store::Database> owned_;
+  store::Database* db_ = nullptr;
+  // A service in memory keeps passwords as given; one kept on disk keeps
+  // only their digests.
+  bool kept_ = false;
   std::vector<ImDevice*> devices_;
-  std::map<std::string, std::vector<ChatMessage>> waiting_;
   std::size_t groupLimit_ = kDefaultGroupLimit;
-  std::uint64_t nextId_ = 1;
+  bool queueGroupChanges_ = false;
+  std::function<void(const std::string&)> onQueued_;
 };
 
 }  // namespace services

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
+#include "platform/services/InProcessImServer.h"
 
 namespace services {
 
@@ -24,14 +25,24 @@ void postUserAnswer(ImUserCompletion completion, std::optional<ChatUser> user,
 }  // namespace
 
 LocalImClient::LocalImClient(std::shared_ptr<ImService> service, std::filesystem::path historyFile)
-    : service_(std::move(service)), historyFile_(std::move(historyFile)) {
-  if (!service_) service_ = std::make_shared<ImService>();
-  service_->connect(this);
+    : service_(service ? std::move(service) : std::make_shared<ImService>()),
+      server_(std::make_shared<InProcessImServer>(service_)),
+      historyFile_(std::move(historyFile)) {
+  server_->attach(this);
+}
+
+LocalImClient::LocalImClient(std::shared_ptr<ImServer> server, std::filesystem::path historyFile)
+    : server_(std::move(server)), historyFile_(std::move(historyFile)) {
+  if (!server_) {
+    service_ = std::make_shared<ImService>();
+    server_ = std::make_shared<InProcessImServer>(service_);
+  }
+  server_->attach(this);
 }
 
 LocalImClient::~LocalImClient() {
   *alive_ = false;
-  service_->disconnect(this);
+  server_->detach(this);
   for (auto& timer : timers_) timer.cancel();
 }
 
@@ -76,12 +87,22 @@ void LocalImClient::keepSessionIn(const std::filesystem::path& file) {
   const sys::Value stored =
       sys::readFile(file, bytes) ? sys::Value::parse(bytes, nullptr, false) : sys::Value();
   const std::string userName = sys::stringAt(stored, "userName").value_or("");
-  if (!userName.empty() && loggedInAs_.empty() && service_->hasAccount(userName)) {
-    loggedInAs_ = userName;
-    service_->deviceLoggedIn(this);
-    sys::Log::write("IM login of " + userName + " taken up from the last run");
+  if (userName.empty() || !loggedInAs_.empty()) {
+    rememberSession();
+    return;
   }
-  rememberSession();
+  std::weak_ptr<bool> alive = alive_;
+  const std::uint64_t attempt = ++loginAttempt_;
+  server_->resume(userName, [this, alive, attempt, userName](const std::optional<ChatUser>&,
+                                                             const std::optional<ImError>& error) {
+    auto living = alive.lock();
+    if (!living || !*living || attempt != loginAttempt_) return;
+    if (!error && loggedInAs_.empty()) {
+      loggedInAs_ = userName;
+      sys::Log::write("IM login of " + userName + " taken up from the last run");
+    }
+    rememberSession();
+  });
 }
 
 void LocalImClient::rememberSession() const {
@@ -102,21 +123,28 @@ void LocalImClient::login(const std::string& userName, const std::string& passwo
   auto pending = std::make_shared<Pending>();
   pending->run = [this, userName, password,
                   completion = std::move(completion)](const std::optional<ImError>& failure) {
-    std::optional<ImError> error = failure;
-    if (!error) error = service_->authenticate(userName, password);
     // A login takes the place of the one before it whatever its outcome: after
     // a failed one nobody is logged in, so the next member never acts in the
     // account of the member before.
     loggedInAs_.clear();
-    std::optional<ChatUser> user;
-    if (!error) {
-      loggedInAs_ = userName;
-      user = service_->user(userName);
-      // What was sent to the member meanwhile arrives now.
-      service_->deviceLoggedIn(this);
+    const std::uint64_t attempt = ++loginAttempt_;
+    if (failure) {
+      rememberSession();
+      postUserAnswer(completion, std::nullopt, failure);
+      return;
     }
-    rememberSession();
-    postUserAnswer(completion, std::move(user), std::move(error));
+    std::weak_ptr<bool> alive = alive_;
+    server_->login(userName, password,
+                   [this, alive, attempt, userName, completion](
+                       const std::optional<ChatUser>& user, const std::optional<ImError>& error) {
+                     auto living = alive.lock();
+                     if (!living || !*living) return;
+                     // A later login or logout stands: this one only answers.
+                     if (attempt != loginAttempt_) return postUserAnswer(completion, user, error);
+                     loggedInAs_ = error ? std::string() : userName;
+                     rememberSession();
+                     postUserAnswer(completion, user, error);
+                   });
   };
   dispatch(ImCall::Login, std::move(pending));
 }
@@ -127,11 +155,12 @@ void LocalImClient::registerUser(const std::string& userName, const std::string&
   auto pending = std::make_shared<Pending>();
   pending->run = [this, userName, password,
                   completion = std::move(completion)](const std::optional<ImError>& failure) {
-    std::optional<ImError> error = failure;
-    if (!error) error = service_->registerAccount(userName, password);
-    std::optional<ChatUser> user;
-    if (!error) user = service_->user(userName);
-    postUserAnswer(completion, std::move(user), std::move(error));
+    if (failure) return postUserAnswer(completion, std::nullopt, failure);
+    server_->registerAccount(
+        userName, password,
+        [completion](const std::optional<ChatUser>& user, const std::optional<ImError>& error) {
+          postUserAnswer(completion, user, error);
+        });
   };
   dispatch(ImCall::Register, std::move(pending));
 }
@@ -141,8 +170,12 @@ void LocalImClient::logout(ImCompletion completion) {
   auto pending = std::make_shared<Pending>();
   pending->run = [this, completion = std::move(completion)](const std::optional<ImError>& failure) {
     if (!failure) {
+      // The device is logged out at once, whether or not the service hears
+      // of it now.
+      ++loginAttempt_;
       loggedInAs_.clear();
       rememberSession();
+      server_->logout([](const std::optional<ImError>&) {});
     }
     if (!completion) return;
     sys::RunLoop::main().post([completion, failure] { completion(failure); });
@@ -157,17 +190,18 @@ void LocalImClient::updateMyInfo(const ImProfileChange& change, ImUserCompletion
                   completion = std::move(completion)](const std::optional<ImError>& failure) {
     std::optional<ImError> error = failure;
     if (!error && loggedInAs_.empty()) error = ImError{kImErrorNotLoggedIn, "not logged in"};
-    if (!error) error = service_->updateProfile(loggedInAs_, change);
-    std::optional<ChatUser> user;
-    if (!error) user = service_->user(loggedInAs_);
-    postUserAnswer(completion, std::move(user), std::move(error));
+    if (error) return postUserAnswer(completion, std::nullopt, error);
+    server_->updateProfile(change, [completion](const std::optional<ChatUser>& user,
+                                                const std::optional<ImError>& answer) {
+      postUserAnswer(completion, user, answer);
+    });
   };
   dispatch(ImCall::UpdateMyInfo, std::move(pending));
 }
 
 std::optional<ChatUser> LocalImClient::myInfo() const {
   if (loggedInAs_.empty()) return std::nullopt;
-  return service_->user(loggedInAs_);
+  return server_->knownUser(loggedInAs_);
 }
 
 std::vector<ImCall> LocalImClient::callKinds() const {

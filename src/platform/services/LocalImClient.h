@@ -1,8 +1,10 @@
 #pragma once
-// The instant-messaging client of this build: a client of one device talking
-// to an in-process ImService. It records what the app told it, and lets a test
-// act as the service: make a call fail with any code, hold its answer until
-// released, or answer after a delay on the loop's clock.
+// The instant-messaging client of this build: the device's side (its history
+// and media, its listeners, its login) talking to the service through an
+// ImServer: the service in process (tests, or no IM server configured) or the
+// IM server over loopback. It records what the app told it, and lets a test
+// or the front end act as the service: make a call fail with any code, hold
+// its answer until released, or answer after a delay on the loop's clock.
 //
 // A call's work (on the service and on the client's own login state) is done
 // when its answer is produced: at once for a plain call, on release or when
@@ -16,6 +18,7 @@
 // one marks it failed. The device's history lives in SQLite (ImHistory) at
 // `historyFile`, or, without one, under the app home ("IM/history.db"), or in
 // memory when no app home is set.
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -27,6 +30,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/ImClient.h"
 #include "platform/services/ImHistory.h"
+#include "platform/services/ImServer.h"
 #include "platform/services/ImService.h"
 
 namespace services {
@@ -75,8 +79,11 @@ class LocalImClient : public ImClient, public ImDevice {
     std::optional<ImProfileChange> change;  // updateMyInfo
   };
 
+  // A device on the service in process.
   explicit LocalImClient(std::shared_ptr<ImService> service,
                          std::filesystem::path historyFile = {});
+  // A device reaching the service through `server`.
+  explicit LocalImClient(std::shared_ptr<ImServer> server, std::filesystem::path historyFile = {});
   ~LocalImClient() override;
   LocalImClient(const LocalImClient&) = delete;
   LocalImClient& operator=(const LocalImClient&) = delete;
@@ -97,8 +104,9 @@ class LocalImClient : public ImClient, public ImDevice {
 
   // Keeps the login in `file` from now on, as a real client keeps it between
   // runs: a login written there before is taken up now (when the service
-  // still has the account), a successful login is written, and a logout or a
-  // failed login removes it. The file names the account only.
+  // still has the account and, over the network, the session), a successful
+  // login is written, and a logout or a failed login removes it. The file
+  // names the account only.
   void keepSessionIn(const std::filesystem::path& file);
 
   void fetchUser(const std::string& userName, ImUserCompletion completion) override;
@@ -147,17 +155,22 @@ class LocalImClient : public ImClient, public ImDevice {
   void deliver(const ChatMessage& message) override;
   void groupChanged(const ChatGroup& group) override;
 
-  // Another member acting at the service (tests and the front end): a text,
-  // a picture or a voice of `seconds` from `from` to the member logged in
-  // here (`from` gets an account when it has none). False while logged out.
+  // Another member acting at the service in process (tests and the front
+  // end): a text, a picture or a voice of `seconds` from `from` to the member
+  // logged in here (`from` gets an account when it has none). False while
+  // logged out, or when the service is not in process (over the network
+  // another member sends from a connection of his own).
   bool receiveText(const std::string& from, const std::string& text);
   bool receiveImage(const std::string& from, const std::string& imageData);
   bool receiveVoice(const std::string& from, int seconds);
   // Listeners of one conversation, still alive.
   std::size_t conversationDelegateCount(const std::string& conversationId) const;
 
+  // The service in process; only for a client made on one (inProcess()).
+  bool inProcess() const { return service_ != nullptr; }
   ImService& service() { return *service_; }
   const std::shared_ptr<ImService>& sharedService() const { return service_; }
+  ImServer& server() { return *server_; }
 
   // What the app told it.
   const std::vector<SetupCall>& setupCalls() const { return setups_; }
@@ -195,10 +208,9 @@ class LocalImClient : public ImClient, public ImDevice {
   void answer(const std::shared_ptr<Pending>& pending);
   // Runs `work` (with the scripted failure, if any) as the answer of `call`.
   void perform(ImCall call, std::function<void(const std::optional<ImError>&)> work);
-  // A group call: `change` acts at the service as the logged-in member; the
+  // A group call: `change` asks the service as the logged-in member; the
   // completion gets the group as it is afterwards.
-  void groupCall(ImCall call, const std::string& groupId,
-                 std::function<std::optional<ImError>(const std::string& me)> change,
+  void groupCall(ImCall call, std::function<void(ImServer::GroupDone)> change,
                  ImGroupCompletion completion);
 
   ImHistory& history();
@@ -210,8 +222,12 @@ class LocalImClient : public ImClient, public ImDevice {
   void notifyConversationChanged();
   bool receiveAs(const std::string& from, std::shared_ptr<ChatMessage> message);
   void rememberSession() const;
-  std::shared_ptr<ImService> service_;
+  std::shared_ptr<ImService> service_;  // null unless the service is in process
+  std::shared_ptr<ImServer> server_;
   std::string loggedInAs_;
+  // Each login, login taken up or logout has its own number: a late answer
+  // of one that a later one replaced changes nothing.
+  std::uint64_t loginAttempt_ = 0;
   std::filesystem::path sessionFile_;  // empty: the login lasts for this run
   std::vector<SetupCall> setups_;
   std::vector<CallRecord> calls_;

@@ -69,12 +69,12 @@ std::optional<ChatConversation> LocalImClient::makeConversation(
   conversation.targetId = row.targetId;
   conversation.unreadCount = row.unreadCount;
   if (row.kind == kConversationSingle) {
-    conversation.targetUser = service_->user(row.targetId);
+    conversation.targetUser = server_->knownUser(row.targetId);
     if (!conversation.targetUser)
       conversation.targetUser = ChatUser{row.targetId, {}, 0, {}, {}, {}, {}};
     conversation.title = row.title.empty() ? conversation.targetUser->displayName() : row.title;
   } else {
-    conversation.targetGroup = service_->group(row.targetId, loggedInAs_);
+    conversation.targetGroup = server_->knownGroup(row.targetId);
     conversation.title = conversation.targetGroup ? conversation.targetGroup->displayName()
                                                   : (row.title.empty() ? row.targetId : row.title);
   }
@@ -107,28 +107,21 @@ std::optional<ChatConversation> LocalImClient::conversation(
 void LocalImClient::fetchUser(const std::string& userName, ImUserCompletion completion) {
   calls_.push_back({ImCall::FetchUser, userName, {}, std::nullopt});
   perform(ImCall::FetchUser, [this, userName, completion](const std::optional<ImError>& failure) {
-    std::optional<ImError> error = failure;
-    std::optional<ChatUser> user;
-    if (!error) {
-      user = service_->user(userName);
-      if (!user) error = ImError{kImErrorUnknownUser, "user not registered"};
-    }
-    post(completion, user, error);
+    if (failure) return post(completion, std::optional<ChatUser>(), failure);
+    server_->fetchUser(userName, [completion](const std::optional<ChatUser>& user,
+                                              const std::optional<ImError>& error) {
+      post(completion, user, error);
+    });
   });
 }
 
 void LocalImClient::fetchUserAvatar(const std::string& userName, ImDataCompletion completion) {
   perform(ImCall::FetchMedia, [this, userName, completion](const std::optional<ImError>& failure) {
-    std::string data;
-    std::optional<ImError> error = failure;
-    if (!error) {
-      auto user = service_->user(userName);
-      if (user)
-        data = user->avatarData;
-      else
-        error = ImError{kImErrorUnknownUser, "user not registered"};
-    }
-    post(completion, data, userName, error);
+    if (failure) return post(completion, std::string(), userName, failure);
+    server_->fetchUser(userName, [completion, userName](const std::optional<ChatUser>& user,
+                                                        const std::optional<ImError>& error) {
+      post(completion, user ? user->avatarData : std::string(), userName, error);
+    });
   });
 }
 
@@ -219,20 +212,32 @@ void LocalImClient::getConversation(int kind, const std::string& targetId,
                                     completion](const std::optional<ImError>& failure) {
     std::optional<ImError> error = failure;
     if (!error && loggedInAs_.empty()) error = notLoggedIn();
-    if (!error && kind == kConversationSingle && !service_->hasAccount(targetId)) {
-      error = ImError{kImErrorUnknownUser, "user not registered"};
+    if (error) return post(completion, std::optional<ChatConversation>(), error);
+    const int normalized = kind == kConversationSingle ? kConversationSingle : kConversationGroup;
+    const std::string owner = loggedInAs_;
+    std::weak_ptr<bool> alive = alive_;
+    // The target must exist at the service: the answer opens the conversation.
+    auto open = [this, alive, owner, normalized, targetId,
+                 completion](const std::optional<ImError>& answer) {
+      auto living = alive.lock();
+      if (!living || !*living) return;
+      std::optional<ImError> error = answer;
+      if (!error && owner != loggedInAs_) error = notLoggedIn();
+      std::optional<ChatConversation> result;
+      if (!error) {
+        history().ensureConversation(owner, normalized, targetId);
+        result = conversation(keyOf(normalized, targetId));
+        notifyConversationChanged();
+      }
+      post(completion, result, error);
+    };
+    if (normalized == kConversationSingle) {
+      server_->fetchUser(targetId, [open](const std::optional<ChatUser>&,
+                                          const std::optional<ImError>& error) { open(error); });
+    } else {
+      server_->fetchGroup(targetId, [open](const std::optional<ChatGroup>&,
+                                           const std::optional<ImError>& error) { open(error); });
     }
-    if (!error && kind != kConversationSingle && !service_->group(targetId, loggedInAs_)) {
-      error = ImError{kImErrorNoSuchGroup, "no such group"};
-    }
-    std::optional<ChatConversation> result;
-    if (!error) {
-      int normalized = kind == kConversationSingle ? kConversationSingle : kConversationGroup;
-      history().ensureConversation(loggedInAs_, normalized, targetId);
-      result = conversation(keyOf(normalized, targetId));
-      notifyConversationChanged();
-    }
-    post(completion, result, error);
   });
 }
 
@@ -251,17 +256,32 @@ void LocalImClient::clearUnreadCount(const std::string& conversationId) {
 
 void LocalImClient::refreshTarget(const std::string& conversationId,
                                   ImConversationCompletion completion) {
-  perform(ImCall::RefreshTarget,
-          [this, conversationId, completion](const std::optional<ImError>& failure) {
-            std::optional<ImError> error = failure;
-            if (!error && loggedInAs_.empty()) error = notLoggedIn();
-            std::optional<ChatConversation> result;
-            if (!error) {
-              result = conversation(conversationId);
-              if (!result) error = ImError{kImErrorNoSuchConversation, "no such conversation"};
-            }
-            post(completion, result, error);
-          });
+  perform(ImCall::RefreshTarget, [this, conversationId,
+                                  completion](const std::optional<ImError>& failure) {
+    std::optional<ImError> error = failure;
+    if (!error && loggedInAs_.empty()) error = notLoggedIn();
+    auto row = error ? std::nullopt : history().conversation(loggedInAs_, conversationId);
+    if (!error && !row) error = ImError{kImErrorNoSuchConversation, "no such conversation"};
+    if (error) return post(completion, std::optional<ChatConversation>(), error);
+    std::weak_ptr<bool> alive = alive_;
+    // The target's record is asked for again; the conversation answers with it.
+    auto answer = [this, alive, conversationId, completion] {
+      auto living = alive.lock();
+      if (!living || !*living) return;
+      auto result = conversation(conversationId);
+      post(completion, result,
+           result ? std::nullopt
+                  : std::optional<ImError>(
+                        ImError{kImErrorNoSuchConversation, "no such conversation"}));
+    };
+    if (row->kind == kConversationSingle) {
+      server_->fetchUser(row->targetId, [answer](const std::optional<ChatUser>&,
+                                                 const std::optional<ImError>&) { answer(); });
+    } else {
+      server_->fetchGroup(row->targetId, [answer](const std::optional<ChatGroup>&,
+                                                  const std::optional<ImError>&) { answer(); });
+    }
+  });
 }
 
 void LocalImClient::fetchConversationAvatar(const std::string& conversationId,
@@ -310,7 +330,7 @@ void LocalImClient::sendMessage(const std::string& conversationId, const ChatMes
   if (!message) return;
   auto row =
       loggedInAs_.empty() ? std::nullopt : history().conversation(loggedInAs_, conversationId);
-  message->messageId = service_->newMessageId();
+  message->messageId = server_->newMessageId();
   message->timestamp = calendarNow();
   message->received = false;
   message->status = kChatStatusSending;
@@ -334,22 +354,28 @@ void LocalImClient::sendMessage(const std::string& conversationId, const ChatMes
     std::optional<ImError> error = failure;
     if (!error && (owner.empty() || owner != loggedInAs_)) error = notLoggedIn();
     if (!error && !known) error = ImError{kImErrorNoSuchConversation, "no such conversation"};
-    if (!error) error = service_->route(owner, *message);
-    message->status = error ? kChatStatusFailed : kChatStatusDone;
-    if (known && !owner.empty()) history().update(owner, conversationId, *message);
     std::weak_ptr<bool> alive = alive_;
-    sys::RunLoop::main().post([this, alive, conversationId, message, error] {
+    auto finish = [this, alive, conversationId, message, owner,
+                   known](const std::optional<ImError>& error) {
       auto living = alive.lock();
       if (!living || !*living) return;
-      if (!error && message->contentKind == ChatContentKind::Image) {
-        for (ImListener* listener : listenersOf(conversationId)) {
-          listener->onSendProgress(message, 1.0);
+      message->status = error ? kChatStatusFailed : kChatStatusDone;
+      if (known && !owner.empty()) history().update(owner, conversationId, *message);
+      sys::RunLoop::main().post([this, alive, conversationId, message, error] {
+        auto living = alive.lock();
+        if (!living || !*living) return;
+        if (!error && message->contentKind == ChatContentKind::Image) {
+          for (ImListener* listener : listenersOf(conversationId)) {
+            listener->onSendProgress(message, 1.0);
+          }
         }
-      }
-      for (ImListener* listener : listenersOf(conversationId)) {
-        listener->onSendMessageResponse(message, error);
-      }
-    });
+        for (ImListener* listener : listenersOf(conversationId)) {
+          listener->onSendMessageResponse(message, error);
+        }
+      });
+    };
+    if (error) return finish(error);
+    server_->send(*message, finish);
   });
 }
 
@@ -439,6 +465,9 @@ void LocalImClient::deliver(const ChatMessage& incoming) {
     auto living = alive.lock();
     if (!living || !*living || owner.empty() || owner != loggedInAs_) return;
     const std::string key = keyOf(incoming);
+    // A message the service hands over again (its acknowledgement was lost)
+    // is in the history already: it is received once.
+    if (history().message(owner, key, incoming.messageId)) return;
     history().ensureConversation(
         owner,
         incoming.conversationKind == kConversationSingle ? kConversationSingle : kConversationGroup,
@@ -469,7 +498,7 @@ void LocalImClient::groupChanged(const ChatGroup& group) {
 }
 
 bool LocalImClient::receiveAs(const std::string& from, std::shared_ptr<ChatMessage> message) {
-  if (loggedInAs_.empty() || from.empty() || from == loggedInAs_) return false;
+  if (!service_ || loggedInAs_.empty() || from.empty() || from == loggedInAs_) return false;
   service_->ensureAccount(from);
   message->messageId = service_->newMessageId();
   message->timestamp = calendarNow();
@@ -494,44 +523,45 @@ void LocalImClient::createGroup(const std::string& name, const std::string& desc
                                 const std::vector<std::string>& members,
                                 ImGroupCompletion completion) {
   calls_.push_back({ImCall::CreateGroup, name, {}, std::nullopt});
-  perform(ImCall::CreateGroup, [this, name, description, members,
-                                completion](const std::optional<ImError>& failure) {
-    std::optional<ImError> error = failure;
-    if (!error && loggedInAs_.empty()) error = notLoggedIn();
-    std::optional<ChatGroup> group;
-    if (!error) {
-      ChatGroup created;
-      error = service_->createGroup(loggedInAs_, name, description, members, created);
-      if (!error) {
-        history().ensureConversation(loggedInAs_, kConversationGroup, created.groupId, name);
-        group = created;
-        notifyConversationChanged();
-      }
-    }
-    post(completion, group, error);
-  });
+  perform(ImCall::CreateGroup,
+          [this, name, description, members, completion](const std::optional<ImError>& failure) {
+            std::optional<ImError> error = failure;
+            if (!error && loggedInAs_.empty()) error = notLoggedIn();
+            if (error) return post(completion, std::optional<ChatGroup>(), error);
+            std::weak_ptr<bool> alive = alive_;
+            const std::string owner = loggedInAs_;
+            server_->createGroup(
+                name, description, members,
+                [this, alive, owner, name, completion](const std::optional<ChatGroup>& group,
+                                                       const std::optional<ImError>& error) {
+                  auto living = alive.lock();
+                  if (living && *living && group && !error && owner == loggedInAs_) {
+                    history().ensureConversation(owner, kConversationGroup, group->groupId, name);
+                    notifyConversationChanged();
+                  }
+                  post(completion, group, error);
+                });
+          });
 }
 
-void LocalImClient::groupCall(ImCall call, const std::string& groupId,
-                              std::function<std::optional<ImError>(const std::string& me)> change,
+void LocalImClient::groupCall(ImCall call, std::function<void(ImServer::GroupDone)> change,
                               ImGroupCompletion completion) {
-  perform(call, [this, groupId, change = std::move(change),
+  perform(call, [this, change = std::move(change),
                  completion = std::move(completion)](const std::optional<ImError>& failure) {
     std::optional<ImError> error = failure;
     if (!error && loggedInAs_.empty()) error = notLoggedIn();
-    if (!error) error = change(loggedInAs_);
-    std::optional<ChatGroup> group;
-    if (!error) group = service_->group(groupId, loggedInAs_);
-    post(completion, group, error);
+    if (error) return post(completion, std::optional<ChatGroup>(), error);
+    change([completion](const std::optional<ChatGroup>& group,
+                        const std::optional<ImError>& error) { post(completion, group, error); });
   });
 }
 
 void LocalImClient::updateGroup(const std::string& groupId, const std::string& name,
                                 const std::string& description, ImGroupCompletion completion) {
   groupCall(
-      ImCall::UpdateGroup, groupId,
-      [this, groupId, name, description](const std::string& me) {
-        return service_->updateGroup(me, groupId, name, description);
+      ImCall::UpdateGroup,
+      [this, groupId, name, description](ImServer::GroupDone done) {
+        server_->updateGroup(groupId, name, description, std::move(done));
       },
       std::move(completion));
 }
@@ -540,9 +570,9 @@ void LocalImClient::addGroupMembers(const std::string& groupId,
                                     const std::vector<std::string>& members,
                                     ImGroupCompletion completion) {
   groupCall(
-      ImCall::AddMembers, groupId,
-      [this, groupId, members](const std::string& me) {
-        return service_->addMembers(me, groupId, members);
+      ImCall::AddMembers,
+      [this, groupId, members](ImServer::GroupDone done) {
+        server_->addMembers(groupId, members, std::move(done));
       },
       std::move(completion));
 }
@@ -551,20 +581,17 @@ void LocalImClient::removeGroupMembers(const std::string& groupId,
                                        const std::vector<std::string>& members,
                                        ImGroupCompletion completion) {
   groupCall(
-      ImCall::RemoveMembers, groupId,
-      [this, groupId, members](const std::string& me) {
-        return service_->removeMembers(me, groupId, members);
+      ImCall::RemoveMembers,
+      [this, groupId, members](ImServer::GroupDone done) {
+        server_->removeMembers(groupId, members, std::move(done));
       },
       std::move(completion));
 }
 
 void LocalImClient::fetchGroup(const std::string& groupId, ImGroupCompletion completion) {
   groupCall(
-      ImCall::FetchGroup, groupId,
-      [this, groupId](const std::string& me) -> std::optional<ImError> {
-        if (service_->group(groupId, me)) return std::nullopt;
-        return ImError{kImErrorNoSuchGroup, "no such group"};
-      },
+      ImCall::FetchGroup,
+      [this, groupId](ImServer::GroupDone done) { server_->fetchGroup(groupId, std::move(done)); },
       std::move(completion));
 }
 
@@ -572,8 +599,9 @@ void LocalImClient::leaveGroup(const std::string& groupId, ImCompletion completi
   perform(ImCall::LeaveGroup, [this, groupId, completion](const std::optional<ImError>& failure) {
     std::optional<ImError> error = failure;
     if (!error && loggedInAs_.empty()) error = notLoggedIn();
-    if (!error) error = service_->leaveGroup(loggedInAs_, groupId);
-    post(completion, error);
+    if (error) return post(completion, error);
+    server_->leaveGroup(
+        groupId, [completion](const std::optional<ImError>& error) { post(completion, error); });
   });
 }
 

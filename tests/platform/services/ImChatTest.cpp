@@ -261,8 +261,39 @@ TEST_F(ImChatTest, GroupsTellTheirMembersAndStopAtTheOwnersLimit) {
   sys::RunLoop::main().drain();
   EXPECT_FALSE(group.has_value());
   ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->code, services::kImErrorGroupLimit);
+  EXPECT_EQ(error->code, 808003);
   bob->removeDelegate(&bobAll);
+}
+
+TEST_F(ImChatTest, AMemberWhoLeftTheGroupIsRefusedWith865004) {
+  std::optional<ChatGroup> group;
+  alice->createGroup("小组", "", {"HDQ2"}, [&](const auto& made, const auto&) { group = made; });
+  sys::RunLoop::main().drain();
+  ASSERT_TRUE(group);
+  const std::string id = group->groupId + "_2";
+  open(*bob, 2, group->groupId);
+  std::optional<ImError> left = ImError{};
+  bob->leaveGroup(group->groupId, [&](const std::optional<ImError>& error) { left = error; });
+  sys::RunLoop::main().drain();
+  ASSERT_FALSE(left);
+
+  Recorder bobs;
+  bob->addDelegate(&bobs, id);
+  auto late = ChatMessage::textMessage("还在吗");
+  bob->sendMessage(id, late);
+  sys::RunLoop::main().drain();
+  ASSERT_EQ(bobs.sent.size(), 1u);
+  ASSERT_TRUE(bobs.sent[0].second);
+  EXPECT_EQ(bobs.sent[0].second->code, 865004);
+  EXPECT_EQ(late->status, services::kChatStatusFailed);
+  std::optional<ImError> rename;
+  bob->updateGroup(group->groupId, "改名", "", [&](const auto&, const auto& error) {
+    rename = error;
+  });
+  sys::RunLoop::main().drain();
+  ASSERT_TRUE(rename);
+  EXPECT_EQ(rename->code, 865004);
+  bob->removeDelegate(&bobs, id);
 }
 
 TEST_F(ImChatTest, AListenerMovesFromOneConversationToAnother) {

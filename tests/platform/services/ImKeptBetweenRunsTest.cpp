@@ -1,11 +1,14 @@
-// The IM service and client as the client application runs them: accounts
-// and the login outlive a run, and the accounts file never holds a password.
+// The IM service and client as the client application runs them without an
+// IM server: accounts, groups, waiting messages and the login outlive a run,
+// ids never come round again, and the service's file never holds a password.
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ServicesFixture.h"
 #include "platform/crypto/PasswordDigest.h"
@@ -65,7 +68,9 @@ TEST_F(ImKeptBetweenRunsTest, TheLoginAndTheProfileOutliveARunAndLogoutEndsThem)
   ASSERT_FALSE(call([&](auto done) { im.updateMyInfo(ImProfileChange::avatar("JPEG"), done); }));
   ASSERT_FALSE(call([&](auto done) { im.updateMyInfo(ImProfileChange::nickname("小河"), done); }));
   // No password in what is kept.
-  EXPECT_EQ(fileText(folder / "accounts.json").find("10001secret"), std::string::npos);
+  for (const char* file : {"service.db", "service.db-wal"}) {
+    EXPECT_EQ(fileText(folder / file).find("10001secret"), std::string::npos) << file;
+  }
 
   newRun();
   auto& next = services::Im::client();
@@ -93,16 +98,108 @@ TEST_F(ImKeptBetweenRunsTest, TheLoginAndTheProfileOutliveARunAndLogoutEndsThem)
   EXPECT_TRUE(services::Im::service()->hasAccount("HDQ10001"));
 }
 
-TEST_F(ImKeptBetweenRunsTest, AnUnreadableAccountsFileIsMovedAsideAndTheRunStartsEmpty) {
+TEST_F(ImKeptBetweenRunsTest, AnUnreadableServiceFileIsMovedAsideAndTheRunStartsEmpty) {
   fs::create_directories(folder);
-  std::ofstream(folder / "accounts.json") << "{not json";
+  std::ofstream(folder / "service.db")
+      << "{not a database, but long enough to be read as one's header";
   std::ofstream(folder / "session.json") << R"({"userName":"HDQ10001"})";
   newRun();
-  EXPECT_TRUE(fs::exists(folder / "accounts.json.moved-1"));
+  EXPECT_TRUE(fs::exists(folder / "service.db.moved-1"));
   EXPECT_TRUE(services::Im::service()->userNames().empty());
   // A login whose account is gone is not taken up.
   EXPECT_FALSE(services::Im::client().isLoggedIn());
   EXPECT_FALSE(fs::exists(folder / "session.json"));
+}
+
+// A service on a file and two devices with history files of their own; each
+// run makes all three afresh, as a restart of everything would.
+class ImServiceRestartTest : public ImKeptBetweenRunsTest {
+ protected:
+  void start() {
+    alice.reset();
+    bob.reset();
+    service = std::make_shared<services::ImService>(folder / "service.db");
+    alice = std::make_shared<services::LocalImClient>(service, folder / "alice.db");
+    bob = std::make_shared<services::LocalImClient>(service, folder / "bob.db");
+  }
+  void login(services::LocalImClient& device, const std::string& user) {
+    ASSERT_FALSE(call([&](auto done) { device.login(user, user + "-pw", done); }));
+  }
+  std::string conversation(services::LocalImClient& device, int kind, const std::string& target) {
+    std::optional<services::ChatConversation> opened;
+    device.getConversation(kind, target, [&](const auto& found, const auto&) { opened = found; });
+    sys::RunLoop::main().drain();
+    return opened ? opened->conversationId() : std::string();
+  }
+  std::string send(services::LocalImClient& device, const std::string& conversationId,
+                   const std::string& text) {
+    auto message = services::ChatMessage::textMessage(text);
+    device.sendMessage(conversationId, message);
+    sys::RunLoop::main().drain();
+    EXPECT_EQ(message->status, services::kChatStatusDone) << text;
+    return message->messageId;
+  }
+  std::vector<std::string> texts(services::LocalImClient& device, const std::string& id) {
+    std::vector<std::string> out;
+    device.fetchMessages(id, 0, 100, [&](const auto& messages, const auto&) {
+      for (const auto& message : messages) out.insert(out.begin(), message->text);
+    });
+    sys::RunLoop::main().drain();
+    return out;
+  }
+  std::string makeGroup(services::LocalImClient& device, const std::string& name) {
+    std::optional<services::ChatGroup> made;
+    device.createGroup(name, "", {"HDQ2"}, [&](const auto& group, const auto&) { made = group; });
+    sys::RunLoop::main().drain();
+    return made ? made->groupId : std::string();
+  }
+  std::shared_ptr<services::ImService> service;
+  std::shared_ptr<services::LocalImClient> alice;
+  std::shared_ptr<services::LocalImClient> bob;
+};
+
+TEST_F(ImServiceRestartTest, ARestartKeepsMessagesAndGroupsAndNewIdsNeverMeetOldOnes) {
+  start();
+  ASSERT_FALSE(service->registerAccount("HDQ1", "HDQ1-pw"));
+  ASSERT_FALSE(service->registerAccount("HDQ2", "HDQ2-pw"));
+  login(*alice, "HDQ1");
+  const std::string toBob = conversation(*alice, 1, "HDQ2");
+  std::set<std::string> ids;
+  // Bob is not logged in anywhere: these wait at the service.
+  ids.insert(send(*alice, toBob, "one"));
+  ids.insert(send(*alice, toBob, "two"));
+  const std::string oldGroup = makeGroup(*alice, "老群");
+  ASSERT_FALSE(oldGroup.empty());
+  ids.insert(send(*alice, conversation(*alice, 2, oldGroup), "in the old group"));
+  // The owner leaves: the group ends, its id must stay unused.
+  ASSERT_FALSE(call([&](auto done) {
+    alice->leaveGroup(oldGroup, [done](const auto& error) { done(std::nullopt, error); });
+  }));
+  const std::string keptGroup = makeGroup(*alice, "留下的群");
+  EXPECT_EQ(service->waitingCount("HDQ2"), 5u) << "two texts, two events, one group message";
+
+  start();
+  EXPECT_EQ(service->waitingCount("HDQ2"), 5u);
+  auto kept = service->group(keptGroup, "HDQ2");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->name, "留下的群");
+  EXPECT_TRUE(kept->isMember);
+  login(*bob, "HDQ2");
+  sys::RunLoop::main().drain();
+  EXPECT_EQ(service->waitingCount("HDQ2"), 0u);
+  EXPECT_EQ(texts(*bob, "HDQ1_1"), (std::vector<std::string>{"one", "two"}));
+
+  // New ids: a message, a group and its event, none ever given before.
+  login(*alice, "HDQ1");
+  ids.insert(send(*alice, toBob, "three"));
+  const std::string newGroup = makeGroup(*alice, "新群");
+  EXPECT_EQ(ids.size(), 4u) << "message ids repeated";
+  EXPECT_NE(newGroup, oldGroup);
+  EXPECT_NE(newGroup, keptGroup);
+  EXPECT_FALSE(newGroup.empty());
+  EXPECT_EQ(texts(*bob, "HDQ1_1"), (std::vector<std::string>{"one", "two", "three"}))
+      << "a new message never takes the row of an old one";
+  EXPECT_TRUE(texts(*bob, newGroup + "_2").size() == 1u) << "only the new group's own event";
 }
 
 TEST(PasswordDigestTest, MatchesOnlyItsPasswordAndSaltsEachDigest) {

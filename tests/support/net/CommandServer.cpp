@@ -2,7 +2,10 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <random>
 
 #include "platform/crypto/Aes.h"
 #include "platform/crypto/Base64.h"
@@ -297,7 +300,27 @@ bool CommandServer::wait(double seconds, unsigned generation) {
   return !stopping_;
 }
 
+namespace {
+
+// HALDREN_TEST_ANSWER_JITTER=S delays every answer by a random 0 to S seconds
+// of real time: a test that reads the screen before the answer it depends on
+// is applied then fails at once, as it would now and then on a busy machine.
+double answerJitter() {
+  static const double jitter = [] {
+    const char* text = std::getenv("HALDREN_TEST_ANSWER_JITTER");
+    return text ? std::max(0.0, std::atof(text)) : 0.0;
+  }();
+  return jitter;
+}
+
+}  // namespace
+
 CommandServer::Reply CommandServer::reply(const ScriptedAnswer& answer, unsigned generation) {
+  if (const double jitter = answerJitter(); jitter > 0) {
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::this_thread::sleep_for(
+        std::chrono::duration<double>(std::uniform_real_distribution<double>(0, jitter)(random)));
+  }
   if (answer.delay != 0 && !wait(answer.delay, generation)) return {503, "", "text/plain"};
   switch (answer.kind) {
     case ScriptedAnswer::Kind::enciphered:

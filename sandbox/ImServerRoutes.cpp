@@ -1,0 +1,407 @@
+#include "ImServerRoutes.h"
+
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "platform/crypto/Hex.h"
+#include "platform/foundation/JsonText.h"
+#include "platform/foundation/Log.h"
+#include "platform/services/ImWire.h"
+
+namespace sandbox {
+
+namespace {
+
+using services::ImError;
+using services::ImWire;
+using Reply = ImServerRoutes::Reply;
+
+constexpr std::size_t kMostName = 64;  // user names, group ids, targets
+constexpr std::size_t kMostPassword = 128;
+constexpr std::size_t kMostText = 16 * 1024;  // a text or custom message
+constexpr std::size_t kMostTitle = 256;       // a group's name, a profile text
+constexpr std::size_t kMostDescription = 1024;
+constexpr std::size_t kMostMembers = 500;
+constexpr int kMostVoiceSeconds = 60;
+constexpr std::size_t kMostEvents = 100;  // items in one poll answer
+
+void log(const std::string& line) {
+  sys::Log::write("sandbox: im " + line);
+}
+
+Reply refused(int code, const std::string& description) {
+  return {200, {{"error", ImWire::error(ImError{code, description})}}};
+}
+
+Reply refused(const ImError& error) {
+  return {200, {{"error", ImWire::error(error)}}};
+}
+
+Reply invalid(const std::string& what) {
+  return refused(services::kImErrorInvalidParameter, "invalid parameter: " + what);
+}
+
+// A text parameter of at most `most` bytes (`required`: not empty).
+std::optional<std::string> text(const sys::Value& parameters, const char* key, std::size_t most,
+                                bool required = true) {
+  const sys::Value* found = sys::find(parameters, key);
+  if (!found) return required ? std::nullopt : std::optional<std::string>(std::string());
+  if (!found->is_string()) return std::nullopt;
+  std::string value = found->get<std::string>();
+  if (value.size() > most || (required && value.empty())) return std::nullopt;
+  return value;
+}
+
+std::optional<std::vector<std::string>> nameList(const sys::Value& parameters, const char* key) {
+  const sys::Value* found = sys::find(parameters, key);
+  if (!found) return std::vector<std::string>();
+  if (!found->is_array() || found->size() > kMostMembers) return std::nullopt;
+  std::vector<std::string> out;
+  for (const auto& entry : *found) {
+    if (!entry.is_string()) return std::nullopt;
+    std::string name = entry.get<std::string>();
+    if (name.empty() || name.size() > kMostName) return std::nullopt;
+    out.push_back(std::move(name));
+  }
+  return out;
+}
+
+bool isPicture(const std::string& bytes) {
+  static const std::string png("\x89PNG\r\n\x1a\n", 8);
+  static const std::string jpeg("\xff\xd8\xff", 3);
+  return bytes.compare(0, png.size(), png) == 0 || bytes.compare(0, jpeg.size(), jpeg) == 0;
+}
+
+// The message id a session may give: "m<serial>.<number>", so no device can
+// take an id another device gave or will give.
+bool isSessionId(const std::string& id, std::int64_t serial) {
+  const std::string prefix = "m" + std::to_string(serial) + ".";
+  if (id.size() <= prefix.size() || id.size() > 40 || id.compare(0, prefix.size(), prefix) != 0)
+    return false;
+  for (std::size_t i = prefix.size(); i < id.size(); ++i) {
+    if (id[i] < '0' || id[i] > '9') return false;
+  }
+  return true;
+}
+
+// What a device may send: its content checked, and nothing of what the
+// service itself writes (sender, event, group view, state) taken from it.
+std::optional<Reply> checkMessage(services::ChatMessage& message, std::int64_t serial) {
+  using services::ChatContentKind;
+  if (!isSessionId(message.messageId, serial)) return invalid("message id");
+  if (message.targetId.empty() || message.targetId.size() > kMostName) return invalid("target");
+  switch (message.contentKind) {
+    case ChatContentKind::Text:
+      if (message.text.empty()) return refused(services::kImErrorEmptyMessage, "empty message");
+      if (message.text.size() > kMostText)
+        return refused(services::kImErrorInvalidMessage, "text too long");
+      break;
+    case ChatContentKind::Image:
+      if (!isPicture(message.imageData))
+        return refused(services::kImErrorInvalidMessage, "not a picture");
+      break;
+    case ChatContentKind::Voice:
+      if (message.voiceData.empty() || message.voiceDuration < 1 ||
+          message.voiceDuration > kMostVoiceSeconds)
+        return refused(services::kImErrorInvalidMessage, "not a voice of 1 to 60 seconds");
+      break;
+    case ChatContentKind::Custom:
+      if (message.customData.size() > kMostText)
+        return refused(services::kImErrorInvalidMessage, "custom data too long");
+      break;
+    default:
+      return refused(services::kImErrorInvalidMessage, "a device sends no such message");
+  }
+  message.sender.reset();
+  message.targetGroup.reset();
+  message.eventType = 0;
+  message.eventDescription.clear();
+  message.received = false;
+  message.played = 0;
+  return std::nullopt;
+}
+
+std::string randomToken() {
+  unsigned char bytes[24];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
+  return crypto::lowerHex(bytes, sizeof bytes);
+}
+
+std::string tokenHash(const std::string& token) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(token.data()), token.size(), digest);
+  return crypto::lowerHex(digest, sizeof digest);
+}
+
+std::string bearer(const httplib::Request& request) {
+  const std::string header = request.get_header_value("Authorization");
+  const std::string prefix = "Bearer ";
+  return header.compare(0, prefix.size(), prefix) == 0 ? header.substr(prefix.size()) : "";
+}
+
+void answer(httplib::Response& response, const Reply& reply) {
+  response.status = reply.status;
+  response.set_content(ImWire::text(reply.body), "application/json");
+}
+
+}  // namespace
+
+ImServerRoutes::ImServerRoutes(SandboxStore& store, std::mutex& lock, std::size_t groupLimit)
+    : store_(store), lock_(lock), service_(store.database()) {
+  store_.database().exec(R"sql(
+    CREATE TABLE IF NOT EXISTS imSessions (
+      tokenHash TEXT PRIMARY KEY,
+      userName TEXT NOT NULL,
+      serial INTEGER NOT NULL,
+      issuedAt INTEGER NOT NULL
+    );
+  )sql");
+  service_.setGroupLimit(groupLimit);
+  // Every device here reads what waits for it over the network: group
+  // changes wait too, and a poll that waits is woken by what arrives.
+  service_.setQueueGroupChanges(true);
+  service_.setOnQueued([this](const std::string& userName) {
+    ++arrivals_[userName];
+    queued_.notify_all();
+  });
+  addHandlers();
+}
+
+void ImServerRoutes::install(httplib::Server& http) {
+  http.Post("/im/([A-Za-z]+)",
+            [this](const httplib::Request& request, httplib::Response& response) {
+              answer(response, call(request.matches[1].str(), bearer(request), request.body));
+            });
+  http.Get("/im/events", [this](const httplib::Request& request, httplib::Response& response) {
+    answer(response, events(bearer(request), request.get_param_value("after"),
+                            request.get_param_value("wait")));
+  });
+}
+
+void ImServerRoutes::stop() {
+  {
+    std::lock_guard guard(lock_);
+    stopping_ = true;
+  }
+  queued_.notify_all();
+}
+
+std::optional<ImServerRoutes::Session> ImServerRoutes::session(const std::string& token) {
+  if (token.empty()) return std::nullopt;
+  const std::string hash = tokenHash(token);
+  auto row = store_.database().query("SELECT userName, serial FROM imSessions WHERE tokenHash = ?",
+                                     {hash});
+  if (!row.step()) return std::nullopt;
+  return Session{hash, row.text(0), row.integer(1)};
+}
+
+std::string ImServerRoutes::openSession(const std::string& userName, std::int64_t serial) {
+  const std::string token = randomToken();
+  store_.database().run(
+      "INSERT INTO imSessions (tokenHash, userName, serial, issuedAt) VALUES (?, ?, ?, ?)",
+      {tokenHash(token), userName, serial, SandboxStore::now()});
+  return token;
+}
+
+Reply ImServerRoutes::loggedIn(const std::string& userName, const std::string& token,
+                               std::int64_t serial) {
+  sys::Value body = {{"user", ImWire::user(*service_.user(userName))}, {"serial", serial}};
+  if (!token.empty()) body["token"] = token;
+  return {200, std::move(body)};
+}
+
+Reply ImServerRoutes::call(const std::string& name, const std::string& token,
+                           const std::string& body) {
+  auto handler = handlers_.find(name);
+  if (handler == handlers_.end()) return {404, {{"error", "no such call"}}};
+  auto parameters = sys::JsonText::read(body);
+  std::lock_guard guard(lock_);
+  std::optional<Session> caller;
+  if (handler->second.first) {
+    caller = session(token);
+    if (!caller) {
+      log(name + " refused: no session");
+      return {401,
+              {{"error", ImWire::error(ImError{services::kImErrorNotLoggedIn, "not logged in"})}}};
+    }
+  }
+  if (!parameters || !parameters->is_object()) return invalid("not a JSON object");
+  Reply reply = handler->second.second(caller ? &*caller : nullptr, *parameters);
+  const sys::Value* error = sys::find(reply.body, "error");
+  const sys::Value* code = error && error->is_object() ? sys::find(*error, "code") : nullptr;
+  log(name + (caller ? " by " + caller->userName : std::string()) + " answered " +
+      (code ? sys::describe(*code) : std::string("0")));
+  return reply;
+}
+
+Reply ImServerRoutes::events(const std::string& token, const std::string& afterText,
+                             const std::string& waitText) {
+  std::int64_t after = 0;
+  int wait = 0;
+  try {
+    std::size_t used = 0;
+    after = afterText.empty() ? 0 : std::stoll(afterText, &used);
+    if (used != afterText.size() || after < 0) throw std::invalid_argument("after");
+    wait = waitText.empty() ? 0 : std::stoi(waitText, &used);
+    if (used != waitText.size() || wait < 0) throw std::invalid_argument("wait");
+  } catch (const std::exception&) {
+    return invalid("after and wait must be whole numbers of 0 or more");
+  }
+  wait = std::min(wait, kMostPollSeconds);
+  std::unique_lock guard(lock_);
+  auto caller = session(token);
+  if (!caller) {
+    return {401,
+            {{"error", ImWire::error(ImError{services::kImErrorNotLoggedIn, "not logged in"})}}};
+  }
+  service_.acknowledge(caller->userName, after);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait);
+  std::vector<services::ImService::Waiting> items;
+  for (;;) {
+    const std::uint64_t seen = arrivals_[caller->userName];
+    items = service_.waitingAfter(caller->userName, after, kMostEvents);
+    if (!items.empty() || stopping_) break;
+    const bool arrived = queued_.wait_until(
+        guard, deadline, [&] { return stopping_ || arrivals_[caller->userName] != seen; });
+    if (!arrived) break;
+    // The session may have ended meanwhile (logout on another connection).
+    if (!session(token)) break;
+  }
+  sys::Value list = sys::Value::array();
+  for (const auto& item : items) {
+    sys::Value event = {{"seq", item.seq}};
+    if (item.message) event["message"] = ImWire::message(*item.message);
+    if (item.group) event["group"] = ImWire::group(*item.group);
+    list.push_back(std::move(event));
+  }
+  return {200, {{"events", std::move(list)}}};
+}
+
+void ImServerRoutes::addHandlers() {
+  handlers_["register"] = {false, [this](const Session*, const sys::Value& p) -> Reply {
+                             auto userName = text(p, "userName", kMostName);
+                             auto password = text(p, "password", kMostPassword);
+                             if (!userName || !password) return invalid("userName and password");
+                             if (auto error = service_.registerAccount(*userName, *password))
+                               return refused(*error);
+                             return {200, {{"user", ImWire::user(*service_.user(*userName))}}};
+                           }};
+  handlers_["login"] = {false, [this](const Session*, const sys::Value& p) -> Reply {
+                          auto userName = text(p, "userName", kMostName);
+                          auto password = text(p, "password", kMostPassword);
+                          if (!userName || !password) return invalid("userName and password");
+                          if (auto error = service_.authenticate(*userName, *password))
+                            return refused(*error);
+                          const std::int64_t serial = service_.newSerial();
+                          return loggedIn(*userName, openSession(*userName, serial), serial);
+                        }};
+  handlers_["resume"] = {true, [this](const Session* caller, const sys::Value& p) -> Reply {
+                           auto userName = text(p, "userName", kMostName);
+                           if (!userName) return invalid("userName");
+                           // A kept session serves only its own member.
+                           if (*userName != caller->userName || !service_.hasAccount(*userName)) {
+                             return refused(services::kImErrorNotLoggedIn, "not logged in");
+                           }
+                           // A fresh serial for every run of the device: its message ids start anew
+                           // without meeting those of its runs before.
+                           const std::int64_t serial = service_.newSerial();
+                           store_.database().run(
+                               "UPDATE imSessions SET serial = ? WHERE tokenHash = ?",
+                               {serial, caller->tokenHash});
+                           return loggedIn(*userName, {}, serial);
+                         }};
+  handlers_["logout"] = {true, [this](const Session* caller, const sys::Value& p) -> Reply {
+                           const sys::Value* ack = sys::find(p, "ack");
+                           if (ack && (!ack->is_number_integer() || ack->get<std::int64_t>() < 0))
+                             return invalid("ack");
+                           if (ack)
+                             service_.acknowledge(caller->userName, ack->get<std::int64_t>());
+                           store_.database().run("DELETE FROM imSessions WHERE tokenHash = ?",
+                                                 {caller->tokenHash});
+                           queued_.notify_all();
+                           return {200, sys::Value::object()};
+                         }};
+  handlers_["profile"] = {
+      true, [this](const Session* caller, const sys::Value& p) -> Reply {
+        const sys::Value* value = sys::find(p, "change");
+        auto change = value ? ImWire::readChange(*value) : std::nullopt;
+        if (!change || change->text.size() > kMostTitle) return invalid("change");
+        if (auto error = service_.updateProfile(caller->userName, *change)) return refused(*error);
+        return {200, {{"user", ImWire::user(*service_.user(caller->userName))}}};
+      }};
+  handlers_["user"] = {true, [this](const Session*, const sys::Value& p) -> Reply {
+                         auto userName = text(p, "userName", kMostName);
+                         if (!userName) return invalid("userName");
+                         auto user = service_.user(*userName);
+                         if (!user)
+                           return refused(services::kImErrorUnknownUser, "user not registered");
+                         return {200, {{"user", ImWire::user(*user)}}};
+                       }};
+  auto groupReply = [this](const std::string& groupId, const std::string& viewer,
+                           const std::optional<ImError>& error) -> Reply {
+    if (error) return refused(*error);
+    auto group = service_.group(groupId, viewer);
+    if (!group) return refused(services::kImErrorNoSuchGroup, "no such group");
+    return {200, {{"group", ImWire::group(*group)}}};
+  };
+  handlers_["group"] = {true, [groupReply](const Session* caller, const sys::Value& p) -> Reply {
+                          auto groupId = text(p, "groupId", kMostName);
+                          if (!groupId) return invalid("groupId");
+                          return groupReply(*groupId, caller->userName, std::nullopt);
+                        }};
+  handlers_["send"] = {true, [this](const Session* caller, const sys::Value& p) -> Reply {
+                         const sys::Value* value = sys::find(p, "message");
+                         auto message = value ? ImWire::readMessage(*value) : std::nullopt;
+                         if (!message) return invalid("message");
+                         if (auto refusal = checkMessage(*message, caller->serial)) return *refusal;
+                         // The sender is the session's member, whatever the message says.
+                         if (auto error = service_.route(caller->userName, *message))
+                           return refused(*error);
+                         return {200, sys::Value::object()};
+                       }};
+  handlers_["createGroup"] = {
+      true, [this, groupReply](const Session* caller, const sys::Value& p) -> Reply {
+        auto name = text(p, "name", kMostTitle, false);
+        auto description = text(p, "description", kMostDescription, false);
+        auto members = nameList(p, "members");
+        if (!name || !description || !members) return invalid("name, description and members");
+        services::ChatGroup created;
+        auto error = service_.createGroup(caller->userName, *name, *description, *members, created);
+        return groupReply(created.groupId, caller->userName, error);
+      }};
+  handlers_["updateGroup"] = {
+      true, [this, groupReply](const Session* caller, const sys::Value& p) -> Reply {
+        auto groupId = text(p, "groupId", kMostName);
+        auto name = text(p, "name", kMostTitle, false);
+        auto description = text(p, "description", kMostDescription, false);
+        if (!groupId || !name || !description) return invalid("groupId, name and description");
+        return groupReply(*groupId, caller->userName,
+                          service_.updateGroup(caller->userName, *groupId, *name, *description));
+      }};
+  auto membersCall = [this, groupReply](bool add) {
+    return [this, groupReply, add](const Session* caller, const sys::Value& p) -> Reply {
+      auto groupId = text(p, "groupId", kMostName);
+      auto members = nameList(p, "members");
+      if (!groupId || !members || members->empty()) return invalid("groupId and members");
+      auto error = add ? service_.addMembers(caller->userName, *groupId, *members)
+                       : service_.removeMembers(caller->userName, *groupId, *members);
+      return groupReply(*groupId, caller->userName, error);
+    };
+  };
+  handlers_["addMembers"] = {true, membersCall(true)};
+  handlers_["removeMembers"] = {true, membersCall(false)};
+  handlers_["leaveGroup"] = {true, [this](const Session* caller, const sys::Value& p) -> Reply {
+                               auto groupId = text(p, "groupId", kMostName);
+                               if (!groupId) return invalid("groupId");
+                               if (auto error = service_.leaveGroup(caller->userName, *groupId))
+                                 return refused(*error);
+                               return {200, sys::Value::object()};
+                             }};
+}
+
+}  // namespace sandbox

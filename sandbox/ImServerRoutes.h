@@ -1,0 +1,75 @@
+#pragma once
+// The IM server inside the sandbox: the instant-messaging service (its
+// accounts, groups, id counters and waiting messages in the sandbox's store)
+// served on the sandbox's port to the clients' NetworkImServer:
+//
+//   POST /im/<call>   JSON parameters, JSON answer ({"error": {code,
+//                     description}} when refused); every call but register
+//                     and login needs "Authorization: Bearer <token>" of a
+//                     login (401 otherwise)
+//   GET  /im/events?after=SEQ&wait=S
+//                     what waits for the session's member after SEQ,
+//                     answered once there is any or after S seconds (at most
+//                     25); asking after SEQ acknowledges everything up to it
+//
+// The member of a call is the session's, never a name the request carries:
+// the sender of a message, the one who changes a group. Every parameter is
+// checked for its type and size before the service sees it (898003 and the
+// message codes otherwise). Calls run under the store's lock, one at a time
+// with the commands; a waiting poll releases it while it waits.
+#include <httplib.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "SandboxStore.h"
+#include "platform/foundation/Value.h"
+#include "platform/services/ImService.h"
+
+namespace sandbox {
+
+class ImServerRoutes {
+ public:
+  static constexpr int kMostPollSeconds = 25;
+
+  // `lock` guards the store; the routes take it for every call.
+  ImServerRoutes(SandboxStore& store, std::mutex& lock, std::size_t groupLimit);
+  void install(httplib::Server& http);
+  // Ends every waiting poll now and every later one at once.
+  void stop();
+
+  struct Reply {
+    int status = 200;
+    sys::Value body;
+  };
+  // One call as the route runs it (the store's lock not held).
+  Reply call(const std::string& name, const std::string& token, const std::string& body);
+  Reply events(const std::string& token, const std::string& after, const std::string& wait);
+
+ private:
+  struct Session {
+    std::string tokenHash;
+    std::string userName;
+    std::int64_t serial = 0;
+  };
+  using Handler = std::function<Reply(const Session*, const sys::Value& parameters)>;
+  std::optional<Session> session(const std::string& token);
+  std::string openSession(const std::string& userName, std::int64_t serial);
+  Reply loggedIn(const std::string& userName, const std::string& token, std::int64_t serial);
+  void addHandlers();
+
+  SandboxStore& store_;
+  std::mutex& lock_;
+  services::ImService service_;
+  std::map<std::string, std::pair<bool, Handler>> handlers_;  // needs a session, handler
+  std::condition_variable queued_;
+  std::map<std::string, std::uint64_t> arrivals_;  // per member, rises with what is queued
+  bool stopping_ = false;
+};
+
+}  // namespace sandbox

@@ -1,0 +1,442 @@
+// The IM server inside the sandbox, reached by clients over loopback as the
+// app reaches it: two devices chat through one sandbox, what is sent to a
+// member who is away waits at the server, groups tell every member, and the
+// server acts only for the member a session logged in.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SandboxProcess.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/JsonText.h"
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/ResetList.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/Audio.h"
+#include "platform/services/ImPeer.h"
+#include "platform/services/ImWire.h"
+#include "platform/services/LocalImClient.h"
+#include "platform/services/NetworkImServer.h"
+#include "platform/ui/Image.h"
+
+namespace {
+
+using services::ChatContentKind;
+using services::ChatGroup;
+using services::ChatMessage;
+using services::ChatMessagePtr;
+using services::ImError;
+using services::LocalImClient;
+
+// Every event a device hears, in order.
+struct Heard : services::ImListener {
+  std::vector<ChatMessagePtr> received;
+  std::vector<std::pair<ChatMessagePtr, std::optional<ImError>>> sent;
+  std::vector<ChatGroup> groups;
+  void onReceiveMessage(const ChatMessagePtr& message, const std::optional<ImError>&) override {
+    received.push_back(message);
+  }
+  void onSendMessageResponse(const ChatMessagePtr& message,
+                             const std::optional<ImError>& error) override {
+    sent.push_back({message, error});
+  }
+  void onGroupChanged(const ChatGroup& group) override { groups.push_back(group); }
+};
+
+struct Device {
+  std::shared_ptr<services::NetworkImServer> server;
+  std::shared_ptr<LocalImClient> client;
+  // What the device's screens hear: group changes from every conversation,
+  // messages from the conversations listened to.
+  std::shared_ptr<Heard> heard = std::make_shared<Heard>();
+  void listen(const std::string& conversationId) { client->addDelegate(heard, conversationId); }
+  // The newest message of a conversation in the device's history.
+  ChatMessagePtr latest(const std::string& conversationId) const {
+    auto conversation = client->conversation(conversationId);
+    return conversation ? conversation->latestMessage : nullptr;
+  }
+};
+
+class ImServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sys::ResetList::runAll();
+    sys::RunLoop::main().useVirtualClock();
+    sys::Log::setEcho(false);
+    home = sys::AppHome::setTemporary();
+    ASSERT_TRUE(sandbox.start({"--im-group-limit", "2"}));
+  }
+  void TearDown() override {
+    devices.clear();
+    sys::ResetList::runAll();
+  }
+
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(sandbox.port()); }
+
+  static bool waitFor(const std::function<bool()>& condition) {
+    return sys::RunLoop::main().runUntil(condition, 30);
+  }
+
+  // Runs one call that answers with an error (or none) and waits for it.
+  static std::optional<ImError> answer(
+      const std::function<void(std::function<void(const std::optional<ImError>&)>)>& start) {
+    bool done = false;
+    std::optional<ImError> result;
+    start([&](const std::optional<ImError>& error) {
+      result = error;
+      done = true;
+    });
+    EXPECT_TRUE(waitFor([&] { return done; }));
+    return result;
+  }
+
+  // A device of its own (its own history file) on the sandbox's IM server.
+  Device& device(const std::string& file) {
+    Device made;
+    made.server = std::make_shared<services::NetworkImServer>(base());
+    made.server->setPollWait(5);
+    made.server->keepSessionsIn(&keychain);
+    made.client = std::make_shared<LocalImClient>(std::shared_ptr<services::ImServer>(made.server),
+                                                  home / "IM" / file);
+    made.client->addDelegate(made.heard);
+    devices.push_back(std::move(made));
+    return devices.back();
+  }
+
+  // Registers `user` (password "<user>-pw") and logs him in on `on`.
+  void signIn(Device& on, const std::string& user, bool registerFirst = true) {
+    if (registerFirst) {
+      EXPECT_FALSE(answer([&](auto done) {
+        on.client->registerUser(user, user + "-pw",
+                                [done](const auto&, const auto& error) { done(error); });
+      }));
+    }
+    ASSERT_FALSE(answer([&](auto done) {
+      on.client->login(user, user + "-pw", [done](const auto&, const auto& error) { done(error); });
+    }));
+    ASSERT_TRUE(waitFor([&] { return on.server->polling(); }));
+  }
+
+  std::string open(Device& on, int kind, const std::string& target) {
+    std::optional<std::string> id;
+    on.client->getConversation(kind, target, [&](const auto& conversation, const auto& error) {
+      EXPECT_FALSE(error) << (error ? error->description : "");
+      id = conversation ? conversation->conversationId() : "";
+    });
+    EXPECT_TRUE(waitFor([&] { return id.has_value(); }));
+    return id.value_or("");
+  }
+
+  // Sends and waits for the send-finished event.
+  std::optional<ImError> send(Device& from, const std::string& conversationId,
+                              const ChatMessagePtr& message) {
+    auto listener = std::make_shared<Heard>();
+    from.client->addDelegate(listener, conversationId);
+    from.client->sendMessage(conversationId, message);
+    EXPECT_TRUE(waitFor([&] { return !listener->sent.empty(); }));
+    return listener->sent.empty() ? std::nullopt : listener->sent[0].second;
+  }
+
+  static std::string picture() { return ui::Image::filled({40, 30}, 200, 30, 30)->pngData(); }
+
+  sandboxtest::SandboxProcess sandbox;
+  std::filesystem::path home;
+  sys::Keychain keychain{sandbox.folder() / "keychain.json"};
+  std::vector<Device> devices;
+};
+
+TEST_F(ImServerTest, TwoClientsOnOneSandboxExchangeATextAPictureAndAVoice) {
+  devices.reserve(2);
+  Device& alice = device("alice.db");
+  Device& bob = device("bob.db");
+  signIn(alice, "HDQ10001");
+  signIn(bob, "HDQ10002");
+
+  bob.listen("HDQ10001_1");
+  alice.listen("HDQ10002_1");
+  const std::string toBob = open(alice, 1, "HDQ10002");
+  ASSERT_EQ(toBob, "HDQ10002_1");
+  auto text = ChatMessage::textMessage("你好，bob");
+  ASSERT_FALSE(send(alice, toBob, text));
+  EXPECT_EQ(text->status, services::kChatStatusDone);
+  ASSERT_TRUE(waitFor([&] { return bob.heard->received.size() == 1; }));
+  const ChatMessage& got = *bob.heard->received[0];
+  EXPECT_EQ(got.text, "你好，bob");
+  EXPECT_EQ(got.messageId, text->messageId);
+  EXPECT_TRUE(got.received);
+  ASSERT_TRUE(got.sender);
+  EXPECT_EQ(got.sender->userName, "HDQ10001");
+  EXPECT_EQ(got.targetId, "HDQ10001") << "the receiver files it under the sender";
+
+  const std::string toAlice = open(bob, 1, "HDQ10001");
+  const std::string png = picture();
+  ASSERT_FALSE(send(bob, toAlice, ChatMessage::imageMessage(png)));
+  auto voice = ChatMessage::voiceMessage(services::silentWav(3), 3);
+  ASSERT_FALSE(send(alice, toBob, voice));
+
+  ASSERT_TRUE(waitFor([&] { return alice.heard->received.size() == 1; }));
+  const ChatMessage& image = *alice.heard->received[0];
+  EXPECT_EQ(image.contentKind, ChatContentKind::Image);
+  EXPECT_EQ(image.imageData, png);
+  EXPECT_FALSE(image.thumbnailData.empty()) << "the server keeps a small copy for the row";
+  ASSERT_TRUE(waitFor([&] { return bob.heard->received.size() == 2; }));
+  const ChatMessage& heardVoice = *bob.heard->received[1];
+  EXPECT_EQ(heardVoice.contentKind, ChatContentKind::Voice);
+  EXPECT_EQ(heardVoice.voiceDuration, 3);
+  EXPECT_EQ(heardVoice.voiceData, voice->voiceData);
+
+  // Each device keeps its own history: Bob's holds the text and the voice
+  // received and the picture he sent, newest first.
+  std::vector<ChatMessagePtr> history;
+  bool paged = false;
+  bob.client->fetchMessages("HDQ10001_1", 0, 20, [&](const auto& page, const auto&) {
+    history = page;
+    paged = true;
+  });
+  ASSERT_TRUE(waitFor([&] { return paged; }));
+  ASSERT_EQ(history.size(), 3u);
+  EXPECT_EQ(history[0]->contentKind, ChatContentKind::Voice);
+  EXPECT_EQ(history[1]->contentKind, ChatContentKind::Image);
+  EXPECT_FALSE(history[1]->received);
+  EXPECT_EQ(history[2]->text, "你好，bob");
+}
+
+TEST_F(ImServerTest, AMessageForAMemberWhoIsAwayWaitsAtTheServerUntilHisNextLogin) {
+  devices.reserve(3);
+  Device& alice = device("alice.db");
+  Device& bob = device("bob.db");
+  signIn(alice, "HDQ10001");
+  signIn(bob, "HDQ10002");
+  ASSERT_FALSE(answer([&](auto done) { bob.client->logout(done); }));
+  EXPECT_FALSE(bob.client->isLoggedIn());
+
+  const std::string toBob = open(alice, 1, "HDQ10002");
+  ASSERT_FALSE(send(alice, toBob, ChatMessage::textMessage("while you were away")));
+  // The sandbox stops and starts again: what waits is in its store.
+  devices.clear();
+  sandbox.stop();
+  ASSERT_TRUE(sandbox.start({"--im-group-limit", "2"}));
+
+  Device& again = device("bob.db");
+  again.listen("HDQ10001_1");
+  signIn(again, "HDQ10002", false);
+  ASSERT_TRUE(waitFor([&] { return again.heard->received.size() == 1; }));
+  EXPECT_EQ(again.heard->received[0]->text, "while you were away");
+  ASSERT_TRUE(again.heard->received[0]->sender);
+  EXPECT_EQ(again.heard->received[0]->sender->userName, "HDQ10001");
+}
+
+TEST_F(ImServerTest, AGroupTellsEveryMemberAndRefusesPastTheLimitAndAfterLeaving) {
+  devices.reserve(3);
+  Device& alice = device("alice.db");
+  Device& bob = device("bob.db");
+  Device& carol = device("carol.db");
+  signIn(alice, "HDQ10001");
+  signIn(bob, "HDQ10002");
+  signIn(carol, "HDQ10003");
+
+  std::optional<ChatGroup> made;
+  std::optional<ImError> refusal;
+  bool answered = false;
+  alice.client->createGroup("投资圈", "", {"HDQ10002", "HDQ10003"},
+                            [&](const auto& group, const auto& error) {
+                              made = group;
+                              refusal = error;
+                              answered = true;
+                            });
+  ASSERT_TRUE(waitFor([&] { return answered; }));
+  ASSERT_TRUE(made) << (refusal ? refusal->description : "");
+  const std::string inGroup = made->groupId + "_2";
+  for (Device* member : {&bob, &carol}) {
+    ASSERT_TRUE(waitFor([&] { return member->latest(inGroup) != nullptr; }));
+    const ChatMessage& event = *member->latest(inGroup);
+    EXPECT_EQ(event.contentKind, ChatContentKind::Event);
+    EXPECT_EQ(event.eventType, services::kChatEventMemberAdded);
+    EXPECT_EQ(event.targetId, made->groupId);
+    EXPECT_GT(event.timestamp, 0) << "an event carries the time it happened";
+    ASSERT_TRUE(waitFor([&] { return !member->heard->groups.empty(); }));
+    EXPECT_TRUE(member->heard->groups.back().isMember);
+    member->listen(inGroup);
+  }
+
+  ASSERT_EQ(open(alice, 2, made->groupId), inGroup);
+  alice.listen(inGroup);
+  ASSERT_FALSE(send(alice, inGroup, ChatMessage::textMessage("大家好")));
+  for (Device* member : {&bob, &carol}) {
+    ASSERT_TRUE(waitFor([&] { return member->heard->received.size() == 1; }));
+    EXPECT_EQ(member->heard->received[0]->text, "大家好");
+  }
+
+  ASSERT_FALSE(answer([&](auto done) { carol.client->leaveGroup(made->groupId, done); }));
+  for (Device* member : {&alice, &bob}) {
+    ASSERT_TRUE(waitFor([&] {
+      return !member->heard->received.empty() &&
+             member->heard->received.back()->eventType == services::kChatEventMemberLeft;
+    }));
+  }
+  auto late = send(carol, inGroup, ChatMessage::textMessage("还在吗"));
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->code, 865004);
+
+  // The sandbox lets a member own two groups here: the third is refused.
+  answered = false;
+  alice.client->createGroup("第二", "", {"HDQ10002"}, [&](const auto&, const auto& error) {
+    refusal = error;
+    answered = true;
+  });
+  ASSERT_TRUE(waitFor([&] { return answered; }));
+  EXPECT_FALSE(refusal);
+  answered = false;
+  alice.client->createGroup("第三", "", {"HDQ10002"}, [&](const auto&, const auto& error) {
+    refusal = error;
+    answered = true;
+  });
+  ASSERT_TRUE(waitFor([&] { return answered; }));
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->code, 808003);
+}
+
+TEST_F(ImServerTest, ALoginIsTakenUpAtTheNextRunThroughItsKeptSessionUntilLogout) {
+  devices.reserve(3);
+  const auto sessionFile = home / "IM" / "session.json";
+  Device& first = device("bob.db");
+  first.client->keepSessionIn(sessionFile);
+  signIn(first, "HDQ10002");
+
+  // The next run: a new client on the same files takes the login up.
+  devices.clear();
+  Device& next = device("bob.db");
+  next.listen("HDQ10007_1");
+  next.client->keepSessionIn(sessionFile);
+  ASSERT_TRUE(waitFor([&] { return next.client->isLoggedIn() && next.server->polling(); }));
+  auto peer = std::make_shared<services::ImPeer>(next.client->server().another(), "HDQ10007",
+                                                 "10007-secret");
+  ASSERT_FALSE(answer([&](auto done) { peer->sendText("HDQ10002", "还记得我吗", done); }));
+  ASSERT_TRUE(waitFor([&] { return next.heard->received.size() == 1; }));
+  auto mine = ChatMessage::textMessage("记得");
+  ASSERT_FALSE(send(next, "HDQ10007_1", mine));
+
+  ASSERT_FALSE(answer([&](auto done) { next.client->logout(done); }));
+  devices.clear();
+  Device& after = device("bob.db");
+  after.client->keepSessionIn(sessionFile);
+  sys::RunLoop::main().drain();
+  EXPECT_FALSE(after.client->isLoggedIn());
+  EXPECT_FALSE(keychain.stringForKey("IM session HDQ10002")) << "a logout forgets the session";
+}
+
+// Calls made by hand, as a client that is not ours would make them.
+class ImServerRawTest : public ImServerTest {
+ protected:
+  httplib::Result post(const std::string& call, const sys::Value& parameters,
+                       const std::string& token = {}) {
+    httplib::Client client("127.0.0.1", sandbox.port());
+    httplib::Headers headers;
+    if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+    return client.Post("/im/" + call, headers, services::ImWire::text(parameters),
+                       "application/json");
+  }
+  static sys::Value body(const httplib::Result& result) {
+    return result ? sys::JsonText::read(result->body).value_or(sys::Value()) : sys::Value();
+  }
+  static int code(const httplib::Result& result) {
+    const sys::Value answer = body(result);
+    const sys::Value* error = sys::find(answer, "error");
+    const sys::Value* value = error && error->is_object() ? sys::find(*error, "code") : nullptr;
+    return value && value->is_number_integer() ? value->get<int>() : 0;
+  }
+};
+
+TEST_F(ImServerRawTest, TheServerActsOnlyForTheMemberASessionLoggedIn) {
+  devices.reserve(1);
+  Device& bob = device("bob.db");
+  bob.listen("HDQ10009_1");
+  signIn(bob, "HDQ10002");
+  ASSERT_EQ(code(post("register", {{"userName", "HDQ10009"}, {"password", "secret9"}})), 0);
+  auto login = post("login", {{"userName", "HDQ10009"}, {"password", "secret9"}});
+  const std::string token = sys::stringAt(body(login), "token").value_or("");
+  ASSERT_FALSE(token.empty());
+  const auto serial = body(login)["serial"].get<std::int64_t>();
+
+  ChatMessage forged = *ChatMessage::textMessage("I am HDQ10001");
+  forged.messageId = "m" + std::to_string(serial) + ".1";
+  forged.targetId = "HDQ10002";
+  forged.sender = services::ChatUser{"HDQ10001", "冒充", 0, {}, {}, {}, {}};
+  const sys::Value message = {{"message", services::ImWire::message(forged)}};
+
+  // No session, or one the server never gave: refused.
+  for (const std::string& stranger : {std::string(), std::string("not-a-token")}) {
+    auto refused = post("send", message, stranger);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 401);
+    EXPECT_EQ(code(refused), 863004);
+  }
+  EXPECT_EQ(post("profile", {{"change", {{"field", 0}, {"text", "x"}}}})->status, 401);
+
+  struct Case {
+    const char* what;
+    sys::Value message;
+    int code;
+  };
+  sys::Value otherId = services::ImWire::message(forged);
+  otherId["messageId"] = "m" + std::to_string(serial + 1000) + ".1";
+  sys::Value event = services::ImWire::message(forged);
+  event["kind"] = 5;
+  sys::Value wrongType = services::ImWire::message(forged);
+  wrongType["text"] = 42;
+  sys::Value notPicture = services::ImWire::message(forged);
+  notPicture["kind"] = 2;
+  notPicture["image"] = "bm90IGEgcGljdHVyZQ==";
+  sys::Value empty = services::ImWire::message(forged);
+  empty["text"] = "";
+  const std::vector<Case> cases = {
+      {"an id of another device", otherId, 898003},
+      {"an event made by a device", event, 865001},
+      {"a text that is no text", wrongType, 898003},
+      {"a picture that is none", notPicture, 865001},
+      {"an empty text", empty, 865002},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(code(post("send", {{"message", c.message}}, token)), c.code) << c.what;
+  }
+  EXPECT_TRUE(bob.heard->received.empty()) << "nothing refused reached anyone";
+
+  // With his own session the sender is who logged in, whatever the message says.
+  EXPECT_EQ(code(post("send", message, token)), 0);
+  ASSERT_TRUE(waitFor([&] { return bob.heard->received.size() == 1; }));
+  ASSERT_TRUE(bob.heard->received[0]->sender);
+  EXPECT_EQ(bob.heard->received[0]->sender->userName, "HDQ10009");
+  EXPECT_EQ(bob.heard->received[0]->targetId, "HDQ10009");
+
+  // After a logout the token is worth nothing.
+  EXPECT_EQ(code(post("logout", sys::Value::object(), token)), 0);
+  EXPECT_EQ(post("send", message, token)->status, 401);
+}
+
+TEST_F(ImServerTest, AnotherMemberSendsFromAConnectionOfHisOwn) {
+  devices.reserve(1);
+  Device& bob = device("bob.db");
+  bob.listen("HDQ10007_1");
+  signIn(bob, "HDQ10002");
+  // He has no account yet: his connection makes it as his device would.
+  auto peer = std::make_shared<services::ImPeer>(bob.client->server().another(), "HDQ10007",
+                                                 "10007-secret");
+  auto sent = answer([&](auto done) { peer->sendText("HDQ10002", "来自另一台设备", done); });
+  ASSERT_FALSE(sent) << sent->code << " " << sent->description;
+  ASSERT_TRUE(waitFor([&] { return bob.heard->received.size() == 1; }));
+  EXPECT_EQ(bob.heard->received[0]->sender->userName, "HDQ10007");
+  auto wrong =
+      std::make_shared<services::ImPeer>(bob.client->server().another(), "HDQ10007", "guess");
+  auto refused = answer([&](auto done) { wrong->sendText("HDQ10002", "冒充", done); });
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->code, services::kImErrorWrongPassword);
+}
+
+}  // namespace
