@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "SandboxStore.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Keychain.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/services/LocalImClient.h"
@@ -66,6 +68,7 @@ struct World {
 
   World() {
     sys::RunLoop::main().useRealClock();
+    sys::Log::setEcho(false);
     store = std::make_unique<sandbox::SandboxStore>(
         home / "sandbox.db", fs::path(HALDREN_SOURCE_DIR) / "sandbox" / "seed.json");
     server = std::make_unique<sandbox::SandboxServer>(
@@ -94,7 +97,7 @@ struct World {
     bool opened = false;
     sender->getConversation(1, "HDQ2", [&](const auto&, const auto&) { opened = true; });
     sys::RunLoop::main().runUntil([&] { return opened; }, 10);
-    receiver->addDelegate(counter);
+    receiver->addDelegate(counter, "HDQ1_1");
     token = keychain.stringForKey("IM session HDQ1").value_or("");
     ready = opened && !token.empty();
   }
@@ -105,9 +108,16 @@ World& world() {
   return *w;
 }
 
-void report(benchmark::State& state, std::vector<double>& micros) {
+// Medians of the last run of each benchmark, for the ratio of medians.
+std::map<std::string, double>& medians() {
+  static std::map<std::string, double> values;
+  return values;
+}
+
+void report(benchmark::State& state, std::vector<double>& micros, const std::string& name) {
   if (micros.empty()) return;
   std::sort(micros.begin(), micros.end());
+  medians()[name] = micros[micros.size() / 2];
   state.counters["median_us"] = micros[micros.size() / 2];
   state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
 }
@@ -128,7 +138,7 @@ void BM_TextThroughServer(benchmark::State& state) {
     state.SetIterationTime(took.count());
     micros.push_back(took.count() * 1e6);
   }
-  report(state, micros);
+  report(state, micros, "text");
 }
 BENCHMARK(BM_TextThroughServer)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
@@ -158,7 +168,7 @@ void BM_BareCurlRoundTrip(benchmark::State& state) {
     state.SetIterationTime(took.count());
     micros.push_back(took.count() * 1e6);
   }
-  report(state, micros);
+  report(state, micros, "bare");
   curl_slist_free_all(headers);
   curl_easy_cleanup(easy);
 }
@@ -167,7 +177,15 @@ BENCHMARK(BM_BareCurlRoundTrip)->UseManualTime()->Iterations(2000)->Unit(benchma
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::runWithRatios(argc, argv,
-                              {{"text through the IM server over bare round trip",
-                                "BM_TextThroughServer", "BM_BareCurlRoundTrip", 3.0}});
+  const int status = bench::runWithRatios(argc, argv,
+                                          {{"text through the IM server over bare round trip",
+                                            "BM_TextThroughServer", "BM_BareCurlRoundTrip", 3.0}});
+  // The means above carry the outliers of a busy machine; the medians' ratio
+  // is the typical text against the typical round trip.
+  if (medians().count("text") && medians().count("bare") && medians()["bare"] > 0) {
+    std::printf("%-44s %10.2f %8.2f  %s\n", "the same, medians",
+                medians()["text"] / medians()["bare"], 3.0,
+                medians()["text"] / medians()["bare"] <= 3.0 ? "met" : "NOT MET");
+  }
+  return status;
 }

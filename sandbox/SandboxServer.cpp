@@ -148,6 +148,12 @@ SandboxServer::SandboxServer(SandboxStore& store, ServerOptions options)
   http_.set_socket_options(listeningSocketOptions);
   http_.set_read_timeout(kReadTimeoutSeconds);
   http_.set_keep_alive_timeout(kKeepAliveSeconds);
+  // An answer goes out at once: without this its last small segment waits
+  // for the client's delayed acknowledgement (tens of milliseconds a call).
+  http_.set_tcp_nodelay(true);
+  // A client keeps its connection for many calls (the IM client sends and
+  // polls on two), instead of a new one after every fifth.
+  http_.set_keep_alive_max_count(10000);
   http_.new_task_queue = [] { return new GrowingPool(kMostWorkers); };
   // The body is read here rather than by the library, which caps a
   // form-encoded body (libcurl's default content type) far below kMaxBody.

@@ -286,21 +286,16 @@ TEST_F(ImServerTest, AGroupTellsEveryMemberAndRefusesPastTheLimitAndAfterLeaving
   EXPECT_EQ(late->code, 865004);
 
   // The sandbox lets a member own two groups here: the third is refused.
-  answered = false;
-  alice.client->createGroup("第二", "", {"HDQ10002"}, [&](const auto&, const auto& error) {
-    refusal = error;
-    answered = true;
-  });
-  ASSERT_TRUE(waitFor([&] { return answered; }));
-  EXPECT_FALSE(refusal);
-  answered = false;
-  alice.client->createGroup("第三", "", {"HDQ10002"}, [&](const auto&, const auto& error) {
-    refusal = error;
-    answered = true;
-  });
-  ASSERT_TRUE(waitFor([&] { return answered; }));
-  ASSERT_TRUE(refusal);
-  EXPECT_EQ(refusal->code, 808003);
+  auto create = [&](const std::string& name) {
+    return answer([&](auto done) {
+      alice.client->createGroup(name, "", {"HDQ10002"},
+                                [done](const auto&, const auto& error) { done(error); });
+    });
+  };
+  EXPECT_FALSE(create("第二"));
+  auto refused = create("第三");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->code, 808003);
 }
 
 TEST_F(ImServerTest, ALoginIsTakenUpAtTheNextRunThroughItsKeptSessionUntilLogout) {
