@@ -313,6 +313,8 @@ class ContactsVisitTest : public ContactsTest {
     }
     EXPECT_TRUE(waitFor([&] { return sent("uploadContacts").size() == before + 1; }));
     EXPECT_TRUE(waitFor([&] { return sent("downloadContacts").size() == before + 1; }));
+    // The indicator stops once the download's answer is applied.
+    EXPECT_TRUE(waitFor([&] { return !screen->indicator()->isAnimating(); }));
     drain();
     last_ = screen;
     sys::RunLoop::main().turn([&] { showingNavigation()->popToRootViewController(false); });

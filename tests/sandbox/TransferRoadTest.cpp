@@ -154,6 +154,9 @@ TEST_F(TransferRoadTest, AnOfferIsBoughtAndTheSharesAndTheMoneyMove) {
   }
   ASSERT_NE(projectId, 0);
   ASSERT_TRUE(waitFor([] { return sys::UserDefaults::standard().contains("controlLine"); }, 10));
+  // The transfer's raise opened when it was offered: the client's calendar
+  // reads a time after that.
+  sys::CalendarClock::setNow(static_cast<double>(std::time(nullptr)) + 1);
   sys::RunLoop::main().turn([&] {
     auto detail = std::make_shared<haldren::DetailViewController>();
     detail->setProjectId(projectId);
