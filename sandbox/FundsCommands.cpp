@@ -65,6 +65,21 @@ std::optional<std::int64_t> wholeNumber(const sys::Value* value) {
   return std::nullopt;
 }
 
+// A movement's state as its fund-flow row carries it (`sts`, the platform's
+// character codes): a withdrawal is paid out the day after it was asked for,
+// so until the day it was made ends it is in progress ('2', 50); every other
+// movement, and a withdrawal of an earlier day, is done ('1', 49).
+constexpr int kFlowDone = 49;
+constexpr int kFlowInProgress = 50;
+
+int flowState(const sys::Value& row) {
+  const sys::Value* type = sys::find(row, "orderType");
+  const sys::Value* time = sys::find(row, "orderTime");
+  if (!type || !time || !time->is_string() || wholeNumber(type) != 2) return kFlowDone;
+  const std::string today = ledger::timeText().substr(0, 10) + " 00:00:00";
+  return time->get<std::string>() >= today ? kFlowInProgress : kFlowDone;
+}
+
 // secondDic: token, userId. Element 1: the member's ten fund figures as
 // two-decimal texts (0.00 for a member without any), and whatever else the
 // record holds.
@@ -88,7 +103,7 @@ sys::Value accountFund(CommandRequest& request) {
 // ("yyyy-MM-dd HH:mm:ss", both ends included), projectId (0: every project),
 // projectType ("0": every product line). Element 1 {"number": rows in this
 // page, "totalNumber": rows of the whole query}; the page's rows follow,
-// newest first.
+// newest first, each with its state `sts` (flowState).
 sys::Value fundFlow(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
@@ -148,7 +163,9 @@ sys::Value fundFlow(CommandRequest& request) {
                                  paged);
        statement.step();) {
     auto row = sys::JsonText::read(statement.text(0));
-    if (row) rows.push_back(std::move(*row));
+    if (!row || !row->is_object()) continue;
+    (*row)["sts"] = std::to_string(flowState(*row));
+    rows.push_back(std::move(*row));
   }
 
   sys::Value counts = sys::Value::object();

@@ -296,8 +296,10 @@ std::vector<Holding> holdingParts(const Holding& holding) {
   if (offered <= 0 || offered >= holding.investCents) return {holding};
   Holding running = holding;
   running.record.erase("offeredCents");
+  running.investedCents = holding.investCents;
   running.investCents -= offered;
   Holding onOffer = running;
+  onOffer.investedCents.reset();
   onOffer.investCents = offered;
   onOffer.sts = kUnderReview;
   // The profit so far is the holding's: shown once, on the running part.
@@ -310,7 +312,9 @@ std::vector<Holding> holdingParts(const Holding& holding) {
 sys::Value holdingRow(SandboxStore& store, const Holding& holding, const Project& project) {
   sys::Value row = publicRow(store, project);
   for (const auto& [key, value] : holding.record.items()) row[key] = value;
-  row["investAmount"] = moneyNumber(holding.investCents);
+  // What he invested: the whole stake, also in the running part of a
+  // holding offered in part (his page shows it as the original amount).
+  row["investAmount"] = moneyNumber(holding.investedCents.value_or(holding.investCents));
   row["sts"] = stateOf(holding, project);
   // In a holding's row the amounts are the member's, not the project's: what
   // he holds (the shares his transfer page offers, what the repayment plan

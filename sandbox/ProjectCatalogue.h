@@ -86,6 +86,9 @@ struct Holding {
   std::optional<int> sts;  // own state, when it differs from the project's
   std::int64_t investCents = 0;
   sys::Value record;
+  // The whole stake as invested, when this is the running part of a holding
+  // offered in part (investCents is then what is held outside the offer).
+  std::optional<std::int64_t> investedCents;
 };
 
 // The member's holdings, newest first.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CommandRegistry.h"
+#include "HomePage.h"
 #include "platform/crypto/Base64.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
@@ -195,6 +196,9 @@ SandboxServer::SandboxServer(SandboxStore& store, ServerOptions options)
   http_.Get("/wap/(.+)", [this](const httplib::Request& request, httplib::Response& response) {
     handlePage(request, response);
   });
+  http_.Get("/myhomepage", [this](const httplib::Request& request, httplib::Response& response) {
+    handleHomePage(request, response);
+  });
   im_ = std::make_unique<ImServerRoutes>(store_, mutex_, options_.imGroupLimit);
   im_->install(http_);
 }
@@ -354,6 +358,22 @@ void SandboxServer::handlePage(const httplib::Request& request, httplib::Respons
     return;
   }
   response.set_content(bytes, "text/html; charset=utf-8");
+}
+
+// The member's public page, the address of the client's invitation and
+// share links.
+void SandboxServer::handleHomePage(const httplib::Request& request, httplib::Response& response) {
+  std::optional<std::string> page;
+  if (auto userId = homePageUserId(request.get_param_value("userId"))) {
+    std::lock_guard lock(mutex_);
+    page = memberHomePage(store_, *userId);
+  }
+  if (!page) {
+    response.status = 404;
+    response.set_content("<html><body><h1>404</h1></body></html>", "text/html; charset=utf-8");
+    return;
+  }
+  response.set_content(*page, "text/html; charset=utf-8");
 }
 
 }  // namespace sandbox

@@ -74,6 +74,7 @@ class SandboxServer {
   void handleUpload(const httplib::Request& request, httplib::Response& response);
   void handleHeadImage(const httplib::Request& request, httplib::Response& response);
   void handlePage(const httplib::Request& request, httplib::Response& response);
+  void handleHomePage(const httplib::Request& request, httplib::Response& response);
 
   SandboxStore& store_;
   ServerOptions options_;

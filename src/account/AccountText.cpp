@@ -22,4 +22,12 @@ std::size_t characterCount(std::string_view text) {
   return count;
 }
 
+bool isPayPassword(std::string_view text) {
+  if (text.size() != 6) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
 }  // namespace haldren

@@ -14,4 +14,9 @@ std::string upperMd5(std::string_view text);
 // the length of a password.
 std::size_t characterCount(std::string_view text);
 
+// The one rule of payment passwords, wherever one is set, changed, reset or
+// given: exactly six digits 0-9 (the pop-ups that take one accept nothing
+// else, so a password set any other way could never be used).
+bool isPayPassword(std::string_view text);
+
 }  // namespace haldren

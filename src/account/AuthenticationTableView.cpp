@@ -24,6 +24,8 @@ std::string AuthenticationTableView::realNameText(long long isCheck) {
       return "已认证";
     case 50:
       return "审核中";
+    case 51:
+      return "认证失败";
     default:
       return "";
   }
@@ -98,7 +100,8 @@ void AuthenticationTableView::didSelectRowAtIndexPath(ui::TableView& table,
     return;
   }
   const long long isCheck = sys::integerValue(mineModel_->isCheck());
-  if (isCheck == 48) {
+  // Not verified, or refused: the member applies (again).
+  if (isCheck == 48 || isCheck == 51) {
     push(ScreenRegistry::create("GetVerifyCodeController"));
   } else if (isCheck == 49) {
     sys::Value properties = sys::Value::object();

@@ -40,7 +40,8 @@ class AuthenticationTableView : public PZBaseTableView,
                                    const ui::ImagePickerInfo& info) override;
   void imagePickerDidCancel(ui::ImagePickerController& picker) override;
 
-  // The real-name row's text by `isCheck` (48, 49, 50; else none).
+  // The real-name row's text by `isCheck` (48 "未认证", 49 "已认证", 50 "审核中",
+  // 51 "认证失败"; else none). A tap on 48 or 51 applies, on 49 shows the name.
   static std::string realNameText(long long isCheck);
 
  private:

@@ -66,7 +66,8 @@ void ConfirmViewController::getBindVerifyAction() {
     return;
   }
   if (decision != MobileAvailability::Decision::request) {
-    alertAndLeave(MobileAvailability::message(decision), "", "确定");
+    // A number to correct: the alert closes onto the form, where it is.
+    showButtonAlert(MobileAvailability::message(decision), "", "确定", [] {});
     return;
   }
   countDown_.start();

@@ -3,10 +3,13 @@
 #include "account/AccountText.h"
 #include "account/IMAccount.h"
 #include "account/LoginViewController.h"
+#include "account/NicknameViewController.h"
+#include "account/ParameterCheck.h"
 #include "account/SessionKeys.h"
 #include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/URLBuilder.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -45,10 +48,11 @@ std::optional<std::string> FinishRegisterViewController::checkFields(const std::
   return std::nullopt;
 }
 
-sys::Value FinishRegisterViewController::registerParameters(const std::string& nickname,
+sys::Value FinishRegisterViewController::registerParameters(const std::string& mobileNbr,
+                                                            const std::string& nickname,
                                                             const std::string& password) {
   sys::Value secondDic = sys::Value::object();
-  secondDic["mobileNbr"] = SessionKeys::username();
+  secondDic["mobileNbr"] = mobileNbr;
   secondDic["password"] = upperMd5(password);
   secondDic["userName"] = sys::addingPercentEscapes(nickname);
   secondDic["loginIp"] = GetDeviceIPAdress::deviceIPAdress();
@@ -144,8 +148,34 @@ void FinishRegisterViewController::finishAction() {
     return;
   }
   setSending(true);
+  // A nickname another member holds is told as the nickname screen tells it,
+  // before the registration (whose refusal would only say the account
+  // exists).
   auto screen = self<FinishRegisterViewController>();
-  const sys::Value parameters = registerParameters(nickname, password);
+  ParameterCheck::send(
+      nickname, ParameterCheck::kNickname,
+      [screen, nickname, password](std::optional<long long> isavailable) {
+        if (!isavailable) {
+          screen->setSending(false);
+          return;
+        }
+        if (!ParameterCheck::nicknameIsFree(*isavailable)) {
+          screen->setSending(false);
+          screen->showMessage(NicknameViewController::kTaken);
+          return;
+        }
+        screen->sendRegister(nickname, password);
+      },
+      [screen] {
+        screen->setSending(false);
+        screen->showMessage(kNetworkFailed);
+      });
+}
+
+void FinishRegisterViewController::sendRegister(const std::string& nickname,
+                                                const std::string& password) {
+  auto screen = self<FinishRegisterViewController>();
+  const sys::Value parameters = registerParameters(mobileNbr_, nickname, password);
   const std::string escaped = parameters["userName"].get<std::string>();
   PZDataService::send(
       Command::registerUser, parameters,
@@ -172,9 +202,11 @@ void FinishRegisterViewController::answered(const std::optional<sys::Value>& ans
     PZAlertView::showAlertView(-1);
     return;
   }
+  // The stored session is the new member's: so is the login number.
+  sys::UserDefaults::standard().setString(SessionKeys::kUsername, mobileNbr_);
   // The login screen offers the new member's password for his number; the
   // code is spent.
-  SessionKeys::rememberPassword(SessionKeys::username(), password);
+  SessionKeys::rememberPassword(mobileNbr_, password);
   SessionKeys::forgetSecret(SessionKeys::kCode);
   SessionKeys::copy(read.member, SessionKeys::kToken);
   SessionKeys::copy(read.member, SessionKeys::kUserId);

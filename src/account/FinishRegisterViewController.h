@@ -38,8 +38,13 @@ class FinishRegisterViewController : public AccountFormController {
   static std::optional<std::string> checkFields(const std::string& nickname,
                                                 const std::string& password,
                                                 const std::string& repeat);
+  // The number step 1 sent the code to: the one registered.
+  const std::string& mobileNbr() const { return mobileNbr_; }
+  void setMobileNbr(std::string number) { mobileNbr_ = std::move(number); }
+
   // The parameters of `register` from the fields and what step 1 kept.
-  static sys::Value registerParameters(const std::string& nickname, const std::string& password);
+  static sys::Value registerParameters(const std::string& mobileNbr, const std::string& nickname,
+                                       const std::string& password);
 
   const std::shared_ptr<SettingImageView>& nickName() const { return nickName_; }
   const std::shared_ptr<SettingImageView>& loginPassword1() const { return loginPassword1_; }
@@ -51,11 +56,14 @@ class FinishRegisterViewController : public AccountFormController {
   bool isSending() const { return sending_; }
 
  private:
+  // `register`, once the nickname is known to be free.
+  void sendRegister(const std::string& nickname, const std::string& password);
   void setSending(bool sending);
   void updateFinishButton();
   void answered(const std::optional<sys::Value>& answer, const std::string& password,
                 const std::string& escapedNickname);
 
+  std::string mobileNbr_;
   std::shared_ptr<SettingImageView> nickName_;
   std::shared_ptr<SettingImageView> loginPassword1_;
   std::shared_ptr<SettingImageView> loginPassword2_;

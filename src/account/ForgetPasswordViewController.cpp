@@ -62,9 +62,10 @@ void ForgetPasswordViewController::getVerifyAction() {
 void ForgetPasswordViewController::codeAnswered(const std::string& number,
                                                 const std::optional<std::string>& code) {
   // Step 2 resets the password of the number the code was sent to, whatever
-  // the field holds by then.
-  sys::UserDefaults::standard().setString(SessionKeys::kUsername, number);
-  if (code) verifyCode_ = code;
+  // the field holds by then. The stored login number is a login's to write.
+  if (!code) return;
+  verifyCode_ = code;
+  codeNumber_ = number;
 }
 
 void ForgetPasswordViewController::nextAction() {
@@ -77,6 +78,7 @@ void ForgetPasswordViewController::nextAction() {
   SessionKeys::storeSecret(SessionKeys::kCode, *verifyCode_);
   rememberOpener();
   auto next = std::make_shared<SubmitViewController>();
+  next->setMobileNbr(codeNumber_.value_or(""));
   next->setOpener(opener());
   if (auto navigation = navigationController()) navigation->pushViewController(next, true);
 }

@@ -33,6 +33,8 @@ class ForgetPasswordViewController : public AccountFormController {
   const std::shared_ptr<BaseButton>& getVerifyBtn() const { return rows_.codeButton; }
   const std::shared_ptr<BaseButton>& nextBtn() const { return nextBtn_; }
   const std::optional<std::string>& verifyCode() const { return verifyCode_; }
+  // The number the code was sent to (step 2 resets its password).
+  const std::optional<std::string>& codeNumber() const { return codeNumber_; }
 
  private:
   void codeAnswered(const std::string& number, const std::optional<std::string>& code);
@@ -40,6 +42,7 @@ class ForgetPasswordViewController : public AccountFormController {
   CodeRows rows_;
   std::shared_ptr<BaseButton> nextBtn_;
   std::optional<std::string> verifyCode_;
+  std::optional<std::string> codeNumber_;
   CodeCountDown countDown_;
 };
 

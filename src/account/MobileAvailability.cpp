@@ -12,6 +12,7 @@ struct MobileAvailability::State {
   std::optional<std::string> pending;  // its number, until it is answered
   std::optional<std::string> answered;
   bool available = false;
+  bool refused = false;  // the server refused to check `answered`
 
   void stopIndicator() const {
     if (auto spinner = indicator.lock()) spinner->stopAnimating();
@@ -67,6 +68,7 @@ void MobileAvailability::check(const std::string& text) {
         state->stopIndicator();
         if (!isavailable) return;
         state->answered = text;
+        state->refused = false;
         state->available = ParameterCheck::mobileIsFree(*isavailable);
         if (auto icon = state->icon.lock()) {
           icon->setImage(ui::Image::named(state->available ? "g.png" : "x.png"));
@@ -77,13 +79,30 @@ void MobileAvailability::check(const std::string& text) {
         if (generation != state->generation) return;
         state->pending.reset();
         state->stopIndicator();
+      },
+      [state, generation, text] {
+        // The server will not check this number: that is its answer (the
+        // number is not one it takes), shown once, not asked again.
+        if (generation != state->generation) return;
+        state->pending.reset();
+        state->stopIndicator();
+        state->answered = text;
+        state->available = false;
+        state->refused = true;
+        if (auto icon = state->icon.lock()) {
+          icon->setImage(ui::Image::named("x.png"));
+          icon->setHidden(false);
+        }
       });
 }
 
 MobileAvailability::Decision MobileAvailability::decide(const std::string& text) {
   const std::size_t length = characterCount(text);
   if (length == 11) {
-    if (state_->answered == text) return state_->available ? Decision::request : Decision::taken;
+    if (state_->answered == text) {
+      if (state_->refused) return Decision::invalid;
+      return state_->available ? Decision::request : Decision::taken;
+    }
     if (state_->pending != text) check(text);
     return Decision::checking;
   }

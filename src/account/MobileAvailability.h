@@ -10,8 +10,11 @@
 //
 // The get-code decision: an 11-character number goes ahead only when the
 // answer for that very number found it free; while its check has not come
-// back it is still being checked (a check that failed is asked again). A
-// number of any other length is judged by the flag and its length.
+// back it is still being checked (a check that failed to connect is asked
+// again). A number the server refused to check (a return code other than 0)
+// has its answer: it is not a number it takes ("请输入正确的手机号码", the
+// icon "x.png"), and it is not asked again. A number of any other length is
+// judged by the flag and its length.
 #include <memory>
 #include <optional>
 #include <string>

@@ -46,8 +46,7 @@ NextPasswordView::NextPasswordView(const ui::Rect& frame, int type) : ui::View(f
 std::optional<std::string> NextPasswordView::checkFields(int type, const std::string& password,
                                                          const std::string& repeat) {
   if (password != repeat) return kMismatch;
-  // Only the length is checked here; the server judges the characters.
-  if (type == 2 && characterCount(password) != 6) return kNotSix;
+  if (type == 2 && !isPayPassword(password)) return kNotSix;
   return std::nullopt;
 }
 

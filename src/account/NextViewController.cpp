@@ -38,7 +38,7 @@ std::optional<std::string> NextViewController::checkFields(int pswdType,
   if (pswdType == 1) {
     // The composition named in the hint is the server's to judge.
     if (length < 6 || length > 20) return kLoginLength;
-  } else if (length != 6) {
+  } else if (!isPayPassword(password)) {
     return kPayLength;
   }
   return std::nullopt;
@@ -105,7 +105,7 @@ void NextViewController::changePswd() {
       [screen, password = fristPassword_->text()](const std::optional<sys::Value>& answer) {
         screen->answered(answer, password);
       },
-      [](const net::Error&) {});
+      [screen](const net::Error&) { screen->showMessage(kNetworkFailed); });
 }
 
 void NextViewController::answered(const std::optional<sys::Value>& answer,

@@ -32,6 +32,8 @@ class NextViewController : public AccountFormController {
   static constexpr const char* kMismatch = "两次密码输入的不一致，重新输入";
   static constexpr const char* kLoginLength = "密码少于6位或者大于20位";
   static constexpr const char* kPayLength = "密码须为6位数字";
+  // A change that never reached the server says so (as the other forms do).
+  static constexpr const char* kNetworkFailed = "网络出现问题";
 
   static std::optional<std::string> checkFields(int pswdType, const std::string& password,
                                                 const std::string& repeat);

@@ -14,10 +14,11 @@ sys::Value ParameterCheck::parameters(const std::string& text, int type) {
 }
 
 void ParameterCheck::send(const std::string& text, int type, Answered answered,
-                          std::function<void()> failed) {
+                          std::function<void()> failed, std::function<void()> refused) {
   PZDataService::send(
       Command::parameterCheck, parameters(text, type),
-      [answered = std::move(answered)](const std::optional<sys::Value>& answer) {
+      [answered = std::move(answered),
+       refused = std::move(refused)](const std::optional<sys::Value>& answer) {
         const CommandAnswer read = CommandAnswer::read(answer);
         std::optional<long long> isavailable;
         if (read.succeeded()) {
@@ -27,6 +28,10 @@ void ParameterCheck::send(const std::string& text, int type, Answered answered,
           }
         } else {
           read.showFailure();
+          if (refused && read.kind == CommandAnswer::Kind::refused) {
+            refused();
+            return;
+          }
         }
         if (answered) answered(isavailable);
       },

@@ -24,10 +24,11 @@ class ParameterCheck {
 
   // Return code 0: `answered` gets element 1's `isavailable` (absent when the
   // answer has no element 1). Any other answer shows its alert and then calls
-  // `answered` with nothing. A failed connection calls `failed`.
+  // `refused` for the server's refusal (another return code) when one is
+  // given, else `answered` with nothing. A failed connection calls `failed`.
   using Answered = std::function<void(std::optional<long long> isavailable)>;
   static void send(const std::string& text, int type, Answered answered,
-                   std::function<void()> failed);
+                   std::function<void()> failed, std::function<void()> refused = {});
 };
 
 }  // namespace haldren

@@ -1,5 +1,6 @@
 #include "account/PayViewController.h"
 
+#include "account/AccountText.h"
 #include "account/CommandAnswer.h"
 #include "account/DrawingPswdViewController.h"
 #include "account/SessionKeys.h"
@@ -28,7 +29,7 @@ std::optional<std::string> PayViewController::checkFields(const std::string& pas
                                                           const std::string& repeat) {
   if (password != repeat) return kMismatch;
   if (password.empty()) return kEmpty;
-  // Length and characters are the server's to judge.
+  if (!isPayPassword(password)) return kNotSix;
   return std::nullopt;
 }
 

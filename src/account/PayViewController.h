@@ -34,6 +34,7 @@ class PayViewController : public AccountFormController {
 
   static constexpr const char* kMismatch = "两次输入的密码不一致";
   static constexpr const char* kEmpty = "请输入密码";
+  static constexpr const char* kNotSix = "支付密码须为6位数字";
   static constexpr const char* kSuccessTitle = "交易密码设置成功";
 
   // The message of the first failing check, or nothing.

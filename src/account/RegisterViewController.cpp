@@ -88,8 +88,8 @@ void RegisterViewController::codeAnswered(const std::string& number,
   if (!code) return;
   verifyCode_ = code;
   // Step 2 registers the number the code was sent to, whatever the field
-  // holds by then.
-  sys::UserDefaults::standard().setString(SessionKeys::kUsername, number);
+  // holds by then. The stored login number is a login's to write.
+  codeNumber_ = number;
   SessionKeys::storeSecret(SessionKeys::kCode, *code);
 }
 
@@ -97,6 +97,7 @@ void RegisterViewController::nextRegAction() {
   closeKeyboard();
   if (verifyCode_ && rows_.codeRow->textField()->text() == *verifyCode_) {
     auto next = std::make_shared<FinishRegisterViewController>();
+    next->setMobileNbr(codeNumber_.value_or(""));
     rememberOpener();
     next->setOpener(opener());
     if (auto navigation = navigationController()) navigation->pushViewController(next, true);

@@ -42,6 +42,8 @@ class RegisterViewController : public AccountFormController {
   const std::shared_ptr<ui::ImageView>& isAvailableImgView() const { return isAvailableImgView_; }
   const std::shared_ptr<ui::ActivityIndicatorView>& indicator() const { return indicator_; }
   const std::optional<std::string>& verifyCode() const { return verifyCode_; }
+  // The number the code was sent to (step 2 registers it).
+  const std::optional<std::string>& codeNumber() const { return codeNumber_; }
   const MobileAvailability& availability() const { return *availability_; }
 
  private:
@@ -53,6 +55,7 @@ class RegisterViewController : public AccountFormController {
   std::shared_ptr<ui::ActivityIndicatorView> indicator_;
   std::unique_ptr<MobileAvailability> availability_;
   std::optional<std::string> verifyCode_;
+  std::optional<std::string> codeNumber_;
   CodeCountDown countDown_;
 };
 

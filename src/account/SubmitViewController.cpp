@@ -17,9 +17,10 @@ std::optional<std::string> SubmitViewController::checkFields(const std::string& 
   return std::nullopt;
 }
 
-sys::Value SubmitViewController::findPasswordParameters(const std::string& password) {
+sys::Value SubmitViewController::findPasswordParameters(const std::string& mobileNbr,
+                                                        const std::string& password) {
   sys::Value secondDic = sys::Value::object();
-  secondDic["mobileNbr"] = SessionKeys::username();
+  secondDic["mobileNbr"] = mobileNbr;
   secondDic["pswdType"] = static_cast<int>('1');
   secondDic["newPswd"] = GetDeviceIPAdress::md5HexDigest(password);
   secondDic["phoneVerifyCode"] = SessionKeys::secret(SessionKeys::kCode).value_or("");
@@ -66,7 +67,7 @@ void SubmitViewController::submitAction() {
   sending_ = true;
   auto screen = self<SubmitViewController>();
   PZDataService::send(
-      Command::findPassword, findPasswordParameters(password),
+      Command::findPassword, findPasswordParameters(mobileNbr_, password),
       [screen, password](const std::optional<sys::Value>& answer) {
         screen->answered(answer, password);
       },

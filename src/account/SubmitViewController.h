@@ -27,7 +27,12 @@ class SubmitViewController : public AccountFormController {
 
   static std::optional<std::string> checkFields(const std::string& password,
                                                 const std::string& repeat);
-  static sys::Value findPasswordParameters(const std::string& password);
+  static sys::Value findPasswordParameters(const std::string& mobileNbr,
+                                           const std::string& password);
+
+  // The number step 1 sent the code to: the one whose password is reset.
+  const std::string& mobileNbr() const { return mobileNbr_; }
+  void setMobileNbr(std::string number) { mobileNbr_ = std::move(number); }
 
   const std::shared_ptr<SettingImageView>& loginPassword1() const { return loginPassword1_; }
   const std::shared_ptr<SettingImageView>& loginPassword2() const { return loginPassword2_; }
@@ -37,6 +42,7 @@ class SubmitViewController : public AccountFormController {
  private:
   void answered(const std::optional<sys::Value>& answer, const std::string& password);
 
+  std::string mobileNbr_;
   std::shared_ptr<SettingImageView> loginPassword1_;
   std::shared_ptr<SettingImageView> loginPassword2_;
   std::shared_ptr<BaseButton> submitBtn_;

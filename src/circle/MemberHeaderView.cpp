@@ -32,7 +32,8 @@ MemberHeaderView::MemberHeaderView(const ui::Rect& frame, std::string missingRea
   label(*this, {8, 68, 72, 20}, 14, "注册时间：");
   timeLabel_ = label(*this, {80, 68, 100, 20});
   label(*this, {width / 2 + 20, 68, 86, 20}, 14, "成功借款数：");
-  loanNumberLabel_ = label(*this, {width / 2 + 106, 68, width / 2 - 114, 20}, 14, "3");
+  // Empty, like the other texts, until the member's record says how many.
+  loanNumberLabel_ = label(*this, {width / 2 + 106, 68, width / 2 - 114, 20}, 14);
   auto line = std::make_shared<ui::ImageView>(ui::Rect(0, 93, width, 1));
   line->setImage(ui::Image::named("u13_line.png"));
   addSubview(line);

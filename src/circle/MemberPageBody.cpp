@@ -87,41 +87,74 @@ void MemberPageBody::loadUserInfo(const sys::Value& shareId,
 }
 
 void MemberPageBody::loadProjects(Command command, const sys::Value& shareId) {
+  loadProjectsPage(command, shareId, 1, ++projectsGeneration_,
+                   std::make_shared<std::vector<sys::Value>>());
+}
+
+void MemberPageBody::loadProjectsPage(Command command, const sys::Value& shareId, int page,
+                                      std::uint64_t generation, Rows rows) {
+  constexpr int kPageSize = 10;
+  // However the server counts, the pages end: a member's projects fit here.
+  constexpr int kMostPages = 100;
   sys::Value secondDic = sys::Value::object();
   secondDic["token"] = CircleSupport::token();
   secondDic["userId"] = CircleSupport::userId();
   secondDic["shareType"] = 48;
   secondDic["shareId"] = shareId;
   secondDic["sts"] = 37;
-  secondDic["page"] = 1;
-  secondDic["size"] = 10;
+  secondDic["page"] = page;
+  secondDic["size"] = kPageSize;
   secondDic["projectType"] = "0";
   auto self = this->self<MemberPageBody>();
   PZDataService::send(
       command, secondDic,
-      [self](const std::optional<sys::Value>& answer) {
+      [self, command, shareId, page, generation, rows](const std::optional<sys::Value>& answer) {
+        if (generation != self->projectsGeneration_) return;  // a newer load runs
         if (CircleSupport::returnCode(answer) != 0) {
           CircleSupport::showFailure(answer);
           return;
         }
-        if (answer->size() <= 2) return;
-        MemberProjectsTableView::ProjectList operation, history;
-        for (const auto& row : CircleSupport::rowsFrom(answer, 2)) {
-          auto project = std::make_shared<SquareModel>();
-          project->setValuesForKeysWithDictionary(row);
-          const int sts = sys::intValue(project->sts());
-          if (sts == 49 || sts == 50) {
-            operation.push_back(project);
-          } else if (sts == 48) {
-            history.push_back(project);
-          }
+        const auto pageRows = CircleSupport::rowsFrom(answer, 2);
+        rows->insert(rows->end(), pageRows.begin(), pageRows.end());
+        const sys::Value* counts = sys::at(*answer, 1);
+        const sys::Value* total = counts ? sys::find(*counts, "totalNumber") : nullptr;
+        const bool more =
+            pageRows.size() == static_cast<std::size_t>(kPageSize) &&
+            (!total || sys::integerValue(*total) > static_cast<long long>(rows->size())) &&
+            page < kMostPages;
+        if (more) {
+          self->loadProjectsPage(command, shareId, page + 1, generation, rows);
+          return;
         }
-        self->left_->setOperationProjectList(std::move(operation));
-        self->right_->setHistoryProjectList(std::move(history));
-        self->left_->reloadData();
-        self->right_->reloadData();
+        if (!rows->empty()) self->showProjects(*rows);
       },
       [](const net::Error& error) { sys::Log::write("error:" + error.message); });
+}
+
+void MemberPageBody::showProjects(const std::vector<sys::Value>& rows) {
+  MemberProjectsTableView::ProjectList operation, history;
+  for (const auto& row : rows) {
+    auto project = std::make_shared<SquareModel>();
+    project->setValuesForKeysWithDictionary(row);
+    switch (sys::intValue(project->sts())) {
+      case '1':  // running
+      case '2':  // raising
+      case '3':  // under review (a transfer offered)
+      case '5':  // under review or raising
+        operation.push_back(project);
+        break;
+      case '0':  // stopped
+      case '4':  // settled
+        history.push_back(project);
+        break;
+      default:
+        break;
+    }
+  }
+  left_->setOperationProjectList(std::move(operation));
+  right_->setHistoryProjectList(std::move(history));
+  left_->reloadData();
+  right_->reloadData();
 }
 
 }  // namespace haldren

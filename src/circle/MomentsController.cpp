@@ -1,5 +1,7 @@
 #include "circle/MomentsController.h"
 
+#include <algorithm>
+
 #include "account/CommandAnswer.h"
 #include "circle/CircleSupport.h"
 #include "circle/PublishingViewController.h"
@@ -35,6 +37,9 @@ void MomentsController::viewDidLoad() {
   });
   momentsTableView_->setUpBlock([weak] {
     if (auto* screen = weak.get()) screen->_loadMoreData();
+  });
+  momentsTableView_->setOnMomentRemoved([weak] {
+    if (auto* screen = weak.get()) screen->paging_.rowsRemoved(1);
   });
   view()->addSubview(momentsTableView_);
   // Begins the header's refresh, which loads the first page.
@@ -88,8 +93,12 @@ void MomentsController::send(const ListPaging::Request& request, sys::Value seco
 
 void MomentsController::answered(const ListPaging::Request& request,
                                  const std::optional<sys::Value>& answer) {
-  // An answer of an older refresh, or a page already superseded, is dropped.
-  if (!paging_.isCurrent(request)) return;
+  // An answer of an older refresh, or a page already superseded, is dropped
+  // (a load-more overtaken by a deletion still ends the footer's loading).
+  if (!paging_.isCurrent(request)) {
+    if (request.generation == paging_.generation()) paging_.finish(*momentsTableView_);
+    return;
+  }
   const CommandAnswer read = CommandAnswer::read(answer);
   if (!read.succeeded()) {
     read.showFailure();
@@ -111,7 +120,13 @@ void MomentsController::answered(const ListPaging::Request& request,
       momentsTableView_->setLoaded(true);
       break;
     case ListPaging::Outcome::Append:
-      list.insert(list.end(), rows.begin(), rows.end());
+      // A page asked again after a deletion repeats moments already shown.
+      for (auto& moment : rows) {
+        const bool shown = std::any_of(list.begin(), list.end(), [&](const auto& other) {
+          return sys::integerValue(other->momentId()) == sys::integerValue(moment->momentId());
+        });
+        if (!shown) list.push_back(std::move(moment));
+      }
       break;
   }
   momentsTableView_->reloadMoments();

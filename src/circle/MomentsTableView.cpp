@@ -137,6 +137,7 @@ void MomentsTableView::removeMoment(const sys::Value& momentId) {
     return;
   }
   momentsList_.erase(momentsList_.begin() + static_cast<std::ptrdiff_t>(*index));
+  if (onMomentRemoved_) onMomentRemoved_();
   if (momentsList_.empty() ||
       ui::TableView::numberOfRowsInSection(0) != static_cast<long>(momentsList_.size() + 1)) {
     // The table does not hold the rows the list held: a row deletion would not

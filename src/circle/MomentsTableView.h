@@ -8,6 +8,7 @@
 // extends. A list that was loaded and holds no moment shows the empty state
 // ("暂无记录") in its background.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,6 +45,9 @@ class MomentsTableView : public PZBaseTableView {
   void sendDelete(const std::shared_ptr<CircleModel>& moment);
   // Takes the moment with that id out of the list, wherever it is now.
   void removeMoment(const sys::Value& momentId);
+  // Called when a deleted moment has left the list (its screen's paging
+  // counts it, so the next page does not skip the moment that moved up).
+  void setOnMomentRemoved(std::function<void()> action) { onMomentRemoved_ = std::move(action); }
 
   // A text's height in the system font of 14 points in the screen width
   // less 20 points.
@@ -65,6 +69,7 @@ class MomentsTableView : public PZBaseTableView {
   void updateEmptyState();
 
   Moments momentsList_;
+  std::function<void()> onMomentRemoved_;
   bool loaded_ = false;
   std::shared_ptr<ui::View> emptyView_;
 };

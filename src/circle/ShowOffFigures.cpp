@@ -99,10 +99,10 @@ std::string ShowOffFigures::raised(const PZBaseModel& p) {
   return format("%.2f%%", *share * 100);
 }
 
-std::string ShowOffFigures::rate(const sys::Value& field, bool sixDecimals) {
+std::string ShowOffFigures::rate(const sys::Value& field) {
   if (!present(field)) return kNone;
   const float percent = sys::floatValue(field) * 100.0f;
-  return format(sixDecimals ? "%f%%" : "%.2f%%", static_cast<double>(percent));
+  return format("%.2f%%", static_cast<double>(percent));
 }
 
 std::string ShowOffFigures::users(const PZBaseModel& p) {
@@ -176,7 +176,7 @@ ShowOffFigures::Row ShowOffFigures::forProject(const PZBaseModel& p) {
       set(nav(p), yield(p), invest(p), "净值", "收益率", "投资金额");
       break;
     case 17:
-      set(raised(p), rate(p.shareRate(), true), invest(p), "募集进度", "收益分红", "投资金额");
+      set(raised(p), rate(p.shareRate()), invest(p), "募集进度", "收益分红", "投资金额");
       break;
     case 18:
       set(nav(p), invest(p), total(p), "结束时净值", "投资金额", "累计收益");
@@ -213,7 +213,8 @@ ShowOffFigures::SmallRow ShowOffFigures::forProjectSmall(const PZBaseModel& p) {
       break;
     case 10:
     case 12:
-      set(invest(p), total(p), "投资金额", "累计收益");
+      // The amount as the server wrote it ("5000.50元"), not cut to yuan.
+      set(withYuan(p.investAmount()), total(p), "投资金额", "累计收益");
       break;
     case 11:
       set(raised(p), investDecimal(p), "募集进度", "投资金额");

@@ -44,8 +44,8 @@ class ShowOffFigures {
   static std::string share(const PZBaseModel& p);   // curShare + "元"
   static std::string yield(const PZBaseModel& p);   // fixedProfit × 365 ÷ actualAmount, as %
   static std::string raised(const PZBaseModel& p);  // raised share of applyAmount, as %
-  // Field × 100 (single precision), "%.2f%%"; `sixDecimals` gives "%f%%".
-  static std::string rate(const sys::Value& field, bool sixDecimals = false);
+  // Field × 100 (single precision), "%.2f%%", on every row.
+  static std::string rate(const sys::Value& field);
   static std::string users(const PZBaseModel& p);          // "%d人"
   static std::string invest(const PZBaseModel& p);         // whole number, "%d元"
   static std::string investDecimal(const PZBaseModel& p);  // "%0.2f元"

@@ -156,8 +156,8 @@ ServiceCommandResult runImSend(services::ImClient& client, const std::string& re
   const std::string partner = imUserName(to);
   client.getConversation(
       services::kConversationSingle, partner,
-      [text](const std::optional<services::ChatConversation>& conversation,
-             const std::optional<services::ImError>& error) {
+      [text = text](const std::optional<services::ChatConversation>& conversation,
+                    const std::optional<services::ImError>& error) {
         if (!conversation) {
           sys::Log::write("im: no conversation: " + (error ? error->description : std::string()));
           return;

@@ -102,8 +102,10 @@ void MineViewController::loadFundFlow() {
   parameters["token"] = stored("token");
   parameters["userId"] = stored("userId");
   parameters["orderType"] = "";
-  parameters["fromTime"] = fundtimes::dayStartText();
-  parameters["toTime"] = fundtimes::nowText();
+  // Yesterday's profit: the interest paid on the calendar day before today.
+  const fundtimes::Period yesterday = fundtimes::yesterday();
+  parameters["fromTime"] = yesterday.fromTime;
+  parameters["toTime"] = yesterday.toTime;
   parameters["projectId"] = 0;
   parameters["projectType"] = "0";
   auto screen = self<MineViewController>();

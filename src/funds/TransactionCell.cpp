@@ -50,7 +50,7 @@ void TransactionCell::layoutSubviews() {
       model_.orderTime.is_null() ? std::string() : sys::describe(model_.orderTime);
   timeLabel_->setText(firstCharacters(time, 10));
   amountLabel_->setText("￥" + sys::describe(model_.amount) + "元");
-  stateLabel_->setText("成功");
+  stateLabel_->setText(TransactionModel::stateText(model_.sts));
 }
 
 }  // namespace haldren

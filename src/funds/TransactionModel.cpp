@@ -6,7 +6,7 @@ void TransactionModel::setValuesForKeysWithDictionary(const sys::Value& row) {
   if (!row.is_object()) return;
   for (auto [key, field] : {std::pair{"orderType", &orderType}, std::pair{"orderTime", &orderTime},
                             std::pair{"amount", &amount}, std::pair{"projectType", &projectType},
-                            std::pair{"projectId", &projectId}}) {
+                            std::pair{"projectId", &projectId}, std::pair{"sts", &sts}}) {
     if (const sys::Value* value = sys::find(row, key)) *field = *value;
   }
 }
@@ -18,6 +18,17 @@ std::string TransactionModel::kindText(const sys::Value& orderType) {
   if (orderType.is_null()) return "其他";
   const int kind = sys::intValue(orderType);
   return kind >= 1 && kind <= 13 ? kinds[kind - 1] : "其他";
+}
+
+std::string TransactionModel::stateText(const sys::Value& sts) {
+  switch (sts.is_null() ? 0 : sys::intValue(sts)) {
+    case '0':
+      return "失败";
+    case '2':
+      return "处理中";
+    default:
+      return "成功";
+  }
 }
 
 bool TransactionModel::opensProject(const sys::Value& orderType) {

@@ -124,8 +124,14 @@ void TransactionViewController::load(const ListPaging::Request& request) {
   parameters["token"] = stored("token");
   parameters["userId"] = stored("userId");
   parameters["orderType"] = orderTypeJudge(sts_);
-  parameters["fromTime"] = fundtimes::dayStartText(periodSeconds(period));
-  parameters["toTime"] = fundtimes::nowText();
+  if (period == "昨天") {
+    const fundtimes::Period yesterday = fundtimes::yesterday();
+    parameters["fromTime"] = yesterday.fromTime;
+    parameters["toTime"] = yesterday.toTime;
+  } else {
+    parameters["fromTime"] = fundtimes::dayStartText(periodSeconds(period));
+    parameters["toTime"] = fundtimes::nowText();
+  }
   parameters["projectId"] = 0;
   parameters["projectType"] = "0";
   auto screen = self<TransactionViewController>();

@@ -49,8 +49,9 @@ class TransactionViewController : public BaseViewController,
   // Type code of a menu text: 全部记录 "0", 充值记录 "1", 提现记录 "2",
   // 投资记录 "9", 收益记录 "4", 回本记录 "6", 冻结记录 "7", else "0".
   static std::string orderTypeJudge(const std::string& sts);
-  // Seconds back of a period text (昨天 0, 30天 ... 全部 3650 days); 0 for
-  // any other text.
+  // Seconds back of a period text (30天 ... 全部 3650 days); 0 for any other
+  // text. "昨天" is not a length: it asks for yesterday on the calendar clock
+  // (fundtimes::yesterday), 00:00:00 to its last second.
   static long long periodSeconds(const std::string& time);
 
   void loadNewData();

@@ -248,6 +248,10 @@ void RechargeViewController::tapToWeb() {
 }
 
 void RechargeViewController::loadUserInfo() {
+  // The payment screen asks before the push and the load asks again: one
+  // check per screen is enough, and shows a refusal once.
+  if (userInfoSent_) return;
+  userInfoSent_ = true;
   PZDataService::send(
       Command::userInfo, funds::sessionParameters(),
       [](const std::optional<sys::Value>& answer) {

@@ -72,6 +72,7 @@ class RechargeViewController : public CardFormScreen {
   bool isFinancing() const { return isFinancing_; }
   void setIsFinancing(bool financing) { isFinancing_ = financing; }
 
+  // Sends `userInfo`, once per screen (a second call sends nothing).
   void loadUserInfo();
   void tapToWeb();
 
@@ -87,6 +88,7 @@ class RechargeViewController : public CardFormScreen {
  private:
   sys::Value balance_;
   bool isFinancing_ = false;
+  bool userInfoSent_ = false;
 };
 
 }  // namespace haldren

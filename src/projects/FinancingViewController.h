@@ -9,7 +9,9 @@
 // first page, its end loads the next. An answer of an older load of a list,
 // or one that arrives after the member switched away from it, is dropped; a
 // failed load-more asks for the same page again. A first page without rows
-// empties the list (its empty state shows); a short page ends it.
+// empties the list (its empty state shows); a short page ends the square,
+// while the friends' list ends only at a later page without rows (their
+// projects keep coming: a short page may have grown by the next load).
 //
 // Logged out, "好友项目" sends nothing and shows the login offer, without
 // pull-down or load-more.
@@ -71,7 +73,12 @@ class FinancingViewController : public BaseViewController {
   std::shared_ptr<SquareView> squareView_;
   std::shared_ptr<FinancingTableView> financingTableView_;
   ListPaging squarePaging_{10};
-  ListPaging financingPaging_{10};
+  ListPaging financingPaging_ = friendsPaging();
+  static ListPaging friendsPaging() {
+    ListPaging paging{10};
+    paging.setShortLaterPageEnds(false);
+    return paging;
+  }
   bool isLogin_ = false;
 };
 

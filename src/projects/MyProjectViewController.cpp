@@ -98,14 +98,20 @@ void MyProjectViewController::_createTableView() {
   if (!baseModel_) return;
   const PZBaseModel& p = *baseModel_;
   const int sts = sys::intValue(p.sts());
-  const std::string invested =
-      std::to_string(static_cast<long>(sys::doubleValue(p.investAmount())));
+  auto whole = [](const sys::Value& amount) {
+    return std::to_string(static_cast<long>(sys::doubleValue(amount)));
+  };
+  // The original stake, then what of it is still invested: a holding offered
+  // in part holds less than it was bought with (a row without the amount
+  // held has offered nothing).
+  const std::string invested = whole(p.investAmount());
+  const std::string held = p.actualAmount().is_null() ? invested : whole(p.actualAmount());
   rightArr_ = {text(p.projectName()),
                lineName(sys::integerValue(p.projectType())),
                stateName(sts),
                transferStr_,
                invested,
-               invested,
+               held,
                percent(p.yearRate()),
                percent(p.shareRate()),
                text(p.investTime()),

@@ -197,7 +197,8 @@ std::shared_ptr<ui::TableViewCell> SecKillController::buildCard() {
       label({W / 4 - 45, W - 10, 60, 30}, ui::Font::system(25), kOrange, ui::TextAlignment::Right);
   content.addSubview(periodLabel_);
   periodUnitLabel_ = label({W / 4 + 15, W - 3, 30, 20}, ui::Font::system(15), ui::Color::gray());
-  periodUnitLabel_->setText("天");
+  // A project's period counts months on every product line.
+  periodUnitLabel_->setText("个月");
   content.addSubview(periodUnitLabel_);
   auto periodCaption = label({W / 4 - 32.5, W + 20, 65, 20}, ui::Font::system(15),
                              ui::Color::gray(), ui::TextAlignment::Center);

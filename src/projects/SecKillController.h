@@ -49,6 +49,7 @@ class SecKillController : public BaseViewController,
   const std::shared_ptr<RoundProgressView>& progressView() const { return progressView_; }
   const std::shared_ptr<ui::Label>& interestLabel() const { return interestLabel_; }
   const std::shared_ptr<ui::Label>& periodLabel() const { return periodLabel_; }
+  const std::shared_ptr<ui::Label>& periodUnitLabel() const { return periodUnitLabel_; }
   const std::shared_ptr<ui::Label>& amountLabel() const { return amountLabel_; }
   const std::shared_ptr<ui::Label>& amountUnitLabel() const { return amountUnitLabel_; }
   const std::shared_ptr<ui::Label>& btnLabel() const { return btnLabel_; }

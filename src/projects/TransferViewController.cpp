@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "account/AccountText.h"
 #include "account/CommandAnswer.h"
 #include "account/SessionKeys.h"
 #include "platform/foundation/CalendarClock.h"
@@ -356,7 +357,7 @@ void TransferViewController::passwordAnswered(ui::AlertView& alert, int index) {
   std::string password = field ? field->text() : "";
   if (field) field->setText("");
   // The payment password is six digits; it is never written to the log.
-  if (password.size() != 6 || !allDigits(password)) {
+  if (!isPayPassword(password)) {
     showAlert(PZAlertView::textForCode(1012), "确定");
     return;
   }
@@ -374,7 +375,11 @@ sys::Value TransferViewController::transferParameters(const std::string& passwor
   secondDic["projectName"] = sys::addingPercentEscapes(name + "的转让");
   const float rate = sys::floatValue(std::string_view(textField2_->text())) / 100.0f;
   secondDic["yearRate"] = format("%f", static_cast<double>(rate));
-  secondDic["transferAmount"] = textField1_->text();
+  // The share as a figure, leading zeros dropped ("0300" is 300), as the bid
+  // sends its amount.
+  const std::string share = textField1_->text();
+  const std::size_t first = share.find_first_not_of('0');
+  secondDic["transferAmount"] = first == std::string::npos ? "0" : share.substr(first);
   return secondDic;
 }
 
@@ -425,11 +430,13 @@ void TransferViewController::answered(const std::optional<sys::Value>& answer) {
 void TransferViewController::goToInfoController() {
   auto navigation = navigationController();
   if (!navigation) return;
+  // Corvix (line 1) transfers under the Corvix agreement (qvdzr), the other
+  // lines under the Dalmero one (wkxzr).
   const bool lineOne = baseModel_ && sys::intValue(baseModel_->projectType()) == 1;
   auto page = std::make_shared<InfoDetailController>();
   page->setHidesBottomBarWhenPushed(true);
   page->setUrl(sys::Settings::current().webServer +
-               (lineOne ? "/wap/agreement/wkxzr" : "/wap/agreement/qvdzr"));
+               (lineOne ? "/wap/agreement/qvdzr" : "/wap/agreement/wkxzr"));
   navigation->pushViewController(page, true);
 }
 

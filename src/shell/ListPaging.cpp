@@ -1,5 +1,7 @@
 #include "shell/ListPaging.h"
 
+#include <algorithm>
+
 #include "shell/PZBaseTableView.h"
 
 namespace haldren {
@@ -8,21 +10,35 @@ ListPaging::Request ListPaging::refresh() {
   ++generation_;
   page_ = 0;
   lastPage_ = false;
+  removed_ = 0;
   return {1, generation_};
 }
 
 ListPaging::Request ListPaging::more() const {
-  return {page_ + 1, generation_};
+  if (removed_ == 0) return {page_ + 1, generation_};
+  // Where the rows shown end on the server now, as a count of rows before it.
+  const long long shown = static_cast<long long>(page_) * pageSize_;
+  const long long end = std::max(0LL, shown - static_cast<long long>(removed_));
+  return {static_cast<int>(end / pageSize_) + 1, generation_};
+}
+
+void ListPaging::rowsRemoved(std::size_t count) {
+  removed_ += count;
 }
 
 bool ListPaging::isCurrent(const Request& request) const {
-  return request.generation == generation_ && request.page == page_ + 1;
+  return request.generation == generation_ && request.page == more().page;
 }
 
 ListPaging::Outcome ListPaging::apply(const Request& request, std::size_t rowCount) {
   if (!isCurrent(request)) return Outcome::Stale;
-  lastPage_ = rowCount < static_cast<std::size_t>(pageSize_);
-  if (rowCount > 0 || request.page == 1) page_ = request.page;
+  const bool shortPage = rowCount < static_cast<std::size_t>(pageSize_);
+  lastPage_ = request.page == 1 || shortLaterPageEnds_ ? shortPage : rowCount == 0;
+  if (rowCount > 0 || request.page == 1) {
+    page_ = request.page;
+    // The rows shown now end where this page ends on the server.
+    removed_ = 0;
+  }
   return request.page == 1 ? Outcome::Replace : Outcome::Append;
 }
 

@@ -11,7 +11,8 @@
 //     refresh, an answer for the previous filter).
 //   - The page advances only when its rows are applied, so a failed load-more
 //     is asked again, never skipped.
-//   - A page with fewer rows than the page size is the last one. A page 1
+//   - A page with fewer rows than the page size is the last one (a list may
+//     let only an empty later page end it: setShortLaterPageEnds). A page 1
 //     with no rows empties the list (the caller shows its empty state); a
 //     later page with no rows ends the list and keeps the rows.
 //   - finish() ends the table's refresh header and load-more footer: call it
@@ -45,12 +46,24 @@ class ListPaging {
 
   explicit ListPaging(int pageSize = 10) : pageSize_(pageSize) {}
 
+  // Off: a short page after the first does not end the list; only a later
+  // page without rows does (a list whose server may fill a page later, such
+  // as the friends' projects). A short first page ends it either way.
+  void setShortLaterPageEnds(bool ends) { shortLaterPageEnds_ = ends; }
+
   Request refresh();
   Request more() const;
   bool isCurrent(const Request& request) const;
   // Applies an answer of `rowCount` rows for `request`: advances the page
   // and decides the last page. Stale requests change nothing.
   Outcome apply(const Request& request, std::size_t rowCount);
+
+  // `count` rows of the pages applied were deleted on the server (the member
+  // removed them from the list): the server's later pages moved up by as
+  // many, so the next page is asked from where the rows shown end, in the
+  // page that holds that point. Its answer may repeat rows already shown,
+  // which the caller drops.
+  void rowsRemoved(std::size_t count);
 
   // The last page applied in this generation (0 before the first).
   int page() const { return page_; }
@@ -66,6 +79,8 @@ class ListPaging {
   int pageSize_;
   int page_ = 0;
   bool lastPage_ = false;
+  bool shortLaterPageEnds_ = true;
+  std::size_t removed_ = 0;  // rows deleted since the last page applied
   std::uint64_t generation_ = 0;
 };
 

@@ -68,7 +68,8 @@ TEST_F(ChangeNumberTest, FirstScreenShowsTheBoundNumber) {
   EXPECT_EQ(showingNavigation()->navigationBar()->backButtonTitle(), "返回");
 }
 
-TEST_F(ChangeNumberTest, CodeRequestAlertsEndTheRoadOnTheRoot) {
+// A number to correct: the alert closes onto the form, which keeps it.
+TEST_F(ChangeNumberTest, ANumberToCorrectReturnsToTheForm) {
   struct Case {
     int isavailable;
     int backspaces;  // after the answer
@@ -87,9 +88,13 @@ TEST_F(ChangeNumberTest, CodeRequestAlertsEndTheRoadOnTheRoot) {
     }
     ASSERT_TRUE(drive::tap(screen->getVerifyBtn()));
     EXPECT_EQ(topAlertText(), std::string(c.title) + "|");
+    const std::string typed = screen->phoneNumberView()->textField()->text();
     ASSERT_TRUE(drive::tapAlertButton("确定"));
     advance(1);
-    EXPECT_EQ(showingNavigation()->viewControllers().size(), 1u);
+    EXPECT_EQ(topScreen(), screen);
+    EXPECT_EQ(screen->phoneNumberView()->textField()->text(), typed);
+    showingNavigation()->popToRootViewController(false);
+    drain();
   }
   EXPECT_TRUE(received("phoneVerifyCode").empty());
 

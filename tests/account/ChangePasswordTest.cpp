@@ -66,7 +66,9 @@ TEST_F(ChangePasswordTest, Step2ChecksByPasswordKind) {
       {1, "abcdef", "abcdef", nullptr},  // composition is the server's to judge
       {2, "12345", "12345", "密码须为6位数字"},
       {2, "1234567", "1234567", "密码须为6位数字"},
-      {2, "ab12cd", "ab12cd", nullptr},
+      {2, "ab12cd", "ab12cd", "密码须为6位数字"},  // six digits, as every payment
+      {2, "abcdef", "abcdef", "密码须为6位数字"},
+      {2, "654321", "654321", nullptr},
   };
   server().setAnswer("passwordReset", ScriptedAnswer::enciphered(answer(5)));
   for (int type : {1, 2}) {
@@ -151,6 +153,19 @@ TEST_F(ChangePasswordTest, ChangedLoginPasswordIsTheOneRemembered) {
   ASSERT_TRUE(drive::tapAlertButton("确定"));
   EXPECT_EQ(sys::Keychain::standard().stringForKey("pwdKey:13800000001"), "newpass1");
   advance(1);
+}
+
+// A change that never reaches the server says so, and the form stays.
+TEST_F(ChangePasswordTest, AChangeWithoutAConnectionSaysSo) {
+  auto step2 = reachStep2(1, "abc123");
+  ASSERT_TRUE(step2);
+  retype(step2->fristPassword(), "abc456");
+  retype(step2->repeatNewPassword(), "abc456");
+  unreachable();
+  ASSERT_TRUE(drive::tap(step2->submitBtn()));
+  ASSERT_TRUE(waitFor([&] { return step2->alertLabel()->text() == "网络出现问题"; }));
+  EXPECT_EQ(shownMessage(step2->alertLabel()), "网络出现问题");
+  EXPECT_EQ(topScreen(), step2);
 }
 
 }  // namespace

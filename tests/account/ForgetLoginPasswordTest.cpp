@@ -78,7 +78,9 @@ TEST_F(ForgetLoginPasswordTest, Step1ChecksTheNumberAndTheCode) {
             R"({"mobileNbr":"13800000001","type":2})");
   EXPECT_EQ(step1->getVerifyBtn()->currentTitle(), "60秒");
   EXPECT_EQ(step1->getVerifyBtn()->currentBackgroundImage()->name(), "w_u14_selected.png");
-  EXPECT_EQ(sys::UserDefaults::standard().stringForKey("username"), "13800000001");
+  // The number is the code's; the stored login number is a login's to write.
+  EXPECT_EQ(step1->codeNumber(), "13800000001");
+  EXPECT_FALSE(sys::UserDefaults::standard().contains("username"));
   // The code is kept only when the member goes on with it.
   EXPECT_FALSE(sys::Keychain::standard().stringForKey("code"));
   // A refused request later leaves the code in force.
@@ -132,6 +134,8 @@ TEST_F(ForgetLoginPasswordTest, Step2ChecksItsFields) {
 }
 
 TEST_F(ForgetLoginPasswordTest, ResetSendsTheLowerCaseDigestAndEndsOnTheLoginScreen) {
+  // The last login's number stays stored; the reset is for the code's number.
+  sys::UserDefaults::standard().setString("username", "13900000002");
   auto step2 = reachStep2();
   ASSERT_TRUE(step2);
   // Whatever element 0 carries, no session is installed.
@@ -151,6 +155,7 @@ TEST_F(ForgetLoginPasswordTest, ResetSendsTheLowerCaseDigestAndEndsOnTheLoginScr
   auto& defaults = sys::UserDefaults::standard();
   EXPECT_FALSE(defaults.contains("token"));
   EXPECT_FALSE(defaults.contains("userId"));
+  EXPECT_EQ(defaults.stringForKey("username"), "13900000002");
   EXPECT_FALSE(app()->isLogin());
   // The login screen will offer the new password for the number, not the
   // spent one; the code is spent too.

@@ -164,6 +164,8 @@ TEST_F(ForgetPayPasswordTest, Step2ChecksAndRefusals) {
       {"12345", "12345", "支付密码须为6位数字"},
       {"123", "", "两次密码输入不一致，请重新输入"},
       {"1234567", "7654321", "两次密码输入不一致，请重新输入"},
+      // Six digits, as every payment password.
+      {"ab12cd", "ab12cd", "支付密码须为6位数字"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.first) + "/" + c.second);
@@ -174,15 +176,15 @@ TEST_F(ForgetPayPasswordTest, Step2ChecksAndRefusals) {
     ASSERT_TRUE(drive::tapAlertButton("确定"));
   }
   EXPECT_TRUE(received("findPassword").empty());
-  // Six characters of any kind pass; a refusal keeps the member on step 2.
+  // Six digits pass; a refusal keeps the member on step 2.
   server().setAnswer("findPassword", ScriptedAnswer::enciphered(answer(6)));
-  retype(next->pwdField1(), "ab12cd");
-  retype(next->pwdField2(), "ab12cd");
+  retype(next->pwdField1(), "246810");
+  retype(next->pwdField2(), "246810");
   tapUntil(next->nextBtn(), [&] { return alertShown(); });
   EXPECT_EQ(topAlertText(), "验证码错误|");
   ASSERT_TRUE(drive::tapAlertButton("确定"));
   EXPECT_FALSE(next->indicator()->isAnimating());
-  EXPECT_EQ(next->pwdField1()->text(), "ab12cd");
+  EXPECT_EQ(next->pwdField1()->text(), "246810");
   EXPECT_TRUE(std::dynamic_pointer_cast<NextPasswordController>(topScreen()));
   advance(60);
 }

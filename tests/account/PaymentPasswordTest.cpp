@@ -96,7 +96,12 @@ TEST_F(PaymentPasswordTest, FormChecksItsFieldsInOrder) {
       {"", "123456", "两次输入的密码不一致"},
       {"123456", "", "两次输入的密码不一致"},
       {"123456", "123457", "两次输入的密码不一致"},
-      {"1", "1", nullptr},  // no rule on length or characters here
+      // The one rule of payment passwords: six digits.
+      {"abc", "abc", "支付密码须为6位数字"},
+      {"12345", "12345", "支付密码须为6位数字"},
+      {"ab12cd", "ab12cd", "支付密码须为6位数字"},
+      {"１２３４５６", "１２３４５６", "支付密码须为6位数字"},
+      {"135790", "135790", nullptr},
   };
   server().setAnswer("initDrawPswd", ScriptedAnswer::enciphered(answer(6)));
   for (const auto& c : cases) {

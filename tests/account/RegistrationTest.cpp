@@ -138,8 +138,10 @@ TEST_F(RegistrationTest, GetCodeDecidesByTheAnswerForTheNumberAndItsLength) {
       auto sent = received("phoneVerifyCode");
       ASSERT_EQ(sent.size(), 1u);
       EXPECT_EQ(sent[0].secondDic.dump(), R"({"mobileNbr":"13700000009","type":1})");
-      // The number the code went to and the code are kept for step 2.
-      EXPECT_EQ(sys::UserDefaults::standard().stringForKey("username"), "13700000009");
+      // The number the code went to and the code are kept for step 2; the
+      // stored login number is a login's to write.
+      EXPECT_EQ(screen->codeNumber(), "13700000009");
+      EXPECT_FALSE(sys::UserDefaults::standard().contains("username"));
       EXPECT_EQ(sys::Keychain::standard().stringForKey("code"), "445566");
       EXPECT_FALSE(sys::UserDefaults::standard().contains("code"));
     }
@@ -276,6 +278,8 @@ TEST_F(RegistrationTest, RegisterSendsItsKeysThenRegistersTheImAccountAndReturns
   auto& defaults = sys::UserDefaults::standard();
   EXPECT_EQ(defaults.objectForKey("token"), sys::Value("tok-new"));
   EXPECT_EQ(defaults.objectForKey("userId"), sys::Value(10005));
+  // The stored session is the new member's, and so is the login number.
+  EXPECT_EQ(defaults.stringForKey("username"), "13700000009");
   EXPECT_EQ(sys::Keychain::standard().stringForKey("pwdKey:13700000009"), "abc123");
   EXPECT_FALSE(sys::Keychain::standard().stringForKey("old_password"));
   EXPECT_FALSE(sys::Keychain::standard().stringForKey("code"));
@@ -289,6 +293,59 @@ TEST_F(RegistrationTest, RegisterSendsItsKeysThenRegistersTheImAccountAndReturns
             (std::vector<ImCall>{ImCall::Register, ImCall::Login, ImCall::UpdateMyInfo}));
   EXPECT_EQ(imClient().calls()[0].userName, "HDQ10005");
   advance(60);
+}
+
+// Asking for a code while logged out leaves the login number of the last
+// login as it was.
+TEST_F(RegistrationTest, AskingForACodeKeepsTheStoredLoginNumber) {
+  sys::UserDefaults::standard().setString("username", "13800000001");
+  auto step2 = reachStep2("13700000009");
+  ASSERT_TRUE(step2);
+  EXPECT_EQ(step2->mobileNbr(), "13700000009");
+  EXPECT_EQ(sys::UserDefaults::standard().stringForKey("username"), "13800000001");
+  advance(60);
+}
+
+// A nickname another member holds is told as the nickname screen tells it,
+// and nothing is registered.
+TEST_F(RegistrationTest, ATakenNicknameIsToldBeforeRegistering) {
+  auto step2 = reachStep2("13700000009");
+  ASSERT_TRUE(step2);
+  server().setAnswer("parameterCheck", ScriptedAnswer::enciphered(availability(0)));
+  retype(step2->nickName()->textField(), "投资达人");
+  retype(step2->loginPassword1()->textField(), "abc123");
+  retype(step2->loginPassword2()->textField(), "abc123");
+  ASSERT_TRUE(drive::tap(step2->checkBox()));
+  const std::size_t before = received("parameterCheck").size();
+  tapUntil(step2->finishBtn(),
+           [&] { return received("parameterCheck").size() > before && !step2->isSending(); });
+  EXPECT_EQ(shownMessage(step2->alertLabel()), "该昵称已存在");
+  const auto checked = received("parameterCheck").back().secondDic;
+  EXPECT_EQ(checked["type"], 1);
+  EXPECT_EQ(checked["parameter"], "%E6%8A%95%E8%B5%84%E8%BE%BE%E4%BA%BA");
+  EXPECT_TRUE(received("register").empty());
+  EXPECT_TRUE(step2->finishBtn()->isUserInteractionEnabled());
+  advance(60);
+}
+
+// A number the server refuses to check has its answer: one alert, then the
+// get-code button says the number is not right, without asking again.
+TEST_F(RegistrationTest, ARefusedCheckIsTheNumbersAnswer) {
+  auto screen = openRegistration();
+  ASSERT_TRUE(screen);
+  server().setAnswer("parameterCheck", ScriptedAnswer::enciphered(answer(16)));
+  typeNumber(*screen, "1370000000x");
+  ASSERT_TRUE(alertShown());
+  ASSERT_TRUE(drive::tapAlertButton(drive::topAlert()->buttonTitleAtIndex(0)));
+  const std::size_t checks = received("parameterCheck").size();
+  for (int tap = 0; tap < 2; ++tap) {
+    ASSERT_TRUE(drive::tap(screen->getVerifyBtn()));
+    EXPECT_EQ(shownMessage(screen->alertLabel()), "请输入正确的手机号码");
+    EXPECT_FALSE(alertShown());
+  }
+  EXPECT_EQ(received("parameterCheck").size(), checks);
+  EXPECT_EQ(screen->isAvailableImgView()->image()->name(), "x.png");
+  EXPECT_TRUE(received("phoneVerifyCode").empty());
 }
 
 TEST_F(RegistrationTest, RefusedOrFailedRegistrationKeepsTheScreenUsable) {

@@ -197,7 +197,7 @@ TEST_F(SettingsTest, LogoutEndsTheSessionOnCodeZeroCodeOneAndWithoutAConnection)
 TEST_F(SettingsTest, TheAccountPageShowsTheRecordAndTheRealNameState) {
   startLoggedIn();
   for (auto [isCheck, text] : std::vector<std::pair<int, std::string>>{
-           {48, "未认证"}, {49, "已认证"}, {50, "审核中"}, {51, ""}}) {
+           {48, "未认证"}, {49, "已认证"}, {50, "审核中"}, {51, "认证失败"}, {52, ""}}) {
     EXPECT_EQ(haldren::AuthenticationTableView::realNameText(isCheck), text);
   }
   auto page = std::dynamic_pointer_cast<haldren::AuthenticationViewController>(
@@ -209,6 +209,19 @@ TEST_F(SettingsTest, TheAccountPageShowsTheRecordAndTheRealNameState) {
   EXPECT_TRUE(t::isShown("审核中"));
   ASSERT_TRUE(t::tapText("审核中"));
   EXPECT_EQ(topScreen(), page);  // state 50 ignores taps
+}
+
+// A member whose application was refused applies again from the same row.
+TEST_F(SettingsTest, ARefusedMemberAppliesForHisRealNameAgain) {
+  startLoggedIn();
+  auto page = std::dynamic_pointer_cast<haldren::AuthenticationViewController>(
+      haldren::ScreenRegistry::create(
+          "AuthenticationViewController",
+          {{"mineModel", {{"mobileNbr", "13800000001"}, {"isCheck", 51}}}}));
+  push(page);
+  ASSERT_TRUE(t::tapText("认证失败")) << t::lastError();
+  drain();
+  EXPECT_EQ(topScreen()->className(), "GetVerifyCodeController");
 }
 
 // --- avatar road ------------------------------------------------------------------------

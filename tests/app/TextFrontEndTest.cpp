@@ -130,8 +130,9 @@ TEST_F(TextFrontEndTest, MistakesChangeNothing) {
       {"open ProfileViewController", "\"ProfileViewController\" does not open with these"},
       {"open DrawingPswdViewController [1]", "open needs a class name"},
       {"touch 10", "touch needs a point"},
-      // The navigation bar's left end: the home tab's card fills the rest.
-      {"touch 5 30", "nothing at 5 30 takes taps"},
+      // Above the home tab's screen, which lies below its opaque bar: the
+      // bar's left end, where nothing takes taps.
+      {"touch 5 -30", "nothing at 5 -30 takes taps"},
       {"tap \"没有", "a double quote is not closed"},
       {"tap 没有 这个", "too many arguments: tap TEXT"},
       {"tap 没有\\", "a backslash at the end of the line escapes nothing"},

@@ -7,6 +7,7 @@
 #include "CircleFixture.h"
 #include "circle/ConversationListPlaceholder.h"
 #include "circle/MomentsController.h"
+#include "platform/ui/Dump.h"
 #include "support/ui/Driver.h"
 #include "support/ui/TableDriver.h"
 
@@ -72,6 +73,12 @@ TEST_F(CircleViewControllerTest, MemberSeesHeaderButtonsAndRowsAndNothingIsLoade
     EXPECT_EQ(button->tag(), 100 + static_cast<long>(i));
     EXPECT_EQ(button->subviews().at(0)->frame(), ui::Rect(45, 10, 35, 35));
     EXPECT_TRUE(drive::isShown(captions[i]));
+  }
+  // The tab lies below the opaque bar: every button, its picture included,
+  // is where a finger reaches it, not under the bar.
+  EXPECT_EQ(tab->view()->frame().y(), 64);
+  for (const auto& button : header->subviews()) {
+    EXPECT_GE(button->frameInWindow().y(), 64) << ui::dump(button);
   }
   for (const char* text :
        {"好友圈", "分享投资心得，一起投资吧", "投资资讯", "最优质的资讯在哪里!", "最近联系人"}) {

@@ -135,8 +135,8 @@ TEST_F(MemberPagesTest, ProfileAsksForItsMemberAndShowsHisHeader) {
   EXPECT_EQ(header->loanNumberLabel()->text(), "4");
   EXPECT_TRUE(header->subscribeBtn()->isSelected());
   EXPECT_EQ(backgroundOf(*header->subscribeBtn()), "已关注.png");
-  // Running and raising in operation, stopped in history, the rest nowhere.
-  EXPECT_EQ(page->profileView()->profileLeftTableView()->operationProjectList().size(), 2u);
+  // Running, raising and under review in operation, stopped in history.
+  EXPECT_EQ(page->profileView()->profileLeftTableView()->operationProjectList().size(), 3u);
   EXPECT_EQ(page->profileView()->profileRightTableView()->historyProjectList().size(), 1u);
 
   // "历史项目" sends nothing; "正在操作" asks for the projects again.
@@ -251,6 +251,47 @@ TEST_F(MemberPagesTest, ProjectListsShowTheirCountsAndABlankHistoryRow) {
   auto detail = opened("DetailViewController");
   ASSERT_TRUE(detail) << screenText();
   EXPECT_EQ(detail->properties(), (sys::Value{{"projectId", 5}, {"projectType", "3"}}));
+}
+
+// The counts are of every project the member has: every page, and every
+// state the two lists show. The loan count is not shown before it is known.
+TEST_F(MemberPagesTest, ProjectCountsCoverEveryPageAndState) {
+  std::vector<sys::Value> first;
+  for (int i = 1; i <= 10; ++i) first.push_back(project(i, i % 2 ? 49 : 50));
+  sys::Value page1 = listAnswer(first);
+  page1[1]["totalNumber"] = 14;
+  sys::Value page2 =
+      listAnswer({project(11, 51), project(12, 53), project(13, 48), project(14, 52)});
+  page2[1]["totalNumber"] = 14;
+  server().script("userInitiateProjectList", ScriptedAnswer::enciphered(page1));
+  server().script("userInitiateProjectList", ScriptedAnswer::enciphered(page2));
+  startCircle();
+  // The member's record comes late: the header shows no count till then.
+  server().setAnswer("userInfo",
+                     ScriptedAnswer::enciphered({{{"returnCode", 0}}, member(77)}).untilReleased());
+  auto page = std::dynamic_pointer_cast<ProfileViewController>(
+      ScreenRegistry::create("ProfileViewController", {{"shareId", 77}}));
+  ASSERT_TRUE(page);
+  pushScreen(page);
+  auto header = page->profileView()->userView();
+  header->layoutIfNeeded();
+  EXPECT_EQ(header->loanNumberLabel()->text(), "") << "no invented count before the answer";
+  ASSERT_TRUE(waitFor([&] {
+    return page->profileView()->profileRightTableView()->historyProjectList().size() == 2;
+  }));
+  drain();
+  const auto asked = sent("userInitiateProjectList");
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1]["page"], 2);
+  EXPECT_EQ(page->profileView()->profileLeftTableView()->operationProjectList().size(), 12u);
+  EXPECT_TRUE(drive::isShown("正在操作12笔")) << screenText();
+  ASSERT_TRUE(drive::tapText("历史项目")) << drive::lastError();
+  EXPECT_TRUE(drive::isShown("共2笔")) << screenText();
+  server().releaseHeld();
+  ASSERT_TRUE(waitFor([&] {
+    header->layoutIfNeeded();
+    return header->loanNumberLabel()->text() == "4";
+  }));
 }
 
 TEST_F(MemberPagesTest, OwnMomentsShowABlankRowWhenThereAreNone) {

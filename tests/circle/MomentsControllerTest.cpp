@@ -210,6 +210,45 @@ TEST_F(MomentsControllerTest, DeletingRemovesThatMomentWhereverItNowIs) {
   EXPECT_EQ(ids(*screen), (std::vector<long long>{9, 1, 4}));
 }
 
+// A deletion moves the server's later pages up by one: the next load asks
+// from where the shown moments end, so the moment that moved up is shown and
+// none is shown twice.
+TEST_F(MomentsControllerTest, LoadMoreAfterADeletionSkipsNoMoment) {
+  auto screen = openMoments(moments(1, 10));
+  ASSERT_TRUE(screen);
+  const auto& table = screen->momentsTableView();
+  std::vector<sys::Value> second = moments(11, 10);
+  second[4] = moment(15, 10001);  // the member's own
+  server().script("momentsList", ScriptedAnswer::enciphered(listAnswer(second)));
+  ASSERT_TRUE(drive::scrollToEnd(table)) << drive::listError();
+  ASSERT_TRUE(settled(*screen));
+  ASSERT_EQ(ids(*screen), range(1, 20));
+
+  server().script("deleteMoment", ScriptedAnswer::enciphered(listAnswer({})));
+  ASSERT_TRUE(drive::tap(cell(*screen, 14)->deleteBtn()));
+  ASSERT_TRUE(drive::tapAlertButton("删除"));
+  ASSERT_TRUE(waitFor([&] { return ids(*screen).size() == 19; }));
+
+  // The server's page 2 now holds 11 to 14 and 16 to 21.
+  std::vector<sys::Value> moved = moments(11, 4);
+  for (const auto& row : moments(16, 6)) moved.push_back(row);
+  server().script("momentsList", ScriptedAnswer::enciphered(listAnswer(moved)));
+  ASSERT_TRUE(drive::scrollToEnd(table)) << drive::listError();
+  ASSERT_TRUE(settled(*screen));
+  EXPECT_EQ(received("momentsList").back().secondDic["page"], 2);
+  std::vector<long long> expected = range(1, 14);
+  for (long long id : range(16, 6)) expected.push_back(id);
+  EXPECT_EQ(ids(*screen), expected);
+  EXPECT_FALSE(table->isLastPage());
+
+  server().script("momentsList", ScriptedAnswer::enciphered(listAnswer(moments(22, 3))));
+  ASSERT_TRUE(drive::scrollToEnd(table)) << drive::listError();
+  ASSERT_TRUE(settled(*screen));
+  EXPECT_EQ(received("momentsList").back().secondDic["page"], 3);
+  EXPECT_EQ(ids(*screen).back(), 24);
+  EXPECT_EQ(ids(*screen).size(), 23u);
+}
+
 TEST_F(MomentsControllerTest, DeletingTheLastMomentShowsTheEmptyList) {
   auto screen = openMoments({moment(7, 10001)});
   ASSERT_TRUE(screen);

@@ -61,12 +61,7 @@ TEST(ShowOffFiguresTest, EveryTypeShowsItsFiguresAndTitles) {
       {"6140", "3", '2', 14, {"50.00%", "8.00%", "90.00%"}, {"募集进度", "收益分红", "止损比例"}},
       {"6140", "3", '4', 15, {"1.05元", "10500元", "-"}, {"结束时净值", "结束时市值", "-"}},
       {"6130", "3", '1', 16, {"1.05元", "7.30%", "5000元"}, {"净值", "收益率", "投资金额"}},
-      {"6130",
-       "3",
-       '3',
-       17,
-       {"2.50%", "8.000000%", "5000元"},
-       {"募集进度", "收益分红", "投资金额"}},
+      {"6130", "3", '3', 17, {"2.50%", "8.00%", "5000元"}, {"募集进度", "收益分红", "投资金额"}},
       {"6130",
        "3",
        '4',
@@ -125,6 +120,20 @@ TEST(ShowOffFiguresTest, MissingValuesAndZeroDivisorsShowADash) {
                 project({{"markStr", "6140"}, {"actualAmount", 50000}, {"applyAmount", "100000"}})),
             "50.00%");
   EXPECT_EQ(ShowOffFigures::rate(sys::Value("0")), "0.00%");
+}
+
+// Rates read with two decimals on every row, and the small row's invested
+// amount is the server's text.
+TEST(ShowOffFiguresTest, RatesHaveTwoDecimalsAndTheSmallRowKeepsTheAmountAsSent) {
+  sys::Value pellion = fullRow("6130", "3", '2');
+  pellion["shareRate"] = "0.35";
+  EXPECT_EQ(ShowOffFigures::forProject(project(pellion)).values[1], "35.00%");
+  for (int sts : {'1', '4'}) {
+    SCOPED_TRACE(sts);
+    sys::Value dalmero = fullRow("6130", "5", sts);
+    dalmero["investAmount"] = "5000.50";
+    EXPECT_EQ(ShowOffFigures::forProjectSmall(project(dalmero)).values[0], "5000.50元");
+  }
 }
 
 TEST(ShowOffFiguresTest, SmallRowCoversItsEightTypes) {

@@ -322,4 +322,41 @@ TEST_F(BankCardScreensTest, RechargeShowsTheBalanceAndOpensTheSite) {
   EXPECT_EQ(web->url(), "http://www.haldren.test");
 }
 
+// The payment-password road's SMS step turns the bar translucent; back on
+// the withdraw form the bar is opaque again and the form lies below it.
+TEST_F(BankCardScreensTest, WithdrawFormComesBackBelowTheBarAfterThePasswordRoad) {
+  setGates(49, 0);
+  auto withdraw = withdrawWithCard("10");
+  ASSERT_EQ(withdraw->view()->frame().y(), 64);
+  ASSERT_TRUE(drive::tap(withdraw->sureButton()));
+  ASSERT_TRUE(drive::tapAlertButton("去设置"));
+  drive::advance(1);
+  auto step = drive::top<ui::ViewController>();
+  ASSERT_NE(step, withdraw);
+  ASSERT_TRUE(navigation_->navigationBar()->isTranslucent()) << "the SMS step's own bar";
+  ASSERT_TRUE(drive::tapBack());
+  drive::advance(1);
+  ASSERT_EQ(drive::top<WithdrawViewController>(), withdraw);
+  EXPECT_FALSE(navigation_->navigationBar()->isTranslucent());
+  EXPECT_EQ(withdraw->view()->frame().y(), 64);
+  EXPECT_TRUE(drive::tap(withdraw->sureButton())) << "the form's button is reachable";
+}
+
+// The payment screen makes the recharge screen with its own user check; the
+// screen's load asks no second time, so a refusal shows once.
+TEST_F(BankCardScreensTest, RechargeFromThePaymentScreenChecksTheMemberOnce) {
+  server().setAnswer("userInfo", ScriptedAnswer::enciphered(answer(1)));
+  logIn("tok-1", 10001, "13800000001");
+  auto made = haldren::ScreenRegistry::create(
+      "RechargeViewController",
+      sys::Value{{"balance", "1200"}, {"isFinancing", true}, {"loadUserInfo", true}});
+  auto recharge = std::dynamic_pointer_cast<RechargeViewController>(made);
+  ASSERT_TRUE(recharge);
+  open(recharge);
+  ASSERT_TRUE(settleCommands(1));
+  EXPECT_EQ(sentCommands(), (std::vector<std::string>{"userInfo"}));
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  EXPECT_FALSE(drive::isShown("登录超时  请重新登录")) << "one refusal, one alert";
+}
+
 }  // namespace

@@ -10,6 +10,8 @@
 #include "funds/AccountFundController.h"
 #include "funds/MineTableView.h"
 #include "funds/TransactionViewController.h"
+#include "platform/foundation/CalendarClock.h"
+#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "shell/ScreenRegistry.h"
 #include "support/ui/TableDriver.h"
@@ -61,8 +63,8 @@ TEST_F(MineViewControllerTest, CommandsOnFirstShowAndOnReturn) {
   EXPECT_EQ(flow["token"], "tok-1");
   EXPECT_EQ(flow["userId"], 10001);
   EXPECT_EQ(flow["orderType"], "");
-  EXPECT_EQ(flow["fromTime"], "2016-06-15 00:00:00");
-  EXPECT_EQ(flow["toTime"], "2016-06-15 10:00:00");
+  EXPECT_EQ(flow["fromTime"], "2016-06-14 00:00:00");
+  EXPECT_EQ(flow["toTime"], "2016-06-14 23:59:59");
   EXPECT_EQ(flow["projectType"], "0");
   EXPECT_EQ(keysOf(received("userInfo").at(0).secondDic),
             (std::vector<std::string>{"token", "userId"}));
@@ -76,6 +78,45 @@ TEST_F(MineViewControllerTest, CommandsOnFirstShowAndOnReturn) {
   ASSERT_TRUE(waitForCommands(2));
   drive::settle();
   EXPECT_EQ(sentCommands(), (std::vector<std::string>{"userInfo", "accountFund"}));
+}
+
+// Yesterday's profit asks for the interest of the calendar day before
+// today, whatever the time of day and across month and year ends: a payment
+// counts exactly when it falls inside the period the Mine tab sends (the
+// server includes both ends).
+TEST_F(MineViewControllerTest, YesterdaysProfitCoversTheCalendarDayBeforeToday) {
+  struct Case {
+    const char* what;
+    const char* now;
+    const char* paidAt;
+    bool counted;
+  };
+  const Case cases[] = {
+      {"paid yesterday morning", "2016-06-15 10:00:00", "2016-06-14 09:00:00", true},
+      {"paid in yesterday's last second", "2016-06-15 10:00:00", "2016-06-14 23:59:59", true},
+      {"paid today", "2016-06-15 10:00:00", "2016-06-15 08:30:00", false},
+      {"paid at today's midnight", "2016-06-15 10:00:00", "2016-06-15 00:00:00", false},
+      {"paid the day before yesterday", "2016-06-15 10:00:00", "2016-06-13 23:59:59", false},
+      {"just after midnight, paid yesterday", "2016-06-15 00:00:01", "2016-06-14 12:00:00", true},
+      {"month end: paid on the 30th", "2016-07-01 09:00:00", "2016-06-30 09:00:00", true},
+      {"month end: paid on the 1st", "2016-07-01 09:00:00", "2016-07-01 08:00:00", false},
+      {"leap day", "2016-03-01 09:00:00", "2016-02-29 09:00:00", true},
+      {"year end", "2017-01-01 09:00:00", "2016-12-31 21:00:00", true},
+  };
+  const sys::DateFormatter format("yyyy-MM-dd HH:mm:ss");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server().reset();
+    sys::Log::clear();
+    sys::CalendarClock::setNow(*format.dateFromString(c.now));
+    server().setAnswer("userInfo", ScriptedAnswer::enciphered(answer(0)));
+    showMine();
+    ASSERT_TRUE(settleCommands(4));
+    const sys::Value flow = received("fundFlow").at(0).secondDic;
+    const std::string from = flow["fromTime"].get<std::string>();
+    const std::string to = flow["toTime"].get<std::string>();
+    EXPECT_EQ(from <= c.paidAt && std::string(c.paidAt) <= to, c.counted) << from << " to " << to;
+  }
 }
 
 TEST_F(MineViewControllerTest, YesterdaysProfitAddsTheInterestRowsExactly) {

@@ -67,7 +67,7 @@ class TransactionViewControllerTest : public fundstest::FundsFixture {
   }
 };
 
-TEST_F(TransactionViewControllerTest, OpenedFromTheCircleAsksForTodaysInterest) {
+TEST_F(TransactionViewControllerTest, OpenedFromTheCircleAsksForYesterdaysInterest) {
   server().setAnswer("fundFlow", ScriptedAnswer::enciphered(flowAnswer(rows(2))));
   auto flow = open("收益记录", "昨天");
   ASSERT_TRUE(settleCommands(1));
@@ -77,8 +77,8 @@ TEST_F(TransactionViewControllerTest, OpenedFromTheCircleAsksForTodaysInterest) 
                               {"token", "tok-1"},
                               {"userId", 10001},
                               {"orderType", "4"},
-                              {"fromTime", "2016-06-15 00:00:00"},
-                              {"toTime", "2016-06-15 10:00:00"},
+                              {"fromTime", "2016-06-14 00:00:00"},
+                              {"toTime", "2016-06-14 23:59:59"},
                               {"projectId", 0},
                               {"projectType", "0"}}));
   EXPECT_EQ(flow->title(), "交易明细");
@@ -125,7 +125,8 @@ TEST_F(TransactionViewControllerTest, MenuPicksReloadPageOneWithTheNewFilter) {
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[1].secondDic["page"], 1);
   EXPECT_EQ(sent[1].secondDic["orderType"], "1");
-  EXPECT_EQ(sent[1].secondDic["fromTime"], "2016-06-15 00:00:00");
+  EXPECT_EQ(sent[1].secondDic["fromTime"], "2016-06-14 00:00:00");
+  EXPECT_EQ(sent[1].secondDic["toTime"], "2016-06-14 23:59:59");
   EXPECT_EQ(sent[2].secondDic["page"], 1);
   EXPECT_EQ(sent[2].secondDic["orderType"], "1");
   EXPECT_EQ(sent[2].secondDic["fromTime"], "2016-03-17 00:00:00");
@@ -236,6 +237,35 @@ TEST_F(TransactionViewControllerTest, RowsShowTheirKindAndOnlyProjectRowsOpenThe
   ASSERT_TRUE(drive::tapRow(table, {0, 1})) << drive::listError();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], (sys::Value{{"projectType", "3"}, {"projectId", 2002}}));
+}
+
+// Each row shows its own state: a withdrawal still being paid out says so.
+TEST_F(TransactionViewControllerTest, RowsShowTheirOwnState) {
+  sys::Value list = sys::Value::array();
+  list.push_back({{"orderType", "2"},
+                  {"orderTime", "2016-06-15 09:59:00"},
+                  {"amount", "100.50"},
+                  {"sts", "50"}});
+  list.push_back({{"orderType", "2"},
+                  {"orderTime", "2016-06-12 16:45:10"},
+                  {"amount", "1500.00"},
+                  {"sts", "49"}});
+  list.push_back(
+      {{"orderType", "2"}, {"orderTime", "2016-06-11 10:00:00"}, {"amount", "20.00"}, {"sts", 48}});
+  list.push_back({{"orderType", "4"}, {"orderTime", "2016-06-10 09:00:00"}, {"amount", "3.00"}});
+  server().setAnswer("fundFlow", ScriptedAnswer::enciphered(flowAnswer(list)));
+  auto flow = open("全部记录", "30天");
+  ASSERT_TRUE(settleCommands(1));
+  auto table = flow->tableView();
+  std::vector<std::string> states;
+  for (long row = 0; row < 4; ++row) {
+    auto cell =
+        std::dynamic_pointer_cast<haldren::TransactionCell>(drive::showRow(table, {0, row}));
+    ASSERT_TRUE(cell);
+    cell->layoutIfNeeded();
+    states.push_back(cell->stateLabel()->text());
+  }
+  EXPECT_EQ(states, (std::vector<std::string>{"处理中", "成功", "失败", "成功"}));
 }
 
 }  // namespace

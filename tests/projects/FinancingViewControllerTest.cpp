@@ -164,6 +164,32 @@ TEST_F(FinancingViewControllerTest, ALateSquarePageAfterASwitchToFriendsIsDroppe
   EXPECT_EQ(received("grandProjectList").back().secondDic["page"], 1);
 }
 
+// The friends' list ends only at a later page without rows: a short page
+// keeps its footer, unlike the square's.
+TEST_F(FinancingViewControllerTest, FriendsKeepTheFooterAfterAShortLaterPage) {
+  auto page = open(true);
+  ASSERT_TRUE(page);
+  server().script("momentAvailableProjectList", ScriptedAnswer::enciphered(listAnswer(10, 900)));
+  ASSERT_TRUE(drive::tapText("好友项目")) << drive::lastError();
+  auto friends = page->financingTableView();
+  ASSERT_TRUE(waitFor([&] { return friends->friendProjectList().size() == 10u; }));
+  ASSERT_TRUE(waitFor([&] { return !friends->refreshHeader()->isRefreshing(); }));
+  EXPECT_TRUE(footerShown(*friends));
+
+  server().script("momentAvailableProjectList", ScriptedAnswer::enciphered(listAnswer(4, 950)));
+  loadMore(*friends);
+  ASSERT_TRUE(waitFor([&] { return friends->friendProjectList().size() == 14u; }));
+  ASSERT_TRUE(waitFor([&] { return !friends->loadMoreFooter()->isLoading(); }));
+  EXPECT_TRUE(footerShown(*friends)) << "a short page keeps the footer";
+
+  server().script("momentAvailableProjectList", ScriptedAnswer::enciphered(header(0)));
+  loadMore(*friends);
+  ASSERT_TRUE(waitFor([&] { return friendsSent() == 3; }));
+  ASSERT_TRUE(waitFor([&] { return !footerShown(*friends); }));
+  EXPECT_EQ(received("momentAvailableProjectList")[2].secondDic["page"], 3);
+  EXPECT_EQ(friends->friendProjectList().size(), 14u);
+}
+
 TEST_F(FinancingViewControllerTest, FriendsRowsUseTheCellOfTheirProductLine) {
   auto page = open(true);
   ASSERT_TRUE(page);

@@ -12,6 +12,7 @@
 #include "projects/MyProjectViewController.h"
 #include "projects/OneCell.h"
 #include "projects/TransferViewController.h"
+#include "shell/InfoDetailController.h"
 #include "shell/MainViewController.h"
 #include "support/ClientFixture.h"
 #include "support/ui/Driver.h"
@@ -348,6 +349,61 @@ TEST_F(InvestmentsTest, TransferTellsTheCeilingTheGateAndTheRefusals) {
   ASSERT_TRUE(drive::tapAlertButton("确认"));
   EXPECT_EQ(received("initiateTransferProject").size(), 2u);
   EXPECT_EQ(drive::topAlert()->title(), "支付密码错误，请重试");
+}
+
+// A holding offered in part: the page tells what was invested and what of
+// it is still invested (the row's amount held).
+TEST_F(InvestmentsTest, HoldingPageTellsTheOriginalAmountFromTheAmountHeld) {
+  sys::Value part = holding();
+  part["investAmount"] = 10000;
+  part["actualAmount"] = "9700.00";
+  part["leftAmount"] = "9700.00";
+  server().script("isUserCanInitTransferProject", ScriptedAnswer::enciphered(listAnswer({}, 25)));
+  auto record = std::make_shared<haldren::PZBaseModel>();
+  record->setValuesForKeysWithDictionary(part);
+  auto page = std::make_shared<MyProjectViewController>();
+  page->setBaseModel(record);
+  push(page);
+  ASSERT_TRUE(waitFor([&] { return !page->indicator()->isAnimating(); }));
+  EXPECT_EQ(page->rightText(4), "10000") << "原投资额";
+  EXPECT_EQ(page->rightText(5), "9700") << "在投金额";
+}
+
+// The agreement of the holding's line, and the share as a figure.
+TEST_F(InvestmentsTest, TransferOpensItsLinesAgreementAndSendsTheShareAsAFigure) {
+  struct Case {
+    const char* line;
+    const char* link;
+    const char* page;
+  };
+  const Case cases[] = {{"1", "《债权转让及回购协议》", "/wap/agreement/qvdzr"},
+                        {"5", "《投资转让协议》", "/wap/agreement/wkxzr"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    sys::Value fields = holding();
+    fields["projectType"] = c.line;
+    auto screen = openTransfer(fields);
+    ASSERT_TRUE(drive::tapText(c.link)) << drive::lastError();
+    drive::advance(1);
+    auto web = std::dynamic_pointer_cast<haldren::InfoDetailController>(topScreen());
+    ASSERT_TRUE(web) << screenText();
+    EXPECT_EQ(web->url(), settings().webServer + c.page);
+    ASSERT_TRUE(drive::tapBack());
+    ASSERT_TRUE(drive::tapBack());
+  }
+
+  auto screen = openTransfer();
+  ASSERT_TRUE(drive::type(screen->textField1(), "0300"));
+  ASSERT_TRUE(drive::type(screen->textField2(), "14"));
+  ASSERT_TRUE(drive::tap(screen->checkmark()));
+  server().script("initiateTransferProject", ScriptedAnswer::enciphered(listAnswer({})));
+  ASSERT_TRUE(drive::tap(screen->transferBtn())) << drive::lastError();
+  drive::topAlert()->textFieldAtIndex(0)->setText("123456");
+  ASSERT_TRUE(drive::tapAlertButton("确认"));
+  ASSERT_TRUE(waitFor([] { return drive::topAlert() != nullptr; }));
+  const auto sent = received("initiateTransferProject");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].secondDic["transferAmount"], "300");
 }
 
 TEST_F(InvestmentsTest, RepaymentPlanGroupsByDateAndDropsLatePages) {

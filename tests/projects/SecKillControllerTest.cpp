@@ -99,6 +99,7 @@ TEST_F(SecKillControllerTest, CountsDownToTheRaiseThenInvitesToInvest) {
   // The card's figures, and the member's number as the push alias.
   EXPECT_EQ(home->interestLabel()->text(), "12.50");
   EXPECT_EQ(home->periodLabel()->text(), "3");
+  EXPECT_EQ(home->periodUnitLabel()->text(), "个月") << "a period counts months";
   EXPECT_EQ(home->amountLabel()->text(), "7.50");
   EXPECT_EQ(home->amountUnitLabel()->text(), "万元");
   EXPECT_FLOAT_EQ(home->progressView()->percent(), 0.25f);

@@ -29,6 +29,16 @@ std::string todayStart() {
   return day.stringFromDate(static_cast<double>(std::time(nullptr))) + " 00:00:00";
 }
 
+// Yesterday in the sandbox's zone: its first and its last second.
+std::string yesterdayStart() {
+  sys::DateFormatter day("yyyy-MM-dd");
+  day.setTimeZone(sys::Settings().timeZone);
+  return day.stringFromDate(static_cast<double>(std::time(nullptr)) - 86400) + " 00:00:00";
+}
+std::string yesterdayEnd() {
+  return yesterdayStart().substr(0, 10) + " 23:59:59";
+}
+
 class FundsCommandsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -108,16 +118,22 @@ TEST_F(FundsCommandsTest, FundFlowPagesThroughTheHistoryNewestFirst) {
 
 TEST_F(FundsCommandsTest, FundFlowFiltersByKindAndPeriod) {
   const sys::Value who = session("13800000001", "abc123");
-  // Today's interest: the two seed rows of today (yesterday's profit 15.50).
-  Exchange interest =
-      sandbox->command("fundFlow", 6321, flowQuery(who, 1, 1000, "4", todayStart()));
+  // Yesterday's interest: the two seed rows of yesterday (yesterday's profit
+  // 15.50); today has none.
+  Exchange today = sandbox->command("fundFlow", 6321, flowQuery(who, 1, 1000, "4", todayStart()));
+  ASSERT_EQ(codeOf(today), 0);
+  EXPECT_EQ(today.answer->size(), 2u);
+  sys::Value yesterday = flowQuery(who, 1, 1000, "4", yesterdayStart());
+  yesterday["toTime"] = yesterdayEnd();
+  Exchange interest = sandbox->command("fundFlow", 6321, yesterday);
   ASSERT_EQ(codeOf(interest), 0);
   ASSERT_EQ(interest.answer->size(), 4u);
   std::vector<std::string> amounts;
   for (std::size_t i = 2; i < 4; ++i) {
     const sys::Value& row = (*interest.answer)[i];
     EXPECT_EQ(row["orderType"], "4");
-    EXPECT_GE(row["orderTime"].get<std::string>(), todayStart());
+    EXPECT_GE(row["orderTime"].get<std::string>(), yesterdayStart());
+    EXPECT_LE(row["orderTime"].get<std::string>(), yesterdayEnd());
     amounts.push_back(row["amount"].get<std::string>());
   }
   std::sort(amounts.begin(), amounts.end());
@@ -238,6 +254,18 @@ TEST_F(FundsCommandsTest, WithdrawalChecksEverythingAndMovesTheMoney) {
   Exchange flow = sandbox->command("fundFlow", 6321, flowQuery(who, 1, 1, "2", todayStart()));
   ASSERT_EQ(flow.answer->size(), 3u);
   EXPECT_EQ((*flow.answer)[2]["amount"], "12.50");
+  EXPECT_EQ((*flow.answer)[2]["sts"], "50") << "in progress until it is paid out, the next day";
+  // The seed's withdrawal of three days ago is paid.
+  Exchange all =
+      sandbox->command("fundFlow", 6321, flowQuery(who, 1, 1000, "2", "2000-01-01 00:00:00"));
+  ASSERT_EQ(codeOf(all), 0);
+  bool seen = false;
+  for (std::size_t i = 2; i < all.answer->size(); ++i) {
+    if ((*all.answer)[i]["amount"] != "1500.00") continue;
+    seen = true;
+    EXPECT_EQ((*all.answer)[i]["sts"], "49");
+  }
+  EXPECT_TRUE(seen);
 }
 
 TEST_F(FundsCommandsTest, UserInfoCarriesTheWholeRecord) {

@@ -8,6 +8,7 @@
 
 #include "SandboxProcess.h"
 #include "platform/crypto/Md5.h"
+#include "platform/foundation/PercentEscape.h"
 
 namespace {
 
@@ -215,6 +216,39 @@ TEST_F(SandboxTest, StaticPagesOfThePlatformAreServed) {
   }
   EXPECT_EQ(sandbox->get("/wap/nothing").status, 404);
   EXPECT_EQ(sandbox->get("/wap/..%2F..%2Fconfig").status, 404);
+}
+
+// The invitation and share links lead to a member's public page: what
+// anyone may see of him, his nickname as text (never markup), and nothing
+// of his number or real name.
+TEST(SandboxHomePageTest, MembersPublicPageIsServedAtTheShareLink) {
+  SandboxProcess process;
+  ASSERT_TRUE(process.start({"--reset"}));
+  Exchange page = process.get("/myhomepage?userId=10001");
+  ASSERT_EQ(page.status, 200);
+  EXPECT_NE(page.contentType.find("text/html"), std::string::npos);
+  EXPECT_NE(page.body.find("小明"), std::string::npos);
+  EXPECT_EQ(page.body.find("13800000001"), std::string::npos);
+  EXPECT_EQ(page.body.find("王小明"), std::string::npos);
+
+  Exchange login =
+      process.command("login", 6001, loginParameters("18600000004", upperMd5("qwe456")));
+  ASSERT_EQ(codeOf(login), 0);
+  ASSERT_EQ(codeOf(process.command("userInfoReset", 6021,
+                                   {{"token", (*login.answer)[1]["token"]},
+                                    {"userId", 10004},
+                                    {"userName", sys::addingPercentEscapes("<b>老张&</b>")}})),
+            0);
+  Exchange renamed = process.get("/myhomepage?userId=10004");
+  ASSERT_EQ(renamed.status, 200);
+  EXPECT_NE(renamed.body.find("&lt;b&gt;老张&amp;&lt;/b&gt;"), std::string::npos);
+  EXPECT_EQ(renamed.body.find("<b>"), std::string::npos);
+
+  for (const char* path : {"/myhomepage?userId=99999", "/myhomepage?userId=10001%27",
+                           "/myhomepage?userId=", "/myhomepage"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(process.get(path).status, 404);
+  }
 }
 
 // The store outlives the process, so a token checked at the client's next start is still known;

@@ -139,8 +139,10 @@ TEST_F(TransferCommandsTest, OnlyTheSharesOfferedLeaveTheRunningHolding) {
   auto running = listed(member, 49);
   auto onOffer = listed(member, 51);
   ASSERT_TRUE(running.count(2004));
-  EXPECT_EQ(running[2004]["investAmount"], 19700);
+  // The running part tells the stake as invested and what of it is held.
+  EXPECT_EQ(running[2004]["investAmount"], 20000);
   EXPECT_EQ(running[2004]["actualAmount"], "19700");
+  EXPECT_EQ(running[2004]["leftAmount"], "19700");
   EXPECT_EQ(running[2004].count("offeredCents"), 0u);
   ASSERT_TRUE(onOffer.count(2004));
   EXPECT_EQ(onOffer[2004]["investAmount"], 300);

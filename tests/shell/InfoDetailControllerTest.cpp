@@ -169,10 +169,10 @@ TEST_F(WebScreensTest, TheBarTurnsOpaqueAndTheScreenNeverRoutesPushMessages) {
   auto screen = open(settings().webServer + "/wap/aboutUs");
   EXPECT_FALSE(navigation_->navigationBar()->isTranslucent());
   EXPECT_EQ(sys::NotificationCenter::standard().observerCount(haldren::kGoToMessageVC), 0u);
-  // Popped, it leaves the bar opaque for the screen below.
+  // Popped, it gives the screen below the bar it had.
   navigation_->popViewController(false);
   drain();
-  EXPECT_FALSE(navigation_->navigationBar()->isTranslucent());
+  EXPECT_TRUE(navigation_->navigationBar()->isTranslucent());
 }
 
 TEST_F(WebScreensTest, TheRoadPageOffersConfirmOnceLoaded) {

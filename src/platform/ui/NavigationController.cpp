@@ -192,6 +192,12 @@ void NavigationBar::layoutSubviews() {
   }
 }
 
+void NavigationBar::setTranslucent(bool t) {
+  if (translucent_ == t) return;
+  translucent_ = t;
+  if (onTranslucencyChange_) onTranslucencyChange_();
+}
+
 std::string NavigationBar::dumpDetails() const {
   std::string s;
   if (!translucent_) s += " opaque";
@@ -213,8 +219,33 @@ NavigationController::NavigationController(const ViewControllerPtr& root) {
 }
 
 std::shared_ptr<NavigationBar> NavigationController::navigationBar() {
-  if (!bar_) bar_ = std::make_shared<NavigationBar>();
+  if (!bar_) {
+    bar_ = std::make_shared<NavigationBar>();
+    Weak<NavigationController> weak(this);
+    bar_->setOnTranslucencyChange([weak] {
+      if (auto* navigation = weak.get()) navigation->relayoutTop();
+    });
+  }
   return bar_;
+}
+
+void NavigationController::relayoutTop() {
+  if (!isViewLoaded()) return;
+  auto top = topViewController();
+  auto shown = attached_.lock();
+  // Only the view shown now: a screen being pushed is framed when attached.
+  if (!top || !shown || !top->isViewLoaded() || top->view() != shown) return;
+  shown->setFrame(contentFrame(top));
+  top->adjustScrollViewInsets();
+}
+
+void NavigationController::restoreBar(const ViewControllerPtr& to) {
+  if (!to) return;
+  auto it = barWhenCovered_.find(to.get());
+  if (it == barWhenCovered_.end()) return;
+  const bool translucent = it->second;
+  barWhenCovered_.erase(it);
+  navigationBar()->setTranslucent(translucent);
 }
 
 const std::shared_ptr<ScreenEdgePanGestureRecognizer>&
@@ -332,6 +363,7 @@ void NavigationController::pushViewController(const ViewControllerPtr& vc, bool 
   if (vc->parentViewController() || vc->presentingViewController()) return;
   auto keep = weak_from_this().lock();
   ViewControllerPtr from = topViewController();
+  if (from) barWhenCovered_[from.get()] = navigationBar()->isTranslucent();
   stack_.push_back(vc);
   vc->setParentDirect(this);
   vc->setMovingTo(true);
@@ -345,6 +377,8 @@ ViewControllerPtr NavigationController::popViewController(bool animated) {
   auto keep = weak_from_this().lock();
   ViewControllerPtr popped = stack_.back();
   stack_.pop_back();
+  barWhenCovered_.erase(popped.get());
+  restoreBar(topViewController());
   popped->setMovingFrom(true);
   show(popped, topViewController(), animated);
   popped->setMovingFrom(false);
@@ -361,6 +395,8 @@ std::vector<ViewControllerPtr> NavigationController::popToViewController(
   std::vector<ViewControllerPtr> popped(it + 1, stack_.end());
   ViewControllerPtr from = stack_.back();
   stack_.erase(it + 1, stack_.end());
+  for (const auto& p : popped) barWhenCovered_.erase(p.get());
+  restoreBar(vc);
   from->setMovingFrom(true);
   show(from, vc, animated);
   from->setMovingFrom(false);
@@ -385,6 +421,12 @@ void NavigationController::setViewControllers(std::vector<ViewControllerPtr> vcs
       sys::RunLoop::main().releaseLater(old);
     }
   stack_ = std::move(vcs);
+  for (auto it = barWhenCovered_.begin(); it != barWhenCovered_.end();) {
+    const bool kept = std::any_of(stack_.begin(), stack_.end(), [&](const ViewControllerPtr& vc) {
+      return vc.get() == it->first;
+    });
+    it = kept ? std::next(it) : barWhenCovered_.erase(it);
+  }
   for (auto& vc : stack_) vc->setParentDirect(this);
   ViewControllerPtr to = topViewController();
   if (to) to->view();

@@ -3,6 +3,7 @@
 // navigation item (title or title view, left and right items, and a back
 // button titled after the screen below unless hidden or replaced).
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,8 +72,11 @@ class NavigationBar : public View {
  public:
   NavigationBar();
 
+  // A translucent bar lets the screen under it start at the top of the
+  // window; an opaque one puts the screen below it. A change lays the
+  // screen shown out again at once (the navigation controller listens).
   bool isTranslucent() const { return translucent_; }
-  void setTranslucent(bool t) { translucent_ = t; }
+  void setTranslucent(bool t);
   BarStyle barStyle() const { return barStyle_; }
   void setBarStyle(BarStyle s) { barStyle_ = s; }
   const std::optional<Color>& barTintColor() const { return barTint_; }
@@ -104,9 +108,14 @@ class NavigationBar : public View {
   void rebuild();
   void layoutSubviews() override;
   std::string dumpDetails() const override;
+  // Internal: the navigation controller's relayout on a translucency change.
+  void setOnTranslucencyChange(std::function<void()> action) {
+    onTranslucencyChange_ = std::move(action);
+  }
 
  private:
   bool translucent_ = true;
+  std::function<void()> onTranslucencyChange_;
   BarStyle barStyle_ = BarStyle::Default;
   std::optional<Color> barTint_, titleColor_;
   std::optional<Font> titleFont_;
@@ -147,7 +156,9 @@ class NavigationController : public ViewController {
   ViewControllerPtr rootViewController() const { return stack_.empty() ? nullptr : stack_.front(); }
 
   // Loads the pushed screen's view at once. Pushing a screen already in a
-  // stack does nothing.
+  // stack does nothing. The bar's translucency is kept per screen: a pop
+  // gives the bar back the translucency it had when the screen now on top
+  // was covered, so a screen that changes the bar puts it back when it goes.
   virtual void pushViewController(const ViewControllerPtr& vc, bool animated);
   // The popped screens leave at the end of the loop turn. Popping the root
   // does nothing (returns nullptr / empty).
@@ -184,8 +195,14 @@ class NavigationController : public ViewController {
   void refreshBar();
   void updateTabBar();
   Rect contentFrame(const ViewControllerPtr& vc) const;
+  // The top screen's view framed again for the bar (its translucency changed).
+  void relayoutTop();
+  // Before showing `to` by a pop: the bar as it was when `to` was covered.
+  void restoreBar(const ViewControllerPtr& to);
 
   std::vector<ViewControllerPtr> stack_;
+  // Per screen covered by a push: the bar's translucency at that moment.
+  std::map<const ViewController*, bool> barWhenCovered_;
   std::shared_ptr<ScreenEdgePanGestureRecognizer> backSwipe_;
   std::shared_ptr<NavigationBar> bar_;
   // The screen view attachTop put under the bar.
