@@ -88,7 +88,7 @@ void SubmitViewController::answered(const std::optional<sys::Value>& answer,
   // An unauthenticated road installs no session: the new password is
   // remembered for the number, where the login screen looks for it, and the
   // code is spent.
-  SessionKeys::rememberPassword(SessionKeys::username(), password);
+  SessionKeys::rememberPassword(mobileNbr_, password);
   SessionKeys::forgetSecret(SessionKeys::kCode);
   endRoad(true);
 }

@@ -209,7 +209,7 @@ TEST_F(TransferCommandsTest, AnotherMemberInvestsInTheTransferProject) {
   EXPECT_EQ((*holdings.answer)[2]["projectId"], projectId) << "the newest holding first";
   EXPECT_EQ((*holdings.answer)[2]["investAmount"], 300);
   // The 300 left the seller's offer; 200 are still on offer.
-  EXPECT_EQ(listed(member, 49)[2004]["investAmount"], 19500);
+  EXPECT_EQ(listed(member, 49)[2004]["actualAmount"], "19500");
   EXPECT_EQ(listed(member, 51)[2004]["investAmount"], 200);
   EXPECT_EQ(bid(buyer, "300", "888888"), 12) << "more than is still offered";
 }
