@@ -80,6 +80,8 @@ LineEditor::LineEditor(std::string prompt, std::vector<std::string> commands,
   rl_catch_sigwinch = 0;
   rl_change_environment = 0;
   rl_attempted_completion_function = complete;
+  // Only blanks end a word: a quoted text with blanks completes whole.
+  rl_basic_word_break_characters = " \t\n";
   using_history();
   stifle_history(kHistoryLines);
 }
@@ -208,16 +210,24 @@ void LineEditor::close() {
 
 char** LineEditor::complete(const char* text, int start, int) {
   rl_attempted_completion_over = 1;  // never file names
-  if (start != 0 || !active) return nullptr;
+  if (!active) return nullptr;
   completionIndex = 0;
+  if (start == 0) {
+    active->candidates_ = active->commands_;
+  } else if (active->argumentWords_) {
+    active->candidates_ =
+        active->argumentWords_(std::string(rl_line_buffer, static_cast<std::size_t>(start)));
+  } else {
+    return nullptr;
+  }
   return rl_completion_matches(text, nextCommand);
 }
 
 char* LineEditor::nextCommand(const char* text, int) {
   const std::size_t length = std::strlen(text);
-  while (active && completionIndex < active->commands_.size()) {
-    const std::string& command = active->commands_[completionIndex++];
-    if (command.compare(0, length, text) == 0) return ::strdup(command.c_str());
+  while (active && completionIndex < active->candidates_.size()) {
+    const std::string& word = active->candidates_[completionIndex++];
+    if (word.compare(0, length, text) == 0) return ::strdup(word.c_str());
   }
   return nullptr;
 }

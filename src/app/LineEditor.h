@@ -34,6 +34,12 @@ class LineEditor {
   LineEditor(const LineEditor&) = delete;
   LineEditor& operator=(const LineEditor&) = delete;
 
+  // The words the tab key completes after a line's first word, given the
+  // line before the word being completed (a word with blanks comes quoted).
+  void setArgumentWords(std::function<std::vector<std::string>(const std::string& before)> words) {
+    argumentWords_ = std::move(words);
+  }
+
   // Shows the prompt and reads the next line (no-op while it shows or after
   // close()).
   void showPrompt();
@@ -65,6 +71,8 @@ class LineEditor {
 
   std::string prompt_;
   std::vector<std::string> commands_;
+  std::vector<std::string> candidates_;  // of the running completion
+  std::function<std::vector<std::string>(const std::string&)> argumentWords_;
   std::function<void(std::vector<std::string>)> onLines_;
   std::function<void()> onEnd_;
   std::unique_ptr<Buffer> buffer_;

@@ -7,13 +7,11 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <functional>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,21 +116,6 @@ class LineReader {
   std::thread thread_;
 };
 
-// The command words of the help text, for the tab key.
-std::vector<std::string> commandWords() {
-  std::vector<std::string> words;
-  std::istringstream help(haldren::TextFrontEnd::helpText());
-  std::string line;
-  while (std::getline(help, line)) {
-    if (line.size() < 3 || line.compare(0, 2, "  ") != 0 || line[2] < 'a' || line[2] > 'z') {
-      continue;
-    }
-    const std::string word = line.substr(2, line.find_first_of(" |[", 2) - 2);
-    if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
-  }
-  return words;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -187,11 +170,12 @@ int main(int argc, char** argv) {
   std::optional<haldren::TextFrontEnd> frontEnd;
   if (terminal) {
     editor.emplace(
-        "> ", commandWords(),
+        "> ", haldren::TextFrontEnd::verbNames(),
         [&frontEnd](const std::vector<std::string>& lines) {
           for (const auto& line : lines) frontEnd->enqueue(line);
         },
         [&frontEnd] { frontEnd->endOfInput(); });
+    editor->setArgumentWords(haldren::TextFrontEnd::completions);
   }
   frontEnd.emplace(editor ? editor->stream() : std::cout);
   frontEnd->setEcho(flags->script.has_value() || !::isatty(fd));
@@ -239,10 +223,7 @@ int main(int argc, char** argv) {
   std::cout << "haldren: command server " << settings.commandURL << "; type help for commands\n";
   auto& app = ui::Application::shared();
   app.setDelegate(haldren::AppDelegate::shared());
-  loop.post([&] {
-    app.launch();
-    frontEnd->printWhenSettled();
-  });
+  loop.post([&] { frontEnd->act([&] { app.launch(); }); });
 
   if (editor) {
     loop.run();

@@ -1,26 +1,12 @@
 #pragma once
 // The client's text front end: reads one command per line, plays it on the
 // screen the way a finger would, and prints the window after each action.
-//
-//   tap TEXT           taps the visible button, row or view showing TEXT (a
-//                      button with only a picture: the picture's name)
-//   type FIELD TEXT    types TEXT into the field whose placeholder or text is
-//                      FIELD (quote either with "..." when it holds blanks)
-//   back               the back button of the showing navigation stack
-//   tab N              tab N of the tab shell (0 is the first)
-//   swipe left|right   pages the showing paging view
-//   alert BUTTON       answers the open alert
-//   push JSON          a remote notification with this payload
-//   sms send|cancel|fail  answers the open SMS composer
-//   sheet BUTTON       answers the open action sheet
-//   pick N, cancel     picture N (1 is the first) of the open image picker, or
-//                      its cancel button
-//   background, foreground
-//   wait SECONDS       lets the client run, then prints
+// The commands are the verbs of one table (client/Verb.h), a file per family
+// of verbs; `help` lists them.
 //
 // After an action the window is printed once animations have landed and,
-// when the app sets an answer wait, once the server has answered.
-//   show, help, quit
+// when the app sets an answer wait, once the server has answered what the
+// action asked.
 //
 // An unknown command, or a tap on something that is not there, prints a
 // message and changes nothing. Lines are queued and run one at a time on
@@ -34,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/AlertView.h"
-#include "platform/ui/View.h"
-#include "platform/ui/Window.h"
+namespace sys {
+class Activity;
+}
 
 namespace haldren {
 
@@ -66,7 +52,10 @@ class TextFrontEnd {
   void enqueue(const std::string& line);
   // No more input: quit once the queue has run.
   void endOfInput();
-  // Prints the window now (the start-up's first screen).
+  // Runs `work` as an action of the member's (the start-up), and prints the
+  // window once it has settled and its answers have come.
+  void act(const std::function<void()>& work);
+  // Prints the window now.
   void printScreen();
   // Prints the window once the screen has settled.
   void printWhenSettled();
@@ -75,9 +64,16 @@ class TextFrontEnd {
   bool hasQuit() const { return quit_; }
 
   static std::string helpText();
+  // The command words, for the tab key.
+  static std::vector<std::string> verbNames();
+  // What the tab key offers for the word after `before` (the line up to
+  // it): for the first argument of a verb that names what the screen shows
+  // (tap, type, alert, ...), those names, quoted when they hold blanks.
+  static std::vector<std::string> completions(const std::string& before);
 
-  // The window as the front end prints it (`full`: long texts whole).
-  static std::string renderScreen(bool full = false);
+  // The window as the front end prints it (`full`: long texts whole;
+  // `tree`: the whole visible view tree).
+  static std::string renderScreen(bool full = false, bool tree = false);
 
  private:
   void pump();
@@ -88,33 +84,8 @@ class TextFrontEnd {
   bool execute(const std::string& line);
   void finishQuit();
   void report(const std::string& message);
-
-  void tap(const std::string& text);
-  // A tap at a point of the showing screen: the control, row or tap gesture
-  // under it.
-  void touch(const std::string& x, const std::string& y);
-  void type(const std::string& fieldName, const std::string& text);
-  void typeIntoAlert(ui::AlertView& alert, const std::string& fieldName, const std::string& text);
-  // The echo of a type command, its text masked for a secure field.
-  void echoTyping(const std::string& fieldName, const std::string& text, bool secure);
   // Says which screens an action asked for that are not registered.
   void reportMissingScreens();
-  void back();
-  void tab(const std::string& arg);
-  void swipe(const std::string& arg);
-  void swipeVertically(bool up);
-  void answerAlert(const std::string& title);
-  void push(const std::string& json);
-  // A screen made by class name through the screen registry, pushed onto the
-  // showing navigation stack.
-  void open(const std::string& args);
-  // The phone services' own commands (sms ...); false when `command` is not one.
-  bool runServices(const std::string& command, const std::string& args);
-  // "pick N" and "cancel" on the open image picker.
-  void imagePicker(const std::string& command, const std::string& args);
-  // "sheet BUTTON" on the open action sheet, and the sheets as printed.
-  void answerSheet(const std::string& title);
-  static std::string renderSheets();
 
   std::ostream& out_;
   std::deque<std::string> queue_;
@@ -122,13 +93,13 @@ class TextFrontEnd {
   bool echo_ = false;
   bool ended_ = false;
   bool quit_ = false;
-  bool acted_ = false;            // the running action changed something
   std::string tapped_;            // the text of the running tap
   std::string before_;            // the screen before the running action
   std::size_t openedBefore_ = 0;  // addresses opened outside the app before it
   double settleTime_ = 1.2;
   double answerWait_ = 0;
   std::chrono::steady_clock::time_point actionStart_;
+  std::shared_ptr<sys::Activity> action_;  // of the running action; null after a wait
   std::shared_ptr<int> life_ = std::make_shared<int>(0);  // for timers that outlive a reset
   std::function<void()> onQuit_;
   std::function<void()> onIdle_;

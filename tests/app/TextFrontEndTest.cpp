@@ -4,16 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "account/FinishRegisterViewController.h"
 #include "circle/MyFansViewController.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/Audio.h"
 #include "platform/services/Im.h"
 #include "platform/services/MessageComposeViewController.h"
+#include "platform/services/PhotoLibrary.h"
 #include "platform/services/Sharing.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MenuController.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -223,7 +231,7 @@ TEST_F(TextFrontEndTest, ThePictureButtonTheTextViewAndAddressesOpenedOutside) {
   ASSERT_TRUE(waitForRoot<MainViewController>());
   drain();
   std::string printed = run("tab 3");
-  EXPECT_NE(printed.find("picture=\"设置.png\""), std::string::npos) << printed;
+  EXPECT_NE(printed.find("[设置.png]"), std::string::npos) << printed;
   printed = run("tap 设置.png");
   advance(1);  // the push slides in
   EXPECT_EQ(topScreen()->className(), "SettingViewController") << printed;
@@ -479,7 +487,10 @@ TEST_F(TextFrontEndTest, ImVerbsDeliverAnotherMembersMessages) {
   ASSERT_FALSE(im->service().registerAccount("HDQ10001", "pw"));
   im->login("HDQ10001", "pw", nullptr);
   drain();
-  run("im receive 10002 你好 朋友");
+  // The one argument rule: the quotes group, and are not part of the text.
+  run("im receive 10002 \"你好 朋友\"");
+  printed = run("im receive 10002 你好 朋友");
+  EXPECT_NE(printed.find("too many arguments"), std::string::npos) << printed;
   run("im voice HDQ10003 4");
   printed = run("im voice 10003 61");
   EXPECT_NE(printed.find("1 to 60 seconds"), std::string::npos) << printed;
@@ -515,7 +526,7 @@ TEST_F(TextFrontEndTest, ImGroupVerbsChangeGroupsAsAnotherMember) {
   auto recorder = std::make_shared<GroupRecorder>();
   im->addDelegate(recorder.get());
 
-  std::string printed = run("im group create 10002 周末 投资");
+  std::string printed = run("im group create 10002 \"周末 投资\"");
   const auto made = printed.find("group ");
   ASSERT_NE(made, std::string::npos) << printed;
   const std::string id = printed.substr(made + 6, printed.find(' ', made + 6) - made - 6);
@@ -589,6 +600,53 @@ TEST_F(TextFrontEndTest, ATapWaitsForTheAnswersItAskedFor) {
     sys::RunLoop::main().turn([&] { showingNavigation()->popViewController(false); });
     drain();
   }
+}
+
+// An action waits for its own answers only: one the screen asked for
+// outside any action, still out, holds up neither a swipe nor a tab, while
+// a tap's own late answer is still waited for.
+TEST_F(TextFrontEndTest, AnActionWaitsOnlyForTheAnswersItAskedFor) {
+  launchReturning();
+  auto screen = std::make_shared<AskingScreen>();
+  auto pager = std::make_shared<ui::ScrollView>(ui::Rect{0, 300, 375, 200});
+  pager->setPagingEnabled(true);
+  pager->setContentSize({375 * 3, 200});
+  sys::RunLoop::main().turn([&] {
+    showingNavigation()->pushViewController(screen, false);
+    screen->view()->addSubview(pager);
+  });
+  drain();
+  // Far longer than any test may run: only an answer ends the wait.
+  frontEnd_->setAnswerWait(3600);
+  server().setAnswer("userInfo",
+                     support::ScriptedAnswer::enciphered(sys::Value::array({{{"returnCode", 0}}}))
+                         .untilReleased());
+  auto asked = [&] { return received("userInfo").size(); };
+  const std::size_t before = asked();
+  // Asked outside any action of the front end's, as a timer would.
+  sys::RunLoop::main().turn([&] { screen->ask(); });
+  ASSERT_TRUE(sys::RunLoop::main().runUntil([&] { return asked() == before + 1; }));
+
+  for (const char* line : {"swipe left", "tab 1", "tab 0"}) {
+    SCOPED_TRACE(line);
+    out_.str("");
+    frontEnd_->enqueue(line);
+    ASSERT_TRUE(sys::RunLoop::main().runUntil([&] { return frontEnd_->isIdle(); }));
+    EXPECT_EQ(screensIn(out_.str()), 1) << out_.str();
+    EXPECT_EQ(screen->label->text(), "");
+  }
+  EXPECT_EQ(pager->contentOffset().x, 375);
+
+  // The tap's own request is held too: the front end waits for it.
+  out_.str("");
+  frontEnd_->enqueue("tap 问服务器");
+  ASSERT_TRUE(sys::RunLoop::main().runUntil([&] { return asked() == before + 2; }));
+  drain();
+  EXPECT_FALSE(frontEnd_->isIdle());
+  EXPECT_EQ(out_.str(), "");
+  server().releaseHeld();
+  ASSERT_TRUE(sys::RunLoop::main().runUntil([&] { return frontEnd_->isIdle(); }));
+  EXPECT_NE(out_.str().find("已回答"), std::string::npos) << out_.str();
 }
 
 TEST_F(TextFrontEndTest, WaitHoldsTheQueueOnTheClock) {
@@ -705,7 +763,7 @@ TEST_F(TextFrontEndFingerTest, TheDriverAndTheFrontEndTapAlike) {
   EXPECT_NE(ui::testing::lastError().find("is covered by View"), std::string::npos)
       << ui::testing::lastError();
   const std::string printed = run("tap 计数");
-  EXPECT_NE(printed.find("cannot be tapped there: Label \"计数\" is covered by View"),
+  EXPECT_NE(printed.find("cannot be tapped there: Button \"计数\" is covered by View"),
             std::string::npos)
       << printed;
   EXPECT_EQ(screen->taps, 2);
@@ -773,6 +831,330 @@ TEST_F(TextFrontEndFingerTest, LongTextsAreShortenedUnlessFull) {
   EXPECT_NE(printed.find(std::string(40, 'x') + "… (70 characters)"), std::string::npos) << printed;
   printed = run("show --full");
   EXPECT_NE(printed.find(std::string(70, 'x')), std::string::npos) << printed;
+}
+
+}  // namespace
+
+namespace {
+
+// Three rows, each with a mood and a delete button; a form with a field
+// named with full-width punctuation, one named by its label, two of one
+// name, and a finish button that takes no touches until allowed.
+class LookupScreen : public ui::ViewController,
+                     public ui::TableViewDataSource,
+                     public ui::TableViewDelegate {
+ public:
+  void viewDidLoad() override {
+    table = std::make_shared<ui::TableView>(ui::Rect{0, 0, 375, 132});
+    table->setDataSource(this);
+    table->setDelegate(this);
+    view()->addSubview(table);
+    auto field = [this](const std::string& placeholder, double y) {
+      auto made = std::make_shared<ui::TextField>(ui::Rect{100, y, 200, 30});
+      made->setPlaceholder(placeholder);
+      view()->addSubview(made);
+      return made;
+    };
+    least = field("1000起投，以100为单位", 150);
+    auto label = std::make_shared<ui::Label>(ui::Rect{10, 190, 80, 30});
+    label->setText("卡号：");
+    view()->addSubview(label);
+    card = field("", 190);
+    amounts = {field("金额", 230), field("金额", 270)};
+    finish = std::make_shared<ui::Button>(ui::Rect{100, 320, 100, 40});
+    finish->setTitle("完成");
+    finish->setUserInteractionEnabled(false);
+    finish->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control&) { ++finished; });
+    view()->addSubview(finish);
+  }
+  long numberOfRowsInSection(ui::TableView&, long) override { return 3; }
+  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
+                                                           const ui::IndexPath& path) override {
+    static const char* moods[] = {"开心", "难过", "平静"};
+    auto cell = std::make_shared<ui::TableViewCell>();
+    cell->textLabel()->setText(moods[path.row]);
+    auto remove = std::make_shared<ui::Button>(ui::Rect{300, 5, 60, 34});
+    remove->setTitle("删除");
+    const long row = path.row;
+    remove->addAction(ui::ControlEvent::TouchUpInside,
+                      [this, row](ui::Control&) { deleted.push_back(row); });
+    cell->contentView()->addSubview(remove);
+    return cell;
+  }
+  void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override {
+    selected.push_back(path.row);
+  }
+  std::shared_ptr<ui::TableView> table;
+  std::shared_ptr<ui::TextField> least, card;
+  std::vector<std::shared_ptr<ui::TextField>> amounts;
+  std::shared_ptr<ui::Button> finish;
+  std::vector<long> deleted, selected;
+  int finished = 0;
+};
+
+class TextFrontEndLookupTest : public TextFrontEndTest {
+ protected:
+  void SetUp() override {
+    TextFrontEndTest::SetUp();
+    launchReturning();
+    screen = std::make_shared<LookupScreen>();
+    sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(screen, false); });
+    drain();
+  }
+  std::shared_ptr<LookupScreen> screen;
+};
+
+// A name that several views answer to taps none of them and lists them
+// with their rows; a position or a row's text chooses one.
+TEST_F(TextFrontEndLookupTest, TapNamesOneViewOrListsTheChoices) {
+  struct Case {
+    const char* line;
+    const char* says;  // in what is printed
+    std::vector<long> deleted, selected;
+  };
+  const Case cases[] = {
+      {"tap 删除", "\"删除\" matches 3 views; nothing was done", {}, {}},
+      {"tap 删除 in 难过", "", {1}, {}},
+      {"tap 删除 #3", "", {1, 2}, {}},
+      {"tap 删除 #4", "there is no #4: \"删除\" matches 3 views", {1, 2}, {}},
+      {"tap 删除 in 愤怒", "no row with \"愤怒\" holds \"删除\"", {1, 2}, {}},
+      {"tap 删除 in", "in needs a text of the row", {1, 2}, {}},
+      {"tap 平静", "", {1, 2}, {2}},
+      {"tap 没有", "nothing showing \"没有\"", {1, 2}, {2}},
+      {"tap 完成", "Button \"完成\" is disabled", {1, 2}, {2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string printed = run(c.line);
+    EXPECT_NE(printed.find(c.says), std::string::npos) << printed;
+    EXPECT_EQ(screen->deleted, c.deleted) << printed;
+    EXPECT_EQ(screen->selected, c.selected) << printed;
+  }
+  EXPECT_EQ(screen->finished, 0);
+  const std::string listed = run("tap 删除");
+  for (const char* row :
+       {"#1 Button \"删除\" in row \"开心\"", "#2 Button \"删除\" in row \"难过\"",
+        "#3 Button \"删除\" in row \"平静\""}) {
+    EXPECT_NE(listed.find(row), std::string::npos) << listed;
+  }
+}
+
+// type finds a field by its placeholder or label, whole or by a beginning
+// only it has, with full-width and plain punctuation alike.
+TEST_F(TextFrontEndLookupTest, TypeFindsAFieldByWhatAMemberSees) {
+  struct Case {
+    const char* line;
+    const char* says;
+    std::shared_ptr<ui::TextField> LookupScreen::*field;  // null: several
+    const char* holds;
+  };
+  const Case cases[] = {
+      {"type 1000起投,以100为单位 500", "", &LookupScreen::least, "500"},
+      {"type 1000起投，以100为单位 600", "", &LookupScreen::least, "600"},
+      {"type 1000起投 700", "", &LookupScreen::least, "700"},
+      {"type 卡号 6217", "", &LookupScreen::card, "6217"},
+      {"type 卡号: 6218", "", &LookupScreen::card, "6218"},
+      {"type 金额 5", "\"金额\" matches 2 views; nothing was done", nullptr, ""},
+      {"type 密码 1",
+       "no field \"密码\" on the screen; the fields: [1000起投，以100为单位] [卡号：] [金额] "
+       "[金额]",
+       nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string printed = run(c.line);
+    EXPECT_NE(printed.find(c.says), std::string::npos) << printed;
+    if (c.field) {
+      EXPECT_EQ(((*screen).*(c.field))->text(), c.holds) << printed;
+    }
+  }
+  EXPECT_EQ(screen->amounts[0]->text(), "");
+  run("type 金额 #2 7");
+  EXPECT_EQ(screen->amounts[1]->text(), "7");
+  EXPECT_EQ(screen->amounts[0]->text(), "");
+}
+
+// The tab key offers what the screen shows for the verb's first argument.
+TEST_F(TextFrontEndLookupTest, TheTabKeyOffersTheScreensNames) {
+  auto taps = TextFrontEnd::completions("tap ");
+  for (const char* text : {"删除", "平静", "开心"})
+    EXPECT_NE(std::find(taps.begin(), taps.end(), text), taps.end()) << text;
+  EXPECT_EQ(std::count(taps.begin(), taps.end(), "删除"), 1);
+  auto fields = TextFrontEnd::completions("type ");
+  EXPECT_NE(std::find(fields.begin(), fields.end(), "卡号："), fields.end());
+  EXPECT_NE(std::find(fields.begin(), fields.end(), "1000起投，以100为单位"), fields.end());
+  EXPECT_TRUE(TextFrontEnd::completions("tap 删除 ").empty());
+  EXPECT_TRUE(TextFrontEnd::completions("back ").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A small chat-like screen: a hold-to-talk button that asks for the
+// microphone, a message with a long-press menu (copy, delete), a paste
+// button, a picture that takes a double tap and a pinch, and a listener of
+// the proximity sensor. It records what reached it.
+class TalkScreen : public ui::ViewController {
+ public:
+  void viewDidLoad() override {
+    talk = std::make_shared<ui::Button>(ui::Rect{20, 500, 335, 40});
+    talk->setTitle("按住 说话");
+    using namespace ui::ControlEvent;
+    talk->addAction(TouchDown, [this](ui::Control&) {
+      services::AudioSession::shared().requestRecordPermission(
+          [this](bool granted) { events.push_back(granted ? "granted" : "refused"); });
+      events.push_back("down");
+    });
+    talk->addAction(TouchDragExit, [this](ui::Control&) { events.push_back("out"); });
+    talk->addAction(TouchDragEnter, [this](ui::Control&) { events.push_back("in"); });
+    talk->addAction(TouchUpInside, [this](ui::Control&) { events.push_back("send"); });
+    talk->addAction(TouchUpOutside, [this](ui::Control&) { events.push_back("cancel"); });
+    view()->addSubview(talk);
+
+    message = std::make_shared<ui::Label>(ui::Rect{20, 100, 200, 40});
+    message->setText("明天见");
+    message->setUserInteractionEnabled(true);
+    message->addGestureRecognizer(
+        std::make_shared<ui::LongPressGestureRecognizer>([this](ui::GestureRecognizer& g) {
+          if (g.state() != ui::GestureState::Began) return;
+          auto& menu = ui::MenuController::shared();
+          menu.setMenuItems(
+              {{"复制", [this] { ui::Pasteboard::general().setString(message->text()); }},
+               {"删除", [this] { events.push_back("deleted"); }}});
+          menu.setTargetRect(message->bounds(), message);
+          menu.setMenuVisible(true);
+        }));
+    view()->addSubview(message);
+
+    paste = std::make_shared<ui::Button>(ui::Rect{20, 160, 100, 40});
+    paste->setTitle("粘贴");
+    paste->addAction(TouchUpInside, [this](ui::Control&) {
+      auto& board = ui::Pasteboard::general();
+      if (board.hasImages()) pasted = "a picture";
+      if (auto text = board.string()) pasted = *text;
+    });
+    view()->addSubview(paste);
+
+    picture = std::make_shared<ui::ImageView>(ui::Rect{20, 220, 80, 80});
+    picture->setImage(ui::Image::named("照片.png"));
+    picture->setUserInteractionEnabled(true);
+    auto twice = std::make_shared<ui::TapGestureRecognizer>(
+        [this](ui::GestureRecognizer&) { events.push_back("double tap"); });
+    twice->setNumberOfTapsRequired(2);
+    picture->addGestureRecognizer(twice);
+    picture->addGestureRecognizer(
+        std::make_shared<ui::PinchGestureRecognizer>([this](ui::GestureRecognizer& g) {
+          if (g.state() == ui::GestureState::Ended)
+            scale = static_cast<ui::PinchGestureRecognizer&>(g).scale();
+        }));
+    view()->addSubview(picture);
+
+    ui::Device::current().setProximityMonitoringEnabled(true);
+    sys::NotificationCenter::standard().addObserver(
+        this, ui::kDeviceProximityStateDidChangeNotification, [this](const sys::Notification&) {
+          events.push_back(
+              ui::Device::current().proximityState() == ui::ProximityState::Near ? "near" : "far");
+        });
+  }
+  ~TalkScreen() override { sys::NotificationCenter::standard().removeObserver(this); }
+
+  std::shared_ptr<ui::Button> talk, paste;
+  std::shared_ptr<ui::Label> message;
+  std::shared_ptr<ui::ImageView> picture;
+  std::vector<std::string> events;
+  std::string pasted;
+  double scale = 1;
+};
+
+class TextFrontEndGestureTest : public TextFrontEndTest {
+ protected:
+  void SetUp() override {
+    TextFrontEndTest::SetUp();
+    launchReturning();
+    screen = std::make_shared<TalkScreen>();
+    sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(screen, false); });
+    drain();
+  }
+  // Runs the lines in order; what they printed, together. A wait holds
+  // the queue on the virtual clock: the clock is moved on for it.
+  std::string script(std::initializer_list<const char*> lines) {
+    std::string printed;
+    for (const char* line : lines) {
+      out_.str("");
+      frontEnd_->enqueue(line);
+      drain();
+      if (std::string(line).starts_with("wait ")) advance(std::atof(line + 5));
+      drain();
+      printed += out_.str();
+    }
+    return printed;
+  }
+  std::shared_ptr<TalkScreen> screen;
+};
+
+// Hold to talk: a finger down (the microphone asked and allowed), off the
+// button and back, a wait for the recording's length, then lifted inside
+// sends; lifted outside cancels.
+TEST_F(TextFrontEndGestureTest, HoldToTalkIsPressDragAndRelease) {
+  std::string printed =
+      script({"press \"按住 说话\"", "mic allow", "drag out", "drag in", "wait 3", "release"});
+  EXPECT_EQ(screen->events, (std::vector<std::string>{"down", "granted", "out", "in", "send"}))
+      << printed;
+  screen->events.clear();
+  printed = script({"press \"按住 说话\"", "drag out", "release"});
+  // The microphone was allowed before: the answer comes at once.
+  EXPECT_EQ(screen->events, (std::vector<std::string>{"down", "granted", "out", "cancel"}))
+      << printed;
+  for (const auto& [line, says] : {std::pair{"release", "nothing is held down"},
+                                   std::pair{"drag sideways", "drag needs out or in"},
+                                   std::pair{"press 没有", "nothing showing \"没有\""}}) {
+    EXPECT_NE(run(line).find(says), std::string::npos) << line;
+  }
+}
+
+// A long press shows the menu in the printout; an item of it copies to the
+// pasteboard, which a paste reads back; the pasteboard takes a text or a
+// photo-library picture from the front end too.
+TEST_F(TextFrontEndGestureTest, LongPressMenuAndPasteboard) {
+  std::string printed = run("menu 复制");
+  EXPECT_NE(printed.find("no menu is showing"), std::string::npos) << printed;
+  printed = run("longpress 明天见");
+  EXPECT_NE(printed.find("[menu] [复制] [删除]"), std::string::npos) << printed;
+  printed = run("menu 转发");
+  EXPECT_NE(printed.find("the menu has no item \"转发\""), std::string::npos) << printed;
+  run("menu 复制");
+  EXPECT_FALSE(ui::MenuController::shared().isMenuVisible());
+  run("tap 粘贴");
+  EXPECT_EQ(screen->pasted, "明天见");
+  run("longpress 明天见");
+  run("menu 删除");
+  EXPECT_EQ(screen->events, std::vector<std::string>{"deleted"});
+
+  run("pasteboard text \"你 好\"");
+  run("tap 粘贴");
+  EXPECT_EQ(screen->pasted, "你 好");
+  auto library = services::PhotoLibrary::installLocal(services::PhotoLibrary::preparedFolder());
+  if (!library->fetchAssets().empty()) {
+    run("pasteboard clear");
+    screen->pasted.clear();
+    run("pasteboard picture 1");
+    EXPECT_TRUE(ui::Pasteboard::general().hasImages());
+    run("tap 粘贴");
+    EXPECT_EQ(screen->pasted, "a picture");
+  }
+  printed = run("pasteboard picture 999");
+  EXPECT_NE(printed.find("pasteboard picture needs a number"), std::string::npos) << printed;
+}
+
+TEST_F(TextFrontEndGestureTest, DoubleTapPinchAndTheProximitySensor) {
+  run("doubletap 照片.png");
+  run("pinch 照片.png 2.5");
+  run("proximity near");
+  run("proximity far");
+  EXPECT_EQ(screen->events, (std::vector<std::string>{"double tap", "near", "far"}));
+  EXPECT_DOUBLE_EQ(screen->scale, 2.5);
+  EXPECT_NE(run("pinch 照片.png 0").find("pinch needs a scale"), std::string::npos);
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ std::vector<ReceivedCommand> ClientFixture::received(const std::string& command)
 }
 
 std::string ClientFixture::screenText() const {
-  return haldren::TextFrontEnd::renderScreen();
+  return haldren::TextFrontEnd::renderScreen(false, true);
 }
 
 void ClientFixture::applySettings(const sys::Settings& settings) {

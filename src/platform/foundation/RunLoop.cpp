@@ -1,5 +1,7 @@
 #include "platform/foundation/RunLoop.h"
 
+#include "platform/foundation/Activity.h"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -44,7 +46,7 @@ void RunLoop::post(Task task) {
   bool waiting;
   {
     std::lock_guard lock(mutex_);
-    posted_.push_back(std::move(task));
+    posted_.push_back(Activity::carry(std::move(task)));
     waiting = waiting_;
   }
   wakeIfWaiting(waiting);
@@ -72,7 +74,8 @@ TimerHandle RunLoop::schedule(double delay, double interval, Task task) {
     std::lock_guard lock(mutex_);
     double due = now() + std::max(0.0, delay);
     std::uint64_t seq = ++seq_;
-    timers_.emplace(std::make_pair(due, seq), Timer{due, seq, interval, std::move(task), state});
+    timers_.emplace(std::make_pair(due, seq),
+                    Timer{due, seq, interval, Activity::carry(std::move(task)), state});
     waiting = waiting_;
   }
   wakeIfWaiting(waiting);
@@ -84,7 +87,8 @@ TimerHandle RunLoop::afterRealTime(double seconds, Task task) {
   const auto due = std::chrono::steady_clock::now() +
                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                        std::chrono::duration<double>(std::max(0.0, seconds)));
-  realTimers_.emplace(std::make_pair(due, ++realSeq_), RealTimer{std::move(task), state});
+  realTimers_.emplace(std::make_pair(due, ++realSeq_),
+                      RealTimer{Activity::carry(std::move(task)), state});
   return TimerHandle(state);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/net/HttpClient.h"
 
+#include "platform/foundation/Activity.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -152,8 +154,16 @@ void HttpClient::send(Request request, Completion completion) {
     Open& operator=(const Open&) = delete;
     std::shared_ptr<std::atomic<std::size_t>> count;
   };
-  completion = [open = std::make_shared<Open>(open_),
-                inner = std::move(completion)](Response response) { inner(std::move(response)); };
+  // Sent under an activity (a member's action), the exchange counts as its
+  // work until the completion is gone, and the completion runs under it, so
+  // what it sends in turn counts too. A background exchange (a long poll)
+  // is nobody's answer.
+  auto activity = request.background ? nullptr : sys::Activity::current();
+  completion = [open = std::make_shared<Open>(open_), held = activity ? activity->hold() : nullptr,
+                activity, inner = std::move(completion)](Response response) {
+    sys::Activity::Scope scope(activity);
+    inner(std::move(response));
+  };
   if (!hasWebScheme(request.url)) {
     Response response;
     response.error = Error{Error::Code::badURL, "unsupported URL: " + request.url, 0};

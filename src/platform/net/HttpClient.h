@@ -46,6 +46,9 @@ struct Request {
   // part, and `body` is not sent.
   std::optional<FilePart> filePart;
   std::vector<Header> formFields;
+  // An exchange that no action waits for (a long poll for events): it
+  // belongs to no activity (see sys::Activity), whatever sent it.
+  bool background = false;
 };
 
 struct Error {

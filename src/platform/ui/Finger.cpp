@@ -62,6 +62,15 @@ std::shared_ptr<ScrollView> scrollAround(const ViewPtr& view) {
   return nullptr;
 }
 
+// Whether touches reach `view` (none of it and its ancestors below `top`
+// turned them off).
+bool isTouchable(const View& view, const View& top) {
+  for (const View* p = &view; p && p != &top; p = p->superviewRaw()) {
+    if (!p->isUserInteractionEnabled()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Finger::Finger(std::shared_ptr<Window> window) : window_(std::move(window)) {}
@@ -113,6 +122,13 @@ ViewPtr Finger::landing(const ViewPtr& view, Point* where) {
   // holds it (a label inside a button); anything else lies on top of it.
   if (hit != view && !hit->isDescendantOf(view.get()) && !view->isDescendantOf(hit.get())) {
     return fail(describeView(*view) + " is covered by " + describeView(*hit)), nullptr;
+  }
+  // A control that takes no touches lets the finger through to what holds
+  // it: for the member it is a disabled control.
+  for (View* p = view.get(); p && p != hit.get(); p = p->superviewRaw()) {
+    if (auto* control = dynamic_cast<Control*>(p); control && !isTouchable(*control, *hit)) {
+      return fail(describeView(*control) + " is disabled: it takes no touches"), nullptr;
+    }
   }
   return hit;
 }

@@ -1,5 +1,7 @@
 #include "platform/foundation/RunLoop.h"
 
+#include "platform/foundation/Activity.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -174,6 +176,50 @@ TEST_F(RunLoopTest, RealTimeTimersRunOnTheVirtualClockWithoutAdvance) {
   EXPECT_TRUE(loop.runUntil([&] { return fired; }, 5));
   EXPECT_FALSE(cancelledFired);
   EXPECT_EQ(loop.now(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An action's activity follows the work it causes through posts and
+// timers, counts what is held under it, and stays off work of other
+// threads and of other actions.
+TEST_F(RunLoopTest, AnActivityFollowsTheWorkItsActionCauses) {
+  auto action = std::make_shared<sys::Activity>();
+  auto other = std::make_shared<sys::Activity>();
+  std::vector<std::string> seen;
+  auto note = [&](const std::string& what) {
+    const auto current = sys::Activity::current();
+    seen.push_back(what + (current == action ? ":action" : current == other ? ":other" : ":none"));
+  };
+  std::shared_ptr<void> held;
+  {
+    sys::Activity::Scope scope(action);
+    loop.post([&] {
+      note("posted");
+      // A timer set by posted work is the action's too, as is what it holds.
+      loop.after(1, [&] {
+        note("timer");
+        held = action->hold();
+      });
+    });
+    {
+      sys::Activity::Scope inner(other);
+      loop.post([&] { note("other's"); });
+    }
+    std::thread([&] { loop.post([&] { note("thread's"); }); }).join();
+  }
+  EXPECT_EQ(sys::Activity::current(), nullptr);
+  loop.post([&] { note("after"); });
+  loop.drain();
+  loop.advance(1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"posted:action", "other's:other", "thread's:none",
+                                            "after:none", "timer:action"}));
+  EXPECT_EQ(action->outstanding(), 1u);
+  EXPECT_EQ(other->outstanding(), 0u);
+  held.reset();
+  EXPECT_EQ(action->outstanding(), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+// The app's verbs: what reaches the app from outside its screens (a push,
+// going to the background and back) and opening a screen by class name.
+#include "client/ArgumentRule.h"
+#include "client/ShowingScreens.h"
+#include "client/Verb.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/Application.h"
+#include "shell/ScreenRegistry.h"
+
+namespace haldren {
+
+namespace {
+
+// A screen made by class name through the screen registry, pushed onto the
+// showing navigation stack.
+void open(VerbCall& call) {
+  auto [className, json] = splitWord(call.rest());
+  sys::Value properties = sys::Value::object();
+  if (!json.empty()) {
+    properties = sys::Value::parse(json, nullptr, false);
+    if (properties.is_discarded() || !properties.is_object()) {
+      call.say("open needs a class name and, optionally, a JSON object of properties");
+      return;
+    }
+  }
+  auto screen = ScreenRegistry::create(className, properties);
+  if (!screen) {
+    // A registered screen may refuse to open without what its opener sets.
+    call.say(ScreenRegistry::isRegistered(className)
+                 ? "\"" + className + "\" does not open with these properties"
+                 : "no screen is registered as \"" + className + "\"");
+    return;
+  }
+  auto window = call.window();
+  auto navigation = showingNavigation(window ? window->topViewController() : nullptr);
+  if (!navigation) {
+    call.say("no navigation stack is showing");
+    return;
+  }
+  navigation->pushViewController(screen, true);
+  call.acted();
+}
+
+void push(VerbCall& call) {
+  sys::Value payload = sys::Value::parse(call.rest(), nullptr, false);
+  if (payload.is_discarded() || !payload.is_object()) {
+    call.say("push needs a JSON object, e.g. {\"aps\":{\"alert\":\"hi\"},\"type\":2}");
+    return;
+  }
+  ui::Application::shared().receiveRemoteNotification(payload);
+  call.acted();
+}
+
+}  // namespace
+
+std::vector<Verb> appVerbs() {
+  return {
+      {.name = "open",
+       .usage = "open CLASS [JSON]",
+       .help = {{"open CLASS [JSON]",
+                 "open a screen by class name with the properties its opener\n"
+                 "sets, e.g. open DrawingPswdViewController {\"isFinancing\":1}"}},
+       .restOfLine = true,
+       .run = open},
+      {.name = "push",
+       .usage = "push JSON",
+       .help = {{"push JSON",
+                 "a push message with this payload, e.g. {\"aps\":{\"alert\":\"hi\"},\"type\":2}"}},
+       .restOfLine = true,
+       .overAlert = true,
+       .run = push},
+      {.name = "background",
+       .usage = "background",
+       .help = {{"background", "send the app to the background"}},
+       .overAlert = true,
+       .run =
+           [](VerbCall& call) {
+             ui::Application::shared().enterBackground();
+             call.acted();
+           }},
+      {.name = "foreground",
+       .usage = "foreground",
+       .help = {{"foreground", "bring it back"}},
+       .overAlert = true,
+       .run =
+           [](VerbCall& call) {
+             ui::Application::shared().enterForeground();
+             call.acted();
+           }},
+  };
+}
+
+}  // namespace haldren

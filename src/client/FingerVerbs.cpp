@@ -1,0 +1,473 @@
+// The finger's verbs: what a member does with one finger on the screen.
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+#include "client/ArgumentRule.h"
+#include "client/ShowingScreens.h"
+#include "client/Verb.h"
+#include "client/ViewLookup.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Finger.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/RefreshHeader.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "shell/MainViewController.h"
+
+namespace haldren {
+
+namespace {
+
+void tap(VerbCall& call) {
+  auto args = call.args();
+  std::string error;
+  const auto choice = takeChoice(args, 1, &error);
+  if (!choice) {
+    call.say(error);
+    return;
+  }
+  if (args.size() > 1) {
+    call.say("too many arguments: tap TEXT [#N | in ROW] (quote a text with blanks: \"...\")");
+    return;
+  }
+  const std::string text = args.empty() ? std::string() : args[0];
+  auto window = call.window();
+  if (text.empty() || !window) {
+    call.say("tap needs a text");
+    return;
+  }
+  ui::Finger finger(window);
+  std::string why;
+  const auto matches = reachableNamed(*window, finger, text, &why);
+  if (matches.empty()) {
+    call.say(why.empty() ? "nothing showing \"" + text + "\" to tap"
+                         : "\"" + text + "\" is on the screen but cannot be tapped there: " + why);
+    return;
+  }
+  std::string message;
+  auto chosen = chooseView(matches, *choice, "tap", text, &message);
+  if (!chosen) {
+    call.say(message);
+    return;
+  }
+  if (!finger.tap(chosen)) {
+    call.say("\"" + text + "\" did not take the tap: " + finger.why());
+    return;
+  }
+  call.tapped("\"" + text + "\"" + choice->typed());
+}
+
+// A tap at a point of the showing screen: the control, row or tap gesture
+// under it.
+void touch(VerbCall& call) {
+  const std::string x = call.arg(0), y = call.arg(1);
+  auto window = call.window();
+  char* endX = nullptr;
+  char* endY = nullptr;
+  const double px = std::strtod(x.c_str(), &endX);
+  const double py = std::strtod(y.c_str(), &endY);
+  if (x.empty() || y.empty() || *endX != '\0' || *endY != '\0' || !window) {
+    call.say("touch needs a point: X Y in the showing screen, as its frames show them");
+    return;
+  }
+  // The point is in the showing screen's view, whose frames the tree prints.
+  ui::Point where{px, py};
+  const auto top = window->topViewController();
+  const auto navigation = showingNavigation(top);
+  const auto screen = navigation ? navigation->topViewController() : top;
+  if (screen && screen->isViewLoaded()) {
+    const ui::Point origin = screen->view()->frameInWindow().origin;
+    where = ui::Point{origin.x + px, origin.y + py};
+  }
+  const auto hit = window->hitTest(where);
+  if (!hit || !ui::Finger::reacts(*hit)) {
+    call.say("nothing at " + x + " " + y + " takes taps");
+    return;
+  }
+  ui::Finger finger(window);
+  if (!finger.tapPoint(where)) {
+    call.say("the point " + x + " " + y + " did not take the tap: " + finger.why());
+    return;
+  }
+  call.tapped("the point " + x + " " + y);
+}
+
+// The echo of a type command, its text masked for a secure field.
+void echoTyping(VerbCall& call, const std::string& fieldName, const std::string& text,
+                bool secure) {
+  if (!call.echo()) return;
+  std::string masked;
+  if (secure) {
+    for (std::size_t i = 0; i < ui::characters(text).size(); ++i) masked += "•";
+  }
+  call.out() << "> type " << quoted(fieldName) << ' ' << (secure ? masked : quoted(text)) << '\n';
+}
+
+// The alert's fields by number (0, 1) or by placeholder.
+void typeIntoAlert(VerbCall& call, ui::AlertView& alert, const std::string& fieldName,
+                   const std::string& text) {
+  int index = -1;
+  for (int i = 0; alert.textFieldAtIndex(i); ++i) {
+    auto field = alert.textFieldAtIndex(i);
+    if (fieldName == std::to_string(i) || field->placeholder() == fieldName) {
+      index = i;
+      break;
+    }
+  }
+  auto field = index >= 0 ? alert.textFieldAtIndex(index) : nullptr;
+  echoTyping(call, fieldName, text, field && field->isSecureTextEntry());
+  if (!field) {
+    call.say(alert.textFieldAtIndex(0)
+                 ? "the alert has no field \"" + fieldName + "\" (0, 1 or a placeholder)"
+                 : "the open alert takes no text");
+    return;
+  }
+  ui::Finger finger;
+  if (!finger.clear(field) && !field->text().empty()) {
+    call.say("the alert's field refused the backspaces");
+    return;
+  }
+  if (!finger.typeIntoAlert(index, text)) {
+    call.say(finger.why());
+    return;
+  }
+  call.acted();
+}
+
+// An input on the screen as a member names it: its placeholder (a text
+// view's: the label laid over it), the label beside it, or what it holds.
+struct Input {
+  ui::ViewPtr view;
+  std::vector<std::string> names;
+  std::string text;
+  bool secure = false;
+};
+
+std::vector<Input> inputsOnScreen(ui::Window& window, ui::Finger& finger) {
+  std::vector<Input> inputs;
+  for (const auto& view : visibleViews(window)) {
+    Input input{view, {}, {}, false};
+    if (auto field = std::dynamic_pointer_cast<ui::TextField>(view)) {
+      input.names = {field->placeholder(), labelBeside(*field)};
+      input.text = field->text();
+      input.secure = field->isSecureTextEntry();
+    } else if (auto textView = std::dynamic_pointer_cast<ui::TextView>(view);
+               textView && textView->isEditable()) {
+      input.names = {placeholderOver(*textView)};
+      input.text = textView->text();
+    } else {
+      continue;
+    }
+    std::erase_if(input.names, [](const std::string& name) { return plainText(name).empty(); });
+    if (finger.landing(view)) inputs.push_back(std::move(input));
+  }
+  return inputs;
+}
+
+// The inputs `name` names: those it names whole (a name or the text held),
+// else those whose name it begins.
+std::vector<ui::ViewPtr> inputsNamed(const std::vector<Input>& inputs, const std::string& name) {
+  const std::string wanted = plainText(name);
+  std::vector<ui::ViewPtr> whole, begun;
+  for (const auto& input : inputs) {
+    bool isWhole = !input.text.empty() && plainText(input.text) == wanted;
+    bool isBegun = false;
+    for (const auto& each : input.names) {
+      const std::string plain = plainText(each);
+      isWhole = isWhole || plain == wanted;
+      isBegun = isBegun || (!wanted.empty() && plain.starts_with(wanted));
+    }
+    if (isWhole) whole.push_back(input.view);
+    if (isBegun) begun.push_back(input.view);
+  }
+  auto& found = whole.empty() ? begun : whole;
+  sortInReadingOrder(found);
+  return found;
+}
+
+void type(VerbCall& call) {
+  auto args = call.args();
+  std::string error;
+  // type FIELD [#N | in ROW] TEXT
+  std::optional<ViewChoice> choice = ViewChoice{};
+  if (args.size() > 2) choice = takeChoice(args, 1, &error);
+  if (!choice || args.size() != 2) {
+    if (call.echo()) call.out() << "> type " << call.rest() << '\n';
+    call.say(choice ? "too many arguments: type FIELD [#N | in ROW] TEXT (quote a text with "
+                      "blanks: \"...\")"
+                    : error);
+    return;
+  }
+  const std::string name = args[0], text = args[1];
+  auto window = call.window();
+  if (name.empty() || !window) {
+    call.say("type needs a field and a text");
+    return;
+  }
+  ui::Finger finger(window);
+  if (auto alerts = ui::AlertView::visibleAlerts(); !alerts.empty()) {
+    typeIntoAlert(call, *alerts.back(), name, text);
+    return;
+  }
+  const auto inputs = inputsOnScreen(*window, finger);
+  const auto matches = inputsNamed(inputs, name);
+  std::string message;
+  auto chosen = chooseView(matches, *choice, "type", name, &message);
+  if (!chosen) {
+    echoTyping(call, name, text, false);
+    if (!matches.empty()) {
+      call.say(message);
+      return;
+    }
+    std::string listed;
+    for (const auto& input : inputs) {
+      listed += " [" + (input.names.empty() ? std::string() : input.names.front()) + "]";
+    }
+    call.say("no field \"" + name + "\" on the screen" +
+             (listed.empty() ? std::string(" (it has none)") : "; the fields:" + listed));
+    return;
+  }
+  const auto& input = *std::find_if(inputs.begin(), inputs.end(),
+                                    [&](const Input& each) { return each.view == chosen; });
+  echoTyping(call, name, text, input.secure);
+  // A finger on the input, then what it holds cleared and the text typed key
+  // by key, so that the input's checks see every key.
+  auto typeInto = [&](const auto& target) {
+    if (!target->isEditing() && (!finger.tap(target) || !target->isEditing())) {
+      call.say("the field \"" + name + "\" does not take input" +
+               (finger.why().empty() ? "" : ": " + finger.why()));
+      return;
+    }
+    if (!finger.clear(target) || !finger.typeKeys(target, text)) {
+      call.say("the field \"" + name + "\" refused some keys");
+    }
+    call.acted();
+  };
+  if (auto field = std::dynamic_pointer_cast<ui::TextField>(chosen)) {
+    typeInto(field);
+  } else if (auto textView = std::dynamic_pointer_cast<ui::TextView>(chosen)) {
+    typeInto(textView);
+  }
+}
+
+void back(VerbCall& call) {
+  auto window = call.window();
+  auto navigation = window ? showingNavigation(window->topViewController()) : nullptr;
+  if (!navigation || navigation->viewControllers().size() < 2) {
+    call.say("there is no screen to go back to");
+    return;
+  }
+  auto bar = navigation->navigationBar();
+  auto backButton = bar->backButton();
+  if (!navigation->isNavigationBarHidden() && backButton && backButton->isVisibleOnScreen()) {
+    backButton->tap();
+  } else {
+    navigation->popViewController(true);
+  }
+  call.acted();
+}
+
+void tab(VerbCall& call) {
+  const std::string arg = call.arg(0);
+  auto window = call.window();
+  auto tabs = window ? showingTabs(window->topViewController()) : nullptr;
+  if (!tabs) {
+    call.say("there is no tab bar on the screen");
+    return;
+  }
+  char* end = nullptr;
+  const long index = std::strtol(arg.c_str(), &end, 10);
+  const long count = static_cast<long>(tabs->viewControllers().size());
+  if (arg.empty() || *end != '\0' || index < 0 || index >= count) {
+    call.say("tab needs a number from 0 to " + std::to_string(count - 1));
+    return;
+  }
+  if (auto shell = std::dynamic_pointer_cast<MainViewController>(tabs)) {
+    const auto& buttons = shell->tabButtons();
+    if (static_cast<std::size_t>(index) >= buttons.size() ||
+        !buttons[static_cast<std::size_t>(index)]->isVisibleOnScreen()) {
+      call.say("the tab bar is hidden on this screen");
+      return;
+    }
+    buttons[static_cast<std::size_t>(index)]->tap();
+  } else {
+    if (!tabs->tabBar()->isVisibleOnScreen()) {
+      call.say("the tab bar is hidden on this screen");
+      return;
+    }
+    tabs->tapTab(static_cast<int>(index));
+  }
+  call.acted();
+}
+
+void swipeVertically(VerbCall& call, bool up) {
+  auto window = call.window();
+  if (!window) return;
+  const auto views = visibleViews(*window);
+  ui::Finger finger(window);
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(*it);
+    if (!scroll || scroll->isPagingEnabled() || !scroll->isScrollEnabled()) continue;
+    // A list on a page scrolled out of sight (the other page of a two-page
+    // screen) is in the tree but out of a finger's reach.
+    if (!finger.landing(scroll)) continue;
+    const double height = scroll->bounds().size.height;
+    if (up) {
+      // Past the end of the content: what a member does for the next page.
+      scroll->drag({0, -(scroll->contentSize().height + height)});
+    } else if (ui::RefreshHeader::of(*scroll)) {
+      ui::RefreshHeader::pull(*scroll);
+    } else {
+      scroll->drag({0, height});
+    }
+    call.acted();
+    return;
+  }
+  call.say("nothing on the screen scrolls up and down");
+}
+
+void swipe(VerbCall& call) {
+  const std::string direction = call.arg(0);
+  if (direction == "up" || direction == "down") {
+    swipeVertically(call, direction == "up");
+    return;
+  }
+  if (direction != "left" && direction != "right") {
+    call.say("swipe needs left, right, up or down");
+    return;
+  }
+  auto window = call.window();
+  if (!window) return;
+  const auto views = visibleViews(*window);
+  ui::Finger finger(window);
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(*it);
+    if (!scroll || !scroll->isPagingEnabled() || !scroll->isScrollEnabled()) continue;
+    if (!finger.landing(scroll)) continue;  // out of sight, as for swipe up
+    const double width = scroll->bounds().size.width;
+    const double before = scroll->contentOffset().x;
+    // A finger moving left shows the next page.
+    scroll->drag({direction == "left" ? -width : width, 0});
+    if (scroll->contentOffset().x == before) {
+      call.say("no further page to the " + std::string(direction == "left" ? "right" : "left"));
+      return;
+    }
+    call.acted();
+    return;
+  }
+  call.say("nothing on the screen pages sideways");
+}
+
+void answerAlert(VerbCall& call) {
+  if (ui::AlertView::visibleAlerts().empty()) {
+    call.say("no alert is open");
+    return;
+  }
+  ui::Finger finger;
+  if (!finger.answerAlert(call.arg(0))) {
+    call.say(finger.why());
+    return;
+  }
+  call.acted();
+}
+
+// The texts a tap may name now, for the tab key.
+std::vector<std::string> tappableTexts() {
+  std::vector<std::string> texts;
+  auto window = currentWindow();
+  if (!window) return texts;
+  ui::Finger finger(window);
+  for (const auto& view : visibleViews(*window)) {
+    std::string text = view->displayText();
+    if (text.empty()) text = pictureName(*view);
+    if (!text.empty() && ui::Finger::reacts(*view) && finger.landing(view)) texts.push_back(text);
+  }
+  return texts;
+}
+
+std::vector<std::string> fieldNames() {
+  std::vector<std::string> names;
+  auto window = currentWindow();
+  if (!window) return names;
+  ui::Finger finger(window);
+  for (const auto& input : inputsOnScreen(*window, finger))
+    names.insert(names.end(), input.names.begin(), input.names.end());
+  return names;
+}
+
+std::vector<std::string> alertButtons() {
+  const auto alerts = ui::AlertView::visibleAlerts();
+  return alerts.empty() ? std::vector<std::string>{} : alerts.back()->buttonTitles();
+}
+
+}  // namespace
+
+std::vector<Verb> fingerVerbs() {
+  return {
+      {.name = "tap",
+       .least = 0,
+       .most = 3,
+       .usage = "tap TEXT [#N | in ROW]",
+       .help = {{"tap TEXT",
+                 "tap the button, row or view showing TEXT (a button showing\n"
+                 "only a picture: its picture's name, as the screen prints it)"},
+                {"tap TEXT #N", "when several show TEXT: the Nth of the list printed"},
+                {"tap TEXT in ROW", "... or the one whose row shows ROW (e.g. tap 删除 in 开心)"}},
+       .run = tap,
+       .words = tappableTexts},
+      {.name = "touch",
+       .least = 0,
+       .most = 2,
+       .usage = "touch X Y",
+       .help = {{"touch X Y", "tap at (X, Y) of the showing screen, for what shows no text"}},
+       .run = touch},
+      {.name = "type",
+       .least = 2,
+       .most = 4,
+       .usage = "type FIELD TEXT",
+       .help = {{"type FIELD TEXT",
+                 "type TEXT into the field FIELD: its placeholder, the label\n"
+                 "beside it, a beginning of either that only it has, or the\n"
+                 "text it holds (full-width and plain punctuation alike);\n"
+                 "with an alert open, into its field 0 or 1 (or by placeholder)"},
+                {"type FIELD #N TEXT", "when several fields are FIELD: the Nth (or in ROW)"}},
+       .overAlert = true,
+       .echoesItself = true,
+       .run = type,
+       .words = fieldNames},
+      {.name = "back",
+       .usage = "back",
+       .help = {{"back", "the back button of the showing screen"}},
+       .run = back},
+      {.name = "tab",
+       .least = 1,
+       .most = 1,
+       .usage = "tab N",
+       .help = {{"tab N", "tab N of the tab bar (0 is the first)"}},
+       .run = tab},
+      {.name = "swipe",
+       .least = 1,
+       .most = 1,
+       .usage = "swipe DIRECTION",
+       .help = {{"swipe left|right", "page the showing paging view"},
+                {"swipe up|down",
+                 "drag the front list up to its end and past it (the next\n"
+                 "page loads), or pull it down (it refreshes)"}},
+       .run = swipe},
+      {.name = "alert",
+       .least = 1,
+       .most = 1,
+       .usage = "alert BUTTON",
+       .help = {{"alert BUTTON", "answer the open alert with BUTTON"}},
+       .overAlert = true,
+       .run = answerAlert,
+       .words = alertButtons},
+  };
+}
+
+}  // namespace haldren

@@ -1,0 +1,348 @@
+// The IM verbs: other members acting at the IM service towards the member
+// logged in here, and the service refusing or holding this device's sends.
+// They reach the service through its backstage (ImBackstage), whatever
+// carries it.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "account/IMAccount.h"
+#include "client/Verb.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Value.h"
+#include "platform/services/Audio.h"
+#include "platform/services/Im.h"
+#include "platform/services/ImBackstage.h"
+#include "platform/services/ImPeer.h"
+#include "platform/services/LocalImClient.h"
+
+namespace haldren {
+
+namespace {
+
+// The backstage of a client on the IM server: another member acts from a
+// connection of his own, as his own device would, logged in with the IM
+// credentials the account code makes for him (registered first when he has
+// none). The server answers later: the answer goes to the log, and the
+// member here sees its effect arrive.
+class ServerBackstage : public services::ImBackstage {
+ public:
+  explicit ServerBackstage(services::LocalImClient& local) : local_(local) {}
+
+  std::string deviceUser() const override { return local_.deviceUser(); }
+  std::string userNamed(const std::string& member) const override {
+    return services::LocalImBackstage().userNamed(member);
+  }
+  std::optional<services::ImError> send(const std::string& from, const std::string& groupId,
+                                        services::ChatMessagePtr message) override {
+    auto peer = peerFor(from);
+    const std::string me = local_.deviceUser();
+    using Kind = services::ChatContentKind;
+    if (!groupId.empty()) {
+      if (message->contentKind != Kind::Text) return unsupported("a group takes only texts here");
+      peer->sendGroupText(groupId, message->text, logAnswer(peer, "group text"));
+    } else if (message->contentKind == Kind::Image) {
+      peer->sendImage(me, message->imageData, logAnswer(peer, "picture"));
+    } else if (message->contentKind == Kind::Voice) {
+      peer->sendVoice(me, message->voiceDuration, logAnswer(peer, "voice"));
+    } else {
+      peer->sendText(me, message->text, logAnswer(peer, "text"));
+    }
+    return std::nullopt;
+  }
+  std::optional<services::ImError> createGroup(const std::string& by, const std::string& name,
+                                               std::string* groupId) override {
+    auto peer = peerFor(by);
+    peer->createGroup(name, {local_.deviceUser()}, logGroupAnswer(peer, "create"));
+    groupId->clear();  // known when the server answers (the log says it)
+    return std::nullopt;
+  }
+  std::optional<services::ImError> renameGroup(const std::string& by, const std::string& groupId,
+                                               const std::string& name) override {
+    auto peer = peerFor(by);
+    peer->updateGroup(groupId, name, logGroupAnswer(peer, "rename"));
+    return std::nullopt;
+  }
+  std::optional<services::ImError> addMember(const std::string& by, const std::string& groupId,
+                                             const std::string& who) override {
+    auto peer = peerFor(by);
+    peer->addMembers(groupId, {who}, logGroupAnswer(peer, "add"));
+    return std::nullopt;
+  }
+  std::optional<services::ImError> removeMember(const std::string& by, const std::string& groupId,
+                                                const std::string& who) override {
+    auto peer = peerFor(by);
+    peer->removeMembers(groupId, {who}, logGroupAnswer(peer, "remove"));
+    return std::nullopt;
+  }
+  std::optional<services::ImError> leaveGroup(const std::string& by,
+                                              const std::string& groupId) override {
+    auto peer = peerFor(by);
+    peer->leaveGroup(groupId, logAnswer(peer, "leave"));
+    return std::nullopt;
+  }
+  void failNextSend(int code) override {
+    local_.failNext(services::ImCall::SendMessage, code, "the service refused the message");
+  }
+  void holdNextSend() override { local_.holdNext(services::ImCall::SendMessage); }
+  std::size_t releaseHeldSends() override {
+    const std::size_t held = local_.heldCount();
+    local_.releaseHeld();
+    return held;
+  }
+
+ private:
+  static services::ImError unsupported(std::string what) {
+    return services::ImError{services::kImErrorInvalidParameter, std::move(what)};
+  }
+  std::shared_ptr<services::ImPeer> peerFor(const std::string& name) {
+    const std::string id = name.starts_with("HDQ") ? name.substr(3) : name;
+    return std::make_shared<services::ImPeer>(local_.server().another(), name,
+                                              IMAccount::password(id));
+  }
+  static services::ImServer::Done logAnswer(std::shared_ptr<services::ImPeer> peer,
+                                            std::string what) {
+    return [peer, what](const std::optional<services::ImError>& error) {
+      sys::Log::write("im: " + what + " by " + peer->userName() +
+                      (error ? " refused: " + std::to_string(error->code) + " " + error->description
+                             : std::string(" done")));
+    };
+  }
+  static services::ImServer::GroupDone logGroupAnswer(std::shared_ptr<services::ImPeer> peer,
+                                                      std::string what) {
+    return [peer, what](const std::optional<services::ChatGroup>& group,
+                        const std::optional<services::ImError>& error) {
+      logAnswer(peer, what + (group ? " of group " + group->groupId : std::string()))(error);
+    };
+  }
+
+  services::LocalImClient& local_;
+};
+
+// The backstage of the IM service the client talks to.
+std::shared_ptr<services::ImBackstage> backstageHere() {
+  auto* local = dynamic_cast<services::LocalImClient*>(&services::Im::client());
+  if (local && !local->inProcess()) return std::make_shared<ServerBackstage>(*local);
+  return services::ImBackstage::current();
+}
+
+// im send TO TEXT: the member logged in here sends a text to TO through his
+// own IM client, as the conversation screen's send does: it goes into his
+// history and to TO's device, wherever that runs.
+void sendAsMember(VerbCall& call) {
+  if (call.args().size() != 3) {
+    call.say("im send needs TO TEXT (quote a text with blanks: \"...\")");
+    return;
+  }
+  auto& client = services::Im::client();
+  if (!client.isLoggedIn()) {
+    call.say("nobody is logged in to IM");
+    return;
+  }
+  const std::string partner = services::LocalImBackstage().userNamed(call.arg(1));
+  const std::string text = call.arg(2);
+  client.getConversation(
+      services::kConversationSingle, partner,
+      [text](const std::optional<services::ChatConversation>& conversation,
+             const std::optional<services::ImError>& error) {
+        if (!conversation) {
+          sys::Log::write("im: no conversation: " + (error ? error->description : std::string()));
+          return;
+        }
+        services::Im::client().sendMessage(conversation->conversationId(),
+                                           services::ChatMessage::textMessage(text));
+      });
+  call.say("sending to " + partner);
+  call.acted();
+}
+
+constexpr const char* kUsage =
+    "im needs receive FROM TEXT, image FROM FILE, voice FROM SECONDS (each may end in GROUP), "
+    "group ..., fail [CODE], hold or release";
+
+// A picture file as the phone's photo library holds them: PNG, JPEG or GIF.
+bool isPicture(const std::string& bytes) {
+  return bytes.starts_with("\x89PNG\r\n\x1a\n") || bytes.starts_with("\xFF\xD8\xFF") ||
+         bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a");
+}
+
+// The sender named by user id, mobile number or IM name; empty (and said)
+// when no member has that number.
+std::string sender(VerbCall& call, services::ImBackstage& backstage, const std::string& who) {
+  const std::string name = backstage.userNamed(who);
+  if (name.empty()) call.say("no member has the mobile number " + who);
+  return name;
+}
+
+// im receive|image|voice FROM WHAT [in GROUP]
+void receive(VerbCall& call, services::ImBackstage& backstage) {
+  auto args = call.args();
+  std::string groupId;
+  if (args.size() == 5 && args[3] == "in") {
+    groupId = args[4];
+    args.resize(3);
+  }
+  const std::string& verb = args[0];
+  if (args.size() != 3) {
+    call.say(std::string(args.size() > 3 ? "too many arguments" : "missing argument") + ": im " +
+             verb + " FROM " +
+             (verb == "voice"   ? "SECONDS"
+              : verb == "image" ? "FILE"
+                                : "TEXT") +
+             " [in GROUP] (quote a text with blanks: \"...\")");
+    return;
+  }
+  const std::string& what = args[2];
+  services::ChatMessagePtr message;
+  if (verb == "receive") {
+    message = services::ChatMessage::textMessage(what);
+  } else if (verb == "image") {
+    std::string bytes;
+    if (!sys::readFile(what, bytes)) {
+      call.say("cannot read " + what);
+      return;
+    }
+    if (!isPicture(bytes)) {
+      call.say(what + " is not a picture (PNG, JPEG or GIF)");
+      return;
+    }
+    message = services::ChatMessage::imageMessage(bytes);
+  } else {
+    const int seconds = sys::intValue(std::string_view(what));
+    if (seconds < 1 || seconds > 60) {
+      call.say("a voice lasts 1 to 60 seconds");
+      return;
+    }
+    message = services::ChatMessage::voiceMessage(services::silentWav(seconds), seconds);
+  }
+  const std::string from = sender(call, backstage, args[1]);
+  if (from.empty()) return;
+  if (auto error = backstage.send(from, groupId, message)) {
+    call.say(from + " cannot send " +
+             (groupId.empty() ? "to the member logged in" : "into " + groupId) + ": " +
+             error->description + " (" + std::to_string(error->code) + ")");
+    return;
+  }
+  call.acted();
+}
+
+// im group create FROM NAME | rename FROM GROUP NAME | add FROM GROUP WHO |
+// remove FROM GROUP WHO | leave FROM GROUP: another member changes a group at
+// the service; its members hear of it as they would from any member.
+void group(VerbCall& call, services::ImBackstage& backstage) {
+  static const char* usage =
+      "im group needs create FROM NAME, rename FROM GROUP NAME, add FROM GROUP WHO, "
+      "remove FROM GROUP WHO or leave FROM GROUP";
+  const std::string verb = call.arg(1);
+  const std::size_t count = call.args().size();
+  if (call.arg(2).empty()) {
+    call.say(usage);
+    return;
+  }
+  const std::string by = sender(call, backstage, call.arg(2));
+  if (by.empty()) return;
+  if (verb == "create" && count == 4) {
+    std::string groupId;
+    if (auto error = backstage.createGroup(by, call.arg(3), &groupId)) {
+      call.say("the group was not made: " + error->description);
+      return;
+    }
+    call.say(groupId.empty() ? "asked the IM server as " + by + " (its answer goes to the log)"
+                             : "group " + groupId + " made");
+    call.acted();
+    return;
+  }
+  const std::string groupId = call.arg(3), tail = call.arg(4);
+  std::optional<services::ImError> error;
+  if (verb == "rename" && count == 5) {
+    error = backstage.renameGroup(by, groupId, tail);
+  } else if ((verb == "add" || verb == "remove") && count == 5) {
+    const std::string who = sender(call, backstage, tail);
+    if (who.empty()) return;
+    error = verb == "add" ? backstage.addMember(by, groupId, who)
+                          : backstage.removeMember(by, groupId, who);
+  } else if (verb == "leave" && count == 4) {
+    error = backstage.leaveGroup(by, groupId);
+  } else {
+    call.say(usage);
+    return;
+  }
+  if (error) {
+    call.say("the group did not change: " + error->description);
+    return;
+  }
+  call.acted();
+}
+
+void im(VerbCall& call) {
+  const std::string verb = call.arg(0);
+  if (verb == "send") {
+    sendAsMember(call);
+    return;
+  }
+  auto backstage = backstageHere();
+  if (!backstage) {
+    call.say("the IM service here takes nothing from the front end");
+    return;
+  }
+  if (verb == "fail" || verb == "hold" || verb == "release") {
+    if (call.args().size() > (verb == "fail" ? 2u : 1u)) {
+      call.say(kUsage);
+      return;
+    }
+    if (verb == "fail") {
+      const std::string code = call.arg(1);
+      const int value = code.empty() ? 860015 : sys::intValue(std::string_view(code));
+      backstage->failNextSend(value);
+      call.say("the next send fails with " + std::to_string(value));
+    } else if (verb == "hold") {
+      backstage->holdNextSend();
+      call.say("the next send is held until im release");
+    } else {
+      const std::size_t released = backstage->releaseHeldSends();
+      call.say(released == 0 ? "nothing is held" : std::to_string(released) + " released");
+      if (released > 0) call.acted();
+    }
+    return;
+  }
+  if (backstage->deviceUser().empty()) {
+    call.say("nobody is logged in to IM");
+    return;
+  }
+  if (verb == "group") {
+    group(call, *backstage);
+  } else if (verb == "receive" || verb == "image" || verb == "voice") {
+    receive(call, *backstage);
+  } else {
+    call.say(kUsage);
+  }
+}
+
+}  // namespace
+
+std::vector<Verb> imVerbs() {
+  return {
+      {.name = "im",
+       .least = 1,
+       .most = 5,
+       .usage = "im receive|image|voice|group|fail|hold|release ...",
+       .help = {{"im receive FROM TEXT",
+                 "member FROM (a user id, a mobile number or an IM name)\n"
+                 "sends a text to the member logged in"},
+                {"im image FROM FILE", "... a picture file (PNG, JPEG or GIF)"},
+                {"im voice FROM SECONDS", "... a voice of 1 to 60 seconds"},
+                {"im receive FROM TEXT in GROUP", "... into a group (image and voice too)"},
+                {"im group create FROM NAME | rename FROM GROUP NAME | add FROM GROUP WHO |\n"
+                 "    remove FROM GROUP WHO | leave FROM GROUP",
+                 "member FROM changes a group"},
+                {"im send TO TEXT", "the member logged in here sends TO a text"},
+                {"im fail [CODE]", "the next message sent fails (860015 unless CODE)"},
+                {"im hold", "the next message sent waits at the service ..."},
+                {"im release", "... until this"}},
+       .overAlert = true,
+       .run = im},
+  };
+}
+
+}  // namespace haldren

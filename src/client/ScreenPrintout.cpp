@@ -1,0 +1,356 @@
+#include "client/ScreenPrintout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "client/ShowingScreens.h"
+#include "client/ViewLookup.h"
+#include "platform/services/LocalSharingClient.h"
+#include "platform/services/Sharing.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/MenuController.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "shell/MainViewController.h"
+
+namespace haldren {
+
+namespace {
+
+// A figure as a person reads it: at most one decimal, none when whole.
+std::string rounded(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", std::round(value * 10) / 10);
+  std::string out = text;
+  if (out.ends_with(".0")) out.resize(out.size() - 2);
+  return out == "-0" ? "0" : out;
+}
+
+std::string roundedFrame(const ui::Rect& r) {
+  return "(" + rounded(r.x()) + "," + rounded(r.y()) + "," + rounded(r.width()) + "," +
+         rounded(r.height()) + ")";
+}
+
+// A text on one line: line breaks as \n.
+std::string oneLine(const std::string& text, bool full) {
+  std::string out;
+  for (char c : shown(text, full)) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c != '\r') {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::optional<ui::Rect> intersection(const ui::Rect& a, const ui::Rect& b) {
+  const double x1 = std::max(a.x(), b.x()), y1 = std::max(a.y(), b.y());
+  const double x2 = std::min(a.maxX(), b.maxX()), y2 = std::min(a.maxY(), b.maxY());
+  if (x2 <= x1 || y2 <= y1) return std::nullopt;
+  return ui::Rect{x1, y1, x2 - x1, y2 - y1};
+}
+
+const ui::View* cellOf(const ui::View& view) {
+  for (const ui::View* p = &view; p; p = p->superviewRaw()) {
+    if (dynamic_cast<const ui::TableViewCell*>(p) || dynamic_cast<const ui::CollectionViewCell*>(p))
+      return p;
+  }
+  return nullptr;
+}
+
+// What a finger finds on screen: the views that show something, each as a
+// short text, with the cell that holds it.
+struct Shown {
+  ui::ViewPtr view;
+  std::string text;
+  const ui::View* cell;
+};
+
+// The bars around a screen (the navigation bar, a tab bar, the shell's tab
+// buttons) lie over the edge of a list until the list is laid out under
+// them; they cover nothing for the printout, only pop-ups and covers do.
+bool isBar(const ui::View& view) {
+  for (const ui::View* p = &view; p; p = p->superviewRaw()) {
+    if (dynamic_cast<const ui::NavigationBar*>(p) || dynamic_cast<const ui::TabBar*>(p))
+      return true;
+  }
+  return false;
+}
+
+class FingerView {
+ public:
+  FingerView(ui::Window& window, const ui::View* tabBar, bool full)
+      : window_(window), tabBar_(tabBar), full_(full) {}
+
+  void collect(const ui::ViewPtr& view, const ui::Rect& clip) {
+    if (!view || view->isHidden() || view->alpha() <= 0.01 || view.get() == tabBar_) return;
+    const auto area = intersection(view->frameInWindow(), clip);
+    // Scroll views and clipping views show only what lies inside them.
+    const bool clips = view->clipsToBounds() || dynamic_cast<const ui::ScrollView*>(view.get());
+    if (clips && !area) return;
+    const ui::Rect inner = clips ? *area : clip;
+    if (auto* hud = dynamic_cast<const ui::ProgressHUD*>(view.get())) {
+      add(view, area, "[notice] " + oneLine(hud->displayText(), full_));
+      return;
+    }
+    if (dynamic_cast<const ui::TextField*>(view.get())) return;  // on the fields line
+    if (auto* input = dynamic_cast<const ui::TextView*>(view.get()); input && input->isEditable())
+      return;
+    if (auto* button = dynamic_cast<const ui::Button*>(view.get())) {
+      std::string text = button->displayText().empty()
+                             ? pictureName(*button)
+                             : "\"" + oneLine(button->displayText(), full_) + "\"";
+      if (text.empty()) text = "(a button without a title)";
+      if (button->isSelected()) text += " selected";
+      if (!button->isEnabled() || !button->isUserInteractionEnabled()) text += " disabled";
+      add(view, area, "[" + text + "]");
+      return;
+    }
+    if (auto* toggle = dynamic_cast<const ui::Switch*>(view.get())) {
+      add(view, area, std::string("[switch ") + (toggle->isOn() ? "on" : "off") + "]");
+      return;
+    }
+    if (auto* image = dynamic_cast<const ui::ImageView*>(view.get())) {
+      // A small picture carries meaning (a bank's logo, a tick or a cross);
+      // a large one is a backdrop or a photo.
+      const auto picture = image->displayedImage();
+      const ui::Rect f = view->frame();
+      if (picture && !picture->name().empty() && f.width() <= 100 && f.height() <= 100)
+        add(view, area, "<" + picture->name() + ">");
+    } else if (!view->displayText().empty()) {
+      add(view, area, "\"" + oneLine(view->displayText(), full_) + "\"");
+    }
+    for (const auto& sub : view->subviews()) collect(sub, inner);
+  }
+
+  // One line a view, in reading order; the views of one cell on one line.
+  std::string lines() {
+    std::vector<ui::ViewPtr> keys;
+    std::map<const ui::View*, std::vector<ui::ViewPtr>> inCell;
+    std::map<const ui::View*, std::string> textOf;
+    for (const auto& item : shown_) {
+      textOf[item.view.get()] = item.text;
+      if (!item.cell) {
+        keys.push_back(item.view);
+        continue;
+      }
+      auto& members = inCell[item.cell];
+      if (members.empty()) keys.push_back(ui::sharedOf(const_cast<ui::View*>(item.cell)));
+      members.push_back(item.view);
+    }
+    sortInReadingOrder(keys);
+    std::string out;
+    for (const auto& key : keys) {
+      auto cell = inCell.find(key.get());
+      if (cell == inCell.end()) {
+        out += textOf[key.get()] + "\n";
+        continue;
+      }
+      auto members = cell->second;
+      sortInReadingOrder(members);
+      std::string line = "-";
+      for (const auto& member : members) line += " " + textOf[member.get()];
+      if (auto* row = dynamic_cast<const ui::TableViewCell*>(key.get()); row && row->isSelected())
+        line += " (selected)";
+      out += line + "\n";
+    }
+    return out;
+  }
+
+ private:
+  // Shown when a finger at the middle of what is visible of it would reach
+  // it, something in it or what holds it: not under a pop-up or a cover.
+  void add(const ui::ViewPtr& view, const std::optional<ui::Rect>& area, std::string text) {
+    if (!area) return;
+    const ui::Point middle{area->x() + area->width() / 2, area->y() + area->height() / 2};
+    const auto hit = window_.hitTest(middle);
+    if (hit && hit != view && !hit->isDescendantOf(view.get()) &&
+        !view->isDescendantOf(hit.get()) && !isBar(*hit) &&
+        !(tabBar_ && (hit.get() == tabBar_ || hit->isDescendantOf(tabBar_))))
+      return;
+    shown_.push_back({view, std::move(text), cellOf(*view)});
+  }
+
+  ui::Window& window_;
+  const ui::View* tabBar_;
+  bool full_;
+  std::vector<Shown> shown_;
+};
+
+// The visible tree, one line a view: hidden and transparent views left out,
+// the shell's tab bar left to the header, notices marked as such.
+void printTree(const ui::View& view, int depth, const ui::View* tabBar, bool full,
+               std::string& out) {
+  if (view.isHidden() || view.alpha() <= 0.01 || &view == tabBar) return;
+  if (auto* hud = dynamic_cast<const ui::ProgressHUD*>(&view)) {
+    out.append(static_cast<std::size_t>(depth) * 2, ' ');
+    out += "[notice] " + shown(hud->displayText(), full) + "\n";
+    return;
+  }
+  out.append(static_cast<std::size_t>(depth) * 2, ' ');
+  out += view.className() + " " + roundedFrame(view.frame());
+  if (auto owner = view.owningController()) out += " <" + owner->className() + ">";
+  if (!view.displayText().empty()) out += " \"" + shown(view.displayText(), full) + "\"";
+  if (const std::string picture = pictureName(view); !picture.empty())
+    out += " picture=\"" + picture + "\"";
+  if (view.tag() != 0) out += " tag=" + std::to_string(view.tag());
+  if (auto* control = dynamic_cast<const ui::Control*>(&view)) {
+    if (control->isSelected()) out += " selected";
+    if (!control->isEnabled()) out += " disabled";
+  }
+  out += '\n';
+  for (const auto& sub : view.subviews()) printTree(*sub, depth + 1, tabBar, full, out);
+}
+
+std::string controllerTitle(const ui::ViewControllerPtr& screen) {
+  if (!screen) return {};
+  if (!screen->title().empty()) return screen->title();
+  return screen->className();
+}
+
+services::LocalSharingClient* localSharing() {
+  return dynamic_cast<services::LocalSharingClient*>(&services::Sharing::client());
+}
+
+}  // namespace
+
+std::string renderScreen(bool full, bool tree) {
+  std::ostringstream text;
+  auto window = currentWindow();
+  if (!window) return "(no window)\n";
+  window->layoutTree();
+  const auto root = window->topViewController();
+  text << "=== " << (root ? root->className() : std::string("(no screen)"));
+  if (root && root->className().find("Placeholder") != std::string::npos)
+    text << " (not built yet)";
+  const ui::View* tabBar = nullptr;
+  if (auto tabs = showingTabs(root)) {
+    text << " | tabs:";
+    if (auto shell = std::dynamic_pointer_cast<MainViewController>(tabs)) {
+      for (const auto& button : shell->tabButtons()) {
+        const bool selected = button->tag() == tabs->selectedIndex();
+        text << ' ' << button->tag() << (selected ? "[" : " ") << button->lable()->text()
+             << (selected ? "]" : "");
+        tabBar = button->superviewRaw();
+      }
+    } else {
+      text << " selected " << tabs->selectedIndex();
+    }
+  }
+  if (auto navigation = showingNavigation(root)) {
+    text << " | screens:";
+    const auto& stack = navigation->viewControllers();
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+      text << (i == 0 ? " " : " > ") << controllerTitle(stack[i]);
+      // A stand-in pushed on a stack says so as the window's root does.
+      if (stack[i]->className().find("Placeholder") != std::string::npos) {
+        text << " (not built yet)";
+      }
+    }
+  }
+  // Paging views do not show their page in the tree; say it here.
+  std::vector<ui::ViewPtr> views;
+  collectVisible(window, views);
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(*it);
+    if (!scroll || !scroll->isPagingEnabled()) continue;
+    const double width = scroll->bounds().size.width;
+    if (width <= 0) break;
+    const int pages = static_cast<int>(std::ceil(scroll->contentSize().width / width));
+    text << " | page " << scroll->currentPage() + 1 << " of " << pages;
+    break;
+  }
+  if (ui::Application::shared().applicationState() == ui::ApplicationState::Background) {
+    text << " | in the background";
+  }
+  text << '\n';
+  // Empty fields show nothing in the tree; name them by placeholder for
+  // the type command.
+  std::string fields;
+  for (const auto& view : views) {
+    if (auto input = std::dynamic_pointer_cast<ui::TextView>(view); input && input->isEditable()) {
+      fields += " [" + shown(placeholderOver(*input), full) + "]";
+      if (!input->text().empty()) fields += "=\"" + shown(input->text(), full) + "\"";
+      continue;
+    }
+    auto field = std::dynamic_pointer_cast<ui::TextField>(view);
+    if (!field) continue;
+    fields += " [" + shown(fieldName(*field), full) + "]";
+    if (!field->text().empty()) fields += "=\"" + shown(field->displayText(), full) + "\"";
+  }
+  if (!fields.empty()) text << "fields:" << fields << '\n';
+  if (tree) {
+    std::string lines;
+    printTree(*window, 0, tabBar, full, lines);
+    text << lines;
+  } else {
+    FingerView finger(*window, tabBar, full);
+    finger.collect(window, window->bounds());
+    text << finger.lines();
+  }
+  const auto alerts = ui::AlertView::visibleAlerts();
+  for (std::size_t i = 0; i < alerts.size(); ++i) {
+    const auto& alert = alerts[i];
+    text << "[alert " << i + 1 << " of " << alerts.size() << "] \"" << alert->title() << '"';
+    if (!alert->message().empty()) text << " \"" << shown(alert->message(), full) << '"';
+    for (int f = 0; auto field = alert->textFieldAtIndex(f); ++f) {
+      text << " field " << f << (field->isSecureTextEntry() ? " (secure)" : "") << "=\""
+           << field->displayText() << '"';
+    }
+    text << " buttons:";
+    for (const auto& title : alert->buttonTitles()) text << " [" << title << ']';
+    text << '\n';
+  }
+  text << renderSheets();
+  if (auto& menu = ui::MenuController::shared(); menu.isMenuVisible()) {
+    text << "[menu]";
+    for (const auto& item : menu.menuItems()) text << " [" << item.title << ']';
+    text << '\n';
+  }
+  text << renderServicePanels();
+  return text.str();
+}
+
+std::string renderSheets() {
+  std::ostringstream text;
+  for (const auto& sheet : ui::ActionSheet::visibleSheets()) {
+    text << "[sheet] \"" << sheet->title() << "\" buttons:";
+    for (int i = 0; i < sheet->numberOfButtons(); ++i)
+      text << " [" << sheet->buttonTitleAtIndex(i) << ']';
+    text << '\n';
+  }
+  return text.str();
+}
+
+std::string renderServicePanels() {
+  auto* sharing = localSharing();
+  const services::SharePanel* panel = sharing ? sharing->openPanel() : nullptr;
+  if (!panel) return {};
+  std::string line =
+      "[share panel] \"" + panel->text + "\" picture \"" + panel->imageName + "\" platforms:";
+  for (auto platform : panel->platforms) {
+    line += std::string(" [") + services::sharePlatformName(platform) + "]";
+  }
+  return line + "\n";
+}
+
+}  // namespace haldren

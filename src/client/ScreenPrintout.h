@@ -1,0 +1,25 @@
+#pragma once
+// The window as the front end prints it: a header (the showing screen, the
+// tabs, the stack of screens, the page of a paging view), the fields by
+// name, what a finger finds on screen, and what lies over the screen
+// (alerts, action sheets, the services' panels).
+//
+// What a finger finds: the views that show something (texts, buttons in
+// brackets, small pictures by name in <>, switches, notices), top to bottom
+// and left to right, one line each and the views of one list row on one
+// line after a "-". Left out: what is hidden, scrolled out of its list or
+// page, or covered (by a pop-up, say); line breaks show as \n.
+#include <string>
+
+namespace haldren {
+
+// `full`: long texts whole. `tree`: the whole visible view tree instead,
+// one line a view with its class and frame.
+std::string renderScreen(bool full = false, bool tree = false);
+// Open action sheets, one line each.
+std::string renderSheets();
+// What the services show over the screen (the open share panel), one line
+// each; empty when nothing.
+std::string renderServicePanels();
+
+}  // namespace haldren
