@@ -29,19 +29,9 @@ void ORVOChatModel::setChatModelWith(const services::ChatMessagePtr& message) {
   if (!message_) return;
   messageTime_ = static_cast<double>(message_->timestamp);
   switch (message_->contentKind) {
-    case ChatContentKind::Image: {
-      std::weak_ptr<ORVOChatModel> weak = weak_from_this();
-      services::Im::client().fetchThumbnail(
-          message_, [weak](const std::string& data, const std::string&,
-                           const std::optional<services::ImError>& error) {
-            if (error) {
-              sys::Log::write("get thumbImageData fail,with error " + describe(*error));
-              return;
-            }
-            if (auto self = weak.lock()) self->setupImageSizeWithData(data);
-          });
+    case ChatContentKind::Image:
+      measureThumbnail("get thumbImageData fail,with error ");
       break;
-    }
     case ChatContentKind::Voice:
       setupVoiceSize(message_->voiceDuration);
       // Asked ahead of playback so the client has it when the bubble is tapped.
@@ -104,13 +94,16 @@ void ORVOChatModel::setupImageSize() {
     setupImageSizeWithData({});
     return;
   }
-  if (!message_) return;
+  if (message_) measureThumbnail("get thumbImageData fail with error ");
+}
+
+void ORVOChatModel::measureThumbnail(const std::string& failureLine) {
   std::weak_ptr<ORVOChatModel> weak = weak_from_this();
   services::Im::client().fetchThumbnail(
-      message_, [weak](const std::string& data, const std::string&,
-                       const std::optional<services::ImError>& error) {
+      message_, [weak, failureLine](const std::string& data, const std::string&,
+                                    const std::optional<services::ImError>& error) {
         if (error) {
-          sys::Log::write("get thumbImageData fail with error " + describe(*error));
+          sys::Log::write(failureLine + describe(*error));
           return;
         }
         if (auto self = weak.lock()) self->setupImageSizeWithData(data);

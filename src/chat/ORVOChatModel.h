@@ -91,6 +91,9 @@ class ORVOChatModel : public std::enable_shared_from_this<ORVOChatModel> {
   void setSizeChanged(std::function<void()> sizeChanged) { sizeChanged_ = std::move(sizeChanged); }
 
  private:
+  // Asks the client for the thumbnail and measures it when it comes; an
+  // error is logged after `failureLine`.
+  void measureThumbnail(const std::string& failureLine);
   services::ChatMessagePtr message_;
   double messageTime_ = 0;
   std::int64_t photoIndex_ = 0;

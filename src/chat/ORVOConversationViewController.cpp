@@ -518,31 +518,23 @@ void ORVOConversationViewController::cleanMessageCache() {
   if (table_) table_->reloadData();
 }
 
-void ORVOConversationViewController::addmessageShowTimeData(double t) {
-  const ORVOChatModelPtr last =
-      allmessageIdArr_.empty() ? nullptr : modelFor(allmessageIdArr_.back());
-  if (!allmessageIdArr_.empty()) {
-    if (last && last->isTime()) {
-      sys::Log::write("不用显示时间");
-      return;
-    }
-    const double lastTime = last ? last->messageTime() : 0;
-    if (std::fabs(t - lastTime) <= kTimeGap) return;
+bool ORVOConversationViewController::timeRowDue(double t) const {
+  if (allmessageIdArr_.empty()) return true;
+  // The load row has no model: it counts as a message of time 0.
+  const ORVOChatModelPtr last = modelFor(allmessageIdArr_.back());
+  if (last && last->isTime()) {
+    sys::Log::write("不用显示时间");
+    return false;
   }
-  addTimeData(t);
+  return std::fabs(t - (last ? last->messageTime() : 0)) > kTimeGap;
+}
+
+void ORVOConversationViewController::addmessageShowTimeData(double t) {
+  if (timeRowDue(t)) addTimeData(t);
 }
 
 void ORVOConversationViewController::dataMessageShowTime(double t) {
-  const ORVOChatModelPtr last =
-      allmessageIdArr_.empty() ? nullptr : modelFor(allmessageIdArr_.back());
-  if (!allmessageIdArr_.empty()) {
-    if (last && last->isTime()) {
-      sys::Log::write("不用显示时间");
-      return;
-    }
-    const double lastTime = last ? last->messageTime() : 0;
-    if (std::fabs(t - lastTime) <= kTimeGap) return;
-  }
+  if (!timeRowDue(t)) return;
   auto time = timeModel(t);
   const auto key = ChatRowKey::time(time->timeId());
   allMessageDic_[key] = time;

@@ -162,6 +162,8 @@ class ORVOConversationViewController : public ui::ViewController,
   // Inserts a page of older messages (newest first) above the rows shown.
   void insertOlderPage(const std::vector<services::ChatMessagePtr>& newestFirst, bool ended);
   ORVOChatModelPtr timeModel(double t);
+  // Whether a message at `t` at the bottom needs a time row before it.
+  bool timeRowDue(double t) const;
   std::size_t messageRowCount() const;
   bool isShown(const std::string& messageId) const;
 

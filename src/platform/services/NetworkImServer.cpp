@@ -311,6 +311,9 @@ void NetworkImServer::poll() {
   request.url =
       base_ + "/im/events?after=" + std::to_string(cursor_) + "&wait=" + std::to_string(pollWait_);
   request.timeout = pollWait_ + kCallTimeout;
+  // Always out while logged in: no action waits for it, so the front end
+  // does not hold the action that logged in until the poll's wait ends.
+  request.background = true;
   request.headers.push_back({"Authorization", "Bearer " + token_});
   std::weak_ptr<bool> alive = alive_;
   const std::uint64_t session = session_;
