@@ -2,6 +2,7 @@
 
 #include "account/IMAccount.h"
 #include "chat/ORVOConversationViewController.h"
+#include "chat/ORVOPhotoPickerViewController.h"
 #include "platform/services/Im.h"
 #include "shell/ScreenRegistry.h"
 
@@ -47,6 +48,9 @@ void registerChatScreens() {
                                   screen->setConversation(*conversation);
                                   return screen;
                                 });
+  // The opener sets the receiver and presents it.
+  ScreenRegistry::registerClass(ORVOPhotoPickerViewController::kClassName,
+                                ScreenRegistry::plain<ORVOPhotoPickerViewController>());
 }
 
 }  // namespace haldren
