@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "chat/ORVOAudioPlayerHelper.h"
+#include "chat/ORVOGroupDetailViewController.h"
 #include "chat/ORVOLoadMessageTableViewCell.h"
 #include "chat/ORVOMessageContentView.h"
 #include "chat/ORVOShowTimeCell.h"
@@ -263,14 +264,32 @@ void ORVOConversationViewController::getGroupMemberListWithGetMessageFlag(bool l
 }
 
 void ORVOConversationViewController::addFriends() {
-  if (!conversation_) return;
-  sys::Value properties = sys::Value::object();
-  properties["conversationId"] = conversationId();
-  auto details = ScreenRegistry::create("ORVOGroupDetailViewController", properties);
   auto navigation = navigationController();
-  if (!details || !navigation) return;
+  if (!conversation_ || !navigation) return;
+  auto details = std::make_shared<ORVOGroupDetailViewController>();
   details->setHidesBottomBarWhenPushed(true);
+  details->setConversation(*conversation_);
+  details->setSendMessageCtl(weakSelf());
   navigation->pushViewController(details, true);
+}
+
+void ORVOConversationViewController::changeConversation(
+    const services::ChatConversation& conversation) {
+  const std::string from = listeningId_;
+  conversation_ = conversation;
+  isConversationChange_ = true;
+  auto& client = services::Im::client();
+  if (!from.empty()) {
+    client.moveDelegate(this, from, conversationId());
+  } else {
+    addDelegate();
+  }
+  listeningId_ = conversationId();
+  const std::string name =
+      conversation.targetGroup ? conversation.targetGroup->name : conversation.title;
+  targetName_ = name;
+  setTitle(name);
+  if (isViewLoaded()) setupView();
 }
 
 // --- rows -----------------------------------------------------------------------

@@ -105,7 +105,20 @@ class ORVOConversationViewController : public ui::ViewController,
 
   void deleteMessage(const sys::Notification& notification);
   void goToUserPage(const std::string& imUserName);
+  // Opens the details of the conversation (members, name, history).
   void addFriends();
+  // The screen that opened this one (the conversation list); leaving a group
+  // returns to it.
+  std::shared_ptr<ui::ViewController> superViewController() const {
+    return superViewController_.lock();
+  }
+  void setSuperViewController(std::weak_ptr<ui::ViewController> screen) {
+    superViewController_ = std::move(screen);
+  }
+  // Shows `conversation` in place of the one shown (a single conversation
+  // that became a group): the listener moves to it, the title and the bar
+  // follow it, and the rows are read again.
+  void changeConversation(const services::ChatConversation& conversation);
 
   // Rows reported by the message cells.
   void tapPicture(const ui::IndexPath& indexPath, const ui::ViewPtr& tapView,
@@ -182,6 +195,7 @@ class ORVOConversationViewController : public ui::ViewController,
   std::uint64_t generation_ = 0;  // first pages made; older answers are dropped
   bool isConversationChange_ = false;
   std::string targetName_;
+  std::weak_ptr<ui::ViewController> superViewController_;
   long timeCounter_ = 0;
   bool reloadPosted_ = false;
   double toolBarHeight_ = kToolBarHeight;

@@ -46,7 +46,7 @@ void CircleFixture::SetUp() {
 
 void CircleFixture::registerStandIns() {
   for (const char* name : {"DetailViewController", "HomePageController", "ProfileViewController",
-                           "MyAttentionViewController"}) {
+                           "MyAttentionViewController", "ORVOConversationListViewController"}) {
     haldren::ScreenRegistry::registerClass(name, [name](const sys::Value& properties) {
       return std::make_shared<OpenedScreen>(name, properties);
     });
