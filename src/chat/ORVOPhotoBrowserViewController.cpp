@@ -88,6 +88,8 @@ void ORVOPhotoBrowserViewController::viewWillAppear(bool animated) {
     collectionView_->setContentOffset(
         {static_cast<double>(item) * collectionView_->frame().width(), 0});
   }
+  // The marks of the page shown, at once and again once the page settled.
+  updateSelectedBtn();
   updateTimer_ = sys::RunLoop::main().after(
       kUpdateDelay, ui::weakCall(this, &ORVOPhotoBrowserViewController::updateSelectedBtn));
 }

@@ -386,7 +386,6 @@ TEST_F(AlbumPickerTest, ThePreviewChangesTheGridsSelectionAndSendsWhatIsOnScreen
   EXPECT_EQ(preview()->currentIndex().item(), fifth);
   EXPECT_EQ(preview()->allPhotoArr().size(), grid()->allPhotoArr().size());
   // Select it here: the grid's badge and mark follow after going back.
-  t::advance(ORVOPhotoBrowserViewController::kUpdateDelay);
   EXPECT_FALSE(preview()->selectStatusBtn()->isSelected());
   auto theGrid = grid();
   ASSERT_TRUE(t::tap(preview()->selectStatusBtn()));
