@@ -99,7 +99,7 @@ void QXPhotoView::photoStartLoad() {
   });
   client.fetchLargeImage(
       message,
-      [weak, generation](double progress) {
+      [weak, generation](double progress, const std::string&) {
         auto self = weak.lock();
         if (self && self->current(generation)) {
           self->photoLoadingView_->setProgress(static_cast<float>(progress));

@@ -233,8 +233,8 @@ TEST_F(PhotoViewerTest, ALargePictureThatFailsSaysSoAndOneThatIsNoPictureShowsTh
   auto browser = openViewer(*screen, 0);
   ASSERT_TRUE(browser);
   // Thumbnail and large picture both fail.
-  im().failNext(ImCall::FetchMedia, services::kImErrorMediaUnavailable);
-  im().failNext(ImCall::FetchMedia, services::kImErrorMediaUnavailable);
+  im().failNext(ImCall::FetchMedia, services::kImErrorDownloadFailed);
+  im().failNext(ImCall::FetchMedia, services::kImErrorDownloadFailed);
   load();
   EXPECT_TRUE(ui::testing::isShown(QXPhotoView::kLoadFailedText));
   auto p = page(*browser);
