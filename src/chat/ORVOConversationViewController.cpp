@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chat/ORVOAlertToSendImage.h"
 #include "chat/ORVOAudioPlayerHelper.h"
 #include "chat/ORVOGroupDetailViewController.h"
 #include "chat/ORVOLoadMessageTableViewCell.h"
@@ -16,6 +17,8 @@
 #include "platform/foundation/Value.h"
 #include "platform/services/Im.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "shell/GetDeviceIPAdress.h"
@@ -55,6 +58,9 @@ ORVOConversationViewController::ORVOConversationViewController() {
 
 ORVOConversationViewController::~ORVOConversationViewController() {
   sys::NotificationCenter::standard().removeObserver(this);
+  if (auto bar = toolBar()) bar->textView()->removeScrollObserver(this);
+  // A recording under way goes with the screen, file and all.
+  if (voiceRecordHelper_ && voiceRecordHelper_->isRecording()) voiceRecordHelper_->cancel();
   if (!listeningId_.empty()) services::Im::client().removeDelegate(this, listeningId_);
 }
 
@@ -79,12 +85,13 @@ void ORVOConversationViewController::viewDidLoad() {
   allmessageIdArr_.clear();
 
   table_ = std::make_shared<ORVOMessageTableView>(view()->bounds(), ui::TableViewStyle::Plain);
-  toolBarContainer_ = std::make_shared<ui::View>();
-  moreViewContainer_ = std::make_shared<ui::View>();
+  toolBarContainer_ = std::make_shared<ORVOToolBarContainer>();
+  moreViewContainer_ = std::make_shared<ORVOMoreViewContainer>();
   view()->addSubview(table_);
   view()->addSubview(toolBarContainer_);
   view()->addSubview(moreViewContainer_);
   layoutComponents();
+  setupInputViews();
 
   if (conversation_) setTitleFromText(conversation_->title);
   setupView();
@@ -129,6 +136,16 @@ void ORVOConversationViewController::setupComponentView() {
   table_->setBackgroundColor(kListColor);
   table_->setOpaque(true);
   moreViewContainer_->setBackgroundColor(kListColor);
+  if (auto panel = moreView()) panel->setBackgroundColor(kListColor);
+  // A tap anywhere lowers the input area; one recogniser for the screen's
+  // life, however often the view is set up again.
+  if (!tapInstalled_) {
+    tapInstalled_ = true;
+    view()->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+        [weak = ui::Weak<ORVOConversationViewController>(this)](ui::GestureRecognizer&) {
+          if (auto* self = weak.get()) self->tapClick();
+        }));
+  }
 }
 
 void ORVOConversationViewController::setToolBarHeight(double h) {
@@ -157,6 +174,29 @@ void ORVOConversationViewController::addNotification() {
   center.addObserver(this, kDeleteMessageNotification, [weak](const sys::Notification& note) {
     if (auto self = weak.lock()) self->deleteMessage(note);
   });
+  center.addObserver(this, ui::kKeyboardWillShowNotification,
+                     [weak](const sys::Notification& note) {
+                       if (auto self = weak.lock()) self->inputKeyboardWillShow(note);
+                     });
+  center.addObserver(this, ui::kKeyboardWillHideNotification,
+                     [weak](const sys::Notification& note) {
+                       if (auto self = weak.lock()) self->inputKeyboardWillHide(note);
+                     });
+  center.addObserver(this, kAlertToSendImageNotification, [weak](const sys::Notification& note) {
+    auto self = weak.lock();
+    // Only the screen whose input the picture was pasted into sends it.
+    if (!self || sys::stringAt(note.userInfo, "target") != self->pasteTarget_) return;
+    self->prepareImageMessage(ORVOAlertToSendImage::shareInstance().preImage());
+  });
+  if (auto bar = toolBar()) {
+    bar->textView()->addScrollObserver(this, [weak](ui::ScrollView& scroll, ui::ScrollEvent event) {
+      auto self = weak.lock();
+      if (!self || event != ui::ScrollEvent::ContentSizeChanged || self->barBottomFlag_) return;
+      if (auto* field = dynamic_cast<ORVOMessageTextView*>(&scroll)) {
+        self->layoutAndAnimateMessageInputTextView(*field);
+      }
+    });
+  }
   center.addObserver(this, kDeleteAllMessageNotification, [weak](const sys::Notification&) {
     auto self = weak.lock();
     if (!self) return;
@@ -179,6 +219,8 @@ void ORVOConversationViewController::addDelegate() {
 
 void ORVOConversationViewController::viewWillAppear(bool animated) {
   ui::ViewController::viewWillAppear(animated);
+  // The bar finishes its set-up at its first draw.
+  if (auto bar = toolBar()) bar->drawRect(bar->frame());
   if (auto navigation = navigationController()) navigation->navigationBar()->setTranslucent(false);
   if (!conversation_) return;
   std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
@@ -690,11 +732,121 @@ void ORVOConversationViewController::successionalPlayVoice(ORVOMessageTableViewC
 void ORVOConversationViewController::onSendProgress(const services::ChatMessagePtr& message,
                                                     double progress) {
   if (!message || !table_) return;
+  rekeySent(message);
   const auto row = rowOf(ChatRowKey::message(message->messageId));
   if (!row) return;
   auto cell = std::dynamic_pointer_cast<ORVOMessageTableViewCell>(
       table_->cellForRowAtIndexPath(ui::IndexPath::forRow(*row, 0)));
   if (cell) cell->showUploadProgress(static_cast<float>(progress), message->messageId);
+}
+
+// --- receiving --------------------------------------------------------------------
+
+bool ORVOConversationViewController::belongsHere(const services::ChatMessage& message) const {
+  if (!conversation_ || !conversation_->isMessageBelong(message)) return false;
+  // A group takes only messages of its own group.
+  return !conversation_->isGroup() || !message.targetGroup ||
+         message.targetGroup->groupId == conversation_->targetId;
+}
+
+void ORVOConversationViewController::appendMessageRow(const services::ChatMessagePtr& message) {
+  auto model = modelWithMessage(message);
+  addmessageShowTimeData(static_cast<double>(message->timestamp));
+  addMessage(model);
+}
+
+void ORVOConversationViewController::onReceiveMessage(
+    const services::ChatMessagePtr& message, const std::optional<services::ImError>& error) {
+  if (error) {
+    auto model = std::make_shared<ORVOChatModel>();
+    model->setErrorMessageChatModelWithError(*error);
+    addMessage(model);
+    return;
+  }
+  if (!message) {
+    sys::Log::write("get the nil message .");
+    return;
+  }
+  if (message->contentKind == ChatContentKind::Custom || !belongsHere(*message)) return;
+  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
+  sys::RunLoop::main().post([weak, message] {
+    auto self = weak.lock();
+    if (!self) return;
+    if (self->isShown(message->messageId)) {
+      sys::Log::write("该条消息已加载");
+      return;
+    }
+    if (message->contentKind == ChatContentKind::Event &&
+        message->eventType == services::kChatEventMemberRemoved && message->targetGroup) {
+      // Removed from the group: no details button any more.
+      self->conversation_->targetGroup = message->targetGroup;
+      if (!message->targetGroup->isMember) self->setupNavigation();
+    }
+    self->appendMessageRow(message);
+  });
+}
+
+void ORVOConversationViewController::onMediaDownloadFailed(
+    const services::ChatMessagePtr& message) {
+  if (!message) {
+    sys::Log::write("get the nil message .");
+    return;
+  }
+  // A custom message is never shown, whatever the client reports of it.
+  if (message->contentKind == ChatContentKind::Custom || !belongsHere(*message)) return;
+  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
+  sys::RunLoop::main().post([weak, message] {
+    auto self = weak.lock();
+    if (!self) return;
+    const auto key = ChatRowKey::message(message->messageId);
+    if (auto shown = self->modelFor(key)) {
+      // Shown already: the row is measured again (a failed picture has a
+      // bubble of its own, with nothing to fetch) and laid out again, never
+      // added twice.
+      if (shown->contentKind() == ChatContentKind::Image) {
+        shown->setImageSize({});
+        shown->setupImageSize();
+      }
+      self->table_->reloadData();
+      return;
+    }
+    self->appendMessageRow(message);
+  });
+}
+
+void ORVOConversationViewController::onSendMessageResponse(
+    const services::ChatMessagePtr& message, const std::optional<services::ImError>& error) {
+  if (message) {
+    rekeySent(message);
+    relayoutTableCellWithMsgId(message->messageId);
+  }
+  if (!error) return;
+  if (conversation_) services::Im::client().clearUnreadCount(conversationId());
+  ProgressIndicator::hideAll(view(), true);
+  ProgressIndicator::showMessage(ORVOStringUtils::errorText(*error), view());
+}
+
+void ORVOConversationViewController::onGroupChanged(const services::ChatGroup& group) {
+  updateGroupConversationTittle(group);
+}
+
+void ORVOConversationViewController::rekeySent(const services::ChatMessagePtr& message) {
+  if (isShown(message->messageId)) return;
+  // A queued picture's row was keyed before the client gave the message its
+  // id; the row holds the same message, now with that id.
+  for (auto it = allMessageDic_.begin(); it != allMessageDic_.end(); ++it) {
+    if (it->first.kind != ChatRowKey::Kind::Message || !it->second ||
+        it->second->message() != message) {
+      continue;
+    }
+    const ChatRowKey old = it->first;
+    const ChatRowKey key = ChatRowKey::message(message->messageId);
+    auto model = it->second;
+    allMessageDic_.erase(it);
+    allMessageDic_[key] = model;
+    std::replace(allmessageIdArr_.begin(), allmessageIdArr_.end(), old, key);
+    return;
+  }
 }
 
 // --- table ----------------------------------------------------------------------

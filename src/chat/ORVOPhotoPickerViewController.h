@@ -4,11 +4,8 @@
 // (`photoDelegate`) before presenting it; the receiver gets the pictures the
 // member sends, and the picker closes itself.
 //
-// Opened by class name ("ORVOPhotoPickerViewController", no properties):
-//   auto picker = std::dynamic_pointer_cast<ORVOPhotoPickerViewController>(
-//       ScreenRegistry::create(ORVOPhotoPickerViewController::kClassName));
-//   picker->setPhotoDelegate(receiver);
-//   screen->presentViewController(picker, true);
+// Opened by class name ("ORVOPhotoPickerViewController", no properties); the
+// opener sets the receiver through ORVOPhotoPickerReceiving.
 #include <memory>
 
 #include "chat/ORVOAlbumViewController.h"
@@ -17,14 +14,15 @@
 
 namespace haldren {
 
-class ORVOPhotoPickerViewController : public ui::NavigationController {
+class ORVOPhotoPickerViewController : public ui::NavigationController,
+                                      public ORVOPhotoPickerReceiving {
  public:
   static constexpr const char* kClassName = "ORVOPhotoPickerViewController";
 
   ORVOPhotoPickerViewController() = default;
 
   ui::Weak<ORVOPhotoPickerViewControllerDelegate> photoDelegate() const { return photoDelegate_; }
-  void setPhotoDelegate(ui::Weak<ORVOPhotoPickerViewControllerDelegate> d) {
+  void setPhotoDelegate(ui::Weak<ORVOPhotoPickerViewControllerDelegate> d) override {
     photoDelegate_ = std::move(d);
   }
   const std::shared_ptr<ORVOAlbumViewController>& albumVC() const { return albumVC_; }

@@ -288,7 +288,7 @@ void ORVOPhotoSelectViewController::deliver() {
     missing += (missing.empty() ? "" : "、") + model->displayName();
   }
   auto keep = ui::sharedOf(this);
-  if (auto* receiver = photoDelegate_.get()) receiver->ORVOPhotoPickerViewController(*this, images);
+  if (auto* receiver = photoDelegate_.get()) receiver->selectedPhotoArray(*this, images);
   close();
   if (!missing.empty()) ProgressIndicator::showMessage(kMissingText + missing, nullptr);
 }

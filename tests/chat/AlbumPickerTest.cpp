@@ -66,9 +66,8 @@ class RecordingLibrary : public services::LocalPhotoLibrary {
 
 class Receiver : public haldren::ORVOPhotoPickerViewControllerDelegate {
  public:
-  void ORVOPhotoPickerViewController(ui::ViewController&,
-                                     const std::vector<ui::ImagePtr>& selectedPhotoArray) override {
-    calls.push_back(selectedPhotoArray);
+  void selectedPhotoArray(ui::ViewController&, const std::vector<ui::ImagePtr>& photos) override {
+    calls.push_back(photos);
   }
   std::vector<std::vector<ui::ImagePtr>> calls;
 };

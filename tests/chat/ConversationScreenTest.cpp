@@ -119,6 +119,11 @@ TEST_F(ConversationScreenTest, PagingBackWhileMessagesArriveAndGoShowsEachOnce) 
     const std::string text = "m" + std::to_string(i);
     if (!deleted.count(text)) expected.push_back(text);
   }
+  // What arrived meanwhile shows at the bottom as it came.
+  for (int i = 1; i <= turn; ++i) {
+    const std::string text = "late" + std::to_string(i);
+    if (!deleted.count(text)) expected.push_back(text);
+  }
   auto shown = texts(*screen);
   EXPECT_EQ(shown, expected);
   EXPECT_EQ(rows(*screen).front(), "time") << "the oldest message opens with its time";

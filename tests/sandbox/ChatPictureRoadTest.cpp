@@ -1,9 +1,9 @@
 // The chat's picture roads through the sandbox: a logged-in member opens the
-// album picker from a conversation, picks three pictures from the grid in an
-// order of his own, previews them and sends; the pictures go out as image
-// messages; he opens one of them full screen from its row, pages, zooms and
-// saves it to his album. Both roads of the photo library (by system
-// version) give the same result.
+// album picker from a conversation's extras panel, picks three pictures from
+// the grid in an order of his own, previews them and sends; the conversation
+// sends them as image messages; he opens one of them full screen from its
+// row, zooms, saves it to his album, pages on and closes the viewer. Both
+// roads of the photo library (by system version) give the same result.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +16,7 @@
 #include "chat/ORVOPhotoBrowserViewController.h"
 #include "chat/ORVOPhotoPickerViewController.h"
 #include "chat/ORVOPhotoSelectViewController.h"
+#include "chat/ORVOToolBar.h"
 #include "chat/QXPhotoBrowser.h"
 #include "chat/ThumbImageCollectionViewCell.h"
 #include "platform/services/Im.h"
@@ -33,25 +34,6 @@ using haldren::ORVOConversationViewController;
 using haldren::ORVOPhotoPickerViewController;
 using haldren::ORVOPhotoSelectViewController;
 using haldren::QXPhotoBrowser;
-
-// What the conversation screen does with the picked pictures: each goes out
-// as an image message of the conversation.
-class Sender : public haldren::ORVOPhotoPickerViewControllerDelegate {
- public:
-  explicit Sender(std::string conversationId) : conversationId_(std::move(conversationId)) {}
-  void ORVOPhotoPickerViewController(ui::ViewController&,
-                                     const std::vector<ui::ImagePtr>& pictures) override {
-    for (const auto& picture : pictures) {
-      widths.push_back(picture->pixelWidth());
-      services::Im::client().sendMessage(conversationId_,
-                                         services::ChatMessage::imageMessage(picture->pngData()));
-    }
-  }
-  std::vector<int> widths;
-
- private:
-  std::string conversationId_;
-};
 
 class ChatPictureRoadTest : public sandboxtest::AccountRoadsFixture {
  protected:
@@ -110,13 +92,17 @@ TEST_F(ChatPictureRoadTest, AMemberSendsThreePicturesFromHisAlbumAndViewsThemFul
     ASSERT_TRUE(screen) << screenText();
     const std::size_t before = imageRows(*screen).size();
 
-    // The album entry: the picker by class name, the screen its receiver.
-    auto sender = std::make_shared<Sender>(screen->conversationId());
-    auto picker = std::dynamic_pointer_cast<ORVOPhotoPickerViewController>(
-        haldren::ScreenRegistry::create(ORVOPhotoPickerViewController::kClassName));
-    ASSERT_TRUE(picker);
-    picker->setPhotoDelegate(sender);
-    screen->presentViewController(picker, true);
+    // The album entry of the extras panel presents the picker.
+    ASSERT_TRUE(drive::tap(screen->toolBar()->addButton()));
+    advance(0.3);
+    ASSERT_TRUE(drive::tapText("照片")) << screenText();
+    ASSERT_TRUE(waitFor([&] {
+      drain();
+      return std::dynamic_pointer_cast<ORVOPhotoPickerViewController>(
+                 screen->presentedViewController()) != nullptr;
+    })) << screenText();
+    auto picker =
+        std::dynamic_pointer_cast<ORVOPhotoPickerViewController>(screen->presentedViewController());
     advance(0.5);
     auto grid =
         std::dynamic_pointer_cast<ORVOPhotoSelectViewController>(picker->topViewController());
@@ -141,22 +127,24 @@ TEST_F(ChatPictureRoadTest, AMemberSendsThreePicturesFromHisAlbumAndViewsThemFul
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->allPhotoArr().size(), 3u);
     ASSERT_TRUE(drive::tap(preview->sendBtn()));
-    drain();
-    EXPECT_EQ(sender->widths, (std::vector<int>{303, 301, 302}));
-    ASSERT_TRUE(waitFor([&] {
-      drain();
-      return screen->presentedViewController() == nullptr;
-    }));
 
-    // The three went out: the conversation opened again shows them last.
-    showingNavigation()->popViewController(false);
-    drain();
-    screen = openConversation();
-    ASSERT_TRUE(screen);
+    // The conversation sends them, in that order, and shows them last.
     ASSERT_TRUE(waitFor([&] {
       drain();
-      return imageRows(*screen).size() == before + 3;
+      const auto rows = imageRows(*screen);
+      if (rows.size() != before + 3) return false;
+      for (long row : rows) {
+        if (screen->modelAt(row)->message()->status != services::kChatStatusDone) return false;
+      }
+      return screen->presentedViewController() == nullptr;
     })) << screenText();
+    std::vector<int> widths;
+    const auto sentRows = imageRows(*screen);
+    for (std::size_t i = sentRows.size() - 3; i < sentRows.size(); ++i) {
+      const auto& data = screen->modelAt(sentRows[i])->message()->imageData;
+      widths.push_back(ui::Image::fromData(data)->pixelWidth());
+    }
+    EXPECT_EQ(widths, (std::vector<int>{303, 301, 302}));
 
     // The middle one full screen: "2 / 3" counted from the three just sent.
     const auto rows = imageRows(*screen);
