@@ -14,6 +14,7 @@
 #include "chat/QXPhotoBrowser.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/Im.h"
 #include "platform/ui/BarButtonItem.h"
@@ -749,6 +750,15 @@ bool ORVOConversationViewController::belongsHere(const services::ChatMessage& me
          message.targetGroup->groupId == conversation_->targetId;
 }
 
+bool ORVOConversationViewController::takes(const services::ChatMessagePtr& message) const {
+  if (!message) {
+    sys::Log::write("get the nil message .");
+    return false;
+  }
+  // A custom message is never shown, whatever the client reports of it.
+  return message->contentKind != ChatContentKind::Custom && belongsHere(*message);
+}
+
 void ORVOConversationViewController::appendMessageRow(const services::ChatMessagePtr& message) {
   auto model = modelWithMessage(message);
   addmessageShowTimeData(static_cast<double>(message->timestamp));
@@ -763,11 +773,7 @@ void ORVOConversationViewController::onReceiveMessage(
     addMessage(model);
     return;
   }
-  if (!message) {
-    sys::Log::write("get the nil message .");
-    return;
-  }
-  if (message->contentKind == ChatContentKind::Custom || !belongsHere(*message)) return;
+  if (!takes(message)) return;
   std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
   sys::RunLoop::main().post([weak, message] {
     auto self = weak.lock();
@@ -788,12 +794,7 @@ void ORVOConversationViewController::onReceiveMessage(
 
 void ORVOConversationViewController::onMediaDownloadFailed(
     const services::ChatMessagePtr& message) {
-  if (!message) {
-    sys::Log::write("get the nil message .");
-    return;
-  }
-  // A custom message is never shown, whatever the client reports of it.
-  if (message->contentKind == ChatContentKind::Custom || !belongsHere(*message)) return;
+  if (!takes(message)) return;
   std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
   sys::RunLoop::main().post([weak, message] {
     auto self = weak.lock();
@@ -834,19 +835,99 @@ void ORVOConversationViewController::rekeySent(const services::ChatMessagePtr& m
   if (isShown(message->messageId)) return;
   // A queued picture's row was keyed before the client gave the message its
   // id; the row holds the same message, now with that id.
-  for (auto it = allMessageDic_.begin(); it != allMessageDic_.end(); ++it) {
-    if (it->first.kind != ChatRowKey::Kind::Message || !it->second ||
-        it->second->message() != message) {
-      continue;
+  for (long row = 0; row < static_cast<long>(allmessageIdArr_.size()); ++row) {
+    auto model = modelAt(row);
+    if (allmessageIdArr_[static_cast<std::size_t>(row)].kind == ChatRowKey::Kind::Message &&
+        model && model->message() == message) {
+      setMessageIDWithMessage(message, model, row);
+      return;
     }
-    const ChatRowKey old = it->first;
-    const ChatRowKey key = ChatRowKey::message(message->messageId);
-    auto model = it->second;
-    allMessageDic_.erase(it);
-    allMessageDic_[key] = model;
-    std::replace(allmessageIdArr_.begin(), allmessageIdArr_.end(), old, key);
-    return;
   }
+}
+
+// --- operations nothing calls ------------------------------------------------------
+
+void ORVOConversationViewController::alertViewClickedButton(ui::AlertView&, int index) {
+  if (index != 0) return;
+  if (auto navigation = navigationController()) navigation->popViewController(false);
+  ProgressIndicator::showMessage("正在退出登录！", view());
+  sys::UserDefaults::standard().removeObjectForKey("userName");
+  ProgressIndicator::hideAll(view(), true);
+  services::Im::client().logout([](const std::optional<services::ImError>& error) {
+    sys::Log::write(error ? "退出登录失败" : "退出登录成功");
+  });
+}
+
+void ORVOConversationViewController::backClick() {
+  auto& player = ORVOAudioPlayerHelper::shareInstance();
+  if (player.isPlaying()) player.stopAudio();
+  if (auto navigation = navigationController()) navigation->popViewController(true);
+}
+
+long ORVOConversationViewController::getIndexWithMessageId(const std::string& messageId) const {
+  return rowOf(ChatRowKey::message(messageId)).value_or(0);
+}
+
+bool ORVOConversationViewController::checkDevice(const std::string& name) {
+  return ui::Device::current().model().find(name) != std::string::npos;
+}
+
+std::vector<services::ChatMessagePtr> ORVOConversationViewController::sortMessage(
+    std::vector<services::ChatMessagePtr> messages) {
+  std::stable_sort(messages.begin(), messages.end(),
+                   [](const services::ChatMessagePtr& a, const services::ChatMessagePtr& b) {
+                     return (a ? a->timestamp : 0) < (b ? b->timestamp : 0);
+                   });
+  return messages;
+}
+
+std::optional<services::ChatUser> ORVOConversationViewController::getAvatarWithTargetId(
+    const std::string& userName) const {
+  for (const auto& user : userArr_) {
+    if (user.userName == userName) return user;
+  }
+  return std::nullopt;
+}
+
+void ORVOConversationViewController::setMessageIDWithMessage(
+    const services::ChatMessagePtr& message, const ORVOChatModelPtr& model, long index) {
+  if (!message || !model) return;
+  for (auto it = allMessageDic_.begin(); it != allMessageDic_.end(); ++it) {
+    if (it->second == model && it->first.kind == ChatRowKey::Kind::Message) {
+      allMessageDic_.erase(it);
+      break;
+    }
+  }
+  const ChatRowKey key = ChatRowKey::message(message->messageId);
+  allMessageDic_[key] = model;
+  if (index >= 0 && index < static_cast<long>(allmessageIdArr_.size())) {
+    allmessageIdArr_[static_cast<std::size_t>(index)] = key;
+  }
+}
+
+std::vector<services::ChatMessagePtr> ORVOConversationViewController::getAllMessagePhotoImg()
+    const {
+  std::vector<services::ChatMessagePtr> pictures;
+  for (const auto& model : imgDataArr()) pictures.push_back(model->message());
+  return pictures;
+}
+
+void ORVOConversationViewController::perform() {
+  setMoreViewHeight(0);
+}
+
+void ORVOConversationViewController::addtoolbar() {
+  if (auto container = std::dynamic_pointer_cast<ORVOToolBarContainer>(toolBarContainer_)) {
+    container->addtoolbar();
+  }
+}
+
+void ORVOConversationViewController::setTitleWithUser() {
+  if (conversation_) setTitleFromText(conversation_->title);
+}
+
+ui::EdgeInsets ORVOConversationViewController::tableViewInsetsWithBottomValue(double bottom) const {
+  return {navigationController() ? 64.0 : 0.0, 0, bottom, 0};
 }
 
 // --- table ----------------------------------------------------------------------

@@ -33,6 +33,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/Audio.h"
 #include "platform/services/ImClient.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/RecordingIndicator.h"
@@ -64,6 +65,7 @@ class ORVOConversationViewController : public ui::ViewController,
                                        public AddBtnDelegate,
                                        public ui::ImagePickerControllerDelegate,
                                        public ORVOPhotoPickerViewControllerDelegate,
+                                       public ui::AlertViewDelegate,
                                        public services::ImListener {
  public:
   static constexpr const char* kClassName = "ORVOConversationViewController";
@@ -213,6 +215,37 @@ class ORVOConversationViewController : public ui::ViewController,
                                                            const ui::IndexPath& path) override;
   std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override;
 
+  // Operations that nothing in the chat calls, kept for callers to come.
+  // The logout question's answer: 0 leaves the screen, says so, forgets the
+  // IM user name and logs out of the IM service; other buttons do nothing.
+  void alertViewClickedButton(ui::AlertView& alert, int index) override;
+  // Stops a voice that plays and leaves the screen.
+  void backClick();
+  // The row of the first message row with that id, else 0.
+  long getIndexWithMessageId(const std::string& messageId) const;
+  // Whether the device's model name contains `name`.
+  static bool checkDevice(const std::string& name);
+  // Oldest first by whole seconds; messages of one second keep their order.
+  static std::vector<services::ChatMessagePtr> sortMessage(
+      std::vector<services::ChatMessagePtr> messages);
+  // The group member with that IM user name.
+  std::optional<services::ChatUser> getAvatarWithTargetId(const std::string& userName) const;
+  // Keys `model` by `message`'s id in place of the one it had, and puts that
+  // id at `index` of the rows when the index is inside them.
+  void setMessageIDWithMessage(const services::ChatMessagePtr& message,
+                               const ORVOChatModelPtr& model, long index);
+  // The picture messages of the rows, in row order.
+  std::vector<services::ChatMessagePtr> getAllMessagePhotoImg() const;
+  // The extras panel lowered at once.
+  void perform();
+  void addtoolbar();
+  void setTitleWithUser();
+  bool shouldAllowScroll() const { return true; }
+  // The list's insets for a bottom value (under the bars when in a stack).
+  ui::EdgeInsets tableViewInsetsWithBottomValue(double bottom) const;
+  // The list's insets never change.
+  void setTableViewInsetsWithBottomValue(double) {}
+
   // State, for the parts of the screen built beside this one and for tests.
   const std::shared_ptr<ORVOMessageTableView>& messageTableView() const { return table_; }
   const ui::ViewPtr& toolBarContainer() const { return toolBarContainer_; }
@@ -256,12 +289,15 @@ class ORVOConversationViewController : public ui::ViewController,
   void setupInputViews();
   // A message of this screen's conversation and, for a group, of its group.
   bool belongsHere(const services::ChatMessage& message) const;
+  // A message the screen shows: present, not custom, and its own.
+  bool takes(const services::ChatMessagePtr& message) const;
   // A new row at the bottom for `message`, with a time row when due.
   void appendMessageRow(const services::ChatMessagePtr& message);
   // Keys the row of a message sent from the image queue by the id the
   // client gave it when it went out.
   void rekeySent(const services::ChatMessagePtr& message);
   void setToolBarAndMoreView(double moreHeight, bool animated, double duration);
+  void lowerInputArea(bool animated);
   // Stops (or cancels) the recording indicator, which goes once faded.
   void stopHUD(bool cancelled);
   void layoutComponents();

@@ -113,19 +113,19 @@ void ORVOConversationViewController::noPressmoreBtnClick(ui::Button&) {
 }
 
 void ORVOConversationViewController::dropToolBar() {
-  barBottomFlag_ = true;
-  previousTextViewContentHeight_ = 31;
-  if (auto bar = toolBar()) bar->addButton()->setSelected(false);
-  table_->reloadData();
-  setToolBarAndMoreView(0, true, 0.3);
+  lowerInputArea(true);
 }
 
 void ORVOConversationViewController::dropToolBarNoAnimate() {
+  lowerInputArea(false);
+}
+
+void ORVOConversationViewController::lowerInputArea(bool animated) {
   barBottomFlag_ = true;
   previousTextViewContentHeight_ = 31;
   if (auto bar = toolBar()) bar->addButton()->setSelected(false);
   table_->reloadData();
-  setToolBarAndMoreView(0, false, 0);
+  setToolBarAndMoreView(0, animated, 0.3);
 }
 
 void ORVOConversationViewController::tapClick() {

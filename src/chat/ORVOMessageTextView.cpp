@@ -103,6 +103,16 @@ void ORVOMessageTextView::setText(const std::string& text) {
   setNeedsDisplay();
 }
 
+void ORVOMessageTextView::setFont(const ui::Font& font) {
+  ui::Weak<ORVOMessageTextView> weak(this);
+  sys::RunLoop::main().post([weak, font] {
+    auto* self = weak.get();
+    if (!self) return;
+    self->ui::TextView::setFont(font);
+    self->setNeedsDisplay();
+  });
+}
+
 void ORVOMessageTextView::setTextAlignment(ui::TextAlignment alignment) {
   ui::TextView::setTextAlignment(alignment);
   setNeedsDisplay();

@@ -49,6 +49,9 @@ class ORVOMessageTextView : public ui::TextView {
   bool showsPlaceHolder() const;
 
   void setText(const std::string& text);
+  // Takes effect on the next turn of the main loop, after the caller (a
+  // layout pass) has finished.
+  void setFont(const ui::Font& font);
   void setTextAlignment(ui::TextAlignment alignment);
   void setContentInset(const ui::EdgeInsets& inset);
 

@@ -7,6 +7,7 @@
 #include "ConversationFixture.h"
 #include "chat/ORVOToolBar.h"
 #include "platform/foundation/CalendarClock.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/services/ImError.h"
 #include "platform/ui/AlertView.h"
 
@@ -185,6 +186,34 @@ TEST_F(ReceivingTest, AFailedSendShowsTheMarkAndTheNoticeAndTheResendEndsDone) {
   ASSERT_TRUE(screen->modelFor(haldren::ChatRowKey::message(message->messageId)));
   EXPECT_TRUE(cell->sendFailView()->isHidden());
   EXPECT_EQ(texts(*screen).size(), 2u);
+}
+
+TEST_F(ReceivingTest, SortingKeepsMessagesOfOneSecondInTheirOrder) {
+  auto at = [](const std::string& id, std::int64_t t) {
+    auto m = fromPartner(id, ChatContentKind::Text);
+    m->timestamp = t;
+    return m;
+  };
+  const auto sorted = ORVOConversationViewController::sortMessage(
+      {at("c", 30), at("a", 10), at("b1", 20), at("b2", 20)});
+  std::vector<std::string> ids;
+  for (const auto& m : sorted) ids.push_back(m->messageId);
+  EXPECT_EQ(ids, (std::vector<std::string>{"a", "b1", "b2", "c"}));
+}
+
+TEST_F(ReceivingTest, TheLogoutAnswerLeavesTheScreenAndLogsOutOfTheService) {
+  auto screen = open(single());
+  sys::UserDefaults::standard().setString("userName", kMe);
+  auto alert = std::make_shared<ui::AlertView>("", "", nullptr, "取消");
+  screen->alertViewClickedButton(*alert, 1);
+  settle();
+  EXPECT_TRUE(im().isLoggedIn());
+  EXPECT_EQ(navigation_->topViewController(), screen);
+  screen->alertViewClickedButton(*alert, 0);
+  settle();
+  EXPECT_FALSE(im().isLoggedIn());
+  EXPECT_NE(navigation_->topViewController(), screen);
+  EXPECT_FALSE(sys::UserDefaults::standard().objectForKey("userName").has_value());
 }
 
 }  // namespace

@@ -42,7 +42,9 @@ class WritingTest : public chattest::ConversationFixture {
 
   // Types `text` into the field and presses send.
   static void send(const Screen& screen, const std::string& text) {
-    if (!text.empty()) ASSERT_TRUE(ui::testing::type(bar(screen)->textView(), text));
+    if (!text.empty()) {
+      ASSERT_TRUE(ui::testing::type(bar(screen)->textView(), text));
+    }
     ui::testing::pressReturn(bar(screen)->textView());
     settle();
   }
@@ -189,7 +191,9 @@ class VoiceTest : public WritingTest {
   void hold(double seconds, bool inside = true) {
     ASSERT_TRUE(ui::testing::touchDown(talk));
     settle();  // the microphone's answer
-    if (!inside) ASSERT_TRUE(ui::testing::touchMove(talk, false));
+    if (!inside) {
+      ASSERT_TRUE(ui::testing::touchMove(talk, false));
+    }
     ui::testing::advance(seconds);
     ASSERT_TRUE(ui::testing::touchUp(talk, inside));
     settle();
