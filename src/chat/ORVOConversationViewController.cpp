@@ -342,9 +342,14 @@ ORVOChatModelPtr ORVOConversationViewController::modelFor(const ChatRowKey& key)
   return it == allMessageDic_.end() ? nullptr : it->second;
 }
 
+ChatRowKey ORVOConversationViewController::keyAt(long row) const {
+  if (row < 0 || row >= static_cast<long>(allmessageIdArr_.size())) return ChatRowKey::load();
+  return allmessageIdArr_[static_cast<std::size_t>(row)];
+}
+
 ORVOChatModelPtr ORVOConversationViewController::modelAt(long row) const {
-  if (row < 0 || row >= static_cast<long>(allmessageIdArr_.size())) return nullptr;
-  return modelFor(allmessageIdArr_[static_cast<std::size_t>(row)]);
+  // A row out of range reads as the load row, which has no model.
+  return modelFor(keyAt(row));
 }
 
 std::optional<long> ORVOConversationViewController::rowOf(const ChatRowKey& key) const {
@@ -404,6 +409,17 @@ std::string ORVOConversationViewController::getTimeId() {
   return std::to_string(++timeCounter_);
 }
 
+void ORVOConversationViewController::placeRow(std::size_t at, const ChatRowKey& key,
+                                              ORVOChatModelPtr model) {
+  allMessageDic_[key] = std::move(model);
+  allmessageIdArr_.insert(allmessageIdArr_.begin() + static_cast<long>(at), key);
+}
+
+void ORVOConversationViewController::placeTimeRow(std::size_t at, double t) {
+  auto time = timeModel(t);
+  placeRow(at, ChatRowKey::time(time->timeId()), time);
+}
+
 ORVOChatModelPtr ORVOConversationViewController::timeModel(double t) {
   auto model = std::make_shared<ORVOChatModel>();
   model->setTimeId(getTimeId());
@@ -439,9 +455,8 @@ void ORVOConversationViewController::getPageMessage() {
           if (!message || self->isShown(message->messageId)) continue;
           auto model = self->modelWithMessage(message);
           self->dataMessageShowTime(static_cast<double>(message->timestamp));
-          const auto key = ChatRowKey::message(message->messageId);
-          self->allMessageDic_[key] = model;
-          self->allmessageIdArr_.push_back(key);
+          self->placeRow(self->allmessageIdArr_.size(), ChatRowKey::message(message->messageId),
+                         model);
         }
         self->table_->reloadData();
         self->scrollToBottomAnimated(false);
@@ -515,10 +530,7 @@ void ORVOConversationViewController::insertOlderPage(
   }
   const std::size_t at = isNoOtherMessage_ ? 0 : 1;
   for (const auto& message : newestFirst) {
-    auto model = modelWithMessage(message);
-    const auto key = ChatRowKey::message(message->messageId);
-    allMessageDic_[key] = model;
-    allmessageIdArr_.insert(allmessageIdArr_.begin() + static_cast<long>(at), key);
+    placeRow(at, ChatRowKey::message(message->messageId), modelWithMessage(message));
     // The row below: a time row before the next message, or that message.
     const std::size_t below = at + 1;
     if (below >= allmessageIdArr_.size()) continue;
@@ -534,10 +546,7 @@ void ORVOConversationViewController::insertOlderPage(
     } else if (belowKey.kind == ChatRowKey::Kind::Message) {
       auto next = modelFor(belowKey);
       if (next && std::fabs(next->messageTime() - t) > kTimeGap) {
-        auto time = timeModel(next->messageTime());
-        const auto timeKey = ChatRowKey::time(time->timeId());
-        allMessageDic_[timeKey] = time;
-        allmessageIdArr_.insert(allmessageIdArr_.begin() + static_cast<long>(below), timeKey);
+        placeTimeRow(below, next->messageTime());
       }
     }
   }
@@ -545,10 +554,7 @@ void ORVOConversationViewController::insertOlderPage(
   if (ended && !allmessageIdArr_.empty() &&
       allmessageIdArr_.front().kind == ChatRowKey::Kind::Message) {
     auto first = modelFor(allmessageIdArr_.front());
-    auto time = timeModel(first ? first->messageTime() : 0);
-    const auto timeKey = ChatRowKey::time(time->timeId());
-    allMessageDic_[timeKey] = time;
-    allmessageIdArr_.insert(allmessageIdArr_.begin(), timeKey);
+    placeTimeRow(0, first ? first->messageTime() : 0);
   }
   table_->loadMoreMessage();
 }
@@ -566,8 +572,7 @@ void ORVOConversationViewController::addMessage(const ORVOChatModelPtr& model) {
   } else {
     return;
   }
-  allMessageDic_[key] = model;
-  allmessageIdArr_.push_back(key);
+  placeRow(allmessageIdArr_.size(), key, model);
   const ui::IndexPath last =
       ui::IndexPath::forRow(static_cast<long>(allmessageIdArr_.size()) - 1, 0);
   table_->beginUpdates();
@@ -598,11 +603,7 @@ void ORVOConversationViewController::addmessageShowTimeData(double t) {
 }
 
 void ORVOConversationViewController::dataMessageShowTime(double t) {
-  if (!timeRowDue(t)) return;
-  auto time = timeModel(t);
-  const auto key = ChatRowKey::time(time->timeId());
-  allMessageDic_[key] = time;
-  allmessageIdArr_.push_back(key);
+  if (timeRowDue(t)) placeTimeRow(allmessageIdArr_.size(), t);
 }
 
 void ORVOConversationViewController::addTimeData(double t) {
@@ -938,9 +939,7 @@ long ORVOConversationViewController::numberOfRowsInSection(ui::TableView&, long)
 
 std::shared_ptr<ui::TableViewCell> ORVOConversationViewController::cellForRowAtIndexPath(
     ui::TableView& table, const ui::IndexPath& path) {
-  const ChatRowKey key = path.row >= 0 && path.row < static_cast<long>(allmessageIdArr_.size())
-                             ? allmessageIdArr_[static_cast<std::size_t>(path.row)]
-                             : ChatRowKey::load();
+  const ChatRowKey key = keyAt(path.row);
   if (key.kind == ChatRowKey::Kind::Load) {
     auto cell = std::dynamic_pointer_cast<ORVOLoadMessageTableViewCell>(
         table.dequeueReusableCell(ORVOLoadMessageTableViewCell::kIdentifier));
@@ -958,12 +957,15 @@ std::shared_ptr<ui::TableViewCell> ORVOConversationViewController::cellForRowAtI
   if (messageRow) {
     auto cell = std::dynamic_pointer_cast<ORVOMessageTableViewCell>(
         table.dequeueReusableCell(ORVOMessageTableViewCell::kIdentifier));
-    if (!cell) cell = std::make_shared<ORVOMessageTableViewCell>();
-    std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
-    cell->setConversationSource([weak]() -> std::optional<services::ChatConversation> {
-      auto self = weak.lock();
-      return self ? self->conversation_ : std::nullopt;
-    });
+    if (!cell) {
+      // A cell of this list asks this screen; a reused one asks it already.
+      cell = std::make_shared<ORVOMessageTableViewCell>();
+      std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
+      cell->setConversationSource([weak]() -> std::optional<services::ChatConversation> {
+        auto self = weak.lock();
+        return self ? self->conversation_ : std::nullopt;
+      });
+    }
     cell->setCellData(model, ui::Weak<ORVOMessageCellDelegate>(this), path);
     return cell;
   }
@@ -985,9 +987,7 @@ std::shared_ptr<ui::TableViewCell> ORVOConversationViewController::cellForRowAtI
 
 std::optional<double> ORVOConversationViewController::heightForRowAtIndexPath(
     ui::TableView&, const ui::IndexPath& path) {
-  const ChatRowKey key = path.row >= 0 && path.row < static_cast<long>(allmessageIdArr_.size())
-                             ? allmessageIdArr_[static_cast<std::size_t>(path.row)]
-                             : ChatRowKey::load();
+  const ChatRowKey key = keyAt(path.row);
   if (key.kind == ChatRowKey::Kind::Load) return 40.0;
   const ORVOChatModelPtr model = modelFor(key);
   if (!model) return 49.0;

@@ -306,6 +306,12 @@ class ORVOConversationViewController : public ui::ViewController,
   // Inserts a page of older messages (newest first) above the rows shown.
   void insertOlderPage(const std::vector<services::ChatMessagePtr>& newestFirst, bool ended);
   ORVOChatModelPtr timeModel(double t);
+  // Puts a row and its model at `at` in the list (`at` may be the end).
+  void placeRow(std::size_t at, const ChatRowKey& key, ORVOChatModelPtr model);
+  // A new time row of `t` at `at`.
+  void placeTimeRow(std::size_t at, double t);
+  // The key of `row`; the load row's for a row out of range.
+  ChatRowKey keyAt(long row) const;
   // Whether a message at `t` at the bottom needs a time row before it.
   bool timeRowDue(double t) const;
   std::size_t messageRowCount() const;

@@ -11,6 +11,7 @@
 #include "chat/ORVOStringUtils.h"
 #include "platform/foundation/CalendarClock.h"
 #include "platform/ui/Image.h"
+#include "shell/ScreenRegistry.h"
 
 namespace {
 
