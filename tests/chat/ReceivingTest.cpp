@@ -188,6 +188,26 @@ TEST_F(ReceivingTest, AFailedSendShowsTheMarkAndTheNoticeAndTheResendEndsDone) {
   EXPECT_EQ(texts(*screen).size(), 2u);
 }
 
+TEST_F(ReceivingTest, ASwapToAGroupListensThereAndKeepsOneTapRecogniser) {
+  auto screen = open(single());
+  services::ChatConversation group;
+  group.kind = services::kConversationGroup;
+  group.targetId = "G7";
+  group.targetGroup = services::ChatGroup{"G7", "新群", "", kMe, {}, true};
+  screen->changeConversation(group);
+  settle();
+  std::size_t taps = 0;
+  for (const auto& g : screen->view()->gestureRecognizers()) taps += g->kind() == "Tap";
+  EXPECT_EQ(taps, 1u);
+  // The group's messages come; the partner's single conversation's do not.
+  auto inGroup = fromPartner("in group", ChatContentKind::Text, "G7");
+  inGroup->conversationKind = services::kConversationGroup;
+  screen->onReceiveMessage(inGroup, std::nullopt);
+  screen->onReceiveMessage(fromPartner("single", ChatContentKind::Text), std::nullopt);
+  settle();
+  EXPECT_EQ(texts(*screen), std::vector<std::string>{"in group"});
+}
+
 TEST_F(ReceivingTest, SortingKeepsMessagesOfOneSecondInTheirOrder) {
   auto at = [](const std::string& id, std::int64_t t) {
     auto m = fromPartner(id, ChatContentKind::Text);
