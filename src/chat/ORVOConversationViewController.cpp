@@ -1,6 +1,7 @@
 #include "chat/ORVOConversationViewController.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "chat/ORVOAlertToSendImage.h"
@@ -36,6 +37,18 @@ namespace {
 // many messages on each side, so messages that arrived or went meanwhile
 // still find it.
 constexpr int kAnchorSlack = 8;
+
+// The platform id in a member's IM user name ("HDQ" and digits).
+std::optional<std::int64_t> memberIdOf(const std::string& imUserName) {
+  if (imUserName.size() <= 3 || !imUserName.starts_with("HDQ")) return std::nullopt;
+  const char* first = imUserName.data() + 3;
+  const char* last = imUserName.data() + imUserName.size();
+  if (*first < '0' || *first > '9') return std::nullopt;
+  std::int64_t id = 0;
+  const auto [end, error] = std::from_chars(first, last, id);
+  if (error != std::errc() || end != last) return std::nullopt;
+  return id;
+}
 
 // An IM user name ("HDQ" and the member's digits) is never shown as a title.
 bool holdsIMUserName(const std::string& text) {
@@ -693,9 +706,12 @@ void ORVOConversationViewController::selectHeadView(const ORVOChatModelPtr& mode
 }
 
 void ORVOConversationViewController::goToUserPage(const std::string& imUserName) {
-  const std::string digits = imUserName.size() > 3 ? imUserName.substr(3) : std::string();
+  // Only a member's IM name, "HDQ" and his platform id, names a page; any
+  // other name (or an id past 64 bits) opens nothing rather than a stranger's.
+  const std::optional<std::int64_t> memberId = memberIdOf(imUserName);
+  if (!memberId) return;
   sys::Value properties = sys::Value::object();
-  properties["shareId"] = sys::intValue(std::string_view(digits));
+  properties["shareId"] = *memberId;
   auto profile = ScreenRegistry::create("ProfileViewController", properties);
   auto navigation = navigationController();
   if (!profile || !navigation) return;
