@@ -15,6 +15,7 @@
 #include "chat/ORVOPhotoModel.h"
 #include "chat/ORVOPhotoPickerViewController.h"
 #include "chat/ORVOPhotoSelectViewController.h"
+#include "chat/ORVOSelectImgCollectionView.h"
 #include "chat/ThumbImageCollectionViewCell.h"
 #include "platform/services/PhotoLibrary.h"
 #include "platform/ui/AlertView.h"
@@ -420,6 +421,44 @@ TEST_F(AlbumPickerTest, ThePreviewChangesTheGridsSelectionAndSendsWhatIsOnScreen
   ASSERT_EQ(receiver_->calls.size(), 1u);
   EXPECT_EQ(widths(receiver_->calls[0]), std::vector<int>{102});
   EXPECT_FALSE(pickerOpen());
+}
+
+// A data source of `count` 80-point items, four to a row.
+class Items : public ui::CollectionViewDataSource {
+ public:
+  long count = 0;
+  long numberOfItemsInSection(ui::CollectionView&, long) override { return count; }
+  std::shared_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(ui::CollectionView&,
+                                                                 const ui::IndexPath&) override {
+    return std::make_shared<ui::CollectionViewCell>();
+  }
+};
+
+TEST(SelectImgCollectionView, ContentThatGrowsKeepsThePicturesInView) {
+  ui::CollectionViewFlowLayout layout;
+  layout.itemSize = {80, 80};
+  layout.minimumLineSpacing = 0;
+  layout.minimumInteritemSpacing = 0;
+  auto grid =
+      std::make_shared<haldren::ORVOSelectImgCollectionView>(ui::Rect{0, 0, 320, 400}, layout);
+  auto items = std::make_shared<Items>();
+  grid->setDataSource(items);
+  items->count = 40;  // ten rows
+  grid->reloadData();
+  grid->layoutIfNeeded();
+  ASSERT_EQ(grid->contentSize().height, 800);
+  grid->setContentOffset({0, 200});
+  // Two more rows: the offset follows by their height.
+  items->count = 48;
+  grid->reloadData();
+  grid->layoutIfNeeded();
+  EXPECT_EQ(grid->contentSize().height, 960);
+  EXPECT_EQ(grid->contentOffset().y, 360);
+  // Fewer rows: the offset stays.
+  items->count = 44;
+  grid->reloadData();
+  grid->layoutIfNeeded();
+  EXPECT_EQ(grid->contentOffset().y, 360);
 }
 
 }  // namespace
