@@ -209,7 +209,9 @@ TEST_F(FundsCommandsTest, CardsAreBoundToTheVerifiedMemberAndUnboundByThem) {
   EXPECT_EQ(added["isDefault"], "1");
   // The holder's name, a real name, stays out of the sandbox's log.
   const std::string log = sandbox->errors();
-  EXPECT_NE(log.find(R"("owner":"***")"), std::string::npos) << log;
+  // A command is logged by its keys; a personal key by its name alone.
+  EXPECT_NE(log.find("bankCardBound 6301 member 10001 keys owner token"), std::string::npos) << log;
+  EXPECT_EQ(log.find("owner="), std::string::npos) << log;
   EXPECT_EQ(log.find("%E5%81%87"), std::string::npos);
 
   // Another member cannot unbind it; its owner can.
