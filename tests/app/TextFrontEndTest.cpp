@@ -833,6 +833,27 @@ TEST_F(TextFrontEndFingerTest, LongTextsAreShortenedUnlessFull) {
   EXPECT_NE(printed.find(std::string(70, 'x')), std::string::npos) << printed;
 }
 
+// A label takes no touches, so a finger at it reaches what lies beneath (its
+// row's background): it shows all the same. One under a view laid over it
+// does not.
+TEST_F(TextFrontEndFingerTest, ALabelOverABackgroundShowsAndOneUnderACoverDoesNot) {
+  auto screen = openButtons();
+  auto row = std::make_shared<ui::View>(ui::Rect{0, 300, 375, 60});
+  auto background = std::make_shared<ui::View>(ui::Rect{0, 0, 375, 60});
+  background->setUserInteractionEnabled(true);
+  row->addSubview(background);
+  auto length = std::make_shared<ui::Label>(ui::Rect{121, 17, 35, 17});
+  length->setText("2''");
+  row->addSubview(length);
+  screen->view()->addSubview(row);
+  EXPECT_NE(run("show").find("\"2''\""), std::string::npos) << run("show");
+
+  auto cover = std::make_shared<ui::View>(ui::Rect{0, 290, 375, 80});
+  cover->setBackgroundColor(ui::Color::white(1));
+  screen->view()->addSubview(cover);
+  EXPECT_EQ(run("show").find("\"2''\""), std::string::npos) << run("show");
+}
+
 }  // namespace
 
 namespace {
