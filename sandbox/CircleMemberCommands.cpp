@@ -10,8 +10,9 @@
 //
 // Follows live in the circle's `follows` table (CircleCommands.cpp). Every
 // command that carries a token takes the member from it (and refuses a
-// `userId` that is not the token's); `subscribeList` and `subscribedList`
-// carry none and serve the public lists of the member they name.
+// `userId` that is not the token's). `subscribeList` serves the follows of
+// the member it names to a member's session only; `subscribedList` carries
+// no token and serves the public fans list of the member it names.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +32,8 @@ constexpr int kNoRight = 14;
 constexpr int kBadParameter = 16;
 constexpr int kNoSuchMember = 3;
 constexpr std::size_t kMaxUploadedContacts = 5000;
+// The partner picker reads all of a member's follows as one page.
+constexpr std::int64_t kMaxFollowsPage = 10000;
 
 const StoreExtensionRegistration registration({
     "circleMembers",
@@ -97,13 +100,15 @@ sys::Value userMomentsList(CommandRequest& request) {
   return result;
 }
 
-// secondDic: userId, shareId, page, size (no token). The members `shareId`
-// follows, in the order he followed them; element 1 `number`, rows from
-// element 2.
+// secondDic: token, userId, shareId, page, size. The members `shareId`
+// follows (the session's member without one), in the order he followed
+// them; element 1 `number`, rows from element 2.
 sys::Value subscribeList(CommandRequest& request) {
+  auto member = request.sessionMember();
+  if (!member) return answer(kSessionExpired);
   auto owner = listOwner(request);
   if (!owner) return answer(kBadParameter);
-  auto page = pageOf(request.secondDic);
+  auto page = pageOf(request.secondDic, kMaxFollowsPage);
   if (!page) return answer(kBadParameter);
   if (!request.store.memberExists(*owner)) return answer(kNoSuchMember);
   sys::Value result = answer(0, sys::Value::object());

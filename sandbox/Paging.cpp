@@ -5,20 +5,16 @@
 #include "CommandRegistry.h"
 
 namespace sandbox {
-namespace {
-constexpr std::int64_t kMaxPageSize = 100;
-}  // namespace
-
-std::optional<Page> pageOf(const sys::Value& secondDic) {
+std::optional<Page> pageOf(const sys::Value& secondDic, std::int64_t maxSize) {
   Page page;
   if (const sys::Value* number = sys::find(secondDic, "page")) {
     page.number = sys::integerValue(*number);
   }
   if (const sys::Value* size = sys::find(secondDic, "size")) page.size = sys::integerValue(*size);
-  if (page.number < 1 || page.size < 1 || page.size > kMaxPageSize) return std::nullopt;
+  if (page.number < 1 || page.size < 1 || page.size > maxSize) return std::nullopt;
   // Rows before the page must be countable: a page past that is asked by no
   // client and would wrap the offset around.
-  if (page.number > std::numeric_limits<std::int64_t>::max() / kMaxPageSize) return std::nullopt;
+  if (page.number > std::numeric_limits<std::int64_t>::max() / maxSize) return std::nullopt;
   return page;
 }
 

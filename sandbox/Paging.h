@@ -1,7 +1,6 @@
 #pragma once
-// The one paging rule of the sandbox's list commands (those answering at most
-// 100 rows a page): which page a request asks for, and the answer of a page
-// cut from a list of rows.
+// The one paging rule of the sandbox's list commands: which page a request
+// asks for, and the answer of a page cut from a list of rows.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -18,9 +17,12 @@ struct Page {
   std::int64_t offset() const { return (number - 1) * size; }
 };
 
-// `page` (from 1) and `size` (1 to 100) of a list command; absent ones take 1
-// and 10; absent when out of range.
-std::optional<Page> pageOf(const sys::Value& secondDic);
+inline constexpr std::int64_t kMaxPageSize = 100;
+
+// `page` (from 1) and `size` (1 to `maxSize`, 100 unless a command serves
+// larger pages) of a list command; absent ones take 1 and 10; absent when
+// out of range.
+std::optional<Page> pageOf(const sys::Value& secondDic, std::int64_t maxSize = kMaxPageSize);
 
 // [header, {"number": rows in this page, "totalNumber": rows of the query},
 // rows of the page...]: the rows start at element 2.

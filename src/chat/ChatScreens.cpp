@@ -1,7 +1,10 @@
 #include "chat/ChatScreens.h"
 
 #include "account/IMAccount.h"
+#include "chat/ORVOConversationListViewController.h"
 #include "chat/ORVOConversationViewController.h"
+#include "chat/ORVOGroupDetailViewController.h"
+#include "chat/ORVOSelectFriendsCtl.h"
 #include "platform/services/Im.h"
 #include "shell/ScreenRegistry.h"
 
@@ -47,6 +50,22 @@ void registerChatScreens() {
                                   screen->setConversation(*conversation);
                                   return screen;
                                 });
+  ScreenRegistry::registerClass(ORVOConversationListViewController::kClassName,
+                                ScreenRegistry::plain<ORVOConversationListViewController>());
+  // The details of a conversation the client holds, by its id.
+  ScreenRegistry::registerClass(ORVOGroupDetailViewController::kClassName,
+                                [](const sys::Value& properties) -> ui::ViewControllerPtr {
+                                  const auto id = sys::stringAt(properties, "conversationId");
+                                  auto& client = services::Im::client();
+                                  if (!id || !client.isLoggedIn()) return nullptr;
+                                  auto conversation = client.conversation(*id);
+                                  if (!conversation) return nullptr;
+                                  auto screen = std::make_shared<ORVOGroupDetailViewController>();
+                                  screen->setConversation(*conversation);
+                                  return screen;
+                                });
+  ScreenRegistry::registerClass(ORVOSelectFriendsCtl::kClassName,
+                                ScreenRegistry::plain<ORVOSelectFriendsCtl>());
 }
 
 }  // namespace haldren

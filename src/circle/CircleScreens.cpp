@@ -3,7 +3,6 @@
 #include "circle/AddressBookViewController.h"
 #include "circle/CircleCell.h"
 #include "circle/CircleViewController.h"
-#include "circle/ConversationListPlaceholder.h"
 #include "circle/MemberPages.h"
 #include "circle/MomentsController.h"
 #include "circle/MyAttentionViewController.h"
@@ -33,9 +32,6 @@ void registerCircleScreens() {
   ScreenRegistry::registerClass("MomentsController", ScreenRegistry::plain<MomentsController>());
   ScreenRegistry::registerClass("PublishingViewController",
                                 ScreenRegistry::plain<PublishingViewController>());
-  // Until the chat registers its own (after this one, replacing it).
-  ScreenRegistry::registerClass(ConversationListPlaceholder::kClassName,
-                                ScreenRegistry::plain<ConversationListPlaceholder>());
 }
 
 }  // namespace haldren

@@ -49,6 +49,7 @@ void MyAttentionViewController::loadMoreData() {
 
 void MyAttentionViewController::loadSubscribeList(ListPaging::Request request) {
   sys::Value secondDic = sys::Value::object();
+  secondDic["token"] = CircleSupport::token();
   secondDic["userId"] = CircleSupport::userId();
   secondDic["shareId"] = CircleSupport::userId();
   secondDic["page"] = request.page;

@@ -1,8 +1,7 @@
 #pragma once
 // My follows ("我的关注"): the members the logged-in member follows, 20 to a
-// page (`subscribeList`, 6413, no token: the public list of the member
-// named), each with avatar and nickname; a row opens his page. The own row
-// is never listed.
+// page (`subscribeList`, 6413, in the member's session), each with avatar
+// and nickname; a row opens his page. The own row is never listed.
 #include <memory>
 
 #include "platform/foundation/Value.h"

@@ -48,8 +48,10 @@ void pasteboard(VerbCall& call) {
   } else if (what == "picture" && call.args().size() == 2) {
     auto& library = services::PhotoLibrary::client();
     const auto assets = library.fetchAssets();
+    // The argument is kept for strtol: its end pointer points into it.
+    const std::string argument = call.arg(1);
     char* end = nullptr;
-    const long number = std::strtol(call.arg(1).c_str(), &end, 10);
+    const long number = std::strtol(argument.c_str(), &end, 10);
     if (*end != '\0' || number < 1 || static_cast<std::size_t>(number) > assets.size()) {
       call.say("pasteboard picture needs a number from 1 to " + std::to_string(assets.size()) +
                " (the photo library's pictures)");

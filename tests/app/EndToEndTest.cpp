@@ -149,6 +149,10 @@ class EndToEndTest : public ::testing::Test {
       while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
       exitCode_ = ::pclose(pipe);
     }
+    // The script holds the password as the member typed it: nothing a run
+    // leaves behind may hold one, so it goes once the client has read it.
+    std::error_code error;
+    fs::remove(file, error);
     return output;
   }
 

@@ -170,10 +170,10 @@ TEST_F(TextFrontEndTest, OpenMakesAScreenByClassNameWithItsProperties) {
   EXPECT_NE(printed.find("王小明"), std::string::npos) << printed;
   EXPECT_EQ(showingNavigation()->viewControllers().size(), 2u);
 
-  // A stand-in on the stack is marked in the header.
-  const std::string standIn = run("open ORVOConversationListViewController");
-  EXPECT_NE(standIn.find("> 最近联系人 (not built yet)"), std::string::npos) << standIn;
-  EXPECT_EQ(standIn.find("(not built yet)"), standIn.rfind("(not built yet)")) << standIn;
+  // The chat's screens are the chat's own, no stand-ins.
+  const std::string list = run("open ORVOConversationListViewController");
+  EXPECT_NE(list.find("> 会话"), std::string::npos) << list;
+  EXPECT_EQ(list.find("(not built yet)"), std::string::npos) << list;
 }
 
 TEST_F(TextFrontEndTest, TouchTapsWhatShowsNoText) {

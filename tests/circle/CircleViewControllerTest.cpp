@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "CircleFixture.h"
-#include "circle/ConversationListPlaceholder.h"
 #include "circle/MomentsController.h"
 #include "platform/ui/Dump.h"
 #include "support/ui/Driver.h"
@@ -106,12 +105,11 @@ TEST_F(CircleViewControllerTest, EntriesOpenTheirScreens) {
   ASSERT_TRUE(drive::tapAlertButton("确定"));
   EXPECT_TRUE(circle());
 
-  haldren::ConversationListPlaceholder::resetOpenCount();
   ASSERT_TRUE(drive::tapText("最近联系人"));
-  auto conversations = std::dynamic_pointer_cast<haldren::ConversationListPlaceholder>(topScreen());
+  auto conversations = opened("ORVOConversationListViewController");
   ASSERT_TRUE(conversations) << screenText();
   EXPECT_TRUE(conversations->hidesBottomBarWhenPushed());
-  EXPECT_EQ(haldren::ConversationListPlaceholder::openCount(), 1);
+  EXPECT_EQ(conversations->properties(), sys::Value::object());
   ASSERT_TRUE(drive::tapBack());
 
   ASSERT_TRUE(drive::tapText("我的关注"));

@@ -40,8 +40,11 @@ TEST_F(FollowsFansTest, FollowsDropTheOwnRowAndKeepTheListOnAHeaderOnlyAnswer) {
   auto screen = open(std::make_shared<MyAttentionViewController>());
   ASSERT_TRUE(waitFor([&] { return screen->subscribeArray().size() == 19; }));
   drain();
-  EXPECT_EQ(sent("subscribeList").at(0),
-            (sys::Value{{"userId", 10001}, {"shareId", 10001}, {"page", 1}, {"size", 20}}));
+  EXPECT_EQ(sent("subscribeList").at(0), (sys::Value{{"token", "tok-10001"},
+                                                     {"userId", 10001},
+                                                     {"shareId", 10001},
+                                                     {"page", 1},
+                                                     {"size", 20}}));
   EXPECT_TRUE(screen->tableView()->isLastPage());  // 19 of 20 after the own row
   for (const auto& row : screen->subscribeArray()) EXPECT_NE(row["userId"], 10001);
 

@@ -6,17 +6,23 @@
 #include <gtest/gtest.h>
 
 #include "AccountRoadsFixture.h"
+#include "chat/ChooseChatManController.h"
 #include "chat/ORVOAudioPlayerHelper.h"
+#include "chat/ORVOConversationListCell.h"
+#include "chat/ORVOConversationListViewController.h"
 #include "chat/ORVOConversationViewController.h"
 #include "chat/ORVOMessageTableViewCell.h"
 #include "circle/ProfileViewController.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/MenuController.h"
 #include "shell/MainViewController.h"
 #include "shell/ScreenRegistry.h"
+#include "support/ui/TableDriver.h"
 
 namespace {
 
 namespace drive = ui::testing;
+using haldren::ORVOConversationListViewController;
 using haldren::ORVOConversationViewController;
 using haldren::ORVOMessageTableViewCell;
 
@@ -39,6 +45,34 @@ class ChatRoadTest : public sandboxtest::AccountRoadsFixture {
           table->cellForRowAtIndexPath(ui::IndexPath::forRow(i, 0)));
     }
     return nullptr;
+  }
+  // Circle → "最近联系人": the conversation list.
+  std::shared_ptr<ORVOConversationListViewController> openConversationList() {
+    EXPECT_TRUE(drive::tap(rootAs<haldren::MainViewController>()->tabButtons().at(2)));
+    EXPECT_TRUE(drive::tapText("最近联系人")) << screenText();
+    drain();
+    return std::dynamic_pointer_cast<ORVOConversationListViewController>(topScreen());
+  }
+  static std::string badge() {
+    return sys::UserDefaults::standard().stringForKey("badge").value_or("(none)");
+  }
+  static std::string rowTitle(ORVOConversationListViewController& list, long row) {
+    auto cell = std::dynamic_pointer_cast<haldren::ORVOConversationListCell>(
+        drive::showRow(list.chatTableView(), ui::IndexPath::forRow(row, 0)));
+    return cell ? cell->nickName()->text() : "?";
+  }
+  // "发起会话" on the list: the picker, its follows loaded from the sandbox.
+  std::shared_ptr<haldren::ChooseChatManController> openPicker(
+      ORVOConversationListViewController& list) {
+    EXPECT_TRUE(drive::tap(list.rightBarButton()));
+    EXPECT_TRUE(drive::tapText("发起会话"));
+    auto picker = std::dynamic_pointer_cast<haldren::ChooseChatManController>(
+        showingNavigation()->presentedViewController());
+    EXPECT_TRUE(picker);
+    if (!picker) return nullptr;
+    EXPECT_TRUE(waitFor([&] { return !picker->table()->isHidden(); }));
+    drain();
+    return picker;
   }
   static std::vector<std::string> texts(const ORVOConversationViewController& screen) {
     std::vector<std::string> out;
@@ -112,6 +146,77 @@ TEST_F(ChatRoadTest, AMemberReadsPagesBackPlaysCopiesDeletesAndOpensTheWriter) {
   auto profile = std::dynamic_pointer_cast<haldren::ProfileViewController>(topScreen());
   ASSERT_TRUE(profile) << screenText();
   EXPECT_EQ(profile->shareId(), 10002);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatRoadTest, TheWayInListsConversationsAndStartsSingleAndGroupChats) {
+  logInOnTheLoginScreen("13800000001", "abc123");
+  ASSERT_TRUE(imClient().receiveText("HDQ10002", "你好"));
+  ASSERT_TRUE(imClient().receiveText("HDQ10002", "在吗"));
+  drain();
+
+  auto list = openConversationList();
+  ASSERT_TRUE(list) << screenText();
+  EXPECT_EQ(list->title(), "会话");
+  ASSERT_EQ(list->chatTableView()->numberOfRowsInSection(0), 1);
+  EXPECT_EQ(rowTitle(*list, 0), "Haldrenid:10002");
+  EXPECT_EQ(badge(), "2");
+
+  // Reading the conversation clears its count.
+  ASSERT_TRUE(drive::tapRow(list->chatTableView(), ui::IndexPath::forRow(0, 0)));
+  auto screen = std::dynamic_pointer_cast<ORVOConversationViewController>(topScreen());
+  ASSERT_TRUE(screen) << screenText();
+  ASSERT_TRUE(waitFor([&] { return texts(*screen).size() == 2; }));
+  EXPECT_EQ(badge(), "0");
+  ASSERT_TRUE(drive::tapBack());
+  drain();
+  EXPECT_EQ(badge(), "0");
+
+  // Another member's message raises the count and the badge on return.
+  advance(10);
+  ASSERT_TRUE(imClient().receiveText("HDQ10003", "周末见"));
+  drain();
+  ASSERT_TRUE(drive::tapRow(list->chatTableView(), ui::IndexPath::forRow(0, 0)));
+  ASSERT_TRUE(drive::tapBack());
+  drain();
+  ASSERT_EQ(list->chatTableView()->numberOfRowsInSection(0), 2);
+  EXPECT_EQ(rowTitle(*list, 0), "Haldrenid:10003");
+  EXPECT_EQ(badge(), "1");
+
+  // The picker offers the members 13800000001 follows (10002 and 10003).
+  auto picker = openPicker(*list);
+  ASSERT_TRUE(picker);
+  ASSERT_EQ(picker->table()->numberOfRowsInSection(0), 2) << screenText();
+  ASSERT_TRUE(drive::tapRow(picker->table(), ui::IndexPath::forRow(0, 0)));
+  ASSERT_TRUE(drive::tap(picker->rightButton()));
+  ASSERT_TRUE(waitFor([&] {
+    drain();
+    auto top = std::dynamic_pointer_cast<ORVOConversationViewController>(topScreen());
+    return top && top->conversationId() == "HDQ10002_1";
+  })) << screenText();
+  ASSERT_TRUE(drive::tapBack());
+  drain();
+
+  // Two ticked: a group of three, opened at once.
+  picker = openPicker(*list);
+  ASSERT_TRUE(picker);
+  ASSERT_TRUE(drive::tapRow(picker->table(), ui::IndexPath::forRow(0, 0)));
+  ASSERT_TRUE(drive::tapRow(picker->table(), ui::IndexPath::forRow(1, 0)));
+  ASSERT_TRUE(drive::tap(picker->rightButton()));
+  std::shared_ptr<ORVOConversationViewController> group;
+  ASSERT_TRUE(waitFor([&] {
+    drain();
+    group = std::dynamic_pointer_cast<ORVOConversationViewController>(topScreen());
+    return group && group->conversation() && group->conversation()->isGroup();
+  })) << screenText();
+  EXPECT_EQ(group->title(), "群聊(3)");
+  EXPECT_EQ(group->superViewController(), list);
+  ASSERT_TRUE(drive::tapBack());
+  drain();
+  EXPECT_EQ(list->chatTableView()->numberOfRowsInSection(0), 3);
 }
 
 }  // namespace

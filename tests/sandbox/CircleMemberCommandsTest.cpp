@@ -25,10 +25,14 @@ std::vector<long long> idsFrom(const Exchange& exchange, std::size_t first,
 
 class CircleMemberCommandsTest : public sandboxtest::CommandsTest {
  protected:
+  // The follows of `userId`, read in a session of member 10001 (the list
+  // is served to members' sessions only).
   Exchange follows(long long userId, int page = 1) {
+    if (reader_.token.empty()) reader_ = session("13800000001", "abc123");
     return sandbox.command("subscribeList", 6413,
-                           {{"userId", userId}, {"shareId", userId}, {"page", page}, {"size", 20}});
+                           reader_.with({{"shareId", userId}, {"page", page}, {"size", 20}}));
   }
+  Session reader_;
   Exchange fans(long long userId) {
     return sandbox.command("subscribedList", 6414,
                            {{"userId", userId}, {"shareId", userId}, {"page", 1}, {"size", 20}});
@@ -93,7 +97,18 @@ TEST_F(CircleMemberCommandsTest, RefusesWhatTheSessionDoesNotAllow) {
       {"uploadContacts", 6460, a.with({{"contact", "not json"}}), 16},
       {"downloadContacts", 6461, {{"token", a.token}, {"userId", 10003}}, 1},
       {"feedbackContacts", 6462, a.with({{"listId", "1;DROP"}}), 16},
-      {"subscribeList", 6413, {{"page", 1}, {"size", 20}}, 16},
+      {"subscribeList", 6413, {{"token", a.token}, {"page", 1}, {"size", 20}}, 16},
+      {"subscribeList", 6413, a.with({{"shareId", 10001}, {"page", 1}, {"size", 10001}}), 16},
+      {"subscribeList", 6413, a.with({{"shareId", 10001}, {"page", 1}, {"size", 10000}}), 0},
+      // Who a member follows is read in a member's session only.
+      {"subscribeList",
+       6413,
+       {{"userId", 10001}, {"shareId", 10001}, {"page", 1}, {"size", 20}},
+       1},
+      {"subscribeList",
+       6413,
+       {{"token", "nope"}, {"userId", 10001}, {"shareId", 10001}, {"page", 1}, {"size", 20}},
+       1},
       {"subscribedList",
        6414,
        {{"userId", 99999}, {"shareId", 99999}, {"page", 1}, {"size", 20}},

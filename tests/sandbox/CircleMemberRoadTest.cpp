@@ -55,7 +55,8 @@ class CircleMemberRoadTest : public support::ClientFixture {
                                     long long userId) {
     std::vector<long long> ids;
     auto list = sandbox.command(
-        command, alias, {{"userId", userId}, {"shareId", userId}, {"page", 1}, {"size", 20}});
+        command, alias,
+        {{"token", token}, {"userId", 10001}, {"shareId", userId}, {"page", 1}, {"size", 20}});
     for (std::size_t i = first; list.answer && i < list.answer->size(); ++i) {
       ids.push_back((*list.answer)[i]["userId"].get<long long>());
     }

@@ -1,0 +1,520 @@
+#include "chat/ORVOGroupDetailViewController.h"
+
+#include <algorithm>
+
+#include "chat/ChooseChatManController.h"
+#include "chat/ORVOConversationViewController.h"
+#include "chat/ORVOFootTableCollectionReusableView.h"
+#include "chat/ORVOFootTableViewCell.h"
+#include "chat/ORVOGroupMemberCollectionViewCell.h"
+#include "chat/ORVOStringUtils.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/services/Im.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "shell/ProgressIndicator.h"
+#include "shell/ScreenRegistry.h"
+
+namespace haldren {
+
+namespace {
+
+// The grid: a tap on its empty background ends delete mode.
+class MemberGrid : public ui::CollectionView {
+ public:
+  using ui::CollectionView::CollectionView;
+  std::function<void()> onBackgroundTap;
+
+  void touchesEnded(const std::vector<ui::Touch>& touches) override {
+    if (!touches.empty() && !indexPathForItemAtPoint(touches.front().locationIn(this))) {
+      if (onBackgroundTap) onBackgroundTap();
+      return;
+    }
+    ui::CollectionView::touchesEnded(touches);
+  }
+};
+
+bool isBlank(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// The platform id in an IM user name ("HDQ" and digits): its leading digits
+// as a 32-bit number; none when there are no digits (or they do not fit).
+std::optional<int> memberIdOf(const std::string& userName) {
+  if (userName.size() <= 3) return std::nullopt;
+  const std::string rest = userName.substr(3);
+  std::size_t digits = 0;
+  while (digits < rest.size() && std::isdigit(static_cast<unsigned char>(rest[digits]))) ++digits;
+  if (digits == 0 || digits > 10) return std::nullopt;
+  const long long id = std::stoll(rest.substr(0, digits));
+  if (id <= 0 || id > 2147483647LL) return std::nullopt;
+  return static_cast<int>(id);
+}
+
+}  // namespace
+
+ORVOGroupDetailViewController::ORVOGroupDetailViewController() {
+  setHidesBottomBarWhenPushed(true);
+}
+
+std::weak_ptr<ORVOGroupDetailViewController> ORVOGroupDetailViewController::weakSelf() {
+  return std::static_pointer_cast<ORVOGroupDetailViewController>(shared_from_this());
+}
+
+std::string ORVOGroupDetailViewController::groupId() const {
+  return conversation_ ? conversation_->targetId : std::string();
+}
+
+std::string ORVOGroupDetailViewController::myUserName() const {
+  const auto me = services::Im::client().myInfo();
+  return me ? me->userName : std::string();
+}
+
+bool ORVOGroupDetailViewController::isOwner() const {
+  if (!isGroup() || !conversation_->targetGroup) return false;
+  const std::string me = myUserName();
+  return !me.empty() && conversation_->targetGroup->owner == me;
+}
+
+// --- loading --------------------------------------------------------------------
+
+void ORVOGroupDetailViewController::viewDidLoad() {
+  ui::ViewController::viewDidLoad();
+  isInEditToDeleteMember_ = false;
+  view()->setBackgroundColor(ui::Color::white(0.94));
+  setupNavigationBar();
+  if (conversation_ && !conversation_->isGroup()) {
+    memberArr_.clear();
+    if (conversation_->targetUser) {
+      memberArr_.push_back(*conversation_->targetUser);
+    } else {
+      services::ChatUser partner;
+      partner.userName = conversation_->targetId;
+      memberArr_.push_back(partner);
+    }
+  } else {
+    getAllMember();
+  }
+
+  auto grid = std::make_shared<MemberGrid>(view()->bounds());
+  grid->onBackgroundTap = ui::weakCall(this, &ORVOGroupDetailViewController::tapGripMember);
+  ui::CollectionViewFlowLayout layout;
+  layout.itemSize = {ORVOGroupMemberCollectionViewCell::kWidth,
+                     ORVOGroupMemberCollectionViewCell::kHeight};
+  layout.sectionInset = ui::EdgeInsets{15, 15, 15, 15};
+  grid->setLayout(layout);
+  grid->setAutoresizingMask(ui::Autoresizing::FlexibleWidth | ui::Autoresizing::FlexibleHeight);
+  grid->registerClass<ORVOGroupMemberCollectionViewCell>(
+      ORVOGroupMemberCollectionViewCell::kIdentifier);
+  grid->registerSupplementaryClass<ORVOFootTableCollectionReusableView>(
+      ui::kCollectionElementKindSectionFooter, ORVOFootTableCollectionReusableView::kIdentifier);
+  grid->setDelegate(this);
+  grid->setDataSource(this);
+  grid->setBackgroundColor(ui::Color::clear());
+  groupMemberGrip_ = grid;
+  view()->addSubview(grid);
+  // The members as the service has them now (the opener's copy may be old).
+  if (isGroup()) refreshMemberGrid();
+}
+
+void ORVOGroupDetailViewController::setupNavigationBar() {
+  setTitle(kTitle);
+  if (auto navigation = navigationController()) navigation->navigationBar()->setTranslucent(false);
+}
+
+void ORVOGroupDetailViewController::getAllMember() {
+  memberArr_ = conversation_ && conversation_->targetGroup ? conversation_->targetGroup->members
+                                                           : std::vector<services::ChatUser>{};
+}
+
+void ORVOGroupDetailViewController::refreshMemberGrid() {
+  if (!isGroup()) return;
+  std::weak_ptr<ORVOGroupDetailViewController> weak = weakSelf();
+  const std::string id = groupId();
+  services::Im::client().fetchGroup(id, [weak, id](const std::optional<services::ChatGroup>& group,
+                                                   const std::optional<services::ImError>& error) {
+    auto self = weak.lock();
+    if (!self || self->groupId() != id) return;
+    if (group) self->conversation_->targetGroup = *group;
+    if (error) sys::Log::write("reading group " + id + " failed: " + error->description);
+    self->getAllMember();
+    self->groupMemberGrip_->reloadData();
+  });
+}
+
+void ORVOGroupDetailViewController::removeEditStatus() {
+  isInEditToDeleteMember_ = false;
+  groupMemberGrip_->reloadData();
+}
+
+void ORVOGroupDetailViewController::tapGripMember() {
+  removeEditStatus();
+}
+
+// --- the grid ---------------------------------------------------------------------
+
+long ORVOGroupDetailViewController::numberOfItemsInSection(ui::CollectionView&, long) {
+  const long n = static_cast<long>(memberArr_.size());
+  return n + 1 + (isOwner() ? 1 : 0);
+}
+
+std::shared_ptr<ui::CollectionViewCell> ORVOGroupDetailViewController::cellForItemAtIndexPath(
+    ui::CollectionView& grid, const ui::IndexPath& path) {
+  auto cell = std::dynamic_pointer_cast<ORVOGroupMemberCollectionViewCell>(
+      grid.dequeueReusableCell(ORVOGroupMemberCollectionViewCell::kIdentifier, path));
+  const long n = static_cast<long>(memberArr_.size());
+  const long i = path.item();
+  if (i == n) {
+    cell->setAddMember();
+  } else if (i == n + 1) {
+    cell->setDeleteMember();
+  } else if (i >= 0 && i < n) {
+    const auto& user = memberArr_[static_cast<std::size_t>(i)];
+    const bool owner = isGroup() && conversation_->targetGroup &&
+                       user.userName == conversation_->targetGroup->owner;
+    cell->setDataWithUser(user, owner ? false : isInEditToDeleteMember_);
+  }
+  return cell;
+}
+
+std::shared_ptr<ui::CollectionReusableView>
+ORVOGroupDetailViewController::viewForSupplementaryElementOfKind(ui::CollectionView& grid,
+                                                                 const std::string& kind,
+                                                                 const ui::IndexPath& path) {
+  auto footer = std::dynamic_pointer_cast<ORVOFootTableCollectionReusableView>(
+      grid.dequeueReusableSupplementaryView(kind, ORVOFootTableCollectionReusableView::kIdentifier,
+                                            path));
+  if (!footer) return nullptr;
+  footer->footTableView()->setDelegate(this);
+  footer->footTableView()->setDataSource(this);
+  footer->footTableView()->reloadData();
+  return footer;
+}
+
+std::optional<ui::Size> ORVOGroupDetailViewController::sizeForItemAtIndexPath(
+    ui::CollectionView&, const ui::IndexPath&) {
+  return ui::Size{ORVOGroupMemberCollectionViewCell::kWidth,
+                  ORVOGroupMemberCollectionViewCell::kHeight};
+}
+
+std::optional<ui::Size> ORVOGroupDetailViewController::referenceSizeForFooterInSection(
+    ui::CollectionView&, long) {
+  return ui::Size{ui::Screen::main().bounds().width(),
+                  ORVOFootTableCollectionReusableView::kHeight};
+}
+
+void ORVOGroupDetailViewController::didSelectItemAtIndexPath(ui::CollectionView& grid,
+                                                             const ui::IndexPath& path) {
+  grid.deselectItemAtIndexPath(path, false);
+  const long n = static_cast<long>(memberArr_.size());
+  const long i = path.item();
+  if (i == n) {
+    removeEditStatus();
+    addMembers();
+    return;
+  }
+  if (i == n + 1) {
+    isInEditToDeleteMember_ = !isInEditToDeleteMember_;
+    grid.reloadData();
+    return;
+  }
+  if (i < 0 || i > n) return;
+  const std::string userName = memberArr_[static_cast<std::size_t>(i)].userName;
+  if (isInEditToDeleteMember_) {
+    const bool owner = conversation_->targetGroup && userName == conversation_->targetGroup->owner;
+    if (!owner) deleteMemberWithUserName(userName);
+    return;
+  }
+  if (userName == myUserName()) {
+    auto home = ScreenRegistry::create("HomePageController");
+    auto navigation = navigationController();
+    if (!home || !navigation) return;
+    home->setHidesBottomBarWhenPushed(true);
+    navigation->pushViewController(home, true);
+    return;
+  }
+  goToUserPage(userName);
+}
+
+void ORVOGroupDetailViewController::goToUserPage(const std::string& userName) {
+  // A name without a member id names no page: open nothing rather than
+  // the page of member 0.
+  const auto memberId = memberIdOf(userName);
+  auto navigation = navigationController();
+  if (!memberId || !navigation) {
+    sys::Log::write("no member page for " + userName);
+    return;
+  }
+  sys::Value properties = sys::Value::object();
+  properties["shareId"] = *memberId;
+  auto profile = ScreenRegistry::create("ProfileViewController", properties);
+  if (!profile) return;
+  profile->setHidesBottomBarWhenPushed(true);
+  navigation->pushViewController(profile, true);
+}
+
+// --- adding and removing members ----------------------------------------------------------
+
+void ORVOGroupDetailViewController::addMembers() {
+  auto picker = std::make_shared<ChooseChatManController>();
+  std::weak_ptr<ORVOGroupDetailViewController> weak = weakSelf();
+  picker->setReturnSelectedMan([weak](const std::vector<std::string>& picked) {
+    auto self = weak.lock();
+    if (!self || picked.empty()) return;
+    if (self->isGroup()) {
+      self->addToGroup(picked);
+    } else {
+      self->makeGroupFromSingle(picked);
+    }
+  });
+  presentViewController(picker, true);
+}
+
+void ORVOGroupDetailViewController::makeGroupFromSingle(const std::vector<std::string>& picked) {
+  if (!conversation_) return;
+  ProgressIndicator::showMessageToView("加好友进群组", view());
+  std::vector<std::string> members = picked;
+  members.push_back(conversation_->targetId);
+  std::weak_ptr<ORVOGroupDetailViewController> weak = weakSelf();
+  auto& client = services::Im::client();
+  client.createGroup(
+      "", "", members,
+      [weak](const std::optional<services::ChatGroup>& group,
+             const std::optional<services::ImError>& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        ProgressIndicator::hideAll(self->view());
+        if (error || !group) {
+          ProgressIndicator::showMessage(
+              error ? ORVOStringUtils::errorText(*error) : std::string("创建群组失败！"),
+              self->view());
+          return;
+        }
+        services::Im::client().getConversation(
+            services::kConversationGroup, group->groupId,
+            [weak](const std::optional<services::ChatConversation>& conversation,
+                   const std::optional<services::ImError>& error) {
+              auto self = weak.lock();
+              if (!self) return;
+              if (error || !conversation) {
+                sys::Log::write("creategroupconversation error with error : " +
+                                (error ? error->description : std::string("none")));
+                // The group stands; say that the chat could not be opened.
+                ProgressIndicator::showMessage("创建群组失败！", self->view());
+                return;
+              }
+              ProgressIndicator::showMessage("创建群成功", self->view());
+              if (auto screen = self->sendMessageCtl()) screen->changeConversation(*conversation);
+              sys::Value object = sys::Value::object();
+              object["conversationId"] = conversation->conversationId();
+              sys::NotificationCenter::standard().post(kConversationChangeNotification, object);
+              if (auto navigation = self->navigationController()) {
+                navigation->popViewController(true);
+              }
+            });
+      });
+}
+
+void ORVOGroupDetailViewController::addToGroup(const std::vector<std::string>& picked) {
+  ProgressIndicator::showMessageToView("获取成员信息", view());
+  std::weak_ptr<ORVOGroupDetailViewController> weak = weakSelf();
+  services::Im::client().addGroupMembers(
+      groupId(), picked,
+      [weak](const std::optional<services::ChatGroup>&,
+             const std::optional<services::ImError>& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        ProgressIndicator::hideAll(self->view());
+        if (error) {
+          sys::Log::write("addMembersFromUsernameArray fail with error " + error->description);
+          ProgressIndicator::showMessage("添加成员失败", self->view());
+          return;
+        }
+        self->refreshMemberGrid();
+      });
+}
+
+void ORVOGroupDetailViewController::deleteMemberWithUserName(const std::string& userName) {
+  if (memberArr_.size() == 1) return;
+  ProgressIndicator::showMessageToView("正在删除好友！", view());
+  std::weak_ptr<ORVOGroupDetailViewController> weak = weakSelf();
+  services::Im::client().removeGroupMembers(
+      groupId(), {userName},
+      [weak](const std::optional<services::ChatGroup>&,
+             const std::optional<services::ImError>& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        ProgressIndicator::hideAll(self->view());
+        if (error) {
+          sys::Log::write("ORVOGroupSettingCtl   fail to removeMembersFromUsernameArrary");
+          ProgressIndicator::showMessage("删除成员错误！", self->view());
+          return;
+        }
+        ProgressIndicator::showMessage("删除成员成功！", self->view());
+        self->refreshMemberGrid();
+      });
+}
+
+// --- the rows -----------------------------------------------------------------------
+
+long ORVOGroupDetailViewController::numberOfRowsInSection(ui::TableView&, long) {
+  return isGroup() ? 3 : 1;
+}
+
+std::shared_ptr<ui::TableViewCell> ORVOGroupDetailViewController::cellForRowAtIndexPath(
+    ui::TableView& table, const ui::IndexPath& path) {
+  auto cell = std::dynamic_pointer_cast<ORVOFootTableViewCell>(
+      table.dequeueReusableCell(ORVOFootTableViewCell::kIdentifier, path));
+  cell->setDelegate({});
+  if (!isGroup()) {
+    cell->layoutToClearChatRecord();
+  } else if (path.row == 0) {
+    cell->setDataWithGroupName(
+        conversation_->targetGroup ? conversation_->targetGroup->displayName() : groupId());
+  } else if (path.row == 1) {
+    cell->layoutToClearChatRecord();
+  } else {
+    cell->setDelegate(ui::weakCall(this, &ORVOGroupDetailViewController::quitGroup));
+    cell->layoutToQuitGroup();
+  }
+  return cell;
+}
+
+std::optional<double> ORVOGroupDetailViewController::heightForRowAtIndexPath(ui::TableView&,
+                                                                             const ui::IndexPath&) {
+  return ORVOFootTableViewCell::kHeight;
+}
+
+void ORVOGroupDetailViewController::didSelectRowAtIndexPath(ui::TableView& table,
+                                                            const ui::IndexPath& path) {
+  table.deselectRowAtIndexPath(path, false);
+  if (!isGroup()) {
+    tapToClearChatRecord();
+  } else if (path.row == 0) {
+    tapToEditGroupName();
+  } else if (path.row == 1) {
+    tapToClearChatRecord();
+  }
+}
+
+void ORVOGroupDetailViewController::showAlert(const std::string& title, long tag, bool withField) {
+  auto alert = std::make_shared<ui::AlertView>(title, "", ui::Weak<ui::AlertViewDelegate>(this),
+                                               "取消", std::vector<std::string>{"确定"});
+  if (withField) alert->setAlertViewStyle(ui::AlertViewStyle::PlainTextInput);
+  alert->setTag(tag);
+  alert->show();
+  removeEditStatus();
+}
+
+void ORVOGroupDetailViewController::tapToEditGroupName() {
+  showAlert("输入群名称", kRenameTag, true);
+}
+
+void ORVOGroupDetailViewController::tapToClearChatRecord() {
+  showAlert("清空聊天记录", kClearTag, false);
+}
+
+void ORVOGroupDetailViewController::quitGroup() {
+  showAlert("退出群聊", kQuitTag, false);
+}
+
+void ORVOGroupDetailViewController::alertViewClickedButton(ui::AlertView& alert, int index) {
+  if (index != 1) return;
+  switch (alert.tag()) {
+    case kRenameTag: {
+      auto field = alert.textFieldAtIndex(0);
+      renameGroup(field ? field->text() : std::string());
+      break;
+    }
+    case kClearTag:
+      clearHistory();
+      break;
+    case kQuitTag:
+      leaveGroup();
+      break;
+    default:
+      break;
+  }
+}
+
+void ORVOGroupDetailViewController::renameGroup(const std::string& name) {
+  if (!isGroup()) return;
+  // A group without a name is shown by its id; a blank name is no name.
+  if (isBlank(name)) {
+    ProgressIndicator::showMessage("请输入群名称！", view());
+    return;
+  }
+  ProgressIndicator::showMessageToView("更新群组名称", view());
+  const std::string description =
+      conversation_->targetGroup ? conversation_->targetGroup->description : std::string();
+  std::weak_ptr<ORVOGroupDetailViewController> weak = weakSelf();
+  services::Im::client().updateGroup(
+      groupId(), name, description,
+      [weak](const std::optional<services::ChatGroup>&,
+             const std::optional<services::ImError>& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        ProgressIndicator::hideAll(self->view());
+        if (error) {
+          ProgressIndicator::showMessage("更新群组名称失败", self->view());
+          return;
+        }
+        ProgressIndicator::showMessage("更新群组名称成功", self->view());
+        self->refreshMemberGrid();
+      });
+}
+
+void ORVOGroupDetailViewController::clearHistory() {
+  if (!conversation_) return;
+  auto& client = services::Im::client();
+  const std::string id = conversation_->conversationId();
+  client.deleteAllMessages(id);
+  // The conversation screen empties its list only when the history is gone.
+  std::weak_ptr<ORVOGroupDetailViewController> weak = weakSelf();
+  client.fetchMessages(id, 0, 1,
+                       [weak](const std::vector<services::ChatMessagePtr>& left,
+                              const std::optional<services::ImError>& error) {
+                         auto self = weak.lock();
+                         if (!error && left.empty()) {
+                           sys::NotificationCenter::standard().post("deleteAllMessage");
+                           return;
+                         }
+                         sys::Log::write("clearing the history failed");
+                         if (self) ProgressIndicator::showMessage("清空聊天记录失败", self->view());
+                       });
+}
+
+void ORVOGroupDetailViewController::leaveGroup() {
+  if (!isGroup()) return;
+  ProgressIndicator::showMessageToView("正在推出群组！", view());
+  std::weak_ptr<ORVOGroupDetailViewController> weak = weakSelf();
+  services::Im::client().leaveGroup(
+      groupId(), [weak](const std::optional<services::ImError>& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        ProgressIndicator::hideAll(self->view());
+        if (error) {
+          sys::Log::write("推出群组失败");
+          ProgressIndicator::showMessage("推出群组失败", self->view());
+          return;
+        }
+        sys::Log::write("推出群组成功");
+        services::Im::client().deleteConversation(self->conversation_->conversationId());
+        auto navigation = self->navigationController();
+        // The notice stays on the window: this screen goes.
+        ProgressIndicator::showMessage("推出群组成功", navigation ? navigation->view() : nullptr);
+        if (!navigation) return;
+        // Back to the conversation list when it is on the stack, else to the root.
+        std::shared_ptr<ui::ViewController> list;
+        if (auto screen = self->sendMessageCtl()) list = screen->superViewController();
+        const auto& stack = navigation->viewControllers();
+        if (list && std::find(stack.begin(), stack.end(), list) != stack.end()) {
+          navigation->popToViewController(list, true);
+        } else {
+          navigation->popToRootViewController(true);
+        }
+      });
+}
+
+}  // namespace haldren
