@@ -21,6 +21,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MenuController.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
@@ -852,6 +853,15 @@ TEST_F(TextFrontEndFingerTest, ALabelOverABackgroundShowsAndOneUnderACoverDoesNo
   cover->setBackgroundColor(ui::Color::white(1));
   screen->view()->addSubview(cover);
   EXPECT_EQ(run("show").find("\"2''\""), std::string::npos) << run("show");
+}
+
+TEST_F(TextFrontEndFingerTest, ANoticeShowsWhatItSays) {
+  auto screen = openButtons();
+  ui::ProgressHUD::showText(screen->view(), "网络连接失败");
+  EXPECT_NE(run("show").find("[notice] 网络连接失败"), std::string::npos) << run("show");
+  auto hud = ui::ProgressHUD::showSpinner(screen->view(), "正在加载");
+  hud->setDetailsLabelText("请稍候");
+  EXPECT_NE(run("show").find("[notice] 正在加载 请稍候"), std::string::npos) << run("show");
 }
 
 }  // namespace
