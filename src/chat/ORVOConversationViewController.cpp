@@ -11,6 +11,8 @@
 #include "chat/ORVOMessageContentView.h"
 #include "chat/ORVOShowTimeCell.h"
 #include "chat/ORVOStringUtils.h"
+#include "chat/QXPhoto.h"
+#include "chat/QXPhotoBrowser.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -665,10 +667,25 @@ void ORVOConversationViewController::deleteMessage(const sys::Notification& noti
   table_->loadMoreMessage();
 }
 
-void ORVOConversationViewController::tapPicture(const ui::IndexPath&, const ui::ViewPtr&,
-                                                ORVOMessageTableViewCell&) {
-  // The picture viewer opens here once it stands.
+void ORVOConversationViewController::tapPicture(const ui::IndexPath&, const ui::ViewPtr& tapView,
+                                                ORVOMessageTableViewCell& cell) {
   view()->endEditing(true);
+  const auto images = imgDataArr();
+  const auto tapped = std::find(images.begin(), images.end(), cell.model());
+  if (tapped == images.end()) return;
+  auto bubble = std::dynamic_pointer_cast<ui::ImageView>(tapView);
+  std::vector<QXPhotoPtr> photos;
+  for (const auto& model : images) {
+    auto photo = std::make_shared<QXPhoto>();
+    photo->setMessage(model);
+    photo->setSrcImageView(bubble);
+    photos.push_back(std::move(photo));
+  }
+  auto browser = std::make_shared<QXPhotoBrowser>();
+  browser->setCurrentPhotoIndex(static_cast<std::size_t>(tapped - images.begin()));
+  browser->setPhotos(std::move(photos));
+  browser->setConversation(conversation_);
+  browser->show();
 }
 
 void ORVOConversationViewController::selectHeadView(const ORVOChatModelPtr& model) {
