@@ -304,14 +304,15 @@ void ORVOGroupDetailViewController::makeGroupFromSingle(const std::vector<std::s
                 ProgressIndicator::showMessage("创建群组失败！", self->view());
                 return;
               }
-              ProgressIndicator::showMessage("创建群成功", self->view());
+              auto navigation = self->navigationController();
+              // Shown over the stack: this screen goes once the group is made.
+              ProgressIndicator::showMessage("创建群成功",
+                                             navigation ? navigation->view() : self->view());
               if (auto screen = self->sendMessageCtl()) screen->changeConversation(*conversation);
               sys::Value object = sys::Value::object();
               object["conversationId"] = conversation->conversationId();
               sys::NotificationCenter::standard().post(kConversationChangeNotification, object);
-              if (auto navigation = self->navigationController()) {
-                navigation->popViewController(true);
-              }
+              if (navigation) navigation->popViewController(true);
             });
       });
 }
