@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace sys {
@@ -50,6 +51,48 @@ void RunLoop::post(Task task) {
     waiting = waiting_;
   }
   wakeIfWaiting(waiting);
+}
+
+RunLoop::PostPromise RunLoop::promisePost() {
+  std::lock_guard lock(mutex_);
+  ++promised_;
+  return PostPromise(this);
+}
+
+void RunLoop::keepPromise(std::optional<Task> task) {
+  bool waiting;
+  {
+    std::lock_guard lock(mutex_);
+    // The task and the end of the promise in one step: drain() never sees
+    // the promise gone before the task is queued.
+    if (task) posted_.push_back(Activity::carry(std::move(*task)));
+    if (promised_ > 0) --promised_;
+    // A withdrawal queues nothing that drain() would find before it sleeps:
+    // between its look at the promises and its sleep the loop is not yet
+    // waiting, so the wake-up is written anyway (a spare one costs a turn).
+    waiting = waiting_ || !task;
+  }
+  wakeIfWaiting(waiting);
+}
+
+RunLoop::PostPromise::PostPromise(PostPromise&& other) noexcept
+    : loop_(std::exchange(other.loop_, nullptr)) {}
+
+RunLoop::PostPromise& RunLoop::PostPromise::operator=(PostPromise&& other) noexcept {
+  if (this != &other) {
+    if (loop_) loop_->keepPromise(std::nullopt);
+    loop_ = std::exchange(other.loop_, nullptr);
+  }
+  return *this;
+}
+
+RunLoop::PostPromise::~PostPromise() {
+  if (loop_) loop_->keepPromise(std::nullopt);
+}
+
+void RunLoop::PostPromise::post(Task task) {
+  if (!loop_) return;
+  std::exchange(loop_, nullptr)->keepPromise(std::move(task));
 }
 
 void RunLoop::wakeIfWaiting(bool waiting) {
@@ -297,6 +340,18 @@ void RunLoop::waitForWork(std::optional<std::chrono::steady_clock::time_point> u
 
 void RunLoop::drain() {
   claimThread();
+  while (true) {
+    drainReady();
+    {
+      std::lock_guard lock(mutex_);
+      if (promised_ == 0 && posted_.empty()) return;
+    }
+    // A thread of ours still owes a post: sleep until it (or any post) comes.
+    waitForWork(std::nullopt, false);
+  }
+}
+
+void RunLoop::drainReady() {
   // What the descriptors and the real-time timers have ready, without waiting.
   if (!watches_.empty()) pollDescriptors(std::chrono::steady_clock::duration::zero());
   fireDueRealTimers();
@@ -359,7 +414,7 @@ void RunLoop::run() {
     stopped_ = false;
   }
   while (true) {
-    drain();
+    drainReady();
     std::optional<std::chrono::steady_clock::time_point> wakeAt;
     {
       std::lock_guard lock(mutex_);

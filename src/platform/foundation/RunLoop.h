@@ -48,6 +48,30 @@ class RunLoop {
   // Thread-safe: queues a task to run on the main loop in its own turn.
   void post(Task task);
 
+  // A post that a thread of our own promises to make when its work is done:
+  // drain() (and so advance() and runUntil()) waits for every promised post,
+  // so work handed to such a thread is as deterministic in tests as posted
+  // work; run() does not wait, it runs the task when it comes. Movable; a
+  // promise dropped without posting is withdrawn.
+  class PostPromise {
+   public:
+    PostPromise() = default;
+    PostPromise(PostPromise&& other) noexcept;
+    PostPromise& operator=(PostPromise&& other) noexcept;
+    PostPromise(const PostPromise&) = delete;
+    PostPromise& operator=(const PostPromise&) = delete;
+    ~PostPromise();
+    // Thread-safe, once: queues `task` and keeps the promise.
+    void post(Task task);
+
+   private:
+    friend class RunLoop;
+    explicit PostPromise(RunLoop* loop) : loop_(loop) {}
+    RunLoop* loop_ = nullptr;
+  };
+  // Main thread or any: a promise of one post.
+  PostPromise promisePost();
+
   // Main thread only. A one-shot timer after `seconds`, or a repeating one
   // every `seconds`.
   TimerHandle after(double seconds, Task task);
@@ -120,6 +144,10 @@ class RunLoop {
   };
   TimerHandle schedule(double delay, double interval, Task task);
   bool runOnePosted();
+  // drain() without waiting for promised posts.
+  void drainReady();
+  // Keeps (with `task`) or withdraws one promise.
+  void keepPromise(std::optional<Task> task);
   bool fireNextTimerDueBy(double limit);
   void endTurn();
   double realNow() const;
@@ -164,6 +192,7 @@ class RunLoop {
   int turnDepth_ = 0;
   std::vector<std::shared_ptr<void>> released_;
   bool stopped_ = false;
+  int promised_ = 0;  // guarded by mutex_: posts promised and not yet made
 };
 
 }  // namespace sys

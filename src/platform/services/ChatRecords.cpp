@@ -62,4 +62,44 @@ std::string imageThumbnail(const std::string& imageData) {
   return picture->jpegData(0.7);
 }
 
+void fillPictureFacts(ChatMessage& message) {
+  if (message.thumbnailData.empty()) message.thumbnailData = imageThumbnail(message.imageData);
+  if (message.imageWidth > 0 && message.imageHeight > 0) return;
+  if (auto picture = ui::Image::fromData(message.imageData)) {
+    picture = picture->normalized();
+    message.imageWidth = static_cast<int>(picture->pixelWidth());
+    message.imageHeight = static_cast<int>(picture->pixelHeight());
+  }
+}
+
+void UploadProgressSlot::set(ImUploadProgress handler) {
+  std::lock_guard lock(state_->mutex);
+  state_->handler = std::move(handler);
+}
+
+bool UploadProgressSlot::isSet() const {
+  std::lock_guard lock(state_->mutex);
+  return static_cast<bool>(state_->handler);
+}
+
+void UploadProgressSlot::reportTo(const State& state, float fraction,
+                                  const std::string& messageId) {
+  ImUploadProgress handler;
+  {
+    std::lock_guard lock(state.mutex);
+    handler = state.handler;
+  }
+  if (handler) handler(fraction, messageId);
+}
+
+void UploadProgressSlot::report(float fraction, const std::string& messageId) const {
+  reportTo(*state_, fraction, messageId);
+}
+
+std::function<void(float, const std::string&)> UploadProgressSlot::reporter() const {
+  return [state = state_](float fraction, const std::string& messageId) {
+    reportTo(*state, fraction, messageId);
+  };
+}
+
 }  // namespace services

@@ -4,7 +4,9 @@
 // changes its status and played flag in place, so every row that holds it sees
 // the change, as on the phone.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,11 +42,48 @@ inline bool isFailedStatus(int status) {
 inline constexpr int kConversationSingle = 1;
 inline constexpr int kConversationGroup = 2;
 
-// Event types of event messages.
-inline constexpr int kChatEventMemberAdded = 11;
-inline constexpr int kChatEventMemberRemoved = 12;
-inline constexpr int kChatEventGroupUpdated = 13;
-inline constexpr int kChatEventMemberLeft = 14;
+// Event types of event messages (the numbers are the service's): a member
+// left the group, members were added (also when a group is made with them),
+// members were removed by the owner (the removed members get it too), the
+// group's name or description changed.
+inline constexpr int kChatEventMemberLeft = 9;
+inline constexpr int kChatEventMemberAdded = 10;
+inline constexpr int kChatEventMemberRemoved = 11;
+inline constexpr int kChatEventGroupUpdated = 12;
+
+// The upload-progress handler of an image message: called by the client with
+// a fraction (0 to 1) and the message id, on any thread.
+using ImUploadProgress = std::function<void(float fraction, const std::string& messageId)>;
+
+// The slot that holds a message's upload-progress handler. The handler is set
+// on the main loop and called from the client's upload thread, so the slot is
+// locked. A copy of a message (the history's, the receiver's) starts with an
+// empty slot of its own: a handler belongs to the one shared message object
+// that a row set it on.
+class UploadProgressSlot {
+ public:
+  UploadProgressSlot() : state_(std::make_shared<State>()) {}
+  UploadProgressSlot(const UploadProgressSlot&) : UploadProgressSlot() {}
+  UploadProgressSlot& operator=(const UploadProgressSlot&) { return *this; }
+  ~UploadProgressSlot() = default;
+
+  // Replaces the handler (null: none).
+  void set(ImUploadProgress handler);
+  bool isSet() const;
+  // Calls the handler, if any, outside the lock. Thread-safe.
+  void report(float fraction, const std::string& messageId) const;
+  // A reporter that stays valid after the message is gone (for a thread that
+  // outlives the caller's reference to the message).
+  std::function<void(float, const std::string&)> reporter() const;
+
+ private:
+  struct State {
+    mutable std::mutex mutex;
+    ImUploadProgress handler;
+  };
+  static void reportTo(const State& state, float fraction, const std::string& messageId);
+  std::shared_ptr<State> state_;
+};
 
 struct ChatGroup {
   std::string groupId;
@@ -83,6 +122,7 @@ struct ChatMessage {
   int eventType = 0;                    // event
   std::string eventDescription;         // event: composed by the service
   std::string customData;               // custom
+  UploadProgressSlot uploadProgress;    // image: set by the row that shows it
 
   // Text, image, voice and event messages as a sender makes them; the
   // conversation fills the target and the id when it sends.
@@ -96,6 +136,9 @@ struct ChatMessage {
 // JPEG. Empty for data that is not a PNG or JPEG picture.
 inline constexpr int kThumbnailSide = 200;
 std::string imageThumbnail(const std::string& imageData);
+// Fills what a picture message carries beside its picture, where missing: the
+// thumbnail and the picture's pixel size.
+void fillPictureFacts(ChatMessage& message);
 
 using ChatMessagePtr = std::shared_ptr<ChatMessage>;
 

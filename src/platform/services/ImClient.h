@@ -39,7 +39,8 @@ class ImListener {
   // A sent message is through, or failed (error set; its status says failed).
   virtual void onSendMessageResponse(const ChatMessagePtr& /*message*/,
                                      const std::optional<ImError>& /*error*/) {}
-  // Progress of a sent image, 0 to 1.
+  // Progress of a sent image, 0 to 1 (on the main loop; the message's own
+  // upload-progress handler hears it first, from the upload thread).
   virtual void onSendProgress(const ChatMessagePtr& /*message*/, double /*progress*/) {}
   virtual void onGroupChanged(const ChatGroup& /*group*/) {}
   // A conversation was added, removed or changed its unread count or latest
@@ -58,8 +59,17 @@ struct ChatConversation {
   ChatMessagePtr latestMessage;  // null without messages
 
   bool isGroup() const { return kind != kConversationSingle; }
-  // "%@_%ld": the target and the kind; keys per-conversation state.
-  std::string conversationId() const { return targetId + "_" + std::to_string(kind); }
+  // "%@_%ld": the target and the kind (1 single, 2 for any other kind); keys
+  // per-conversation state.
+  std::string conversationId() const {
+    return targetId + "_" + std::to_string(isGroup() ? kConversationGroup : kConversationSingle);
+  }
+  // Whether `message` is one of this conversation's: the same kind of
+  // conversation (any kind but 1 is a group) and the same target.
+  bool isMessageBelong(const ChatMessage& message) const;
+  bool isMessageBelong(const ChatMessagePtr& message) const {
+    return message && isMessageBelong(*message);
+  }
 };
 
 using ImCompletion = std::function<void(const std::optional<ImError>& error)>;
@@ -73,7 +83,8 @@ using ImGroupCompletion =
 // belong to (a message id, a user name or a conversation id).
 using ImDataCompletion = std::function<void(const std::string& data, const std::string& ownerId,
                                             const std::optional<ImError>& error)>;
-using ImProgress = std::function<void(double progress)>;
+// Progress of a transfer, 0 to 1, with the id of the message it belongs to.
+using ImProgress = std::function<void(double progress, const std::string& messageId)>;
 // `user` is the own user record as the service holds it after the call; it is
 // absent when the call failed.
 using ImUserCompletion =
@@ -159,8 +170,10 @@ class ImClient {
   virtual void deleteAllMessages(const std::string& conversationId) = 0;
   // Marks a received voice played (kept in the history).
   virtual void markPlayed(const std::string& conversationId, const std::string& messageId) = 0;
-  // The media of a message: the thumbnail, the large picture (with progress)
-  // or the voice.
+  // The media of a message: the thumbnail, the large picture or the voice.
+  // The large picture reports its progress in steps, each on a turn of the
+  // main loop of its own, before its completion. A failed fetch answers
+  // kImErrorDownloadFailed.
   virtual void fetchThumbnail(const ChatMessagePtr& message, ImDataCompletion completion) = 0;
   virtual void fetchLargeImage(const ChatMessagePtr& message, ImProgress progress,
                                ImDataCompletion completion) = 0;

@@ -15,6 +15,37 @@ std::string conversationKey(int kind, const std::string& targetId) {
   return targetId + "_" + std::to_string(kind);
 }
 
+// The profile of a user as a message keeps it: everything but the avatar's
+// bytes, which are fetched by user name.
+sys::Value userRecord(const ChatUser& user) {
+  return {{"userName", user.userName},   {"nickname", user.nickname},
+          {"gender", user.gender},       {"region", user.region},
+          {"signature", user.signature}, {"avatarURL", user.avatarURL}};
+}
+
+ChatUser readUser(const sys::Value& record) {
+  ChatUser user;
+  user.userName = sys::stringAt(record, "userName").value_or("");
+  user.nickname = sys::stringAt(record, "nickname").value_or("");
+  if (const sys::Value* gender = sys::find(record, "gender")) {
+    user.gender = static_cast<int>(sys::integerValue(*gender));
+  }
+  user.region = sys::stringAt(record, "region").value_or("");
+  user.signature = sys::stringAt(record, "signature").value_or("");
+  user.avatarURL = sys::stringAt(record, "avatarURL").value_or("");
+  return user;
+}
+
+// Every text inside `value`, at any depth, as valid UTF-8.
+void repairTexts(sys::Value& value) {
+  for (auto& field : value) {
+    if (field.is_string())
+      field = sys::repairedUtf8(field.get<std::string>());
+    else if (field.is_object() || field.is_array())
+      repairTexts(field);
+  }
+}
+
 }  // namespace
 
 ImHistory::ImHistory(const std::filesystem::path& file) : inMemory_(file.empty()) {
@@ -101,16 +132,16 @@ std::string ImHistory::record(const ChatMessage& message) const {
   value["status"] = message.status;
   value["time"] = message.timestamp;
   value["received"] = message.received;
-  if (message.sender) {
-    value["sender"] = {{"userName", message.sender->userName},
-                       {"nickname", message.sender->nickname}};
-  }
+  if (message.sender) value["sender"] = userRecord(*message.sender);
   value["conversationKind"] = message.conversationKind;
   value["target"] = message.targetId;
   if (message.targetGroup) {
-    value["group"] = {{"groupId", message.targetGroup->groupId},
-                      {"name", message.targetGroup->name},
-                      {"owner", message.targetGroup->owner}};
+    const ChatGroup& group = *message.targetGroup;
+    sys::Value members = sys::Value::array();
+    for (const auto& member : group.members) members.push_back(userRecord(member));
+    value["group"] = {
+        {"groupId", group.groupId}, {"name", group.name}, {"description", group.description},
+        {"owner", group.owner},     {"members", members}, {"isMember", group.isMember}};
   }
   value["played"] = message.played;
   value["text"] = message.text;
@@ -123,17 +154,12 @@ std::string ImHistory::record(const ChatMessage& message) const {
   if (auto written = sys::JsonText::writeCompact(value)) return *written;
   // A text that is not UTF-8 (a peer's) cannot be written as it is: the
   // message is kept with U+FFFD in its place rather than lost.
-  for (auto& field : value) {
-    if (field.is_string()) field = sys::repairedUtf8(field.get<std::string>());
-    if (!field.is_object()) continue;
-    for (auto& inner : field) {
-      if (inner.is_string()) inner = sys::repairedUtf8(inner.get<std::string>());
-    }
-  }
+  repairTexts(value);
   return sys::JsonText::writeCompact(value).value_or("{}");
 }
 
-ChatMessage ImHistory::read(const std::string& messageId, const std::string& text) const {
+ChatMessage ImHistory::read(const std::string& owner, const std::string& messageId,
+                            const std::string& text) const {
   ChatMessage message;
   // The row's own key, byte for byte: the record's copy may have had its
   // text repaired on the way in.
@@ -151,19 +177,20 @@ ChatMessage ImHistory::read(const std::string& messageId, const std::string& tex
   message.timestamp = num("time");
   const sys::Value* received = sys::find(v, "received");
   message.received = received && received->is_boolean() && received->get<bool>();
-  if (const sys::Value* sender = sys::find(v, "sender")) {
-    ChatUser user;
-    user.userName = sys::stringAt(*sender, "userName").value_or("");
-    user.nickname = sys::stringAt(*sender, "nickname").value_or("");
-    message.sender = user;
-  }
+  if (const sys::Value* sender = sys::find(v, "sender")) message.sender = readUser(*sender);
   message.conversationKind = static_cast<int>(num("conversationKind"));
   message.targetId = str("target");
   if (const sys::Value* group = sys::find(v, "group")) {
     ChatGroup g;
     g.groupId = sys::stringAt(*group, "groupId").value_or("");
     g.name = sys::stringAt(*group, "name").value_or("");
+    g.description = sys::stringAt(*group, "description").value_or("");
     g.owner = sys::stringAt(*group, "owner").value_or("");
+    if (const sys::Value* members = sys::find(*group, "members"); members && members->is_array()) {
+      for (const auto& member : *members) g.members.push_back(readUser(member));
+    }
+    const sys::Value* isMember = sys::find(*group, "isMember");
+    g.isMember = isMember && isMember->is_boolean() && isMember->get<bool>();
     message.targetGroup = g;
   }
   message.played = static_cast<int>(num("played"));
@@ -174,27 +201,41 @@ ChatMessage ImHistory::read(const std::string& messageId, const std::string& tex
   message.eventType = static_cast<int>(num("eventType"));
   message.eventDescription = str("eventDescription");
   message.customData = str("custom");
-  loadMedia(message);
+  loadMedia(owner, message);
   return message;
 }
 
-std::filesystem::path ImHistory::mediaPath(const std::string& messageId, const char* kind) const {
-  // Message ids come from the service: a name that would leave the folder
+std::filesystem::path ImHistory::mediaPath(const std::string& owner, const std::string& messageId,
+                                           const char* kind) const {
+  // Media belong to their owner like rows do: one folder per member, so one
+  // member's delete never touches another member's copy. Member names and
+  // message ids come from the service: a name that would leave its folder
   // gets no file.
+  const auto folder = sys::childPath(mediaFolder_, owner);
+  if (folder.empty()) return {};
+  return sys::childPath(folder, messageId + "." + kind);
+}
+
+std::filesystem::path ImHistory::sharedMediaPath(const std::string& messageId,
+                                                 const char* kind) const {
   return sys::childPath(mediaFolder_, messageId + "." + kind);
 }
 
-void ImHistory::saveMedia(const ChatMessage& message) {
+std::string ImHistory::memoryKey(const std::string& owner, const std::string& messageId) {
+  return owner + '\x1f' + messageId;
+}
+
+void ImHistory::saveMedia(const std::string& owner, const ChatMessage& message) {
   if (message.imageData.empty() && message.thumbnailData.empty() && message.voiceData.empty()) {
     return;
   }
   if (inMemory_) {
-    memoryMedia_[message.messageId] = message;
+    memoryMedia_[memoryKey(owner, message.messageId)] = message;
     return;
   }
   auto save = [&](const std::string& bytes, const char* kind) {
     if (bytes.empty()) return;
-    auto path = mediaPath(message.messageId, kind);
+    auto path = mediaPath(owner, message.messageId, kind);
     if (path.empty() || !sys::writeFileAtomically(path, bytes)) {
       sys::Log::write("IM history: media of a message could not be kept");
     }
@@ -204,10 +245,10 @@ void ImHistory::saveMedia(const ChatMessage& message) {
   save(message.voiceData, "voice");
 }
 
-void ImHistory::loadMedia(ChatMessage& message) const {
+void ImHistory::loadMedia(const std::string& owner, ChatMessage& message) const {
   if (inMemory_) {
     auto& media = memoryMedia_;
-    auto it = media.find(message.messageId);
+    auto it = media.find(memoryKey(owner, message.messageId));
     if (it == media.end()) return;
     message.imageData = it->second.imageData;
     message.thumbnailData = it->second.thumbnailData;
@@ -215,7 +256,11 @@ void ImHistory::loadMedia(ChatMessage& message) const {
     return;
   }
   auto load = [&](std::string& bytes, const char* kind) {
-    auto path = mediaPath(message.messageId, kind);
+    auto path = mediaPath(owner, message.messageId, kind);
+    if (!path.empty() && sys::readFile(path, bytes)) return;
+    // A file of the earlier layout, shared by the members of the device: read,
+    // never deleted, since another member's row may still need it.
+    path = sharedMediaPath(message.messageId, kind);
     if (!path.empty()) sys::readFile(path, bytes);
   };
   if (message.contentKind == ChatContentKind::Image) {
@@ -226,25 +271,38 @@ void ImHistory::loadMedia(ChatMessage& message) const {
   }
 }
 
-void ImHistory::removeMedia(const std::string& messageId) {
+void ImHistory::removeMedia(const std::string& owner, const std::string& messageId) {
   if (inMemory_) {
-    memoryMedia_.erase(messageId);
+    memoryMedia_.erase(memoryKey(owner, messageId));
     return;
   }
   std::error_code error;
   for (const char* kind : {"image", "thumb", "voice"}) {
-    auto path = mediaPath(messageId, kind);
+    auto path = mediaPath(owner, messageId, kind);
     if (!path.empty()) std::filesystem::remove(path, error);
   }
 }
 
-void ImHistory::insert(const std::string& owner, const std::string& conversationId,
+bool ImHistory::insert(const std::string& owner, const std::string& conversationId,
                        const ChatMessage& message) {
-  db_->run(
-      "INSERT OR REPLACE INTO messages (owner, conversationId, messageId, record) VALUES (?, ?, "
-      "?, ?)",
-      {owner, conversationId, message.messageId, record(message)});
-  saveMedia(message);
+  // Never over a message already stored under the id: the caller decides
+  // what a second message with a known id is.
+  const bool inserted =
+      db_->run(
+          "INSERT INTO messages (owner, conversationId, messageId, record) VALUES (?, ?, ?, ?) "
+          "ON CONFLICT (owner, messageId) DO NOTHING",
+          {owner, conversationId, message.messageId, record(message)}) > 0;
+  if (inserted) saveMedia(owner, message);
+  return inserted;
+}
+
+std::optional<ChatMessage> ImHistory::messageAnywhere(const std::string& owner,
+                                                      const std::string& messageId) {
+  auto statement =
+      db_->query("SELECT messageId, record FROM messages WHERE owner = ? AND messageId = ?",
+                 {owner, messageId});
+  if (!statement.step()) return std::nullopt;
+  return read(owner, statement.text(0), statement.text(1));
 }
 
 void ImHistory::update(const std::string& owner, const std::string& conversationId,
@@ -252,7 +310,7 @@ void ImHistory::update(const std::string& owner, const std::string& conversation
   db_->run(
       "UPDATE messages SET record = ? WHERE owner = ? AND conversationId = ? AND messageId = ?",
       {record(message), owner, conversationId, message.messageId});
-  saveMedia(message);
+  saveMedia(owner, message);
 }
 
 std::vector<ChatMessage> ImHistory::page(const std::string& owner,
@@ -266,7 +324,7 @@ std::vector<ChatMessage> ImHistory::page(const std::string& owner,
       "conversationId = ? ORDER BY seq DESC LIMIT ? OFFSET ?) ORDER BY seq DESC",
       {owner, conversationId, static_cast<std::int64_t>(limit),
        static_cast<std::int64_t>(offset < 0 ? 0 : offset)});
-  while (statement.step()) out.push_back(read(statement.text(0), statement.text(1)));
+  while (statement.step()) out.push_back(read(owner, statement.text(0), statement.text(1)));
   return out;
 }
 
@@ -285,7 +343,7 @@ std::optional<ChatMessage> ImHistory::message(const std::string& owner,
       "messageId = ?",
       {owner, conversationId, messageId});
   if (!statement.step()) return std::nullopt;
-  return read(statement.text(0), statement.text(1));
+  return read(owner, statement.text(0), statement.text(1));
 }
 
 bool ImHistory::remove(const std::string& owner, const std::string& conversationId,
@@ -293,7 +351,7 @@ bool ImHistory::remove(const std::string& owner, const std::string& conversation
   bool removed =
       db_->run("DELETE FROM messages WHERE owner = ? AND conversationId = ? AND messageId = ?",
                {owner, conversationId, messageId}) > 0;
-  if (removed) removeMedia(messageId);
+  if (removed) removeMedia(owner, messageId);
   return removed;
 }
 
@@ -306,7 +364,7 @@ void ImHistory::removeAll(const std::string& owner, const std::string& conversat
     ids.push_back(statement.text(0));
   }
   db_->run("DELETE FROM messages WHERE owner = ? AND conversationId = ?", {owner, conversationId});
-  for (const auto& id : ids) removeMedia(id);
+  for (const auto& id : ids) removeMedia(owner, id);
 }
 
 std::int64_t ImHistory::count(const std::string& owner, const std::string& conversationId) {

@@ -1,10 +1,11 @@
 #pragma once
 // The local message history of one device in SQLite: the conversations and
 // messages of each member who logged in on the device (a member sees only
-// their own). Pages are read newest first through the index on
-// (owner, conversation, sequence), so a page deep in a long conversation
-// costs an index walk, never a scan of the table. Picture and voice bytes
-// live in files beside the database, one per message and kind.
+// their own). A message id names at most one message of a member: a stored
+// message is never replaced by another under its id. Pages are read newest first through the index
+// on (owner, conversation, sequence), so a page deep in a long conversation costs an index walk,
+// never a scan of the table. Picture and voice bytes live in files beside the database, one per
+// member, message and kind.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -44,8 +45,13 @@ class ImHistory {
   void setUnread(const std::string& owner, const std::string& id, int unread);
   void deleteConversation(const std::string& owner, const std::string& id);
 
-  void insert(const std::string& owner, const std::string& conversationId,
+  // Stores a new message; false (and nothing stored) when the member's
+  // history already holds a message under its id.
+  bool insert(const std::string& owner, const std::string& conversationId,
               const ChatMessage& message);
+  // The member's message under `messageId`, in whatever conversation.
+  std::optional<ChatMessage> messageAnywhere(const std::string& owner,
+                                             const std::string& messageId);
   // Stores the message's status, played flag and media again.
   void update(const std::string& owner, const std::string& conversationId,
               const ChatMessage& message);
@@ -62,17 +68,23 @@ class ImHistory {
 
  private:
   std::string record(const ChatMessage& message) const;
-  // A stored message: its id (the row's key) and its record.
-  ChatMessage read(const std::string& messageId, const std::string& record) const;
-  void saveMedia(const ChatMessage& message);
-  void loadMedia(ChatMessage& message) const;
-  void removeMedia(const std::string& messageId);
-  std::filesystem::path mediaPath(const std::string& messageId, const char* kind) const;
+  // A stored message of `owner`: its id (the row's key) and its record.
+  ChatMessage read(const std::string& owner, const std::string& messageId,
+                   const std::string& record) const;
+  void saveMedia(const std::string& owner, const ChatMessage& message);
+  void loadMedia(const std::string& owner, ChatMessage& message) const;
+  void removeMedia(const std::string& owner, const std::string& messageId);
+  std::filesystem::path mediaPath(const std::string& owner, const std::string& messageId,
+                                  const char* kind) const;
+  // Where media lay before they were kept per member (read only).
+  std::filesystem::path sharedMediaPath(const std::string& messageId, const char* kind) const;
+  static std::string memoryKey(const std::string& owner, const std::string& messageId);
 
   std::unique_ptr<store::Database> db_;
   std::filesystem::path mediaFolder_;
   bool inMemory_;
-  std::map<std::string, ChatMessage> memoryMedia_;  // media of a history without files
+  // Media of a history without files, by owner and message id.
+  std::map<std::string, ChatMessage> memoryMedia_;
 };
 
 }  // namespace services

@@ -350,9 +350,7 @@ std::optional<ImError> ImService::route(const std::string& sender, const ChatMes
   copy.sender = user(sender);
   // The service keeps a small copy of every picture it carries, so a
   // receiver shows the row before it fetches the picture itself.
-  if (copy.contentKind == ChatContentKind::Image && copy.thumbnailData.empty()) {
-    copy.thumbnailData = imageThumbnail(copy.imageData);
-  }
+  if (copy.contentKind == ChatContentKind::Image) fillPictureFacts(copy);
   if (message.conversationKind == kConversationSingle) {
     if (!hasAccount(message.targetId)) return error(kImErrorUnknownUser, "partner not registered");
     // The receiver files it under the sender.

@@ -44,7 +44,8 @@ class ImDevice {
   // The member logged in on the device, empty when none.
   virtual std::string deviceUser() const = 0;
   // A message for deviceUser() (a copy of its own; never the sender's
-  // object). Called on the main loop, never inside the sender's call.
+  // object). Called on the main loop, possibly inside the sender's call: the
+  // device keeps the message at once and tells its listeners on a later turn.
   virtual void deliver(const ChatMessage& message) = 0;
   // A group the member belongs to (or belonged to) changed.
   virtual void groupChanged(const ChatGroup& group) = 0;

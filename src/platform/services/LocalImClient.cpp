@@ -42,6 +42,9 @@ LocalImClient::LocalImClient(std::shared_ptr<ImServer> server, std::filesystem::
 
 LocalImClient::~LocalImClient() {
   *alive_ = false;
+  // An upload thread touches nothing of the client but posts to the loop,
+  // which checks `alive_`: joining only waits out its last steps.
+  for (auto& upload : uploads_) upload.thread.join();
   server_->detach(this);
   for (auto& timer : timers_) timer.cancel();
 }
@@ -99,6 +102,7 @@ void LocalImClient::keepSessionIn(const std::filesystem::path& file) {
     if (!living || !*living || attempt != loginAttempt_) return;
     if (!error && loggedInAs_.empty()) {
       loggedInAs_ = userName;
+      claimUnownedListeners();
       sys::Log::write("IM login of " + userName + " taken up from the last run");
     }
     rememberSession();
@@ -142,6 +146,7 @@ void LocalImClient::login(const std::string& userName, const std::string& passwo
                      // A later login or logout stands: this one only answers.
                      if (attempt != loginAttempt_) return postUserAnswer(completion, user, error);
                      loggedInAs_ = error ? std::string() : userName;
+                     claimUnownedListeners();
                      rememberSession();
                      postUserAnswer(completion, user, error);
                    });

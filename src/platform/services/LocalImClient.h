@@ -15,9 +15,21 @@
 // Sending: the message goes into the history as "sending" at once; its
 // progress and send-finished events are the answer of the SendMessage call,
 // so a held send keeps the message "sending" until released, and a failed
-// one marks it failed. The device's history lives in SQLite (ImHistory) at
-// `historyFile`, or, without one, under the app home ("IM/history.db"), or in
-// memory when no app home is set.
+// one marks it failed. A picture is uploaded on a thread of its own when the
+// call is answered: it reports kTransferSteps steps of progress to the
+// message's upload-progress handler there, then the send goes on on the main
+// loop. Sending a message of the history again (a failed one) keeps its id
+// and its row.
+//
+// Everything of a member on the device is his own: history rows, media,
+// shared message objects and conversation listeners are keyed by the member
+// as well as by their id. A message the service hands over goes into the
+// member's history at once; its events follow on a later turn.
+//
+// The device's history lives in SQLite (ImHistory) at `historyFile`, or,
+// without one, under the app home ("IM/history.db"), or in memory when no
+// app home is set.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -25,6 +37,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
@@ -78,6 +92,10 @@ class LocalImClient : public ImClient, public ImDevice {
     std::string password;                   // login and register
     std::optional<ImProfileChange> change;  // updateMyInfo
   };
+
+  // A picture travels in this many even steps of progress (upload and large
+  // picture alike).
+  static constexpr int kTransferSteps = 4;
 
   // A device on the service in process.
   explicit LocalImClient(std::shared_ptr<ImService> service,
@@ -163,7 +181,7 @@ class LocalImClient : public ImClient, public ImDevice {
   bool receiveText(const std::string& from, const std::string& text);
   bool receiveImage(const std::string& from, const std::string& imageData);
   bool receiveVoice(const std::string& from, int seconds);
-  // Listeners of one conversation, still alive.
+  // Listeners of one conversation of the logged-in member, still alive.
   std::size_t conversationDelegateCount(const std::string& conversationId) const;
 
   // The service in process; only for a client made on one (inProcess()).
@@ -215,9 +233,31 @@ class LocalImClient : public ImClient, public ImDevice {
 
   ImHistory& history();
   std::optional<ChatConversation> makeConversation(const ImHistory::Conversation& row) const;
-  // The shared object of a stored message: the one rows already hold, if any.
-  ChatMessagePtr live(const ChatMessage& stored) const;
-  std::vector<ImListener*> listenersOf(const std::string& conversationId) const;
+  // The shared object of a stored message of `owner`: the one rows already
+  // hold, if any.
+  ChatMessagePtr live(const std::string& owner, const ChatMessage& stored) const;
+  static std::string liveKey(const std::string& owner, const std::string& messageId);
+  // Stores a new message in the member's history, never over another one:
+  // under a known id it is filed under a fresh local id, unless
+  // `mayBeRepeated` and it is the stored message itself (then nullopt).
+  // Answers the message as filed.
+  std::optional<ChatMessage> file(const std::string& owner, const std::string& conversationId,
+                                  ChatMessage message, bool mayBeRepeated);
+  void addConversationListener(Listener listener, const std::string& conversationId);
+  // Registrations made while nobody was logged in become the member's who
+  // logs in now.
+  void claimUnownedListeners();
+  std::vector<ImListener*> listenersOf(const std::string& owner,
+                                       const std::string& conversationId) const;
+  // The picture of a message goes up on an upload thread (see above).
+  void upload(const std::string& conversationId, const ChatMessagePtr& message,
+              const std::string& owner);
+  // Hands a sent message to the service; finishSend follows with its answer.
+  void sendToServer(const std::string& conversationId, const ChatMessagePtr& message,
+                    const std::string& owner);
+  // Stores a sent message's outcome and posts the send-finished event.
+  void finishSend(const std::string& conversationId, const ChatMessagePtr& message,
+                  const std::string& owner, const std::optional<ImError>& error);
   std::vector<ImListener*> globalListeners() const;
   void notifyConversationChanged();
   bool receiveAs(const std::string& from, std::shared_ptr<ChatMessage> message);
@@ -232,7 +272,8 @@ class LocalImClient : public ImClient, public ImDevice {
   std::vector<SetupCall> setups_;
   std::vector<CallRecord> calls_;
   std::vector<Listener> listeners_;
-  std::map<std::string, std::vector<Listener>> conversationListeners_;
+  // By member and conversation id.
+  std::map<std::pair<std::string, std::string>, std::vector<Listener>> conversationListeners_;
   std::filesystem::path historyFile_;
   std::unique_ptr<ImHistory> history_;
   mutable std::map<std::string, std::weak_ptr<ChatMessage>> live_;
@@ -243,6 +284,11 @@ class LocalImClient : public ImClient, public ImDevice {
   Scripts scripts_[kImCallCount];
   std::deque<std::shared_ptr<Pending>> held_;
   std::vector<sys::TimerHandle> timers_;
+  struct Upload {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::vector<Upload> uploads_;  // joined when done, and at the end
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

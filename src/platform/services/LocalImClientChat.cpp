@@ -17,12 +17,26 @@ ImError notLoggedIn() {
   return ImError{kImErrorNotLoggedIn, "not logged in"};
 }
 
+ImError noSuchConversation(const std::string& conversationId) {
+  return ImError{missingConversationCode(conversationId), "no such conversation"};
+}
+
 std::string keyOf(int kind, const std::string& targetId) {
   return targetId + "_" + std::to_string(kind == kConversationSingle ? 1 : 2);
 }
 
 std::string keyOf(const ChatMessage& message) {
   return keyOf(message.conversationKind, message.targetId);
+}
+
+// Whether two messages under one id are one message delivered twice.
+bool sameMessage(const ChatMessage& a, const ChatMessage& b) {
+  auto senderOf = [](const ChatMessage& m) { return m.sender ? m.sender->userName : ""; };
+  return a.contentKind == b.contentKind && a.timestamp == b.timestamp && a.received == b.received &&
+         senderOf(a) == senderOf(b) && a.conversationKind == b.conversationKind &&
+         a.targetId == b.targetId && a.text == b.text && a.voiceDuration == b.voiceDuration &&
+         a.eventType == b.eventType && a.eventDescription == b.eventDescription &&
+         a.customData == b.customData;
 }
 
 std::int64_t calendarNow() {
@@ -33,6 +47,20 @@ template <class Completion, class... Args>
 void post(const Completion& completion, Args... args) {
   if (!completion) return;
   sys::RunLoop::main().post([completion, args...] { completion(args...); });
+}
+
+// Reports `progress` at each of kTransferSteps even steps up to 1, one loop
+// turn apart, then runs `then` on the turn after the last.
+void postProgressSteps(const ImProgress& progress, const std::string& messageId,
+                       std::function<void()> then, int step = 1) {
+  sys::RunLoop::main().post([progress, messageId, then = std::move(then), step]() mutable {
+    if (step > LocalImClient::kTransferSteps) {
+      then();
+      return;
+    }
+    progress(static_cast<double>(step) / LocalImClient::kTransferSteps, messageId);
+    postProgressSteps(progress, messageId, std::move(then), step + 1);
+  });
 }
 
 }  // namespace
@@ -48,13 +76,19 @@ ImHistory& LocalImClient::history() {
   return *history_;
 }
 
-ChatMessagePtr LocalImClient::live(const ChatMessage& stored) const {
-  auto it = live_.find(stored.messageId);
+std::string LocalImClient::liveKey(const std::string& owner, const std::string& messageId) {
+  // A user name holds no control character, so the two never run together.
+  return owner + '\x1f' + messageId;
+}
+
+ChatMessagePtr LocalImClient::live(const std::string& owner, const ChatMessage& stored) const {
+  const std::string key = liveKey(owner, stored.messageId);
+  auto it = live_.find(key);
   if (it != live_.end()) {
     if (auto message = it->second.lock()) return message;
   }
   auto message = std::make_shared<ChatMessage>(stored);
-  live_[stored.messageId] = message;
+  live_[key] = message;
   // Entries of released messages go now and then, so the map stays small.
   if (live_.size() > 4096) {
     std::erase_if(live_, [](const auto& entry) { return entry.second.expired(); });
@@ -80,7 +114,7 @@ std::optional<ChatConversation> LocalImClient::makeConversation(
   }
   auto* self = const_cast<LocalImClient*>(this);
   if (auto latest = self->history().latest(loggedInAs_, keyOf(row.kind, row.targetId))) {
-    conversation.latestMessage = live(*latest);
+    conversation.latestMessage = live(loggedInAs_, *latest);
   }
   return conversation;
 }
@@ -128,57 +162,83 @@ void LocalImClient::fetchUserAvatar(const std::string& userName, ImDataCompletio
 void LocalImClient::addDelegate(const std::shared_ptr<ImListener>& listener,
                                 const std::string& conversationId) {
   if (!listener) return;
-  auto& list = conversationListeners_[conversationId];
-  for (const auto& entry : list) {
-    if (entry.key == listener.get()) return;
-  }
-  list.push_back({listener.get(), listener, true});
+  addConversationListener({listener.get(), listener, true}, conversationId);
 }
 
 void LocalImClient::addDelegate(ImListener* listener, const std::string& conversationId) {
   if (!listener) return;
-  auto& list = conversationListeners_[conversationId];
+  addConversationListener({listener, {}, false}, conversationId);
+}
+
+void LocalImClient::addConversationListener(Listener listener, const std::string& conversationId) {
+  // A registration belongs to the member logged in when it is made (one made
+  // while nobody is, to the next member who logs in): another member's
+  // conversation of the same id on this device never reaches it.
+  auto& list = conversationListeners_[{loggedInAs_, conversationId}];
   for (const auto& entry : list) {
-    if (entry.key == listener) return;
+    if (entry.key == listener.key) return;
   }
-  list.push_back({listener, {}, false});
+  list.push_back(std::move(listener));
+}
+
+void LocalImClient::claimUnownedListeners() {
+  if (loggedInAs_.empty()) return;
+  for (auto it = conversationListeners_.begin(); it != conversationListeners_.end();) {
+    if (!it->first.first.empty()) {
+      ++it;
+      continue;
+    }
+    auto& target = conversationListeners_[{loggedInAs_, it->first.second}];
+    for (auto& entry : it->second) {
+      if (std::none_of(target.begin(), target.end(),
+                       [&](const Listener& other) { return other.key == entry.key; })) {
+        target.push_back(std::move(entry));
+      }
+    }
+    it = conversationListeners_.erase(it);
+  }
 }
 
 void LocalImClient::removeDelegate(const ImListener* listener, const std::string& conversationId) {
-  auto it = conversationListeners_.find(conversationId);
-  if (it == conversationListeners_.end()) return;
-  std::erase_if(it->second, [listener](const Listener& entry) { return entry.key == listener; });
-  if (it->second.empty()) conversationListeners_.erase(it);
+  // Whoever is logged in now: the registration of that conversation ends.
+  for (auto it = conversationListeners_.begin(); it != conversationListeners_.end();) {
+    if (it->first.second == conversationId) {
+      std::erase_if(it->second, [listener](const Listener& item) { return item.key == listener; });
+    }
+    it = it->second.empty() ? conversationListeners_.erase(it) : std::next(it);
+  }
 }
 
 void LocalImClient::moveDelegate(const ImListener* listener, const std::string& fromConversationId,
                                  const std::string& toConversationId) {
-  auto it = conversationListeners_.find(fromConversationId);
-  if (it == conversationListeners_.end()) return;
-  auto found = std::find_if(it->second.begin(), it->second.end(),
-                            [listener](const Listener& entry) { return entry.key == listener; });
-  if (found == it->second.end()) return;
-  Listener moved = *found;
-  it->second.erase(found);
-  if (it->second.empty()) conversationListeners_.erase(it);
-  auto& target = conversationListeners_[toConversationId];
-  if (std::none_of(target.begin(), target.end(),
-                   [listener](const Listener& entry) { return entry.key == listener; })) {
-    target.push_back(moved);
+  std::vector<std::pair<std::string, Listener>> moved;
+  for (auto it = conversationListeners_.begin(); it != conversationListeners_.end();) {
+    if (it->first.second == fromConversationId) {
+      std::erase_if(it->second, [&](const Listener& item) {
+        if (item.key != listener) return false;
+        moved.push_back({it->first.first, item});
+        return true;
+      });
+    }
+    it = it->second.empty() ? conversationListeners_.erase(it) : std::next(it);
+  }
+  for (auto& [owner, item] : moved) {
+    auto& target = conversationListeners_[{owner, toConversationId}];
+    if (std::none_of(target.begin(), target.end(),
+                     [listener](const Listener& entry) { return entry.key == listener; })) {
+      target.push_back(std::move(item));
+    }
   }
 }
 
 std::size_t LocalImClient::conversationDelegateCount(const std::string& conversationId) const {
-  auto it = conversationListeners_.find(conversationId);
-  if (it == conversationListeners_.end()) return 0;
-  return static_cast<std::size_t>(
-      std::count_if(it->second.begin(), it->second.end(),
-                    [](const Listener& entry) { return !entry.weak || !entry.life.expired(); }));
+  return listenersOf(loggedInAs_, conversationId).size();
 }
 
-std::vector<ImListener*> LocalImClient::listenersOf(const std::string& conversationId) const {
+std::vector<ImListener*> LocalImClient::listenersOf(const std::string& owner,
+                                                    const std::string& conversationId) const {
   std::vector<ImListener*> out;
-  auto it = conversationListeners_.find(conversationId);
+  auto it = conversationListeners_.find({owner, conversationId});
   if (it == conversationListeners_.end()) return out;
   for (const auto& entry : it->second) {
     if (!entry.weak || !entry.life.expired()) out.push_back(entry.key);
@@ -261,7 +321,7 @@ void LocalImClient::refreshTarget(const std::string& conversationId,
     std::optional<ImError> error = failure;
     if (!error && loggedInAs_.empty()) error = notLoggedIn();
     auto row = error ? std::nullopt : history().conversation(loggedInAs_, conversationId);
-    if (!error && !row) error = ImError{kImErrorNoSuchConversation, "no such conversation"};
+    if (!error && !row) error = noSuchConversation(conversationId);
     if (error) return post(completion, std::optional<ChatConversation>(), error);
     std::weak_ptr<bool> alive = alive_;
     // The target's record is asked for again; the conversation answers with it.
@@ -270,9 +330,7 @@ void LocalImClient::refreshTarget(const std::string& conversationId,
       if (!living || !*living) return;
       auto result = conversation(conversationId);
       post(completion, result,
-           result ? std::nullopt
-                  : std::optional<ImError>(
-                        ImError{kImErrorNoSuchConversation, "no such conversation"}));
+           result ? std::nullopt : std::optional<ImError>(noSuchConversation(conversationId)));
     };
     if (row->kind == kConversationSingle) {
       server_->fetchUser(row->targetId, [answer](const std::optional<ChatUser>&,
@@ -293,7 +351,7 @@ void LocalImClient::fetchConversationAvatar(const std::string& conversationId,
             if (!error) {
               auto found = conversation(conversationId);
               if (!found) {
-                error = ImError{kImErrorNoSuchConversation, "no such conversation"};
+                error = noSuchConversation(conversationId);
               } else if (found->targetUser) {
                 data = found->targetUser->avatarData;
               }
@@ -311,7 +369,7 @@ void LocalImClient::fetchMessages(const std::string& conversationId, int offset,
     std::vector<ChatMessagePtr> messages;
     if (!error) {
       for (const auto& stored : history().page(loggedInAs_, conversationId, offset, limit)) {
-        messages.push_back(live(stored));
+        messages.push_back(live(loggedInAs_, stored));
       }
     }
     post(completion, messages, error);
@@ -323,59 +381,114 @@ ChatMessagePtr LocalImClient::messageById(const std::string& conversationId,
   if (loggedInAs_.empty()) return nullptr;
   auto* self = const_cast<LocalImClient*>(this);
   auto stored = self->history().message(loggedInAs_, conversationId, messageId);
-  return stored ? live(*stored) : nullptr;
+  return stored ? live(loggedInAs_, *stored) : nullptr;
 }
 
 void LocalImClient::sendMessage(const std::string& conversationId, const ChatMessagePtr& message) {
   if (!message) return;
-  auto row =
-      loggedInAs_.empty() ? std::nullopt : history().conversation(loggedInAs_, conversationId);
-  message->messageId = server_->newMessageId();
-  message->timestamp = calendarNow();
+  const std::string owner = loggedInAs_;
+  auto row = owner.empty() ? std::nullopt : history().conversation(owner, conversationId);
+  // A failed message of this conversation sent again stays the one message
+  // it is: its id, time and row, its status back to "sending".
+  const bool resend = row && !message->messageId.empty() && !message->received &&
+                      history().message(owner, conversationId, message->messageId).has_value();
+  if (!resend) {
+    message->messageId = server_->newMessageId();
+    message->timestamp = calendarNow();
+  }
   message->received = false;
   message->status = kChatStatusSending;
   message->sender = myInfo();
-  if (message->contentKind == ChatContentKind::Image && message->thumbnailData.empty()) {
-    message->thumbnailData = imageThumbnail(message->imageData);
-  }
+  if (message->contentKind == ChatContentKind::Image) fillPictureFacts(*message);
   if (row) {
     message->conversationKind = row->kind;
     message->targetId = row->targetId;
   }
-  live_[message->messageId] = message;
-  const std::string owner = loggedInAs_;
   if (row) {
-    history().insert(owner, conversationId, *message);
+    if (resend) {
+      history().update(owner, conversationId, *message);
+    } else if (auto filed = file(owner, conversationId, *message, false)) {
+      message->messageId = filed->messageId;
+    }
     notifyConversationChanged();
   }
+  live_[liveKey(owner, message->messageId)] = message;
   calls_.push_back({ImCall::SendMessage, message->targetId, {}, std::nullopt});
   perform(ImCall::SendMessage, [this, conversationId, message, owner,
                                 known = row.has_value()](const std::optional<ImError>& failure) {
     std::optional<ImError> error = failure;
     if (!error && (owner.empty() || owner != loggedInAs_)) error = notLoggedIn();
-    if (!error && !known) error = ImError{kImErrorNoSuchConversation, "no such conversation"};
-    std::weak_ptr<bool> alive = alive_;
-    auto finish = [this, alive, conversationId, message, owner,
-                   known](const std::optional<ImError>& error) {
-      auto living = alive.lock();
-      if (!living || !*living) return;
-      message->status = error ? kChatStatusFailed : kChatStatusDone;
-      if (known && !owner.empty()) history().update(owner, conversationId, *message);
-      sys::RunLoop::main().post([this, alive, conversationId, message, error] {
+    if (!error && !known) error = noSuchConversation(conversationId);
+    if (error) return finishSend(conversationId, message, owner, error);
+    if (message->contentKind == ChatContentKind::Image)
+      return upload(conversationId, message, owner);
+    sendToServer(conversationId, message, owner);
+  });
+}
+
+void LocalImClient::upload(const std::string& conversationId, const ChatMessagePtr& message,
+                           const std::string& owner) {
+  // The picture goes up on a thread of its own, which reports its progress to
+  // the message's handler there, as a network upload does; the rest of the
+  // send continues on the main loop.
+  std::erase_if(uploads_, [](Upload& upload) {
+    if (!upload.done->load()) return false;
+    upload.thread.join();
+    return true;
+  });
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::weak_ptr<bool> alive = alive_;
+  auto report = message->uploadProgress.reporter();
+  // The loop is promised the send's continuation, so draining it (in a test)
+  // waits for the upload as for any posted work.
+  std::thread thread([this, alive, report, done, conversationId, message, owner,
+                      id = message->messageId,
+                      promise = sys::RunLoop::main().promisePost()]() mutable {
+    for (int step = 1; step <= kTransferSteps; ++step) {
+      const float fraction = static_cast<float>(step) / kTransferSteps;
+      report(fraction, id);
+      sys::RunLoop::main().post([this, alive, conversationId, message, owner, fraction] {
         auto living = alive.lock();
         if (!living || !*living) return;
-        if (!error && message->contentKind == ChatContentKind::Image) {
-          for (ImListener* listener : listenersOf(conversationId)) {
-            listener->onSendProgress(message, 1.0);
-          }
-        }
-        for (ImListener* listener : listenersOf(conversationId)) {
-          listener->onSendMessageResponse(message, error);
+        for (ImListener* listener : listenersOf(owner, conversationId)) {
+          listener->onSendProgress(message, fraction);
         }
       });
-    };
-    if (error) return finish(error);
-    server_->send(*message, finish);
+    }
+    done->store(true);
+    promise.post([this, alive, conversationId, message, owner] {
+      auto living = alive.lock();
+      if (!living || !*living) return;
+      if (owner != loggedInAs_) return finishSend(conversationId, message, owner, notLoggedIn());
+      sendToServer(conversationId, message, owner);
+    });
+  });
+  uploads_.push_back({std::move(thread), std::move(done)});
+}
+
+void LocalImClient::sendToServer(const std::string& conversationId, const ChatMessagePtr& message,
+                                 const std::string& owner) {
+  std::weak_ptr<bool> alive = alive_;
+  server_->send(*message,
+                [this, alive, conversationId, message, owner](const std::optional<ImError>& error) {
+                  auto living = alive.lock();
+                  if (living && *living) finishSend(conversationId, message, owner, error);
+                });
+}
+
+void LocalImClient::finishSend(const std::string& conversationId, const ChatMessagePtr& message,
+                               const std::string& owner, const std::optional<ImError>& error) {
+  message->status = error ? kChatStatusFailed : kChatStatusDone;
+  if (!owner.empty() && history().message(owner, conversationId, message->messageId)) {
+    history().update(owner, conversationId, *message);
+  }
+  std::weak_ptr<bool> alive = alive_;
+  sys::RunLoop::main().post([this, alive, conversationId, message, owner, error] {
+    auto living = alive.lock();
+    if (!living || !*living) return;
+    for (ImListener* listener : listenersOf(owner, conversationId)) {
+      listener->onSendMessageResponse(message, error);
+    }
   });
 }
 
@@ -403,18 +516,18 @@ void LocalImClient::fetchThumbnail(const ChatMessagePtr& message, ImDataCompleti
   perform(ImCall::FetchMedia, [this, message, completion](const std::optional<ImError>& failure) {
     std::optional<ImError> error = failure;
     std::string data;
-    if (!message) error = ImError{kImErrorNoSuchMessage, "no message"};
+    if (!message) error = ImError{kImErrorInvalidParameter, "no message"};
     if (!error) {
       data = message->thumbnailData.empty() ? message->imageData : message->thumbnailData;
-      if (data.empty()) error = ImError{kImErrorMediaUnavailable, "no picture"};
+      if (data.empty()) error = ImError{kImErrorDownloadFailed, "no picture"};
     }
     if (error && message && message->received) {
       message->status = kChatStatusDownloadFailed;
       std::weak_ptr<bool> alive = alive_;
-      sys::RunLoop::main().post([this, alive, message] {
+      sys::RunLoop::main().post([this, alive, message, owner = loggedInAs_] {
         auto living = alive.lock();
         if (!living || !*living) return;
-        for (ImListener* listener : listenersOf(keyOf(*message))) {
+        for (ImListener* listener : listenersOf(owner, keyOf(*message))) {
           listener->onMediaDownloadFailed(message);
         }
       });
@@ -429,18 +542,21 @@ void LocalImClient::fetchLargeImage(const ChatMessagePtr& message, ImProgress pr
           [message, progress, completion](const std::optional<ImError>& failure) {
             std::optional<ImError> error = failure;
             std::string data;
-            if (!message) error = ImError{kImErrorNoSuchMessage, "no message"};
+            if (!message) error = ImError{kImErrorInvalidParameter, "no message"};
             if (!error) {
               data = message->imageData;
-              if (data.empty()) error = ImError{kImErrorMediaUnavailable, "no picture"};
+              if (data.empty()) error = ImError{kImErrorDownloadFailed, "no picture"};
             }
-            if (!error && progress) {
-              sys::RunLoop::main().post([progress] {
-                progress(0.5);
-                progress(1.0);
-              });
+            const std::string id = message ? message->messageId : std::string();
+            if (error || !progress) {
+              post(completion, data, id, error);
+              return;
             }
-            post(completion, data, message ? message->messageId : std::string(), error);
+            // The picture arrives in steps, as over a network: each step on a
+            // loop turn of its own, the completion after the last.
+            postProgressSteps(progress, id, [completion, data, id] {
+              if (completion) completion(data, id, std::nullopt);
+            });
           });
 }
 
@@ -448,35 +564,59 @@ void LocalImClient::fetchVoice(const ChatMessagePtr& message, ImDataCompletion c
   perform(ImCall::FetchMedia, [message, completion](const std::optional<ImError>& failure) {
     std::optional<ImError> error = failure;
     std::string data;
-    if (!message) error = ImError{kImErrorNoSuchMessage, "no message"};
+    if (!message) error = ImError{kImErrorInvalidParameter, "no message"};
     if (!error) {
       data = message->voiceData;
-      if (data.empty()) error = ImError{kImErrorMediaUnavailable, "no voice"};
+      if (data.empty()) error = ImError{kImErrorDownloadFailed, "no voice"};
     }
     post(completion, data, message ? message->messageId : std::string(), error);
   });
 }
 
+std::optional<ChatMessage> LocalImClient::file(const std::string& owner,
+                                               const std::string& conversationId,
+                                               ChatMessage message, bool mayBeRepeated) {
+  if (history().insert(owner, conversationId, message)) return message;
+  auto stored = history().messageAnywhere(owner, message.messageId);
+  if (mayBeRepeated && stored && sameMessage(*stored, message)) return std::nullopt;
+  // Another message under a known id: both are kept, the new one under a
+  // local id of its own.
+  const std::string taken = message.messageId;
+  for (int n = 2;; ++n) {
+    message.messageId = taken + "~" + std::to_string(n);
+    if (history().insert(owner, conversationId, message)) break;
+  }
+  sys::Log::write("IM history: message id " + taken + " already names a message; the new one is " +
+                  message.messageId);
+  return message;
+}
+
 void LocalImClient::deliver(const ChatMessage& incoming) {
-  // The service calls inside the sender's call: receive on a later turn.
-  std::weak_ptr<bool> alive = alive_;
+  // The message is the member's from the moment the service hands it over:
+  // it goes into his history now, whatever happens to the login before the
+  // next turn; only the events wait for a later turn, and reach the listeners
+  // of that member alone.
   const std::string owner = loggedInAs_;
-  sys::RunLoop::main().post([this, alive, incoming, owner] {
+  if (owner.empty()) return;
+  const std::string key = keyOf(incoming);
+  history().ensureConversation(
+      owner,
+      incoming.conversationKind == kConversationSingle ? kConversationSingle : kConversationGroup,
+      incoming.targetId);
+  auto filed = file(owner, key, incoming, true);
+  // The same message handed over again (the service retries what it could
+  // not confirm) is in the history already.
+  if (!filed) return;
+  auto row = history().conversation(owner, key);
+  history().setUnread(owner, key, (row ? row->unreadCount : 0) + 1);
+  std::weak_ptr<bool> alive = alive_;
+  sys::RunLoop::main().post([this, alive, filed = std::move(*filed), owner, key] {
     auto living = alive.lock();
-    if (!living || !*living || owner.empty() || owner != loggedInAs_) return;
-    const std::string key = keyOf(incoming);
-    // A message the service hands over again (its acknowledgement was lost)
-    // is in the history already: it is received once.
-    if (history().message(owner, key, incoming.messageId)) return;
-    history().ensureConversation(
-        owner,
-        incoming.conversationKind == kConversationSingle ? kConversationSingle : kConversationGroup,
-        incoming.targetId);
-    history().insert(owner, key, incoming);
-    auto row = history().conversation(owner, key);
-    history().setUnread(owner, key, (row ? row->unreadCount : 0) + 1);
-    ChatMessagePtr message = live(incoming);
-    for (ImListener* listener : listenersOf(key)) listener->onReceiveMessage(message, std::nullopt);
+    if (!living || !*living || owner != loggedInAs_) return;
+    ChatMessagePtr message = live(owner, filed);
+    for (ImListener* listener : listenersOf(owner, key)) {
+      listener->onReceiveMessage(message, std::nullopt);
+    }
     for (ImListener* listener : globalListeners()) {
       if (hasDelegate(listener)) listener->onConversationChanged();
     }
@@ -485,10 +625,11 @@ void LocalImClient::deliver(const ChatMessage& incoming) {
 
 void LocalImClient::groupChanged(const ChatGroup& group) {
   std::weak_ptr<bool> alive = alive_;
-  sys::RunLoop::main().post([this, alive, group] {
+  const std::string owner = loggedInAs_;
+  sys::RunLoop::main().post([this, alive, group, owner] {
     auto living = alive.lock();
-    if (!living || !*living) return;
-    for (ImListener* listener : listenersOf(keyOf(kConversationGroup, group.groupId))) {
+    if (!living || !*living || owner != loggedInAs_) return;
+    for (ImListener* listener : listenersOf(owner, keyOf(kConversationGroup, group.groupId))) {
       listener->onGroupChanged(group);
     }
     for (ImListener* listener : globalListeners()) {

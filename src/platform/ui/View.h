@@ -17,6 +17,7 @@
 namespace ui {
 
 class GestureRecognizer;
+class GraphicsContext;
 class LayoutConstraint;
 class ViewController;
 class Window;
@@ -166,6 +167,10 @@ class View : public Responder {
   virtual Size intrinsicContentSize() const { return {-1, -1}; }
   void setNeedsDisplay() { ++displayCount_; }
   int displayCount() const { return displayCount_; }
+  // Custom drawing: what the view draws into `context` for `rect` (its
+  // bounds), in its own coordinates. The plain view draws nothing. See
+  // ui::drawnContents (GraphicsContext.h).
+  virtual void drawRect(GraphicsContext& /*context*/, const Rect& /*rect*/) {}
 
   // Coordinates. A null `view` means the window's coordinates.
   Point convertPoint(Point p, const View* toView) const;

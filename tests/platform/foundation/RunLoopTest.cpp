@@ -178,6 +178,40 @@ TEST_F(RunLoopTest, RealTimeTimersRunOnTheVirtualClockWithoutAdvance) {
   EXPECT_EQ(loop.now(), 0);
 }
 
+// drain() waits for what a thread of ours has promised to post, so a test
+// that drains sees the thread's work done; a promise dropped unkept ends the
+// wait. The threads act only once drain() has begun (it runs the post that
+// lets them go).
+TEST_F(RunLoopTest, DrainWaitsForAPromisedPost) {
+  std::vector<int> order;
+  std::atomic<bool> draining{false};
+  auto letGoOnceDraining = [&] { loop.post([&] { draining = true; }); };
+  auto awaitDrain = [&] {
+    while (!draining.load()) std::this_thread::yield();
+  };
+
+  letGoOnceDraining();
+  std::thread worker([&, promise = loop.promisePost()]() mutable {
+    awaitDrain();
+    loop.post([&] { order.push_back(1); });
+    promise.post([&] { order.push_back(2); });
+  });
+  loop.drain();
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  worker.join();
+
+  draining = false;
+  letGoOnceDraining();
+  std::thread dropper([&, promise = loop.promisePost()]() mutable {
+    awaitDrain();
+    auto withdrawn = std::move(promise);
+  });
+  loop.drain();  // returns once the promise is withdrawn
+  dropper.join();
+  loop.drain();
+  EXPECT_EQ(order.size(), 2u);
+}
+
 }  // namespace
 
 namespace {

@@ -6,90 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "ServicesFixture.h"
-#include "platform/foundation/AppHome.h"
-#include "platform/services/LocalImClient.h"
+#include "ImChatFixture.h"
 #include "platform/ui/Image.h"
 
 namespace {
 
-using services::ChatContentKind;
-using services::ChatConversation;
-using services::ChatGroup;
-using services::ChatMessage;
-using services::ChatMessagePtr;
-using services::ImCall;
-using services::ImError;
-using services::ImListener;
-using services::LocalImClient;
-
-// Records every event it is given.
-struct Recorder : ImListener {
-  std::vector<ChatMessagePtr> received;
-  std::vector<std::pair<ChatMessagePtr, std::optional<ImError>>> sent;
-  std::vector<ChatGroup> groups;
-  int conversationChanges = 0;
-  void onReceiveMessage(const ChatMessagePtr& message, const std::optional<ImError>&) override {
-    received.push_back(message);
-  }
-  void onSendMessageResponse(const ChatMessagePtr& message,
-                             const std::optional<ImError>& error) override {
-    sent.push_back({message, error});
-  }
-  void onGroupChanged(const ChatGroup& group) override { groups.push_back(group); }
-  void onConversationChanged() override { ++conversationChanges; }
-};
-
-// Two members, each on a device of their own with its own history file.
-class ImChatTest : public ServicesTest {
- protected:
-  void SetUp() override {
-    ServicesTest::SetUp();
-    home = sys::AppHome::setTemporary();
-    service = std::make_shared<services::ImService>();
-    ASSERT_FALSE(service->registerAccount("HDQ1", "pw1"));
-    ASSERT_FALSE(service->registerAccount("HDQ2", "pw2"));
-    ASSERT_FALSE(service->registerAccount("HDQ3", "pw3"));
-    alice = device("alice.db", "HDQ1", "pw1");
-    bob = device("bob.db", "HDQ2", "pw2");
-  }
-
-  std::shared_ptr<LocalImClient> device(const std::string& file, const std::string& user,
-                                        const std::string& password) {
-    auto client = std::make_shared<LocalImClient>(service, home / "IM" / file);
-    if (!user.empty()) {
-      client->login(user, password, nullptr);
-      sys::RunLoop::main().drain();
-    }
-    return client;
-  }
-
-  ChatConversation open(LocalImClient& client, int kind, const std::string& target) {
-    std::optional<ChatConversation> result;
-    client.getConversation(
-        kind, target, [&](const std::optional<ChatConversation>& c, const std::optional<ImError>&) {
-          result = c;
-        });
-    sys::RunLoop::main().drain();
-    EXPECT_TRUE(result.has_value());
-    return result.value_or(ChatConversation{});
-  }
-
-  std::vector<ChatMessagePtr> page(LocalImClient& client, const std::string& id, int offset,
-                                   int limit) {
-    std::vector<ChatMessagePtr> out;
-    client.fetchMessages(id, offset, limit,
-                         [&](const std::vector<ChatMessagePtr>& messages,
-                             const std::optional<ImError>&) { out = messages; });
-    sys::RunLoop::main().drain();
-    return out;
-  }
-
-  std::filesystem::path home;
-  std::shared_ptr<services::ImService> service;
-  std::shared_ptr<LocalImClient> alice;
-  std::shared_ptr<LocalImClient> bob;
-};
+using namespace imchat;
 
 TEST_F(ImChatTest, ATextReachesTheOtherDeviceOnTheLoopAndStaysInItsHistoryAfterARestart) {
   auto toBob = open(*alice, 1, "HDQ2");
@@ -342,6 +264,8 @@ TEST_F(ImChatTest, PicturesTravelWithAThumbnailFittedInto200Pixels) {
         ui::Image::filled({double(c.width), double(c.height)}, 200, 40, 40)->pngData();
     auto sent = ChatMessage::imageMessage(png);
     alice->sendMessage(toBob.conversationId(), sent);
+    ASSERT_TRUE(
+        sys::RunLoop::main().runUntil([&] { return sent->status == services::kChatStatusDone; }));
     sys::RunLoop::main().drain();
     auto got = page(*bob, "HDQ1_1", 0, 1);
     ASSERT_EQ(got.size(), 1u);

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "platform/foundation/AppHome.h"
 #include "platform/services/ImHistory.h"
 
 namespace {
@@ -55,6 +56,32 @@ TEST(ImHistoryTest, ATextThatIsNotUtf8IsKeptWithReplacementCharacters) {
   EXPECT_EQ(again->messageId, "m3\xff");
   EXPECT_EQ(again->imageData, "PNG bytes");
   EXPECT_EQ(history.latest("13800000001", "13900000002")->messageId, "m3\xff");
+}
+
+}  // namespace
+
+namespace {
+
+// A second message under a stored id is refused, never written over the
+// first; the same id of another member is his own message, media included.
+TEST(ImHistoryTest, AStoredMessageIsNeverReplacedAndMediaBelongToTheirOwner) {
+  const auto folder = sys::AppHome::setTemporary();
+  {
+    ImHistory history{folder / "IM" / "history.db"};
+    EXPECT_TRUE(history.insert("13800000001", "c", textMessage("m1", "first")));
+    EXPECT_FALSE(history.insert("13800000001", "c", textMessage("m1", "second")));
+    EXPECT_EQ(history.message("13800000001", "c", "m1")->text, "first");
+
+    ChatMessage picture = textMessage("p1", "");
+    picture.contentKind = services::ChatContentKind::Image;
+    picture.imageData = "bytes of one";
+    EXPECT_TRUE(history.insert("13800000001", "c", picture));
+    picture.imageData = "bytes of two";
+    EXPECT_TRUE(history.insert("13800000002", "c", picture));
+    EXPECT_TRUE(history.remove("13800000001", "c", "p1"));
+    ASSERT_TRUE(history.message("13800000002", "c", "p1"));
+    EXPECT_EQ(history.message("13800000002", "c", "p1")->imageData, "bytes of two");
+  }
 }
 
 }  // namespace
