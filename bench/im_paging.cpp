@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "LongConversation.h"
 #include "RatioReporter.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/RunLoop.h"
@@ -40,21 +41,7 @@ struct World {
     sys::RunLoop::main().useVirtualClock();
     service->registerAccount("HDQ1", "p1");
     service->registerAccount("HDQ2", "p2");
-    {
-      services::ImHistory history(home / "IM" / "reader.db");
-      history.ensureConversation("HDQ1", services::kConversationSingle, "HDQ2");
-      for (int i = 0; i < kMessages; ++i) {
-        services::ChatMessage message;
-        message.messageId = "seed" + std::to_string(i);
-        message.contentKind = services::ChatContentKind::Text;
-        message.status = services::kChatStatusDone;
-        message.timestamp = 1450000000 + i;
-        message.received = i % 2 == 0;
-        message.targetId = "HDQ2";
-        message.text = "message number " + std::to_string(i) + " of a long conversation";
-        history.insert("HDQ1", "HDQ2_1", message);
-      }
-    }
+    bench::writeLongConversation(home / "IM" / "reader.db", "HDQ1", "HDQ2", kMessages, 1, 2);
     reader = std::make_shared<services::LocalImClient>(service, home / "IM" / "reader.db");
     sender = std::make_shared<services::LocalImClient>(service, home / "IM" / "sender.db");
     reader->login("HDQ1", "p1", nullptr);

@@ -98,15 +98,21 @@ void ORVOChatModel::setupImageSize() {
 }
 
 void ORVOChatModel::measureThumbnail(const std::string& failureLine) {
+  // The table asks again at every layout until the size is known; one
+  // request on its way answers them all.
+  if (thumbnailAsked_) return;
+  thumbnailAsked_ = true;
   std::weak_ptr<ORVOChatModel> weak = weak_from_this();
   services::Im::client().fetchThumbnail(
       message_, [weak, failureLine](const std::string& data, const std::string&,
                                     const std::optional<services::ImError>& error) {
+        auto self = weak.lock();
+        if (self) self->thumbnailAsked_ = false;
         if (error) {
           sys::Log::write(failureLine + describe(*error));
           return;
         }
-        if (auto self = weak.lock()) self->setupImageSizeWithData(data);
+        if (self) self->setupImageSizeWithData(data);
       });
 }
 

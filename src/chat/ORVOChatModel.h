@@ -92,7 +92,8 @@ class ORVOChatModel : public std::enable_shared_from_this<ORVOChatModel> {
 
  private:
   // Asks the client for the thumbnail and measures it when it comes; an
-  // error is logged after `failureLine`.
+  // error is logged after `failureLine`. Nothing while an earlier request
+  // is on its way.
   void measureThumbnail(const std::string& failureLine);
   services::ChatMessagePtr message_;
   double messageTime_ = 0;
@@ -105,6 +106,7 @@ class ORVOChatModel : public std::enable_shared_from_this<ORVOChatModel> {
   bool isErrorMessage_ = false;
   std::optional<services::ImError> messageError_;
   std::function<void()> sizeChanged_;
+  bool thumbnailAsked_ = false;  // a thumbnail request is on its way
 };
 
 }  // namespace haldren

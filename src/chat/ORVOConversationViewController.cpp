@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chat/ORVOAlertToSendImage.h"
 #include "chat/ORVOAudioPlayerHelper.h"
 #include "chat/ORVOGroupDetailViewController.h"
 #include "chat/ORVOLoadMessageTableViewCell.h"
@@ -11,9 +12,12 @@
 #include "chat/ORVOStringUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/Im.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "shell/GetDeviceIPAdress.h"
@@ -53,6 +57,9 @@ ORVOConversationViewController::ORVOConversationViewController() {
 
 ORVOConversationViewController::~ORVOConversationViewController() {
   sys::NotificationCenter::standard().removeObserver(this);
+  if (auto bar = toolBar()) bar->textView()->removeScrollObserver(this);
+  // A recording under way goes with the screen, file and all.
+  if (voiceRecordHelper_ && voiceRecordHelper_->isRecording()) voiceRecordHelper_->cancel();
   if (!listeningId_.empty()) services::Im::client().removeDelegate(this, listeningId_);
 }
 
@@ -77,12 +84,13 @@ void ORVOConversationViewController::viewDidLoad() {
   allmessageIdArr_.clear();
 
   table_ = std::make_shared<ORVOMessageTableView>(view()->bounds(), ui::TableViewStyle::Plain);
-  toolBarContainer_ = std::make_shared<ui::View>();
-  moreViewContainer_ = std::make_shared<ui::View>();
+  toolBarContainer_ = std::make_shared<ORVOToolBarContainer>();
+  moreViewContainer_ = std::make_shared<ORVOMoreViewContainer>();
   view()->addSubview(table_);
   view()->addSubview(toolBarContainer_);
   view()->addSubview(moreViewContainer_);
   layoutComponents();
+  setupInputViews();
 
   if (conversation_) setTitleFromText(conversation_->title);
   setupView();
@@ -127,6 +135,16 @@ void ORVOConversationViewController::setupComponentView() {
   table_->setBackgroundColor(kListColor);
   table_->setOpaque(true);
   moreViewContainer_->setBackgroundColor(kListColor);
+  if (auto panel = moreView()) panel->setBackgroundColor(kListColor);
+  // A tap anywhere lowers the input area; one recogniser for the screen's
+  // life, however often the view is set up again.
+  if (!tapInstalled_) {
+    tapInstalled_ = true;
+    view()->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+        [weak = ui::Weak<ORVOConversationViewController>(this)](ui::GestureRecognizer&) {
+          if (auto* self = weak.get()) self->tapClick();
+        }));
+  }
 }
 
 void ORVOConversationViewController::setToolBarHeight(double h) {
@@ -155,6 +173,29 @@ void ORVOConversationViewController::addNotification() {
   center.addObserver(this, kDeleteMessageNotification, [weak](const sys::Notification& note) {
     if (auto self = weak.lock()) self->deleteMessage(note);
   });
+  center.addObserver(this, ui::kKeyboardWillShowNotification,
+                     [weak](const sys::Notification& note) {
+                       if (auto self = weak.lock()) self->inputKeyboardWillShow(note);
+                     });
+  center.addObserver(this, ui::kKeyboardWillHideNotification,
+                     [weak](const sys::Notification& note) {
+                       if (auto self = weak.lock()) self->inputKeyboardWillHide(note);
+                     });
+  center.addObserver(this, kAlertToSendImageNotification, [weak](const sys::Notification& note) {
+    auto self = weak.lock();
+    // Only the screen whose input the picture was pasted into sends it.
+    if (!self || sys::stringAt(note.userInfo, "target") != self->pasteTarget_) return;
+    self->prepareImageMessage(ORVOAlertToSendImage::shareInstance().preImage());
+  });
+  if (auto bar = toolBar()) {
+    bar->textView()->addScrollObserver(this, [weak](ui::ScrollView& scroll, ui::ScrollEvent event) {
+      auto self = weak.lock();
+      if (!self || event != ui::ScrollEvent::ContentSizeChanged || self->barBottomFlag_) return;
+      if (auto* field = dynamic_cast<ORVOMessageTextView*>(&scroll)) {
+        self->layoutAndAnimateMessageInputTextView(*field);
+      }
+    });
+  }
   center.addObserver(this, kDeleteAllMessageNotification, [weak](const sys::Notification&) {
     auto self = weak.lock();
     if (!self) return;
@@ -177,6 +218,8 @@ void ORVOConversationViewController::addDelegate() {
 
 void ORVOConversationViewController::viewWillAppear(bool animated) {
   ui::ViewController::viewWillAppear(animated);
+  // The bar finishes its set-up at its first draw.
+  if (auto bar = toolBar()) bar->drawRect(bar->frame());
   if (auto navigation = navigationController()) navigation->navigationBar()->setTranslucent(false);
   if (!conversation_) return;
   std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
@@ -297,9 +340,14 @@ ORVOChatModelPtr ORVOConversationViewController::modelFor(const ChatRowKey& key)
   return it == allMessageDic_.end() ? nullptr : it->second;
 }
 
+ChatRowKey ORVOConversationViewController::keyAt(long row) const {
+  if (row < 0 || row >= static_cast<long>(allmessageIdArr_.size())) return ChatRowKey::load();
+  return allmessageIdArr_[static_cast<std::size_t>(row)];
+}
+
 ORVOChatModelPtr ORVOConversationViewController::modelAt(long row) const {
-  if (row < 0 || row >= static_cast<long>(allmessageIdArr_.size())) return nullptr;
-  return modelFor(allmessageIdArr_[static_cast<std::size_t>(row)]);
+  // A row out of range reads as the load row, which has no model.
+  return modelFor(keyAt(row));
 }
 
 std::optional<long> ORVOConversationViewController::rowOf(const ChatRowKey& key) const {
@@ -359,6 +407,17 @@ std::string ORVOConversationViewController::getTimeId() {
   return std::to_string(++timeCounter_);
 }
 
+void ORVOConversationViewController::placeRow(std::size_t at, const ChatRowKey& key,
+                                              ORVOChatModelPtr model) {
+  allMessageDic_[key] = std::move(model);
+  allmessageIdArr_.insert(allmessageIdArr_.begin() + static_cast<long>(at), key);
+}
+
+void ORVOConversationViewController::placeTimeRow(std::size_t at, double t) {
+  auto time = timeModel(t);
+  placeRow(at, ChatRowKey::time(time->timeId()), time);
+}
+
 ORVOChatModelPtr ORVOConversationViewController::timeModel(double t) {
   auto model = std::make_shared<ORVOChatModel>();
   model->setTimeId(getTimeId());
@@ -394,9 +453,8 @@ void ORVOConversationViewController::getPageMessage() {
           if (!message || self->isShown(message->messageId)) continue;
           auto model = self->modelWithMessage(message);
           self->dataMessageShowTime(static_cast<double>(message->timestamp));
-          const auto key = ChatRowKey::message(message->messageId);
-          self->allMessageDic_[key] = model;
-          self->allmessageIdArr_.push_back(key);
+          self->placeRow(self->allmessageIdArr_.size(), ChatRowKey::message(message->messageId),
+                         model);
         }
         self->table_->reloadData();
         self->scrollToBottomAnimated(false);
@@ -470,10 +528,7 @@ void ORVOConversationViewController::insertOlderPage(
   }
   const std::size_t at = isNoOtherMessage_ ? 0 : 1;
   for (const auto& message : newestFirst) {
-    auto model = modelWithMessage(message);
-    const auto key = ChatRowKey::message(message->messageId);
-    allMessageDic_[key] = model;
-    allmessageIdArr_.insert(allmessageIdArr_.begin() + static_cast<long>(at), key);
+    placeRow(at, ChatRowKey::message(message->messageId), modelWithMessage(message));
     // The row below: a time row before the next message, or that message.
     const std::size_t below = at + 1;
     if (below >= allmessageIdArr_.size()) continue;
@@ -489,10 +544,7 @@ void ORVOConversationViewController::insertOlderPage(
     } else if (belowKey.kind == ChatRowKey::Kind::Message) {
       auto next = modelFor(belowKey);
       if (next && std::fabs(next->messageTime() - t) > kTimeGap) {
-        auto time = timeModel(next->messageTime());
-        const auto timeKey = ChatRowKey::time(time->timeId());
-        allMessageDic_[timeKey] = time;
-        allmessageIdArr_.insert(allmessageIdArr_.begin() + static_cast<long>(below), timeKey);
+        placeTimeRow(below, next->messageTime());
       }
     }
   }
@@ -500,10 +552,7 @@ void ORVOConversationViewController::insertOlderPage(
   if (ended && !allmessageIdArr_.empty() &&
       allmessageIdArr_.front().kind == ChatRowKey::Kind::Message) {
     auto first = modelFor(allmessageIdArr_.front());
-    auto time = timeModel(first ? first->messageTime() : 0);
-    const auto timeKey = ChatRowKey::time(time->timeId());
-    allMessageDic_[timeKey] = time;
-    allmessageIdArr_.insert(allmessageIdArr_.begin(), timeKey);
+    placeTimeRow(0, first ? first->messageTime() : 0);
   }
   table_->loadMoreMessage();
 }
@@ -521,8 +570,7 @@ void ORVOConversationViewController::addMessage(const ORVOChatModelPtr& model) {
   } else {
     return;
   }
-  allMessageDic_[key] = model;
-  allmessageIdArr_.push_back(key);
+  placeRow(allmessageIdArr_.size(), key, model);
   const ui::IndexPath last =
       ui::IndexPath::forRow(static_cast<long>(allmessageIdArr_.size()) - 1, 0);
   table_->beginUpdates();
@@ -553,11 +601,7 @@ void ORVOConversationViewController::addmessageShowTimeData(double t) {
 }
 
 void ORVOConversationViewController::dataMessageShowTime(double t) {
-  if (!timeRowDue(t)) return;
-  auto time = timeModel(t);
-  const auto key = ChatRowKey::time(time->timeId());
-  allMessageDic_[key] = time;
-  allmessageIdArr_.push_back(key);
+  if (timeRowDue(t)) placeTimeRow(allmessageIdArr_.size(), t);
 }
 
 void ORVOConversationViewController::addTimeData(double t) {
@@ -673,11 +717,201 @@ void ORVOConversationViewController::successionalPlayVoice(ORVOMessageTableViewC
 void ORVOConversationViewController::onSendProgress(const services::ChatMessagePtr& message,
                                                     double progress) {
   if (!message || !table_) return;
+  rekeySent(message);
   const auto row = rowOf(ChatRowKey::message(message->messageId));
   if (!row) return;
   auto cell = std::dynamic_pointer_cast<ORVOMessageTableViewCell>(
       table_->cellForRowAtIndexPath(ui::IndexPath::forRow(*row, 0)));
   if (cell) cell->showUploadProgress(static_cast<float>(progress), message->messageId);
+}
+
+// --- receiving --------------------------------------------------------------------
+
+bool ORVOConversationViewController::belongsHere(const services::ChatMessage& message) const {
+  if (!conversation_ || !conversation_->isMessageBelong(message)) return false;
+  // A group takes only messages of its own group.
+  return !conversation_->isGroup() || !message.targetGroup ||
+         message.targetGroup->groupId == conversation_->targetId;
+}
+
+bool ORVOConversationViewController::takes(const services::ChatMessagePtr& message) const {
+  if (!message) {
+    sys::Log::write("get the nil message .");
+    return false;
+  }
+  // A custom message is never shown, whatever the client reports of it.
+  return message->contentKind != ChatContentKind::Custom && belongsHere(*message);
+}
+
+void ORVOConversationViewController::appendMessageRow(const services::ChatMessagePtr& message) {
+  auto model = modelWithMessage(message);
+  addmessageShowTimeData(static_cast<double>(message->timestamp));
+  addMessage(model);
+}
+
+void ORVOConversationViewController::onReceiveMessage(
+    const services::ChatMessagePtr& message, const std::optional<services::ImError>& error) {
+  if (error) {
+    auto model = std::make_shared<ORVOChatModel>();
+    model->setErrorMessageChatModelWithError(*error);
+    addMessage(model);
+    return;
+  }
+  if (!takes(message)) return;
+  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
+  sys::RunLoop::main().post([weak, message] {
+    auto self = weak.lock();
+    if (!self) return;
+    if (self->isShown(message->messageId)) {
+      sys::Log::write("该条消息已加载");
+      return;
+    }
+    if (message->contentKind == ChatContentKind::Event &&
+        message->eventType == services::kChatEventMemberRemoved && message->targetGroup) {
+      // Removed from the group: no details button any more.
+      self->conversation_->targetGroup = message->targetGroup;
+      if (!message->targetGroup->isMember) self->setupNavigation();
+    }
+    self->appendMessageRow(message);
+  });
+}
+
+void ORVOConversationViewController::onMediaDownloadFailed(
+    const services::ChatMessagePtr& message) {
+  if (!takes(message)) return;
+  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
+  sys::RunLoop::main().post([weak, message] {
+    auto self = weak.lock();
+    if (!self) return;
+    const auto key = ChatRowKey::message(message->messageId);
+    if (auto shown = self->modelFor(key)) {
+      // Shown already: the row is measured again (a failed picture has a
+      // bubble of its own, with nothing to fetch) and laid out again, never
+      // added twice.
+      if (shown->contentKind() == ChatContentKind::Image) {
+        shown->setImageSize({});
+        shown->setupImageSize();
+      }
+      self->table_->reloadData();
+      return;
+    }
+    self->appendMessageRow(message);
+  });
+}
+
+void ORVOConversationViewController::onSendMessageResponse(
+    const services::ChatMessagePtr& message, const std::optional<services::ImError>& error) {
+  if (message) {
+    rekeySent(message);
+    relayoutTableCellWithMsgId(message->messageId);
+  }
+  if (!error) return;
+  if (conversation_) services::Im::client().clearUnreadCount(conversationId());
+  ProgressIndicator::hideAll(view(), true);
+  ProgressIndicator::showMessage(ORVOStringUtils::errorText(*error), view());
+}
+
+void ORVOConversationViewController::onGroupChanged(const services::ChatGroup& group) {
+  updateGroupConversationTittle(group);
+}
+
+void ORVOConversationViewController::rekeySent(const services::ChatMessagePtr& message) {
+  if (isShown(message->messageId)) return;
+  // A queued picture's row was keyed before the client gave the message its
+  // id; the row holds the same message, now with that id.
+  for (long row = 0; row < static_cast<long>(allmessageIdArr_.size()); ++row) {
+    auto model = modelAt(row);
+    if (allmessageIdArr_[static_cast<std::size_t>(row)].kind == ChatRowKey::Kind::Message &&
+        model && model->message() == message) {
+      setMessageIDWithMessage(message, model, row);
+      return;
+    }
+  }
+}
+
+// --- operations nothing calls ------------------------------------------------------
+
+void ORVOConversationViewController::alertViewClickedButton(ui::AlertView&, int index) {
+  if (index != 0) return;
+  if (auto navigation = navigationController()) navigation->popViewController(false);
+  ProgressIndicator::showMessage("正在退出登录！", view());
+  sys::UserDefaults::standard().removeObjectForKey("userName");
+  ProgressIndicator::hideAll(view(), true);
+  services::Im::client().logout([](const std::optional<services::ImError>& error) {
+    sys::Log::write(error ? "退出登录失败" : "退出登录成功");
+  });
+}
+
+void ORVOConversationViewController::backClick() {
+  auto& player = ORVOAudioPlayerHelper::shareInstance();
+  if (player.isPlaying()) player.stopAudio();
+  if (auto navigation = navigationController()) navigation->popViewController(true);
+}
+
+long ORVOConversationViewController::getIndexWithMessageId(const std::string& messageId) const {
+  return rowOf(ChatRowKey::message(messageId)).value_or(0);
+}
+
+bool ORVOConversationViewController::checkDevice(const std::string& name) {
+  return ui::Device::current().model().find(name) != std::string::npos;
+}
+
+std::vector<services::ChatMessagePtr> ORVOConversationViewController::sortMessage(
+    std::vector<services::ChatMessagePtr> messages) {
+  std::stable_sort(messages.begin(), messages.end(),
+                   [](const services::ChatMessagePtr& a, const services::ChatMessagePtr& b) {
+                     return (a ? a->timestamp : 0) < (b ? b->timestamp : 0);
+                   });
+  return messages;
+}
+
+std::optional<services::ChatUser> ORVOConversationViewController::getAvatarWithTargetId(
+    const std::string& userName) const {
+  for (const auto& user : userArr_) {
+    if (user.userName == userName) return user;
+  }
+  return std::nullopt;
+}
+
+void ORVOConversationViewController::setMessageIDWithMessage(
+    const services::ChatMessagePtr& message, const ORVOChatModelPtr& model, long index) {
+  if (!message || !model) return;
+  for (auto it = allMessageDic_.begin(); it != allMessageDic_.end(); ++it) {
+    if (it->second == model && it->first.kind == ChatRowKey::Kind::Message) {
+      allMessageDic_.erase(it);
+      break;
+    }
+  }
+  const ChatRowKey key = ChatRowKey::message(message->messageId);
+  allMessageDic_[key] = model;
+  if (index >= 0 && index < static_cast<long>(allmessageIdArr_.size())) {
+    allmessageIdArr_[static_cast<std::size_t>(index)] = key;
+  }
+}
+
+std::vector<services::ChatMessagePtr> ORVOConversationViewController::getAllMessagePhotoImg()
+    const {
+  std::vector<services::ChatMessagePtr> pictures;
+  for (const auto& model : imgDataArr()) pictures.push_back(model->message());
+  return pictures;
+}
+
+void ORVOConversationViewController::perform() {
+  setMoreViewHeight(0);
+}
+
+void ORVOConversationViewController::addtoolbar() {
+  if (auto container = std::dynamic_pointer_cast<ORVOToolBarContainer>(toolBarContainer_)) {
+    container->addtoolbar();
+  }
+}
+
+void ORVOConversationViewController::setTitleWithUser() {
+  if (conversation_) setTitleFromText(conversation_->title);
+}
+
+ui::EdgeInsets ORVOConversationViewController::tableViewInsetsWithBottomValue(double bottom) const {
+  return {navigationController() ? 64.0 : 0.0, 0, bottom, 0};
 }
 
 // --- table ----------------------------------------------------------------------
@@ -688,9 +922,7 @@ long ORVOConversationViewController::numberOfRowsInSection(ui::TableView&, long)
 
 std::shared_ptr<ui::TableViewCell> ORVOConversationViewController::cellForRowAtIndexPath(
     ui::TableView& table, const ui::IndexPath& path) {
-  const ChatRowKey key = path.row >= 0 && path.row < static_cast<long>(allmessageIdArr_.size())
-                             ? allmessageIdArr_[static_cast<std::size_t>(path.row)]
-                             : ChatRowKey::load();
+  const ChatRowKey key = keyAt(path.row);
   if (key.kind == ChatRowKey::Kind::Load) {
     auto cell = std::dynamic_pointer_cast<ORVOLoadMessageTableViewCell>(
         table.dequeueReusableCell(ORVOLoadMessageTableViewCell::kIdentifier));
@@ -708,12 +940,15 @@ std::shared_ptr<ui::TableViewCell> ORVOConversationViewController::cellForRowAtI
   if (messageRow) {
     auto cell = std::dynamic_pointer_cast<ORVOMessageTableViewCell>(
         table.dequeueReusableCell(ORVOMessageTableViewCell::kIdentifier));
-    if (!cell) cell = std::make_shared<ORVOMessageTableViewCell>();
-    std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
-    cell->setConversationSource([weak]() -> std::optional<services::ChatConversation> {
-      auto self = weak.lock();
-      return self ? self->conversation_ : std::nullopt;
-    });
+    if (!cell) {
+      // A cell of this list asks this screen; a reused one asks it already.
+      cell = std::make_shared<ORVOMessageTableViewCell>();
+      std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
+      cell->setConversationSource([weak]() -> std::optional<services::ChatConversation> {
+        auto self = weak.lock();
+        return self ? self->conversation_ : std::nullopt;
+      });
+    }
     cell->setCellData(model, ui::Weak<ORVOMessageCellDelegate>(this), path);
     return cell;
   }
@@ -735,9 +970,7 @@ std::shared_ptr<ui::TableViewCell> ORVOConversationViewController::cellForRowAtI
 
 std::optional<double> ORVOConversationViewController::heightForRowAtIndexPath(
     ui::TableView&, const ui::IndexPath& path) {
-  const ChatRowKey key = path.row >= 0 && path.row < static_cast<long>(allmessageIdArr_.size())
-                             ? allmessageIdArr_[static_cast<std::size_t>(path.row)]
-                             : ChatRowKey::load();
+  const ChatRowKey key = keyAt(path.row);
   if (key.kind == ChatRowKey::Kind::Load) return 40.0;
   const ORVOChatModelPtr model = modelFor(key);
   if (!model) return 49.0;

@@ -27,9 +27,16 @@
 #include "chat/ORVOChatModel.h"
 #include "chat/ORVOMessageTableView.h"
 #include "chat/ORVOMessageTableViewCell.h"
+#include "chat/ORVOMoreView.h"
+#include "chat/ORVOPhotoPickerViewControllerDelegate.h"
+#include "chat/ORVOToolBar.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/services/Audio.h"
 #include "platform/services/ImClient.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/RecordingIndicator.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
@@ -54,6 +61,11 @@ class ORVOConversationViewController : public ui::ViewController,
                                        public ui::TableViewDataSource,
                                        public ui::TableViewDelegate,
                                        public ORVOMessageCellDelegate,
+                                       public SendMessageDelegate,
+                                       public AddBtnDelegate,
+                                       public ui::ImagePickerControllerDelegate,
+                                       public ORVOPhotoPickerViewControllerDelegate,
+                                       public ui::AlertViewDelegate,
                                        public services::ImListener {
  public:
   static constexpr const char* kClassName = "ORVOConversationViewController";
@@ -62,6 +74,16 @@ class ORVOConversationViewController : public ui::ViewController,
   static constexpr double kTimeGap = 120;  // seconds between messages without a time row
   static constexpr double kToolBarHeight = 45;
   static constexpr const char* kApiUserText = "该用户为API用户";
+  static constexpr double kMoreViewHeight = 227;
+  static constexpr double kMaxImageWidth = 720;  // points; wider pictures are scaled down
+  static constexpr double kMaxRecordSeconds = 60;
+  static constexpr const char* kVideoRefusedText = "不支持视频发送";
+  static constexpr const char* kVoiceTooShortText = "录音时间太短";
+  static constexpr const char* kNoAlbumTitle = "没有相册权限";
+  static constexpr const char* kNoAlbumMessage = "请到设置页面获取相册权限";
+  // The album picker, opened by class name; it hands its pictures to
+  // `selectedPhotoArray`.
+  static constexpr const char* kPhotoPickerClass = "ORVOPhotoPickerViewController";
 
   ORVOConversationViewController();
   ~ORVOConversationViewController() override;
@@ -130,6 +152,62 @@ class ORVOConversationViewController : public ui::ViewController,
 
   // The IM client's events for this conversation.
   void onSendProgress(const services::ChatMessagePtr& message, double progress) override;
+  void onReceiveMessage(const services::ChatMessagePtr& message,
+                        const std::optional<services::ImError>& error) override;
+  void onMediaDownloadFailed(const services::ChatMessagePtr& message) override;
+  void onSendMessageResponse(const services::ChatMessagePtr& message,
+                             const std::optional<services::ImError>& error) override;
+  void onGroupChanged(const services::ChatGroup& group) override;
+
+  // Sending: text, pictures (scaled to at most 720 points wide, PNG, through
+  // the conversation's image queue) and voice.
+  void prepareTextMessage(const std::string& text);
+  void prepareImageMessage(const ui::ImagePtr& image);
+  void SendMessageWithVoice(const std::string& path, const std::string& duration);
+  // The album picker's pictures, each sent in the order handed over.
+  void selectedPhotoArray(ui::ViewController& picker,
+                          const std::vector<ui::ImagePtr>& photos) override;
+  // A recording file in Documents, named by the time and never reused.
+  std::string getRecorderPath() const;
+  void startRecord();
+  void finishRecorded();
+  void cancelRecord();
+  void pauseRecord();
+  void resumeRecord();
+
+  // The input bar.
+  bool answers(SendMessageDelegate::Operation op) const override;
+  void inputTextViewDidBeginEditing(ORVOMessageTextView& textView) override;
+  void inputTextViewDidEndEditing(ORVOMessageTextView& textView) override;
+  void inputTextViewDidChange(ORVOMessageTextView& textView) override;
+  void inputTextViewWillBeginEditing(ORVOMessageTextView& textView) override;
+  void sendText(const std::string& text) override;
+  void noPressmoreBtnClick(ui::Button& button) override;
+  void pressMoreBtnClick(ui::Button& button) override;
+  void pressVoiceBtnToHideKeyBoard() override;
+  void switchToTextInputMode() override;
+  void didStartRecordingVoiceAction() override;
+  void didCancelRecordingVoiceAction() override;
+  void didFinishRecordingVoiceAction() override;
+  void didDragOutsideAction() override;
+  void didDragInsideAction() override;
+  // The extras panel.
+  bool answers(AddBtnDelegate::Operation op) const override;
+  void photoClick() override;
+  void cameraClick() override;
+  // The camera.
+  void imagePickerDidFinishPicking(ui::ImagePickerController& picker,
+                                   const ui::ImagePickerInfo& info) override;
+  void imagePickerDidCancel(ui::ImagePickerController& picker) override;
+
+  // Moving the input area: keyboard, extras panel, lowering, growth.
+  void inputKeyboardWillShow(const sys::Notification& notification);
+  void inputKeyboardWillHide(const sys::Notification& notification);
+  void dropToolBar();
+  void dropToolBarNoAnimate();
+  void tapClick();
+  double getTextViewContentH(const ui::TextView& textView) const;
+  void layoutAndAnimateMessageInputTextView(ORVOMessageTextView& textView);
 
   // Table.
   long numberOfRowsInSection(ui::TableView&, long section) override;
@@ -137,10 +215,49 @@ class ORVOConversationViewController : public ui::ViewController,
                                                            const ui::IndexPath& path) override;
   std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override;
 
+  // Operations that nothing in the chat calls, kept for callers to come.
+  // The logout question's answer: 0 leaves the screen, says so, forgets the
+  // IM user name and logs out of the IM service; other buttons do nothing.
+  void alertViewClickedButton(ui::AlertView& alert, int index) override;
+  // Stops a voice that plays and leaves the screen.
+  void backClick();
+  // The row of the first message row with that id, else 0.
+  long getIndexWithMessageId(const std::string& messageId) const;
+  // Whether the device's model name contains `name`.
+  static bool checkDevice(const std::string& name);
+  // Oldest first by whole seconds; messages of one second keep their order.
+  static std::vector<services::ChatMessagePtr> sortMessage(
+      std::vector<services::ChatMessagePtr> messages);
+  // The group member with that IM user name.
+  std::optional<services::ChatUser> getAvatarWithTargetId(const std::string& userName) const;
+  // Keys `model` by `message`'s id in place of the one it had, and puts that
+  // id at `index` of the rows when the index is inside them.
+  void setMessageIDWithMessage(const services::ChatMessagePtr& message,
+                               const ORVOChatModelPtr& model, long index);
+  // The picture messages of the rows, in row order.
+  std::vector<services::ChatMessagePtr> getAllMessagePhotoImg() const;
+  // The extras panel lowered at once.
+  void perform();
+  void addtoolbar();
+  void setTitleWithUser();
+  bool shouldAllowScroll() const { return true; }
+  // The list's insets for a bottom value (under the bars when in a stack).
+  ui::EdgeInsets tableViewInsetsWithBottomValue(double bottom) const;
+  // The list's insets never change.
+  void setTableViewInsetsWithBottomValue(double) {}
+
   // State, for the parts of the screen built beside this one and for tests.
   const std::shared_ptr<ORVOMessageTableView>& messageTableView() const { return table_; }
   const ui::ViewPtr& toolBarContainer() const { return toolBarContainer_; }
   const ui::ViewPtr& moreViewContainer() const { return moreViewContainer_; }
+  std::shared_ptr<ORVOToolBar> toolBar() const;
+  std::shared_ptr<ORVOMoreView> moreView() const;
+  const std::shared_ptr<ui::RecordingIndicator>& voiceRecordHUD() const { return voiceRecordHUD_; }
+  bool isRecordingVoice() const { return voiceRecordHelper_ && voiceRecordHelper_->isRecording(); }
+  bool barBottomFlag() const { return barBottomFlag_; }
+  double previousTextViewContentHeight() const { return previousTextViewContentHeight_; }
+  // The tag the input field gives a pasted picture: this screen's own.
+  const std::string& pasteTarget() const { return pasteTarget_; }
   const std::shared_ptr<ui::Button>& rightBtn() const { return rightBtn_; }
   const std::vector<ChatRowKey>& allmessageIdArr() const { return allmessageIdArr_; }
   ORVOChatModelPtr modelAt(long row) const;
@@ -169,12 +286,32 @@ class ORVOConversationViewController : public ui::ViewController,
  private:
   void addNotification();
   void addDelegate();
+  void setupInputViews();
+  // A message of this screen's conversation and, for a group, of its group.
+  bool belongsHere(const services::ChatMessage& message) const;
+  // A message the screen shows: present, not custom, and its own.
+  bool takes(const services::ChatMessagePtr& message) const;
+  // A new row at the bottom for `message`, with a time row when due.
+  void appendMessageRow(const services::ChatMessagePtr& message);
+  // Keys the row of a message sent from the image queue by the id the
+  // client gave it when it went out.
+  void rekeySent(const services::ChatMessagePtr& message);
+  void setToolBarAndMoreView(double moreHeight, bool animated, double duration);
+  void lowerInputArea(bool animated);
+  // Stops (or cancels) the recording indicator, which goes once faded.
+  void stopHUD(bool cancelled);
   void layoutComponents();
   void reloadSoon();
   std::weak_ptr<ORVOConversationViewController> weakSelf();
   // Inserts a page of older messages (newest first) above the rows shown.
   void insertOlderPage(const std::vector<services::ChatMessagePtr>& newestFirst, bool ended);
   ORVOChatModelPtr timeModel(double t);
+  // Puts a row and its model at `at` in the list (`at` may be the end).
+  void placeRow(std::size_t at, const ChatRowKey& key, ORVOChatModelPtr model);
+  // A new time row of `t` at `at`.
+  void placeTimeRow(std::size_t at, double t);
+  // The key of `row`; the load row's for a row out of range.
+  ChatRowKey keyAt(long row) const;
   // Whether a message at `t` at the bottom needs a time row before it.
   bool timeRowDue(double t) const;
   std::size_t messageRowCount() const;
@@ -200,6 +337,16 @@ class ORVOConversationViewController : public ui::ViewController,
   bool reloadPosted_ = false;
   double toolBarHeight_ = kToolBarHeight;
   double moreViewHeight_ = 0;
+  // Input area.
+  bool barBottomFlag_ = true;
+  double previousTextViewContentHeight_ = 0;
+  int textViewInputViewType_ = 0;
+  bool tapInstalled_ = false;
+  std::string pasteTarget_;
+  // Recording: the recorder once made; the indicator from start to stop.
+  std::unique_ptr<services::VoiceRecorder> voiceRecordHelper_;
+  std::shared_ptr<ui::RecordingIndicator> voiceRecordHUD_;
+  bool recordWanted_ = false;  // the talk button is down (the answer may come later)
 };
 
 }  // namespace haldren

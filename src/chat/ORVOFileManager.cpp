@@ -14,19 +14,12 @@ namespace {
 
 constexpr const char* kMediaFolders[] = {"image", "audio", "video"};
 
-// `folder`/`name` when `name` is one safe component, else empty.
-fs::path inside(const fs::path& folder, const std::string& name) {
-  return sys::childPath(folder, name);
-}
-
+// `folder`/`name` (`name` one safe component, `folder` not empty) written
+// with `data`; its path, or nothing.
 std::optional<std::string> save(const fs::path& folder, const std::string& name,
                                 const std::optional<std::string>& data) {
-  if (!data || folder.empty()) return std::nullopt;
-  const fs::path path = inside(folder, name);
-  if (path.empty()) return std::nullopt;
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec || !sys::writeFileAtomically(path, *data)) return std::nullopt;
+  const fs::path path = folder.empty() ? fs::path() : sys::childPath(folder, name);
+  if (!ORVOFileManager::saveToPath(path, data)) return std::nullopt;
   return path.string();
 }
 
@@ -62,9 +55,10 @@ std::string ORVOFileManager::generatePathWithConversationID(
     const std::optional<std::string>& fileType) {
   const bool image = messageType == kImage;
   const std::string extension = fileType ? *fileType : (image ? "jpg" : "mp3");
-  const fs::path folder = inside(documentsPath() / (image ? "image" : "voice"), conversationId);
+  const fs::path folder =
+      sys::childPath(documentsPath() / (image ? "image" : "voice"), conversationId);
   if (folder.empty()) return {};
-  const fs::path path = inside(folder, newUUID() + "." + extension);
+  const fs::path path = sys::childPath(folder, newUUID() + "." + extension);
   return path.empty() ? std::string() : path.string();
 }
 
@@ -78,12 +72,13 @@ bool ORVOFileManager::saveToPath(const fs::path& path, const std::optional<std::
 
 std::optional<std::string> ORVOFileManager::saveImageWithConversationID(
     const std::string& conversationId, const std::optional<std::string>& data) {
-  return save(inside(documentsPath() / "image", conversationId), newUUID() + ".jpg", data);
+  return save(sys::childPath(documentsPath() / "image", conversationId), newUUID() + ".jpg", data);
 }
 
 std::optional<std::string> ORVOFileManager::saveChatBackgroundImageWithConversationID(
     const std::string& conversationId, const std::optional<std::string>& data) {
-  return save(inside(documentsPath() / "setting" / "image", conversationId), "back.png", data);
+  return save(sys::childPath(documentsPath() / "setting" / "image", conversationId), "back.png",
+              data);
 }
 
 std::optional<std::string> ORVOFileManager::saveGlobalBackGround(
@@ -97,8 +92,9 @@ std::string ORVOFileManager::copyFile(const fs::path& source, int kind, const st
     sys::Log::write("保存文件地址错误");
     return {};
   }
-  const fs::path folder = inside(documentsPath() / kMediaFolders[kind - 1], conversationId);
-  fs::path destination = folder.empty() ? fs::path() : inside(folder, source.filename().string());
+  const fs::path folder = sys::childPath(documentsPath() / kMediaFolders[kind - 1], conversationId);
+  fs::path destination =
+      folder.empty() ? fs::path() : sys::childPath(folder, source.filename().string());
   if (destination.empty()) return {};
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -131,7 +127,7 @@ bool ORVOFileManager::deleteFile(const std::string& path) {
 void ORVOFileManager::deletAllFilesByConversationID(const std::string& conversationId) {
   std::error_code ec;
   for (const char* kind : kMediaFolders) {
-    const fs::path folder = inside(documentsPath() / kind, conversationId);
+    const fs::path folder = sys::childPath(documentsPath() / kind, conversationId);
     if (!folder.empty()) fs::remove_all(folder, ec);
   }
 }

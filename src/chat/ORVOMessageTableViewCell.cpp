@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "chat/ORVOSendMsgManager.h"
+#include "chat/ORVOStringUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/Im.h"
@@ -302,12 +303,11 @@ void ORVOMessageTableViewCell::playVoice() {
         // Played from the moment it sounds.
         if (message->played != 1) {
           message->played = 1;
-          const std::string conversationId =
-              message->targetId + "_" +
-              std::to_string(message->conversationKind == services::kConversationSingle
-                                 ? services::kConversationSingle
-                                 : services::kConversationGroup);
-          services::Im::client().markPlayed(conversationId, message->messageId);
+          services::ChatConversation conversation;
+          conversation.kind = message->conversationKind;
+          conversation.targetId = message->targetId;
+          services::Im::client().markPlayed(
+              ORVOStringUtils::conversationIdWithConversation(conversation), message->messageId);
         }
         self->changeVoiceImage();
       });

@@ -12,6 +12,7 @@
 #include "platform/ui/Finger.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshHeader.h"
+#include "platform/ui/Responder.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Text.h"
@@ -215,7 +216,17 @@ void type(VerbCall& call) {
     return;
   }
   const auto inputs = inputsOnScreen(*window, finger);
-  const auto matches = inputsNamed(inputs, name);
+  // "*" names a field that has no name to give (a chat's input field): the
+  // one that has the keyboard, else the only one on the screen.
+  std::vector<ui::ViewPtr> matches;
+  if (name == "*") {
+    auto focused = std::dynamic_pointer_cast<ui::View>(ui::Responder::currentFirstResponder());
+    for (const auto& input : inputs)
+      if (input.view == focused) matches = {input.view};
+    if (matches.empty() && inputs.size() == 1) matches = {inputs.front().view};
+  } else {
+    matches = inputsNamed(inputs, name);
+  }
   std::string message;
   auto chosen = chooseView(matches, *choice, "type", name, &message);
   if (!chosen) {
@@ -435,7 +446,10 @@ std::vector<Verb> fingerVerbs() {
                  "beside it, a beginning of either that only it has, or the\n"
                  "text it holds (full-width and plain punctuation alike);\n"
                  "with an alert open, into its field 0 or 1 (or by placeholder)"},
-                {"type FIELD #N TEXT", "when several fields are FIELD: the Nth (or in ROW)"}},
+                {"type FIELD #N TEXT", "when several fields are FIELD: the Nth (or in ROW)"},
+                {"type * TEXT",
+                 "into the field with the keyboard, or the only field shown\n"
+                 "(a field with no name, as a chat's input field)"}},
        .overAlert = true,
        .echoesItself = true,
        .run = type,

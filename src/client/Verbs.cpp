@@ -4,6 +4,7 @@
 #include "client/Verb.h"
 #include "client/ViewLookup.h"
 #include "platform/ui/Finger.h"
+#include "platform/ui/Responder.h"
 
 namespace haldren {
 
@@ -23,6 +24,12 @@ ui::ViewPtr namedView(VerbCall& call, std::vector<std::string>& args, const std:
   if (text.empty() || !window) {
     call.say(verb + " needs the text of what it touches");
     return nullptr;
+  }
+  if (text == "*") {
+    // The field that has the keyboard (a field with no text to name it by).
+    auto focused = std::dynamic_pointer_cast<ui::View>(ui::Responder::currentFirstResponder());
+    if (!focused) call.say("no field has the keyboard: type * TEXT (or tap the field) first");
+    return focused;
   }
   ui::Finger finger(window);
   std::string why;

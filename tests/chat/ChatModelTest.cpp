@@ -86,6 +86,26 @@ TEST_F(ChatModelTest, AThumbnailThatCannotBeFetchedLeavesTheRowUnmeasured) {
   EXPECT_TRUE(sys::Log::contains("get thumbImageData fail,with error"));
 }
 
+TEST_F(ChatModelTest, LayoutsWhileTheThumbnailIsOnItsWayAskForItOnce) {
+  auto im = services::Im::installLocal();
+  auto m = picture(300, 100);
+  m->received = false;  // a failure leaves the status as it is
+  im->failNext(services::ImCall::FetchMedia, 860015);
+  im->scriptAll(services::ImCall::FetchMedia, {std::nullopt, true, 0});  // then hold each
+  auto model = filled(m);
+  sys::RunLoop::main().drain();
+  EXPECT_EQ(model->imageSize(), ui::Size{}) << "the first request failed";
+
+  // The table measures the row at every layout until its size is known.
+  model->setupImageSize();
+  model->setupImageSize();
+  model->setupImageSize();
+  EXPECT_EQ(im->heldCount(), 1u) << "asked again after the failure, once";
+  im->releaseHeld();
+  sys::RunLoop::main().drain();
+  EXPECT_EQ(model->imageSize(), (ui::Size{135, 55}));
+}
+
 TEST_F(ChatModelTest, VoiceWidthsFollowTheDuration) {
   const std::pair<int, double> cases[] = {{0, 60},   {1, 60},   {2, 60},   {3, 67},
                                           {20, 110}, {21, 112}, {30, 130}, {31, 131},

@@ -10,32 +10,23 @@
 #include "chat/ORVOConversationViewController.h"
 #include "chat/ORVOMessageTableViewCell.h"
 #include "platform/ui/NavigationController.h"
-#include "shell/ScreenRegistry.h"
+#include "support/OpenedScreen.h"
 
 namespace chattest {
 
-// A screen of another subsystem, standing in with the properties it got.
-class OpenedPage : public ui::ViewController {
- public:
-  OpenedPage(std::string className, sys::Value properties)
-      : className_(std::move(className)), properties_(std::move(properties)) {}
-  const std::string& openedClass() const { return className_; }
-  const sys::Value& properties() const { return properties_; }
-
- private:
-  std::string className_;
-  sys::Value properties_;
-};
+// Runs posted work and layout until a layout posts nothing more (a load row
+// that comes on screen posts its page, a late size its reload).
+inline void settleScreens() {
+  do {
+    ui::testing::settle();
+  } while (sys::RunLoop::main().hasPosted());
+}
 
 class ConversationFixture : public ChatFixture {
  protected:
   void SetUp() override {
     ChatFixture::SetUp();
-    for (const char* page : {"ProfileViewController", "HomePageController"}) {
-      haldren::ScreenRegistry::registerClass(page, [page](const sys::Value& properties) {
-        return std::make_shared<OpenedPage>(page, properties);
-      });
-    }
+    support::registerStandIns({"ProfileViewController", "HomePageController"});
   }
 
   // Pushes a conversation screen for `conversation` and lets its first page
@@ -54,10 +45,7 @@ class ConversationFixture : public ChatFixture {
     return screen;
   }
 
-  // Runs posted work and layout until nothing is left to do.
-  static void settle() {
-    for (int i = 0; i < 4; ++i) ui::testing::settle();
-  }
+  static void settle() { settleScreens(); }
 
   // Received texts "prefix0".."prefix<n-1>", `gap` seconds apart.
   void receiveTexts(int n, const std::string& prefix = "m", double gap = 1,
@@ -125,9 +113,10 @@ class ConversationFixture : public ChatFixture {
         table->cellForRowAtIndexPath(ui::IndexPath::forRow(row, 0)));
   }
 
-  std::shared_ptr<OpenedPage> topPage() const {
-    return navigation_ ? std::dynamic_pointer_cast<OpenedPage>(navigation_->topViewController())
-                       : nullptr;
+  std::shared_ptr<support::OpenedScreen> topPage() const {
+    return navigation_
+               ? std::dynamic_pointer_cast<support::OpenedScreen>(navigation_->topViewController())
+               : nullptr;
   }
 
   std::shared_ptr<ui::NavigationController> navigation_;

@@ -11,6 +11,7 @@
 #include "chat/ORVOStringUtils.h"
 #include "platform/foundation/CalendarClock.h"
 #include "platform/ui/Image.h"
+#include "shell/ScreenRegistry.h"
 
 namespace {
 
@@ -117,6 +118,11 @@ TEST_F(ConversationScreenTest, PagingBackWhileMessagesArriveAndGoShowsEachOnce) 
   std::vector<std::string> expected;
   for (int i = 0; i < 100; ++i) {
     const std::string text = "m" + std::to_string(i);
+    if (!deleted.count(text)) expected.push_back(text);
+  }
+  // What arrived meanwhile shows at the bottom as it came.
+  for (int i = 1; i <= turn; ++i) {
+    const std::string text = "late" + std::to_string(i);
     if (!deleted.count(text)) expected.push_back(text);
   }
   auto shown = texts(*screen);

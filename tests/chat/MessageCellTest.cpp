@@ -266,6 +266,28 @@ TEST_F(MessageCellTest, CopyOnAPictureTakesTheThumbnail) {
   EXPECT_EQ(ui::Pasteboard::general().image()->pixelWidth(), services::kThumbnailSide);
 }
 
+TEST_F(MessageCellTest, ALateThumbnailIsDroppedWhenTheBubbleShowsAnotherMessage) {
+  auto picture = [](std::uint8_t shade) {
+    auto m = services::ChatMessage::imageMessage(
+        ui::Image::filled({40, 40}, shade, shade, shade)->pngData());
+    m->thumbnailData = m->imageData;
+    m->received = true;
+    m->status = services::kChatStatusDone;
+    return m;
+  };
+  const auto first = picture(10), second = picture(200);
+  haldren::ORVOMessageContentView bubble;
+  bubble.setFrame(ui::Rect(0, 0, 135, 135));
+  im().holdNext(services::ImCall::FetchMedia);
+  bubble.setMessageContentWith(first);
+  bubble.setMessageContentWith(second);  // rebound before the first answer
+  drain();
+  im().releaseHeld();
+  drain();
+  ASSERT_TRUE(bubble.image() && bubble.image()->hasPixels());
+  EXPECT_EQ(bubble.image()->rgba()[0], 200);
+}
+
 TEST_F(MessageCellTest, AvatarsOpenTheRightMemberPage) {
   ASSERT_TRUE(im().receiveText(kPartner, "his"));
   drain();

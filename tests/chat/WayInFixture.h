@@ -3,7 +3,7 @@
 // over the local IM client logged in as member 10001 ("HDQ10001"), with a
 // platform session for the scripted command server (the partner picker's
 // `subscribeList`). Members 10002 to 10004 have IM accounts and act through
-// the client's receive helpers. Member pages open as stand-ins (OpenedPage).
+// the client's receive helpers. Member pages open as stand-ins.
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,11 +29,7 @@ class WayInFixture : public support::ClientFixture {
     imClient().login("HDQ10001", "HDQ10001pw", nullptr);
     drain();
     logIn("tok-10001", 10001);
-    for (const char* page : {"ProfileViewController", "HomePageController"}) {
-      haldren::ScreenRegistry::registerClass(page, [page](const sys::Value& properties) {
-        return std::make_shared<OpenedPage>(page, properties);
-      });
-    }
+    support::registerStandIns({"ProfileViewController", "HomePageController"});
   }
 
   // Shows the list on a stack of its own (below it a plain root screen).
@@ -47,10 +43,7 @@ class WayInFixture : public support::ClientFixture {
     return list;
   }
 
-  // Runs posted work and layout until nothing is left to do.
-  static void settle() {
-    for (int i = 0; i < 4; ++i) ui::testing::settle();
-  }
+  static void settle() { settleScreens(); }
 
   // The answer of `subscribeList`: the header, element 1, then a row per
   // followed member.

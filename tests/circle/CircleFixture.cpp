@@ -1,7 +1,6 @@
 #include "CircleFixture.h"
 
 #include "shell/MainViewController.h"
-#include "shell/ScreenRegistry.h"
 #include "support/ui/Driver.h"
 
 namespace circletest {
@@ -41,16 +40,9 @@ std::vector<sys::Value> moments(long long firstId, int count) {
 
 void CircleFixture::SetUp() {
   support::ClientFixture::SetUp();
-  registerStandIns();
-}
-
-void CircleFixture::registerStandIns() {
-  for (const char* name : {"DetailViewController", "HomePageController", "ProfileViewController",
-                           "MyAttentionViewController", "ORVOConversationListViewController"}) {
-    haldren::ScreenRegistry::registerClass(name, [name](const sys::Value& properties) {
-      return std::make_shared<OpenedScreen>(name, properties);
-    });
-  }
+  // Stands in for the screens of other subsystems the circle opens.
+  support::registerStandIns({"DetailViewController", "HomePageController", "ProfileViewController",
+                             "MyAttentionViewController", "ORVOConversationListViewController"});
 }
 
 void CircleFixture::openCircleTab(bool loggedIn) {

@@ -7,23 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/ViewController.h"
 #include "support/ClientFixture.h"
+#include "support/OpenedScreen.h"
 
 namespace circletest {
 
-// A screen of another subsystem, standing in with the properties it got.
-class OpenedScreen : public ui::ViewController {
- public:
-  OpenedScreen(std::string className, sys::Value properties)
-      : className_(std::move(className)), properties_(std::move(properties)) {}
-  const std::string& openedClass() const { return className_; }
-  const sys::Value& properties() const { return properties_; }
-
- private:
-  std::string className_;
-  sys::Value properties_;
-};
+using support::OpenedScreen;
 
 // [{"returnCode": code}, element1, rows...].
 sys::Value listAnswer(const std::vector<sys::Value>& rows, int code = 0);
@@ -41,8 +30,6 @@ class CircleFixture : public support::ClientFixture {
   void openCircleTab(bool loggedIn = true);
   // The stand-ins of `className` opened so far.
   std::shared_ptr<OpenedScreen> opened(const std::string& className);
-  // Stands in for the screens of other subsystems the circle opens.
-  void registerStandIns();
 };
 
 }  // namespace circletest

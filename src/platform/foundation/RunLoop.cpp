@@ -362,6 +362,11 @@ void RunLoop::drainReady() {
   }
 }
 
+bool RunLoop::hasPosted() const {
+  std::lock_guard lock(mutex_);
+  return !posted_.empty();
+}
+
 void RunLoop::advance(double seconds) {
   claimThread();
   if (!virtual_) {

@@ -99,6 +99,9 @@ class RunLoop {
 
   // Runs every task posted so far (and those they post) without moving the clock.
   void drain();
+  // Whether a posted task waits to run (tests: whether work is left that
+  // drain() would do).
+  bool hasPosted() const;
 
   // Main thread only. Watches `fd` for the given events (ioRead, ioWrite);
   // `handler(fd, readyEvents)` runs on the loop when it is ready (ioError

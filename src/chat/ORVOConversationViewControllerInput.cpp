@@ -1,0 +1,436 @@
+// The conversation screen's input side: the input bar riding on the
+// keyboard, the extras panel below it, the bar growing with its text, and
+// what the member sends from them (text, pictures from the album, the camera
+// or the pasteboard, and voice recorded while the talk button is held).
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "chat/ORVOConversationViewController.h"
+#include "chat/ORVOFileManager.h"
+#include "chat/ORVOSendMsgManager.h"
+#include "chat/ORVOStringUtils.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/CalendarClock.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
+#include "platform/services/Im.h"
+#include "platform/services/PhotoLibrary.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/Screen.h"
+#include "shell/ProgressIndicator.h"
+#include "shell/ScreenRegistry.h"
+
+namespace haldren {
+
+namespace {
+
+std::uint64_t nextPasteTarget() {
+  static std::uint64_t counter = 0;
+  return ++counter;
+}
+
+}  // namespace
+
+std::shared_ptr<ORVOToolBar> ORVOConversationViewController::toolBar() const {
+  auto container = std::dynamic_pointer_cast<ORVOToolBarContainer>(toolBarContainer_);
+  return container ? container->toolbar() : nullptr;
+}
+
+std::shared_ptr<ORVOMoreView> ORVOConversationViewController::moreView() const {
+  auto container = std::dynamic_pointer_cast<ORVOMoreViewContainer>(moreViewContainer_);
+  return container ? container->moreView() : nullptr;
+}
+
+void ORVOConversationViewController::setupInputViews() {
+  pasteTarget_ = "conversation-screen-" + std::to_string(nextPasteTarget());
+  if (auto bar = toolBar()) {
+    bar->setDelegate(ui::Weak<SendMessageDelegate>(this));
+    bar->textView()->setPasteTarget(pasteTarget_);
+  }
+  if (auto panel = moreView()) {
+    panel->setDelegate(ui::Weak<AddBtnDelegate>(this));
+  }
+}
+
+bool ORVOConversationViewController::answers(SendMessageDelegate::Operation op) const {
+  using Op = SendMessageDelegate::Operation;
+  // Everything but the two operations nothing here does.
+  return op != Op::startRecordVoice && op != Op::playVoice;
+}
+
+bool ORVOConversationViewController::answers(AddBtnDelegate::Operation) const {
+  return true;
+}
+
+// --- the input area -------------------------------------------------------------
+
+void ORVOConversationViewController::setToolBarAndMoreView(double moreHeight, bool animated,
+                                                           double duration) {
+  if (!animated) {
+    setMoreViewHeight(moreHeight);
+    return;
+  }
+  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
+  ui::animate(duration, [weak, moreHeight] {
+    if (auto self = weak.lock()) self->setMoreViewHeight(moreHeight);
+  });
+}
+
+void ORVOConversationViewController::inputKeyboardWillShow(const sys::Notification& notification) {
+  barBottomFlag_ = false;
+  // The keyboard takes the panel's place (and covers it).
+  if (auto panel = moreView()) panel->setHidden(true);
+  const ui::Rect end = ui::Keyboard::endFrame(notification);
+  setToolBarAndMoreView(end.height(), true, ui::Keyboard::duration(notification));
+  scrollToEnd();
+}
+
+void ORVOConversationViewController::inputKeyboardWillHide(const sys::Notification& notification) {
+  setToolBarAndMoreView(0, true, ui::Keyboard::duration(notification));
+  scrollToBottomAnimated(false);
+}
+
+void ORVOConversationViewController::pressMoreBtnClick(ui::Button&) {
+  barBottomFlag_ = false;
+  auto bar = toolBar();
+  if (bar) bar->textView()->resignFirstResponder();
+  if (auto panel = moreView()) panel->setHidden(false);
+  setToolBarAndMoreView(kMoreViewHeight, true, 0.25);
+  if (bar) bar->switchToolbarToTextMode();
+  scrollToBottomAnimated(false);
+}
+
+void ORVOConversationViewController::noPressmoreBtnClick(ui::Button&) {
+  // The keyboard comes up and takes the panel's place.
+  if (auto bar = toolBar()) bar->textView()->becomeFirstResponder();
+}
+
+void ORVOConversationViewController::dropToolBar() {
+  lowerInputArea(true);
+}
+
+void ORVOConversationViewController::dropToolBarNoAnimate() {
+  lowerInputArea(false);
+}
+
+void ORVOConversationViewController::lowerInputArea(bool animated) {
+  barBottomFlag_ = true;
+  previousTextViewContentHeight_ = 31;
+  if (auto bar = toolBar()) bar->addButton()->setSelected(false);
+  table_->reloadData();
+  setToolBarAndMoreView(0, animated, 0.3);
+}
+
+void ORVOConversationViewController::tapClick() {
+  if (auto bar = toolBar()) bar->textView()->resignFirstResponder();
+  dropToolBar();
+}
+
+void ORVOConversationViewController::pressVoiceBtnToHideKeyBoard() {
+  if (auto bar = toolBar()) bar->textView()->resignFirstResponder();
+  setToolBarHeight(kToolBarHeight);
+  dropToolBar();
+}
+
+void ORVOConversationViewController::switchToTextInputMode() {
+  auto bar = toolBar();
+  if (!bar) return;
+  bar->textView()->becomeFirstResponder();
+  layoutAndAnimateMessageInputTextView(*bar->textView());
+}
+
+void ORVOConversationViewController::inputTextViewWillBeginEditing(ORVOMessageTextView&) {
+  textViewInputViewType_ = 1;
+}
+
+void ORVOConversationViewController::inputTextViewDidBeginEditing(ORVOMessageTextView& textView) {
+  if (previousTextViewContentHeight_ == 0) {
+    previousTextViewContentHeight_ = getTextViewContentH(textView);
+  }
+}
+
+void ORVOConversationViewController::inputTextViewDidEndEditing(ORVOMessageTextView& textView) {
+  if (previousTextViewContentHeight_ == 0) {
+    previousTextViewContentHeight_ = getTextViewContentH(textView);
+  }
+}
+
+void ORVOConversationViewController::inputTextViewDidChange(ORVOMessageTextView& textView) {
+  if (conversation_) ORVOSendMsgManager::ins().updateConversation(*conversation_, textView.text());
+}
+
+double ORVOConversationViewController::getTextViewContentH(const ui::TextView& textView) const {
+  if (ui::Device::current().systemVersionNumber() >= 7) {
+    return std::ceil(textView.sizeThatFits(textView.frame().size).height);
+  }
+  return textView.contentSize().height;
+}
+
+void ORVOConversationViewController::layoutAndAnimateMessageInputTextView(
+    ORVOMessageTextView& textView) {
+  const double maxH = ORVOToolBar::maxHeight();
+  const double h = getTextViewContentH(textView);
+  const double prev = previousTextViewContentHeight_;
+  double change = 0;
+  if (h < prev) {
+    change = std::min(h - prev, maxH - prev);
+  } else if (prev != maxH && !textView.text().empty()) {
+    change = std::min(h - prev, maxH - prev);
+  }
+  if (change != 0) {
+    std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
+    ui::animate(0.25, [weak, change] {
+      auto self = weak.lock();
+      if (!self) return;
+      self->scrollToBottomAnimated(false);
+      if (auto bar = self->toolBar()) bar->adjustTextViewHeightBy(change);
+    });
+    const double textHeight = ORVOStringUtils::stringSizeWithWidthString(
+                                  textView.text(), textView.frame().width(), ui::Font::system(17))
+                                  .height;
+    setToolBarHeight(std::min(maxH, textHeight) + 16);
+    previousTextViewContentHeight_ = std::min(h, maxH);
+  }
+  if (previousTextViewContentHeight_ == maxH) {
+    // Grown to the most: the field scrolls so its last line stays in view.
+    ui::Weak<ui::TextView> field(&textView);
+    sys::RunLoop::main().after(0.01, [field, h] {
+      if (auto* f = field.get())
+        f->setContentOffset({0, std::max(0.0, h - f->bounds().height())}, true);
+    });
+  }
+}
+
+// --- text -----------------------------------------------------------------------
+
+void ORVOConversationViewController::sendText(const std::string& text) {
+  prepareTextMessage(text);
+}
+
+void ORVOConversationViewController::prepareTextMessage(const std::string& text) {
+  if (text.empty() || !conversation_) return;
+  ORVOSendMsgManager::ins().updateConversation(*conversation_, std::string());
+  auto message = services::ChatMessage::textMessage(text);
+  services::Im::client().sendMessage(conversationId(), message);
+  appendMessageRow(message);
+}
+
+// --- pictures -------------------------------------------------------------------
+
+void ORVOConversationViewController::prepareImageMessage(const ui::ImagePtr& image) {
+  if (!image || !conversation_) return;
+  ui::ImagePtr sent = image;
+  if (image->size().width >= kMaxImageWidth)
+    sent = image->normalized()->scaledToWidth(kMaxImageWidth);
+  const std::string png = sent ? sent->pngData() : std::string();
+  if (png.empty()) return;
+  auto message = services::ChatMessage::imageMessage(png);
+  // The row needs an id and a time now; a picture waiting in the queue gets
+  // the client's when it goes out, and its row follows (rekeySent).
+  message->timestamp = static_cast<std::int64_t>(sys::CalendarClock::now());
+  message->messageId = "queued-" + ORVOFileManager::newUUID();
+  message->imageWidth = sent->pixelWidth();
+  message->imageHeight = sent->pixelHeight();
+  ORVOSendMsgManager::ins().addMessage(message, *conversation_);
+  appendMessageRow(message);
+}
+
+void ORVOConversationViewController::selectedPhotoArray(ui::ViewController&,
+                                                        const std::vector<ui::ImagePtr>& photos) {
+  for (const auto& photo : photos) prepareImageMessage(photo);
+  dropToolBarNoAnimate();
+}
+
+void ORVOConversationViewController::photoClick() {
+  auto weak = weakSelf();
+  bool asked = false;
+  services::PhotoLibrary::client().enumerateGroups(
+      services::AssetsGroupType::SavedPhotos,
+      [weak, asked](const services::AssetsGroup*) mutable {
+        auto self = weak.lock();
+        // The first report opens the picker; later ones find it open.
+        if (!self || asked || self->presentedViewController()) return;
+        asked = true;
+        auto picker = ScreenRegistry::create(kPhotoPickerClass);
+        if (!picker) return;
+        if (auto receiving = std::dynamic_pointer_cast<ORVOPhotoPickerReceiving>(picker)) {
+          receiving->setPhotoDelegate(ui::Weak<ORVOPhotoPickerViewControllerDelegate>(self.get()));
+        }
+        self->presentViewController(picker, true);
+      },
+      [](const services::PhotoLibraryError&) {
+        ui::AlertView::show(kNoAlbumTitle, kNoAlbumMessage, nullptr, "确定");
+      });
+}
+
+void ORVOConversationViewController::cameraClick() {
+  if (!ui::ImagePickerController::isSourceTypeAvailable(ui::ImagePickerSourceType::Camera)) return;
+  auto picker = std::make_shared<ui::ImagePickerController>();
+  picker->setSourceType(ui::ImagePickerSourceType::Camera);
+  picker->setMediaTypes({ui::kMediaTypeImage});
+  picker->setShowsCameraControls(true);
+  picker->setAllowsEditing(true);
+  picker->setPickerDelegate(ui::Weak<ui::ImagePickerControllerDelegate>(this));
+  presentViewController(picker, true);
+}
+
+void ORVOConversationViewController::imagePickerDidFinishPicking(ui::ImagePickerController& picker,
+                                                                 const ui::ImagePickerInfo& info) {
+  if (info.mediaType == ui::kMediaTypeMovie) {
+    picker.dismissViewController(true);
+    ProgressIndicator::showMessage(kVideoRefusedText, view());
+    return;
+  }
+  // The member edited the shot: the edited picture is what he means to send.
+  prepareImageMessage(info.editedImage ? info.editedImage : info.originalImage);
+  dropToolBarNoAnimate();
+  picker.dismissViewController(true);
+}
+
+void ORVOConversationViewController::imagePickerDidCancel(ui::ImagePickerController& picker) {
+  picker.dismissViewController(true);
+}
+
+// --- voice ----------------------------------------------------------------------
+
+std::string ORVOConversationViewController::getRecorderPath() const {
+  // Named by the time to the millisecond on the 24-hour clock; a name taken
+  // already gets a number, so no recording ever writes over another.
+  const std::string stamp =
+      sys::DateFormatter("yyyy-MM-dd-HH-mm-ss-SSS").stringFromDate(sys::CalendarClock::now());
+  const std::filesystem::path documents = sys::AppHome::documents();
+  std::filesystem::path path = documents / (stamp + "-MySound.ilbc");
+  for (int n = 2; std::filesystem::exists(path); ++n) {
+    path = documents / (stamp + "-" + std::to_string(n) + "-MySound.ilbc");
+  }
+  return path.string();
+}
+
+void ORVOConversationViewController::didStartRecordingVoiceAction() {
+  startRecord();
+}
+
+void ORVOConversationViewController::didFinishRecordingVoiceAction() {
+  finishRecorded();
+}
+
+void ORVOConversationViewController::didCancelRecordingVoiceAction() {
+  cancelRecord();
+}
+
+void ORVOConversationViewController::didDragOutsideAction() {
+  resumeRecord();
+}
+
+void ORVOConversationViewController::didDragInsideAction() {
+  pauseRecord();
+}
+
+void ORVOConversationViewController::startRecord() {
+  if (isRecordingVoice()) return;
+  recordWanted_ = true;
+  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
+  // Recording starts only from the member's yes, and only while the finger
+  // is still on the button.
+  ORVOToolBar::canRecord([weak](bool granted) {
+    auto self = weak.lock();
+    if (!self || !granted || !self->recordWanted_ || self->isRecordingVoice()) return;
+    if (!self->voiceRecordHelper_) {
+      self->voiceRecordHelper_ = std::make_unique<services::VoiceRecorder>();
+      self->voiceRecordHelper_->setMaxSeconds(kMaxRecordSeconds);
+      self->voiceRecordHelper_->setMaxTimeCallback(
+          [weak](const services::VoiceRecorder::Result& result) {
+            auto self = weak.lock();
+            if (!self) return;
+            sys::Log::write("已经达到最大限制时间了，进入下一步的提示");
+            // The recorder has stopped by itself: what it recorded is sent as
+            // if the button had been released.
+            self->recordWanted_ = false;
+            self->stopHUD(false);
+            self->SendMessageWithVoice(result.path.string(), result.duration);
+          });
+      self->voiceRecordHelper_->setPeakPowerCallback([weak](double level) {
+        auto self = weak.lock();
+        if (self && self->voiceRecordHUD_) self->voiceRecordHUD_->setPeakPower(level);
+      });
+    }
+    self->voiceRecordHUD_ = std::make_shared<ui::RecordingIndicator>();
+    self->voiceRecordHUD_->showInView(self->view());
+    self->voiceRecordHelper_->start(self->getRecorderPath());
+  });
+}
+
+void ORVOConversationViewController::stopHUD(bool cancelled) {
+  auto hud = voiceRecordHUD_;
+  if (!hud) return;
+  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
+  // The indicator goes once it has faded; a newer one stays.
+  auto drop = [weak, hud] {
+    auto self = weak.lock();
+    if (self && self->voiceRecordHUD_ == hud) self->voiceRecordHUD_.reset();
+  };
+  if (cancelled) {
+    hud->cancel(drop);
+  } else {
+    hud->stop(drop);
+  }
+}
+
+void ORVOConversationViewController::finishRecorded() {
+  recordWanted_ = false;
+  if (!isRecordingVoice()) return;
+  stopHUD(false);
+  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
+  voiceRecordHelper_->stop([weak](const services::VoiceRecorder::Result& result) {
+    if (auto self = weak.lock()) {
+      self->SendMessageWithVoice(result.path.string(), result.duration);
+    } else {
+      // Nobody sends it any more.
+      ORVOFileManager::deleteFile(result.path.string());
+    }
+  });
+}
+
+void ORVOConversationViewController::cancelRecord() {
+  recordWanted_ = false;
+  if (!isRecordingVoice()) return;
+  stopHUD(true);
+  voiceRecordHelper_->cancel();
+}
+
+void ORVOConversationViewController::pauseRecord() {
+  if (voiceRecordHUD_) voiceRecordHUD_->showNormalHint();
+}
+
+void ORVOConversationViewController::resumeRecord() {
+  if (voiceRecordHUD_) voiceRecordHUD_->showReleaseToCancelHint();
+}
+
+void ORVOConversationViewController::SendMessageWithVoice(const std::string& path,
+                                                          const std::string& duration) {
+  const long n = static_cast<long>(sys::intValue(std::string_view(duration)));
+  if (n < 1 || n > static_cast<long>(kMaxRecordSeconds) || !conversation_) {
+    sys::Log::write(n < 1 ? "录音时长小于 0.5s" : "录音时长大于 60s");
+    // Nothing is sent: the recording goes, and a short one says so.
+    ORVOFileManager::deleteFile(path);
+    if (n < 1) ProgressIndicator::showMessage(kVoiceTooShortText, view());
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto message = services::ChatMessage::voiceMessage(data, static_cast<int>(n));
+  services::Im::client().sendMessage(conversationId(), message);
+  auto model = modelWithMessage(message);
+  addmessageShowTimeData(static_cast<double>(message->timestamp));
+  ORVOFileManager::deleteFile(path);
+  addMessage(model);
+}
+
+}  // namespace haldren
