@@ -162,7 +162,7 @@ TEST_F(GroupDetailsTest, ASingleConversationShowsThePartnerTheAddTileAndOneRow) 
   // The partner's tile opens his profile by the digits of his IM name.
   ASSERT_TRUE(tapTile(*details, 0));
   settle();
-  auto page = topAs<chattest::OpenedPage>();
+  auto page = topAs<support::OpenedScreen>();
   ASSERT_TRUE(page);
   EXPECT_EQ(page->openedClass(), "ProfileViewController");
   EXPECT_EQ(page->properties(), (sys::Value{{"shareId", 10002}}));
@@ -300,7 +300,7 @@ TEST_F(GroupDetailsTest, MemberTilesOpenTheRightPage) {
   ASSERT_TRUE(details);
   ASSERT_TRUE(tapTile(*details, 0));  // the member himself
   settle();
-  auto page = topAs<chattest::OpenedPage>();
+  auto page = topAs<support::OpenedScreen>();
   ASSERT_TRUE(page);
   EXPECT_EQ(page->openedClass(), "HomePageController");
   ASSERT_TRUE(drive::tapBack());
