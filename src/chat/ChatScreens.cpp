@@ -4,6 +4,7 @@
 #include "chat/ORVOConversationListViewController.h"
 #include "chat/ORVOConversationViewController.h"
 #include "chat/ORVOGroupDetailViewController.h"
+#include "chat/ORVOPhotoPickerViewController.h"
 #include "chat/ORVOSelectFriendsCtl.h"
 #include "platform/services/Im.h"
 #include "shell/ScreenRegistry.h"
@@ -66,6 +67,9 @@ void registerChatScreens() {
                                 });
   ScreenRegistry::registerClass(ORVOSelectFriendsCtl::kClassName,
                                 ScreenRegistry::plain<ORVOSelectFriendsCtl>());
+  // The opener sets the receiver and presents it.
+  ScreenRegistry::registerClass(ORVOPhotoPickerViewController::kClassName,
+                                ScreenRegistry::plain<ORVOPhotoPickerViewController>());
 }
 
 }  // namespace haldren

@@ -1,6 +1,7 @@
 #include "chat/ORVOConversationViewController.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "chat/ORVOAlertToSendImage.h"
@@ -10,6 +11,8 @@
 #include "chat/ORVOMessageContentView.h"
 #include "chat/ORVOShowTimeCell.h"
 #include "chat/ORVOStringUtils.h"
+#include "chat/QXPhoto.h"
+#include "chat/QXPhotoBrowser.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -34,6 +37,18 @@ namespace {
 // many messages on each side, so messages that arrived or went meanwhile
 // still find it.
 constexpr int kAnchorSlack = 8;
+
+// The platform id in a member's IM user name ("HDQ" and digits).
+std::optional<std::int64_t> memberIdOf(const std::string& imUserName) {
+  if (imUserName.size() <= 3 || !imUserName.starts_with("HDQ")) return std::nullopt;
+  const char* first = imUserName.data() + 3;
+  const char* last = imUserName.data() + imUserName.size();
+  if (*first < '0' || *first > '9') return std::nullopt;
+  std::int64_t id = 0;
+  const auto [end, error] = std::from_chars(first, last, id);
+  if (error != std::errc() || end != last) return std::nullopt;
+  return id;
+}
 
 // An IM user name ("HDQ" and the member's digits) is never shown as a title.
 bool holdsIMUserName(const std::string& text) {
@@ -652,10 +667,25 @@ void ORVOConversationViewController::deleteMessage(const sys::Notification& noti
   table_->loadMoreMessage();
 }
 
-void ORVOConversationViewController::tapPicture(const ui::IndexPath&, const ui::ViewPtr&,
-                                                ORVOMessageTableViewCell&) {
-  // The picture viewer opens here once it stands.
+void ORVOConversationViewController::tapPicture(const ui::IndexPath&, const ui::ViewPtr& tapView,
+                                                ORVOMessageTableViewCell& cell) {
   view()->endEditing(true);
+  const auto images = imgDataArr();
+  const auto tapped = std::find(images.begin(), images.end(), cell.model());
+  if (tapped == images.end()) return;
+  auto bubble = std::dynamic_pointer_cast<ui::ImageView>(tapView);
+  std::vector<QXPhotoPtr> photos;
+  for (const auto& model : images) {
+    auto photo = std::make_shared<QXPhoto>();
+    photo->setMessage(model);
+    photo->setSrcImageView(bubble);
+    photos.push_back(std::move(photo));
+  }
+  auto browser = std::make_shared<QXPhotoBrowser>();
+  browser->setCurrentPhotoIndex(static_cast<std::size_t>(tapped - images.begin()));
+  browser->setPhotos(std::move(photos));
+  browser->setConversation(conversation_);
+  browser->show();
 }
 
 void ORVOConversationViewController::selectHeadView(const ORVOChatModelPtr& model) {
@@ -676,9 +706,12 @@ void ORVOConversationViewController::selectHeadView(const ORVOChatModelPtr& mode
 }
 
 void ORVOConversationViewController::goToUserPage(const std::string& imUserName) {
-  const std::string digits = imUserName.size() > 3 ? imUserName.substr(3) : std::string();
+  // Only a member's IM name, "HDQ" and his platform id, names a page; any
+  // other name (or an id past 64 bits) opens nothing rather than a stranger's.
+  const std::optional<std::int64_t> memberId = memberIdOf(imUserName);
+  if (!memberId) return;
   sys::Value properties = sys::Value::object();
-  properties["shareId"] = sys::intValue(std::string_view(digits));
+  properties["shareId"] = *memberId;
   auto profile = ScreenRegistry::create("ProfileViewController", properties);
   auto navigation = navigationController();
   if (!profile || !navigation) return;

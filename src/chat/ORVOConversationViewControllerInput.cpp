@@ -250,14 +250,14 @@ void ORVOConversationViewController::selectedPhotoArray(ui::ViewController&,
 
 void ORVOConversationViewController::photoClick() {
   auto weak = weakSelf();
-  bool asked = false;
+  auto asked = std::make_shared<bool>(false);
   services::PhotoLibrary::client().enumerateGroups(
       services::AssetsGroupType::SavedPhotos,
-      [weak, asked](const services::AssetsGroup*) mutable {
+      [weak, asked](const services::AssetsGroup*) {
         auto self = weak.lock();
         // The first report opens the picker; later ones find it open.
-        if (!self || asked || self->presentedViewController()) return;
-        asked = true;
+        if (!self || *asked || self->presentedViewController()) return;
+        *asked = true;
         auto picker = ScreenRegistry::create(kPhotoPickerClass);
         if (!picker) return;
         if (auto receiving = std::dynamic_pointer_cast<ORVOPhotoPickerReceiving>(picker)) {

@@ -48,6 +48,9 @@ ORVOToolBar::ORVOToolBar()
 }
 
 ORVOToolBar::~ORVOToolBar() {
+  // The overlay goes with its bar, so the window does not gather one hidden
+  // overlay per conversation ever opened.
+  if (recordAnimationView_) recordAnimationView_->removeFromSuperview();
   if (textView_ && textView_->textDelegate().is(static_cast<ui::TextViewDelegate*>(this))) {
     textView_->setDelegate(nullptr);
   }

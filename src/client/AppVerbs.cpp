@@ -32,6 +32,18 @@ void open(VerbCall& call) {
     return;
   }
   auto window = call.window();
+  // A flow of screens of its own (a picker) is presented over the showing
+  // screen, as its openers do.
+  if (std::dynamic_pointer_cast<ui::NavigationController>(screen)) {
+    auto top = window ? window->topViewController() : nullptr;
+    if (!top) {
+      call.say("no screen is showing");
+      return;
+    }
+    top->presentViewController(screen, true);
+    call.acted();
+    return;
+  }
   auto navigation = showingNavigation(window ? window->topViewController() : nullptr);
   if (!navigation) {
     call.say("no navigation stack is showing");

@@ -9,6 +9,8 @@
 #include "client/Verb.h"
 #include "client/ViewLookup.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/Finger.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshHeader.h"
@@ -411,6 +413,69 @@ std::vector<std::string> fieldNames() {
   return names;
 }
 
+// cell N [BUTTON]: item N (1 is the first) of the grid in front, scrolled
+// into sight and tapped; with BUTTON, the button of that name inside it (a
+// picture's select mark).
+void cell(VerbCall& call) {
+  const std::string number = call.arg(0);
+  char* end = nullptr;
+  const long n = std::strtol(number.c_str(), &end, 10);
+  auto window = call.window();
+  if (number.empty() || *end != '\0' || n < 1 || !window) {
+    call.say("cell needs an item number (1 is the first)");
+    return;
+  }
+  ui::Finger finger(window);
+  std::shared_ptr<ui::CollectionView> grid;
+  const auto views = visibleViews(*window);
+  for (auto it = views.rbegin(); it != views.rend() && !grid; ++it) {
+    auto candidate = std::dynamic_pointer_cast<ui::CollectionView>(*it);
+    if (candidate && finger.landing(candidate)) grid = candidate;
+  }
+  if (!grid) {
+    call.say("no grid is showing");
+    return;
+  }
+  long remaining = n - 1;
+  std::optional<ui::IndexPath> path;
+  for (long section = 0; section < grid->numberOfSections() && !path; ++section) {
+    const long items = grid->numberOfItemsInSection(section);
+    if (remaining < items) {
+      path = ui::IndexPath::forItem(remaining, section);
+    } else {
+      remaining -= items;
+    }
+  }
+  if (!path) {
+    call.say("the grid has " + std::to_string(n - 1 - remaining) + " items");
+    return;
+  }
+  grid->scrollToItemAtIndexPath(*path, ui::CollectionViewScrollPosition::None, false);
+  grid->layoutIfNeeded();
+  if (call.args().size() < 2) {
+    if (!grid->tapItem(*path)) {
+      call.say("item " + number + " does not take taps");
+      return;
+    }
+    call.tapped("item " + number);
+    return;
+  }
+  const std::string name = call.arg(1);
+  auto item = grid->cellForItemAtIndexPath(*path);
+  std::vector<ui::ViewPtr> inside;
+  if (item) collectVisible(item, inside);
+  for (const auto& view : inside) {
+    if (!dynamic_cast<ui::Button*>(view.get()) || !textMatches(*view, name)) continue;
+    if (!finger.tap(view)) {
+      call.say(finger.why());
+      return;
+    }
+    call.tapped(name + " of item " + number);
+    return;
+  }
+  call.say("item " + number + " shows no button \"" + name + "\"");
+}
+
 std::vector<std::string> alertButtons() {
   const auto alerts = ui::AlertView::visibleAlerts();
   return alerts.empty() ? std::vector<std::string>{} : alerts.back()->buttonTitles();
@@ -437,6 +502,13 @@ std::vector<Verb> fingerVerbs() {
        .usage = "touch X Y",
        .help = {{"touch X Y", "tap at (X, Y) of the showing screen, for what shows no text"}},
        .run = touch},
+      {.name = "cell",
+       .least = 1,
+       .most = 2,
+       .usage = "cell N [BUTTON]",
+       .help = {{"cell N", "tap item N (1 is the first) of the grid in front"},
+                {"cell N BUTTON", "tap the button BUTTON inside item N (e.g. its mark)"}},
+       .run = cell},
       {.name = "type",
        .least = 2,
        .most = 4,

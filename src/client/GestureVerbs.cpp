@@ -3,6 +3,7 @@
 // double tap, a pinch, and the keyboard's return (send) key.
 #include <cstdlib>
 
+#include "client/ShowingScreens.h"
 #include "client/Verb.h"
 #include "client/ViewLookup.h"
 #include "platform/ui/Control.h"
@@ -119,9 +120,32 @@ void menu(VerbCall& call) {
   call.acted();
 }
 
+// A view named by a point X Y of the showing screen (as touch takes it),
+// for what shows no text (a picture on a full-screen viewer).
+ui::ViewPtr viewAtPoint(VerbCall& call, const std::vector<std::string>& args) {
+  if (args.size() != 2) return nullptr;
+  char* endX = nullptr;
+  char* endY = nullptr;
+  const double x = std::strtod(args[0].c_str(), &endX);
+  const double y = std::strtod(args[1].c_str(), &endY);
+  auto window = call.window();
+  if (args[0].empty() || args[1].empty() || *endX != '\0' || *endY != '\0' || !window)
+    return nullptr;
+  ui::Point where{x, y};
+  const auto top = window->topViewController();
+  const auto navigation = showingNavigation(top);
+  const auto screen = navigation ? navigation->topViewController() : top;
+  if (screen && screen->isViewLoaded()) {
+    const ui::Point origin = screen->view()->frameInWindow().origin;
+    where = ui::Point{origin.x + x, origin.y + y};
+  }
+  return window->hitTest(where);
+}
+
 void doubleTap(VerbCall& call) {
   auto args = call.args();
-  auto view = namedView(call, args, "doubletap");
+  auto view = viewAtPoint(call, args);
+  if (!view) view = namedView(call, args, "doubletap");
   if (!view) return;
   ui::Finger finger(call.window());
   if (!finger.multiTap(view, 2)) {
@@ -145,7 +169,8 @@ void pinch(VerbCall& call) {
     call.say("pinch needs a scale above 0 (0.5 pinches in, 2 spreads out)");
     return;
   }
-  auto view = namedView(call, args, "pinch");
+  auto view = viewAtPoint(call, args);
+  if (!view) view = namedView(call, args, "pinch");
   if (!view) return;
   ui::Finger finger(call.window());
   if (!finger.pinch(view, scale)) {
@@ -207,14 +232,16 @@ std::vector<Verb> gestureVerbs() {
       {.name = "doubletap",
        .least = 1,
        .most = 3,
-       .usage = "doubletap TEXT [#N | in ROW]",
-       .help = {{"doubletap TEXT", "tap TEXT twice quickly"}},
+       .usage = "doubletap TEXT [#N | in ROW] | X Y",
+       .help = {{"doubletap TEXT", "tap TEXT twice quickly"},
+                {"doubletap X Y", "... at (X, Y) of the showing screen, as touch"}},
        .run = doubleTap},
       {.name = "pinch",
        .least = 2,
        .most = 4,
-       .usage = "pinch TEXT [#N | in ROW] SCALE",
-       .help = {{"pinch TEXT SCALE", "pinch TEXT (a SCALE below 1) or spread it (above 1)"}},
+       .usage = "pinch TEXT [#N | in ROW] SCALE | X Y SCALE",
+       .help = {{"pinch TEXT SCALE", "pinch TEXT (a SCALE below 1) or spread it (above 1)"},
+                {"pinch X Y SCALE", "... at (X, Y) of the showing screen, as touch"}},
        .run = pinch},
       {.name = "key",
        .least = 1,

@@ -390,6 +390,13 @@ TEST_F(ToolBarTest, TheOverlayHangsHiddenOnTheKeyWindowAndFollowsTheRecorder) {
   bar->recordingTimeout();
   EXPECT_TRUE(overlay->isHidden());
   EXPECT_FALSE(bar->isRecording());
+  // It goes with its bar.
+  bar->removeFromSuperview();
+  std::weak_ptr<ORVOToolBar> gone = bar;
+  bar.reset();
+  ui::testing::settle();
+  ASSERT_TRUE(gone.expired());
+  EXPECT_FALSE(overlay->superview());
 }
 
 class MoreViewTest : public ui::testing::ToolkitTest {};

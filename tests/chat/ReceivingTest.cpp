@@ -188,6 +188,54 @@ TEST_F(ReceivingTest, AFailedSendShowsTheMarkAndTheNoticeAndTheResendEndsDone) {
   EXPECT_EQ(texts(*screen).size(), 2u);
 }
 
+TEST_F(ReceivingTest, ASwapToAGroupListensThereAndKeepsOneTapRecogniser) {
+  auto screen = open(single());
+  services::ChatConversation group;
+  group.kind = services::kConversationGroup;
+  group.targetId = "G7";
+  group.targetGroup = services::ChatGroup{"G7", "新群", "", kMe, {}, true};
+  screen->changeConversation(group);
+  settle();
+  std::size_t taps = 0;
+  for (const auto& g : screen->view()->gestureRecognizers()) taps += g->kind() == "Tap";
+  EXPECT_EQ(taps, 1u);
+  // The group's messages come; the partner's single conversation's do not.
+  auto inGroup = fromPartner("in group", ChatContentKind::Text, "G7");
+  inGroup->conversationKind = services::kConversationGroup;
+  screen->onReceiveMessage(inGroup, std::nullopt);
+  screen->onReceiveMessage(fromPartner("single", ChatContentKind::Text), std::nullopt);
+  settle();
+  EXPECT_EQ(texts(*screen), std::vector<std::string>{"in group"});
+}
+
+TEST_F(ReceivingTest, AnAvatarOpensAPageOnlyForAMembersIMName) {
+  const struct {
+    const char* name;
+    std::optional<std::int64_t> shareId;
+  } cases[] = {{"HDQ1024", 1024},
+               {"HDQ4294967297", 4294967297},  // past 32 bits, kept whole
+               {"HDQ", std::nullopt},
+               {"HDQ12ab", std::nullopt},
+               {"HDQ-5", std::nullopt},
+               {"admin", std::nullopt},
+               {"HDQ99999999999999999999", std::nullopt}};
+  for (const auto& c : cases) {
+    auto screen = open(single());
+    screen->goToUserPage(c.name);
+    settle();
+    auto page = topPage();
+    if (!c.shareId) {
+      EXPECT_FALSE(page) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(page) << c.name;
+    EXPECT_EQ(page->openedClass(), "ProfileViewController");
+    EXPECT_EQ(page->properties()["shareId"].get<std::int64_t>(), *c.shareId) << c.name;
+    navigation_->popViewController(false);
+    settle();
+  }
+}
+
 TEST_F(ReceivingTest, SortingKeepsMessagesOfOneSecondInTheirOrder) {
   auto at = [](const std::string& id, std::int64_t t) {
     auto m = fromPartner(id, ChatContentKind::Text);

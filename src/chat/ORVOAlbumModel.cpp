@@ -1,0 +1,43 @@
+#include "chat/ORVOAlbumModel.h"
+
+namespace haldren {
+
+std::vector<services::PhotoAsset> ORVOAlbumModel::stillPictures(
+    const std::vector<services::PhotoAsset>& assets) {
+  std::vector<services::PhotoAsset> out;
+  for (const auto& a : assets)
+    if (a.mediaKind == services::AssetMediaKind::Image) out.push_back(a);
+  return out;
+}
+
+void ORVOAlbumModel::setDataWithAlbumResult(const std::vector<services::PhotoAsset>& result) {
+  albumFetchResult_ = result;
+  albumTittle_ = kCameraRollTitle;
+  requestPoster(result);
+}
+
+void ORVOAlbumModel::setDataWithAlbumCollection(const services::PhotoCollection& collection) {
+  albumCollection_ = collection;
+  albumTittle_ = collection.localizedTitle;
+  requestPoster(
+      stillPictures(services::PhotoLibrary::client().fetchAssetsInCollection(collection)));
+}
+
+void ORVOAlbumModel::setDataWithAssets(const services::AssetsGroup& group) {
+  assetsGroup_ = group;
+  albumImage_ = group.posterImage;
+  albumTittle_ = group.name;
+}
+
+void ORVOAlbumModel::requestPoster(const std::vector<services::PhotoAsset>& assets) {
+  if (assets.empty()) return;
+  std::weak_ptr<ORVOAlbumModel> weak = weak_from_this();
+  services::PhotoLibrary::client().requestImage(assets.back(), {kPosterWidth, kPosterHeight},
+                                                services::ImageContentMode::AspectFit, false,
+                                                [weak](const ui::ImagePtr& image) {
+                                                  if (auto self = weak.lock())
+                                                    self->albumImage_ = image;
+                                                });
+}
+
+}  // namespace haldren
