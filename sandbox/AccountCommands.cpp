@@ -139,9 +139,17 @@ std::string maskedName(const std::string& name) {
   return out;
 }
 
+// The fields of another member's record that anyone may see: what his
+// profile page shows (nickname, masked real name, avatar, registration date,
+// number of loans) and his follow counts.
+constexpr std::string_view kPublicFields[] = {"userId",  "userName",     "realName",
+                                              "headImg", "registerTime", "historyProject",
+                                              "subNum",  "subedNum"};
+
 // The member record as userInfo carries it: every field present, a field the
 // member never filled in as its empty value (null for the texts the member
-// writes, 48 for not verified, 0 for counts).
+// writes, 48 for not verified, 0 for counts). Another member's record keeps
+// only its public fields: his profile, states and identity stay his.
 sys::Value fullRecord(sys::Value record, bool forOwner) {
   static const std::pair<const char*, sys::Value> fields[] = {
       {"userName", ""},     {"realName", nullptr}, {"idCard", nullptr},   {"isCheck", 48},
@@ -150,14 +158,18 @@ sys::Value fullRecord(sys::Value record, bool forOwner) {
       {"income", nullptr},  {"subNum", 0},         {"subedNum", 0},       {"historyProject", 0},
   };
   for (const auto& [key, empty] : fields) {
-    if (!forOwner && std::string_view(key) == "idCard") continue;
     if (!record.contains(key)) record[key] = empty;
   }
-  // Another member sees a real name by its first character only.
-  if (!forOwner) {
-    if (auto name = sys::stringAt(record, "realName")) record["realName"] = maskedName(*name);
+  if (forOwner) return record;
+  sys::Value shown = sys::Value::object();
+  for (const auto& [key, value] : record.items()) {
+    for (std::string_view field : kPublicFields) {
+      if (key == field) shown[key] = value;
+    }
   }
-  return record;
+  // Another member sees a real name by its first character only.
+  if (auto name = sys::stringAt(shown, "realName")) shown["realName"] = maskedName(*name);
+  return shown;
 }
 
 // secondDic: token, userId and, for another member's page, shareId.
@@ -229,11 +241,19 @@ sys::Value registerMember(CommandRequest& request) {
 
 // secondDic: mobileNbr, pswdType (49 login, 50 payment), newPswd (MD5 hex),
 // phoneVerifyCode (type 2 for the login password, 4 for the payment one).
+// The payment password is reset only within a session (token, userId), and
+// only for the session's own number: a logged-out member forgets his login
+// password, never his payment password.
 sys::Value findPassword(CommandRequest& request) {
   const std::string mobile = text(request.secondDic, "mobileNbr");
   const int pswdType = number(request.secondDic, "pswdType");
   const std::string digest = text(request.secondDic, "newPswd");
   if ((pswdType != '1' && pswdType != '2') || !isDigest(digest)) return answer(kBadInput);
+  if (pswdType == '2') {
+    auto sessionMember = request.sessionMember();
+    if (!sessionMember) return answer(kSessionExpired);
+    if (mobile != memberMobile(request.store, *sessionMember)) return answer(kNoRight);
+  }
   auto member = request.store.memberIdByMobile(mobile);
   if (!member) return answer(kNoSuchMember);
   const int codeType = pswdType == '1' ? kLoginPasswordCode : kPayPasswordResetCode;
@@ -267,8 +287,9 @@ sys::Value passwordReset(CommandRequest& request) {
   }
   if (pswdType == '1') {
     if (!request.store.checkPassword(*member, oldDigest)) return answer(kWrongPassword);
-  } else if (!account::checkDrawPassword(request.store, *member, oldDigest)) {
-    return answer(kWrongPayPassword);
+  } else if (const int refusal = account::drawPasswordRefusal(request.store, *member, oldDigest,
+                                                              kWrongPayPassword)) {
+    return answer(refusal);
   }
   if (sameDigest(oldDigest, newDigest)) return answer(kSamePassword);
   if (pswdType == '1') {

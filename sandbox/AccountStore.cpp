@@ -28,6 +28,11 @@ void createTables(Database& db) {
       salt TEXT NOT NULL,
       hash TEXT NOT NULL
     );
+    CREATE TABLE drawPasswordTries (
+      userId INTEGER PRIMARY KEY REFERENCES members(userId) ON DELETE CASCADE,
+      wrongInARow INTEGER NOT NULL,
+      lockedUntil INTEGER NOT NULL
+    );
   )sql");
 }
 
@@ -45,7 +50,7 @@ void seed(SandboxStore& store, const sys::Value& seedValue) {
   }
 }
 
-const StoreExtensionRegistration registration({"account", 1, createTables, seed});
+const StoreExtensionRegistration registration({"account", 2, createTables, seed});
 
 }  // namespace
 
@@ -84,6 +89,8 @@ void setDrawPassword(SandboxStore& store, std::int64_t userId, const std::string
   const std::string salt = SandboxStore::newSalt();
   store.database().run("INSERT OR REPLACE INTO drawPasswords (userId, salt, hash) VALUES (?, ?, ?)",
                        {userId, salt, SandboxStore::hashDigest(digest, salt)});
+  // A new password, set or reset with an SMS code, ends a lock.
+  store.database().run("DELETE FROM drawPasswordTries WHERE userId = ?", {userId});
 }
 
 bool hasDrawPassword(SandboxStore& store, std::int64_t userId) {
@@ -96,6 +103,40 @@ bool checkDrawPassword(SandboxStore& store, std::int64_t userId, const std::stri
   if (!statement.step()) return false;
   return SandboxStore::sameHash(SandboxStore::hashDigest(digest, statement.text(0)),
                                 statement.text(1));
+}
+
+int drawPasswordRefusal(SandboxStore& store, std::int64_t userId, const std::string& digest,
+                        int wrongCode) {
+  Database& db = store.database();
+  const std::int64_t now = SandboxStore::now();
+  std::int64_t wrongInARow = 0;
+  {
+    auto statement = db.query(
+        "SELECT wrongInARow, lockedUntil FROM drawPasswordTries WHERE userId = ?", {userId});
+    if (statement.step()) {
+      if (statement.integer(1) > now) return kDrawPasswordLocked;
+      wrongInARow = statement.integer(0);
+    }
+  }
+  if (checkDrawPassword(store, userId, digest)) {
+    db.run("DELETE FROM drawPasswordTries WHERE userId = ?", {userId});
+    return 0;
+  }
+  ++wrongInARow;
+  if (wrongInARow >= kDrawPasswordTries) {
+    db.run(
+        "INSERT OR REPLACE INTO drawPasswordTries (userId, wrongInARow, lockedUntil) "
+        "VALUES (?, 0, ?)",
+        {userId, now + kDrawPasswordLock});
+    sys::Log::write("sandbox: payment password of member " + std::to_string(userId) +
+                    " locked after " + std::to_string(kDrawPasswordTries) + " wrong tries");
+    return kDrawPasswordLocked;
+  }
+  db.run(
+      "INSERT OR REPLACE INTO drawPasswordTries (userId, wrongInARow, lockedUntil) "
+      "VALUES (?, ?, 0)",
+      {userId, wrongInARow});
+  return wrongCode;
 }
 
 bool isMobileNumber(const std::string& text) {

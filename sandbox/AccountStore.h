@@ -9,6 +9,8 @@
 //   drawPasswords(userId PRIMARY KEY -> members, salt, hash)
 //       payment passwords, kept as the login passwords are: salted
 //       PBKDF2-HMAC-SHA256 of the MD5 digest, in either case
+//   drawPasswordTries(userId PRIMARY KEY -> members, wrongInARow, lockedUntil)
+//       wrong payment passwords in a row, and the end of the lock they led to
 //
 // Seed (sandbox/seed/account.json): "drawPasswords": [{"userId", "drawPassword"}]
 // with the payment passwords in plain text.
@@ -36,6 +38,20 @@ void spendCode(SandboxStore& store, const std::string& mobileNbr, int type);
 void setDrawPassword(SandboxStore& store, std::int64_t userId, const std::string& digest);
 bool hasDrawPassword(SandboxStore& store, std::int64_t userId);
 bool checkDrawPassword(SandboxStore& store, std::int64_t userId, const std::string& digest);
+
+// A payment password tried by a command that pays or changes it. Five wrong
+// ones in a row lock the member's payment-password commands for
+// kDrawPasswordLock seconds (the fifth answers the lock already); a right one
+// before that starts the count again, and so does a new payment password.
+// While the lock lasts, not even the right password passes.
+inline constexpr int kDrawPasswordTries = 5;
+inline constexpr std::int64_t kDrawPasswordLock = 3 * 60 * 60;
+// The answer code of a command refused by the lock.
+inline constexpr int kDrawPasswordLocked = 21;
+// 0 when `digest` is the member's payment password; otherwise the command's
+// answer: `wrongCode` for a wrong password, kDrawPasswordLocked while locked.
+int drawPasswordRefusal(SandboxStore& store, std::int64_t userId, const std::string& digest,
+                        int wrongCode);
 
 // A number the server takes: 11 digits beginning with 1.
 bool isMobileNumber(const std::string& text);

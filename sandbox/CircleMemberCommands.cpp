@@ -184,9 +184,10 @@ sys::Value isSubscribeUser(CommandRequest& request) {
   return answer(0, {{"isSubscribe", follows(request.store, *member, *other) ? 1 : 0}});
 }
 
-// secondDic: token, userId, contact: a JSON object as text, a contact's name
-// (percent-escaped) to his number. Every number of a registered member other
-// than the uploader becomes (or renews) a match with the name given.
+// secondDic: token, userId, contact: a JSON object as text, a contact's
+// number to his name (percent-escaped): keyed by number, so that two
+// contacts of one name are two contacts. Every number of a registered member
+// other than the uploader becomes (or renews) a match with the name given.
 sys::Value uploadContacts(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
@@ -198,11 +199,12 @@ sys::Value uploadContacts(CommandRequest& request) {
   }
   Database& db = request.store.database();
   Transaction transaction(db);
-  for (const auto& [escapedName, number] : contacts->items()) {
-    if (!number.is_string()) return answer(kBadParameter);
-    auto contactId = request.store.memberIdByMobile(number.get<std::string>());
+  for (const auto& [number, escapedName] : contacts->items()) {
+    if (!escapedName.is_string()) return answer(kBadParameter);
+    auto contactId = request.store.memberIdByMobile(number);
     if (!contactId || *contactId == *member) continue;
-    const std::string name = sys::removingPercentEscapes(escapedName).value_or(escapedName);
+    const std::string& escaped = escapedName.get_ref<const std::string&>();
+    const std::string name = sys::removingPercentEscapes(escaped).value_or(escaped);
     db.run(
         "INSERT INTO contactMatches (ownerId, contactId, name) VALUES (?, ?, ?) "
         "ON CONFLICT (ownerId, contactId) DO UPDATE SET name = excluded.name",

@@ -361,8 +361,9 @@ sys::Value withdraw(CommandRequest& request) {
            .step()) {
     return answer(kNoSuchCard);
   }
-  if (!account::checkDrawPassword(request.store, *member, text(request.secondDic, "drawPswd"))) {
-    return answer(kWrongPayPassword);
+  if (const int refusal = account::drawPasswordRefusal(
+          request.store, *member, text(request.secondDic, "drawPswd"), kWrongPayPassword)) {
+    return answer(refusal);
   }
   const std::string amountText = text(request.secondDic, "amount");
   auto amount = ledger::cents(amountText);

@@ -274,6 +274,18 @@ int stateOf(const Holding& holding, const Project& project) {
   return holding.sts.value_or(project.sts);
 }
 
+void saveHolding(SandboxStore& store, const Holding& holding) {
+  if (holding.investCents <= 0) {
+    store.database().run("DELETE FROM holdings WHERE holdingId = ?", {holding.holdingId});
+    return;
+  }
+  const store::SqlValue sts = holding.sts ? store::SqlValue(static_cast<std::int64_t>(*holding.sts))
+                                          : store::SqlValue(nullptr);
+  store.database().run(
+      "UPDATE holdings SET sts = ?, investCents = ?, record = ? WHERE holdingId = ?",
+      {sts, holding.investCents, compact(holding.record), holding.holdingId});
+}
+
 std::int64_t offeredCents(const Holding& holding) {
   const sys::Value* offered = sys::find(holding.record, "offeredCents");
   return offered ? sys::integerValue(*offered) : 0;

@@ -99,6 +99,10 @@ int stateOf(const Holding& holding, const Project& project);
 // The holding's row: the project's public row with the holding's figures.
 sys::Value holdingRow(SandboxStore& store, const Holding& holding, const Project& project);
 
+// Writes the holding back (its own state, amount and record); a holding of
+// nothing left is removed.
+void saveHolding(SandboxStore& store, const Holding& holding);
+
 // Cents of a running holding offered for transfer in part (its record's
 // `offeredCents`); 0 when none is (an offer of the whole holding puts the
 // holding itself on offer, state 51).

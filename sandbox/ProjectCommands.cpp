@@ -11,6 +11,7 @@
 #include "Ledger.h"
 #include "Paging.h"
 #include "ProjectCatalogue.h"
+#include "Transfers.h"
 #include "platform/foundation/Settings.h"
 #include "projects/ProjectText.h"
 
@@ -237,16 +238,19 @@ sys::Value isLoanAmountAvailable(CommandRequest& request) {
 // (12), and enough money in the chosen source (11). Then, in one
 // transaction: the balance (or the loan funds) falls with an investment row
 // (orderType 9), the invested total grows, the project's raised amount
-// rises, and the holding and the bid are recorded.
+// rises, and the holding and the bid are recorded. A bid in a transfer
+// project buys shares the seller still offers, and settles the sale (see
+// Transfers.h).
 sys::Value participateProject(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
   auto profile = request.store.memberRecord(*member);
   const sys::Value* isCheck = profile ? sys::find(*profile, "isCheck") : nullptr;
   if (!isCheck || sys::integerValue(*isCheck) != kCharOne) return answer(kNoRight);
-  const auto digest = sys::stringAt(request.secondDic, "drawPswd");
-  if (!digest || !account::checkDrawPassword(request.store, *member, *digest)) {
-    return answer(kWrongPayPassword);
+  if (const int refusal = account::drawPasswordRefusal(
+          request.store, *member, sys::stringAt(request.secondDic, "drawPswd").value_or(""),
+          kWrongPayPassword)) {
+    return answer(refusal);
   }
 
   const sys::Value* projectId = sys::find(request.secondDic, "projectId");
@@ -278,6 +282,12 @@ sys::Value participateProject(CommandRequest& request) {
     return answer(kAmountOutOfRange);
   }
 
+  // A transfer sells shares its seller still has on offer.
+  if (project->projectType == transfers::kTransferLine &&
+      !transfers::canSell(request.store, *project, cents)) {
+    return answer(kNotInvestable);
+  }
+
   const sys::Value* amountType = sys::find(request.secondDic, "amountType");
   const long long source = amountType ? sys::integerValue(*amountType) : 0;
   if (source != kBalance && source != kLoanFunds) return answer(kBadParameter);
@@ -305,6 +315,10 @@ sys::Value participateProject(CommandRequest& request) {
                                             static_cast<int>(source));
   projects::raise(request.store, *project, cents, first);
   projects::recordBid(request.store, *member, project->projectId, cents, static_cast<int>(source));
+  if (project->projectType == transfers::kTransferLine &&
+      !transfers::settleSale(request.store, *project, cents)) {
+    return answer(kNotInvestable);
+  }
   transaction.commit();
   return answer(0);
 }

@@ -12,6 +12,7 @@
 #include "AccountStore.h"
 #include "CommandRegistry.h"
 #include "ProjectCatalogue.h"
+#include "Transfers.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/PercentEscape.h"
 
@@ -32,7 +33,7 @@ constexpr int kTransferOfTransfer = 26;
 constexpr int kWrongPayPassword = 1012;
 constexpr int kBadRate = 1016;
 
-constexpr int kTransferLine = 2;
+using transfers::kTransferLine;
 constexpr std::int64_t kRaiseSeconds = 7 * 86400;
 
 struct Offerable {
@@ -110,7 +111,8 @@ sys::Value isUserCanInitTransferProject(CommandRequest& request) {
 // projectName (percent-escaped), yearRate (a fraction, "%f"), transferAmount
 // (shares: a multiple of 100, at most the holding). Opens the transfer
 // project and puts the shares on offer (51): the whole holding, or the part
-// offered while the rest keeps running.
+// offered while the rest keeps running. Bids in the transfer project sell
+// them (Transfers.h); once all are sold, the rest may be offered.
 sys::Value initiateTransferProject(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
@@ -120,9 +122,9 @@ sys::Value initiateTransferProject(CommandRequest& request) {
     return answer(kNotVerified);
   }
   if (!account::hasDrawPassword(request.store, *member)) return answer(kNoPayPassword);
-  const auto digest = sys::stringAt(in, "drawPswd");
-  if (!digest || !account::checkDrawPassword(request.store, *member, *digest)) {
-    return answer(kWrongPayPassword);
+  if (const int refusal = account::drawPasswordRefusal(
+          request.store, *member, sys::stringAt(in, "drawPswd").value_or(""), kWrongPayPassword)) {
+    return answer(refusal);
   }
   auto result = offerable(request, *member, sys::find(in, "relateProjectId"));
   if (const int* code = std::get_if<int>(&result)) return answer(*code);
@@ -152,7 +154,10 @@ sys::Value initiateTransferProject(CommandRequest& request) {
   project["projectName"] = *name;
   project["projectType"] = std::to_string(kTransferLine);
   project["productId"] = original.value("productId", sys::Value(0));
-  project["projectPeriod"] = original.value("projectPeriod", sys::Value(0));
+  // The buyer holds what remains of the original's period, not all of it.
+  const std::int64_t originalEnd =
+      projects::secondsOf(original.value("projectEndTime", sys::Value(0)));
+  project["projectPeriod"] = transfers::monthsBetween(now, originalEnd);
   char rateText[32];
   std::snprintf(rateText, sizeof rateText, "%.4f", *rate);
   project["yearRate"] = rateText;
@@ -162,8 +167,7 @@ sys::Value initiateTransferProject(CommandRequest& request) {
   project["raiseBeginTime"] = projects::timeText(now);
   project["raiseEndTime"] = projects::timeText(now + kRaiseSeconds);
   project["projectBeginTime"] = projects::timeText(now + kRaiseSeconds);
-  project["projectEndTime"] =
-      projects::timeText(projects::secondsOf(original.value("projectEndTime", sys::Value(0))));
+  project["projectEndTime"] = projects::timeText(originalEnd);
   project["projectParticipateUsers"] = 0;
   project["relateProjectId"] = offer.project.projectId;
   project["sts"] = projects::kRaising;

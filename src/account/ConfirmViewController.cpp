@@ -121,6 +121,7 @@ void ConfirmViewController::answered(const std::optional<sys::Value>& answer,
   auto& defaults = sys::UserDefaults::standard();
   const std::string oldNumber = SessionKeys::username();
   defaults.setString(SessionKeys::kUsername, newNumber);
+  SessionKeys::forgetSecret(SessionKeys::kCode);
   // The avatar follows the member to the new number; the remembered login
   // password stays under the old one.
   if (auto avatar = defaults.objectForKey(SessionKeys::avatarKey(oldNumber))) {

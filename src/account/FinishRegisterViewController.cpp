@@ -202,9 +202,12 @@ void FinishRegisterViewController::answered(const std::optional<sys::Value>& ans
     PZAlertView::showAlertView(-1);
     return;
   }
-  SessionKeys::storeSecret(SessionKeys::kOldPassword, password);
   // The stored session is the new member's: so is the login number.
   sys::UserDefaults::standard().setString(SessionKeys::kUsername, mobileNbr_);
+  // The login screen offers the new member's password for his number; the
+  // code is spent.
+  SessionKeys::rememberPassword(mobileNbr_, password);
+  SessionKeys::forgetSecret(SessionKeys::kCode);
   SessionKeys::copy(read.member, SessionKeys::kToken);
   SessionKeys::copy(read.member, SessionKeys::kUserId);
   IMAccount::registerWithAnswer(read.member, escapedNickname);

@@ -3,6 +3,7 @@
 #include "account/AccountText.h"
 #include "account/CommandAnswer.h"
 #include "account/ForgetPasswordView.h"
+#include "account/SessionKeys.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Window.h"
@@ -50,7 +51,11 @@ std::optional<std::string> NextPasswordView::checkFields(int type, const std::st
 }
 
 sys::Value NextPasswordView::findPasswordParameters(const std::string& password) const {
+  // The session goes along: the server resets the payment password of the
+  // session's own member only, so an edited number cannot reach another's.
   sys::Value secondDic = sys::Value::object();
+  secondDic["token"] = SessionKeys::stored(SessionKeys::kToken);
+  secondDic["userId"] = SessionKeys::stored(SessionKeys::kUserId);
   secondDic["mobileNbr"] = mobileNbr_;
   secondDic["pswdType"] = type_ + 48;
   secondDic["newPswd"] = upperMd5(password);

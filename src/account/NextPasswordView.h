@@ -1,7 +1,7 @@
 #pragma once
 // Step 2 of resetting a forgotten password: the new password twice, then
-// `findPassword` with the number and code of step 1, `pswdType` type + 48
-// and the upper-case digest. The success alert's button makes a new tab
+// `findPassword` with the session, the number and code of step 1, `pswdType`
+// type + 48 and the upper-case digest. The success alert's button makes a new tab
 // shell the window's root.
 #include <memory>
 #include <optional>

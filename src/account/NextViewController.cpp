@@ -102,16 +102,22 @@ void NextViewController::changePswd() {
   PZDataService::send(
       Command::passwordReset,
       passwordResetParameters(pswdType_, oldPassword_, fristPassword_->text()),
-      [screen](const std::optional<sys::Value>& answer) { screen->answered(answer); },
+      [screen, password = fristPassword_->text()](const std::optional<sys::Value>& answer) {
+        screen->answered(answer, password);
+      },
       [screen](const net::Error&) { screen->showMessage(kNetworkFailed); });
 }
 
-void NextViewController::answered(const std::optional<sys::Value>& answer) {
+void NextViewController::answered(const std::optional<sys::Value>& answer,
+                                  const std::string& password) {
   const CommandAnswer read = CommandAnswer::read(answer);
   if (!read.succeeded()) {
     read.showFailure();
     return;
   }
+  // The login screen offers the password it remembers for the number: the
+  // old one would fail every login from now on.
+  if (pswdType_ == 1) SessionKeys::rememberPassword(SessionKeys::username(), password);
   auto screen = self<NextViewController>();
   showButtonAlert("", "修改成功", "OK", [screen] { screen->endRoad(false); });
 }

@@ -53,7 +53,7 @@ class NextViewController : public AccountFormController {
 
  private:
   void changePswd();
-  void answered(const std::optional<sys::Value>& answer);
+  void answered(const std::optional<sys::Value>& answer, const std::string& password);
 
   int pswdType_ = 1;
   std::string oldPassword_;

@@ -89,11 +89,44 @@ void NicknameViewController::saveAction() {
 }
 
 void NicknameViewController::loadData() {
+  // The rename sends the profile back with the nickname. Until the member's
+  // own record has come (the Mine tab's load failed or is under way), the
+  // stored profile is none: load it first, so that no other values are
+  // written onto the member's record.
+  auto nickDic = sys::UserDefaults::standard().dictionaryForKey(SessionKeys::kNickDic);
+  if (!nickDic) {
+    loadProfile();
+    return;
+  }
+  rename(*nickDic);
+}
+
+void NicknameViewController::loadProfile() {
+  sys::Value secondDic = sys::Value::object();
+  secondDic["token"] = SessionKeys::stored(SessionKeys::kToken);
+  secondDic["userId"] = SessionKeys::stored(SessionKeys::kUserId);
+  auto self = std::static_pointer_cast<NicknameViewController>(shared_from_this());
+  PZDataService::send(
+      Command::userInfo, secondDic,
+      [self](const std::optional<sys::Value>& answer) {
+        const CommandAnswer read = CommandAnswer::read(answer);
+        if (!read.succeeded() || !read.hasElement1()) {
+          self->indicator_->stopAnimating();
+          read.showFailure();
+          return;
+        }
+        const sys::Value nickDic = SessionKeys::nickDicOf(read.element1);
+        sys::UserDefaults::standard().setObject(SessionKeys::kNickDic, nickDic);
+        self->rename(nickDic);
+      },
+      [self](const net::Error&) { self->indicator_->stopAnimating(); });
+}
+
+void NicknameViewController::rename(const sys::Value& nickDic) {
   const std::string nickname = textField_->text();
   const std::string escaped = sys::addingPercentEscapes(nickname);
   sys::Value secondDic = sys::Value::object();
-  if (auto nickDic = sys::UserDefaults::standard().dictionaryForKey(SessionKeys::kNickDic))
-    for (auto it = nickDic->begin(); it != nickDic->end(); ++it) secondDic[it.key()] = it.value();
+  for (auto it = nickDic.begin(); it != nickDic.end(); ++it) secondDic[it.key()] = it.value();
   secondDic["token"] = SessionKeys::stored(SessionKeys::kToken);
   secondDic["userId"] = SessionKeys::stored(SessionKeys::kUserId);
   secondDic["userName"] = escaped;

@@ -1,13 +1,15 @@
 #pragma once
 // "昵称": the member's nickname in one field. "保存" checks with the server
 // that the nickname is free (`parameterCheck`, type 1), then stores it
-// (`userInfoReset` with the stored profile values of `nickDic`), in the
-// session keys and in the IM service, and goes back. An empty field goes
+// (`userInfoReset` with the stored profile values of `nickDic`, loaded with
+// `userInfo` first when the member's record has not come yet), in the session
+// keys and in the IM service, and goes back. An empty field goes
 // back at once. Every answer and failure stops the indicator; the check goes
 // on only on return code 0 with `isavailable` 1.
 #include <memory>
 #include <string>
 
+#include "platform/foundation/Value.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
@@ -32,6 +34,8 @@ class NicknameViewController : public BaseViewController, public ui::TextFieldDe
  private:
   void textFieldChange();
   void loadData();
+  void loadProfile();
+  void rename(const sys::Value& nickDic);
 
   std::shared_ptr<ui::TextField> textField_;
   std::shared_ptr<ui::Label> alertLabel_;

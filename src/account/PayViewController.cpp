@@ -91,6 +91,7 @@ void PayViewController::answered(const std::optional<sys::Value>& answer) {
     return;
   }
   sys::UserDefaults::standard().setInteger(SessionKeys::kIsSetDrawPswd, 1);
+  SessionKeys::forgetSecret(SessionKeys::kCode);
   auto screen = self<PayViewController>();
   showButtonAlert(kSuccessTitle, "", "确定", [screen] { screen->endRoad(screen->isFinancing()); });
 }

@@ -5,6 +5,7 @@
 #include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Screen.h"
+#include "shell/MaskedText.h"
 #include "shell/PZDataService.h"
 
 namespace haldren {
@@ -55,7 +56,8 @@ void RealNameViewController::viewDidLoad() {
     nameLabel_ = std::make_shared<ui::Label>(valueFrame);
     nameLabel_->setText(realName_);
     idCardLabel_ = std::make_shared<ui::Label>(secondFrame);
-    idCardLabel_->setText(idCard_);
+    // The number is the member's secret as much as a password: shown masked.
+    idCardLabel_->setText(maskedAfterFirst(idCard_));
     panel->addSubview(nameLabel_);
     panel->addSubview(idCardLabel_);
   } else {
@@ -111,6 +113,7 @@ void RealNameViewController::answered(const std::optional<sys::Value>& answer) {
     return;
   }
   sys::UserDefaults::standard().setInteger(SessionKeys::kIsCheck, '2');
+  SessionKeys::forgetSecret(SessionKeys::kRealNameCode);
   auto screen = self<RealNameViewController>();
   showButtonAlert("", kSubmitted, "确认", [screen] { screen->endRoad(screen->isFinancing()); });
 }

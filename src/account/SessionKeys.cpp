@@ -23,6 +23,15 @@ std::string SessionKeys::username() {
   return sys::UserDefaults::standard().stringForKey(kUsername).value_or("");
 }
 
+sys::Value SessionKeys::nickDicOf(const sys::Value& record) {
+  sys::Value nickDic = sys::Value::object();
+  for (const char* key : {"marital", "address", "educate", "industry", "occupation", "income"}) {
+    const sys::Value* value = sys::find(record, key);
+    nickDic[key] = value && !value->is_null() ? *value : sys::Value("");
+  }
+  return nickDic;
+}
+
 void SessionKeys::write(const std::string& key, const sys::Value* value) {
   auto& defaults = sys::UserDefaults::standard();
   if (!value || value->is_null()) {
@@ -52,8 +61,23 @@ void SessionKeys::storeSecret(const std::string& key, const std::string& value) 
   sys::Keychain::standard().setString(key, value);
 }
 
+void SessionKeys::forgetSecret(const std::string& key) {
+  sys::Keychain::standard().remove(key);
+}
+
+void SessionKeys::clearMember() {
+  auto& defaults = sys::UserDefaults::standard();
+  for (const char* key : {kRealName, kIsCheck, kIsSetDrawPswd, kNickName, kNickDic}) {
+    defaults.removeObjectForKey(key);
+  }
+  const std::string mobile = username();
+  if (!mobile.empty()) defaults.removeObjectForKey(avatarKey(mobile));
+  for (const char* key : {kCode, kRealNameCode, kOldPassword}) forgetSecret(key);
+}
+
 void SessionKeys::storeLogin(const std::string& mobile, const std::string& password,
                              const sys::Value& member) {
+  clearMember();
   sys::UserDefaults::standard().setString(kUsername, mobile);
   rememberPassword(mobile, password);
   copy(member, kToken);

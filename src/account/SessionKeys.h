@@ -40,6 +40,11 @@ class SessionKeys {
   // The stored mobile number, empty when none is stored.
   static std::string username();
 
+  // The profile values a rename sends back as they are (`nickDic`): marital,
+  // address, educate, industry, occupation and income of the member's
+  // record, each missing or null one as the empty text.
+  static sys::Value nickDicOf(const sys::Value& record);
+
   // Stores `value` under `key`; nullptr or JSON null removes the key.
   static void write(const std::string& key, const sys::Value* value);
   // Stores element `key` of `member` under the same key (or removes it).
@@ -50,14 +55,28 @@ class SessionKeys {
   static void rememberPassword(const std::string& mobile, const std::string& password);
 
   // The secrets the roads keep between their screens (the SMS codes under
-  // `code` and `realNameCode`, the password just set under `old_password`):
-  // in the keychain under those names, never in the user defaults.
+  // `code` and `realNameCode`): in the keychain under those names, never in
+  // the user defaults. A password just set is remembered for its number
+  // (rememberPassword); `old_password`, where an earlier build left one, is
+  // only ever removed.
   static std::optional<std::string> secret(const std::string& key);
   static void storeSecret(const std::string& key, const std::string& value);
+  // A code is spent once its road's last command has succeeded: it leaves
+  // the keychain.
+  static void forgetSecret(const std::string& key);
 
-  // The session of a successful login, in this order: `username` the typed
-  // number, its password in the keychain, then `token`, `userId`, `realName`
-  // and `isCheck` from element 1 of the answer.
+  // Removes every value that belongs to the member of the session, so that
+  // nothing of one member reaches the next one on this phone: nickname,
+  // profile (`nickDic`), real name, real-name and payment-password states,
+  // the avatar address of the stored number, the SMS codes and the password
+  // of the roads. The session (`token`, `userId`) and the number are left
+  // to the caller. Logout and login run it.
+  static void clearMember();
+
+  // The session of a successful login, in this order: the last member's
+  // values cleared, `username` the typed number, its password in the
+  // keychain, then `token`, `userId`, `realName` and `isCheck` from element 1
+  // of the answer.
   static void storeLogin(const std::string& mobile, const std::string& password,
                          const sys::Value& member);
 };

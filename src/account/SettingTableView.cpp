@@ -252,6 +252,7 @@ void SettingTableView::endSession() {
   auto& defaults = sys::UserDefaults::standard();
   defaults.setString(SessionKeys::kToken, "");
   defaults.setInteger(SessionKeys::kUserId, 0);
+  SessionKeys::clearMember();
   IMAccount::logout();
   auto app = AppDelegate::shared();
   app->setIsLogin(false);

@@ -85,9 +85,11 @@ void SubmitViewController::answered(const std::optional<sys::Value>& answer,
     read.showFailure();
     return;
   }
-  // An unauthenticated road installs no session: only the new password is
-  // remembered, as a secret.
-  SessionKeys::storeSecret(SessionKeys::kOldPassword, password);
+  // An unauthenticated road installs no session: the new password is
+  // remembered for the number, where the login screen looks for it, and the
+  // code is spent.
+  SessionKeys::rememberPassword(mobileNbr_, password);
+  SessionKeys::forgetSecret(SessionKeys::kCode);
   endRoad(true);
 }
 

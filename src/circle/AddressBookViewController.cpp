@@ -1,5 +1,7 @@
 #include "circle/AddressBookViewController.h"
 
+#include <set>
+
 #include "circle/AddressBookCell.h"
 #include "circle/AddressBookUserCell.h"
 #include "circle/CircleSupport.h"
@@ -11,6 +13,7 @@
 #include "platform/services/AddressBook.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Text.h"
+#include "shell/AppDelegate.h"
 #include "shell/PZDataService.h"
 
 namespace haldren {
@@ -52,7 +55,13 @@ void AddressBookViewController::viewDidLoad() {
   openStoreMedia();
   downloadContractArray_ = queryData();
   createTableView();
-  address();
+  // The address book goes to the server as the logged-in member's: without
+  // one, it is neither read nor sent.
+  if (AppDelegate::shared()->isLogin() && owner() != 0) {
+    address();
+  } else {
+    sys::Log::write("contacts: no member is logged in");
+  }
   sys::UserDefaults::standard().setString(kShowControllerKey, "AddressBookViewController");
 }
 
@@ -123,35 +132,48 @@ void AddressBookViewController::readPeople(bool granted) {
   getAdressBook();
 }
 
-void AddressBookViewController::getAdressBook() {
-  const auto n = static_cast<long long>(dataSource_.size());
-  auto& defaults = sys::UserDefaults::standard();
-  std::optional<long long> stored;
-  if (auto value = defaults.objectForKey(kDataSourceCountKey)) stored = sys::integerValue(*value);
-  defaults.setString(kDataSourceCountKey, std::to_string(n));
+std::string AddressBookViewController::uploadedKey() const {
+  return std::string(kUploadedKeyPrefix) + std::to_string(owner());
+}
 
-  enum class Visit { First, SameOrFewer, More };
-  const Visit visit = !stored                   ? Visit::First
-                      : (*stored >= n && n > 0) ? Visit::SameOrFewer
-                                                : Visit::More;
+std::set<std::string> AddressBookViewController::uploadedNumbers() const {
+  std::set<std::string> numbers;
+  const auto stored = sys::UserDefaults::standard().objectForKey(uploadedKey());
+  if (stored && stored->is_array()) {
+    for (const auto& number : *stored) {
+      if (number.is_string()) numbers.insert(number.get<std::string>());
+    }
+  }
+  return numbers;
+}
+
+void AddressBookViewController::rememberUploaded(const sys::Value& upload) {
+  std::set<std::string> numbers = uploadedNumbers();
+  for (const auto& [number, name] : upload.items()) numbers.insert(number);
+  sys::Value list = sys::Value::array();
+  for (const auto& number : numbers) list.push_back(number);
+  sys::UserDefaults::standard().setObject(uploadedKey(), list);
+}
+
+void AddressBookViewController::getAdressBook() {
+  // What this member has uploaded from this phone, by number: only contacts
+  // not among them go, wherever they stand in the address book.
+  const std::set<std::string> uploaded = uploadedNumbers();
   userSource_.clear();
   dictionary_ = sys::Value::object();
-  for (long long i = n - 1; i >= 0; --i) {
-    Model& contact = dataSource_[static_cast<std::size_t>(i)];
+  for (auto it = dataSource_.rbegin(); it != dataSource_.rend(); ++it) {
+    Model& contact = *it;
     std::string name = contact.name.value_or("");
-    if (name.empty()) {
-      if (visit == Visit::SameOrFewer) continue;
-      name = kNameless;
-    }
-    const std::string encoded = sys::addingPercentEscapes(name);
+    if (name.empty()) name = kNameless;
     if (!contact.tel) continue;
     contact.tel = cleanNumber(*contact.tel);
     const std::string& number = *contact.tel;
     const std::size_t length = ui::utf16Length(number);
-    const bool listed = length != 3 && length != 6;
-    if (listed) userSource_.emplace_back(name, number);
-    const bool uploaded = visit == Visit::More ? i >= stored.value_or(0) : listed;
-    if (uploaded) dictionary_[encoded] = number;
+    if (length == 3 || length == 6) continue;
+    userSource_.emplace_back(name, number);
+    // By number: two contacts of one name are two contacts. Of one number
+    // twice, the one nearest the start of the address book goes.
+    if (!uploaded.count(number)) dictionary_[number] = sys::addingPercentEscapes(name);
   }
   uploadContracts();
   getGroupContracts(userSource_);
@@ -173,10 +195,15 @@ void AddressBookViewController::uploadContracts() {
   auto self = std::static_pointer_cast<AddressBookViewController>(shared_from_this());
   PZDataService::send(
       Command::uploadContacts, secondDic,
-      [self](const std::optional<sys::Value>& answer) {
+      [self, upload = dictionary_](const std::optional<sys::Value>& answer) {
         const auto code = CircleSupport::returnCode(answer);
         sys::Log::write("上传通讯录:" + (code ? std::to_string(*code) : std::string("(null)")));
-        if (code != 0) CircleSupport::showFailure(answer);
+        // Only what the server took counts as uploaded.
+        if (code == 0) {
+          self->rememberUploaded(upload);
+        } else {
+          CircleSupport::showFailure(answer);
+        }
         self->downloadContracts();
       },
       [self](const net::Error& error) {
@@ -211,6 +238,8 @@ void AddressBookViewController::downloadContracts() {
         self->downloadContractArray_ = std::move(rows);
         sys::Log::write("dataArray=" + std::to_string(self->downloadContractArray_.size()) +
                         " registered contacts");
+        // A member found is followed, not invited.
+        self->getGroupContracts(self->userSource_);
         self->tableView_->reloadData();
         if (!listIds.empty()) self->feedbackContacts(listIds);
       },
@@ -253,9 +282,17 @@ std::string AddressBookViewController::sectionKey(const std::string& name) {
 }
 
 void AddressBookViewController::getGroupContracts(const std::vector<Pair>& pairs) {
+  std::set<std::string> registered;
+  for (const auto& row : downloadContractArray_) {
+    const sys::Value* number = sys::find(row, "mobileNbr");
+    if (number && !number->is_null()) registered.insert(CircleSupport::decoded(*number));
+  }
   contractsDic_.clear();
   for (const auto& key : keyArray_) contractsDic_[key];
-  for (const auto& pair : pairs) contractsDic_[sectionKey(pair.first)].push_back(pair);
+  for (const auto& pair : pairs) {
+    if (registered.count(pair.second)) continue;
+    contractsDic_[sectionKey(pair.first)].push_back(pair);
+  }
   std::size_t sections = 0;
   for (const auto& [key, list] : contractsDic_) sections += list.empty() ? 0 : 1;
   sys::Log::write("contractsDic=" + std::to_string(pairs.size()) + " contacts in " +

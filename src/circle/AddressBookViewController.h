@@ -15,13 +15,19 @@
 //
 // While it exists it names itself under the user-defaults key
 // `showController` (from the load of its view; the empty text once it is
-// gone), so that the push route of type 1 does not open it twice. The
-// user-defaults key "dataSourceCount" keeps the contact count of the last
-// visit as decimal text.
+// gone), so that the push route of type 1 does not open it twice.
+//
+// The upload is keyed by number (`contact`: number to percent-escaped name),
+// and holds the listed contacts whose numbers the logged-in member has not
+// uploaded yet; the numbers the server took are kept per member under
+// "uploadedContacts:<userId>". A contact found to be a member is listed
+// among the members only, not also invited. Without a logged-in member the
+// address book is neither read nor sent.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,7 +45,9 @@ class AddressBookViewController : public BaseViewController,
                                   public ui::TableViewDataSource,
                                   public ui::TableViewDelegate {
  public:
-  static constexpr const char* kDataSourceCountKey = "dataSourceCount";
+  // Followed by the member's id: the user-defaults key of the numbers he has
+  // uploaded from this phone.
+  static constexpr const char* kUploadedKeyPrefix = "uploadedContacts:";
   static constexpr const char* kOtherKey = "其它";
   static constexpr const char* kNameless = "暂无";
 
@@ -98,6 +106,9 @@ class AddressBookViewController : public BaseViewController,
   void createTableView();
   void readPeople(bool granted);
   std::int64_t owner() const;
+  std::string uploadedKey() const;
+  std::set<std::string> uploadedNumbers() const;
+  void rememberUploaded(const sys::Value& upload);
 
   std::vector<Model> dataSource_;
   std::vector<Pair> userSource_;

@@ -15,7 +15,8 @@ const store::ObjectModel& RegisteredContactsStore::model() {
                                                  {"userId", store::AttributeType::Integer},
                                                  {"mobileNbr", store::AttributeType::Text},
                                                  {"name", store::AttributeType::Text},
-                                                 {"isSubscribe", store::AttributeType::Integer}}}}};
+                                                 {"isSubscribe", store::AttributeType::Integer}},
+                                                {"ownerId", "userId"}}}};
   return addressBook;
 }
 

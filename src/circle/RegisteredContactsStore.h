@@ -6,8 +6,9 @@
 //
 // Every record belongs to the member who was logged in when it was written
 // (`ownerId`): every read and write names the owner, so another member on the
-// same phone never sees or changes them. Records are unique per owner and
-// member id; nothing deletes them, not even a logout.
+// same phone never sees or changes them. The file holds one record per owner
+// and member id at most (a save that would add a second fails); nothing
+// deletes them, not even a logout.
 //
 // Each owner (the contacts screen, one follow service) opens its own handle;
 // handles on the file share its connection and write only what they changed.

@@ -1,5 +1,6 @@
 #include "funds/MineViewController.h"
 
+#include "account/SessionKeys.h"
 #include "funds/FundFlowTimes.h"
 #include "funds/FundsAnswers.h"
 #include "funds/Money.h"
@@ -189,11 +190,7 @@ void MineViewController::storeProfile(const sys::Value& record) {
   for (const char* key : {"marital", "address", "industry", "income", "educate", "occupation"}) {
     if (mineModel_->valueForKey(key).is_null()) mineModel_->setValueForKey(key, "");
   }
-  sys::Value nickDic = sys::Value::object();
-  for (const char* key : {"marital", "address", "educate", "industry", "occupation", "income"}) {
-    nickDic[key] = mineModel_->valueForKey(key);
-  }
-  defaults.setObject("nickDic", nickDic);
+  defaults.setObject(SessionKeys::kNickDic, SessionKeys::nickDicOf(mineModel_->dictionary()));
 
   if (auto username = defaults.stringForKey("username")) {
     const std::string avatarKey = "myheadId" + *username;

@@ -63,7 +63,12 @@ void DetailViewController::finished() {
 
 void DetailViewController::answered(const std::optional<sys::Value>& answer) {
   finished();
-  sys::Log::write("项目详情=" + (answer ? sys::describe(*answer) : std::string("(null)")));
+  // Ids only: the answer holds the borrower's real name and the member's stake.
+  const sys::Value* header = answer ? sys::at(*answer, 0) : nullptr;
+  const sys::Value* code = header ? sys::find(*header, "returnCode") : nullptr;
+  sys::Log::write("项目详情=projectId " + sys::describe(projectId_) + " projectType " +
+                  sys::describe(projectType_) + " returnCode " +
+                  (code ? sys::describe(*code) : std::string("(null)")));
   const sys::Value* record = projecttext::recordOf(answer);
   if (!projecttext::answerSucceeded(answer) || !record) {
     projecttext::showRefusal(answer);

@@ -6,6 +6,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Text.h"
 #include "projects/ProjectText.h"
+#include "shell/MaskedText.h"
 
 namespace haldren {
 
@@ -39,15 +40,6 @@ std::string repaymentMethod(long long line, float yearRate, float shareRate) {
   }
 }
 
-// The first character, then one "*" per further character.
-std::string masked(const std::string& name) {
-  const auto characters = ui::characters(name);
-  if (characters.empty()) return "";
-  std::string text = characters.front();
-  for (std::size_t i = 1; i < characters.size(); ++i) text += "*";
-  return text;
-}
-
 }  // namespace
 
 PaySuccessViewController::PaySuccessViewController() {
@@ -72,7 +64,7 @@ std::array<std::string, PaySuccessViewController::kRows> PaySuccessViewControlle
           format("%lld万高端理财产品", pledge),
           repaymentMethod(line, yearRate, shareRate),
           model.mobileNbr().is_null() ? "" : sys::describe(model.mobileNbr()),
-          masked(realName),
+          maskedAfterFirst(realName),
           verified ? "已经过实名认证" : "还没实名认证"};
 }
 

@@ -109,7 +109,12 @@ void BaseViewController::goToMessageVC(const sys::Notification& notification) {
   pushTarget(*target);
 }
 
-void BaseViewController::pushTarget(const std::string& target) {
+void BaseViewController::pushTarget(std::string target) {
+  // The contacts screen uploads the member's address book: a visitor is
+  // asked to log in instead.
+  if (target == "AddressBookViewController" && !AppDelegate::shared()->isLogin()) {
+    target = "LoginViewController";
+  }
   // "Already open" is what the stacks hold: the one `showController` key is
   // shared by three targets, so closing one would clear another's guard.
   std::shared_ptr<ui::Window> window = isViewLoaded() ? view()->window() : nullptr;

@@ -56,8 +56,9 @@ class BaseViewController : public ui::ViewController {
   static std::optional<std::string> pushTargetForType(long long type);
 
  private:
-  // Pushes a new `target` on this screen's stack unless one is open.
-  void pushTarget(const std::string& target);
+  // Pushes a new `target` on this screen's stack unless one is open; the
+  // contacts screen, for a visitor, is the login screen.
+  void pushTarget(std::string target);
   void buildTipView();
   ui::ViewPtr tipView_;
 };

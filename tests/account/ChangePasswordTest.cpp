@@ -5,6 +5,7 @@
 #include "account/AccountFormFixture.h"
 #include "account/ChangePasswordViewController.h"
 #include "account/NextViewController.h"
+#include "platform/foundation/Keychain.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
@@ -101,6 +102,7 @@ TEST_F(ChangePasswordTest, Step2ChecksByPasswordKind) {
 }
 
 TEST_F(ChangePasswordTest, ChangeSendsBothDigestsAndEndsOnTheRootStillLoggedIn) {
+  sys::Keychain::standard().setString("pwdKey:13800000001", "abc123");
   auto step2 = reachStep2(2, "123456");
   ASSERT_TRUE(step2);
   server().setAnswer("passwordReset", ScriptedAnswer::enciphered(answer(0)));
@@ -124,6 +126,33 @@ TEST_F(ChangePasswordTest, ChangeSendsBothDigestsAndEndsOnTheRootStillLoggedIn) 
   EXPECT_EQ(showingNavigation()->viewControllers().size(), 1u);
   EXPECT_TRUE(app()->isLogin());
   EXPECT_EQ(sys::UserDefaults::standard().all(), storedBefore);
+  // A payment password is never remembered.
+  EXPECT_EQ(sys::Keychain::standard().stringForKey("pwdKey:13800000001"), "abc123");
+}
+
+// After a change of the login password the login screen offers the new one:
+// the old one would fail every login from then on.
+TEST_F(ChangePasswordTest, ChangedLoginPasswordIsTheOneRemembered) {
+  auto step2 = reachStep2(1, "abc123");
+  ASSERT_TRUE(step2);
+  server().setAnswer("passwordReset", ScriptedAnswer::enciphered(answer(0)));
+  retype(step2->fristPassword(), "newpass1");
+  retype(step2->repeatNewPassword(), "newpass1");
+  tapUntil(step2->submitBtn(), [&] { return alertShown(); });
+  ASSERT_EQ(topAlertText(), "|修改成功");
+  ASSERT_TRUE(drive::tapAlertButton("OK"));
+  EXPECT_EQ(sys::Keychain::standard().stringForKey("pwdKey:13800000001"), "newpass1");
+
+  // A refused change keeps the password remembered.
+  step2 = reachStep2(1, "newpass1");
+  ASSERT_TRUE(step2);
+  server().setAnswer("passwordReset", ScriptedAnswer::enciphered(answer(5)));
+  retype(step2->fristPassword(), "other22");
+  retype(step2->repeatNewPassword(), "other22");
+  tapUntil(step2->submitBtn(), [&] { return alertShown(); });
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  EXPECT_EQ(sys::Keychain::standard().stringForKey("pwdKey:13800000001"), "newpass1");
+  advance(1);
 }
 
 // A change that never reaches the server says so, and the form stays.

@@ -157,7 +157,11 @@ TEST_F(ForgetLoginPasswordTest, ResetSendsTheLowerCaseDigestAndEndsOnTheLoginScr
   EXPECT_FALSE(defaults.contains("userId"));
   EXPECT_EQ(defaults.stringForKey("username"), "13900000002");
   EXPECT_FALSE(app()->isLogin());
-  EXPECT_EQ(sys::Keychain::standard().stringForKey("old_password"), "fresh99");
+  // The login screen will offer the new password for the number, not the
+  // spent one; the code is spent too.
+  EXPECT_EQ(sys::Keychain::standard().stringForKey("pwdKey:13800000001"), "fresh99");
+  EXPECT_FALSE(sys::Keychain::standard().stringForKey("old_password"));
+  EXPECT_FALSE(sys::Keychain::standard().stringForKey("code"));
   // The login screen keeps its fields as they were.
   EXPECT_EQ(login_->passWordView()->textField()->text(), "");
   advance(60);

@@ -139,7 +139,7 @@ TEST_F(ForgetPayPasswordTest, ResetSendsTheNumberTheCodeWentToAndRebuildsTheShel
   EXPECT_EQ(sent[0].firstDic.dump(), R"({"command":"findPassword","alias":6005})");
   // md5("123456") = e10adc3949ba59abbe56e057f20f883e (openssl dgst -md5), upper case here.
   EXPECT_EQ(sent[0].secondDic.dump(),
-            R"({"mobileNbr":"13800000001","pswdType":50,)"
+            R"({"token":"test-token","userId":10001,"mobileNbr":"13800000001","pswdType":50,)"
             R"("newPswd":"E10ADC3949BA59ABBE56E057F20F883E","phoneVerifyCode":"314159"})");
   EXPECT_EQ(topAlertText(), "|修改成功，请记住您的新密码");
   EXPECT_EQ(alerts()[0]->tag(), NextPasswordView::kSuccessTag);

@@ -227,6 +227,31 @@ TEST_F(LoginViewControllerTest, NextVisitOffersTheLastNumberAndPasswordAfterLogo
   EXPECT_EQ(again->passWordView()->textField()->text(), "pw-1");
 }
 
+// A login starts the member's values afresh: what the last member's record
+// and roads left (his profile above all, which a rename sends back) is gone
+// before the new session is stored.
+TEST_F(LoginViewControllerTest, LoginClearsTheLastMembersValues) {
+  auto& defaults = sys::UserDefaults::standard();
+  defaults.setString("username", "15800000003");
+  defaults.setString("nickName", "投资达人");
+  defaults.setObject("nickDic", sys::Value{{"marital", "已婚"}, {"address", "北京"}});
+  defaults.setInteger("isSetDrawPswd", 1);
+  defaults.setString("myheadId15800000003", "http://pictures/head_image/a.png");
+  sys::Keychain::standard().setString("code", "111111");
+  sys::Keychain::standard().setString("old_password", "spent-1");
+  auto login = openLogin();
+  ASSERT_TRUE(login);
+  server().script("login", ScriptedAnswer::enciphered(answer(0, member())));
+  logInWith(*login, kNumber, "pw-1");
+  ASSERT_EQ(defaults.objectForKey("token"), sys::Value("tok-42"));
+  for (const char* key : {"nickName", "nickDic", "isSetDrawPswd", "myheadId15800000003"}) {
+    EXPECT_FALSE(defaults.contains(key)) << key;
+  }
+  EXPECT_FALSE(sys::Keychain::standard().stringForKey("code"));
+  EXPECT_FALSE(sys::Keychain::standard().stringForKey("old_password"));
+  EXPECT_EQ(defaults.stringForKey("username"), kNumber);
+}
+
 TEST_F(LoginViewControllerTest, WrongPasswordShowsItsAlertAndChangesNothingStored) {
   sys::UserDefaults::standard().setString("username", kNumber);
   sys::UserDefaults::standard().setString("realName", "old");

@@ -112,6 +112,7 @@ TEST_F(NicknameTest, OnlyAFreeAnswerGoesOnAndEveryOutcomeStopsTheIndicator) {
 }
 
 TEST_F(NicknameTest, RefusedUpdateKeepsTheNicknameAndEmptyFieldSendsNothing) {
+  sys::UserDefaults::standard().setObject("nickDic", sys::Value::object());
   auto screen = open();
   ASSERT_TRUE(screen);
   server().setAnswer("parameterCheck",
@@ -123,7 +124,7 @@ TEST_F(NicknameTest, RefusedUpdateKeepsTheNicknameAndEmptyFieldSendsNothing) {
   ASSERT_TRUE(drive::tapAlertButton("确定"));
   EXPECT_EQ(sys::UserDefaults::standard().stringForKey("nickName"), "小明");
   EXPECT_EQ(topScreen(), screen);
-  // No nickDic stored: only the session and the nickname go.
+  // An empty stored profile: only the session and the nickname go.
   EXPECT_EQ(received("userInfoReset")[0].secondDic.dump(),
             R"({"token":"test-token","userId":10001,"userName":")" +
                 sys::addingPercentEscapes("新名字") + R"("})");
@@ -134,6 +135,60 @@ TEST_F(NicknameTest, RefusedUpdateKeepsTheNicknameAndEmptyFieldSendsNothing) {
   drain();
   EXPECT_NE(topScreen(), screen);
   EXPECT_EQ(server().receivedCount(), before);
+}
+
+// Until the member's own record has come (after a login, before the Mine
+// tab's load, or when it failed), no profile is stored: the rename loads the
+// record first and sends back what it holds, never another member's values.
+TEST_F(NicknameTest, WithoutTheMembersRecordTheRenameLoadsItFirst) {
+  const sys::Value record = {{"userId", 10001},   {"userName", "小明"}, {"marital", "未婚"},
+                             {"address", "上海"}, {"educate", nullptr}, {"income", "20万"}};
+  struct Case {
+    const char* name;
+    ScriptedAnswer userInfo;
+    const char* sent;  // the profile part of userInfoReset; nullptr: not sent
+  };
+  const Case cases[] = {
+      {"record", ScriptedAnswer::enciphered(answer(0, record)),
+       R"({"marital":"未婚","address":"上海","educate":"","industry":"","occupation":"",)"
+       R"("income":"20万",)"},
+      {"refused", ScriptedAnswer::enciphered(answer(1)), nullptr},
+      {"no record", ScriptedAnswer::enciphered(answer(0)), nullptr},
+      {"unreadable", ScriptedAnswer::empty(), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server().reset();
+    sys::UserDefaults::standard().removeObjectForKey("nickDic");
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    server().setAnswer("parameterCheck",
+                       ScriptedAnswer::enciphered(answer(0, sys::Value{{"isavailable", 1}})));
+    server().setAnswer("userInfo", c.userInfo);
+    server().setAnswer("userInfoReset", ScriptedAnswer::enciphered(answer(0)));
+    retype(screen->textField(), "新名字");
+    save(screen, c.sent ? 3 : 2);
+    auto info = received("userInfo");
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_EQ(info[0].secondDic, (sys::Value{{"token", "test-token"}, {"userId", 10001}}));
+    auto reset = received("userInfoReset");
+    if (!c.sent) {
+      EXPECT_TRUE(reset.empty());
+      EXPECT_FALSE(sys::UserDefaults::standard().contains("nickDic"));
+      EXPECT_EQ(topScreen(), screen);
+      if (alertShown()) {
+        ASSERT_TRUE(drive::tapAlertButton("确定"));
+      }
+    } else {
+      ASSERT_EQ(reset.size(), 1u);
+      EXPECT_EQ(reset[0].secondDic.dump(),
+                std::string(c.sent) + R"("token":"test-token","userId":10001,"userName":")" +
+                    sys::addingPercentEscapes("新名字") + R"("})");
+      EXPECT_EQ(sys::UserDefaults::standard().stringForKey("nickName"), "新名字");
+    }
+    sys::RunLoop::main().turn([&] { showingNavigation()->popToRootViewController(false); });
+    drain();
+  }
 }
 
 }  // namespace

@@ -132,7 +132,9 @@ TEST_F(RealNameTest, ReadOnlyFormShowsWhatTheOpenerGaveAndSendsNothing) {
   EXPECT_EQ(form->title(), "实名认证");
   ASSERT_TRUE(form->nameLabel() && form->idCardLabel());
   EXPECT_EQ(form->nameLabel()->text(), "王小明");
-  EXPECT_EQ(form->idCardLabel()->text(), "110101198001010011");
+  // The number is shown masked, as the pay-success page masks a borrower.
+  EXPECT_EQ(form->idCardLabel()->text(), "1*****************");
+  EXPECT_FALSE(drive::findText("110101198001010011"));
   EXPECT_FALSE(form->submitBtn());
   EXPECT_FALSE(form->nameText());
   EXPECT_FALSE(drive::findText("提交"));

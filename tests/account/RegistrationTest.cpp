@@ -280,7 +280,9 @@ TEST_F(RegistrationTest, RegisterSendsItsKeysThenRegistersTheImAccountAndReturns
   EXPECT_EQ(defaults.objectForKey("userId"), sys::Value(10005));
   // The stored session is the new member's, and so is the login number.
   EXPECT_EQ(defaults.stringForKey("username"), "13700000009");
-  EXPECT_EQ(sys::Keychain::standard().stringForKey("old_password"), "abc123");
+  EXPECT_EQ(sys::Keychain::standard().stringForKey("pwdKey:13700000009"), "abc123");
+  EXPECT_FALSE(sys::Keychain::standard().stringForKey("old_password"));
+  EXPECT_FALSE(sys::Keychain::standard().stringForKey("code"));
   EXPECT_EQ(defaults.all().dump().find("abc123"), std::string::npos);
   // Still logged out in this run, the tab shell as it was.
   EXPECT_FALSE(app()->isLogin());

@@ -78,14 +78,14 @@ TEST_F(SessionKeysTest, LoginStoresValuesAsTheyComeAndThePasswordOnlyInTheKeycha
 TEST_F(SessionKeysTest, MissingOrNullValuesRemoveTheirKeysAndLeaveTheOthers) {
   defaults().setString("realName", "old");
   defaults().setInteger("isCheck", 48);
-  defaults().setString("nickName", "kept");
+  defaults().setString("showController", "kept");
   defaults().setString("token", "old-token");
   SessionKeys::storeLogin("13800000000", "pw",
                           {{"token", "new"}, {"userId", 1}, {"isCheck", nullptr}});
   EXPECT_FALSE(defaults().contains("realName"));
   EXPECT_FALSE(defaults().contains("isCheck"));
   EXPECT_EQ(defaults().objectForKey("token"), sys::Value("new"));
-  EXPECT_EQ(defaults().objectForKey("nickName"), sys::Value("kept"));
+  EXPECT_EQ(defaults().objectForKey("showController"), sys::Value("kept"));
 }
 
 TEST_F(SessionKeysTest, SessionOutlivesARestart) {

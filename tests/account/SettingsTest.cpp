@@ -19,6 +19,7 @@
 #include "account/InfoPages.h"
 #include "account/SessionKeys.h"
 #include "account/SettingViewController.h"
+#include "platform/foundation/Keychain.h"
 #include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/PhotoLibrary.h"
@@ -152,6 +153,18 @@ TEST_F(SettingsTest, LogoutEndsTheSessionOnCodeZeroCodeOneAndWithoutAConnection)
       applySettings(unreachable);
     }
     auto screen = openSettings({{"isCheck", 49}});
+    // The member's own values, as his record and his roads left them.
+    auto& stored = sys::UserDefaults::standard();
+    const std::vector<std::string> memberKeys = {
+        "nickName", "nickDic", "realName", "isCheck", "isSetDrawPswd", "myheadId13800000001"};
+    stored.setString("nickName", "小明");
+    stored.setObject("nickDic", sys::Value{{"marital", "已婚"}, {"address", "北京"}});
+    stored.setString("realName", "王小明");
+    stored.setInteger("isCheck", 49);
+    stored.setInteger("isSetDrawPswd", 1);
+    stored.setString("myheadId13800000001", "http://pictures/head_image/a.png");
+    sys::Keychain::standard().setString("code", "111111");
+    sys::Keychain::standard().setString("realNameCode", "222222");
     const auto before = received("loginOut").size();
     auto oldShell = root();
     ASSERT_TRUE(t::tapText("退出登录"));
@@ -164,6 +177,10 @@ TEST_F(SettingsTest, LogoutEndsTheSessionOnCodeZeroCodeOneAndWithoutAConnection)
     EXPECT_EQ(defaults.objectForKey("token"), sys::Value(""));
     EXPECT_EQ(defaults.objectForKey("userId"), sys::Value(0));
     EXPECT_EQ(defaults.stringForKey("username"), "13800000001");
+    // Nothing of his is left for the next member on this phone.
+    for (const auto& key : memberKeys) EXPECT_FALSE(defaults.contains(key)) << key;
+    EXPECT_FALSE(sys::Keychain::standard().stringForKey("code"));
+    EXPECT_FALSE(sys::Keychain::standard().stringForKey("realNameCode"));
     EXPECT_FALSE(app()->isLogin());
     EXPECT_FALSE(imClient().isLoggedIn());
     EXPECT_EQ(fourthTabTitle(), "更多");

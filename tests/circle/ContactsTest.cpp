@@ -83,7 +83,7 @@ TEST_F(ContactsTest, FirstVisitUploadsDownloadsAndAcknowledges) {
   EXPECT_EQ(upload.value("token", ""), "tok-10001");
   EXPECT_EQ(upload.value("userId", 0), 10001);
   const auto contact = sys::Value::parse(upload.value("contact", "{}"));
-  EXPECT_EQ(contact, (sys::Value{{"bob", "13900000000"}, {"%E5%BC%A0%E4%B8%89", "13800138000"}}));
+  EXPECT_EQ(contact, (sys::Value{{"13900000000", "bob"}, {"13800138000", "%E5%BC%A0%E4%B8%89"}}));
   EXPECT_NE(upload.value("contact", "").find('\n'), std::string::npos);  // indented
   EXPECT_EQ(sent("downloadContacts").at(0),
             (sys::Value{{"token", "tok-10001"}, {"userId", 10001}}));
@@ -95,7 +95,8 @@ TEST_F(ContactsTest, FirstVisitUploadsDownloadsAndAcknowledges) {
 
   EXPECT_EQ(names(*screen, "Z"), std::vector<std::string>{"张三"});
   EXPECT_EQ(names(*screen, "B"), std::vector<std::string>{"bob"});
-  EXPECT_EQ(sys::UserDefaults::standard().stringForKey("dataSourceCount"), "2");
+  EXPECT_EQ(sys::UserDefaults::standard().objectForKey("uploadedContacts:10001"),
+            (sys::Value{"13800138000", "13900000000"}));
   EXPECT_EQ(screen->downloadContractArray().size(), 2u);
   EXPECT_TRUE(drive::isShown("TessaroID:10002"));
   EXPECT_FALSE(screen->indicator()->isAnimating());
@@ -124,7 +125,8 @@ TEST_F(ContactsTest, ThePermissionIsAwaitedWithoutBlockingAndARefusalUploadsNoth
   ASSERT_TRUE(waitFor([&] { return !alerts().empty(); }));  // the download's refusal
   EXPECT_EQ(sys::Value::parse(sent("uploadContacts").at(0).value("contact", "")),
             sys::Value::object());
-  EXPECT_EQ(sys::UserDefaults::standard().stringForKey("dataSourceCount"), "0");
+  EXPECT_EQ(sys::UserDefaults::standard().objectForKey("uploadedContacts:10001"),
+            sys::Value::array());
   // A refused download keeps the stored rows and acknowledges nothing.
   EXPECT_EQ(screen->downloadContractArray().size(), 1u);
   EXPECT_TRUE(sent("feedbackContacts").empty());
@@ -139,24 +141,26 @@ TEST_F(ContactsTest, NumbersNamesAndVisitsDecideWhatIsListedAndUploaded) {
   auto screen = openContacts();
   ASSERT_TRUE(downloaded());
   auto contact = sys::Value::parse(sent("uploadContacts").at(0).value("contact", "{}"));
-  // Same names: the one nearer the start is uploaded; the nameless is "暂无".
-  EXPECT_EQ(contact.value(sys::addingPercentEscapes("王伟"), ""), "13712345678");
-  EXPECT_EQ(contact.value(sys::addingPercentEscapes("暂无"), ""), "13655554444");
-  EXPECT_FALSE(contact.contains(sys::addingPercentEscapes("报警")));
-  EXPECT_FALSE(contact.contains(sys::addingPercentEscapes("总机")));
-  EXPECT_EQ(contact.value(sys::addingPercentEscapes("中国移动"), ""), "10086");
-  EXPECT_EQ(contact.size(), 3u);
+  // By number: both 王伟 go; the nameless one is "暂无"; 3- and 6-character
+  // numbers are neither listed nor uploaded.
+  const std::string wang = sys::addingPercentEscapes("王伟");
+  // (In the order of the walk, from the last contact to the first.)
+  EXPECT_EQ(contact, (sys::Value{{"10086", sys::addingPercentEscapes("中国移动")},
+                                 {"13655554444", sys::addingPercentEscapes("暂无")},
+                                 {"18600000004", wang},
+                                 {"13712345678", wang}}));
   // Both 王伟 listed, in the reverse of the book's order; 暂无 under "Z".
   EXPECT_EQ(screen->contractsDic().at("W").size(), 2u);
   EXPECT_EQ(screen->contractsDic().at("W")[0].second, "18600000004");
   EXPECT_EQ(names(*screen, "Z"), (std::vector<std::string>{"中国移动", "暂无"}));
   EXPECT_TRUE(screen->contractsDic().at("B").empty());
 
-  // A later visit with two more contacts uploads only those two, 3-character
-  // numbers included.
+  // A later visit uploads the contacts not uploaded yet, wherever they were
+  // added: one at the start, one at the end (and 112 is no number to list).
   sys::RunLoop::main().turn([&] { showingNavigation()->popViewController(false); });
   drain();
   auto people = addressBook().people();
+  people.insert(people.begin(), person("Zed", {"13322223333"}));
   people.push_back(person("Ann", {"112"}));
   people.push_back(person("Émile", {"13511112222"}));
   addressBook().setPeople(people);
@@ -165,9 +169,10 @@ TEST_F(ContactsTest, NumbersNamesAndVisitsDecideWhatIsListedAndUploaded) {
   pushScreen(again);
   ASSERT_TRUE(waitFor([&] { return sent("uploadContacts").size() == uploadsBefore + 1; }));
   contact = sys::Value::parse(sent("uploadContacts").back().value("contact", "{}"));
-  EXPECT_EQ(contact, (sys::Value{{"%C3%89mile", "13511112222"}, {"Ann", "112"}}));
+  EXPECT_EQ(contact, (sys::Value{{"13511112222", "%C3%89mile"}, {"13322223333", "Zed"}}));
   EXPECT_EQ(names(*again, "其它"), std::vector<std::string>{"Émile"});
   EXPECT_TRUE(again->contractsDic().at("A").empty());  // 112 is not listed
+  EXPECT_EQ(again->userSource().size(), 6u);
 }
 
 TEST_F(ContactsTest, SectionKeysByFirstLetter) {
@@ -295,20 +300,86 @@ TEST_F(ContactsTest, APushOfType1WhileTheScreenIsOpenPushesNothing) {
 
 namespace {
 
-class ContactsVisitTest : public ContactsTest {};
+class ContactsVisitTest : public ContactsTest {
+ protected:
+  // Opens the contacts screen and waits for its chain; returns the upload.
+  sys::Value visit() {
+    const auto before = sent("uploadContacts").size();
+    auto screen = std::make_shared<AddressBookViewController>();
+    if (before == 0) {
+      open(screen);
+    } else {
+      pushScreen(screen);
+    }
+    EXPECT_TRUE(waitFor([&] { return sent("uploadContacts").size() == before + 1; }));
+    EXPECT_TRUE(waitFor([&] { return sent("downloadContacts").size() == before + 1; }));
+    // The indicator stops once the download's answer is applied.
+    EXPECT_TRUE(waitFor([&] { return !screen->indicator()->isAnimating(); }));
+    drain();
+    last_ = screen;
+    sys::RunLoop::main().turn([&] { showingNavigation()->popToRootViewController(false); });
+    drain();
+    return sys::Value::parse(sent("uploadContacts").back().value("contact", "{}"));
+  }
+  std::shared_ptr<AddressBookViewController> last_;
+};
 
-TEST_F(ContactsVisitTest, AVisitWithAsManyContactsUploadsTheNamedOnesAgain) {
-  sys::UserDefaults::standard().setString("dataSourceCount", "3");
+// What was uploaded is kept per member, and only once the server took it:
+// an upload that failed goes again, and another member on the same phone
+// uploads his own book whole.
+TEST_F(ContactsVisitTest, UploadsAreRememberedPerMemberOnlyWhenTaken) {
   addressBook().setAuthorization(AddressBookAuthorization::Authorized);
-  addressBook().setPeople({person("bob", {"13900000000"}), person(std::nullopt, {"13655554444"}),
-                           person("报警", {"110"})});
-  auto screen = openContacts();
-  ASSERT_TRUE(downloaded());
-  const auto contact = sys::Value::parse(sent("uploadContacts").at(0).value("contact", "{}"));
-  EXPECT_EQ(contact, (sys::Value{{"bob", "13900000000"}}));
-  // The nameless contact is neither listed nor uploaded on such a visit.
-  EXPECT_EQ(screen->userSource().size(), 1u);
-  EXPECT_EQ(sys::UserDefaults::standard().stringForKey("dataSourceCount"), "3");
+  addressBook().setPeople({person("bob", {"13900000000"}), person("ann", {"13700000009"})});
+  const sys::Value whole = {{"13700000009", "ann"}, {"13900000000", "bob"}};
+  server().script("uploadContacts", ScriptedAnswer::enciphered({{{"returnCode", 16}}}));
+  EXPECT_EQ(visit(), whole);
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  EXPECT_FALSE(sys::UserDefaults::standard().contains("uploadedContacts:10001"));
+  EXPECT_EQ(visit(), whole) << "the refused upload goes again";
+  EXPECT_EQ(visit(), sys::Value::object()) << "nothing new";
+  EXPECT_EQ(last_->userSource().size(), 2u) << "listed all the same";
+
+  logIn("tok-10002", 10002, "13900000002");
+  EXPECT_EQ(visit(), whole) << "another member's first visit";
+  EXPECT_EQ(sent("uploadContacts").back().value("userId", 0), 10002);
+}
+
+// A contact who is a member is listed once, among the members with his
+// follow toggle, and is not also offered an invitation.
+TEST_F(ContactsVisitTest, ARegisteredContactIsNotInvited) {
+  addressBook().setAuthorization(AddressBookAuthorization::Authorized);
+  addressBook().setPeople({person("李娜", {"139-0000-10002"}), person("bob", {"13900000000"})});
+  server().setAnswer(
+      "downloadContacts",
+      ScriptedAnswer::enciphered({{{"returnCode", 0}}, registered(9, 10002, "李娜", 0)}));
+  visit();
+  ASSERT_EQ(last_->downloadContractArray().size(), 1u);
+  EXPECT_TRUE(last_->contractsDic().at("L").empty());
+  EXPECT_EQ(names(*last_, "B"), std::vector<std::string>{"bob"});
+
+  // Stored from that visit, the member is left out from the start of the next.
+  server().setAnswer("downloadContacts", ScriptedAnswer::enciphered({{{"returnCode", 7}}}));
+  visit();
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  EXPECT_EQ(last_->downloadContractArray().size(), 1u);
+  EXPECT_TRUE(last_->contractsDic().at("L").empty());
+}
+
+// The store holds one record per owner and member, whatever writes it.
+TEST_F(ContactsVisitTest, TheStoreRefusesASecondRecordOfOneMember) {
+  auto store = RegisteredContactsStore::openStoreMedia();
+  store->addData(10001, registered(1, 77, "A", 0));
+  auto duplicate = store->context().insert("User");
+  duplicate->setValue("ownerId", 10001);
+  duplicate->setValue("userId", 77);
+  std::string error;
+  EXPECT_FALSE(store->context().save(&error));
+  EXPECT_NE(error.find("UNIQUE"), std::string::npos) << error;
+  EXPECT_EQ(RegisteredContactsStore::openStoreMedia()->queryData(10001).size(), 1u);
+  // Another owner's record of the same member is his own.
+  auto other = RegisteredContactsStore::openStoreMedia();
+  other->addData(10002, registered(2, 77, "B", 0));
+  EXPECT_EQ(RegisteredContactsStore::openStoreMedia()->queryData(10002).size(), 1u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "account/LoginViewController.h"
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Screen.h"
 #include "projects/DetailWebController.h"
@@ -105,6 +106,18 @@ TEST_F(DetailViewControllerTest, SendsTheRowsProjectAndShowsTheSummaryByWhoseItI
   EXPECT_TRUE(drive::isShown("成功融资数：4次"));
   EXPECT_TRUE(drive::isShown("为朋友总计带来的利润：1.23万元"));
   EXPECT_TRUE(drive::isShown("Corvix安全原理 >"));
+}
+
+// The detail's log names the project, never what the answer says of the
+// borrower or of the member's stake.
+TEST_F(DetailViewControllerTest, TheLogNamesTheProjectOnly) {
+  sys::Log::clear();
+  auto detail = open(project(10004, {{"realName", "张建国"}, {"isCheck", 49}}));
+  ASSERT_TRUE(detail);
+  EXPECT_TRUE(sys::Log::contains("项目详情=projectId 2001 projectType 1 returnCode 0"));
+  for (const char* secret : {"张建国", "20000", "180.6"}) {
+    EXPECT_FALSE(sys::Log::contains(secret)) << secret;
+  }
 }
 
 TEST_F(DetailViewControllerTest, AVisitorSeesTheStakeSummaryAndIsAskedToLogIn) {

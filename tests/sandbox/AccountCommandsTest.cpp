@@ -188,10 +188,15 @@ TEST_F(AccountCommandsTest, ForgottenPasswordsAreResetWithTheirOwnCodeType) {
   EXPECT_EQ(findPassword("13800000001", 49, crypto::md5Hex("fresh99"), loginCode), 0);
   EXPECT_EQ(login("13800000001", upperMd5("fresh99")), 0);
   EXPECT_EQ(login("13800000001", upperMd5("abc123")), 5);
-  // The payment password: code type 4.
-  const std::string payCode = smsCode("15800000003", 4);
-  EXPECT_EQ(findPassword("15800000003", 50, upperMd5("777777"), payCode), 0);
+  // The payment password: code type 4, within the member's own session.
   const Session member = session("15800000003", "haldren88");
+  const std::string payCode = smsCode("15800000003", 4);
+  EXPECT_EQ(code("findPassword", 6005,
+                 member.with({{"mobileNbr", "15800000003"},
+                              {"pswdType", 50},
+                              {"newPswd", upperMd5("777777")},
+                              {"phoneVerifyCode", payCode}})),
+            0);
   EXPECT_EQ(code("passwordReset", 6006,
                  {{"token", member.token},
                   {"userId", member.userId},
@@ -202,6 +207,41 @@ TEST_F(AccountCommandsTest, ForgottenPasswordsAreResetWithTheirOwnCodeType) {
             0);
   EXPECT_EQ(findPassword("13799999999", 49, upperMd5("x1x1x1"), "123456"), 3);
   EXPECT_EQ(findPassword("13800000001", 51, upperMd5("x1x1x1"), "123456"), 16);
+}
+
+// A payment password is reset only by its own member, in his session: with
+// no session, with another's, or with a userId that is not the token's, a
+// valid code for the number changes nothing.
+TEST_F(AccountCommandsTest, PaymentPasswordIsResetOnlyInTheMembersOwnSession) {
+  const Session owner = session("13800000001", "abc123");
+  const Session other = session("15800000003", "haldren88");
+  const std::string payCode = smsCode("13800000001", 4);
+  const sys::Value reset = {{"mobileNbr", "13800000001"},
+                            {"pswdType", 50},
+                            {"newPswd", upperMd5("777777")},
+                            {"phoneVerifyCode", payCode}};
+  struct Case {
+    const char* what;
+    sys::Value parameters;
+    int code;
+  };
+  const Case cases[] = {
+      {"no session", reset, 1},
+      {"another member's session", other.with(reset), 14},
+      {"a userId not the token's", Session{other.token, owner.userId}.with(reset), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(code("findPassword", 6005, c.parameters), c.code);
+  }
+  // Unchanged: the old password still pays, and the unspent code serves its owner.
+  EXPECT_EQ(code("passwordReset", 6006,
+                 owner.with({{"mobileNbr", "13800000001"},
+                             {"pswdType", 50},
+                             {"oldPswd", upperMd5("777777")},
+                             {"newPswd", upperMd5("000000")}})),
+            1012);
+  EXPECT_EQ(code("findPassword", 6005, owner.with(reset)), 0);
 }
 
 TEST_F(AccountCommandsTest, RealNameApplicationGoesUnderReview) {

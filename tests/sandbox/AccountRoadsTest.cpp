@@ -78,6 +78,32 @@ class AccountRoadsTest : public sandboxtest::AccountRoadsFixture {
     EXPECT_EQ(showingNavigation()->viewControllers().size(), 1u) << screenText();
   }
 
+  // The forgotten-payment-password road from the settings, the code asked for
+  // `number` (the member's own when empty) and typed as it came, then the new
+  // password twice and "下一步": the step-2 screen, its answer shown.
+  std::shared_ptr<haldren::NextPasswordController> resetPaymentPassword(
+      const std::string& number, const std::string& password) {
+    if (!openSettings() || !drive::tapText("支付密码")) return nullptr;
+    auto page = std::dynamic_pointer_cast<haldren::ChangePayPswdViewController>(topScreen());
+    if (!page || !drive::tap(page->forgetBtn())) return nullptr;
+    auto step1 = std::dynamic_pointer_cast<haldren::ForgetPasswordController>(topScreen());
+    if (!step1) return nullptr;
+    auto view = step1->forgetView();
+    if (!number.empty()) retype(view->usrField(), number);
+    const std::string placeholder = view->verifyStr();
+    tapUntil(view->getVerifyBtn(), [&] { return view->verifyStr() != placeholder; });
+    if (!drive::type(view->identifyField(), view->verifyStr()) || !drive::tap(view->nextBtn())) {
+      return nullptr;
+    }
+    auto step2 = std::dynamic_pointer_cast<haldren::NextPasswordController>(topScreen());
+    if (!step2 || !drive::type(step2->nextView()->pwdField1(), password) ||
+        !drive::type(step2->nextView()->pwdField2(), password)) {
+      return nullptr;
+    }
+    tapUntil(step2->nextView()->nextBtn(), [&] { return alertShown(); });
+    return step2;
+  }
+
   int passwordReset(const std::string& mobile, int pswdType, const std::string& oldPassword,
                     const std::string& newPassword) {
     auto& defaults = sys::UserDefaults::standard();
@@ -230,30 +256,39 @@ TEST_F(AccountRoadsTest, RealNameRoadFromTheTransferScreenEndsOnIt) {
 
 TEST_F(AccountRoadsTest, ForgottenPaymentPasswordIsResetAndTheShellRebuilt) {
   logInOnTheLoginScreen("13800000001", "abc123");
-  ASSERT_TRUE(openSettings());
-  ASSERT_TRUE(drive::tapText("支付密码")) << screenText();
-  auto page = std::dynamic_pointer_cast<haldren::ChangePayPswdViewController>(topScreen());
-  ASSERT_TRUE(page) << screenText();
-  ASSERT_TRUE(drive::tap(page->forgetBtn()));
-  auto step1 = std::dynamic_pointer_cast<haldren::ForgetPasswordController>(topScreen());
-  ASSERT_TRUE(step1);
-  auto view = step1->forgetView();
-  const std::string placeholder = view->verifyStr();
-  tapUntil(view->getVerifyBtn(), [&] { return view->verifyStr() != placeholder; });
-  ASSERT_TRUE(drive::type(view->identifyField(), view->verifyStr()));
-  ASSERT_TRUE(drive::tap(view->nextBtn()));
-  auto step2 = std::dynamic_pointer_cast<haldren::NextPasswordController>(topScreen());
-  ASSERT_TRUE(step2);
-  ASSERT_TRUE(drive::type(step2->nextView()->pwdField1(), "777777"));
-  ASSERT_TRUE(drive::type(step2->nextView()->pwdField2(), "777777"));
   auto oldShell = root();
-  tapUntil(step2->nextView()->nextBtn(), [&] { return alertShown(); });
+  ASSERT_TRUE(resetPaymentPassword("", "777777")) << screenText();
   ASSERT_EQ(topAlertText(), "|修改成功，请记住您的新密码");
   ASSERT_TRUE(drive::tapAlertButton("确定"));
   drain();
   EXPECT_NE(root(), oldShell);
   EXPECT_EQ(passwordReset("13800000001", 50, "123456", "000000"), 1012);
   EXPECT_EQ(passwordReset("13800000001", 50, "777777", "000000"), 0);
+  advance(60);
+}
+
+// The number on the reset road can be edited, and the code comes back to the
+// screen: the server still refuses to reset another member's payment
+// password, as the session names whose it is.
+TEST_F(AccountRoadsTest, AnotherMembersPaymentPasswordCannotBeReset) {
+  logInOnTheLoginScreen("15800000003", "haldren88");
+  auto step2 = resetPaymentPassword("13800000001", "777777");
+  ASSERT_TRUE(step2) << screenText();
+  EXPECT_EQ(topAlertText(), "用户没有权限|");
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  EXPECT_EQ(topScreen(), step2);
+  // 13800000001's payment password is still his own.
+  auto owner = sandbox.login("13800000001", "abc123");
+  ASSERT_TRUE(owner);
+  auto check = sandbox.command("passwordReset", 6006,
+                               {{"token", owner->first},
+                                {"userId", owner->second},
+                                {"mobileNbr", "13800000001"},
+                                {"pswdType", 50},
+                                {"oldPswd", upperMd5("777777")},
+                                {"newPswd", upperMd5("000000")}});
+  ASSERT_TRUE(check.answer);
+  EXPECT_EQ((*check.answer)[0].value("returnCode", -1), 1012);
   advance(60);
 }
 
@@ -416,7 +451,8 @@ TEST_F(ApprovingAccountRoadsTest, RealNameFromTheAccountPageIsApprovedOnTheNextR
   ASSERT_TRUE(shown) << screenText();
   EXPECT_TRUE(shown->isCheck());
   EXPECT_TRUE(drive::isShown("赵六")) << screenText();
-  EXPECT_TRUE(drive::isShown("11010119900101003X"));
+  EXPECT_TRUE(drive::isShown("1*****************")) << "the number masked";
+  EXPECT_FALSE(drive::isShown("11010119900101003X"));
   advance(60);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CommandsFixture.h"
+#include "platform/store/Database.h"
 
 namespace {
 
@@ -156,6 +157,89 @@ TEST_F(BidCommandsTest, TransfersAndSarvokTakeTheSettingsLimits) {
   const Session member = session("13800000001", "abc123");
   EXPECT_EQ(codeOf(bid(member, 2009, "4", "150")), 12);
   EXPECT_EQ(codeOf(bid(member, 2009, "4", "200")), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using sandboxtest::codeOf;
+using sandboxtest::Exchange;
+using sandboxtest::upperMd5;
+
+class PaymentPasswordLockTest : public sandboxtest::CommandsTest {
+ protected:
+  int bid(const Session& who, const std::string& password) {
+    return code("participateProject", 6170,
+                who.with({{"projectId", 2001},
+                          {"projectType", "1"},
+                          {"amount", "1000"},
+                          {"amountType", 49},
+                          {"drawPswd", upperMd5(password)}}));
+  }
+  int withdraw(const Session& who, const std::string& password) {
+    return code("mobileRecharge", 6316,
+                who.with({{"bankCode", "icbc"},
+                          {"bankAccount", "6222020200112233446"},
+                          {"amount", "10.00"},
+                          {"drawPswd", upperMd5(password)}}));
+  }
+  int changePassword(const Session& who, const std::string& oldPassword) {
+    return code("passwordReset", 6006,
+                who.with({{"mobileNbr", "13800000001"},
+                          {"pswdType", 50},
+                          {"oldPswd", upperMd5(oldPassword)},
+                          {"newPswd", upperMd5("000000")}}));
+  }
+  // Moves the lock's end into the past, as if three hours had gone by.
+  void endTheLock() {
+    store::Database kept(sandbox.folder() / "sandbox.db");
+    kept.run("UPDATE drawPasswordTries SET lockedUntil = lockedUntil - 3 * 3600 - 1");
+  }
+};
+
+// Five wrong payment passwords in a row lock every command that takes one;
+// a right one before the fifth starts the count again.
+TEST_F(PaymentPasswordLockTest, FiveWrongInARowLockUntilTheLockEnds) {
+  const Session member = session("13800000001", "abc123");
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(bid(member, "654321"), 1012) << i;
+  ASSERT_EQ(bid(member, "123456"), 0);
+  // The count started again: four more wrong ones, from three commands, are
+  // wrong passwords only; the fifth locks.
+  EXPECT_EQ(bid(member, "111111"), 1012);
+  EXPECT_EQ(withdraw(member, "111111"), 5);
+  EXPECT_EQ(changePassword(member, "111111"), 1012);
+  EXPECT_EQ(bid(member, "111111"), 1012);
+  EXPECT_EQ(bid(member, "111111"), 21);
+  // Locked: the right password pays nothing and changes nothing.
+  EXPECT_EQ(bid(member, "123456"), 21);
+  EXPECT_EQ(withdraw(member, "123456"), 21);
+  EXPECT_EQ(changePassword(member, "123456"), 21);
+  const sys::Value funds = (*run("accountFund", 6322, member.with()).answer)[1];
+  EXPECT_EQ(funds["ownAmount"], "51300.00");
+
+  endTheLock();
+  EXPECT_EQ(bid(member, "123456"), 0);
+  // The lock's end started the count afresh.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(bid(member, "654321"), 1012) << i;
+  EXPECT_EQ(bid(member, "123456"), 0);
+}
+
+// The way out the lock's alert names: a payment password reset with an SMS
+// code ends the lock.
+TEST_F(PaymentPasswordLockTest, ResettingThePaymentPasswordEndsTheLock) {
+  const Session member = session("13800000001", "abc123");
+  for (int i = 0; i < 5; ++i) bid(member, "654321");
+  ASSERT_EQ(bid(member, "123456"), 21);
+  Exchange sent = run("phoneVerifyCode", 6008, {{"mobileNbr", "13800000001"}, {"type", 4}});
+  ASSERT_EQ(codeOf(sent), 0);
+  ASSERT_EQ(code("findPassword", 6005,
+                 member.with({{"mobileNbr", "13800000001"},
+                              {"pswdType", 50},
+                              {"newPswd", upperMd5("777777")},
+                              {"phoneVerifyCode", (*sent.answer)[1].value("code", "")}})),
+            0);
+  EXPECT_EQ(bid(member, "777777"), 0);
 }
 
 }  // namespace

@@ -95,6 +95,7 @@ TEST_F(CircleMemberCommandsTest, RefusesWhatTheSessionDoesNotAllow) {
       {"subscribeUser", 6415, a.with({{"shareUserId", 99999}}), 3},
       {"isSubscribeUser", 6417, a.with(), 16},
       {"uploadContacts", 6460, a.with({{"contact", "not json"}}), 16},
+      {"uploadContacts", 6460, a.with({{"contact", R"({"13900000002": 7})"}}), 16},
       {"downloadContacts", 6461, {{"token", a.token}, {"userId", 10003}}, 1},
       {"feedbackContacts", 6462, a.with({{"listId", "1;DROP"}}), 16},
       {"subscribeList", 6413, {{"token", a.token}, {"page", 1}, {"size", 20}}, 16},
@@ -124,10 +125,11 @@ TEST_F(CircleMemberCommandsTest, RefusesWhatTheSessionDoesNotAllow) {
 TEST_F(CircleMemberCommandsTest, UploadedNumbersOfMembersAreMatchedForTheUploaderOnly) {
   const Session a = session("13800000001", "abc123");
   const Session b = session("13900000002", "test2016");
-  const sys::Value contact = {{sys::addingPercentEscapes("王伟"), "18600000004"},
-                              {sys::addingPercentEscapes("李娜"), "13900000002"},
-                              {"me", "13800000001"},
-                              {"stranger", "13700000000"}};
+  // Keyed by number: two contacts of one name are both matched.
+  const sys::Value contact = {{"18600000004", sys::addingPercentEscapes("王伟")},
+                              {"13900000002", sys::addingPercentEscapes("王伟")},
+                              {"13800000001", "me"},
+                              {"13700000000", "stranger"}};
   ASSERT_EQ(codeOf(sandbox.command("uploadContacts", 6460, a.with({{"contact", contact.dump(2)}}))),
             0);
   const Exchange download = sandbox.command("downloadContacts", 6461, a.with());
@@ -138,6 +140,7 @@ TEST_F(CircleMemberCommandsTest, UploadedNumbersOfMembersAreMatchedForTheUploade
   EXPECT_EQ((*download.answer)[1]["mobileNbr"], "18600000004");
   EXPECT_EQ((*download.answer)[1]["isSubscribe"], 0);
   EXPECT_EQ((*download.answer)[2]["contactId"], 10002);
+  EXPECT_EQ((*download.answer)[2]["name"], "王伟");
   EXPECT_EQ((*download.answer)[2]["isSubscribe"], 1);
   const std::string ids = std::to_string((*download.answer)[1]["listId"].get<long long>()) + "," +
                           std::to_string((*download.answer)[2]["listId"].get<long long>());

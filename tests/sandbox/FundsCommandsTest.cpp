@@ -207,6 +207,10 @@ TEST_F(FundsCommandsTest, CardsAreBoundToTheVerifiedMemberAndUnboundByThem) {
   EXPECT_EQ(added["bankAccount"], "6217000123456789019");
   EXPECT_EQ(added["owner"], "王小明") << "the holder is the verified real name";
   EXPECT_EQ(added["isDefault"], "1");
+  // The holder's name, a real name, stays out of the sandbox's log.
+  const std::string log = sandbox->errors();
+  EXPECT_NE(log.find(R"("owner":"***")"), std::string::npos) << log;
+  EXPECT_EQ(log.find("%E5%81%87"), std::string::npos);
 
   // Another member cannot unbind it; its owner can.
   sys::Value other = session("18600000004", "qwe456");

@@ -13,9 +13,11 @@
 #include <fstream>
 #include <random>
 
+#include "Ledger.h"
 #include "platform/crypto/Md5.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/store/Database.h"
 #include "shell/Base64.h"
 #include "shell/StringEncryption.h"
 
@@ -218,6 +220,22 @@ std::optional<std::pair<std::string, long long>> SandboxProcess::login(
   if (codeOf(exchange) != 0 || exchange.answer->size() < 2) return std::nullopt;
   const sys::Value& session = (*exchange.answer)[1];
   return std::make_pair(session.value("token", std::string()), session.value("userId", 0LL));
+}
+
+long long SandboxProcess::moneyHeldCents() const {
+  store::Database db(folder_ / "sandbox.db");
+  long long sum = 0;
+  for (auto row = db.query("SELECT record FROM accountFunds"); row.step();) {
+    const sys::Value record = sys::Value::parse(row.text(0));
+    for (const char* figure : {"ownAmount", "frozenAmount"}) {
+      if (const sys::Value* value = sys::find(record, figure)) {
+        sum += sandbox::ledger::cents(*value).value_or(0);
+      }
+    }
+  }
+  auto holdings = db.query("SELECT COALESCE(SUM(investCents), 0) FROM holdings");
+  if (holdings.step()) sum += holdings.integer(0);
+  return sum;
 }
 
 }  // namespace sandboxtest

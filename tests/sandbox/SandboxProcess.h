@@ -53,6 +53,9 @@ class SandboxProcess {
   // What the process wrote on its standard error so far.
   std::string errors() const;
   Exchange get(const std::string& path);
+  // Over every member in the store: balances, frozen funds and the principal
+  // of holdings, in cents. Money moved between members leaves it as it was.
+  long long moneyHeldCents() const;
   Exchange upload(const std::string& bytes, const std::string& fileName);
 
  private:

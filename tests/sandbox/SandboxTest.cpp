@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,9 +124,26 @@ TEST_F(SandboxTest, UserInfoOfAnotherMemberLeavesOutPrivateFields) {
   Exchange other = userInfo({{"token", token}, {"userId", 10001}, {"shareId", 10004}});
   ASSERT_EQ(codeOf(other), 0);
   EXPECT_EQ((*other.answer)[1]["userId"], 10004);
-  EXPECT_FALSE((*other.answer)[1].contains("idCard"));
-  EXPECT_FALSE((*other.answer)[1].contains("mobileNbr"));
+  // Only what his profile page shows: his address, marital state,
+  // education, industry, occupation, income and his real-name and
+  // payment-password states stay his.
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : (*other.answer)[1].items()) keys.push_back(key);
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (std::vector<std::string>{"headImg", "historyProject", "realName", "registerTime",
+                                            "subNum", "subedNum", "userId", "userName"}));
   EXPECT_EQ(codeOf(userInfo({{"token", token}, {"userId", 10001}, {"shareId", 99}})), 3);
+  // The member's own record, also asked by his own id, is whole.
+  for (const sys::Value& parameters :
+       {sys::Value{{"token", token}, {"userId", 10001}},
+        sys::Value{{"token", token}, {"userId", 10001}, {"shareId", 10001}}}) {
+    Exchange own = userInfo(parameters);
+    ASSERT_EQ(codeOf(own), 0);
+    for (const char* key : {"mobileNbr", "idCard", "address", "marital", "educate", "industry",
+                            "occupation", "income", "isCheck", "isSetDrawPswd"}) {
+      EXPECT_TRUE((*own.answer)[1].contains(key)) << key;
+    }
+  }
 }
 
 TEST_F(SandboxTest, ControlLineAnswersTheBidLimits) {

@@ -25,9 +25,12 @@ using sys::Value;
 
 class PushRoutingTest : public support::ClientFixture {
  protected:
-  // A logged-out shell on screen, tab 0 showing.
+  // A member's shell on screen, tab 0 showing.
   std::shared_ptr<MainViewController> startShell() {
+    logIn();
     launchReturning();
+    // The stored session is checked with the server before the shell shows.
+    EXPECT_TRUE(waitForRoot<MainViewController>());
     auto shell = rootAs<MainViewController>();
     EXPECT_TRUE(shell) << screenText();
     return shell;
@@ -170,13 +173,39 @@ TEST_F(PushRoutingTest, TypesAsNumberOrTextOpenTheirScreens) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type.dump());
     restart();
+    logIn();
     launchReturning();
+    ASSERT_TRUE(waitForRoot<MainViewController>());
     route(message(c.type));
     ASSERT_TRUE(topScreen());
     EXPECT_EQ(topScreen()->className(), c.screen) << screenText();
     EXPECT_EQ(showController(), c.screen);
     EXPECT_EQ(showingNavigation()->viewControllers().size(), 2u);
   }
+}
+
+// The contacts screen uploads the member's address book: a visitor's message
+// of type 1 opens the login screen instead, and nothing is read or sent.
+TEST_F(PushRoutingTest, AVisitorsContactsMessageOpensTheLoginScreen) {
+  launchReturning();
+  ASSERT_TRUE(rootAs<MainViewController>());
+  route(message(1));
+  ASSERT_TRUE(topScreen());
+  EXPECT_EQ(topScreen()->className(), "LoginViewController") << screenText();
+  EXPECT_EQ(countOnStacks<haldren::AddressBookViewController>(), 0);
+  route(message(1));
+  EXPECT_EQ(showingNavigation()->viewControllers().size(), 2u) << "one login screen";
+  EXPECT_EQ(server().countOf(6460), 0u);
+
+  // Opened anyway (by another road), the screen reads and sends nothing.
+  sys::RunLoop::main().turn([&] {
+    showingNavigation()->pushViewController(std::make_shared<haldren::AddressBookViewController>(),
+                                            false);
+  });
+  drain();
+  ASSERT_TRUE(std::dynamic_pointer_cast<haldren::AddressBookViewController>(topScreen()));
+  EXPECT_EQ(server().countOf(6460), 0u);
+  EXPECT_TRUE(sys::Log::contains("contacts: no member is logged in"));
 }
 
 TEST_F(PushRoutingTest, OtherTypesDoNothingAndEndTheRegistration) {

@@ -76,8 +76,9 @@ void Log::setEchoSink(std::function<void(const std::string&)> sink) {
 }
 
 bool isSecretKey(const std::string& key) {
-  static const char* const exact[] = {"token",  "phoneverifycode", "code",        "realnamecode",
-                                      "idcard", "realname",        "bankaccount", "contact"};
+  static const char* const exact[] = {"token",        "phoneverifycode", "code",
+                                      "realnamecode", "idcard",          "realname",
+                                      "bankaccount",  "contact",         "owner"};
   std::string k = lower(key);
   for (const char* e : exact) {
     if (k == e) return true;

@@ -25,8 +25,9 @@ class Log {
 
 // A copy of `value` with the values of secret keys replaced by "***": token,
 // every key holding "pwd", "pswd" or "password" in any case, phoneVerifyCode,
-// code, realNameCode, idCard, realName, bankAccount and contact (an uploaded
-// address book: other people's names and numbers), at any depth.
+// code, realNameCode, idCard, realName, bankAccount, owner (a bank card's
+// holder, a real name too) and contact (an uploaded address book: other
+// people's names and numbers), at any depth.
 Value maskSecrets(const Value& value);
 bool isSecretKey(const std::string& key);
 

@@ -53,6 +53,11 @@ std::string ObjectModel::signature() const {
       text += e.attributes[i].name + ':' + attributeTypeName(e.attributes[i].type);
     }
     text += ')';
+    if (!e.uniqueKey.empty()) {
+      text += " unique(";
+      for (std::size_t i = 0; i < e.uniqueKey.size(); ++i) text += (i ? "," : "") + e.uniqueKey[i];
+      text += ')';
+    }
   }
   return text;
 }
@@ -71,6 +76,12 @@ void ObjectModel::validate() const {
       if (!isPlainIdentifier(a.name) || !attributeNames.insert(a.name).second) {
         throw std::invalid_argument("object model " + name + ": bad attribute name \"" + a.name +
                                     "\" in " + e.name);
+      }
+    }
+    for (const auto& key : e.uniqueKey) {
+      if (!attributeNames.count(key)) {
+        throw std::invalid_argument("object model " + name + ": unique key names no attribute \"" +
+                                    key + "\" of " + e.name);
       }
     }
   }

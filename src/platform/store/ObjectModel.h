@@ -17,6 +17,9 @@ struct AttributeDescription {
 struct EntityDescription {
   std::string name;
   std::vector<AttributeDescription> attributes;
+  // Attributes whose values together name at most one record: a save that
+  // would make a second one fails (empty: records need not differ).
+  std::vector<std::string> uniqueKey = {};
 
   // Index of the attribute, or -1.
   int attributeIndex(const std::string& attribute) const;

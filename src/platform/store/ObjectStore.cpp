@@ -82,6 +82,14 @@ void createSchema(Database& db, const ObjectModel& model) {
       }
     }
     db.exec(sql + ")");
+    if (!entity.uniqueKey.empty()) {
+      std::string columns;
+      for (const auto& key : entity.uniqueKey) {
+        columns += (columns.empty() ? "" : ", ") + quoteIdentifier(key);
+      }
+      db.exec("CREATE UNIQUE INDEX " + quoteIdentifier("Z_UNIQUE_" + entity.name) + " ON " +
+              quoteIdentifier(entity.name) + " (" + columns + ")");
+    }
   }
   transaction.commit();
 }

@@ -81,6 +81,7 @@ TEST(Log, MasksSecretValuesAtAnyDepth) {
                           {"code", "1234"},
                           {"idCard", "1101"},
                           {"bankAccount", "6222"},
+                          {"owner", "王小明"},
                           {"phoneVerifyCode", "9"},
                           {"realNameCode", "8"},
                           {"commandCode", "6001"}}});
@@ -88,8 +89,8 @@ TEST(Log, MasksSecretValuesAtAnyDepth) {
   const auto& p = masked[1];
   EXPECT_EQ(p["mobileNbr"], "13800000000");
   EXPECT_EQ(p["commandCode"], "6001");
-  for (const char* k :
-       {"loginPswd", "token", "code", "idCard", "bankAccount", "phoneVerifyCode", "realNameCode"}) {
+  for (const char* k : {"loginPswd", "token", "code", "idCard", "bankAccount", "owner",
+                        "phoneVerifyCode", "realNameCode"}) {
     EXPECT_EQ(p[k], "***") << k;
   }
   EXPECT_EQ(p["nested"]["drawPswd"], "***");

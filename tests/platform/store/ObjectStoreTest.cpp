@@ -190,6 +190,30 @@ TEST_F(ObjectStoreTest, UnusableFilesAreMovedAsideWithALogLineAndMadeAfresh) {
   }
 }
 
+// A unique key is the file's own rule: a second record with the same values
+// is refused at save, from any handle, and the model that names it is
+// another model than the one without it (its old files are made afresh).
+TEST_F(ObjectStoreTest, AUniqueKeyRefusesASecondRecordWithItsValues) {
+  store::ObjectModel keyed = usersModel();
+  keyed.entities[0].uniqueKey = {"userId", "mobileNbr"};
+  EXPECT_NE(keyed.signature(), usersModel().signature());
+  auto first = store::ObjectStore::open(keyed, "Keyed.rdb");
+  auto second = store::ObjectStore::open(keyed, "Keyed.rdb");
+  addUser(*first, 7, "a");
+  ASSERT_TRUE(first->save());
+  addUser(*second, 7, "again");
+  std::string error;
+  EXPECT_FALSE(second->save(&error));
+  EXPECT_NE(error.find("UNIQUE"), std::string::npos) << error;
+  addUser(*first, 8, "b");  // another key: taken
+  EXPECT_TRUE(first->save());
+  EXPECT_EQ(ids(store::ObjectStore::open(keyed, "Keyed.rdb")->fetchAll("User")),
+            (std::vector<long long>{7, 8}));
+
+  keyed.entities[0].uniqueKey = {"nope"};
+  EXPECT_THROW(keyed.validate(), std::invalid_argument);
+}
+
 TEST_F(ObjectStoreTest, AStoreThatCannotBeMadeFailsEverySaveWithItsReason) {
   fs::create_directories(sys::AppHome::documents());
   std::ofstream(sys::AppHome::documents() / "plain-file") << "x";
