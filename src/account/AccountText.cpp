@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/foundation/Value.h"
 #include "shell/GetDeviceIPAdress.h"
 
 namespace haldren {
@@ -23,11 +24,7 @@ std::size_t characterCount(std::string_view text) {
 }
 
 bool isPayPassword(std::string_view text) {
-  if (text.size() != 6) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
+  return text.size() == 6 && sys::isDigits(text);
 }
 
 }  // namespace haldren

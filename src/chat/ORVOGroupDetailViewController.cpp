@@ -304,56 +304,62 @@ void ORVOGroupDetailViewController::makeGroupFromSingle(const std::vector<std::s
                 ProgressIndicator::showMessage("创建群组失败！", self->view());
                 return;
               }
-              ProgressIndicator::showMessage("创建群成功", self->view());
+              auto navigation = self->navigationController();
+              // Shown over the stack: this screen goes once the group is made.
+              ProgressIndicator::showMessage("创建群成功",
+                                             navigation ? navigation->view() : self->view());
               if (auto screen = self->sendMessageCtl()) screen->changeConversation(*conversation);
               sys::Value object = sys::Value::object();
               object["conversationId"] = conversation->conversationId();
               sys::NotificationCenter::standard().post(kConversationChangeNotification, object);
-              if (auto navigation = self->navigationController()) {
-                navigation->popViewController(true);
-              }
+              if (navigation) navigation->popViewController(true);
             });
       });
 }
 
 void ORVOGroupDetailViewController::addToGroup(const std::vector<std::string>& picked) {
   ProgressIndicator::showMessageToView("获取成员信息", view());
-  std::weak_ptr<ORVOGroupDetailViewController> weak = weakSelf();
   services::Im::client().addGroupMembers(
       groupId(), picked,
-      [weak](const std::optional<services::ChatGroup>&,
-             const std::optional<services::ImError>& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressIndicator::hideAll(self->view());
-        if (error) {
-          sys::Log::write("addMembersFromUsernameArray fail with error " + error->description);
-          ProgressIndicator::showMessage("添加成员失败", self->view());
-          return;
-        }
-        self->refreshMemberGrid();
-      });
+      groupAnswer(
+          [](ORVOGroupDetailViewController& self, const services::ImError& error) {
+            sys::Log::write("addMembersFromUsernameArray fail with error " + error.description);
+            ProgressIndicator::showMessage("添加成员失败", self.view());
+          },
+          [](ORVOGroupDetailViewController& self) { self.refreshMemberGrid(); }));
+}
+
+services::ImGroupCompletion ORVOGroupDetailViewController::groupAnswer(
+    std::function<void(ORVOGroupDetailViewController&, const services::ImError&)> failed,
+    std::function<void(ORVOGroupDetailViewController&)> succeeded) {
+  std::weak_ptr<ORVOGroupDetailViewController> weak = weakSelf();
+  return [weak, failed, succeeded](const std::optional<services::ChatGroup>&,
+                                   const std::optional<services::ImError>& error) {
+    auto self = weak.lock();
+    if (!self) return;
+    ProgressIndicator::hideAll(self->view());
+    if (error) {
+      failed(*self, *error);
+    } else {
+      succeeded(*self);
+    }
+  };
 }
 
 void ORVOGroupDetailViewController::deleteMemberWithUserName(const std::string& userName) {
   if (memberArr_.size() == 1) return;
   ProgressIndicator::showMessageToView("正在删除好友！", view());
-  std::weak_ptr<ORVOGroupDetailViewController> weak = weakSelf();
   services::Im::client().removeGroupMembers(
       groupId(), {userName},
-      [weak](const std::optional<services::ChatGroup>&,
-             const std::optional<services::ImError>& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressIndicator::hideAll(self->view());
-        if (error) {
-          sys::Log::write("ORVOGroupSettingCtl   fail to removeMembersFromUsernameArrary");
-          ProgressIndicator::showMessage("删除成员错误！", self->view());
-          return;
-        }
-        ProgressIndicator::showMessage("删除成员成功！", self->view());
-        self->refreshMemberGrid();
-      });
+      groupAnswer(
+          [](ORVOGroupDetailViewController& self, const services::ImError&) {
+            sys::Log::write("ORVOGroupSettingCtl   fail to removeMembersFromUsernameArrary");
+            ProgressIndicator::showMessage("删除成员错误！", self.view());
+          },
+          [](ORVOGroupDetailViewController& self) {
+            ProgressIndicator::showMessage("删除成员成功！", self.view());
+            self.refreshMemberGrid();
+          }));
 }
 
 // --- the rows -----------------------------------------------------------------------
@@ -448,21 +454,16 @@ void ORVOGroupDetailViewController::renameGroup(const std::string& name) {
   ProgressIndicator::showMessageToView("更新群组名称", view());
   const std::string description =
       conversation_->targetGroup ? conversation_->targetGroup->description : std::string();
-  std::weak_ptr<ORVOGroupDetailViewController> weak = weakSelf();
   services::Im::client().updateGroup(
       groupId(), name, description,
-      [weak](const std::optional<services::ChatGroup>&,
-             const std::optional<services::ImError>& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressIndicator::hideAll(self->view());
-        if (error) {
-          ProgressIndicator::showMessage("更新群组名称失败", self->view());
-          return;
-        }
-        ProgressIndicator::showMessage("更新群组名称成功", self->view());
-        self->refreshMemberGrid();
-      });
+      groupAnswer(
+          [](ORVOGroupDetailViewController& self, const services::ImError&) {
+            ProgressIndicator::showMessage("更新群组名称失败", self.view());
+          },
+          [](ORVOGroupDetailViewController& self) {
+            ProgressIndicator::showMessage("更新群组名称成功", self.view());
+            self.refreshMemberGrid();
+          }));
 }
 
 void ORVOGroupDetailViewController::clearHistory() {

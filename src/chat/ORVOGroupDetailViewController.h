@@ -12,6 +12,7 @@
 // Renaming refuses a blank name; clearing the history empties the
 // conversation screen only when the history is gone; leaving returns to the
 // conversation list.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,6 +106,11 @@ class ORVOGroupDetailViewController : public ui::ViewController,
   void clearHistory();
   void leaveGroup();
   void showAlert(const std::string& title, long tag, bool withField);
+  // The answer of a group request: the spinners go, then `failed` or
+  // `succeeded` runs while the screen lives.
+  services::ImGroupCompletion groupAnswer(
+      std::function<void(ORVOGroupDetailViewController&, const services::ImError&)> failed,
+      std::function<void(ORVOGroupDetailViewController&)> succeeded);
   std::weak_ptr<ORVOGroupDetailViewController> weakSelf();
 
   std::optional<services::ChatConversation> conversation_;

@@ -108,7 +108,15 @@ void ORVOSelectFriendsCtl::rightBtnClick() {
                                          self->view());
           return;
         }
-        if (auto navigation = self->navigationController()) navigation->dismissViewController(true);
+        // Presented in a stack of its own it closes with the stack; pushed on
+        // another one (opened by name) it leaves it.
+        if (auto navigation = self->navigationController()) {
+          if (navigation->presentingViewController()) {
+            navigation->dismissViewController(true);
+          } else {
+            navigation->popViewController(true);
+          }
+        }
         sys::Value object = sys::Value::object();
         object["groupId"] = group->groupId;
         sys::NotificationCenter::standard().post(kCreatGroupStateNotification, object);

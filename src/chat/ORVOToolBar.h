@@ -99,6 +99,7 @@ class ORVOToolBar : public ui::View, public ui::TextViewDelegate {
   void setIsRecording(bool r) { isRecording_ = r; }
 
   // The first draw finishes the set-up; later ones re-lay the talk button.
+  using ui::View::drawRect;
   void drawRect(const ui::Rect& rect);
   void layoutSubviews() override;
 

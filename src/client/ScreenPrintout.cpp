@@ -96,6 +96,24 @@ bool isBar(const ui::View& view) {
   return false;
 }
 
+// Whether `upper` is drawn over `lower` (neither holds the other): the one
+// whose branch comes later under their nearest common holder is on top.
+bool drawnAbove(const ui::View& upper, const ui::View& lower) {
+  std::vector<const ui::View*> upperChain, lowerChain;
+  for (const ui::View* p = &upper; p; p = p->superviewRaw()) upperChain.push_back(p);
+  for (const ui::View* p = &lower; p; p = p->superviewRaw()) lowerChain.push_back(p);
+  auto u = upperChain.rbegin(), l = lowerChain.rbegin();
+  if (u == upperChain.rend() || l == lowerChain.rend() || *u != *l) return true;  // apart
+  const ui::View* holder = *u;
+  while (++u != upperChain.rend() && ++l != lowerChain.rend() && *u == *l) holder = *u;
+  if (u == upperChain.rend() || l == lowerChain.rend()) return false;
+  for (const auto& child : holder->subviews()) {
+    if (child.get() == *u) return false;  // the upper side's branch comes first: beneath
+    if (child.get() == *l) return true;
+  }
+  return true;
+}
+
 class FingerView {
  public:
   FingerView(ui::Window& window, const ui::View* tabBar, bool full)
@@ -178,14 +196,19 @@ class FingerView {
 
  private:
   // Shown when a finger at the middle of what is visible of it would reach
-  // it, something in it or what holds it: not under a pop-up or a cover.
+  // it, something in it, what holds it or what lies beneath it: not under a
+  // pop-up or a cover.
   void add(const ui::ViewPtr& view, const std::optional<ui::Rect>& area, std::string text) {
     if (!area) return;
     const ui::Point middle{area->x() + area->width() / 2, area->y() + area->height() / 2};
     const auto hit = window_.hitTest(middle);
+    // A view that takes no touches (a label) lets the finger through to what
+    // lies under it, such as its row's background: only what is drawn over
+    // it covers it.
     if (hit && hit != view && !hit->isDescendantOf(view.get()) &&
         !view->isDescendantOf(hit.get()) && !isBar(*hit) &&
-        !(tabBar_ && (hit.get() == tabBar_ || hit->isDescendantOf(tabBar_))))
+        !(tabBar_ && (hit.get() == tabBar_ || hit->isDescendantOf(tabBar_))) &&
+        drawnAbove(*hit, *view))
       return;
     shown_.push_back({view, std::move(text), cellOf(*view)});
   }

@@ -48,11 +48,6 @@ std::string text(const sys::Value& value) {
   return value.is_null() ? std::string() : sys::describe(value);
 }
 
-bool allDigits(const std::string& s) {
-  return !s.empty() &&
-         std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
-}
-
 // A plain decimal number: digits with at most one point.
 std::optional<double> decimal(const std::string& s) {
   if (s.empty() || s.size() > 12) return std::nullopt;
@@ -271,7 +266,7 @@ void TransferViewController::textFieldChanged() {
 
 void TransferViewController::validate(bool tellRate) {
   const std::string share = textField1_->text();
-  if (allDigits(share) && share.size() <= 12) {
+  if (sys::isDigits(share) && share.size() <= 12) {
     const long long shares = std::stoll(share);
     isPortion_ = shares > 0 && shares % 100 == 0 && shares <= holdingShares();
   } else {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Text.h"
@@ -18,11 +19,6 @@ constexpr double kPanelHeight = 200;
 constexpr double kBoxSide = 40;
 constexpr const char* kDot = "●";
 
-bool allDigits(const std::string& text) {
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
 }  // namespace
 
 PayPasswordView::PayPasswordView() : ui::View(ui::Screen::main().bounds()) {
@@ -119,7 +115,7 @@ int PayPasswordView::typedCount() const {
 bool PayPasswordView::shouldChangeCharacters(ui::TextField& field, ui::TextRange range,
                                              const std::string& replacement) {
   if (finishing_) return false;
-  if (!allDigits(replacement)) return false;
+  if (!replacement.empty() && !sys::isDigits(replacement)) return false;
   const std::size_t length = ui::utf16Length(field.text());
   const std::size_t after = length - std::min(range.length, length) + replacement.size();
   return after <= static_cast<std::size_t>(kDigits);

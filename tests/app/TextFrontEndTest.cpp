@@ -21,6 +21,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MenuController.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
@@ -831,6 +832,36 @@ TEST_F(TextFrontEndFingerTest, LongTextsAreShortenedUnlessFull) {
   EXPECT_NE(printed.find(std::string(40, 'x') + "… (70 characters)"), std::string::npos) << printed;
   printed = run("show --full");
   EXPECT_NE(printed.find(std::string(70, 'x')), std::string::npos) << printed;
+}
+
+// A label takes no touches, so a finger at it reaches what lies beneath (its
+// row's background): it shows all the same. One under a view laid over it
+// does not.
+TEST_F(TextFrontEndFingerTest, ALabelOverABackgroundShowsAndOneUnderACoverDoesNot) {
+  auto screen = openButtons();
+  auto row = std::make_shared<ui::View>(ui::Rect{0, 300, 375, 60});
+  auto background = std::make_shared<ui::View>(ui::Rect{0, 0, 375, 60});
+  background->setUserInteractionEnabled(true);
+  row->addSubview(background);
+  auto length = std::make_shared<ui::Label>(ui::Rect{121, 17, 35, 17});
+  length->setText("2''");
+  row->addSubview(length);
+  screen->view()->addSubview(row);
+  EXPECT_NE(run("show").find("\"2''\""), std::string::npos) << run("show");
+
+  auto cover = std::make_shared<ui::View>(ui::Rect{0, 290, 375, 80});
+  cover->setBackgroundColor(ui::Color::white(1));
+  screen->view()->addSubview(cover);
+  EXPECT_EQ(run("show").find("\"2''\""), std::string::npos) << run("show");
+}
+
+TEST_F(TextFrontEndFingerTest, ANoticeShowsWhatItSays) {
+  auto screen = openButtons();
+  ui::ProgressHUD::showText(screen->view(), "网络连接失败");
+  EXPECT_NE(run("show").find("[notice] 网络连接失败"), std::string::npos) << run("show");
+  auto hud = ui::ProgressHUD::showSpinner(screen->view(), "正在加载");
+  hud->setDetailsLabelText("请稍候");
+  EXPECT_NE(run("show").find("[notice] 正在加载 请稍候"), std::string::npos) << run("show");
 }
 
 }  // namespace

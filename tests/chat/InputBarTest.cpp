@@ -142,7 +142,7 @@ TEST_F(ConfirmationTest, CancelPostsNothingAndSendPostsOnceThenTheWindowIsAsBefo
   EXPECT_EQ(window->windowLevel(), ORVOAlertToSendImage::kWindowLevelAlert);
   // A very wide picture is shown whole in the 250 by 155 area above the
   // buttons.
-  EXPECT_EQ(box.imageView()->frame().size, ui::Size(250, 155));
+  EXPECT_EQ(box.imageView()->frame().size, (ui::Size{250, 155}));
   EXPECT_EQ(box.imageView()->contentMode(), ui::ContentMode::ScaleAspectFit);
   // While shown, a second paste changes nothing.
   EXPECT_FALSE(box.showInViewWith(ui::Image::filled({5, 5}, 0, 0, 0), "screen-2"));
@@ -340,10 +340,10 @@ TEST_F(ToolBarTest, SixLinesInsetTheFieldAndAnEmptyFieldIsLeftAlone) {
   // Line breaks come by paste: the return key sends.
   bar->textView()->setText("1\n2\n3\n4\n5");
   bar->adjustTextViewHeightBy(10);
-  EXPECT_EQ(bar->textView()->contentInset(), ui::EdgeInsets(0, 0, 0, 0));
+  EXPECT_EQ(bar->textView()->contentInset(), (ui::EdgeInsets{0, 0, 0, 0}));
   bar->textView()->setText("1\n2\n3\n4\n5\n6");
   bar->adjustTextViewHeightBy(10);
-  EXPECT_EQ(bar->textView()->contentInset(), ui::EdgeInsets(4, 0, 4, 0));
+  EXPECT_EQ(bar->textView()->contentInset(), (ui::EdgeInsets{4, 0, 4, 0}));
 }
 
 TEST_F(ToolBarTest, ARecordingIsSentOrDeletedWhateverItsName) {

@@ -78,10 +78,12 @@ class WayInFixture : public support::ClientFixture {
     return group.groupId;
   }
 
-  // The single conversation with `partner`, as the client makes it.
-  services::ChatConversation single(const std::string& partner) {
+  // The single conversation with `partner` (or the group conversation of
+  // a group id), as the client makes it.
+  services::ChatConversation single(const std::string& partner,
+                                    int kind = services::kConversationSingle) {
     std::optional<services::ChatConversation> result;
-    imClient().getConversation(services::kConversationSingle, partner,
+    imClient().getConversation(kind, partner,
                                [&](const std::optional<services::ChatConversation>& c,
                                    const std::optional<services::ImError>&) { result = c; });
     drain();

@@ -11,6 +11,8 @@
 #include "chat/ORVOConversationListCell.h"
 #include "chat/ORVOConversationListViewController.h"
 #include "chat/ORVOConversationViewController.h"
+#include "chat/ORVOFootTableCollectionReusableView.h"
+#include "chat/ORVOGroupDetailViewController.h"
 #include "chat/ORVOMessageTableViewCell.h"
 #include "circle/ProfileViewController.h"
 #include "platform/foundation/UserDefaults.h"
@@ -217,6 +219,104 @@ TEST_F(ChatRoadTest, TheWayInListsConversationsAndStartsSingleAndGroupChats) {
   ASSERT_TRUE(drive::tapBack());
   drain();
   EXPECT_EQ(list->chatTableView()->numberOfRowsInSection(0), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatRoadTest, DetailsTurnAChatIntoAGroupThenRenameClearRemoveAndLeave) {
+  logInOnTheLoginScreen("13800000001", "abc123");
+  ASSERT_TRUE(imClient().receiveText("HDQ10003", "我也在"));
+  advance(10);
+  ASSERT_TRUE(imClient().receiveText("HDQ10002", "你好"));
+  drain();
+  auto list = openConversationList();
+  ASSERT_TRUE(list) << screenText();
+  ASSERT_TRUE(drive::tapRow(list->chatTableView(), ui::IndexPath::forRow(0, 0)));
+  auto chat = std::dynamic_pointer_cast<ORVOConversationViewController>(topScreen());
+  ASSERT_TRUE(chat);
+  auto openDetails = [&] {
+    EXPECT_TRUE(drive::tap(chat->rightBtn()));
+    drain();
+    return std::dynamic_pointer_cast<haldren::ORVOGroupDetailViewController>(topScreen());
+  };
+  auto tapTile = [](haldren::ORVOGroupDetailViewController& details, long item) {
+    return drive::tapItem(details.groupMemberGrip(), ui::IndexPath::forItem(item, 0));
+  };
+
+  // The single chat's details: the partner and the add tile, which adds a
+  // followed member and so makes a group of three.
+  auto details = openDetails();
+  ASSERT_TRUE(details) << screenText();
+  ASSERT_EQ(details->groupMemberGrip()->numberOfItemsInSection(0), 2);
+  ASSERT_TRUE(tapTile(*details, 1));
+  auto picker = std::dynamic_pointer_cast<haldren::ChooseChatManController>(
+      details->presentedViewController());
+  ASSERT_TRUE(picker);
+  ASSERT_TRUE(waitFor([&] { return picker->table()->numberOfRowsInSection(0) == 2; }));
+  ASSERT_TRUE(drive::tapRow(picker->table(), ui::IndexPath::forRow(1, 0)));  // 10003
+  ASSERT_TRUE(drive::tap(picker->rightButton()));
+  ASSERT_TRUE(waitFor([&] {
+    drain();
+    return topScreen() == chat && chat->conversation()->isGroup();
+  })) << screenText();
+  const std::string groupId = chat->conversation()->targetId;
+  auto members = [&] {
+    std::vector<std::string> out;
+    if (auto group = imClient().service().group(groupId, "HDQ10001")) {
+      for (const auto& m : group->members) out.push_back(m.userName);
+    }
+    return out;
+  };
+  EXPECT_EQ(members(), (std::vector<std::string>{"HDQ10001", "HDQ10003", "HDQ10002"}));
+  EXPECT_EQ(chat->title(), "群聊(3)");
+  advance(2);
+
+  // The group's details: rename it.
+  details = openDetails();
+  ASSERT_TRUE(details) << screenText();
+  ASSERT_EQ(details->groupMemberGrip()->numberOfItemsInSection(0), 5);  // 3, add, delete
+  auto rows = [&] {
+    auto grid = details->groupMemberGrip();
+    grid->layoutIfNeeded();
+    auto footer = std::dynamic_pointer_cast<haldren::ORVOFootTableCollectionReusableView>(
+        grid->supplementaryViewForElementKind(ui::kCollectionElementKindSectionFooter, 0));
+    return footer ? footer->footTableView() : nullptr;
+  };
+  ASSERT_TRUE(drive::tapRow(rows(), ui::IndexPath::forRow(0, 0)));
+  ASSERT_TRUE(drive::typeIntoAlert(0, "周末见"));
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  drain();
+  EXPECT_EQ(imClient().service().group(groupId, "HDQ10001")->name, "周末见");
+  advance(2);
+
+  // Clear the history: the conversation screen is empty.
+  ASSERT_TRUE(drive::tapRow(rows(), ui::IndexPath::forRow(1, 0)));
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  drain();
+  EXPECT_TRUE(chat->allmessageIdArr().empty());
+
+  // Remove 10002 in delete mode; he cannot remove anyone himself.
+  ASSERT_TRUE(tapTile(*details, 4));
+  ASSERT_TRUE(tapTile(*details, 2));
+  ASSERT_TRUE(waitFor([&] {
+    drain();
+    return members().size() == 2;
+  }));
+  EXPECT_EQ(members(), (std::vector<std::string>{"HDQ10001", "HDQ10003"}));
+  EXPECT_TRUE(imClient().service().removeMembers("HDQ10003", groupId, {"HDQ10001"}));
+  EXPECT_EQ(members().size(), 2u);
+  advance(2);
+
+  // Leave: back on the list, which no longer lists the group.
+  ASSERT_TRUE(drive::tapText("删除并退出"));
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  ASSERT_TRUE(waitFor([&] {
+    drain();
+    return topScreen() == list;
+  })) << screenText();
+  for (const auto& row : *list->conversationArr()) EXPECT_NE(row.targetId, groupId);
 }
 
 }  // namespace

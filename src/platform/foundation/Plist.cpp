@@ -5,30 +5,11 @@
 #include <cstdlib>
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/MarkupEscape.h"
 #include "platform/foundation/Utf8.h"
 
 namespace sys {
 namespace {
-
-std::string escapeXml(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 void writeValue(const Value& v, int depth, std::string& out) {
   std::string indent(static_cast<std::size_t>(depth), '\t');
@@ -40,7 +21,7 @@ void writeValue(const Value& v, int depth, std::string& out) {
       }
       out += indent + "<dict>\n";
       for (auto it = v.begin(); it != v.end(); ++it) {
-        out += indent + "\t<key>" + escapeXml(it.key()) + "</key>\n";
+        out += indent + "\t<key>" + escapedMarkup(it.key()) + "</key>\n";
         writeValue(it.value(), depth + 1, out);
       }
       out += indent + "</dict>\n";
@@ -65,7 +46,7 @@ void writeValue(const Value& v, int depth, std::string& out) {
       out += indent + "<real>" + describe(v) + "</real>\n";
       break;
     case Value::value_t::string:
-      out += indent + "<string>" + escapeXml(v.get<std::string>()) + "</string>\n";
+      out += indent + "<string>" + escapedMarkup(v.get<std::string>()) + "</string>\n";
       break;
     default:
       // Null has no property-list form; it is written as an empty text.

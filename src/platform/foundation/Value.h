@@ -23,6 +23,9 @@ double doubleValue(std::string_view text);
 // True for a text whose first non-blank character is Y, y, T, t or a digit 1-9
 // (after an optional sign and leading zeros).
 bool boolValue(std::string_view text);
+// True for a text of ASCII digits 0-9 only, at least one (no sign, blank or
+// point): an id, a code or a payment password as typed.
+bool isDigits(std::string_view text);
 
 // The same readings of a value: numbers convert (reals truncate toward zero,
 // saturating), booleans read 1 or 0, texts read as above, anything else is 0.

@@ -1,9 +1,9 @@
 #include "platform/services/ImBackstage.h"
 
-#include <cctype>
 #include <vector>
 
 #include "platform/foundation/CalendarClock.h"
+#include "platform/foundation/Value.h"
 #include "platform/services/Im.h"
 #include "platform/services/ImService.h"
 #include "platform/services/LocalImClient.h"
@@ -15,13 +15,6 @@ namespace {
 std::shared_ptr<ImBackstage>& installed() {
   static std::shared_ptr<ImBackstage> backstage;
   return backstage;
-}
-
-bool allDigits(const std::string& text) {
-  if (text.empty()) return false;
-  for (unsigned char c : text)
-    if (!std::isdigit(c)) return false;
-  return true;
 }
 
 ImError notLoggedIn() {
@@ -52,7 +45,7 @@ std::string LocalImBackstage::deviceUser() const {
 }
 
 std::string LocalImBackstage::userNamed(const std::string& member) const {
-  if (!allDigits(member)) return member;
+  if (!sys::isDigits(member)) return member;
   // A mobile number has eleven digits and starts with 1; a user id is shorter.
   if (member.size() == 11 && member[0] == '1') {
     const std::string id = directory_ ? directory_(member) : std::string();

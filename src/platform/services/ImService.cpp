@@ -527,9 +527,12 @@ std::optional<ImError> ImService::removeMembers(const std::string& by, const std
   auto group = loadGroup(groupId);
   if (!group) return error(kImErrorNoSuchGroup, "no such group");
   if (group->owner != by) return error(kImErrorNotGroupOwner, "only the owner removes members");
+  // The owner is never removed: a group ends only when its owner leaves it.
+  if (std::find(members.begin(), members.end(), group->owner) != members.end()) {
+    return error(kImErrorInvalidParameter, "the owner cannot be removed");
+  }
   std::vector<std::string> removed;
   for (const auto& member : members) {
-    if (member == group->owner) continue;
     if (std::erase(group->members, member) > 0) removed.push_back(member);
   }
   if (removed.empty()) return std::nullopt;

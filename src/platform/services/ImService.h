@@ -121,6 +121,8 @@ class ImService {
                                      const std::string& name, const std::string& description);
   std::optional<ImError> addMembers(const std::string& by, const std::string& groupId,
                                     const std::vector<std::string>& members);
+  // Only the owner removes members (kImErrorNotGroupOwner for anyone else),
+  // and never himself (kImErrorInvalidParameter).
   std::optional<ImError> removeMembers(const std::string& by, const std::string& groupId,
                                        const std::vector<std::string>& members);
   std::optional<ImError> leaveGroup(const std::string& userName, const std::string& groupId);

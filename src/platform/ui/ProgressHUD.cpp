@@ -252,6 +252,12 @@ void ProgressHUD::layoutSubviews() {
         {(box.width - detailsSize.width) / 2, y, detailsSize.width, detailsSize.height});
 }
 
+std::string ProgressHUD::displayText() const {
+  if (detailsText_.empty()) return labelText_;
+  if (labelText_.empty()) return detailsText_;
+  return labelText_ + " " + detailsText_;
+}
+
 std::string ProgressHUD::dumpDetails() const {
   std::string s;
   switch (mode_) {

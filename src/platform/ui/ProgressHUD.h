@@ -92,6 +92,8 @@ class ProgressHUD : public View {
   void touchesEnded(const std::vector<Touch>&) override {}
   void touchesCancelled(const std::vector<Touch>&) override {}
   std::string dumpDetails() const override;
+  // What a member reads on it: the label, then the details.
+  std::string displayText() const override;
 
  private:
   static ViewPtr resolve(ViewPtr view);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/foundation/MarkupEscape.h"
 #include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/Transliteration.h"
 #include "platform/foundation/URLBuilder.h"
@@ -79,6 +80,14 @@ TEST(URLBuilder, SegmentsAndQueriesJoin) {
   EXPECT_EQ(sys::URLBuilder("http://h/p?x=1").query("y", "2").query("z", "3").str(),
             "http://h/p?x=1&y=2&z=3");
   EXPECT_EQ(sys::URLBuilder("http://h/p?").query("y", "2").str(), "http://h/p?y=2");
+}
+
+TEST(MarkupEscape, NoTextOpensAnElementAndQuotesOnlyWhereAsked) {
+  const std::string text = "<b>\"A&B\"</b> 'c'";
+  EXPECT_EQ(sys::escapedMarkup(text), "&lt;b&gt;\"A&amp;B\"&lt;/b&gt; 'c'");
+  EXPECT_EQ(sys::escapedMarkup(text, sys::Quotes::escaped),
+            "&lt;b&gt;&quot;A&amp;B&quot;&lt;/b&gt; &#39;c&#39;");
+  EXPECT_EQ(sys::escapedMarkup("张三"), "张三");
 }
 
 TEST(Transliteration, NamesInLatinLettersWithoutAccents) {

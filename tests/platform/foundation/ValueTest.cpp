@@ -46,6 +46,13 @@ TEST(NumberReadings, OfTexts) {
   }
 }
 
+TEST(NumberReadings, DigitsOnly) {
+  for (const char* text : {"0", "007", "123456", "99999999999999999999"})
+    EXPECT_TRUE(sys::isDigits(text)) << text;
+  for (const char* text : {"", " 1", "1 ", "+1", "-1", "1.5", "12a", "１２"})
+    EXPECT_FALSE(sys::isDigits(text)) << text;
+}
+
 TEST(NumberReadings, FloatIsSinglePrecision) {
   EXPECT_EQ(sys::floatValue(std::string_view("0.1")), 0.1f);
   EXPECT_NE(static_cast<double>(sys::floatValue(std::string_view("0.1"))), 0.1);
