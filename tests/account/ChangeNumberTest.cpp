@@ -17,7 +17,7 @@ using haldren::MobileViewController;
 using support::ScriptedAnswer;
 namespace drive = ui::testing;
 
-sys::Value availability(int isavailable) {
+sys::Value numberAvailability(int isavailable) {
   return answer(0, sys::Value{{"isavailable", isavailable}});
 }
 
@@ -46,7 +46,7 @@ class ChangeNumberTest : public accounttest::AccountFormFixture {
   std::shared_ptr<ConfirmViewController> withCode(const std::string& number) {
     auto screen = openConfirm();
     if (!screen) return nullptr;
-    server().setAnswer("parameterCheck", ScriptedAnswer::enciphered(availability(1)));
+    server().setAnswer("parameterCheck", ScriptedAnswer::enciphered(numberAvailability(1)));
     server().setAnswer("phoneVerifyCode", ScriptedAnswer::enciphered(codeAnswer("909090")));
     typeNumber(*screen, number);
     tapUntil(screen->getVerifyBtn(), [&] { return screen->verifyCode().has_value(); });
@@ -81,7 +81,8 @@ TEST_F(ChangeNumberTest, ANumberToCorrectReturnsToTheForm) {
     SCOPED_TRACE(c.title);
     auto screen = openConfirm();
     ASSERT_TRUE(screen);
-    server().setAnswer("parameterCheck", ScriptedAnswer::enciphered(availability(c.isavailable)));
+    server().setAnswer("parameterCheck",
+                       ScriptedAnswer::enciphered(numberAvailability(c.isavailable)));
     typeNumber(*screen, "13700000009");
     if (c.backspaces) {
       ASSERT_TRUE(drive::backspace(screen->phoneNumberView()->textField(), c.backspaces));
@@ -101,7 +102,7 @@ TEST_F(ChangeNumberTest, ANumberToCorrectReturnsToTheForm) {
   // A code request that cannot connect ends there too.
   auto screen = openConfirm();
   ASSERT_TRUE(screen);
-  server().setAnswer("parameterCheck", ScriptedAnswer::enciphered(availability(1)));
+  server().setAnswer("parameterCheck", ScriptedAnswer::enciphered(numberAvailability(1)));
   typeNumber(*screen, "13700000009");
   unreachable();
   tapUntil(screen->getVerifyBtn(), [&] { return alertShown(); });

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "account/AccountFormFixture.h"
 #include "account/ForgetPasswordViewController.h"
 #include "account/RegisterViewController.h"
 #include "platform/foundation/Keychain.h"
@@ -20,6 +21,7 @@
 
 namespace {
 
+using accounttest::answer;
 using haldren::LoginViewController;
 using haldren::MainViewController;
 using services::ImCall;
@@ -35,12 +37,6 @@ sys::Value member(long long userId = 42) {
           {"realName", "张三"},
           {"isCheck", 49},
           {"userName", "%E5%B0%8F%E5%BC%A0"}};
-}
-
-sys::Value answer(int code, std::optional<sys::Value> record = std::nullopt) {
-  sys::Value array = sys::Value::array({{{"returnCode", code}}});
-  if (record) array.push_back(*record);
-  return array;
 }
 
 class LoginViewControllerTest : public support::ClientFixture {

@@ -238,8 +238,6 @@ TEST_F(EndToEndTest, FirstRunThenExpiredThenValidSession) {
       << out;
 }
 
-}  // namespace
-
 TEST_F(EndToEndTest, MemberLogsInFromTheMoreTabAndTheClientEndsCleanly) {
   const std::string toLoginForm =
       "swipe left\n"
@@ -298,3 +296,5 @@ TEST_F(EndToEndTest, TwoClientsChatThroughTheSandboxAndAMessageWaitsForTheAbsent
   ASSERT_EQ(exitCode_, 0) << out;
   EXPECT_NE(after(out, "wait 1").find("你好，在吗"), std::string::npos) << out;
 }
+
+}  // namespace

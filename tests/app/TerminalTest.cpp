@@ -27,8 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using sys::Value;
 
-const fs::path kBinaries = HALDREN_BINARY_DIR;
-const fs::path kSources = HALDREN_SOURCE_DIR;
+const fs::path kBuildDir = HALDREN_BINARY_DIR;
+const fs::path kSourceDir = HALDREN_SOURCE_DIR;
 // Generous: the machine may be loaded; every wait ends as soon as its text
 // is there.
 constexpr double kWait = 30;
@@ -66,7 +66,7 @@ std::string lastLine(const std::string& output) {
 class TerminalSession {
  public:
   TerminalSession(const std::vector<std::string>& arguments, const fs::path& home) {
-    std::vector<std::string> args = {(kBinaries / "haldren").string()};
+    std::vector<std::string> args = {(kBuildDir / "haldren").string()};
     args.insert(args.end(), arguments.begin(), arguments.end());
     // No locale: the program reads UTF-8 whatever the environment says. An
     // empty key bindings file: no machine's own settings.
@@ -190,14 +190,14 @@ class TerminalSession {
 class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(kBinaries / "haldren")) GTEST_SKIP() << "haldren is not built";
+    if (!fs::exists(kBuildDir / "haldren")) GTEST_SKIP() << "haldren is not built";
     dir_ = fs::temp_directory_path() / ("haldren-terminal-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "home");
-    settings_ = sys::Settings::load(kSources / "config" / "haldren.json");
+    settings_ = sys::Settings::load(kSourceDir / "config" / "haldren.json");
     sys::Settings::setCurrent(settings_);
     server_ = std::make_unique<support::CommandServer>();
-    Value config = Value::parse(fileText(kSources / "config" / "haldren.json"));
+    Value config = Value::parse(fileText(kSourceDir / "config" / "haldren.json"));
     config["commandURL"] = server_->commandURL();
     config["uploadURL"] = server_->uploadURL();
     config["pictureServer"] = server_->baseURL();

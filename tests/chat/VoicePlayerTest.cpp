@@ -14,7 +14,7 @@ using haldren::ORVOAudioPlayerHelper;
 using services::AudioCategory;
 using services::AudioSession;
 
-struct Row : haldren::ORVOAudioPlayerHelperDelegate {
+struct PlayingRow : haldren::ORVOAudioPlayerHelperDelegate {
   int begins = 0, stops = 0, endsAtEnd = 0;
   void didAudioPlayerBeginPlay(services::AudioPlayer*) override { ++begins; }
   void didAudioPlayerStopPlay(services::AudioPlayer*) override {
@@ -35,7 +35,7 @@ class VoicePlayerTest : public ui::testing::ToolkitTest {
 };
 
 TEST_F(VoicePlayerTest, AVoicePlaysToItsEndAndTellsTheRowOnce) {
-  auto row = std::make_shared<Row>();
+  auto row = std::make_shared<PlayingRow>();
   player.setDelegate(row);
   ASSERT_TRUE(player.managerAudioWithData(services::silentWav(2), true));
   EXPECT_TRUE(player.isPlaying());
@@ -49,7 +49,7 @@ TEST_F(VoicePlayerTest, AVoicePlaysToItsEndAndTellsTheRowOnce) {
 }
 
 TEST_F(VoicePlayerTest, AStopIsNotAnEnd) {
-  auto row = std::make_shared<Row>();
+  auto row = std::make_shared<PlayingRow>();
   player.setDelegate(row);
   player.playAudioWithData(services::silentWav(5));
   player.stopAudio();
@@ -59,7 +59,7 @@ TEST_F(VoicePlayerTest, AStopIsNotAnEnd) {
 }
 
 TEST_F(VoicePlayerTest, DataThatCannotPlayStopsTheRowAtOnce) {
-  auto row = std::make_shared<Row>();
+  auto row = std::make_shared<PlayingRow>();
   player.setDelegate(row);
   EXPECT_FALSE(player.playAudioWithData("not a voice"));
   EXPECT_FALSE(player.isPlaying());
@@ -70,7 +70,7 @@ TEST_F(VoicePlayerTest, DataThatCannotPlayStopsTheRowAtOnce) {
 }
 
 TEST_F(VoicePlayerTest, DelegateChangesAndAGoneRow) {
-  auto row = std::make_shared<Row>();
+  auto row = std::make_shared<PlayingRow>();
   player.setDelegate(row);
   player.setDelegate(row);  // the same: nothing happens
   player.playAudioWithData(services::silentWav(3));
@@ -80,7 +80,7 @@ TEST_F(VoicePlayerTest, DelegateChangesAndAGoneRow) {
   ui::testing::advance(3.1);  // the end tells nobody
   EXPECT_FALSE(player.isPlaying());
 
-  auto other = std::make_shared<Row>();
+  auto other = std::make_shared<PlayingRow>();
   player.setDelegate(other);
   player.playAudioWithData(services::silentWav(3));
   player.setDelegate(nullptr);  // stops the sound; the old row is not told

@@ -15,7 +15,7 @@ using haldren::MyFansViewController;
 using support::ScriptedAnswer;
 namespace drive = ui::testing;
 
-sys::Value person(long long id, int isSubscribe = 48) {
+sys::Value followPerson(long long id, int isSubscribe = 48) {
   return {{"userId", id},
           {"userName", "m" + std::to_string(id)},
           {"headImg", ""},
@@ -33,8 +33,8 @@ class FollowsFansTest : public circletest::MemberFixture {};
 
 TEST_F(FollowsFansTest, FollowsDropTheOwnRowAndKeepTheListOnAHeaderOnlyAnswer) {
   std::vector<sys::Value> page1;
-  for (long long id = 1; id <= 19; ++id) page1.push_back(person(20000 + id));
-  page1.insert(page1.begin() + 3, person(10001));  // the member himself
+  for (long long id = 1; id <= 19; ++id) page1.push_back(followPerson(20000 + id));
+  page1.insert(page1.begin() + 3, followPerson(10001));  // the member himself
   server().script("subscribeList", ScriptedAnswer::enciphered(followsAnswer(page1)));
   server().script("subscribeList", ScriptedAnswer::enciphered({{{"returnCode", 0}}}));
   auto screen = open(std::make_shared<MyAttentionViewController>());
@@ -61,7 +61,8 @@ TEST_F(FollowsFansTest, FollowsDropTheOwnRowAndKeepTheListOnAHeaderOnlyAnswer) {
 
 TEST_F(FollowsFansTest, FansFollowBackOnceTheServerTakesItThenOpenTheProfile) {
   std::vector<sys::Value> fans;
-  for (long long id = 1; id <= 20; ++id) fans.push_back(person(30000 + id, id == 2 ? 49 : 48));
+  for (long long id = 1; id <= 20; ++id)
+    fans.push_back(followPerson(30000 + id, id == 2 ? 49 : 48));
   sys::Value answer = sys::Value::array({{{"returnCode", 0}}});
   for (const auto& fan : fans) answer.push_back(fan);
   server().setAnswer("subscribedList", ScriptedAnswer::enciphered(answer));

@@ -27,7 +27,7 @@ using haldren::ScreenRegistry;
 using support::ScriptedAnswer;
 namespace drive = ui::testing;
 
-sys::Value project(long long id, int sts, const std::string& type = "1") {
+sys::Value memberProject(long long id, int sts, const std::string& type = "1") {
   return {{"projectId", id},
           {"projectType", type},
           {"projectName", "P" + std::to_string(id)},
@@ -99,9 +99,10 @@ TEST_F(MemberPagesTest, ProfileAsksForItsMemberAndShowsHisHeader) {
   server().script("isSubscribeUser",
                   ScriptedAnswer::enciphered({{{"returnCode", 0}}, {{"isSubscribe", 1}}}));
   server().setAnswer("userInfo", ScriptedAnswer::enciphered({{{"returnCode", 0}}, member(77)}));
-  server().script("userInitiateProjectList",
-                  ScriptedAnswer::enciphered(listAnswer(
-                      {project(1, 49), project(2, 48), project(3, 50), project(4, 51)})));
+  server().script(
+      "userInitiateProjectList",
+      ScriptedAnswer::enciphered(listAnswer({memberProject(1, 49), memberProject(2, 48),
+                                             memberProject(3, 50), memberProject(4, 51)})));
   auto page = openProfile(77);
   // The three leave together; they may arrive in any order.
   ASSERT_TRUE(waitFor([&] {
@@ -233,7 +234,7 @@ TEST_F(MemberPagesTest, HomePageNamesTheLoggedInMemberAndSharesHisLink) {
 
 TEST_F(MemberPagesTest, ProjectListsShowTheirCountsAndABlankHistoryRow) {
   server().setAnswer("userInitiateProjectList",
-                     ScriptedAnswer::enciphered(listAnswer({project(5, 49, "3")})));
+                     ScriptedAnswer::enciphered(listAnswer({memberProject(5, 49, "3")})));
   auto page = openProfile(77);
   ASSERT_TRUE(waitFor([&] { return since().size() >= 3; }, 2.0));
   ASSERT_TRUE(waitFor([&] {
@@ -257,11 +258,11 @@ TEST_F(MemberPagesTest, ProjectListsShowTheirCountsAndABlankHistoryRow) {
 // state the two lists show. The loan count is not shown before it is known.
 TEST_F(MemberPagesTest, ProjectCountsCoverEveryPageAndState) {
   std::vector<sys::Value> first;
-  for (int i = 1; i <= 10; ++i) first.push_back(project(i, i % 2 ? 49 : 50));
+  for (int i = 1; i <= 10; ++i) first.push_back(memberProject(i, i % 2 ? 49 : 50));
   sys::Value page1 = listAnswer(first);
   page1[1]["totalNumber"] = 14;
-  sys::Value page2 =
-      listAnswer({project(11, 51), project(12, 53), project(13, 48), project(14, 52)});
+  sys::Value page2 = listAnswer(
+      {memberProject(11, 51), memberProject(12, 53), memberProject(13, 48), memberProject(14, 52)});
   page2[1]["totalNumber"] = 14;
   server().script("userInitiateProjectList", ScriptedAnswer::enciphered(page1));
   server().script("userInitiateProjectList", ScriptedAnswer::enciphered(page2));

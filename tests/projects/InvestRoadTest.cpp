@@ -33,7 +33,7 @@ std::string upperMd5(const std::string& text) {
   return digest;
 }
 
-std::shared_ptr<PZBaseModel> project(const char* line = "1") {
+std::shared_ptr<PZBaseModel> bidProject(const char* line = "1") {
   auto model = std::make_shared<PZBaseModel>();
   sys::Value row = projecttest::projectRow(2001, line);
   row["yearRate"] = "0.12";
@@ -101,7 +101,7 @@ class InvestRoadTest : public support::ClientFixture {
   // The payment of `amount` with the fund figures `funds`, its table shown.
   std::shared_ptr<PaymentViewController> openPayment(
       const std::string& amount, const sys::Value& funds,
-      std::shared_ptr<PZBaseModel> model = project()) {
+      std::shared_ptr<PZBaseModel> model = bidProject()) {
     server().setAnswer("accountFund", ScriptedAnswer::enciphered(funds));
     auto payment = std::make_shared<PaymentViewController>();
     payment->setBidAmount(amount);
@@ -122,7 +122,7 @@ class InvestRoadTest : public support::ClientFixture {
 };
 
 TEST_F(InvestRoadTest, TheBidIsCheckedAgainstTheLeastBidAndTheStep) {
-  auto screen = openBid(project("1"));
+  auto screen = openBid(bidProject("1"));
   EXPECT_EQ(screen->title(), "投资");
   EXPECT_EQ(screen->textField()->placeholder(), "100起投，以100为单位");
   EXPECT_TRUE(drive::isShown("12%"));
@@ -157,7 +157,7 @@ TEST_F(InvestRoadTest, TheBidIsCheckedAgainstTheLeastBidAndTheStep) {
 }
 
 TEST_F(InvestRoadTest, LinesWithoutServerLimitsTakeTheSettingsAndNoLimitsTakeNoBid) {
-  auto transfer = openBid(project("2"));
+  auto transfer = openBid(bidProject("2"));
   EXPECT_EQ(transfer->textField()->placeholder(), "100起投，以100为单位");
   EXPECT_FALSE(bid(*transfer, "150"));
   EXPECT_FALSE(bid(*transfer, "0"));
@@ -168,14 +168,14 @@ TEST_F(InvestRoadTest, LinesWithoutServerLimitsTakeTheSettingsAndNoLimitsTakeNoB
   ASSERT_TRUE(drive::tapBack());
 
   sys::UserDefaults::standard().removeObjectForKey("controlLine");
-  auto blind = openBid(project("1"));
+  auto blind = openBid(bidProject("1"));
   EXPECT_EQ(blind->textField()->placeholder(), "");
   EXPECT_FALSE(bid(*blind, "1000"));
   EXPECT_EQ(blind->alertLabel()->text(), InvestmentViewController::kNoLimitsMessage);
 }
 
 TEST_F(InvestRoadTest, TheExpectedIncomeFollowsTheField) {
-  auto screen = openBid(project("1"));
+  auto screen = openBid(bidProject("1"));
   auto income = [] {
     auto label = std::dynamic_pointer_cast<ui::Label>(
         drive::findTag(InvestmentViewController::kIncomeTag, drive::Find::everything()));
@@ -385,7 +385,7 @@ TEST(PaySuccessSummary, RowsFromTheProjectRecord) {
 }
 
 TEST_F(InvestRoadTest, InvestorRecordsListTheProjectsInvestments) {
-  auto model = project("3");
+  auto model = bidProject("3");
   server().setAnswer("projectInvestorsList",
                      ScriptedAnswer::enciphered(sys::Value::array(
                          {sys::Value{{"returnCode", 0}},

@@ -28,7 +28,7 @@ using haldren::TransferViewController;
 using support::ScriptedAnswer;
 namespace drive = ui::testing;
 
-sys::Value listAnswer(const std::vector<sys::Value>& rows, int code = 0) {
+sys::Value rowsAnswer(const std::vector<sys::Value>& rows, int code = 0) {
   sys::Value answer = sys::Value::array({{{"returnCode", code}, {"timeStamp", 1465956000}}});
   answer.push_back({{"number", rows.size()}});
   for (const auto& row : rows) answer.push_back(row);
@@ -139,9 +139,9 @@ TEST_F(InvestmentsTest, PushOfTypeFiveOpensMyInvestmentsOnceWithItsFourLists) {
 }
 
 TEST_F(InvestmentsTest, PagesPageThroughAndShowTheEmptyState) {
-  server().setAnswer("userParticipateProjectList", ScriptedAnswer::enciphered(listAnswer({})));
+  server().setAnswer("userParticipateProjectList", ScriptedAnswer::enciphered(rowsAnswer({})));
   server().script("userParticipateProjectList",
-                  ScriptedAnswer::enciphered(listAnswer(holdings(1, 10))));
+                  ScriptedAnswer::enciphered(rowsAnswer(holdings(1, 10))));
   auto screen = std::make_shared<MyInvestmentViewController>();
   push(screen);
   ASSERT_TRUE(waitFor([&] { return received("userParticipateProjectList").size() == 4; }));
@@ -162,7 +162,7 @@ TEST_F(InvestmentsTest, PagesPageThroughAndShowTheEmptyState) {
   screen->itemDidSelectedWithIndex(static_cast<long>(
       std::find(screen->pages().begin(), screen->pages().end(), full) - screen->pages().begin()));
   server().script("userParticipateProjectList",
-                  ScriptedAnswer::enciphered(listAnswer(holdings(100, 3))));
+                  ScriptedAnswer::enciphered(rowsAnswer(holdings(100, 3))));
   ASSERT_TRUE(drive::scrollToEnd(full->tableView())) << drive::listError();
   ASSERT_TRUE(waitFor([&] { return full->data().size() == 13; }));
   const auto sent = received("userParticipateProjectList").back();
@@ -216,7 +216,7 @@ TEST_F(InvestmentsTest, RowsShowTimeLeftRatesAndExpectedProfit) {
 TEST_F(InvestmentsTest, HoldingPageShowsTheTransferStateTheServerAllows) {
   for (int code : {0, 22}) {
     server().script("isUserCanInitTransferProject",
-                    ScriptedAnswer::enciphered(listAnswer({}, code)));
+                    ScriptedAnswer::enciphered(rowsAnswer({}, code)));
     auto record = std::make_shared<haldren::PZBaseModel>();
     record->setValuesForKeysWithDictionary(holding());
     auto page = std::make_shared<MyProjectViewController>();
@@ -276,7 +276,7 @@ TEST_F(InvestmentsTest, TransferValidatesAndSendsOnceWithThePassword) {
   EXPECT_TRUE(drive::alerts().empty());
   retype(screen->textField1(), "300");
 
-  server().script("initiateTransferProject", ScriptedAnswer::enciphered(listAnswer({})).after(0.2));
+  server().script("initiateTransferProject", ScriptedAnswer::enciphered(rowsAnswer({})).after(0.2));
   ASSERT_TRUE(drive::tap(screen->transferBtn())) << drive::lastError();
   auto alert = drive::topAlert();
   ASSERT_TRUE(alert);
@@ -331,8 +331,8 @@ TEST_F(InvestmentsTest, TransferTellsTheCeilingTheGateAndTheRefusals) {
 
   // Refusals: a wrong password and code 12.
   sys::UserDefaults::standard().setInteger("isCheck", 49);
-  server().script("initiateTransferProject", ScriptedAnswer::enciphered(listAnswer({}, 1012)));
-  server().script("initiateTransferProject", ScriptedAnswer::enciphered(listAnswer({}, 12)));
+  server().script("initiateTransferProject", ScriptedAnswer::enciphered(rowsAnswer({}, 1012)));
+  server().script("initiateTransferProject", ScriptedAnswer::enciphered(rowsAnswer({}, 12)));
   for (const char* expected :
        {"支付密码错误，请重试", "发起的转让项目金额超过了参与的融资项目金额"}) {
     ASSERT_TRUE(drive::tap(screen->transferBtn()));
@@ -358,7 +358,7 @@ TEST_F(InvestmentsTest, HoldingPageTellsTheOriginalAmountFromTheAmountHeld) {
   part["investAmount"] = 10000;
   part["actualAmount"] = "9700.00";
   part["leftAmount"] = "9700.00";
-  server().script("isUserCanInitTransferProject", ScriptedAnswer::enciphered(listAnswer({}, 25)));
+  server().script("isUserCanInitTransferProject", ScriptedAnswer::enciphered(rowsAnswer({}, 25)));
   auto record = std::make_shared<haldren::PZBaseModel>();
   record->setValuesForKeysWithDictionary(part);
   auto page = std::make_shared<MyProjectViewController>();
@@ -396,7 +396,7 @@ TEST_F(InvestmentsTest, TransferOpensItsLinesAgreementAndSendsTheShareAsAFigure)
   ASSERT_TRUE(drive::type(screen->textField1(), "0300"));
   ASSERT_TRUE(drive::type(screen->textField2(), "14"));
   ASSERT_TRUE(drive::tap(screen->checkmark()));
-  server().script("initiateTransferProject", ScriptedAnswer::enciphered(listAnswer({})));
+  server().script("initiateTransferProject", ScriptedAnswer::enciphered(rowsAnswer({})));
   ASSERT_TRUE(drive::tap(screen->transferBtn())) << drive::lastError();
   drive::topAlert()->textFieldAtIndex(0)->setText("123456");
   ASSERT_TRUE(drive::tapAlertButton("确认"));
@@ -410,7 +410,7 @@ TEST_F(InvestmentsTest, RepaymentPlanGroupsByDateAndDropsLatePages) {
   sys::Value empty = holding(3, "2016-08-01 00:00:00");
   empty["actualAmount"] = "0";
   server().script("userParticipateProjectList",
-                  ScriptedAnswer::enciphered(listAnswer({holding(1, "2016-09-01 10:00:00"), empty,
+                  ScriptedAnswer::enciphered(rowsAnswer({holding(1, "2016-09-01 10:00:00"), empty,
                                                          holding(2, "2016-07-01 00:00:00"),
                                                          holding(4, "2016-09-01 18:00:00")})));
   auto plan = std::make_shared<DebtPlanController>();
@@ -433,7 +433,7 @@ TEST_F(InvestmentsTest, RepaymentPlanGroupsByDateAndDropsLatePages) {
 
   // "已回款": state '4', the latest date first, income rows.
   server().script("userParticipateProjectList",
-                  ScriptedAnswer::enciphered(listAnswer(
+                  ScriptedAnswer::enciphered(rowsAnswer(
                       {holding(5, "2016-01-01 00:00:00"), holding(6, "2016-03-01 00:00:00")})));
   ASSERT_TRUE(drive::tapText("已回款"));
   auto paid = plan->paidTable();
@@ -446,19 +446,19 @@ TEST_F(InvestmentsTest, RepaymentPlanGroupsByDateAndDropsLatePages) {
   // A late page 2 after a refresh is dropped; an empty page 1 empties the plan.
   std::vector<sys::Value> ten;
   for (int i = 0; i < 10; ++i) ten.push_back(holding(10 + i, "2016-02-01 00:00:00"));
-  server().script("userParticipateProjectList", ScriptedAnswer::enciphered(listAnswer(ten)));
+  server().script("userParticipateProjectList", ScriptedAnswer::enciphered(rowsAnswer(ten)));
   ASSERT_TRUE(drive::pullToRefresh(paid));
   ASSERT_TRUE(waitFor([&] { return paid->keyArray() == std::vector<std::string>{"2016-02-01"}; }));
   // Page 2 is held until the refresh has been answered, so the two requests
   // cannot take each other's answers whichever reaches the server first.
   server().script(
       "userParticipateProjectList",
-      ScriptedAnswer::enciphered(listAnswer({holding(50, "2015-01-01 00:00:00")})).untilReleased());
+      ScriptedAnswer::enciphered(rowsAnswer({holding(50, "2015-01-01 00:00:00")})).untilReleased());
   const std::size_t asked = received("userParticipateProjectList").size();
   ASSERT_TRUE(drive::scrollToEnd(paid)) << drive::listError();
   ASSERT_TRUE(waitFor([&] { return received("userParticipateProjectList").size() == asked + 1; }));
   EXPECT_EQ(received("userParticipateProjectList").back().secondDic["page"], 2);
-  server().script("userParticipateProjectList", ScriptedAnswer::enciphered(listAnswer({})));
+  server().script("userParticipateProjectList", ScriptedAnswer::enciphered(rowsAnswer({})));
   ASSERT_TRUE(drive::pullToRefresh(paid));
   ASSERT_TRUE(waitFor([&] { return paid->keyArray().empty(); }));
   server().releaseHeld();

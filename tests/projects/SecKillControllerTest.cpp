@@ -20,7 +20,7 @@ using support::ScriptedAnswer;
 namespace drive = ui::testing;
 
 // Local time `offset` seconds from now, as the server writes it.
-std::string timeFromNow(double offset) {
+std::string raiseTimeFromNow(double offset) {
   return sys::DateFormatter("yyyy-MM-dd HH:mm:ss")
       .stringFromDate(sys::CalendarClock::now() + offset);
 }
@@ -32,8 +32,8 @@ sys::Value buyNow(double beginOffset, double endOffset, const char* apply = "100
   row["projectPeriod"] = 3;
   row["applyAmount"] = apply;
   row["actualAmount"] = actual;
-  row["raiseBeginTime"] = timeFromNow(beginOffset);
-  row["raiseEndTime"] = timeFromNow(endOffset);
+  row["raiseBeginTime"] = raiseTimeFromNow(beginOffset);
+  row["raiseEndTime"] = raiseTimeFromNow(endOffset);
   return sys::Value::array({sys::Value{{"returnCode", 0}}, row});
 }
 

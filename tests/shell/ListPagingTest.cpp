@@ -13,7 +13,7 @@
 namespace {
 
 using haldren::ListPaging;
-using Outcome = ListPaging::Outcome;
+using PageOutcome = ListPaging::Outcome;
 
 // One step of a list's life: a request made, then maybe answered.
 struct Step {
@@ -24,7 +24,7 @@ struct Step {
 struct PagingCase {
   const char* name;
   std::vector<Step> steps;
-  Outcome lastOutcome;
+  PageOutcome lastOutcome;
   int page;       // the last page applied after the steps
   bool lastPage;  // whether the footer is gone
   int nextAsk;    // the page more() asks for next
@@ -36,7 +36,7 @@ TEST_P(ListPagingRule, PageAdvancesOnlyWithItsRows) {
   const auto& c = GetParam();
   ListPaging paging(10);
   std::vector<ListPaging::Request> sent;
-  Outcome outcome = Outcome::Stale;
+  PageOutcome outcome = PageOutcome::Stale;
   for (const auto& step : c.steps) {
     switch (step.kind) {
       case Step::Refresh:
@@ -66,25 +66,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PagingCase{"fullPageKeepsTheFooter",
                    {{Step::Refresh}, {Step::AnswerLast, 10}},
-                   Outcome::Replace,
+                   PageOutcome::Replace,
                    1,
                    false,
                    2},
         PagingCase{"shortPageIsTheLast",
                    {{Step::Refresh}, {Step::AnswerLast, 10}, {Step::More}, {Step::AnswerLast, 3}},
-                   Outcome::Append,
+                   PageOutcome::Append,
                    2,
                    true,
                    3},
         PagingCase{"emptyFirstPageEmptiesTheList",
                    {{Step::Refresh}, {Step::AnswerLast, 0}},
-                   Outcome::Replace,
+                   PageOutcome::Replace,
                    1,
                    true,
                    2},
         PagingCase{"emptyLaterPageEndsAndKeepsTheRows",
                    {{Step::Refresh}, {Step::AnswerLast, 10}, {Step::More}, {Step::AnswerLast, 0}},
-                   Outcome::Append,
+                   PageOutcome::Append,
                    1,
                    true,
                    2},
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {Step::More},
                     {Step::Refresh},
                     {Step::AnswerEarlier, 10}},
-                   Outcome::Stale,
+                   PageOutcome::Stale,
                    0,
                    false,
                    1},
@@ -105,13 +105,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {Step::Refresh},
                     {Step::AnswerEarlier, 10},
                     {Step::AnswerLast, 4}},
-                   Outcome::Replace,
+                   PageOutcome::Replace,
                    1,
                    true,
                    2},
         PagingCase{"failedLoadMoreAsksTheSamePageAgain",
                    {{Step::Refresh}, {Step::AnswerLast, 10}, {Step::More}, {Step::FailLast}},
-                   Outcome::Replace,
+                   PageOutcome::Replace,
                    1,
                    false,
                    2},
@@ -122,13 +122,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {Step::More},
                     {Step::AnswerLast, 10},
                     {Step::AnswerEarlier, 10}},
-                   Outcome::Stale,
+                   PageOutcome::Stale,
                    2,
                    false,
                    3}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class ListTable : public haldren::PZBaseTableView {
+class PagingTable : public haldren::PZBaseTableView {
  public:
   using PZBaseTableView::PZBaseTableView;
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
@@ -142,12 +142,12 @@ class ListPagingTableTest : public ::testing::Test {
   void SetUp() override {
     sys::ResetList::runAll();
     sys::RunLoop::main().useVirtualClock();
-    table = haldren::PZBaseTableView::create<ListTable>(ui::Rect(0, 0, 320, 300),
-                                                        ui::TableViewStyle::Plain);
+    table = haldren::PZBaseTableView::create<PagingTable>(ui::Rect(0, 0, 320, 300),
+                                                          ui::TableViewStyle::Plain);
     table->createRefreshView();
   }
   void TearDown() override { sys::ResetList::runAll(); }
-  std::shared_ptr<ListTable> table;
+  std::shared_ptr<PagingTable> table;
 };
 
 TEST_F(ListPagingTableTest, FinishEndsHeaderAndFooterOnEveryCompletion) {

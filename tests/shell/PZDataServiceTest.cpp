@@ -29,8 +29,8 @@ using support::ScriptedAnswer;
 
 // The key and IV of these tests, as their ASCII bytes in hex for openssl:
 // 74657374313233346361736535363738 and 38373635343332313039383736353433.
-constexpr const char* kKey = "test1234case5678";
-constexpr const char* kIV = "8765432109876543";
+constexpr const char* kCommandKey = "test1234case5678";
+constexpr const char* kCommandIV = "8765432109876543";
 constexpr const char* kMarker = "tests";
 
 struct Outcome {
@@ -49,11 +49,11 @@ class PZDataServiceTest : public ::testing::Test {
     sys::Log::setEcho(false);
     sys::RunLoop::main().useVirtualClock();
     settings_ = sys::Settings::forTests();
-    settings_.commandKey = kKey;
-    settings_.commandIV = kIV;
+    settings_.commandKey = kCommandKey;
+    settings_.commandIV = kCommandIV;
     settings_.clientMarker = kMarker;
     settings_.requestTimeout = 5;
-    server_ = std::make_unique<support::CommandServer>(kKey, kIV, kMarker);
+    server_ = std::make_unique<support::CommandServer>(kCommandKey, kCommandIV, kMarker);
     server_->applyTo(settings_);
     sys::Settings::setCurrent(settings_);
   }
@@ -233,7 +233,7 @@ TEST_F(PZDataServiceTest, CallbacksWaitForTheMainLoop) {
 
 TEST_F(PZDataServiceTest, UnreadableAnswersGiveAnAbsentAnswer) {
   std::string wrongKey = crypto::base64Encode(
-      *crypto::aes128CbcEncrypt(R"([{"returnCode":0}])", "otherkey12345678", kIV));
+      *crypto::aes128CbcEncrypt(R"([{"returnCode":0}])", "otherkey12345678", kCommandIV));
   const std::pair<const char*, ScriptedAnswer> cases[] = {
       {"empty body", ScriptedAnswer::empty()},
       {"not Base64 of a ciphertext", ScriptedAnswer::raw("hello world")},
@@ -473,8 +473,8 @@ TEST_F(PZDataServiceTest, RandomAnswerBodiesNeverCrash) {
         body = crypto::base64Encode(randomBytes(random() % 200));
         break;
       case 2:  // enciphered under the right key: reaches the JSON reader
-        body =
-            crypto::base64Encode(*crypto::aes128CbcEncrypt(randomBytes(random() % 200), kKey, kIV));
+        body = crypto::base64Encode(
+            *crypto::aes128CbcEncrypt(randomBytes(random() % 200), kCommandKey, kCommandIV));
         break;
     }
     const auto answer = PZDataService::decodeAnswer(body);

@@ -129,8 +129,6 @@ TEST(ChildPath, StaysInsideItsFolder) {
   }
 }
 
-}  // namespace
-
 // --- after a crash ------------------------------------------------------------
 
 namespace crash {
@@ -188,3 +186,5 @@ TEST_F(StoresTest, AnUnreadableStoreIsMovedAsideAndLogged) {
 }
 
 }  // namespace crash
+
+}  // namespace

@@ -14,6 +14,9 @@
 #include "platform/foundation/CalendarClock.h"
 #include "platform/ui/Image.h"
 
+// A namespace of this file's own, so that its using-directives stay here when
+// test files are compiled together.
+namespace imchatcontracttest {
 namespace {
 
 using namespace imchat;
@@ -373,3 +376,4 @@ TEST_F(ImChatTest, AMessageReadBackHasItsSendersProfileAndItsGroup) {
 }
 
 }  // namespace
+}  // namespace imchatcontracttest

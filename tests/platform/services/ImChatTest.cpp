@@ -9,6 +9,9 @@
 #include "ImChatFixture.h"
 #include "platform/ui/Image.h"
 
+// A namespace of this file's own, so that its using-directives stay here when
+// test files are compiled together.
+namespace imchattest {
 namespace {
 
 using namespace imchat;
@@ -209,9 +212,8 @@ TEST_F(ImChatTest, AMemberWhoLeftTheGroupIsRefusedWith865004) {
   EXPECT_EQ(bobs.sent[0].second->code, 865004);
   EXPECT_EQ(late->status, services::kChatStatusFailed);
   std::optional<ImError> rename;
-  bob->updateGroup(group->groupId, "改名", "", [&](const auto&, const auto& error) {
-    rename = error;
-  });
+  bob->updateGroup(group->groupId, "改名", "",
+                   [&](const auto&, const auto& error) { rename = error; });
   sys::RunLoop::main().drain();
   ASSERT_TRUE(rename);
   EXPECT_EQ(rename->code, 865004);
@@ -294,3 +296,4 @@ TEST_F(ImChatTest, PicturesTravelWithAThumbnailFittedInto200Pixels) {
 }
 
 }  // namespace
+}  // namespace imchattest

@@ -9,6 +9,9 @@
 #include "ImChatFixture.h"
 #include "platform/ui/Image.h"
 
+// A namespace of this file's own, so that its using-directives stay here when
+// test files are compiled together.
+namespace imonedevicetest {
 namespace {
 
 using namespace imchat;
@@ -141,3 +144,4 @@ TEST_F(ImOneDeviceTest, AListenerRegisteredBeforeALoginHearsTheMemberWhoLogsIn) 
 }
 
 }  // namespace
+}  // namespace imonedevicetest

@@ -6,6 +6,9 @@
 #include "platform/ui/RecordingIndicator.h"
 #include "support/ui/Driver.h"
 
+// A namespace of this file's own, so that its using-directives stay here when
+// test files are compiled together.
+namespace chattoolkittest {
 namespace {
 
 using namespace ui;
@@ -124,3 +127,4 @@ TEST_F(ChatToolkitTest, TheRecordingIndicatorShowsItsHintsAndLevelAndLeavesAfter
 }
 
 }  // namespace
+}  // namespace chattoolkittest

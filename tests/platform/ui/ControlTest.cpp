@@ -4,6 +4,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "support/ui/Driver.h"
 
+// A namespace of this file's own, so that its using-directives stay here when
+// test files are compiled together.
+namespace controltest {
 namespace {
 
 using namespace ui;
@@ -294,3 +297,4 @@ TEST_F(ControlTest, ActivityIndicatorHidesWhenStopped) {
 }
 
 }  // namespace
+}  // namespace controltest

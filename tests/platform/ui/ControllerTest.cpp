@@ -5,6 +5,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "support/ui/Driver.h"
 
+// A namespace of this file's own, so that its using-directives stay here when
+// test files are compiled together.
+namespace controllertest {
 namespace {
 
 using namespace ui;
@@ -389,3 +392,4 @@ TEST_F(ControllerTest, ApplicationStateEventsReachTheDelegate) {
 }
 
 }  // namespace
+}  // namespace controllertest

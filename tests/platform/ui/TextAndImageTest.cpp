@@ -4,6 +4,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "support/ui/Driver.h"
 
+// A namespace of this file's own, so that its using-directives stay here when
+// test files are compiled together.
+namespace textandimagetest {
 namespace {
 
 using namespace ui;
@@ -301,3 +304,4 @@ TEST_F(WebViewTest, DefaultLoaderUsesTheHttpClient) {
 }
 
 }  // namespace
+}  // namespace textandimagetest

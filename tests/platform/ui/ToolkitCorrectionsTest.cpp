@@ -7,6 +7,9 @@
 #include "platform/ui/WebView.h"
 #include "support/ui/Driver.h"
 
+// A namespace of this file's own, so that its using-directives stay here when
+// test files are compiled together.
+namespace toolkitcorrectionstest {
 namespace {
 
 using namespace ui;
@@ -173,3 +176,4 @@ TEST_F(ToolkitCorrectionsTest, TheFirstSubviewInATabGetsBothBarsAndKeepsItsOwnIn
 }
 
 }  // namespace
+}  // namespace toolkitcorrectionstest

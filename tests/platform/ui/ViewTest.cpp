@@ -5,6 +5,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "support/ui/Driver.h"
 
+// A namespace of this file's own, so that its using-directives stay here when
+// test files are compiled together.
+namespace viewtest {
 namespace {
 
 using namespace ui;
@@ -449,3 +452,4 @@ TEST_F(ViewTest, DeviceFactsAndProximityNotices) {
 }
 
 }  // namespace
+}  // namespace viewtest
