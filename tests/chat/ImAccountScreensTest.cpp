@@ -70,7 +70,8 @@ class ImAccountScreensTest : public chattest::ChatFixture {
   // The field holds `text`, typed as a keyboard would.
   static void fill(const std::shared_ptr<ui::TextField>& field, const std::string& text) {
     field->setText("");
-    if (!text.empty()) ASSERT_TRUE(drive::type(field, text)) << drive::lastError();
+    if (text.empty()) return;
+    ASSERT_TRUE(drive::type(field, text)) << drive::lastError();
   }
   static bool spinnerShown(const ui::ViewControllerPtr& screen) {
     return ui::ProgressHUD::HUDForView(screen->view()) != nullptr &&
