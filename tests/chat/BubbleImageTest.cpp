@@ -106,11 +106,11 @@ TEST(BubbleOutlineTest, ANewSideShowsAtTheNextDisplay) {
   layer.setBounds({0, 0, 100, 40});
   layer.display();
   layer.setIsReceivedBubble(true);
-  EXPECT_EQ(tailTip(bubbleParts(layer.contents().fills().at(0).path).tail), ui::Point(100, 21))
+  EXPECT_EQ(tailTip(bubbleParts(layer.contents().fills().at(0).path).tail), (ui::Point{100, 21}))
       << "still the sent outline until drawn again";
   EXPECT_TRUE(layer.needsDisplay());
   layer.displayIfNeeded();
-  EXPECT_EQ(tailTip(bubbleParts(layer.contents().fills().at(0).path).tail), ui::Point(0, 21));
+  EXPECT_EQ(tailTip(bubbleParts(layer.contents().fills().at(0).path).tail), (ui::Point{0, 21}));
 }
 
 // The picture view: its mask is the outline, sized to its bounds and redrawn
@@ -124,26 +124,26 @@ TEST(ChatImageBubbleTest, TheMaskFollowsTheSideAndTheSize) {
   bubble.setFrame({51, 80, 100, 40});
   EXPECT_EQ(bubble.maskBubbleLayer()->frame(), Rect(0, 0, 100, 40));
   auto shape = bubbleParts(ui::maskShape(*bubble.maskLayer()));
-  EXPECT_EQ(tailTip(shape.tail), ui::Point(100, 21));
+  EXPECT_EQ(tailTip(shape.tail), (ui::Point{100, 21}));
   EXPECT_EQ(ui::pathBounds(shape.body), Rect(0, 0, 90, 40));
 
   // The view's own flag alone leaves the outline's side.
   bubble.setIsReceivedBubble(true);
   EXPECT_TRUE(bubble.isReceivedBubble());
   EXPECT_FALSE(bubble.maskBubbleLayer()->isReceivedBubble());
-  EXPECT_EQ(tailTip(bubbleParts(ui::maskShape(*bubble.maskLayer())).tail), ui::Point(100, 21));
+  EXPECT_EQ(tailTip(bubbleParts(ui::maskShape(*bubble.maskLayer())).tail), (ui::Point{100, 21}));
 
   bubble.setBubbleSide(true);
   EXPECT_TRUE(bubble.maskBubbleLayer()->isReceivedBubble());
   EXPECT_TRUE(bubble.isReceivedBubble());
-  EXPECT_EQ(tailTip(bubbleParts(ui::maskShape(*bubble.maskLayer())).tail), ui::Point(0, 21));
+  EXPECT_EQ(tailTip(bubbleParts(ui::maskShape(*bubble.maskLayer())).tail), (ui::Point{0, 21}));
 
   bubble.setBubbleSide(false);
   EXPECT_FALSE(bubble.isReceivedBubble());
   bubble.setFrame({0, 0, 55, 135});
   shape = bubbleParts(ui::maskShape(*bubble.maskLayer()));
   EXPECT_EQ(ui::pathBounds(shape.body), Rect(0, 0, 45, 135));
-  EXPECT_EQ(tailTip(shape.tail), ui::Point(55, 21));
+  EXPECT_EQ(tailTip(shape.tail), (ui::Point{55, 21}));
 
   const int drawn = bubble.maskBubbleLayer()->displayCount();
   bubble.setFrame({20, 30, 55, 135});
@@ -211,7 +211,7 @@ TEST_F(BubbleImageScreenTest, PicturesShowThroughTheOutlineOfTheirSide) {
     const auto shape = bubbleParts(ui::maskShape(*bubble->maskLayer()));
     EXPECT_EQ(ui::pathBounds(shape.body),
               pictures[i].received ? Rect(10, 0, w - 10, h) : Rect(0, 0, w - 10, h));
-    EXPECT_EQ(tailTip(shape.tail), pictures[i].received ? ui::Point(0, 21) : ui::Point(w, 21));
+    EXPECT_EQ(tailTip(shape.tail), pictures[i].received ? (ui::Point{0, 21}) : (ui::Point{w, 21}));
   }
   EXPECT_FALSE(cells[2]->messageContent()->maskLayer()) << "a text bubble is not clipped";
 
@@ -231,7 +231,7 @@ TEST_F(BubbleImageScreenTest, ARedrawnBubbleFollowsItsNewMessage) {
   bubble.setMessageContentWith(picture(200, 100, true));
   drain();
   ASSERT_TRUE(bubble.maskLayer());
-  EXPECT_EQ(tailTip(bubbleParts(ui::maskShape(*bubble.maskLayer())).tail), ui::Point(0, 21));
+  EXPECT_EQ(tailTip(bubbleParts(ui::maskShape(*bubble.maskLayer())).tail), (ui::Point{0, 21}));
 
   bubble.setFrame({200, 0, 90, 40});
   bubble.setMessageContentWith(services::ChatMessage::textMessage("你好"));
@@ -243,7 +243,7 @@ TEST_F(BubbleImageScreenTest, ARedrawnBubbleFollowsItsNewMessage) {
   ASSERT_TRUE(bubble.maskLayer());
   const auto shape = bubbleParts(ui::maskShape(*bubble.maskLayer()));
   EXPECT_EQ(ui::pathBounds(shape.body), Rect(0, 0, 45, 135));
-  EXPECT_EQ(tailTip(shape.tail), ui::Point(55, 21));
+  EXPECT_EQ(tailTip(shape.tail), (ui::Point{55, 21}));
 
   // A received picture whose download failed still shows in its bubble.
   auto failed = picture(10, 10, true);
@@ -251,7 +251,7 @@ TEST_F(BubbleImageScreenTest, ARedrawnBubbleFollowsItsNewMessage) {
   bubble.setFrame({51, 0, 77, 57});
   bubble.setMessageContentWith(failed);
   EXPECT_EQ(ui::describe(bubble.image()), "receiveFail");
-  EXPECT_EQ(tailTip(bubbleParts(ui::maskShape(*bubble.maskLayer())).tail), ui::Point(0, 21));
+  EXPECT_EQ(tailTip(bubbleParts(ui::maskShape(*bubble.maskLayer())).tail), (ui::Point{0, 21}));
 }
 
 }  // namespace
