@@ -181,7 +181,11 @@ std::vector<Verb> serviceVerbs() {
                 {"sms code FIELD [NUMBER]",
                  "type the code of the newest text into FIELD, as the keyboard offers it"}},
        .overAlert = true,
-       .run = sms},
+       .run = sms,
+       .words =
+           [] {
+             return std::vector<std::string>{"send", "cancel", "fail", "inbox", "code"};
+           }},
       {.name = "share",
        .least = 1,
        .most = kAnyNumber,
