@@ -55,10 +55,8 @@ struct FlowWorld {
     sys::ResetList::runAll();
     sys::AppHome::setTemporary();
     sys::Log::setEcho(false);
+    // The test settings' command key and IV, which the scripted server uses.
     sys::Settings settings = sys::Settings::forTests();
-    settings.commandKey = "test1234case5678";
-    settings.commandIV = "8765432109876543";
-    settings.clientMarker = "bench";
     sys::Settings::setCurrent(settings);
     server = std::make_unique<support::CommandServer>();
     server->applyTo(settings);
