@@ -31,7 +31,8 @@ std::int64_t secondsOf(const sys::Value& time);
 // The calendar time now in whole seconds.
 std::int64_t nowSeconds();
 
-// The first `count` characters of a value's text (all of it when shorter).
+// The first `count` characters of a value's text (all of it when shorter;
+// nothing for a value of no kind shown: null, a list ...).
 std::string prefix(const sys::Value& value, std::size_t count);
 
 // The number of characters of a text (as the platform counts them: UTF-16 units).
