@@ -6,6 +6,7 @@
 #include "chat/ORVOConversationViewController.h"
 #include "chat/ORVOFootTableCollectionReusableView.h"
 #include "chat/ORVOFootTableViewCell.h"
+#include "chat/ORVOGroupHelper.h"
 #include "chat/ORVOGroupMemberCollectionViewCell.h"
 #include "chat/ORVOStringUtils.h"
 #include "platform/foundation/Log.h"
@@ -273,48 +274,8 @@ void ORVOGroupDetailViewController::addMembers() {
 
 void ORVOGroupDetailViewController::makeGroupFromSingle(const std::vector<std::string>& picked) {
   if (!conversation_) return;
-  ProgressIndicator::showMessageToView("加好友进群组", view());
-  std::vector<std::string> members = picked;
-  members.push_back(conversation_->targetId);
-  std::weak_ptr<ORVOGroupDetailViewController> weak = weakSelf();
-  auto& client = services::Im::client();
-  client.createGroup(
-      "", "", members,
-      [weak](const std::optional<services::ChatGroup>& group,
-             const std::optional<services::ImError>& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressIndicator::hideAll(self->view());
-        if (error || !group) {
-          ProgressIndicator::showMessage(
-              error ? ORVOStringUtils::errorText(*error) : std::string("创建群组失败！"),
-              self->view());
-          return;
-        }
-        services::Im::client().getConversation(
-            services::kConversationGroup, group->groupId,
-            [weak](const std::optional<services::ChatConversation>& conversation,
-                   const std::optional<services::ImError>& error) {
-              auto self = weak.lock();
-              if (!self) return;
-              if (error || !conversation) {
-                sys::Log::write("creategroupconversation error with error : " +
-                                (error ? error->description : std::string("none")));
-                // The group stands; say that the chat could not be opened.
-                ProgressIndicator::showMessage("创建群组失败！", self->view());
-                return;
-              }
-              auto navigation = self->navigationController();
-              // Shown over the stack: this screen goes once the group is made.
-              ProgressIndicator::showMessage("创建群成功",
-                                             navigation ? navigation->view() : self->view());
-              if (auto screen = self->sendMessageCtl()) screen->changeConversation(*conversation);
-              sys::Value object = sys::Value::object();
-              object["conversationId"] = conversation->conversationId();
-              sys::NotificationCenter::standard().post(kConversationChangeNotification, object);
-              if (navigation) navigation->popViewController(true);
-            });
-      });
+  ORVOGroupHelper::makeGroupFromSingle(self<ui::ViewController>(), *conversation_, picked,
+                                       sendMessageCtl_);
 }
 
 void ORVOGroupDetailViewController::addToGroup(const std::vector<std::string>& picked) {
@@ -505,16 +466,7 @@ void ORVOGroupDetailViewController::leaveGroup() {
         auto navigation = self->navigationController();
         // The notice stays on the window: this screen goes.
         ProgressIndicator::showMessage("推出群组成功", navigation ? navigation->view() : nullptr);
-        if (!navigation) return;
-        // Back to the conversation list when it is on the stack, else to the root.
-        std::shared_ptr<ui::ViewController> list;
-        if (auto screen = self->sendMessageCtl()) list = screen->superViewController();
-        const auto& stack = navigation->viewControllers();
-        if (list && std::find(stack.begin(), stack.end(), list) != stack.end()) {
-          navigation->popToViewController(list, true);
-        } else {
-          navigation->popToRootViewController(true);
-        }
+        if (navigation) ORVOGroupHelper::popToConversationList(*navigation, self->sendMessageCtl());
       });
 }
 
