@@ -25,6 +25,7 @@
 #include "platform/services/LocalImClient.h"
 #include "platform/services/NetworkImServer.h"
 #include "platform/ui/Image.h"
+#include "support/services/ImEventRecorder.h"
 
 namespace {
 
@@ -35,20 +36,7 @@ using services::ChatMessagePtr;
 using services::ImError;
 using services::LocalImClient;
 
-// Every event a device hears, in order.
-struct Heard : services::ImListener {
-  std::vector<ChatMessagePtr> received;
-  std::vector<std::pair<ChatMessagePtr, std::optional<ImError>>> sent;
-  std::vector<ChatGroup> groups;
-  void onReceiveMessage(const ChatMessagePtr& message, const std::optional<ImError>&) override {
-    received.push_back(message);
-  }
-  void onSendMessageResponse(const ChatMessagePtr& message,
-                             const std::optional<ImError>& error) override {
-    sent.push_back({message, error});
-  }
-  void onGroupChanged(const ChatGroup& group) override { groups.push_back(group); }
-};
+using Heard = ui::testing::ImEventRecorder;
 
 struct Device {
   std::shared_ptr<services::NetworkImServer> server;

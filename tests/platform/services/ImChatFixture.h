@@ -13,6 +13,7 @@
 #include "ServicesFixture.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/services/LocalImClient.h"
+#include "support/services/ImEventRecorder.h"
 
 namespace imchat {
 
@@ -26,22 +27,7 @@ using services::ImError;
 using services::ImListener;
 using services::LocalImClient;
 
-// Records every event it is given.
-struct Recorder : ImListener {
-  std::vector<ChatMessagePtr> received;
-  std::vector<std::pair<ChatMessagePtr, std::optional<ImError>>> sent;
-  std::vector<ChatGroup> groups;
-  int conversationChanges = 0;
-  void onReceiveMessage(const ChatMessagePtr& message, const std::optional<ImError>&) override {
-    received.push_back(message);
-  }
-  void onSendMessageResponse(const ChatMessagePtr& message,
-                             const std::optional<ImError>& error) override {
-    sent.push_back({message, error});
-  }
-  void onGroupChanged(const ChatGroup& group) override { groups.push_back(group); }
-  void onConversationChanged() override { ++conversationChanges; }
-};
+using Recorder = ui::testing::ImEventRecorder;
 
 // Two members, each on a device of their own with its own history file.
 class ImChatTest : public ServicesTest {
