@@ -1,6 +1,7 @@
 #include "chat/ChatScreens.h"
 
 #include "account/IMAccount.h"
+#include "chat/ChatAccountScreens.h"
 #include "chat/ORVOConversationListViewController.h"
 #include "chat/ORVOConversationViewController.h"
 #include "chat/ORVODetailsInfoViewController.h"
@@ -115,6 +116,7 @@ void registerChatScreens() {
   // The opener sets the receiver and presents it.
   ScreenRegistry::registerClass(ORVOPhotoPickerViewController::kClassName,
                                 ScreenRegistry::plain<ORVOPhotoPickerViewController>());
+  registerChatAccountScreens();
 }
 
 }  // namespace haldren

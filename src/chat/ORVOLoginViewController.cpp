@@ -1,0 +1,115 @@
+#include "chat/ORVOLoginViewController.h"
+
+#include "chat/ORVORegisterViewController.h"
+#include "chat/ORVOStringUtils.h"
+#include "chat/ORVOTimeOutManager.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/Im.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationController.h"
+#include "shell/ProgressIndicator.h"
+
+namespace haldren {
+
+void ORVOLoginViewController::viewDidLoad() {
+  ORVOAccountViewController::viewDidLoad();
+  sys::Log::write("Action - viewDidLoad");
+  layoutAllView();
+  observeDBMigrateFinish();
+}
+
+void ORVOLoginViewController::layoutAllView() {
+  setupAccountNavigationBar();
+  if (lastUserName()) {
+    backButton_ = std::make_shared<ui::Button>(ui::ButtonType::Custom, ui::Rect(0, 0, 44, 44));
+    backButton_->setTitle("返回");
+    backButton_->addTarget(this, &ORVOLoginViewController::backClick,
+                           ui::ControlEvent::TouchUpInside);
+    navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withCustomView(backButton_));
+  } else {
+    // Nobody logged in here before: there is nothing to go back to.
+    navigationItem()->setHidesBackButton(true);
+  }
+  view()->setBackgroundColor(ui::Color::whiteColor());
+  usernameTextField_ = addField(40, "请输入用户名", false);
+  userNameLine_ = addLine(84);
+  passwordTextField_ = addField(94, "请输入密码", true);
+  passwordLine_ = addLine(138);
+  loginBtn_ = addButton(168, "登录");
+  loginBtn_->setBackgroundColor(ui::Color::rgb255(111, 214, 107));
+  loginBtn_->addTarget(this, &ORVOLoginViewController::loginBtnClick,
+                       ui::ControlEvent::TouchUpInside);
+  registerBtn_ = addButton(222, "注册");
+  registerBtn_->setTitleColor(ui::Color::rgb255(63, 128, 222));
+  registerBtn_->addTarget(this, &ORVOLoginViewController::registerBtnClick,
+                          ui::ControlEvent::TouchUpInside);
+  usernameTextField_->becomeFirstResponder();
+}
+
+void ORVOLoginViewController::viewWillAppear(bool animated) {
+  ORVOAccountViewController::viewWillAppear(animated);
+  usernameTextField_->setText("");
+  passwordTextField_->setText("");
+  if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false);
+}
+
+void ORVOLoginViewController::backClick() {
+  if (auto navigation = navigationController()) navigation->popViewController(true);
+}
+
+void ORVOLoginViewController::registerBtnClick() {
+  sys::Log::write("Action - registerBtnClick");
+  if (auto navigation = navigationController()) {
+    navigation->pushViewController(std::make_shared<ORVORegisterViewController>(), true);
+  }
+}
+
+bool ORVOLoginViewController::checkValidUsername(const std::string& userName,
+                                                 const std::string& password) {
+  const char* problem = userName.empty()   ? kEmptyUserName
+                        : password.empty() ? kEmptyPassword
+                                           : nullptr;
+  if (!problem) return true;
+  ui::ProgressHUD::hideHUDForView(view(), true);
+  ProgressIndicator::showMessage(problem, view());
+  return false;
+}
+
+void ORVOLoginViewController::loginBtnClick() {
+  sys::Log::write("Action - loginBtnClick");
+  usernameTextField_->resignFirstResponder();
+  passwordTextField_->resignFirstResponder();
+  const std::string userName = trimmed(usernameTextField_->text());
+  const std::string password = trimmed(passwordTextField_->text());
+  if (!checkValidUsername(userName, password)) return;
+
+  ProgressIndicator::showMessageToView(kLoggingIn, view());
+  ORVOTimeOutManager::ins().startTimerWithVC(
+      std::static_pointer_cast<ui::ViewController>(shared_from_this()));
+  auto weak = weakAccountSelf();
+  services::Im::client().login(
+      userName, password,
+      [weak, userName](const std::optional<services::ChatUser>&,
+                       const std::optional<services::ImError>& error) {
+        ORVOTimeOutManager::ins().stopTimer();
+        auto self = weak.lock();
+        if (error) {
+          if (!self) return;
+          ProgressIndicator::hideAll(self->view(), true);
+          ProgressIndicator::showMessage(ORVOStringUtils::errorText(*error), self->view());
+          return;
+        }
+        // The login took effect even when the screen is gone by now. The
+        // name is kept as it was sent: with blanks around it, it would never
+        // log in again.
+        auto& defaults = sys::UserDefaults::standard();
+        defaults.setString(kLastUserNameKey, userName);
+        if (self) ProgressIndicator::hideAll(self->view(), false);
+        sys::NotificationCenter::standard().post(kUpdateUserInfoNotification);
+        defaults.setString(kUserNameKey, userName);
+      });
+}
+
+}  // namespace haldren
