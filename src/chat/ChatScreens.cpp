@@ -2,6 +2,7 @@
 
 #include "account/IMAccount.h"
 #include "chat/ChatAccountScreens.h"
+#include "chat/ChatController.h"
 #include "chat/ORVOConversationListViewController.h"
 #include "chat/ORVOConversationViewController.h"
 #include "chat/ORVODetailsInfoViewController.h"
@@ -80,6 +81,15 @@ void registerConversationDetails() {
                                   auto conversation = namedConversation(properties);
                                   if (!conversation || !conversation->isGroup()) return nullptr;
                                   auto screen = std::make_shared<ORVOGroupSettingCtl>();
+                                  screen->setConversation(*conversation);
+                                  return screen;
+                                });
+  // The plain chat of a partner (`userId`) or a group (`groupId`).
+  ScreenRegistry::registerClass(ChatController::kClassName,
+                                [](const sys::Value& properties) -> ui::ViewControllerPtr {
+                                  auto conversation = namedConversation(properties);
+                                  if (!conversation) return nullptr;
+                                  auto screen = std::make_shared<ChatController>();
                                   screen->setConversation(*conversation);
                                   return screen;
                                 });
