@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "PhoneInbox.h"
 #include "platform/foundation/Log.h"
 
 namespace sandbox::account {
@@ -65,9 +66,11 @@ std::string issueCode(SandboxStore& store, const std::string& mobileNbr, int typ
       "INSERT OR REPLACE INTO verifyCodes (mobileNbr, type, code, expiresAt) VALUES (?, ?, ?, ?)",
       {mobileNbr, static_cast<std::int64_t>(type), std::string(code),
        SandboxStore::now() + kCodeLifetime});
-  // The stand-in for the SMS: a person at `make run` reads the code here.
+  // The SMS reaches the number's inbox on the sandbox's phones; the log
+  // names it without the code, which is a secret like a password.
+  phone::deliver(store, mobileNbr, type, code);
   sys::Log::write("sandbox: SMS to " + mobileNbr + " (type " + std::to_string(type) +
-                  "): verification code " + code);
+                  "): a verification code, in that number's inbox");
   return code;
 }
 

@@ -26,7 +26,7 @@ namespace sandbox::account {
 inline constexpr std::int64_t kCodeLifetime = 10 * 60;
 
 // A fresh six-digit code for `mobileNbr` and `type`, replacing an older one;
-// written to the sandbox log as the SMS the member would get.
+// sent as a text to the number's inbox (PhoneInbox.h).
 std::string issueCode(SandboxStore& store, const std::string& mobileNbr, int type);
 // Whether `code` is the unexpired code last sent to `mobileNbr` for `type`.
 bool codeMatches(SandboxStore& store, const std::string& mobileNbr, int type,

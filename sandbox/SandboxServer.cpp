@@ -19,6 +19,7 @@
 
 #include "CommandRegistry.h"
 #include "HomePage.h"
+#include "PhoneInbox.h"
 #include "RequestKeys.h"
 #include "platform/crypto/Base64.h"
 #include "platform/foundation/AppHome.h"
@@ -217,6 +218,7 @@ SandboxServer::SandboxServer(SandboxStore& store, ServerOptions options)
   });
   im_ = std::make_unique<ImServerRoutes>(store_, mutex_, options_.imGroupLimit);
   im_->install(http_);
+  phone::installRoute(http_, store_, mutex_, options_.phoneSecret);
 }
 
 int SandboxServer::bind(int port, std::string* failure) {

@@ -12,6 +12,8 @@
 //                             pages folder (/wap/agreement/zcdl -> agreement_zcdl.html)
 //   POST /im/CALL, GET /im/events
 //                             the IM server (ImServerRoutes.h)
+//   GET  /phone/sms?number=N  the inbox of a number's phone, for the run that
+//                             started the sandbox (PhoneInbox.h)
 #include <httplib.h>
 
 #include <cstdint>
@@ -35,6 +37,8 @@ struct ServerOptions {
   std::filesystem::path pagesDir;  // static pages
   std::int64_t tokenLifetime = 30 * 24 * 3600;
   std::size_t imGroupLimit = 100;  // groups one IM member may own
+  // Opens GET /phone/sms to whoever gives it (PhoneInbox.h); empty: closed.
+  std::string phoneSecret = {};
 };
 
 // A command as the log names it: its name, number, the member it claims

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "AccountStore.h"
+#include "PhoneInbox.h"
 #include "SandboxServer.h"
 #include "SandboxStore.h"
 #include "platform/foundation/AppHome.h"
@@ -55,7 +56,9 @@ void usage(std::ostream& out) {
          "  --client-config P   once bound, write P: the settings file with commandURL,\n"
          "                      uploadURL, pictureServer, webServer and imServerURL pointed\n"
          "                      at this server\n"
-         "  --im-group-limit N  groups one IM member may own (default 100)\n";
+         "  --im-group-limit N  groups one IM member may own (default 100)\n"
+         "The environment's HALDREN_SMS_INBOX_SECRET opens GET /phone/sms (the phones'\n"
+         "inbox of SMS codes) to requests that carry it in the X-Haldren-Phone header.\n";
 }
 
 bool parseNumber(const std::string& text, long long& out) {
@@ -206,9 +209,17 @@ int main(int argc, char** argv) {
       std::filesystem::create_directories(flags->db.parent_path());
     }
     sandbox::SandboxStore store(flags->db, flags->seed, flags->reset);
+    // The phones' inbox opens only to the run that started the sandbox: it
+    // hands over its secret in the environment (never on the command line,
+    // which every user of the machine can read), and the children of this
+    // process have no use for it.
+    std::string phoneSecret;
+    if (const char* secret = std::getenv(sandbox::phone::kSecretVariable)) phoneSecret = secret;
+    ::unsetenv(sandbox::phone::kSecretVariable);
     sandbox::SandboxServer server(
         store, sandbox::ServerOptions{settings, flags->files, flags->pages, flags->tokenLifetime,
-                                      static_cast<std::size_t>(flags->imGroupLimit)});
+                                      static_cast<std::size_t>(flags->imGroupLimit),
+                                      std::move(phoneSecret)});
     std::string failure;
     int port = server.bind(flags->port, &failure);
     if (port < 0) {

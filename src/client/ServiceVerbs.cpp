@@ -1,6 +1,9 @@
 // The verbs for the phone services that bring their own screens: the SMS
-// composer and the share panel. (The address-book permission is an alert:
+// composer and the share panel; and the phone's text messages, which the
+// sandbox's codes reach. (The address-book permission is an alert:
 // `alert 好` or `alert 不允许`.)
+#include "account/SessionKeys.h"
+#include "client/SmsInbox.h"
 #include "client/Verb.h"
 #include "platform/services/LocalSharingClient.h"
 #include "platform/services/MessageComposeViewController.h"
@@ -10,17 +13,121 @@ namespace haldren {
 
 namespace {
 
+// The number whose inbox `sms inbox` or `sms code` reads: the one typed,
+// else the logged-in member's; empty (and said) when there is none.
+std::string inboxNumber(VerbCall& call, const std::string& typed) {
+  if (!typed.empty()) {
+    const bool digits = typed.size() == 11 && typed.front() == '1' &&
+                        typed.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits) call.say("\"" + typed + "\" is not a mobile number (11 digits beginning with 1)");
+    return digits ? typed : std::string();
+  }
+  const bool loggedIn = !SessionKeys::stored(SessionKeys::kToken).is_null();
+  std::string number = loggedIn ? SessionKeys::username() : std::string();
+  if (number.empty()) call.say("nobody is logged in: name the number (sms inbox NUMBER)");
+  return number;
+}
+
+// How many texts `sms inbox` shows: the latest, as the top of a phone's
+// conversation with the sender.
+constexpr std::size_t kTextsShown = 5;
+
+// sms inbox [NUMBER]: the texts that came to the number's phone.
+void smsInbox(VerbCall& call) {
+  if (call.args().size() > 2) {
+    call.say("too many arguments: sms inbox [NUMBER]");
+    return;
+  }
+  std::string why;
+  auto inbox = SmsInbox::fromEnvironment(&why);
+  const std::string number = inboxNumber(call, call.arg(1));
+  if (number.empty()) return;
+  if (!inbox) {
+    call.say(why);
+    return;
+  }
+  inbox->read(number, [number, finish = call.later()](std::optional<std::vector<SmsText>> texts,
+                                                      const std::string& error) {
+    finish([&](VerbCall& done) {
+      if (!texts) {
+        done.say(error);
+        return;
+      }
+      if (texts->empty()) {
+        done.say("[sms inbox " + number + "] no texts");
+        return;
+      }
+      const std::size_t older = texts->size() > kTextsShown ? texts->size() - kTextsShown : 0;
+      done.say("[sms inbox " + number + "] " + std::to_string(texts->size()) +
+               (texts->size() == 1 ? " text" : " texts") + ", the newest last" +
+               (older > 0 ? " (" + std::to_string(older) + " older not shown)" : std::string()));
+      for (std::size_t i = older; i < texts->size(); ++i) {
+        done.say((*texts)[i].time + " \"" + (*texts)[i].text + "\"");
+      }
+    });
+  });
+}
+
+// sms code FIELD [NUMBER]: types the code of the newest text into FIELD, as
+// the keyboard offers a code that has just come in.
+void smsCode(VerbCall& call) {
+  if (call.args().size() < 2 || call.args().size() > 3) {
+    call.say(std::string(call.args().size() < 2 ? "missing argument" : "too many arguments") +
+             ": sms code FIELD [NUMBER] (quote a name with blanks: \"...\")");
+    return;
+  }
+  std::string why;
+  auto inbox = SmsInbox::fromEnvironment(&why);
+  const std::string number = inboxNumber(call, call.arg(2));
+  if (number.empty()) return;
+  if (!inbox) {
+    call.say(why);
+    return;
+  }
+  const std::string field = call.arg(1);
+  inbox->read(number, [number, field, finish = call.later()](
+                          std::optional<std::vector<SmsText>> texts, const std::string& error) {
+    finish([&](VerbCall& done) {
+      if (!texts) {
+        done.say(error);
+        return;
+      }
+      if (texts->empty() || texts->back().code.empty()) {
+        done.say("no code has come to " + number);
+        return;
+      }
+      const SmsText& newest = texts->back();
+      done.say("[sms code] " + newest.code + " from the text of " + newest.time);
+      VerbCall typing({field, newest.code}, {}, done.out(), false);
+      findVerb("type")->run(typing);
+      if (typing.hasActed()) done.acted();
+    });
+  });
+}
+
 // sms send|cancel|fail: the member's answer (or the network's, for fail) on
-// the open SMS composer.
+// the open SMS composer; sms inbox and sms code: the phone's texts.
 void sms(VerbCall& call) {
   using services::MessageComposeResult;
   const std::string answer = call.arg(0);
+  if (answer == "inbox") {
+    smsInbox(call);
+    return;
+  }
+  if (answer == "code") {
+    smsCode(call);
+    return;
+  }
+  if (call.args().size() > 1) {
+    call.say("too many arguments: sms send|cancel|fail");
+    return;
+  }
   std::optional<MessageComposeResult> result;
   if (answer == "send") result = MessageComposeResult::Sent;
   if (answer == "cancel") result = MessageComposeResult::Cancelled;
   if (answer == "fail") result = MessageComposeResult::Failed;
   if (!result) {
-    call.say("sms needs send, cancel or fail");
+    call.say("sms needs send, cancel, fail, inbox or code");
     return;
   }
   std::string why;
@@ -65,9 +172,14 @@ std::vector<Verb> serviceVerbs() {
   return {
       {.name = "sms",
        .least = 1,
-       .most = 1,
-       .usage = "sms send|cancel|fail",
-       .help = {{"sms send|cancel|fail", "answer the open SMS composer"}},
+       .most = 3,
+       .usage = "sms send|cancel|fail | sms inbox [NUMBER] | sms code FIELD [NUMBER]",
+       .help = {{"sms send|cancel|fail", "answer the open SMS composer"},
+                {"sms inbox [NUMBER]",
+                 "the phone's texts: the latest SMS codes the sandbox sent to NUMBER\n"
+                 "(default: the logged-in member's number)"},
+                {"sms code FIELD [NUMBER]",
+                 "type the code of the newest text into FIELD, as the keyboard offers it"}},
        .overAlert = true,
        .run = sms},
       {.name = "share",

@@ -187,6 +187,7 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
   openedBefore_ = ui::Application::shared().openedURLs().size();
   ScreenRegistry::takeMissing();
   VerbCall call(std::move(args), rest, out_, echo_);
+  call.setFinisher([this] { return finisher(); });
   // The action's own activity: the answers it asks for are those printed
   // with it.
   action_ = std::make_shared<sys::Activity>();
@@ -196,6 +197,11 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
   }
   if (call.quits()) {
     finishQuit();
+    return false;
+  }
+  if (call.endsLater()) {
+    // The verb's answer comes in a later turn: its finish goes on.
+    busy_ = true;
     return false;
   }
   if (call.heldFor() >= 0) {
@@ -215,6 +221,24 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
   tapped_ = call.tappedText();
   printWhenSettled();
   return false;
+}
+
+VerbCall::Finish TextFrontEnd::finisher() {
+  std::weak_ptr<int> life = life_;
+  return [this, life](const VerbCall::Then& then) {
+    if (!life.lock()) return;
+    VerbCall call({}, {}, out_, false);
+    then(call);
+    if (call.hasActed()) {
+      tapped_ = call.tappedText();
+      printWhenSettled();
+      return;
+    }
+    busy_ = false;
+    sys::RunLoop::main().post([this, life] {
+      if (life.lock()) pump();
+    });
+  };
 }
 
 void TextFrontEnd::reportMissingScreens() {

@@ -26,6 +26,8 @@ class Activity;
 
 namespace haldren {
 
+class VerbCall;
+
 class TextFrontEnd {
  public:
   explicit TextFrontEnd(std::ostream& out);
@@ -86,6 +88,8 @@ class TextFrontEnd {
   void report(const std::string& message);
   // Says which screens an action asked for that are not registered.
   void reportMissingScreens();
+  // Ends a verb whose answer came later (VerbCall::later()).
+  std::function<void(const std::function<void(VerbCall&)>&)> finisher();
 
   std::ostream& out_;
   std::deque<std::string> queue_;

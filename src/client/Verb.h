@@ -57,10 +57,24 @@ class VerbCall {
   void hold(double seconds) { hold_ = seconds; }
   void quit() { quit_ = true; }
 
+  // The verb ends when an answer it waits for has come (an HTTP completion,
+  // always in a later loop turn): the queue waits until the returned function
+  // runs, once, with what the verb then does. That gets a call of its own to
+  // say and act through; the screen is printed after it when it acted.
+  using Then = std::function<void(VerbCall&)>;
+  using Finish = std::function<void(const Then&)>;
+  Finish later() {
+    later_ = true;
+    return finisher_ ? finisher_() : Finish([](const Then&) {});
+  }
+  // Set by the front end: makes the function later() returns.
+  void setFinisher(std::function<Finish()> finisher) { finisher_ = std::move(finisher); }
+
   bool hasActed() const { return acted_; }
   const std::string& tappedText() const { return tapped_; }
   double heldFor() const { return hold_; }
   bool quits() const { return quit_; }
+  bool endsLater() const { return later_; }
 
  private:
   std::vector<std::string> args_;
@@ -71,6 +85,8 @@ class VerbCall {
   std::string tapped_;
   double hold_ = -1;
   bool quit_ = false;
+  bool later_ = false;
+  std::function<Finish()> finisher_;
 };
 
 // One line of the help: the verb as typed, and what it does (more lines
@@ -119,7 +135,7 @@ std::vector<Verb> fingerVerbs();   // tap, touch, type, back, tab, swipe, alert
 std::vector<Verb> appVerbs();      // open, push, background, foreground
 std::vector<Verb> gestureVerbs();  // press, drag, release, longpress, menu, doubletap, pinch, key
 std::vector<Verb> panelVerbs();    // sheet, pick, cancel: the system's panels
-std::vector<Verb> serviceVerbs();  // sms, share
+std::vector<Verb> serviceVerbs();  // sms (the composer, the phone's inbox), share
 std::vector<Verb> deviceVerbs();   // mic, proximity, pasteboard
 std::vector<Verb> imVerbs();       // im: another member at the IM service
 std::vector<Verb> sessionVerbs();  // wait, show, help, quit

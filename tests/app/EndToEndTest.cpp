@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -116,8 +117,13 @@ class EndToEndTest : public ::testing::Test {
     seed["members"][0]["tokens"].push_back({{"token", "e2e-valid-token"}, {"validFor", 3600}});
     writeAll(dir_ / "seed.json", seed.dump(2));
 
+    // The phones' inbox, open to this test's clients as scripts/run opens it
+    // to its own.
+    ::setenv("HALDREN_SMS_INBOX_SECRET", "e2e-phone-inbox-secret", 1);
     sandbox_ = std::make_unique<Sandbox>(dir_, dir_ / "seed.json");
     ASSERT_GT(sandbox_->port(), 0) << "the sandbox did not report its port";
+    ::setenv("HALDREN_SMS_INBOX_URL",
+             ("http://127.0.0.1:" + std::to_string(sandbox_->port()) + "/phone/sms").c_str(), 1);
 
     Value config = Value::parse(readAll(kSources / "config" / "haldren.json"));
     const std::string base = "http://127.0.0.1:" + std::to_string(sandbox_->port());
@@ -297,4 +303,51 @@ TEST_F(EndToEndTest, TwoClientsChatThroughTheSandboxAndAMessageWaitsForTheAbsent
                   dir_ / "second.json");
   ASSERT_EQ(exitCode_, 0) << out;
   EXPECT_NE(after(out, "wait 1").find("你好，在吗"), std::string::npos) << out;
+}
+
+// Registration as the README walks it, the code read from the phone's inbox:
+// `sms inbox` shows the text that phoneVerifyCode sent, `sms code` types its
+// code, and the new member's stored session logs him in at the next start.
+TEST_F(EndToEndTest, AScriptRegistersANewMemberWithTheCodeFromThePhonesInbox) {
+  std::string out = runClient("register",
+                              "swipe left\nswipe left\nswipe left\ntap 立即体验\n"
+                              "tab 3\ntap 登录\ntap 注册\n"
+                              "type 请输入手机号 13700000009\n"
+                              "sms inbox\n"
+                              "tap 获取验证码\n"
+                              "sms inbox 13700000009\n"
+                              "sms code 请输入验证码 13700000009\n"
+                              "tap 下一步\n"
+                              "type 输入昵称 小红\n"
+                              "type 请设置登录密码 abc123\n"
+                              "type 重复登录密码 abc123\n"
+                              "touch 37 281\n"
+                              "tap 完成\n"
+                              "quit\n");
+  ASSERT_EQ(exitCode_, 0) << out;
+  EXPECT_NE(after(out, "sms inbox").find("nobody is logged in"), std::string::npos) << out;
+  const std::string inbox = after(out, "sms inbox 13700000009");
+  std::smatch text;
+  ASSERT_TRUE(std::regex_search(inbox, text,
+                                std::regex("\\[sms inbox 13700000009\\] 1 text, the newest last\n"
+                                           "[-0-9]+ [:0-9]+ \"Haldren: your verification code for "
+                                           "registration is ([0-9]{6})\\.")))
+      << out;
+  const std::string code = text[1];
+  EXPECT_NE(after(out, "sms code 请输入验证码 13700000009")
+                .find("fields: [请输入手机号]=\"13700000009\" [请输入验证码]=\"" + code + "\""),
+            std::string::npos)
+      << out;
+  EXPECT_NE(after(out, "tap 下一步").find("fields: [输入昵称]"), std::string::npos) << out;
+  // Back on the login screen, still logged out.
+  EXPECT_NE(after(out, "tap 完成").find("screens: 更多 > 登录\n"), std::string::npos) << out;
+
+  EXPECT_NE(readAll(dir_ / "sandbox.log").find("register answered 0"), std::string::npos);
+
+  // Registration stored the new member's session: the phone's inbox is now
+  // his number's.
+  out = runClient("registered", "sms inbox\nquit\n");
+  ASSERT_EQ(exitCode_, 0) << out;
+  EXPECT_NE(after(out, "sms inbox").find("[sms inbox 13700000009] 1 text"), std::string::npos)
+      << out;
 }

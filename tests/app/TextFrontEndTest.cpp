@@ -430,7 +430,7 @@ TEST_F(TextFrontEndTest, SmsAnswersTheOpenComposer) {
     drain();
   }
   printed = run("sms later");
-  EXPECT_NE(printed.find("sms needs send, cancel or fail"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("sms needs send, cancel, fail, inbox or code"), std::string::npos) << printed;
 }
 
 // The share panel prints over the screen and is answered with share.

@@ -1,0 +1,160 @@
+// `make run` twice at once (scripts/run, as two terminals start it): the
+// second joins the first one's sandbox, or with HALDREN_JOIN=0 starts one of
+// its own; each says which, and every sandbox keeps a whole log of its own.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/AppHome.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string runScriptRead(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int runScriptCount(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// The start of the registration road up to the code, for one number, and the
+// phone's inbox of that number.
+std::string runScriptLines(const std::string& number) {
+  return "swipe left\nswipe left\nswipe left\ntap 立即体验\ntab 3\ntap 登录\ntap 注册\n"
+         "type 请输入手机号 " +
+         number + "\ntap 获取验证码\nsms inbox " + number + "\nquit\n";
+}
+
+class RunScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(fs::path(HALDREN_BINARY_DIR) / "haldren-sandbox") ||
+        !fs::exists(fs::path(HALDREN_BINARY_DIR) / "haldren")) {
+      GTEST_SKIP() << "haldren-sandbox or haldren is not built";
+    }
+    dir_ = fs::temp_directory_path() / ("haldren-runs-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "home");
+  }
+  void TearDown() override {
+    std::error_code error;
+    if (!dir_.empty() && !sys::keepsTemporaryFiles()) fs::remove_all(dir_, error);
+  }
+
+  struct Run {
+    std::string output;  // what the run printed, its own lines and the client's
+    int status = -1;
+    std::string log;  // the sandbox log it named
+  };
+
+  // Starts scripts/run twice at once, each replaying the road for its number,
+  // with `join` as HALDREN_JOIN (empty: unset), and returns once both ended.
+  std::vector<Run> runTwiceAtOnce(const std::string& join) {
+    const std::vector<std::string> numbers = {"13700000011", "13700000012"};
+    // One shell starts both and waits for them: its settings first, each
+    // line on its own (a list joined by && would go to the background whole).
+    std::string command = "cd '" + dir_.string() + "' || exit 1\nexport TMPDIR='" + dir_.string() +
+                          "' HOME='" + (dir_ / "home").string() +
+                          "'\nunset HALDREN_CONFIG HALDREN_SMS_INBOX_URL HALDREN_SMS_INBOX_SECRET "
+                          "HALDREN_JOIN HALDREN_JOIN_HOME HALDREN_SANDBOX_FLAGS\n";
+    if (!join.empty()) command += "export HALDREN_JOIN=" + join + "\n";
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      const std::string name = "run" + std::to_string(i);
+      {
+        std::ofstream script(dir_ / (name + ".txt"));
+        script << runScriptLines(numbers[i]);
+      }
+      command += "{ '" + (fs::path(HALDREN_SOURCE_DIR) / "scripts" / "run").string() + "' '" +
+                 std::string(HALDREN_BINARY_DIR) + "' --script '" +
+                 (dir_ / (name + ".txt")).string() + "' >" + name + ".out 2>&1; echo $? >" + name +
+                 ".status; } & ";
+    }
+    command += "wait";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<Run> runs;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      const std::string name = "run" + std::to_string(i);
+      Run run;
+      run.output = runScriptRead(dir_ / (name + ".out"));
+      run.status = std::atoi(runScriptRead(dir_ / (name + ".status")).c_str());
+      std::smatch log;
+      if (std::regex_search(run.output, log, std::regex("log: ([^ ,;)]+\\.log)"))) run.log = log[1];
+      EXPECT_NE(run.output.find("[sms inbox " + numbers[i] + "] 1 text"), std::string::npos)
+          << run.output;
+      runs.push_back(std::move(run));
+    }
+    return runs;
+  }
+
+  // The sandbox logs the runs kept.
+  std::vector<fs::path> logs() const {
+    std::vector<fs::path> found;
+    if (fs::exists(dir_ / "haldren-logs")) {
+      for (const auto& entry : fs::directory_iterator(dir_ / "haldren-logs"))
+        found.push_back(entry.path());
+    }
+    return found;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(RunScriptTest, ASecondRunJoinsTheFirstOnesSandboxAndItsLogHoldsBoth) {
+  const auto runs = runTwiceAtOnce("");
+  ASSERT_EQ(runs.size(), 2u);
+  const int started = runScriptCount(runs[0].output + runs[1].output, "run: started a sandbox on");
+  const int joined =
+      runScriptCount(runs[0].output + runs[1].output, "run: joined the sandbox another make run");
+  EXPECT_EQ(started, 1) << runs[0].output << runs[1].output;
+  EXPECT_EQ(joined, 1) << runs[0].output << runs[1].output;
+  for (const auto& run : runs) {
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.log, runs[0].log) << run.output;
+  }
+  // The joined client has an app home of its own.
+  EXPECT_TRUE(fs::exists(dir_ / "home" / ".haldren"));
+  EXPECT_TRUE(fs::exists(dir_ / "haldren-second-home" / ".haldren"));
+
+  ASSERT_EQ(logs().size(), 1u);
+  const std::string log = runScriptRead(logs()[0]);
+  EXPECT_EQ(logs()[0].string(), runs[0].log);
+  EXPECT_EQ(runScriptCount(log, "sandbox: serving "), 1) << log;
+  EXPECT_NE(log.find("SMS to 13700000011 (type 1)"), std::string::npos) << log;
+  EXPECT_NE(log.find("SMS to 13700000012 (type 1)"), std::string::npos) << log;
+}
+
+TEST_F(RunScriptTest, WithJoinOffEachRunStartsASandboxOfItsOwnWithAWholeLogOfItsOwn) {
+  const auto runs = runTwiceAtOnce("0");
+  ASSERT_EQ(runs.size(), 2u);
+  const std::string both = runs[0].output + runs[1].output;
+  EXPECT_EQ(runScriptCount(both, "run: started a sandbox on"), 1) << both;
+  EXPECT_EQ(runScriptCount(both, "run: a sandbox runs already; started one of this run's own"), 1)
+      << both;
+
+  ASSERT_EQ(logs().size(), 2u);
+  const std::vector<std::string> numbers = {"13700000011", "13700000012"};
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(numbers[i]);
+    EXPECT_EQ(runs[i].status, 0) << runs[i].output;
+    const std::string log = runScriptRead(runs[i].log);
+    EXPECT_EQ(runScriptCount(log, "sandbox: serving "), 1) << log;
+    EXPECT_NE(log.find("SMS to " + numbers[i] + " (type 1)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("SMS to " + numbers[1 - i]), std::string::npos) << log;
+    EXPECT_NE(log.find("phoneVerifyCode answered 0"), std::string::npos) << log;
+  }
+  EXPECT_NE(runs[0].log, runs[1].log);
+}
+
+}  // namespace
