@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "chat/ORVOConversationViewController.h"
 #include "chat/ORVOStringUtils.h"
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/Log.h"
@@ -100,15 +101,9 @@ void ChatController::sendText() {
 }
 
 void ChatController::sendPicture(const ui::ImagePtr& image) {
-  if (!image || !conversation_) return;
-  ui::ImagePtr sent = image;
-  if (image->size().width >= kMaxImageWidth)
-    sent = image->normalized()->scaledToWidth(kMaxImageWidth);
-  const std::string png = sent ? sent->pngData() : std::string();
-  if (png.empty()) return;
-  auto message = services::ChatMessage::imageMessage(png);
-  message->imageWidth = sent->pixelWidth();
-  message->imageHeight = sent->pixelHeight();
+  if (!conversation_) return;
+  auto message = ORVOConversationViewController::pictureMessage(image);
+  if (!message) return;
   services::Im::client().sendMessage(conversationId(), message);
   addMessage(rowFor(message));
 }

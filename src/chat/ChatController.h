@@ -27,7 +27,6 @@ class ChatController : public BaseViewController, public services::ImListener {
  public:
   static constexpr const char* kClassName = "ChatController";
   static constexpr int kPage = 20;
-  static constexpr double kMaxImageWidth = 720;
 
   ChatController();
   ~ChatController() override;

@@ -5,6 +5,7 @@
 #include "chat/ORVOFriendDetailViewController.h"
 #include "chat/ORVOGroupHelper.h"
 #include "chat/ORVOStringUtils.h"
+#include "chat/ViewUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/Im.h"
@@ -88,22 +89,7 @@ void ORVODetailsInfoViewController::viewWillAppear(bool animated) {
     sendMessageCtl_ =
         ORVOGroupHelper::conversationScreenBelow(*this, conversation_->conversationId());
   }
-  const std::string userName = partner().userName;
-  if (userName.empty()) return;
-  std::weak_ptr<ORVODetailsInfoViewController> weak = self<ORVODetailsInfoViewController>();
-  services::Im::client().fetchUserAvatar(
-      userName, [weak, userName](const std::string& data, const std::string& ownerId,
-                                 const std::optional<services::ImError>& error) {
-        auto self = weak.lock();
-        if (!self || ownerId != userName) return;
-        if (error) {
-          sys::Log::write("ORVODetailsInfoVC thumbAvatarData fail");
-          return;
-        }
-        ui::ImagePtr image = data.empty() ? nullptr : ui::Image::fromData(data);
-        self->headView_->setImage(
-            image ? image : ui::Image::named(ORVOFriendDetailViewController::kDefaultAvatar));
-      });
+  ViewUtil::showUserAvatar(headView_, partner().userName, "ORVODetailsInfoVC thumbAvatarData fail");
 }
 
 long ORVODetailsInfoViewController::numberOfSections(ui::TableView&) {

@@ -5,6 +5,7 @@
 #include "chat/ORVOConversationListViewController.h"
 #include "chat/ORVOConversationViewController.h"
 #include "chat/ORVOPersonInfoCell.h"
+#include "chat/ViewUtil.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/Im.h"
 #include "platform/ui/NavigationController.h"
@@ -89,20 +90,7 @@ void ORVOFriendDetailViewController::loadUserInfoData() {
 }
 
 void ORVOFriendDetailViewController::showUser(const services::ChatUser& user) {
-  const std::string userName = user.userName;
-  std::weak_ptr<ORVOFriendDetailViewController> weak = self<ORVOFriendDetailViewController>();
-  services::Im::client().fetchUserAvatar(
-      userName, [weak, userName](const std::string& data, const std::string& ownerId,
-                                 const std::optional<services::ImError>& error) {
-        auto self = weak.lock();
-        if (!self || ownerId != userName) return;
-        if (error) {
-          sys::Log::write("ORVOFriendDetailVC  thumbAvatarData fail");
-          return;
-        }
-        ui::ImagePtr image = data.empty() ? nullptr : ui::Image::fromData(data);
-        self->headView_->setImage(image ? image : ui::Image::named(kDefaultAvatar));
-      });
+  ViewUtil::showUserAvatar(headView_, user.userName, "ORVOFriendDetailVC  thumbAvatarData fail");
   nameLabel_->setText(user.nickname.empty() ? user.userName : user.nickname);
   infoArr_ = {genderText(user.gender), user.region, user.signature};
   detailTableView_->reloadData();

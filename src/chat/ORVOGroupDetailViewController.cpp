@@ -293,18 +293,8 @@ void ORVOGroupDetailViewController::addToGroup(const std::vector<std::string>& p
 services::ImGroupCompletion ORVOGroupDetailViewController::groupAnswer(
     std::function<void(ORVOGroupDetailViewController&, const services::ImError&)> failed,
     std::function<void(ORVOGroupDetailViewController&)> succeeded) {
-  std::weak_ptr<ORVOGroupDetailViewController> weak = weakSelf();
-  return [weak, failed, succeeded](const std::optional<services::ChatGroup>&,
-                                   const std::optional<services::ImError>& error) {
-    auto self = weak.lock();
-    if (!self) return;
-    ProgressIndicator::hideAll(self->view());
-    if (error) {
-      failed(*self, *error);
-    } else {
-      succeeded(*self);
-    }
-  };
+  return ORVOGroupHelper::groupAnswer<ORVOGroupDetailViewController>(
+      self<ORVOGroupDetailViewController>(), std::move(failed), std::move(succeeded));
 }
 
 void ORVOGroupDetailViewController::deleteMemberWithUserName(const std::string& userName) {
@@ -449,25 +439,7 @@ void ORVOGroupDetailViewController::clearHistory() {
 
 void ORVOGroupDetailViewController::leaveGroup() {
   if (!isGroup()) return;
-  ProgressIndicator::showMessageToView("正在推出群组！", view());
-  std::weak_ptr<ORVOGroupDetailViewController> weak = weakSelf();
-  services::Im::client().leaveGroup(
-      groupId(), [weak](const std::optional<services::ImError>& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressIndicator::hideAll(self->view());
-        if (error) {
-          sys::Log::write("推出群组失败");
-          ProgressIndicator::showMessage("推出群组失败", self->view());
-          return;
-        }
-        sys::Log::write("推出群组成功");
-        services::Im::client().deleteConversation(self->conversation_->conversationId());
-        auto navigation = self->navigationController();
-        // The notice stays on the window: this screen goes.
-        ProgressIndicator::showMessage("推出群组成功", navigation ? navigation->view() : nullptr);
-        if (navigation) ORVOGroupHelper::popToConversationList(*navigation, self->sendMessageCtl());
-      });
+  ORVOGroupHelper::leaveGroup(self<ui::ViewController>(), *conversation_, sendMessageCtl_);
 }
 
 }  // namespace haldren

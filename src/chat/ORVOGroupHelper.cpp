@@ -76,6 +76,33 @@ std::shared_ptr<ORVOConversationViewController> ORVOGroupHelper::conversationScr
   return nullptr;
 }
 
+void ORVOGroupHelper::leaveGroup(const std::shared_ptr<ui::ViewController>& details,
+                                 const services::ChatConversation& group,
+                                 std::weak_ptr<ORVOConversationViewController> sendMessageCtl) {
+  if (!details || !group.isGroup()) return;
+  ProgressIndicator::showMessageToView("正在推出群组！", details->view());
+  std::weak_ptr<ui::ViewController> weak = details;
+  const std::string conversationId = group.conversationId();
+  services::Im::client().leaveGroup(
+      group.targetId,
+      [weak, conversationId, sendMessageCtl](const std::optional<services::ImError>& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        ProgressIndicator::hideAll(self->view());
+        if (error) {
+          sys::Log::write("推出群组失败");
+          ProgressIndicator::showMessage("推出群组失败", self->view());
+          return;
+        }
+        sys::Log::write("推出群组成功");
+        services::Im::client().deleteConversation(conversationId);
+        auto navigation = self->navigationController();
+        // The notice stays on the window: this screen goes.
+        ProgressIndicator::showMessage("推出群组成功", navigation ? navigation->view() : nullptr);
+        if (navigation) popToConversationList(*navigation, sendMessageCtl.lock());
+      });
+}
+
 void ORVOGroupHelper::popToConversationList(
     ui::NavigationController& navigation,
     const std::shared_ptr<ORVOConversationViewController>& sendMessageCtl) {

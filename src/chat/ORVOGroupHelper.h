@@ -1,13 +1,16 @@
 #pragma once
 // What the details screens of a conversation share: turning a single
 // conversation into a group, and the way back after leaving a group.
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/services/ImClient.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
+#include "shell/ProgressIndicator.h"
 
 namespace haldren {
 
@@ -29,6 +32,33 @@ class ORVOGroupHelper {
   // stack: the one a details screen opened by name belongs to.
   static std::shared_ptr<ORVOConversationViewController> conversationScreenBelow(
       ui::ViewController& screen, const std::string& conversationId);
+
+  // Leaves the group of the conversation `group` with the spinner
+  // "正在推出群组！" on `details`. Once the service agrees the conversation
+  // goes from this device and the stack returns to the conversation list
+  // (popToConversationList); a refusal shows "推出群组失败" and `details` stays.
+  static void leaveGroup(const std::shared_ptr<ui::ViewController>& details,
+                         const services::ChatConversation& group,
+                         std::weak_ptr<ORVOConversationViewController> sendMessageCtl);
+
+  // The answer of a group request made from `screen`: its spinners go, then
+  // `failed` or `succeeded` runs while the screen lives.
+  template <class Screen>
+  static services::ImGroupCompletion groupAnswer(
+      std::weak_ptr<Screen> screen, std::function<void(Screen&, const services::ImError&)> failed,
+      std::function<void(Screen&)> succeeded) {
+    return [screen, failed, succeeded](const std::optional<services::ChatGroup>&,
+                                       const std::optional<services::ImError>& error) {
+      auto self = screen.lock();
+      if (!self) return;
+      ProgressIndicator::hideAll(self->view());
+      if (error) {
+        failed(*self, *error);
+      } else {
+        succeeded(*self);
+      }
+    };
+  }
 
   // Back from a group the member left: to the conversation list that opened
   // `sendMessageCtl` when that list is on the stack, else to the root.

@@ -311,19 +311,8 @@ void ORVOGroupSettingCtl::deleteMemberWithPersonView(ORVOGroupPersonView& tile) 
 services::ImGroupCompletion ORVOGroupSettingCtl::groupAnswer(
     std::function<void(ORVOGroupSettingCtl&, const services::ImError&)> failed,
     std::function<void(ORVOGroupSettingCtl&)> succeeded) {
-  std::weak_ptr<ORVOGroupSettingCtl> weak = self<ORVOGroupSettingCtl>();
-  return [weak, failed, succeeded](const std::optional<services::ChatGroup>& group,
-                                   const std::optional<services::ImError>& error) {
-    auto self = weak.lock();
-    if (!self) return;
-    ProgressIndicator::hideAll(self->view());
-    if (error) {
-      failed(*self, *error);
-      return;
-    }
-    if (group && self->conversation_) self->conversation_->targetGroup = *group;
-    succeeded(*self);
-  };
+  return ORVOGroupHelper::groupAnswer<ORVOGroupSettingCtl>(self<ORVOGroupSettingCtl>(),
+                                                           std::move(failed), std::move(succeeded));
 }
 
 // --- the rows -----------------------------------------------------------------------
@@ -465,29 +454,13 @@ void ORVOGroupSettingCtl::renameGroup(const std::string& name) {
             if (auto field = self.nameField()) field->setText(name);
             if (auto chat = self.sendMessageCtl()) chat->setTitle(name);
             ProgressIndicator::showMessage("更新群组名称成功", self.view());
+            self.refreshGroup();
           }));
 }
 
 void ORVOGroupSettingCtl::leaveGroup() {
-  ProgressIndicator::showMessageToView("正在推出群组！", view());
-  std::weak_ptr<ORVOGroupSettingCtl> weak = self<ORVOGroupSettingCtl>();
-  services::Im::client().leaveGroup(
-      groupId(), [weak](const std::optional<services::ImError>& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressIndicator::hideAll(self->view());
-        if (error) {
-          sys::Log::write("推出群组失败");
-          ProgressIndicator::showMessage("推出群组失败", self->view());
-          return;
-        }
-        sys::Log::write("推出群组成功");
-        services::Im::client().deleteConversation(self->conversation_->conversationId());
-        auto navigation = self->navigationController();
-        // The notice stays on the window: this screen goes.
-        ProgressIndicator::showMessage("推出群组成功", navigation ? navigation->view() : nullptr);
-        if (navigation) ORVOGroupHelper::popToConversationList(*navigation, self->sendMessageCtl());
-      });
+  if (!conversation_) return;
+  ORVOGroupHelper::leaveGroup(self<ui::ViewController>(), *conversation_, sendMessageCtl_);
 }
 
 }  // namespace haldren
