@@ -9,8 +9,10 @@ all: build
 deps:
 	@scripts/install-deps
 
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@$(CONFIGURE)
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -18,9 +20,12 @@ build: configure
 test: build
 	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
 
-# The client and the sandbox only: running needs no test programs.
-run: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target haldren haldren-sandbox
+# The client and the sandbox only: running needs no test programs. Two runs
+# started at once build one after the other (one build folder, one build at a
+# time); the second then joins the first one's sandbox (scripts/run).
+run: deps
+	@mkdir -p $(BUILD)
+	@flock $(BUILD)/.run-build.lock sh -c '$(CONFIGURE) && cmake --build $(BUILD) -j $(JOBS) --target haldren haldren-sandbox'
 	@scripts/run $(BUILD)
 
 # The suite under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz

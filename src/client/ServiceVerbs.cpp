@@ -15,7 +15,7 @@ namespace {
 
 // The number whose inbox `sms inbox` or `sms code` reads: the one typed,
 // else the logged-in member's; empty (and said) when there is none.
-std::string inboxNumber(VerbCall& call, const std::string& typed) {
+std::string inboxNumber(VerbCall& call, const std::string& typed, const std::string& usage) {
   if (!typed.empty()) {
     const bool digits = typed.size() == 11 && typed.front() == '1' &&
                         typed.find_first_not_of("0123456789") == std::string::npos;
@@ -24,7 +24,7 @@ std::string inboxNumber(VerbCall& call, const std::string& typed) {
   }
   const bool loggedIn = !SessionKeys::stored(SessionKeys::kToken).is_null();
   std::string number = loggedIn ? SessionKeys::username() : std::string();
-  if (number.empty()) call.say("nobody is logged in: name the number (sms inbox NUMBER)");
+  if (number.empty()) call.say("nobody is logged in: name the number (" + usage + ")");
   return number;
 }
 
@@ -40,7 +40,7 @@ void smsInbox(VerbCall& call) {
   }
   std::string why;
   auto inbox = SmsInbox::fromEnvironment(&why);
-  const std::string number = inboxNumber(call, call.arg(1));
+  const std::string number = inboxNumber(call, call.arg(1), "sms inbox NUMBER");
   if (number.empty()) return;
   if (!inbox) {
     call.say(why);
@@ -78,7 +78,7 @@ void smsCode(VerbCall& call) {
   }
   std::string why;
   auto inbox = SmsInbox::fromEnvironment(&why);
-  const std::string number = inboxNumber(call, call.arg(2));
+  const std::string number = inboxNumber(call, call.arg(2), "sms code FIELD NUMBER");
   if (number.empty()) return;
   if (!inbox) {
     call.say(why);

@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
 #include <cstdlib>
+#include <mutex>
 #include <sstream>
+#include <thread>
+#include <utility>
 
 #include "account/FinishRegisterViewController.h"
 #include "circle/MyFansViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/services/Audio.h"
 #include "platform/services/Im.h"
 #include "platform/services/MessageComposeViewController.h"
@@ -430,7 +436,8 @@ TEST_F(TextFrontEndTest, SmsAnswersTheOpenComposer) {
     drain();
   }
   printed = run("sms later");
-  EXPECT_NE(printed.find("sms needs send, cancel, fail, inbox or code"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("sms needs send, cancel, fail, inbox or code"), std::string::npos)
+      << printed;
 }
 
 // The share panel prints over the screen and is answered with share.
@@ -1186,6 +1193,166 @@ TEST_F(TextFrontEndGestureTest, DoubleTapPinchAndTheProximitySensor) {
   EXPECT_EQ(screen->events, (std::vector<std::string>{"double tap", "near", "far"}));
   EXPECT_DOUBLE_EQ(screen->scale, 2.5);
   EXPECT_NE(run("pinch 照片.png 0").find("pinch needs a scale"), std::string::npos);
+}
+
+// The phone's inbox as the front end reads it: a stand-in for the sandbox's
+// route, answering what each case sets and recording what it was asked.
+class TextFrontEndSmsTest : public TextFrontEndLookupTest {
+ protected:
+  void SetUp() override {
+    TextFrontEndLookupTest::SetUp();
+    inboxServer_.Get("/phone/sms",
+                     [this](const httplib::Request& request, httplib::Response& response) {
+                       std::lock_guard lock(inboxMutex_);
+                       asked_.push_back(request.get_param_value("number") + " " +
+                                        request.get_header_value("X-Haldren-Phone"));
+                       response.status = inboxStatus_;
+                       response.set_content(inboxBody_, "application/json");
+                     });
+    // One request a connection: a kept-alive one would hold the server's
+    // stop for its idle time.
+    inboxServer_.set_keep_alive_max_count(1);
+    const int port = inboxServer_.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    inboxThread_ = std::thread([this] { inboxServer_.listen_after_bind(); });
+    ::setenv("HALDREN_SMS_INBOX_URL",
+             ("http://127.0.0.1:" + std::to_string(port) + "/phone/sms").c_str(), 1);
+    ::setenv("HALDREN_SMS_INBOX_SECRET", "front-end-test-secret", 1);
+  }
+  void TearDown() override {
+    inboxServer_.stop();
+    if (inboxThread_.joinable()) inboxThread_.join();
+    ::unsetenv("HALDREN_SMS_INBOX_URL");
+    ::unsetenv("HALDREN_SMS_INBOX_SECRET");
+    TextFrontEndLookupTest::TearDown();
+  }
+
+  // The inbox answers `status` with texts carrying these codes, oldest first.
+  void answerInbox(int status, const std::vector<std::string>& codes) {
+    sys::Value messages = sys::Value::array();
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      messages.push_back({{"time", "2026-12-13 20:0" + std::to_string(i) + ":00"},
+                          {"code", codes[i]},
+                          {"text", "your code is " + codes[i]}});
+    }
+    answerInboxRaw(status, sys::Value{{"number", "13700000009"}, {"messages", messages}}.dump());
+  }
+  void answerInboxRaw(int status, const std::string& body) {
+    std::lock_guard lock(inboxMutex_);
+    inboxStatus_ = status;
+    inboxBody_ = body;
+  }
+  std::vector<std::string> takeAsked() {
+    std::lock_guard lock(inboxMutex_);
+    return std::exchange(asked_, {});
+  }
+
+  // Runs the lines and returns what they printed once the queue has run
+  // (the inbox answers over loopback, in real time).
+  std::string runAll(const std::vector<std::string>& lines) {
+    out_.str("");
+    for (const auto& line : lines) frontEnd_->enqueue(line);
+    EXPECT_TRUE(waitFor([&] { return frontEnd_->isIdle(); })) << out_.str();
+    drain();
+    return out_.str();
+  }
+
+  httplib::Server inboxServer_;
+  std::thread inboxThread_;
+  std::mutex inboxMutex_;
+  int inboxStatus_ = 200;
+  std::string inboxBody_;
+  std::vector<std::string> asked_;
+};
+
+TEST_F(TextFrontEndSmsTest, TheInboxShowsTheLatestTextsOrSaysWhyNot) {
+  struct Case {
+    const char* line;
+    int status;
+    const char* body;  // null: texts with the codes 100001 to 100007
+    const char* says;
+    const char* notSaid;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"sms inbox 13700000009", 200, nullptr,
+       "[sms inbox 13700000009] 7 texts, the newest last (2 older not shown)\n"
+       "2026-12-13 20:02:00 \"your code is 100003\"\n",
+       "100002", true},
+      {"sms inbox 13700000009", 200, R"({"messages": []})", "[sms inbox 13700000009] no texts",
+       "older", true},
+      {"sms inbox 13700000009", 403, "", "the phone inbox refused: HTTP 403", "[sms inbox", true},
+      {"sms inbox 13700000009", 200, "<html>", "the phone inbox answered something unreadable",
+       "[sms inbox", true},
+      {"sms inbox", 200, nullptr, "nobody is logged in: name the number (sms inbox NUMBER)",
+       "[sms inbox", false},
+      {"sms inbox 1370000000", 200, nullptr,
+       "\"1370000000\" is not a mobile number (11 digits beginning with 1)", "[sms inbox", false},
+      {"sms inbox 13700000009 2", 200, nullptr, "too many arguments: sms inbox [NUMBER]",
+       "[sms inbox", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    if (c.body) {
+      answerInboxRaw(c.status, c.body);
+    } else {
+      answerInbox(c.status, {"100001", "100002", "100003", "100004", "100005", "100006", "100007"});
+    }
+    const std::string printed = runAll({c.line});
+    EXPECT_NE(printed.find(c.says), std::string::npos) << printed;
+    EXPECT_EQ(printed.find(c.notSaid), std::string::npos) << printed;
+    // Only the number's own inbox is asked for, with the run's secret.
+    EXPECT_EQ(takeAsked(), c.asks ? std::vector<std::string>{"13700000009 front-end-test-secret"}
+                                  : std::vector<std::string>{});
+    // The phone's inbox changes nothing on the screen.
+    EXPECT_EQ(screensIn(printed), 0) << printed;
+  }
+
+  // Logged in, the inbox is the member's number's.
+  sys::UserDefaults::standard().setString("token", "test-token");
+  sys::UserDefaults::standard().setString("username", "13800000001");
+  answerInbox(200, {"424242"});
+  EXPECT_NE(runAll({"sms inbox"}).find("[sms inbox 13800000001] 1 text, the newest last"),
+            std::string::npos);
+  EXPECT_EQ(takeAsked(), std::vector<std::string>{"13800000001 front-end-test-secret"});
+
+  // Without the run's inbox there is none to read.
+  ::unsetenv("HALDREN_SMS_INBOX_SECRET");
+  EXPECT_NE(runAll({"sms inbox 13700000009"}).find("no phone inbox here"), std::string::npos);
+  EXPECT_TRUE(takeAsked().empty());
+}
+
+TEST_F(TextFrontEndSmsTest, TheCodeOfTheNewestTextIsTypedAndTheQueueWaitsForIt) {
+  answerInbox(200, {"111111", "222222"});
+  // The next line runs only once the inbox has answered and the code is in.
+  const std::string printed = runAll({"sms code 卡号 13700000009", "tap 平静"});
+  EXPECT_EQ(screen->card->text(), "222222") << printed;
+  EXPECT_EQ(screen->selected, std::vector<long>{2}) << printed;
+  const auto said = printed.find("[sms code] 222222 from the text of 2026-12-13 20:01:00");
+  const auto typed = printed.find("fields: [1000起投，以100为单位] [卡号：]=\"222222\"");
+  const auto tapped = printed.find("> tap 平静");
+  EXPECT_NE(said, std::string::npos) << printed;
+  EXPECT_LT(said, typed) << printed;
+  EXPECT_LT(typed, tapped) << printed;
+
+  struct Case {
+    const char* line;
+    std::vector<std::string> codes;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"sms code 卡号 13700000009", {}, "no code has come to 13700000009"},
+      {"sms code 密码 13700000009", {"333333"}, "no field \"密码\" on the screen"},
+      {"sms code", {"333333"}, "missing argument: sms code FIELD [NUMBER]"},
+      {"sms code 卡号", {"333333"}, "nobody is logged in: name the number (sms code FIELD NUMBER)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    answerInbox(200, c.codes);
+    const std::string said = runAll({c.line});
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(screen->card->text(), "222222") << said;
+  }
 }
 
 }  // namespace
