@@ -414,8 +414,28 @@ void ORVOConversationViewController::reloadSoon() {
     auto self = weak.lock();
     if (!self) return;
     self->reloadPosted_ = false;
-    if (self->table_) self->table_->reloadData();
+    if (!self->table_) return;
+    // Rows that grow when their thumbnails are measured push the newest
+    // rows down; a list that showed its end keeps showing it.
+    const bool atEnd = self->isShowingEnd();
+    self->table_->reloadData();
+    if (atEnd) self->scrollToLastRow(false);
   });
+}
+
+bool ORVOConversationViewController::isShowingEnd() const {
+  if (!table_) return false;
+  const double shownBottom =
+      table_->contentOffset().y + table_->bounds().height() - table_->contentInset().bottom;
+  return shownBottom >= table_->contentSize().height - 0.5;
+}
+
+void ORVOConversationViewController::scrollToLastRow(bool animated) {
+  if (allmessageIdArr_.empty() || !table_ || table_->numberOfRowsInSection(0) < 1) return;
+  const long last =
+      std::min(static_cast<long>(allmessageIdArr_.size()), table_->numberOfRowsInSection(0)) - 1;
+  table_->scrollToRowAtIndexPath(ui::IndexPath::forRow(last, 0),
+                                 ui::TableViewScrollPosition::Bottom, animated);
 }
 
 std::string ORVOConversationViewController::getTimeId() {
@@ -637,11 +657,7 @@ void ORVOConversationViewController::scrollToBottomAnimated(bool animated) {
     isLoadHistoryMessage_ = false;
     return;
   }
-  if (!table_ || table_->numberOfRowsInSection(0) < 1 || allmessageIdArr_.empty()) return;
-  const long last =
-      std::min(static_cast<long>(allmessageIdArr_.size()), table_->numberOfRowsInSection(0)) - 1;
-  table_->scrollToRowAtIndexPath(ui::IndexPath::forRow(last, 0),
-                                 ui::TableViewScrollPosition::Bottom, animated);
+  scrollToLastRow(animated);
 }
 
 void ORVOConversationViewController::relayoutTableCellWithMsgId(const std::string& messageId) {

@@ -306,6 +306,10 @@ class ORVOConversationViewController : public ui::ViewController,
   void stopHUD(bool cancelled);
   void layoutComponents();
   void reloadSoon();
+  // Whether the list shows its last row's bottom.
+  bool isShowingEnd() const;
+  // Brings the last row's bottom on screen.
+  void scrollToLastRow(bool animated);
   std::weak_ptr<ORVOConversationViewController> weakSelf();
   // Inserts a page of older messages (newest first) above the rows shown.
   void insertOlderPage(const std::vector<services::ChatMessagePtr>& newestFirst, bool ended);

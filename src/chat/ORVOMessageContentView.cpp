@@ -46,6 +46,11 @@ void ORVOMessageContentView::setMessageContentWith(const services::ChatMessagePt
   maskView_->setImage(bubbleImage(received));
   maskView_->setFrame(ui::Rect(0, 0, w, h));
   setContentMode(ui::ContentMode::ScaleToFill);
+  // A picture is clipped to the drawn outline of the sender's side, which
+  // follows the bubble's size; the other kinds show the bubble picture whole.
+  const bool picture = message_->contentKind == ChatContentKind::Image;
+  setMaskLayer(picture ? maskBubbleLayer() : nullptr);
+  if (picture) setBubbleSide(received);
 
   const double x = received ? 20 : 10;
   switch (message_->contentKind) {

@@ -1,22 +1,24 @@
 #pragma once
 // The bubble of a message row: the own or the other side's bubble picture
 // and, inside it, the text, the thumbnail clipped to the bubble's outline, or
-// the speaker icon of a voice. A long press (one second) opens the edit menu:
-// Copy (not for a voice) puts the text or the thumbnail on the pasteboard;
-// Delete posts "DeleteMessage" with the message, for its screen to remove.
+// the speaker icon of a voice. A picture shows through the drawn bubble
+// outline (ChatImageBubble's mask, tail on the sender's side, always the
+// bubble's size); text and voice bubbles keep the bubble picture's own shape. A long press (one
+// second) opens the edit menu: Copy (not for a voice) puts the text or the thumbnail on the
+// pasteboard; Delete posts "DeleteMessage" with the message, for its screen to remove.
 #include <memory>
 #include <string>
 
+#include "chat/ChatImageBubble.h"
 #include "platform/services/ChatRecords.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
 namespace haldren {
 
 inline constexpr const char* kDeleteMessageNotification = "DeleteMessage";
 
-class ORVOMessageContentView : public ui::ImageView {
+class ORVOMessageContentView : public ChatImageBubble {
  public:
   // The platform's titles of the edit menu's two items.
   static constexpr const char* kCopyTitle = "拷贝";
@@ -40,8 +42,8 @@ class ORVOMessageContentView : public ui::ImageView {
   const std::shared_ptr<ui::Label>& textContent() const { return textContent_; }
   const std::shared_ptr<ui::ImageView>& voiceConent() const { return voiceConent_; }
   const services::ChatMessagePtr& message() const { return message_; }
-  // The image view whose picture is the bubble's outline, laid over the
-  // bubble as its mask (always the bubble's size).
+  // The image view whose picture is the outline of a text or voice bubble
+  // (always the bubble's size).
   const std::shared_ptr<ui::ImageView>& maskView() const { return maskView_; }
 
  private:

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "chat/ChatImageBubble.h"
 #include "client/ShowingScreens.h"
 #include "client/ViewLookup.h"
 #include "platform/services/LocalSharingClient.h"
@@ -67,6 +68,13 @@ std::optional<ui::Rect> intersection(const ui::Rect& a, const ui::Rect& b) {
   const double x2 = std::min(a.maxX(), b.maxX()), y2 = std::min(a.maxY(), b.maxY());
   if (x2 <= x1 || y2 <= y1) return std::nullopt;
   return ui::Rect{x1, y1, x2 - x1, y2 - y1};
+}
+
+// The drawn shape a picture shows through, as words ("bubble tail left");
+// empty for a view shown whole.
+std::string maskOf(const ui::View& view) {
+  auto* bubble = dynamic_cast<const ChatImageBubble*>(&view);
+  return bubble && bubble->maskLayer() ? bubble->maskLayer()->describe() : std::string();
 }
 
 const ui::View* cellOf(const ui::View& view) {
@@ -152,8 +160,17 @@ class FingerView {
       // a large one is a backdrop or a photo.
       const auto picture = image->displayedImage();
       const ui::Rect f = view->frame();
-      if (picture && !picture->name().empty() && f.width() <= 100 && f.height() <= 100)
+      const std::string shape = maskOf(*view);
+      if (picture && !shape.empty()) {
+        // A picture shown through a drawn shape (a chat picture in its
+        // bubble) is a message's content, whatever its size.
+        const std::string what = picture->name().empty()
+                                     ? "picture " + rounded(f.width()) + "x" + rounded(f.height())
+                                     : picture->name();
+        add(view, area, "<" + what + ", " + shape + ">");
+      } else if (picture && !picture->name().empty() && f.width() <= 100 && f.height() <= 100) {
         add(view, area, "<" + picture->name() + ">");
+      }
     } else if (!view->displayText().empty()) {
       add(view, area, "\"" + oneLine(view->displayText(), full_) + "\"");
     }
@@ -235,6 +252,7 @@ void printTree(const ui::View& view, int depth, const ui::View* tabBar, bool ful
   if (!view.displayText().empty()) out += " \"" + shown(view.displayText(), full) + "\"";
   if (const std::string picture = pictureName(view); !picture.empty())
     out += " picture=\"" + picture + "\"";
+  if (const std::string shape = maskOf(view); !shape.empty()) out += " mask=\"" + shape + "\"";
   if (view.tag() != 0) out += " tag=" + std::to_string(view.tag());
   if (auto* control = dynamic_cast<const ui::Control*>(&view)) {
     if (control->isSelected()) out += " selected";

@@ -301,6 +301,47 @@ TEST_F(ConversationScreenTest, RowHeightsForEachKindOfRow) {
   EXPECT_EQ(height(*screen, static_cast<long>(screen->allmessageIdArr().size()) - 1), 31);
 }
 
+// Pictures whose thumbnails are measured after the first layout grow their
+// rows. A list that showed its newest row still shows it; one the member has
+// scrolled up in stays where he reads.
+TEST_F(ConversationScreenTest, LateThumbnailsKeepTheNewestRowInSight) {
+  auto showsItsEnd = [](ui::TableView& table) {
+    return table.contentOffset().y + table.bounds().height() >= table.contentSize().height - 0.5;
+  };
+  for (const bool readingAbove : {false, true}) {
+    SCOPED_TRACE(readingAbove ? "scrolled up" : "at the end");
+    const std::string partner = readingAbove ? "HDQ30001" : "HDQ30002";
+    ASSERT_FALSE(im().service().registerAccount(partner, "pw"));
+    receiveTexts(12, "m", 1, partner);
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(im().receiveImage(partner, ui::Image::filled({200, 100}, 9, 9, 9)->pngData()));
+      drain();
+    }
+    im().scriptAll(services::ImCall::FetchMedia, {std::nullopt, true, 0});
+    auto screen = open(single(partner));
+    auto& table = *screen->messageTableView();
+    ASSERT_TRUE(showsItsEnd(table));
+    const double before = table.contentSize().height;
+    if (readingAbove) table.setContentOffset({0, 40});
+
+    im().clearScripts();
+    im().releaseHeld();
+    settle();
+    ASSERT_GT(table.contentSize().height, before) << "the picture rows grew";
+    const long lastRow = static_cast<long>(screen->allmessageIdArr().size()) - 1;
+    const auto visible = table.indexPathsForVisibleRows();
+    const bool lastVisible = std::find(visible.begin(), visible.end(),
+                                       ui::IndexPath::forRow(lastRow, 0)) != visible.end();
+    if (readingAbove) {
+      EXPECT_EQ(table.contentOffset().y, 40);
+      EXPECT_FALSE(lastVisible);
+    } else {
+      EXPECT_TRUE(showsItsEnd(table));
+      EXPECT_TRUE(lastVisible);
+    }
+  }
+}
+
 TEST_F(ConversationScreenTest, TimeRowIdsNeverMeetMessageIds) {
   auto screen = open(single());
   std::set<haldren::ChatRowKey> keys;

@@ -71,6 +71,9 @@ class PhotoViewerTest : public chattest::ConversationFixture {
   std::shared_ptr<QXPhotoBrowser> openViewer(haldren::ORVOConversationViewController& screen,
                                              int image) {
     auto c = cellAt(screen, imageRow(screen, image));
+    // The member taps the picture he sees: a row just scrolled into sight
+    // shows its thumbnail once the client has answered.
+    settle();
     if (!c || !ui::testing::tap(c->messageContent())) return nullptr;
     settle();
     return viewer();
