@@ -646,10 +646,7 @@ void ORVOConversationViewController::addTimeData(double t) {
 // --- scrolling ------------------------------------------------------------------
 
 void ORVOConversationViewController::scrollToEnd() {
-  if (allmessageIdArr_.empty() || !table_) return;
-  table_->scrollToRowAtIndexPath(
-      ui::IndexPath::forRow(static_cast<long>(allmessageIdArr_.size()) - 1, 0),
-      ui::TableViewScrollPosition::Bottom, true);
+  scrollToLastRow(true);
 }
 
 void ORVOConversationViewController::scrollToBottomAnimated(bool animated) {

@@ -2,6 +2,10 @@
 // composer and the share panel; and the phone's text messages, which the
 // sandbox's codes reach. (The address-book permission is an alert:
 // `alert 好` or `alert 不允许`.)
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "account/SessionKeys.h"
 #include "client/SmsInbox.h"
 #include "client/Verb.h"
@@ -28,6 +32,31 @@ std::string inboxNumber(VerbCall& call, const std::string& typed, const std::str
   return number;
 }
 
+// Reads the inbox of the number typed (else the member's) and ends the verb
+// with `then` once the texts have come; says why when it cannot.
+using InboxThen =
+    std::function<void(VerbCall&, const std::string& number, const std::vector<SmsText>&)>;
+void readInbox(VerbCall& call, const std::string& typed, const std::string& usage, InboxThen then) {
+  std::string why;
+  auto inbox = SmsInbox::fromEnvironment(&why);
+  const std::string number = inboxNumber(call, typed, usage);
+  if (number.empty()) return;
+  if (!inbox) {
+    call.say(why);
+    return;
+  }
+  inbox->read(number, [number, then = std::move(then), finish = call.later()](
+                          std::optional<std::vector<SmsText>> texts, const std::string& error) {
+    finish([&](VerbCall& done) {
+      if (texts) {
+        then(done, number, *texts);
+      } else {
+        done.say(error);
+      }
+    });
+  });
+}
+
 // How many texts `sms inbox` shows: the latest, as the top of a phone's
 // conversation with the sender.
 constexpr std::size_t kTextsShown = 5;
@@ -38,34 +67,21 @@ void smsInbox(VerbCall& call) {
     call.say("too many arguments: sms inbox [NUMBER]");
     return;
   }
-  std::string why;
-  auto inbox = SmsInbox::fromEnvironment(&why);
-  const std::string number = inboxNumber(call, call.arg(1), "sms inbox NUMBER");
-  if (number.empty()) return;
-  if (!inbox) {
-    call.say(why);
-    return;
-  }
-  inbox->read(number, [number, finish = call.later()](std::optional<std::vector<SmsText>> texts,
-                                                      const std::string& error) {
-    finish([&](VerbCall& done) {
-      if (!texts) {
-        done.say(error);
-        return;
-      }
-      if (texts->empty()) {
-        done.say("[sms inbox " + number + "] no texts");
-        return;
-      }
-      const std::size_t older = texts->size() > kTextsShown ? texts->size() - kTextsShown : 0;
-      done.say("[sms inbox " + number + "] " + std::to_string(texts->size()) +
-               (texts->size() == 1 ? " text" : " texts") + ", the newest last" +
-               (older > 0 ? " (" + std::to_string(older) + " older not shown)" : std::string()));
-      for (std::size_t i = older; i < texts->size(); ++i) {
-        done.say((*texts)[i].time + " \"" + (*texts)[i].text + "\"");
-      }
-    });
-  });
+  readInbox(
+      call, call.arg(1), "sms inbox NUMBER",
+      [](VerbCall& done, const std::string& number, const std::vector<SmsText>& texts) {
+        if (texts.empty()) {
+          done.say("[sms inbox " + number + "] no texts");
+          return;
+        }
+        const std::size_t older = texts.size() > kTextsShown ? texts.size() - kTextsShown : 0;
+        done.say("[sms inbox " + number + "] " + std::to_string(texts.size()) +
+                 (texts.size() == 1 ? " text" : " texts") + ", the newest last" +
+                 (older > 0 ? " (" + std::to_string(older) + " older not shown)" : std::string()));
+        for (std::size_t i = older; i < texts.size(); ++i) {
+          done.say(texts[i].time + " \"" + texts[i].text + "\"");
+        }
+      });
 }
 
 // sms code FIELD [NUMBER]: types the code of the newest text into FIELD, as
@@ -76,33 +92,19 @@ void smsCode(VerbCall& call) {
              ": sms code FIELD [NUMBER] (quote a name with blanks: \"...\")");
     return;
   }
-  std::string why;
-  auto inbox = SmsInbox::fromEnvironment(&why);
-  const std::string number = inboxNumber(call, call.arg(2), "sms code FIELD NUMBER");
-  if (number.empty()) return;
-  if (!inbox) {
-    call.say(why);
-    return;
-  }
   const std::string field = call.arg(1);
-  inbox->read(number, [number, field, finish = call.later()](
-                          std::optional<std::vector<SmsText>> texts, const std::string& error) {
-    finish([&](VerbCall& done) {
-      if (!texts) {
-        done.say(error);
-        return;
-      }
-      if (texts->empty() || texts->back().code.empty()) {
-        done.say("no code has come to " + number);
-        return;
-      }
-      const SmsText& newest = texts->back();
-      done.say("[sms code] " + newest.code + " from the text of " + newest.time);
-      VerbCall typing({field, newest.code}, {}, done.out(), false);
-      findVerb("type")->run(typing);
-      if (typing.hasActed()) done.acted();
-    });
-  });
+  readInbox(call, call.arg(2), "sms code FIELD NUMBER",
+            [field](VerbCall& done, const std::string& number, const std::vector<SmsText>& texts) {
+              if (texts.empty() || texts.back().code.empty()) {
+                done.say("no code has come to " + number);
+                return;
+              }
+              const SmsText& newest = texts.back();
+              done.say("[sms code] " + newest.code + " from the text of " + newest.time);
+              VerbCall typing({field, newest.code}, {}, done.out(), false);
+              findVerb("type")->run(typing);
+              if (typing.hasActed()) done.acted();
+            });
 }
 
 // sms send|cancel|fail: the member's answer (or the network's, for fail) on
@@ -181,7 +183,11 @@ std::vector<Verb> serviceVerbs() {
                 {"sms code FIELD [NUMBER]",
                  "type the code of the newest text into FIELD, as the keyboard offers it"}},
        .overAlert = true,
-       .run = sms},
+       .run = sms,
+       .words =
+           [] {
+             return std::vector<std::string>{"send", "cancel", "fail", "inbox", "code"};
+           }},
       {.name = "share",
        .least = 1,
        .most = kAnyNumber,
