@@ -279,15 +279,9 @@ void ORVOGroupDetailViewController::makeGroupFromSingle(const std::vector<std::s
 }
 
 void ORVOGroupDetailViewController::addToGroup(const std::vector<std::string>& picked) {
-  ProgressIndicator::showMessageToView("获取成员信息", view());
-  services::Im::client().addGroupMembers(
-      groupId(), picked,
-      groupAnswer(
-          [](ORVOGroupDetailViewController& self, const services::ImError& error) {
-            sys::Log::write("addMembersFromUsernameArray fail with error " + error.description);
-            ProgressIndicator::showMessage("添加成员失败", self.view());
-          },
-          [](ORVOGroupDetailViewController& self) { self.refreshMemberGrid(); }));
+  ORVOGroupHelper::addMembers<ORVOGroupDetailViewController>(
+      self<ORVOGroupDetailViewController>(), groupId(), picked,
+      [](ORVOGroupDetailViewController& self) { self.refreshMemberGrid(); });
 }
 
 services::ImGroupCompletion ORVOGroupDetailViewController::groupAnswer(
@@ -299,18 +293,9 @@ services::ImGroupCompletion ORVOGroupDetailViewController::groupAnswer(
 
 void ORVOGroupDetailViewController::deleteMemberWithUserName(const std::string& userName) {
   if (memberArr_.size() == 1) return;
-  ProgressIndicator::showMessageToView("正在删除好友！", view());
-  services::Im::client().removeGroupMembers(
-      groupId(), {userName},
-      groupAnswer(
-          [](ORVOGroupDetailViewController& self, const services::ImError&) {
-            sys::Log::write("ORVOGroupSettingCtl   fail to removeMembersFromUsernameArrary");
-            ProgressIndicator::showMessage("删除成员错误！", self.view());
-          },
-          [](ORVOGroupDetailViewController& self) {
-            ProgressIndicator::showMessage("删除成员成功！", self.view());
-            self.refreshMemberGrid();
-          }));
+  ORVOGroupHelper::removeMember<ORVOGroupDetailViewController>(
+      self<ORVOGroupDetailViewController>(), groupId(), userName,
+      [](ORVOGroupDetailViewController& self) { self.refreshMemberGrid(); });
 }
 
 // --- the rows -----------------------------------------------------------------------

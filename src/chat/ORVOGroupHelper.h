@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Log.h"
+#include "platform/services/Im.h"
 #include "platform/services/ImClient.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
@@ -58,6 +60,44 @@ class ORVOGroupHelper {
         succeeded(*self);
       }
     };
+  }
+
+  // Adds `members` to the group `groupId` with the spinner "获取成员信息" on
+  // `screen`; then `refresh`, or "添加成员失败".
+  template <class Screen>
+  static void addMembers(const std::shared_ptr<Screen>& screen, const std::string& groupId,
+                         const std::vector<std::string>& members,
+                         std::function<void(Screen&)> refresh) {
+    ProgressIndicator::showMessageToView("获取成员信息", screen->view());
+    services::Im::client().addGroupMembers(
+        groupId, members,
+        groupAnswer<Screen>(
+            screen,
+            [](Screen& self, const services::ImError& error) {
+              sys::Log::write("addMembersFromUsernameArray fail with error " + error.description);
+              ProgressIndicator::showMessage("添加成员失败", self.view());
+            },
+            std::move(refresh)));
+  }
+
+  // Removes `userName` from the group `groupId` with the spinner "正在删除好友！"
+  // on `screen`; then "删除成员成功！" and `refresh`, or "删除成员错误！".
+  template <class Screen>
+  static void removeMember(const std::shared_ptr<Screen>& screen, const std::string& groupId,
+                           const std::string& userName, std::function<void(Screen&)> refresh) {
+    ProgressIndicator::showMessageToView("正在删除好友！", screen->view());
+    services::Im::client().removeGroupMembers(
+        groupId, {userName},
+        groupAnswer<Screen>(
+            screen,
+            [](Screen& self, const services::ImError&) {
+              sys::Log::write("ORVOGroupSettingCtl   fail to removeMembersFromUsernameArrary");
+              ProgressIndicator::showMessage("删除成员错误！", self.view());
+            },
+            [refresh](Screen& self) {
+              ProgressIndicator::showMessage("删除成员成功！", self.view());
+              refresh(self);
+            }));
   }
 
   // Back from a group the member left: to the conversation list that opened

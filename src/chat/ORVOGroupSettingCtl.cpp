@@ -294,18 +294,9 @@ void ORVOGroupSettingCtl::deleteMemberWithPersonView(ORVOGroupPersonView& tile) 
   if (index < 0 || index >= static_cast<long>(groupData_.size())) return;
   const std::string userName = groupData_[static_cast<std::size_t>(index)].userName;
   if (userName == ownerName()) return;
-  ProgressIndicator::showMessageToView("正在删除好友！", view());
-  services::Im::client().removeGroupMembers(
-      groupId(), {userName},
-      groupAnswer(
-          [](ORVOGroupSettingCtl& self, const services::ImError&) {
-            sys::Log::write("ORVOGroupSettingCtl   fail to removeMembersFromUsernameArrary");
-            ProgressIndicator::showMessage("删除成员错误！", self.view());
-          },
-          [](ORVOGroupSettingCtl& self) {
-            ProgressIndicator::showMessage("删除成员成功！", self.view());
-            self.refreshGroup();
-          }));
+  ORVOGroupHelper::removeMember<ORVOGroupSettingCtl>(
+      self<ORVOGroupSettingCtl>(), groupId(), userName,
+      [](ORVOGroupSettingCtl& self) { self.refreshGroup(); });
 }
 
 services::ImGroupCompletion ORVOGroupSettingCtl::groupAnswer(
@@ -429,15 +420,9 @@ void ORVOGroupSettingCtl::addMember(const std::string& typed) {
     ProgressIndicator::showMessage(checked.refusal, view());
     return;
   }
-  ProgressIndicator::showMessageToView("获取成员信息", view());
-  services::Im::client().addGroupMembers(
-      groupId(), {checked.name},
-      groupAnswer(
-          [](ORVOGroupSettingCtl& self, const services::ImError& error) {
-            sys::Log::write("addMembersFromUsernameArray fail with error " + error.description);
-            ProgressIndicator::showMessage("添加成员失败", self.view());
-          },
-          [](ORVOGroupSettingCtl& self) { self.refreshGroup(); }));
+  ORVOGroupHelper::addMembers<ORVOGroupSettingCtl>(
+      self<ORVOGroupSettingCtl>(), groupId(), {checked.name},
+      [](ORVOGroupSettingCtl& self) { self.refreshGroup(); });
 }
 
 void ORVOGroupSettingCtl::renameGroup(const std::string& name) {
