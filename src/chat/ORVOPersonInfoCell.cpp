@@ -23,9 +23,9 @@ ORVOPersonInfoCell::ORVOPersonInfoCell(ui::TableViewCellStyle style, std::string
   arrowImg_->setImage(ui::Image::named("arrow.png"));
   bottomLine_ = std::make_shared<ui::View>(ui::Rect(0, kHeight - 0.5, width, 0.5));
   bottomLine_->setBackgroundColor(ui::Color::rgb255(208, 208, 208));
-  for (const ui::ViewPtr& view : {ui::ViewPtr(titleImgView_), ui::ViewPtr(infoTitleLabel_),
-                                  ui::ViewPtr(personInfoConten_), ui::ViewPtr(arrowImg_),
-                                  bottomLine_}) {
+  for (const ui::ViewPtr& view :
+       {ui::ViewPtr(titleImgView_), ui::ViewPtr(infoTitleLabel_), ui::ViewPtr(personInfoConten_),
+        ui::ViewPtr(arrowImg_), bottomLine_}) {
     contentView()->addSubview(view);
   }
 }
