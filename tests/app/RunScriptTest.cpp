@@ -1,15 +1,21 @@
 // `make run` twice at once (scripts/run, as two terminals start it): the
 // second joins the first one's sandbox, or with HALDREN_JOIN=0 starts one of
 // its own; each says which, and every sandbox keeps a whole log of its own.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/AppHome.h"
@@ -37,6 +43,41 @@ std::string runScriptLines(const std::string& number) {
          number + "\ntap 获取验证码\nsms inbox " + number + "\nquit\n";
 }
 
+// Waits for a condition of the runs, which a loaded machine may take long
+// to meet; the bound only keeps a broken run from hanging the suite.
+template <typename Condition>
+bool runScriptWaitFor(Condition condition) {
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > bound) {
+      ADD_FAILURE() << "the runs did not get there in 3 minutes";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// Gives a client its script through the pipe it reads, once it has opened
+// it (or its run ended without doing so: `ended`).
+void runScriptFeed(const fs::path& pipe, const std::string& lines, const fs::path& ended) {
+  int fd = -1;
+  runScriptWaitFor([&] {
+    fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return fd >= 0 || fs::exists(ended);
+  });
+  if (fd < 0) return;
+  ::fcntl(fd, F_SETFL, 0);
+  std::size_t written = 0;
+  while (written < lines.size()) {
+    const ssize_t n = ::write(fd, lines.data() + written, lines.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+
 class RunScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,6 +102,10 @@ class RunScriptTest : public ::testing::Test {
 
   // Starts scripts/run twice at once, each replaying the road for its number,
   // with `join` as HALDREN_JOIN (empty: unset), and returns once both ended.
+  // Each client reads its script from a pipe that is fed only once both runs
+  // have said how they run, the joined one first: a first run whose client
+  // ended before the second looked would leave nothing to join, however
+  // slowly a busy machine starts the second.
   std::vector<Run> runTwiceAtOnce(const std::string& join) {
     const std::vector<std::string> numbers = {"13700000011", "13700000012"};
     // One shell starts both and waits for them: its settings first, each
@@ -72,17 +117,45 @@ class RunScriptTest : public ::testing::Test {
     if (!join.empty()) command += "export HALDREN_JOIN=" + join + "\n";
     for (std::size_t i = 0; i < numbers.size(); ++i) {
       const std::string name = "run" + std::to_string(i);
-      {
-        std::ofstream script(dir_ / (name + ".txt"));
-        script << runScriptLines(numbers[i]);
-      }
+      EXPECT_EQ(::mkfifo((dir_ / (name + ".txt")).c_str(), 0600), 0) << std::strerror(errno);
       command += "{ '" + (fs::path(HALDREN_SOURCE_DIR) / "scripts" / "run").string() + "' '" +
                  std::string(HALDREN_BINARY_DIR) + "' --script '" +
                  (dir_ / (name + ".txt")).string() + "' >" + name + ".out 2>&1; echo $? >" + name +
                  ".status; } & ";
     }
     command += "wait";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    int shellStatus = -1;
+    std::thread shell([&] { shellStatus = std::system(command.c_str()); });
+
+    // How each run said it runs (empty when it ended first), once both said.
+    std::vector<std::string> modes(numbers.size());
+    runScriptWaitFor([&] {
+      for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const std::string name = "run" + std::to_string(i);
+        const std::string output = runScriptRead(dir_ / (name + ".out"));
+        for (const char* mode : {"run: started a sandbox", "run: joined the sandbox",
+                                 "run: a sandbox runs already; started one"}) {
+          if (output.find(mode) != std::string::npos) modes[i] = mode;
+        }
+        if (modes[i].empty() && !fs::exists(dir_ / (name + ".status"))) return false;
+      }
+      return true;
+    });
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+      if (modes[i] == "run: joined the sandbox") order.push_back(i);
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+      if (modes[i] != "run: joined the sandbox") order.push_back(i);
+    for (const std::size_t i : order) {
+      const std::string name = "run" + std::to_string(i);
+      runScriptFeed(dir_ / (name + ".txt"), runScriptLines(numbers[i]), dir_ / (name + ".status"));
+      // The joined client ends before the first one's script is given.
+      if (modes[i] == "run: joined the sandbox")
+        runScriptWaitFor([&] { return fs::exists(dir_ / (name + ".status")); });
+    }
+    shell.join();
+    EXPECT_EQ(shellStatus, 0) << command;
+
     std::vector<Run> runs;
     for (std::size_t i = 0; i < numbers.size(); ++i) {
       const std::string name = "run" + std::to_string(i);
