@@ -16,6 +16,7 @@
 #include "account/RegisterViewController.h"
 #include "account/SettingScreens.h"
 #include "shell/ScreenRegistry.h"
+#include "shell/ShownValue.h"
 
 namespace haldren {
 
@@ -35,7 +36,7 @@ long long number(const sys::Value& properties, const char* key, long long fallba
 
 std::string text(const sys::Value& properties, const char* key) {
   const sys::Value* value = sys::find(properties, key);
-  return value && !value->is_null() ? sys::describe(*value) : std::string();
+  return value ? shownText(*value) : std::string();
 }
 
 }  // namespace

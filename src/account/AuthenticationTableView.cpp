@@ -10,6 +10,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "shell/ScreenRegistry.h"
+#include "shell/ShownValue.h"
 
 namespace haldren {
 
@@ -64,7 +65,7 @@ std::shared_ptr<ui::TableViewCell> AuthenticationTableView::cellForRowAtIndexPat
   } else if (path.row == 0) {
     cell->txLabel()->setText("手机认证");
     const sys::Value& mobile = mineModel_->mobileNbr();
-    cell->dtLabel()->setText(mobile.is_null() ? std::string() : sys::describe(mobile));
+    cell->dtLabel()->setText(shownText(mobile));
   } else {
     cell->txLabel()->setText("实名认证");
     cell->dtLabel()->setText(realNameText(sys::integerValue(mineModel_->isCheck())));

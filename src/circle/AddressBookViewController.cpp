@@ -15,6 +15,7 @@
 #include "platform/ui/Text.h"
 #include "shell/AppDelegate.h"
 #include "shell/PZDataService.h"
+#include "shell/ShownValue.h"
 
 namespace haldren {
 
@@ -331,7 +332,7 @@ std::shared_ptr<ui::TableViewCell> AddressBookViewController::cellForRowAtIndexP
     cell->setShareUserId(contactId);
     cell->setMobileNum(CircleSupport::decoded(row.value("mobileNbr", sys::Value())));
     cell->setIsSubscribe(row.value("isSubscribe", sys::Value()));
-    cell->tellab()->setText("TessaroID:" + sys::describe(contactId));
+    cell->tellab()->setText("TessaroID:" + shownText(contactId));
     std::weak_ptr<AddressBookViewController> weak = self;
     cell->setOnFollowChanged([weak](std::int64_t member, std::int64_t state) {
       auto screen = weak.lock();

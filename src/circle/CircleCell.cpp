@@ -7,6 +7,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TextMeasurer.h"
 #include "shell/AvatarAddress.h"
+#include "shell/ShownValue.h"
 
 namespace haldren {
 
@@ -128,15 +129,17 @@ void CircleCell::bind() {
     avatarURL_ = url;
     ui::ImageLoader::shared().setImage(*userImage_, url, kPlaceholder);
   }
-  nickNameBtn_->setTitle(moment.userName().is_null() ? "" : sys::describe(moment.userName()));
-  createLabel_->setText(moment.shareTime().is_null() ? "" : sys::describe(moment.shareTime()));
+  nickNameBtn_->setTitle(shownText(moment.userName()));
+  createLabel_->setText(shownText(moment.shareTime()));
   userSendLabel_->setText(CircleSupport::decoded(moment.content()));
   whatLabel_->setText(CircleSupport::decoded(moment.title()));
   const sys::Value* values[] = {&moment.value1(), &moment.value2(), &moment.value3()};
   const sys::Value* keys[] = {&moment.key1(), &moment.key2(), &moment.key3()};
   for (std::size_t i = 0; i < 3; ++i) {
     labels_[i]->setText(CircleSupport::decoded(*values[i]));
-    labels_[i + 3]->setText(keys[i]->is_null() ? "-" : CircleSupport::decoded(*keys[i]));
+    // A title of no kind shown (null, a list ...) reads "-" as a missing one.
+    const bool shown = keys[i]->is_string() || keys[i]->is_number();
+    labels_[i + 3]->setText(shown ? CircleSupport::decoded(*keys[i]) : "-");
   }
   projectTypeLabel_->setText(productLineText(sys::integerValue(moment.projectType())));
   deleteBtn_->setHidden(!CircleSupport::isOwnUserId(moment.userId()));

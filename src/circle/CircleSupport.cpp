@@ -10,6 +10,7 @@
 #include "shell/GetDeviceIPAdress.h"
 #include "shell/PZAlertView.h"
 #include "shell/ScreenRegistry.h"
+#include "shell/ShownValue.h"
 
 namespace haldren {
 
@@ -42,10 +43,13 @@ void CircleSupport::showConnectionFailure() {
   ui::AlertView::show(PZAlertView::kDefaultText, "", {}, std::string(PZAlertView::kButtonTitle));
 }
 
-sys::Value CircleSupport::rowsFrom(const std::optional<sys::Value>& answer, std::size_t first) {
+sys::Value CircleSupport::rowsFrom(const std::optional<sys::Value>& answer, std::size_t first,
+                                   std::size_t most) {
   sys::Value rows = sys::Value::array();
   if (!answer || !answer->is_array()) return rows;
-  for (std::size_t i = first; i < answer->size(); ++i) rows.push_back((*answer)[i]);
+  for (std::size_t i = first; i < answer->size() && rows.size() < most; ++i) {
+    rows.push_back((*answer)[i]);
+  }
   return rows;
 }
 
@@ -72,8 +76,7 @@ bool CircleSupport::openMember(const ui::View& from, const sys::Value& memberId)
 }
 
 std::string CircleSupport::decoded(const sys::Value& text) {
-  if (text.is_null()) return {};
-  const std::string raw = text.is_string() ? text.get<std::string>() : sys::describe(text);
+  const std::string raw = shownText(text);
   return GetDeviceIPAdress::replaceUnicode(raw).value_or(raw);
 }
 

@@ -28,8 +28,10 @@ class CircleSupport {
   static void showFailure(const std::optional<sys::Value>& answer);
   // The default alert ("请求超时"), for a request that could not connect.
   static void showConnectionFailure();
-  // Answer rows from element `first` on (none when absent).
-  static sys::Value rowsFrom(const std::optional<sys::Value>& answer, std::size_t first);
+  // Answer rows from element `first` on, at most `most` of them (a list
+  // takes what its page shows); none when absent.
+  static sys::Value rowsFrom(const std::optional<sys::Value>& answer, std::size_t first,
+                             std::size_t most = static_cast<std::size_t>(-1));
 
   // Creates `className` through the screen registry with `properties` and
   // pushes it animated on the navigation stack of the screen that holds

@@ -9,6 +9,13 @@
 
 namespace haldren {
 
+namespace {
+
+// The member's home page shows his first page of moments only.
+constexpr int kMomentsShown = 10;
+
+}  // namespace
+
 HomePageView::HomePageView(const ui::Rect& frame)
     : MemberPageBody(frame, std::make_shared<MineView>(
                                 ui::Rect(0, 0, frame.width(), MemberHeaderView::kHeight))) {
@@ -46,7 +53,7 @@ void HomePageView::loadMomentsList() {
   secondDic["userId"] = CircleSupport::userId();
   secondDic["shareId"] = CircleSupport::userId();
   secondDic["page"] = 1;
-  secondDic["size"] = 10;
+  secondDic["size"] = kMomentsShown;
   auto self = this->self<HomePageView>();
   PZDataService::send(
       Command::userMomentsList, secondDic,
@@ -57,7 +64,7 @@ void HomePageView::loadMomentsList() {
         }
         if (answer->size() < 2) return;
         MomentsTableView::Moments moments;
-        for (const auto& row : CircleSupport::rowsFrom(answer, 1)) {
+        for (const auto& row : CircleSupport::rowsFrom(answer, 1, kMomentsShown)) {
           auto moment = std::make_shared<CircleModel>();
           moment->setValuesForKeysWithDictionary(row);
           moments.push_back(moment);

@@ -4,6 +4,7 @@
 #include "platform/ui/ImageLoader.h"
 #include "platform/ui/Text.h"
 #include "shell/AvatarAddress.h"
+#include "shell/ShownValue.h"
 
 namespace haldren {
 
@@ -77,7 +78,7 @@ void MemberHeaderView::layoutSubviews() {
   const std::string realName = CircleSupport::decoded(record_->realName());
   realNameLabel_->setText(record_->realName().is_null() ? missingRealName_ : maskedName(realName));
   const sys::Value& loans = record_->historyProject();
-  loanNumberLabel_->setText(loans.is_null() ? "0" : sys::describe(loans));
+  loanNumberLabel_->setText(shownFigure(loans).value_or("0"));
 }
 
 }  // namespace haldren

@@ -114,7 +114,7 @@ void MemberPageBody::loadProjectsPage(Command command, const sys::Value& shareId
           CircleSupport::showFailure(answer);
           return;
         }
-        const auto pageRows = CircleSupport::rowsFrom(answer, 2);
+        const auto pageRows = CircleSupport::rowsFrom(answer, 2, kPageSize);
         rows->insert(rows->end(), pageRows.begin(), pageRows.end());
         const sys::Value* counts = sys::at(*answer, 1);
         const sys::Value* total = counts ? sys::find(*counts, "totalNumber") : nullptr;

@@ -106,7 +106,7 @@ void MomentsController::answered(const ListPaging::Request& request,
     return;
   }
   MomentsTableView::Moments rows;
-  for (const auto& row : CircleSupport::rowsFrom(answer, 2)) {
+  for (const auto& row : CircleSupport::rowsFrom(answer, 2, paging_.pageSize())) {
     auto moment = std::make_shared<CircleModel>();
     moment->setValuesForKeysWithDictionary(row);
     rows.push_back(std::move(moment));

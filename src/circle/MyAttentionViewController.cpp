@@ -72,7 +72,7 @@ void MyAttentionViewController::loadSubscribeList(ListPaging::Request request) {
         }
         // Rows start at element 2; the member's own row is never listed.
         sys::Value rows = sys::Value::array();
-        for (const auto& row : CircleSupport::rowsFrom(answer, 2)) {
+        for (const auto& row : CircleSupport::rowsFrom(answer, 2, self->paging_.pageSize())) {
           const sys::Value* id = sys::find(row, "userId");
           if (id && CircleSupport::isOwnUserId(*id)) continue;
           rows.push_back(row);

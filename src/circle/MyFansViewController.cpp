@@ -80,7 +80,7 @@ void MyFansViewController::loadSubscribeList(ListPaging::Request request) {
           self->paging_.finish(*self->tableView_);
           return;
         }
-        const sys::Value rows = CircleSupport::rowsFrom(answer, 1);
+        const sys::Value rows = CircleSupport::rowsFrom(answer, 1, self->paging_.pageSize());
         sys::Log::write(rows.empty() ? "无粉丝" : "有粉丝");
         if (self->paging_.apply(request, rows.size()) != ListPaging::Outcome::Stale) {
           for (const auto& row : rows) {

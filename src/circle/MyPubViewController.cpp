@@ -57,7 +57,7 @@ void MyPubViewController::load(ListPaging::Request request) {
           self->paging_.finish(*self->table_);
           return;
         }
-        const sys::Value rows = CircleSupport::rowsFrom(answer, 1);
+        const sys::Value rows = CircleSupport::rowsFrom(answer, 1, self->paging_.pageSize());
         // A first page of its header alone changes nothing.
         if (request.page == 1 && rows.empty()) {
           self->paging_.finish(*self->table_);

@@ -48,7 +48,7 @@ sys::Value PubBaseViewController::listParameters(int sts) const {
 PubBaseViewController::Rows PubBaseViewController::rowsOf(const std::optional<sys::Value>& answer,
                                                           const char* mark) {
   Rows rows;
-  for (const auto& row : CircleSupport::rowsFrom(answer, 2)) {
+  for (const auto& row : CircleSupport::rowsFrom(answer, 2, kPageSize)) {
     auto record = std::make_shared<PZBaseModel>();
     record->setValuesForKeysWithDictionary(row);
     record->setMarkStr(mark);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "shell/ShownValue.h"
+
 namespace haldren {
 
 namespace {
@@ -16,7 +18,7 @@ std::string format(const char* pattern, double value) {
 
 std::string withYuan(const sys::Value& field) {
   if (!ShowOffFigures::present(field)) return ShowOffFigures::kNone;
-  return sys::describe(field) + "元";
+  return shownFigure(field, "", "元", ShowOffFigures::kNone);
 }
 
 // A quotient of two fields; absent when either is missing or the divisor is 0.

@@ -11,6 +11,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/MainViewController.h"
 #include "shell/ScreenRegistry.h"
+#include "shell/ShownValue.h"
 
 namespace haldren {
 
@@ -42,7 +43,7 @@ std::optional<double> AccountFundTableView::heightForRowAtIndexPath(ui::TableVie
 std::string AccountFundTableView::figureText(long row) const {
   if (!mineModel_ || row < 0 || row > 3) return {};
   const sys::Value& value = mineModel_->valueForKey(kFields[row]);
-  return value.is_null() ? std::string() : sys::describe(value);
+  return shownFigure(value).value_or("");
 }
 
 std::shared_ptr<ui::TableViewCell> AccountFundTableView::cellForRowAtIndexPath(

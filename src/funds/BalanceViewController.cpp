@@ -9,6 +9,7 @@
 #include "shell/BaseButton.h"
 #include "shell/MainViewController.h"
 #include "shell/ScreenRegistry.h"
+#include "shell/ShownValue.h"
 
 namespace haldren {
 
@@ -30,7 +31,7 @@ void BalanceViewController::viewDidLoad() {
   balanceLabel_ = std::make_shared<ui::Label>(ui::Rect{w - 210, 0, 200, 50});
   balanceLabel_->setTextAlignment(ui::TextAlignment::Right);
   balanceLabel_->setTextColor(ui::Color::rgb(0.99, 0.17, 0.03, 1));
-  balanceLabel_->setText(balance_.is_null() ? std::string() : sys::describe(balance_) + "元");
+  balanceLabel_->setText(shownFigure(balance_, "", "元"));
   strip->addSubview(balanceLabel_);
   view()->addSubview(strip);
 

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <utility>
 
+#include "shell/ShownValue.h"
+
 namespace haldren {
 
 void BankCardModel::setValuesForKeysWithDictionary(const sys::Value& row) {
@@ -17,11 +19,11 @@ void BankCardModel::setValuesForKeysWithDictionary(const sys::Value& row) {
 }
 
 std::string BankCardModel::accountText() const {
-  return bankAccount.is_null() ? std::string() : sys::describe(bankAccount);
+  return shownText(bankAccount);
 }
 
 std::string BankCardModel::codeText() const {
-  return bankCode.is_null() ? std::string() : sys::describe(bankCode);
+  return shownText(bankCode);
 }
 
 std::string BankCardModel::lastFour() const {

@@ -1,6 +1,7 @@
 #include "funds/TransactionCell.h"
 
 #include "platform/ui/Screen.h"
+#include "shell/ShownValue.h"
 
 namespace haldren {
 
@@ -46,10 +47,9 @@ void TransactionCell::layoutSubviews() {
   ui::TableViewCell::layoutSubviews();
   // Every row sets its own kind, so a reused cell never shows the last row's.
   transactionLabel_->setText(TransactionModel::kindText(model_.orderType));
-  const std::string time =
-      model_.orderTime.is_null() ? std::string() : sys::describe(model_.orderTime);
+  const std::string time = shownText(model_.orderTime);
   timeLabel_->setText(firstCharacters(time, 10));
-  amountLabel_->setText("￥" + sys::describe(model_.amount) + "元");
+  amountLabel_->setText(shownFigure(model_.amount, "￥", "元"));
   stateLabel_->setText(TransactionModel::stateText(model_.sts));
 }
 

@@ -162,7 +162,7 @@ void TransactionViewController::answered(const ListPaging::Request& request,
     return;
   }
   std::vector<TransactionModel> rows;
-  for (std::size_t i = 2; i < answer->size(); ++i) {
+  for (std::size_t i = 2, end = paging_.rowsEnd(*answer, 2); i < end; ++i) {
     TransactionModel row;
     row.setValuesForKeysWithDictionary((*answer)[i]);
     rows.push_back(std::move(row));

@@ -16,6 +16,7 @@
 #include "shell/PZAlertView.h"
 #include "shell/PZDataService.h"
 #include "shell/ScreenRegistry.h"
+#include "shell/ShownValue.h"
 
 namespace haldren {
 
@@ -23,10 +24,6 @@ namespace {
 
 ui::Size screenSize() {
   return ui::Screen::main().bounds().size;
-}
-
-std::string amountText(const sys::Value& amount) {
-  return amount.is_null() ? std::string() : sys::describe(amount);
 }
 
 void showMessage(const std::string& message) {
@@ -62,7 +59,7 @@ void WithdrawViewController::viewWillAppear(bool animated) {
 }
 
 std::string WithdrawViewController::figureText() const {
-  return amountText(ownAmount_) + "元";
+  return shownFigure(ownAmount_, "", "元");
 }
 
 void WithdrawViewController::sureAction() {
@@ -230,7 +227,7 @@ void RechargeViewController::viewDidLoad() {
 }
 
 std::string RechargeViewController::figureText() const {
-  return amountText(balance_) + "元";
+  return shownFigure(balance_, "", "元");
 }
 
 std::string RechargeViewController::siteLinkText() {

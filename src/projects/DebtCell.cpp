@@ -2,6 +2,7 @@
 
 #include "platform/ui/Screen.h"
 #include "shell/GetDeviceIPAdress.h"
+#include "shell/ShownValue.h"
 
 namespace haldren {
 
@@ -43,12 +44,12 @@ void DebtCell::layoutSubviews() {
 void DebtCell::bind() {
   if (!baseModel_) return;
   const sys::Value& name = baseModel_->projectName();
-  const std::string raw = name.is_null() ? std::string() : sys::describe(name);
+  const std::string raw = shownText(name);
   nameLabel_->setText(GetDeviceIPAdress::replaceUnicode(raw).value_or(raw));
   const sys::Value& amount =
       flag_ == 1 ? baseModel_->investAmount() : baseModel_->totalFixedProfit();
   descLabel_->setText(flag_ == 1 ? "本金：" : "收益：");
-  const std::string figure = amount.is_null() ? "-" : sys::describe(amount);
+  const std::string figure = shownFigure(amount).value_or("-");
   ui::AttributedString text(figure + "元");
   text.addColor(kRed, {0, ui::utf16Length(figure)});
   text.addColor(ui::Color::black(), {ui::utf16Length(figure), 1});

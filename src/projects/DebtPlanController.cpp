@@ -140,10 +140,11 @@ void DebtPlanController::answered(std::size_t index, const ListPaging::Request& 
     list.paging.finish(*list.table);
     return;
   }
-  const std::size_t count = answer->size() > 2 ? answer->size() - 2 : 0;
+  const std::size_t end = list.paging.rowsEnd(*answer, 2);
+  const std::size_t count = end - 2;
   // Rows without an amount are left out but count towards a full page.
   if (list.paging.apply(request, count) == ListPaging::Outcome::Replace) list.plan.clear();
-  for (std::size_t i = 2; i < answer->size(); ++i) {
+  for (std::size_t i = 2; i < end; ++i) {
     const sys::Value& row = (*answer)[i];
     const sys::Value* amount = sys::find(row, "actualAmount");
     if (!amount || sys::floatValue(*amount) == 0) continue;

@@ -18,6 +18,7 @@
 #include "projects/TopCircleView.h"
 #include "shell/AppDelegate.h"
 #include "shell/ScreenRegistry.h"
+#include "shell/ShownValue.h"
 
 namespace haldren {
 
@@ -187,7 +188,7 @@ ui::ViewPtr DetailTableView::ownSummaryView() {
              ui::Font::system(14), ui::Color::gray()));
   container->addSubview(total);
 
-  const std::string count = sys::describe(model.projectParticipateUsers());
+  const std::string count = shownFigure(model.projectParticipateUsers()).value_or("");
   const std::string head = "已有" + count + "人投：";
   auto investors = label({W / 2 + 10, W * 2 / 3 + 20, W / 2 - 10, 20}, 17, ui::Color::black());
   ui::AttributedString text(head + tenThousands(sys::integerValue(model.actualAmount())));
@@ -304,13 +305,12 @@ ui::ViewPtr DetailTableView::borrowerView() {
   container->addSubview(avatar);
 
   auto borrower = label({20, 70, 75, 30}, 14, ui::Color::black());
-  borrower->setText("借款人：" +
-                    (model.userName().is_null() ? std::string() : sys::describe(model.userName())));
+  borrower->setText("借款人：" + (shownText(model.userName())));
   makeTappable(*borrower, ui::weakCall(this, &DetailTableView::tapToUserPageAction));
   container->addSubview(borrower);
 
   auto name = label({100, 10, width_ - 110, 20}, 17, ui::Color::black());
-  name->setText(model.projectName().is_null() ? "" : sys::describe(model.projectName()));
+  name->setText(shownText(model.projectName()));
   container->addSubview(name);
 
   auto history = label({100, 30, width_ - 110, 20}, 12, ui::Color::black());
@@ -398,8 +398,7 @@ void DetailTableView::tapToSecurityVCAction() {
 void DetailTableView::tapToZywVCAction() {
   if (!baseModel_) return;
   auto page = std::make_shared<DetailWebController>();
-  const std::string fundId =
-      baseModel_->productId().is_null() ? "" : sys::describe(baseModel_->productId());
+  const std::string fundId = shownText(baseModel_->productId());
   switch (sys::integerValue(baseModel_->productType())) {
     case 2:
       page->setUrl(sys::URLBuilder("/wap/fund_zyw").query("fundid", fundId).str());
@@ -454,11 +453,11 @@ void DetailTableView::investmentAction() {
   switch (dateAndTime(*baseModel_)) {
     case 1:
       ui::AlertView::show("未到募集时间",
-                          "募集开始时间:\n" + sys::describe(baseModel_->raiseBeginTime()), delegate,
+                          "募集开始时间:\n" + shownText(baseModel_->raiseBeginTime()), delegate,
                           std::string("确认"));
       return;
     case 2:
-      ui::AlertView::show("待审核", "募集结束时间:\n" + sys::describe(baseModel_->raiseEndTime()),
+      ui::AlertView::show("待审核", "募集结束时间:\n" + shownText(baseModel_->raiseEndTime()),
                           delegate, std::string("确认"));
       return;
     default:

@@ -185,7 +185,7 @@ void FinancingViewController::answered(List list, ListPaging::Request request,
     pages.finish(tableView);
     return;
   }
-  ProjectRows rows = projecttext::rowsFrom<SquareModel>(*answer, 2);
+  ProjectRows rows = projecttext::rowsFrom<SquareModel>(*answer, 2, pages.pageSize());
   const ListPaging::Outcome outcome = pages.apply(request, rows.size());
   ProjectRows current = list == List::Square ? squareTable()->squareProjectList()
                                              : financingTableView_->friendProjectList();

@@ -5,6 +5,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "projects/ProjectText.h"
 #include "shell/PZDataService.h"
+#include "shell/ShownValue.h"
 
 namespace haldren {
 
@@ -100,8 +101,8 @@ std::shared_ptr<ui::TableViewCell> InvestRecordViewController::cellForRowAtIndex
     if (auto column = std::dynamic_pointer_cast<ui::Label>(cell->contentView()->viewWithTag(tag)))
       column->setText(value);
   };
-  text(kNameTag, record.userName().is_null() ? "" : sys::describe(record.userName()));
-  text(kAmountTag, "￥" + sys::describe(record.investAmount()));
+  text(kNameTag, shownText(record.userName()));
+  text(kAmountTag, shownFigure(record.investAmount(), "￥", ""));
   text(kTimeTag, projecttext::prefix(record.investTime(), 10));
   return cell;
 }

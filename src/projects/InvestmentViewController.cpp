@@ -12,6 +12,7 @@
 #include "projects/PaymentViewController.h"
 #include "projects/ProjectCells.h"
 #include "shell/FadingAlertLabel.h"
+#include "shell/ShownValue.h"
 
 namespace haldren {
 
@@ -30,10 +31,6 @@ std::shared_ptr<ui::Label> label(const ui::Rect& frame, const ui::Font& font,
   view->setFont(font);
   view->setTextColor(color);
   return view;
-}
-
-std::string describeOrEmpty(const sys::Value& value) {
-  return value.is_null() ? std::string() : sys::describe(value);
 }
 
 }  // namespace
@@ -75,16 +72,16 @@ void InvestmentViewController::createTableView() {
 
   if (baseModel_) limits_ = projecttext::bidLimits(projecttext::lineOf(baseModel_->projectType()));
   if (limits_) {
-    tipStr_ = "投标金额必须大于" + sys::describe(limits_->least) + "，且是" +
-              sys::describe(limits_->unit) + "的倍数";
+    tipStr_ = "投标金额必须大于" + shownText(limits_->least) + "，且是" + shownText(limits_->unit) +
+              "的倍数";
   }
 
   textField_ = std::make_shared<ui::TextField>(ui::Rect(110, 8, W - 130, 34));
   textField_->setKeyboardType(ui::KeyboardType::NumberPad);
   textField_->setFont(figureFont(15));
   if (limits_) {
-    textField_->setPlaceholder(sys::describe(limits_->least) + "起投，以" +
-                               sys::describe(limits_->unit) + "为单位");
+    textField_->setPlaceholder(shownText(limits_->least) + "起投，以" + shownText(limits_->unit) +
+                               "为单位");
   }
   textField_->addTarget(this, &InvestmentViewController::textFieldChanged,
                         ui::ControlEvent::EditingChanged);
@@ -173,13 +170,13 @@ std::shared_ptr<ui::TableViewCell> InvestmentViewController::cellForRowAtIndexPa
         picture->setImage(ui::Image::named("u7.png"));
         content.addSubview(picture);
         auto name = label({70, 15, W - 90, 25}, figureFont(17));
-        name->setText(describeOrEmpty(model.projectName()));
+        name->setText(shownText(model.projectName()));
         content.addSubview(name);
         auto size = label({70, 42, W - 90, 20}, figureFont(14), ui::Color::gray());
         size->setText(format("融资%d万元", sys::intValue(model.applyAmount()) / 10000));
         content.addSubview(size);
         auto initiator = label({70, 64, W - 90, 20}, figureFont(12), ui::Color::gray());
-        initiator->setText("发起人：" + describeOrEmpty(model.realName()));
+        initiator->setText("发起人：" + shownText(model.realName()));
         content.addSubview(initiator);
         break;
       }
@@ -193,7 +190,7 @@ std::shared_ptr<ui::TableViewCell> InvestmentViewController::cellForRowAtIndexPa
         break;
       default:
         title("借款期限：");
-        value(describeOrEmpty(model.projectPeriod()) + "个月");
+        value(shownFigure(model.projectPeriod(), "", "个月"));
         break;
     }
     return cell;

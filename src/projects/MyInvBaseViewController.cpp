@@ -82,7 +82,7 @@ void MyInvBaseViewController::answered(const ListPaging::Request& request,
     return;
   }
   Rows rows;
-  for (std::size_t i = 2; i < answer->size(); ++i) {
+  for (std::size_t i = 2, end = paging_.rowsEnd(*answer, 2); i < end; ++i) {
     const sys::Value& row = (*answer)[i];
     auto record = std::make_shared<PZBaseModel>();
     record->setValuesForKeysWithDictionary(row);

@@ -17,6 +17,7 @@
 #include "projects/OneCell.h"
 #include "projects/TransferViewController.h"
 #include "shell/PZDataService.h"
+#include "shell/ShownValue.h"
 
 namespace haldren {
 
@@ -26,7 +27,7 @@ const ui::Color kRed = ui::Color::rgb(0.99, 0.17, 0.03);
 const ui::Color kButtonBlue = ui::Color::rgb(0.2392, 0.6235, 0.8823);
 
 std::string text(const sys::Value& value) {
-  return value.is_null() ? std::string() : sys::describe(value);
+  return shownText(value);
 }
 
 std::string percent(const sys::Value& field) {
@@ -206,8 +207,9 @@ std::shared_ptr<ui::TableViewCell> MyProjectViewController::cellForRowAtIndexPat
   const double half = W / 2;
   if (path.section == 0 && path.row == 0) {
     add(label(ui::Rect(10, 5, W - 10, 30), baseModel_ ? text(baseModel_->projectName()) : "", 20));
-    const std::string total = baseModel_ ? text(baseModel_->totalFixedProfit()) + "元" : "";
-    const std::string floating = baseModel_ ? text(baseModel_->floatProfit()) + "元" : "";
+    const std::string total =
+        baseModel_ ? shownFigure(baseModel_->totalFixedProfit(), "", "元") : "";
+    const std::string floating = baseModel_ ? shownFigure(baseModel_->floatProfit(), "", "元") : "";
     add(label(ui::Rect(0, 35, half, 30), total, 20, ui::TextAlignment::Center))->setTextColor(kRed);
     add(label(ui::Rect(0, 65, half, 30), "累计收益", 12, ui::TextAlignment::Center));
     add(label(ui::Rect(half, 35, half, 30), floating, 20, ui::TextAlignment::Center))

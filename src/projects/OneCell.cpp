@@ -7,6 +7,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/ui/Screen.h"
 #include "projects/ProjectText.h"
+#include "shell/ShownValue.h"
 
 namespace haldren {
 
@@ -36,7 +37,7 @@ void addCaption(ui::View& parent, const ui::Rect& frame, const char* text) {
 }
 
 std::string text(const sys::Value& value) {
-  return value.is_null() ? std::string() : sys::describe(value);
+  return shownText(value);
 }
 
 }  // namespace
@@ -157,7 +158,7 @@ void OneCell::bind() {
       break;
   }
 
-  fixedProfitLabel_->setText(text(p.fixedProfit()));
+  fixedProfitLabel_->setText(shownFigure(p.fixedProfit()).value_or(""));
   const std::string profitDate = text(p.profitDate());
   dateLabel_->setText(profitDate.substr(0, std::min<std::size_t>(10, profitDate.size())));
 

@@ -7,6 +7,7 @@
 #include "platform/ui/Text.h"
 #include "projects/ProjectText.h"
 #include "shell/MaskedText.h"
+#include "shell/ShownValue.h"
 
 namespace haldren {
 
@@ -53,17 +54,17 @@ std::array<std::string, PaySuccessViewController::kRows> PaySuccessViewControlle
   const long long line = projecttext::lineOf(model.projectType());
   const long long pledge =
       (sys::integerValue(model.applyAmount()) + sys::integerValue(model.marginAmount())) / 10000;
-  const std::string realName = model.realName().is_null() ? "" : sys::describe(model.realName());
+  const std::string realName = shownText(model.realName());
   // Only a verified borrower (49) reads as verified; one under review or
   // refused is not.
   const bool verified = sys::integerValue(model.isCheck()) == '1';
   return {format("%.2f%%", static_cast<double>(yearRate * 100.0f)),
           format("%.2f%%", static_cast<double>(shareRate * 100.0f)),
-          model.projectName().is_null() ? "" : sys::describe(model.projectName()),
+          shownText(model.projectName()),
           projecttext::productLineName(line).value_or(""),
           format("%lld万高端理财产品", pledge),
           repaymentMethod(line, yearRate, shareRate),
-          model.mobileNbr().is_null() ? "" : sys::describe(model.mobileNbr()),
+          shownText(model.mobileNbr()),
           maskedAfterFirst(realName),
           verified ? "已经过实名认证" : "还没实名认证"};
 }

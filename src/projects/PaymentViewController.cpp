@@ -17,6 +17,7 @@
 #include "shell/PZDataService.h"
 #include "shell/PayPasswordView.h"
 #include "shell/ScreenRegistry.h"
+#include "shell/ShownValue.h"
 
 namespace haldren {
 
@@ -35,10 +36,6 @@ std::shared_ptr<ui::Label> label(const ui::Rect& frame, double size,
   view->setTextColor(color);
   view->setTextAlignment(alignment);
   return view;
-}
-
-std::string describeOrEmpty(const sys::Value& value) {
-  return value.is_null() ? std::string() : sys::describe(value);
 }
 
 // A system alert of the payment's refusals: empty title, one "确认".
@@ -155,13 +152,13 @@ std::shared_ptr<ui::TableViewCell> PaymentViewController::cellForRowAtIndexPath(
     picture->setImage(ui::Image::named("u7.png"));
     content.addSubview(picture);
     auto name = label({65, 15, 200, 30}, 17);
-    name->setText(describeOrEmpty(model.projectName()));
+    name->setText(shownText(model.projectName()));
     content.addSubview(name);
     auto size = label({65, 45, 200, 30}, 14, ui::Color::gray());
     size->setText(format("融资%d万元", sys::intValue(model.applyAmount()) / 10000));
     content.addSubview(size);
     auto initiator = label({65, 75, 200, 20}, 12, ui::Color::gray());
-    initiator->setText("发起人：" + describeOrEmpty(model.realName()));
+    initiator->setText("发起人：" + shownText(model.realName()));
     content.addSubview(initiator);
     auto line = std::make_shared<ui::View>(ui::Rect(10, 97, W - 20, 1));
     line->setBackgroundColor(ui::Color::gray());
@@ -193,7 +190,7 @@ std::shared_ptr<ui::TableViewCell> PaymentViewController::cellForRowAtIndexPath(
   auto amount = label({W - 160, 7, 150, 35}, 15, ui::Color::gray(), ui::TextAlignment::Right);
   const sys::Value figure =
       mineModel_ ? (balanceRow ? mineModel_->ownAmount() : mineModel_->loanAmount()) : sys::Value();
-  amount->setText(describeOrEmpty(figure) + "元");
+  amount->setText(shownFigure(figure, "", "元"));
   content.addSubview(amount);
   return cell;
 }

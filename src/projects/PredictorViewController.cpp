@@ -8,6 +8,7 @@
 #include "projects/InvestmentViewController.h"
 #include "projects/ProjectCells.h"
 #include "projects/ProjectText.h"
+#include "shell/ShownValue.h"
 
 namespace haldren {
 
@@ -116,7 +117,7 @@ std::shared_ptr<ui::TableViewCell> PredictorViewController::cellForRowAtIndexPat
     value->setText(
         path.row == 1
             ? format("%d%%", static_cast<int>(sys::floatValue(baseModel_->yearRate()) * 100.0f))
-            : sys::describe(baseModel_->projectPeriod()) + "个月");
+            : shownFigure(baseModel_->projectPeriod(), "", "个月"));
   }
   content.addSubview(value);
   return cell;

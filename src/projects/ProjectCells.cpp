@@ -8,6 +8,7 @@
 #include "platform/ui/ViewController.h"
 #include "projects/ProjectText.h"
 #include "shell/ScreenRegistry.h"
+#include "shell/ShownValue.h"
 
 namespace haldren {
 
@@ -130,7 +131,7 @@ void SquareCell::layoutSubviews() {
     progressView_->setPercent(0);
   }
 
-  const std::string name = model.projectName().is_null() ? "" : sys::describe(model.projectName());
+  const std::string name = shownText(model.projectName());
   projectNameLabel_->setText(name);
   projectNameLabel_->setFont(figureFont(projecttext::fittingFontSize(name, 16, 2, 2, 210)));
 
@@ -140,7 +141,7 @@ void SquareCell::layoutSubviews() {
       format("%0.2f%%", static_cast<double>(sys::floatValue(model.yearRate()) * 100.0f)));
   shareRateLabel_->setText(
       format("%0.2f%%", static_cast<double>(sys::floatValue(model.shareRate()) * 100.0f)));
-  projectPeriodLabel_->setText(sys::describe(model.projectPeriod()) + "个月");
+  projectPeriodLabel_->setText(shownFigure(model.projectPeriod(), "", "个月"));
   applyAmountLabel_->setText(format("%d万元", sys::intValue(model.applyAmount()) / 10000));
   pledgeLabel_->setText(format("%lld万高端理财产品作质押", pledgeTenThousands(model)));
 }
@@ -197,9 +198,8 @@ void FriendProjectCell::fillCommon(const std::string& lineName) {
     shownAvatar_ = avatar;
     ui::ImageLoader::shared().setImage(*userPhoto_, avatar, kAvatarPlaceholder);
   }
-  createTime_->setText(
-      model.projectBeginTime().is_null() ? "" : sys::describe(model.projectBeginTime()));
-  nickNameBtn_->setTitle(model.userName().is_null() ? "" : sys::describe(model.userName()));
+  createTime_->setText(shownText(model.projectBeginTime()));
+  nickNameBtn_->setTitle(shownText(model.userName()));
 
   const long long figure = pledgeTenThousands(model);
   const std::string sentence = format(kPledgeSentence, static_cast<int>(figure), lineName.c_str());
@@ -211,7 +211,7 @@ void FriendProjectCell::fillCommon(const std::string& lineName) {
       bounds().width() > 0 ? bounds().width() : ui::Screen::main().bounds().width();
   pledgeLabel_->setFont(figureFont(projecttext::fittingFontSize(sentence, 15, 1, 1, width - 15)));
 
-  projectName_->setText(model.projectName().is_null() ? "" : sys::describe(model.projectName()));
+  projectName_->setText(shownText(model.projectName()));
 
   if (auto ratio = projecttext::raiseRatio(model.actualAmount(), model.applyAmount())) {
     if (*ratio >= 1) {
@@ -256,7 +256,7 @@ void FollowCell::layoutSubviews() {
   fillCommon(sentenceName(projecttext::lineOf(model.projectType())).value_or("Dalmero"));
   yearRate_->setText(
       format("%0.2f%%", static_cast<double>(sys::floatValue(model.yearRate()) * 100.0f)));
-  projectPeriod_->setText(sys::describe(model.projectPeriod()) + "个月");
+  projectPeriod_->setText(shownFigure(model.projectPeriod(), "", "个月"));
   applyAmount_->setText(format("%d万元", sys::intValue(model.applyAmount()) / 10000));
 }
 
@@ -308,7 +308,7 @@ void FinancingCell::layoutSubviews() {
     for (auto* label : {&label1_, &label2_, &yearRate_, &shareRate_}) (*label)->setText("");
   }
   fillCommon(lineName);
-  projectPeriod_->setText(sys::describe(model.projectPeriod()) + "个月");
+  projectPeriod_->setText(shownFigure(model.projectPeriod(), "", "个月"));
   applyAmount_->setText(format("%d万元", sys::intValue(model.applyAmount()) / 10000));
 }
 

@@ -11,6 +11,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Text.h"
 #include "shell/PZAlertView.h"
+#include "shell/ShownValue.h"
 
 namespace haldren::projecttext {
 
@@ -61,8 +62,7 @@ std::int64_t nowSeconds() {
 }
 
 std::string prefix(const sys::Value& value, std::size_t count) {
-  if (value.is_null()) return {};
-  const std::string text = sys::describe(value);
+  const std::string text = shownText(value);
   return ui::substring(text, {0, count});
 }
 

@@ -3,6 +3,7 @@
 // printf-style formatting (the screens' formats are the platform's), the
 // names of the product lines, times of the records in seconds, and the font
 // size that fits a text into a width.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,7 +31,8 @@ std::int64_t secondsOf(const sys::Value& time);
 // The calendar time now in whole seconds.
 std::int64_t nowSeconds();
 
-// The first `count` characters of a value's text (all of it when shorter).
+// The first `count` characters of a value's text (all of it when shorter;
+// nothing for a value of no kind shown: null, a list ...).
 std::string prefix(const sys::Value& value, std::size_t count);
 
 // The number of characters of a text (as the platform counts them: UTF-16 units).
@@ -85,12 +87,15 @@ bool answerSucceeded(const std::optional<sys::Value>& answer);
 void showRefusal(const std::optional<sys::Value>& answer);
 // Element 1 when it is an object.
 const sys::Value* recordOf(const std::optional<sys::Value>& answer);
-// The objects from element `first` on, each a new record of type T.
+// The objects from element `first` on, each a new record of type T; at most
+// `most` elements are read (a list takes what its page shows).
 template <class T = PZBaseModel>
-std::vector<std::shared_ptr<PZBaseModel>> rowsFrom(const sys::Value& answer, std::size_t first) {
+std::vector<std::shared_ptr<PZBaseModel>> rowsFrom(
+    const sys::Value& answer, std::size_t first, std::size_t most = static_cast<std::size_t>(-1)) {
   std::vector<std::shared_ptr<PZBaseModel>> rows;
   if (!answer.is_array()) return rows;
-  for (std::size_t i = first; i < answer.size(); ++i) {
+  const std::size_t end = first + std::min(most, answer.size() > first ? answer.size() - first : 0);
+  for (std::size_t i = first; i < end; ++i) {
     if (!answer[i].is_object()) continue;
     auto row = std::make_shared<T>();
     row->setValuesForKeysWithDictionary(answer[i]);

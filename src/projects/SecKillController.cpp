@@ -17,6 +17,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/InfoDetailController.h"
 #include "shell/PZDataService.h"
+#include "shell/ShownValue.h"
 
 namespace haldren {
 
@@ -242,7 +243,7 @@ std::shared_ptr<ui::TableViewCell> SecKillController::buildCard() {
     const PZBaseModel& model = *baseModel_;
     interestLabel_->setText(
         format("%.2f", static_cast<double>(sys::floatValue(model.yearRate()) * 100.0f)));
-    periodLabel_->setText(sys::describe(model.projectPeriod()));
+    periodLabel_->setText(shownFigure(model.projectPeriod()).value_or(""));
     // A raise beyond the amount applied for shows a full ring and nothing open.
     auto ratio = projecttext::raiseRatio(model.actualAmount(), model.applyAmount());
     progressView_->setPercent(ratio.value_or(0));

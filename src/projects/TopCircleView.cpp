@@ -4,6 +4,7 @@
 
 #include "projects/ProjectCells.h"
 #include "projects/ProjectText.h"
+#include "shell/ShownValue.h"
 
 namespace haldren {
 
@@ -87,7 +88,7 @@ void TopCircleView::setBaseModel(const PZBaseModel& model) {
     shareRateLabel_->setHidden(true);
     yearRateLabel_->setTextAlignment(ui::TextAlignment::Center);
   }
-  periodLabel_->setText("期限：" + sys::describe(model.projectPeriod()) + "个月");
+  periodLabel_->setText("期限：" + shownFigure(model.projectPeriod(), "", "个月"));
 }
 
 TopCircleView::Wave TopCircleView::draw() const {

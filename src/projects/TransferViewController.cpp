@@ -28,6 +28,7 @@
 #include "shell/PZAlertView.h"
 #include "shell/PZDataService.h"
 #include "shell/ScreenRegistry.h"
+#include "shell/ShownValue.h"
 
 namespace haldren {
 
@@ -45,7 +46,7 @@ std::string format(const char* pattern, double value) {
 }
 
 std::string text(const sys::Value& value) {
-  return value.is_null() ? std::string() : sys::describe(value);
+  return shownText(value);
 }
 
 // A plain decimal number: digits with at most one point.
@@ -131,8 +132,8 @@ void TransferViewController::_createView() {
   if (baseModel_) {
     const PZBaseModel& p = *baseModel_;
     rightArr_ = {text(p.projectName()),
-                 text(p.leftAmount()),
-                 text(p.actualAmount()),
+                 shownFigure(p.leftAmount()).value_or(""),
+                 shownFigure(p.actualAmount()).value_or(""),
                  std::to_string(portion_),
                  format("%.f%%", yearRate_ * 100),
                  "",

@@ -42,6 +42,11 @@ ListPaging::Outcome ListPaging::apply(const Request& request, std::size_t rowCou
   return request.page == 1 ? Outcome::Replace : Outcome::Append;
 }
 
+std::size_t ListPaging::rowsEnd(const sys::Value& answer, std::size_t first) const {
+  if (!answer.is_array() || answer.size() <= first) return first;
+  return first + std::min(answer.size() - first, static_cast<std::size_t>(pageSize_));
+}
+
 void ListPaging::finish(PZBaseTableView& table) const {
   table.doneLoadingTableViewData();
   table.setIsLastPage(lastPage_);

@@ -28,6 +28,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/foundation/Value.h"
+
 namespace haldren {
 
 class PZBaseTableView;
@@ -57,6 +59,11 @@ class ListPaging {
   // Applies an answer of `rowCount` rows for `request`: advances the page
   // and decides the last page. Stale requests change nothing.
   Outcome apply(const Request& request, std::size_t rowCount);
+  // Where the rows a page takes from `answer` end, its rows starting at
+  // element `first`: at most a page of them. Rows past it were not asked for
+  // (the next page brings them), and reading an oversized answer whole would
+  // cost the screen every one of them.
+  std::size_t rowsEnd(const sys::Value& answer, std::size_t first) const;
 
   // `count` rows of the pages applied were deleted on the server (the member
   // removed them from the list): the server's later pages moved up by as

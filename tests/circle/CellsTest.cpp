@@ -7,6 +7,7 @@
 #include "circle/PublishingCell.h"
 #include "platform/foundation/UserDefaults.h"
 #include "support/CleanRun.h"
+#include "support/WrongKinds.h"
 #include "support/ui/Driver.h"
 
 namespace {
@@ -71,6 +72,33 @@ TEST_F(CellsTest, MomentCellDecodesItsTextsAndFillsMissingTitles) {
   EXPECT_EQ(cell.label(4)->text(), "-");
   EXPECT_EQ(cell.projectTypeLabel()->text(), "转让项目");
   EXPECT_EQ(cell.nickNameBtn()->currentTitle(), "");
+}
+
+// Texts of another kind, or null, show empty (a figure's title "-"), never
+// as their description.
+TEST_F(CellsTest, MomentCellShowsFieldsOfAnotherKindAsMissing) {
+  CircleCell cell;
+  for (const auto& bad : support::valuesOfNoKindShown()) {
+    SCOPED_TRACE(bad.dump());
+    cell.setCircleModel(record({{"userId", 10002},
+                                {"userName", bad},
+                                {"shareTime", bad},
+                                {"content", bad},
+                                {"title", bad},
+                                {"key1", bad},
+                                {"value1", bad},
+                                {"key2", 7},
+                                {"value2", 1.5}}));
+    bind(cell);
+    EXPECT_EQ(cell.nickNameBtn()->currentTitle(), "");
+    EXPECT_EQ(cell.createLabel()->text(), "");
+    EXPECT_EQ(cell.userSendLabel()->text(), "");
+    EXPECT_EQ(cell.whatLabel()->text(), "");
+    EXPECT_EQ(cell.label(1)->text(), "");
+    EXPECT_EQ(cell.label(4)->text(), "-");
+    EXPECT_EQ(cell.label(2)->text(), "1.5") << "a number is shown as it came";
+    EXPECT_EQ(cell.label(5)->text(), "7");
+  }
 }
 
 TEST_F(CellsTest, ShowOffRowWithoutATypeOffersNothingToPublish) {

@@ -15,6 +15,7 @@
 #include "shell/MainViewController.h"
 #include "shell/PZAlertView.h"
 #include "shell/ScreenRegistry.h"
+#include "support/WrongKinds.h"
 #include "support/ui/Driver.h"
 #include "support/ui/TableDriver.h"
 
@@ -361,6 +362,26 @@ TEST(MemberHeaderTest, RealNamesAreDecodedMaskedOrMarkedMissing) {
     EXPECT_EQ(header->timeLabel()->text(), "2015-06");
     EXPECT_EQ(header->loanNumberLabel()->text(), "0");
   }
+}
+
+// The count of a member's projects of another kind than a number reads as a
+// missing one: "0".
+TEST(MemberHeaderTest, FieldsOfAnotherKindShowAsMissing) {
+  for (const auto& bad : support::valuesThatAreNoFigure()) {
+    SCOPED_TRACE(bad.dump());
+    auto header = std::make_shared<haldren::UserView>(ui::Rect(0, 0, 375, 100));
+    auto record = std::make_shared<haldren::PZBaseModel>();
+    record->setValuesForKeysWithDictionary({{"historyProject", bad}});
+    header->setRecord(record);
+    header->layoutIfNeeded();
+    EXPECT_EQ(header->loanNumberLabel()->text(), "0");
+  }
+  auto header = std::make_shared<haldren::UserView>(ui::Rect(0, 0, 375, 100));
+  auto record = std::make_shared<haldren::PZBaseModel>();
+  record->setValuesForKeysWithDictionary({{"historyProject", "12"}});
+  header->setRecord(record);
+  header->layoutIfNeeded();
+  EXPECT_EQ(header->loanNumberLabel()->text(), "12");
 }
 
 }  // namespace

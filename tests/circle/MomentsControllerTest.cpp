@@ -97,6 +97,23 @@ TEST_F(MomentsControllerTest, PagesFollowTheOneRuleOfEveryList) {
   EXPECT_FALSE(table->isLastPage());
 }
 
+// A server that sends far more moments than a page: the list takes one page
+// of them and pages on from there.
+TEST_F(MomentsControllerTest, AnOversizedAnswerFillsOnePageAndPagingGoesOn) {
+  auto screen = openMoments(moments(1, 5000));
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(ids(*screen), range(1, 10));
+  const auto& table = screen->momentsTableView();
+  EXPECT_FALSE(table->isLastPage());
+
+  server().script("momentsList", ScriptedAnswer::enciphered(listAnswer(moments(11, 4))));
+  ASSERT_TRUE(drive::scrollToEnd(table)) << drive::listError();
+  ASSERT_TRUE(settled(*screen));
+  EXPECT_EQ(received("momentsList").back().secondDic["page"], 2);
+  EXPECT_EQ(ids(*screen), range(1, 14));
+  EXPECT_TRUE(table->isLastPage());
+}
+
 TEST_F(MomentsControllerTest, FailedLoadMoreIsAskedAgainNotSkipped) {
   auto screen = openMoments(moments(1, 10));
   ASSERT_TRUE(screen);

@@ -9,6 +9,7 @@
 #include "funds/TransactionViewController.h"
 #include "shell/MainViewController.h"
 #include "shell/ScreenRegistry.h"
+#include "support/WrongKinds.h"
 #include "support/ui/TableDriver.h"
 
 namespace {
@@ -99,6 +100,25 @@ TEST_F(AccountFundControllerTest, TheOfferLeavesForTheFinancingTabOnlyWhenTaken)
   auto shell = std::dynamic_pointer_cast<haldren::MainViewController>(window->rootViewController());
   ASSERT_TRUE(shell);
   EXPECT_EQ(shell->selectedIndex(), 1);
+}
+
+// A figure of another kind, or null, shows as a missing one does: empty, in
+// the table and on the balance screen it leads to.
+TEST_F(AccountFundControllerTest, FiguresOfAnotherKindShowAsMissing) {
+  for (const auto& bad : support::valuesThatAreNoFigure()) {
+    SCOPED_TRACE(bad.dump());
+    auto funds = openFunds(
+        {{"ownAmount", bad}, {"totalInvest", bad}, {"frozenAmount", "12.5"}, {"loanAmount", -3}});
+    auto table = funds->tableView();
+    EXPECT_EQ(table->figureText(0), "");
+    EXPECT_EQ(table->figureText(1), "");
+    EXPECT_EQ(table->figureText(2), "12.5");
+    EXPECT_EQ(table->figureText(3), "-3");
+    ASSERT_TRUE(drive::tapRow(table, {0, 0})) << drive::listError();
+    auto balance = drive::top<BalanceViewController>();
+    ASSERT_TRUE(balance);
+    EXPECT_EQ(balance->balanceLabel()->text(), "");
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/ui/Keyboard.h"
 #include "shell/InfoDetailController.h"
 #include "shell/ScreenRegistry.h"
+#include "support/WrongKinds.h"
 #include "support/ui/TableDriver.h"
 
 namespace {
@@ -357,6 +358,40 @@ TEST_F(BankCardScreensTest, RechargeFromThePaymentScreenChecksTheMemberOnce) {
   EXPECT_EQ(sentCommands(), (std::vector<std::string>{"userInfo"}));
   ASSERT_TRUE(drive::tapAlertButton("确定"));
   EXPECT_FALSE(drive::isShown("登录超时  请重新登录")) << "one refusal, one alert";
+}
+
+// A balance of another kind than a figure, or null, shows as missing on the
+// withdraw and recharge forms: no "<null>元", no list or word before "元".
+TEST_F(BankCardScreensTest, BalancesOfAnotherKindShowAsMissing) {
+  server().setAnswer("userInfo", ScriptedAnswer::enciphered(answer(0)));
+  auto endsInYuan = [] {
+    std::vector<std::string> found;
+    for (const auto& text : drive::visibleTexts()) {
+      if (text.ends_with("元")) found.push_back(text);
+    }
+    return found;
+  };
+  std::size_t sent = 0;
+  for (const auto& bad : support::valuesThatAreNoFigure()) {
+    SCOPED_TRACE(bad.dump());
+    auto withdraw = std::make_shared<WithdrawViewController>();
+    withdraw->setOwnAmount(bad);
+    open(withdraw);
+    EXPECT_TRUE(drive::isShown("可提金额"));
+    EXPECT_EQ(endsInYuan(), std::vector<std::string>{});
+
+    auto recharge = std::make_shared<RechargeViewController>();
+    recharge->setBalance(bad);
+    open(recharge);
+    ASSERT_TRUE(settleCommands(++sent));
+    EXPECT_TRUE(drive::isShown("帐户余额"));
+    EXPECT_EQ(endsInYuan(), std::vector<std::string>{});
+  }
+  auto recharge = std::make_shared<RechargeViewController>();
+  recharge->setBalance("-0.50");
+  open(recharge);
+  EXPECT_EQ(endsInYuan(), std::vector<std::string>{"-0.50元"});
+  ASSERT_TRUE(settleCommands(++sent));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "FundsTestSupport.h"
 #include "funds/TransactionCell.h"
 #include "shell/ScreenRegistry.h"
+#include "support/WrongKinds.h"
 #include "support/ui/TableDriver.h"
 
 namespace {
@@ -266,6 +267,67 @@ TEST_F(TransactionViewControllerTest, RowsShowTheirOwnState) {
     states.push_back(cell->stateLabel()->text());
   }
   EXPECT_EQ(states, (std::vector<std::string>{"处理中", "成功", "失败", "成功"}));
+}
+
+// A faulty server may send an amount or a time of another kind, or null: the
+// row shows it as missing, never as "￥<null>元" or a list's description.
+TEST_F(TransactionViewControllerTest, AmountsAndTimesOfAnotherKindShowAsMissing) {
+  const std::vector<sys::Value> bad = support::valuesThatAreNoFigure();
+  sys::Value list = sys::Value::array();
+  for (const auto& value : bad) {
+    list.push_back({{"orderType", "4"}, {"orderTime", value}, {"amount", value}});
+  }
+  list.push_back({{"orderType", "4"}, {"orderTime", "2016-06-10 09:00:00"}, {"amount", 12.5}});
+  list.push_back({{"orderType", "4"}, {"orderTime", "2016-06-11"}, {"amount", "-3.00"}});
+  server().setAnswer("fundFlow", ScriptedAnswer::enciphered(flowAnswer(list)));
+  auto flow = open("全部记录", "30天");
+  ASSERT_TRUE(settleCommands(1));
+  auto table = flow->tableView();
+  ASSERT_EQ(table->numberOfRowsInSection(0), static_cast<long>(bad.size() + 2));
+  auto shownRow = [&](long row) {
+    auto cell =
+        std::dynamic_pointer_cast<haldren::TransactionCell>(drive::showRow(table, {0, row}));
+    cell->layoutIfNeeded();
+    return std::pair{cell->amountLabel()->text(), cell->timeLabel()->text()};
+  };
+  for (std::size_t row = 0; row < bad.size(); ++row) {
+    SCOPED_TRACE(bad[row].dump());
+    const auto [amount, time] = shownRow(static_cast<long>(row));
+    EXPECT_EQ(amount, "");
+    // A word is a time the server wrote badly, shown as it came.
+    EXPECT_EQ(time, bad[row].is_string() ? bad[row].get<std::string>().substr(0, 10) : "");
+  }
+  EXPECT_EQ(shownRow(static_cast<long>(bad.size())),
+            (std::pair<std::string, std::string>{"￥12.5元", "2016-06-10"}));
+  EXPECT_EQ(shownRow(static_cast<long>(bad.size() + 1)),
+            (std::pair<std::string, std::string>{"￥-3.00元", "2016-06-11"}));
+}
+
+// A server that sends far more rows than the page asked for: the list takes
+// one page of them, stays usable and pages on from there.
+TEST_F(TransactionViewControllerTest, AnOversizedAnswerFillsOnePageAndPagingGoesOn) {
+  constexpr int kSent = 100000;
+  server().script("fundFlow", ScriptedAnswer::enciphered(flowAnswer(rows(kSent))));
+  server().script("fundFlow", ScriptedAnswer::enciphered(flowAnswer(rows(3, "7.00"))));
+  auto flow = open("全部记录", "30天");
+  // Some megabytes to decipher and parse: on a loaded machine that may take
+  // a while, so the wait for the answer is generous.
+  ASSERT_TRUE(waitForCommands(1) && waitForAnswers(60.0));
+  drive::settle();
+  auto table = flow->tableView();
+  EXPECT_EQ(flow->transactionList().size(), 20u);
+  EXPECT_EQ(table->numberOfRowsInSection(0), 20);
+  EXPECT_FALSE(table->isLastPage()) << "a full page: more may follow";
+
+  ASSERT_TRUE(dragPastEnd(table));
+  ASSERT_TRUE(settleCommands(2));
+  EXPECT_EQ(received("fundFlow").at(1).secondDic["page"], 2);
+  EXPECT_EQ(received("fundFlow").at(1).secondDic["size"], 20);
+  ASSERT_EQ(flow->transactionList().size(), 23u);
+  EXPECT_TRUE(table->isLastPage());
+  auto last = std::dynamic_pointer_cast<haldren::TransactionCell>(drive::showRow(table, {0, 22}));
+  last->layoutIfNeeded();
+  EXPECT_EQ(last->amountLabel()->text(), "￥7.00元");
 }
 
 }  // namespace

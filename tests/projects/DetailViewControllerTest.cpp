@@ -17,7 +17,9 @@
 #include "projects/TopCircleView.h"
 #include "shell/MainViewController.h"
 #include "support/ClientFixture.h"
+#include "support/WrongKinds.h"
 #include "support/ui/Driver.h"
+#include "support/ui/TableDriver.h"
 
 namespace {
 
@@ -295,6 +297,45 @@ TEST_F(DetailViewControllerTest, LinksOpenTheProjectPages) {
   auto records = std::dynamic_pointer_cast<haldren::InvestRecordViewController>(topScreen());
   ASSERT_TRUE(records);
   EXPECT_EQ(records->baseModel(), table->baseModel());
+}
+
+// An investor's name, amount or time of another kind, or null, shows empty:
+// never "￥<null>" or a list's description.
+TEST_F(DetailViewControllerTest, InvestorRowsShowFieldsOfAnotherKindAsMissing) {
+  logIn();
+  launchReturning();
+  ASSERT_TRUE(waitForRoot<haldren::MainViewController>());
+  const std::vector<sys::Value> bad = support::valuesThatAreNoFigure();
+  sys::Value answer = sys::Value::array({sys::Value{{"returnCode", 0}}});
+  for (const auto& value : bad) {
+    answer.push_back({{"userName", value}, {"investAmount", value}, {"investTime", value}});
+  }
+  answer.push_back(
+      {{"userName", "老王"}, {"investAmount", 10000}, {"investTime", "2016-03-08 10:22:41"}});
+  server().setAnswer("projectInvestorsList", ScriptedAnswer::enciphered(answer));
+  auto records = std::make_shared<haldren::InvestRecordViewController>();
+  auto model = std::make_shared<haldren::PZBaseModel>();
+  model->setValuesForKeysWithDictionary(project(10004));
+  records->setBaseModel(model);
+  sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(records, false); });
+  ASSERT_TRUE(waitFor([&] { return records->investRecordDatas().size() == bad.size() + 1; }));
+  drive::settle();
+  auto columns = [&](std::size_t row) {
+    auto cell = drive::showRow(records->tableView(), {0, static_cast<long>(row)});
+    std::vector<std::string> texts;
+    for (long tag : {300, 301, 302}) {
+      auto label = std::dynamic_pointer_cast<ui::Label>(cell->contentView()->viewWithTag(tag));
+      texts.push_back(label ? label->text() : "(no label)");
+    }
+    return texts;
+  };
+  for (std::size_t row = 0; row < bad.size(); ++row) {
+    SCOPED_TRACE(bad[row].dump());
+    // A word is a name or a time the server wrote badly: shown as it came.
+    const std::string word = bad[row].is_string() ? bad[row].get<std::string>() : "";
+    EXPECT_EQ(columns(row), (std::vector<std::string>{word, "", word}));
+  }
+  EXPECT_EQ(columns(bad.size()), (std::vector<std::string>{"老王", "￥10000", "2016-03-08"}));
 }
 
 TEST(DetailWebTitle, ByProductLine) {

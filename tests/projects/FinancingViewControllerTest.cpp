@@ -130,6 +130,23 @@ TEST_F(FinancingViewControllerTest, LaterPagesAppendEndTheListAndAreNeverSkipped
   EXPECT_EQ(square->squareProjectList()[0]->projectId(), 50);
 }
 
+// A server that sends far more projects than a page: the square takes one
+// page of them and pages on from there.
+TEST_F(FinancingViewControllerTest, AnOversizedAnswerFillsOnePageAndPagingGoesOn) {
+  auto page = open(true, listAnswer(5000));
+  ASSERT_TRUE(page);
+  auto square = page->squareTable();
+  ASSERT_EQ(square->squareProjectList().size(), 10u);
+  EXPECT_EQ(square->squareProjectList().back()->projectId(), 10);
+  EXPECT_TRUE(footerShown(*square));
+
+  server().script("grandProjectList", ScriptedAnswer::enciphered(listAnswer(3, 11)));
+  loadMore(*square);
+  ASSERT_TRUE(waitFor([&] { return square->squareProjectList().size() == 13u; }));
+  EXPECT_EQ(received("grandProjectList")[1].secondDic, (sys::Value{{"page", 2}, {"size", 10}}));
+  EXPECT_FALSE(footerShown(*square));
+}
+
 TEST_F(FinancingViewControllerTest, ALateSquarePageAfterASwitchToFriendsIsDropped) {
   auto page = open(true);
   ASSERT_TRUE(page);

@@ -12,6 +12,7 @@
 #include "projects/TopCircleView.h"
 #include "shell/SquareModel.h"
 #include "support/ClientFixture.h"
+#include "support/WrongKinds.h"
 
 namespace {
 
@@ -225,6 +226,40 @@ TEST_F(ProjectViewsTest, SummaryCircleRoundsItsPercentages) {
   circle.setBaseModel(model);
   EXPECT_EQ(circle.interestLabel()->text(), "每日预估付息：100.00元") << "the margin counts too";
   EXPECT_EQ(circle.draw().lineWidth, 250.0 / 8);
+}
+
+// A period, a name or a participant count of another kind than the field's,
+// or null, shows as missing in every project view: never "<null>个月".
+TEST_F(ProjectViewsTest, FieldsOfAnotherKindShowAsMissing) {
+  SquareCell square(ui::TableViewCellStyle::Default, "SquareCell");
+  FollowCell follow(ui::TableViewCellStyle::Default, "FollowCell");
+  FinancingCell financing(ui::TableViewCellStyle::Default, "FinancingCell");
+  haldren::TopCircleView circle({0, 0, 250, 250});
+  for (const auto& bad : support::valuesThatAreNoFigure()) {
+    SCOPED_TRACE(bad.dump());
+    show(square, record({{"projectPeriod", bad}}));
+    show(follow, record({{"projectPeriod", bad}}));
+    show(financing, record({{"projectPeriod", bad}}));
+    PZBaseModel model;
+    model.setValuesForKeysWithDictionary({{"projectPeriod", bad}});
+    circle.setBaseModel(model);
+    EXPECT_EQ(square.projectPeriodLabel()->text(), "");
+    EXPECT_EQ(follow.projectPeriod()->text(), "");
+    EXPECT_EQ(financing.projectPeriod()->text(), "");
+    EXPECT_EQ(circle.periodLabel()->text(), "期限：");
+  }
+  for (const auto& bad : support::valuesOfNoKindShown()) {
+    SCOPED_TRACE(bad.dump());
+    show(square, record({{"projectName", bad}}));
+    show(follow, record({{"projectName", bad}, {"userName", bad}, {"projectBeginTime", bad}}));
+    EXPECT_EQ(square.projectNameLabel()->text(), "");
+    EXPECT_EQ(follow.projectName()->text(), "");
+    EXPECT_EQ(follow.nickNameBtn()->titleLabel()->text(), "");
+    EXPECT_EQ(follow.createTime()->text(), "");
+  }
+  // A period sent as a text of digits is a figure like any other.
+  show(square, record({{"projectPeriod", "9"}}));
+  EXPECT_EQ(square.projectPeriodLabel()->text(), "9个月");
 }
 
 }  // namespace

@@ -128,6 +128,35 @@ INSTANTIATE_TEST_SUITE_P(
                    3}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A page takes at most a page of rows from an answer, however many it holds.
+TEST(ListPagingRowsTest, APageTakesAtMostAPageOfRows) {
+  auto answerOf = [](std::size_t elements) {
+    sys::Value answer = sys::Value::array();
+    for (std::size_t i = 0; i < elements; ++i) answer.push_back(sys::Value::object());
+    return answer;
+  };
+  struct Case {
+    sys::Value answer;
+    std::size_t first;
+    std::size_t end;
+  };
+  const Case cases[] = {
+      {answerOf(2 + 3), 2, 5},        // a short page: all of it
+      {answerOf(2 + 10), 2, 12},      // exactly a page
+      {answerOf(2 + 100000), 2, 12},  // far more than asked for: one page
+      {answerOf(1 + 11), 1, 11},      // rows from element 1
+      {answerOf(1), 2, 2},            // header only
+      {answerOf(0), 2, 2},            // empty
+      {sys::Value::object(), 2, 2},   // not a list: no rows
+      {sys::Value(), 2, 2},           // null: no rows
+  };
+  const ListPaging paging(10);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.answer.size()) + " from " + std::to_string(c.first));
+    EXPECT_EQ(paging.rowsEnd(c.answer, c.first), c.end);
+  }
+}
+
 class ListTable : public haldren::PZBaseTableView {
  public:
   using PZBaseTableView::PZBaseTableView;
