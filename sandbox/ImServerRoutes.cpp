@@ -26,6 +26,7 @@ constexpr std::size_t kMostPassword = 128;
 constexpr std::size_t kMostText = 16 * 1024;  // a text or custom message
 constexpr std::size_t kMostTitle = 256;       // a group's name, a profile text
 constexpr std::size_t kMostDescription = 1024;
+constexpr std::size_t kMostAvatar = 2 * 1024 * 1024;
 constexpr std::size_t kMostMembers = 500;
 constexpr int kMostVoiceSeconds = 60;
 constexpr std::size_t kMostEvents = 100;  // items in one poll answer
@@ -331,6 +332,12 @@ void ImServerRoutes::addHandlers() {
         const sys::Value* value = sys::find(p, "change");
         auto change = value ? ImWire::readChange(*value) : std::nullopt;
         if (!change || change->text.size() > kMostTitle) return invalid("change");
+        // An avatar is a picture every member's list can show, of a sensible
+        // size.
+        if (change->field == services::ImProfileField::Avatar &&
+            (!isPicture(change->data) || change->data.size() > kMostAvatar)) {
+          return invalid("avatar");
+        }
         if (auto error = service_.updateProfile(caller->userName, *change)) return refused(*error);
         return {200, {{"user", ImWire::user(*service_.user(caller->userName))}}};
       }};

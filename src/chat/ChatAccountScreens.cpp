@@ -1,7 +1,10 @@
 #include "chat/ChatAccountScreens.h"
 
+#include "chat/LinkmanController.h"
 #include "chat/ORVOAlreadyLoginViewController.h"
+#include "chat/ORVOChangeNameViewController.h"
 #include "chat/ORVOLoginViewController.h"
+#include "chat/ORVOPersonViewController.h"
 #include "chat/ORVORegisterViewController.h"
 #include "chat/ORVOSetDetailViewController.h"
 #include "chat/ORVOTabBarViewController.h"
@@ -34,6 +37,26 @@ void registerChatAccountScreens() {
                                 ScreenRegistry::plain<ORVOTabBarViewController>());
   ScreenRegistry::registerClass(ORVOSetDetailViewController::kClassName,
                                 loggedIn<ORVOSetDetailViewController>());
+  ScreenRegistry::registerClass(ORVOPersonViewController::kClassName,
+                                loggedIn<ORVOPersonViewController>());
+  // The editor of one field: `updateType` 0 (nickname, the default), 2
+  // (signature) or 4 (region).
+  ScreenRegistry::registerClass(
+      ORVOChangeNameViewController::kClassName,
+      [](const sys::Value& properties) -> ui::ViewControllerPtr {
+        if (!services::Im::client().isLoggedIn()) return nullptr;
+        auto type = ORVOChangeNameViewController::kNickname;
+        if (const sys::Value* given = sys::find(properties, "updateType")) {
+          if (!given->is_number_unsigned()) return nullptr;
+          type = given->get<ORVOChangeNameViewController::UpdateType>();
+          if (!ORVOChangeNameViewController::isEditable(type)) return nullptr;
+        }
+        auto screen = std::make_shared<ORVOChangeNameViewController>();
+        screen->setUpdateType(type);
+        return screen;
+      });
+  ScreenRegistry::registerClass(LinkmanController::kClassName,
+                                ScreenRegistry::plain<LinkmanController>());
 }
 
 }  // namespace haldren

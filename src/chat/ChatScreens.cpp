@@ -2,9 +2,13 @@
 
 #include "account/IMAccount.h"
 #include "chat/ChatAccountScreens.h"
+#include "chat/ChatController.h"
 #include "chat/ORVOConversationListViewController.h"
 #include "chat/ORVOConversationViewController.h"
+#include "chat/ORVODetailsInfoViewController.h"
+#include "chat/ORVOFriendDetailViewController.h"
 #include "chat/ORVOGroupDetailViewController.h"
+#include "chat/ORVOGroupSettingCtl.h"
 #include "chat/ORVOPhotoPickerViewController.h"
 #include "chat/ORVOSelectFriendsCtl.h"
 #include "platform/services/Im.h"
@@ -41,6 +45,56 @@ std::optional<services::ChatConversation> namedConversation(const sys::Value& pr
   return conversation;
 }
 
+// The screens beside the conversation screen's own details: the friend
+// profile of a member (`userId`, or an IM `userName`; `isGroupFlag` when
+// opened from a group), the single chat's details (`userId`) and the group
+// settings (`groupId`). A details screen pushed over the conversation screen
+// of its conversation belongs to that screen.
+void registerConversationDetails() {
+  ScreenRegistry::registerClass(
+      ORVOFriendDetailViewController::kClassName,
+      [](const sys::Value& properties) -> ui::ViewControllerPtr {
+        services::ChatUser user;
+        if (const sys::Value* id = sys::find(properties, "userId")) {
+          const auto memberId = IMAccount::memberId(*id);
+          if (memberId && !memberId->empty()) user.userName = IMAccount::userName(*memberId);
+        } else if (const auto name = sys::stringAt(properties, "userName")) {
+          user.userName = *name;
+        }
+        if (user.userName.empty()) return nullptr;
+        auto screen = std::make_shared<ORVOFriendDetailViewController>();
+        screen->setUserInfo(user);
+        const sys::Value* group = sys::find(properties, "isGroupFlag");
+        screen->setIsGroupFlag(group && group->is_boolean() && group->get<bool>());
+        return screen;
+      });
+  ScreenRegistry::registerClass(ORVODetailsInfoViewController::kClassName,
+                                [](const sys::Value& properties) -> ui::ViewControllerPtr {
+                                  auto conversation = namedConversation(properties);
+                                  if (!conversation || conversation->isGroup()) return nullptr;
+                                  auto screen = std::make_shared<ORVODetailsInfoViewController>();
+                                  screen->setConversation(*conversation);
+                                  return screen;
+                                });
+  ScreenRegistry::registerClass(ORVOGroupSettingCtl::kClassName,
+                                [](const sys::Value& properties) -> ui::ViewControllerPtr {
+                                  auto conversation = namedConversation(properties);
+                                  if (!conversation || !conversation->isGroup()) return nullptr;
+                                  auto screen = std::make_shared<ORVOGroupSettingCtl>();
+                                  screen->setConversation(*conversation);
+                                  return screen;
+                                });
+  // The plain chat of a partner (`userId`) or a group (`groupId`).
+  ScreenRegistry::registerClass(ChatController::kClassName,
+                                [](const sys::Value& properties) -> ui::ViewControllerPtr {
+                                  auto conversation = namedConversation(properties);
+                                  if (!conversation) return nullptr;
+                                  auto screen = std::make_shared<ChatController>();
+                                  screen->setConversation(*conversation);
+                                  return screen;
+                                });
+}
+
 }  // namespace
 
 void registerChatScreens() {
@@ -68,6 +122,7 @@ void registerChatScreens() {
                                 });
   ScreenRegistry::registerClass(ORVOSelectFriendsCtl::kClassName,
                                 ScreenRegistry::plain<ORVOSelectFriendsCtl>());
+  registerConversationDetails();
   // The opener sets the receiver and presents it.
   ScreenRegistry::registerClass(ORVOPhotoPickerViewController::kClassName,
                                 ScreenRegistry::plain<ORVOPhotoPickerViewController>());

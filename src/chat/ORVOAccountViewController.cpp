@@ -1,6 +1,8 @@
 #include "chat/ORVOAccountViewController.h"
 
 #include "chat/ORVOMessageTextView.h"
+#include "chat/ORVORegisterViewController.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -81,6 +83,21 @@ std::shared_ptr<ui::Button> ORVOAccountViewController::addButton(double y,
   button->setClipsToBounds(true);
   view()->addSubview(button);
   return button;
+}
+
+std::shared_ptr<ui::Button> ORVOAccountViewController::addOpenRegistrationButton(double y) {
+  auto button = addButton(y, "注册");
+  button->setTitleColor(ui::Color::rgb255(63, 128, 222));
+  button->addTarget(this, &ORVOAccountViewController::openRegistration,
+                    ui::ControlEvent::TouchUpInside);
+  return button;
+}
+
+void ORVOAccountViewController::openRegistration() {
+  sys::Log::write("Action - registerBtnClick");
+  if (auto navigation = navigationController()) {
+    navigation->pushViewController(std::make_shared<ORVORegisterViewController>(), true);
+  }
 }
 
 }  // namespace haldren

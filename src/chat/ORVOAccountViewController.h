@@ -48,6 +48,9 @@ class ORVOAccountViewController : public ui::ViewController {
   std::shared_ptr<ui::Label> addLine(double y);
   // A button with rounded corners; the caller adds its action.
   std::shared_ptr<ui::Button> addButton(double y, const std::string& title);
+  // The "注册" of the login screens, which opens the IM registration.
+  std::shared_ptr<ui::Button> addOpenRegistrationButton(double y);
+  void openRegistration();
   std::weak_ptr<ORVOAccountViewController> weakAccountSelf();
 };
 

@@ -1,7 +1,6 @@
 #include "chat/ORVOAlreadyLoginViewController.h"
 
 #include "chat/ORVOLoginViewController.h"
-#include "chat/ORVORegisterViewController.h"
 #include "chat/ORVOStringUtils.h"
 #include "chat/ORVOTimeOutManager.h"
 #include "platform/foundation/Log.h"
@@ -36,10 +35,7 @@ void ORVOAlreadyLoginViewController::viewDidLoad() {
   loginBtn_->setBackgroundColor(ui::Color::rgb255(111, 214, 107));
   loginBtn_->addTarget(this, &ORVOAlreadyLoginViewController::loginBtnClick,
                        ui::ControlEvent::TouchUpInside);
-  registerBtn_ = addButton(222, "注册");
-  registerBtn_->setTitleColor(ui::Color::rgb255(63, 128, 222));
-  registerBtn_->addTarget(this, &ORVOAlreadyLoginViewController::registerBtnClick,
-                          ui::ControlEvent::TouchUpInside);
+  registerBtn_ = addOpenRegistrationButton(222);
   passwordField_->becomeFirstResponder();
   observeDBMigrateFinish();
 }
@@ -69,10 +65,7 @@ void ORVOAlreadyLoginViewController::userSwitchingBtnClick() {
 }
 
 void ORVOAlreadyLoginViewController::registerBtnClick() {
-  sys::Log::write("Action - registerBtnClick");
-  if (auto navigation = navigationController()) {
-    navigation->pushViewController(std::make_shared<ORVORegisterViewController>(), true);
-  }
+  openRegistration();
 }
 
 void ORVOAlreadyLoginViewController::loginBtnClick() {

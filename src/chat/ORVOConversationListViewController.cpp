@@ -1,12 +1,12 @@
 #include "chat/ORVOConversationListViewController.h"
 
 #include <algorithm>
-#include <regex>
 
 #include "chat/ChooseChatManController.h"
 #include "chat/ORVOAlertViewWait.h"
 #include "chat/ORVOConversationListCell.h"
 #include "chat/ORVOConversationViewController.h"
+#include "chat/ORVOStringUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -28,13 +28,6 @@ constexpr const char* kLoginNotification = "loginNotification";
 
 std::int64_t latestTime(const services::ChatConversation& conversation) {
   return conversation.latestMessage ? conversation.latestMessage->timestamp : 0;
-}
-
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -353,19 +346,14 @@ void ORVOConversationListViewController::skipToSingleChatView(
 }
 
 void ORVOConversationListViewController::openSingleConversationNamed(const std::string& typed) {
-  const std::string name = trimmed(typed);
-  if (name.empty()) {
-    ProgressIndicator::showMessage("请输入用户名", view());
-    return;
-  }
   // Only a member's IM user name opens a chat; the client checks that the
   // service knows it.
-  static const std::regex imUserName("HDQ[0-9]+");
-  if (!std::regex_match(name, imUserName)) {
-    ProgressIndicator::showMessage("添加的用户不存在", view());
+  const auto checked = ORVOStringUtils::checkTypedUserName(typed);
+  if (!checked.refusal.empty()) {
+    ProgressIndicator::showMessage(checked.refusal, view());
     return;
   }
-  _createConversation({name});
+  _createConversation({checked.name});
 }
 
 void ORVOConversationListViewController::alertViewClickedButton(ui::AlertView& alert, int index) {

@@ -163,6 +163,10 @@ class ORVOConversationViewController : public ui::ViewController,
   // the conversation's image queue) and voice.
   void prepareTextMessage(const std::string& text);
   void prepareImageMessage(const ui::ImagePtr& image);
+  // A picture message of `image`: scaled down to kMaxImageWidth points wide
+  // when it is wider, as PNG, with its pixel size; null when it cannot be
+  // encoded.
+  static services::ChatMessagePtr pictureMessage(const ui::ImagePtr& image);
   void SendMessageWithVoice(const std::string& path, const std::string& duration);
   // The album picker's pictures, each sent in the order handed over.
   void selectedPhotoArray(ui::ViewController& picker,

@@ -224,20 +224,27 @@ void ORVOConversationViewController::prepareTextMessage(const std::string& text)
 
 // --- pictures -------------------------------------------------------------------
 
-void ORVOConversationViewController::prepareImageMessage(const ui::ImagePtr& image) {
-  if (!image || !conversation_) return;
+services::ChatMessagePtr ORVOConversationViewController::pictureMessage(const ui::ImagePtr& image) {
+  if (!image) return nullptr;
   ui::ImagePtr sent = image;
   if (image->size().width >= kMaxImageWidth)
     sent = image->normalized()->scaledToWidth(kMaxImageWidth);
   const std::string png = sent ? sent->pngData() : std::string();
-  if (png.empty()) return;
+  if (png.empty()) return nullptr;
   auto message = services::ChatMessage::imageMessage(png);
+  message->imageWidth = sent->pixelWidth();
+  message->imageHeight = sent->pixelHeight();
+  return message;
+}
+
+void ORVOConversationViewController::prepareImageMessage(const ui::ImagePtr& image) {
+  if (!image || !conversation_) return;
+  auto message = pictureMessage(image);
+  if (!message) return;
   // The row needs an id and a time now; a picture waiting in the queue gets
   // the client's when it goes out, and its row follows (rekeySent).
   message->timestamp = static_cast<std::int64_t>(sys::CalendarClock::now());
   message->messageId = "queued-" + ORVOFileManager::newUUID();
-  message->imageWidth = sent->pixelWidth();
-  message->imageHeight = sent->pixelHeight();
   ORVOSendMsgManager::ins().addMessage(message, *conversation_);
   appendMessageRow(message);
 }

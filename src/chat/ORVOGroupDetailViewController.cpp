@@ -6,6 +6,7 @@
 #include "chat/ORVOConversationViewController.h"
 #include "chat/ORVOFootTableCollectionReusableView.h"
 #include "chat/ORVOFootTableViewCell.h"
+#include "chat/ORVOGroupHelper.h"
 #include "chat/ORVOGroupMemberCollectionViewCell.h"
 #include "chat/ORVOStringUtils.h"
 #include "platform/foundation/Log.h"
@@ -273,93 +274,28 @@ void ORVOGroupDetailViewController::addMembers() {
 
 void ORVOGroupDetailViewController::makeGroupFromSingle(const std::vector<std::string>& picked) {
   if (!conversation_) return;
-  ProgressIndicator::showMessageToView("加好友进群组", view());
-  std::vector<std::string> members = picked;
-  members.push_back(conversation_->targetId);
-  std::weak_ptr<ORVOGroupDetailViewController> weak = weakSelf();
-  auto& client = services::Im::client();
-  client.createGroup(
-      "", "", members,
-      [weak](const std::optional<services::ChatGroup>& group,
-             const std::optional<services::ImError>& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressIndicator::hideAll(self->view());
-        if (error || !group) {
-          ProgressIndicator::showMessage(
-              error ? ORVOStringUtils::errorText(*error) : std::string("创建群组失败！"),
-              self->view());
-          return;
-        }
-        services::Im::client().getConversation(
-            services::kConversationGroup, group->groupId,
-            [weak](const std::optional<services::ChatConversation>& conversation,
-                   const std::optional<services::ImError>& error) {
-              auto self = weak.lock();
-              if (!self) return;
-              if (error || !conversation) {
-                sys::Log::write("creategroupconversation error with error : " +
-                                (error ? error->description : std::string("none")));
-                // The group stands; say that the chat could not be opened.
-                ProgressIndicator::showMessage("创建群组失败！", self->view());
-                return;
-              }
-              auto navigation = self->navigationController();
-              // Shown over the stack: this screen goes once the group is made.
-              ProgressIndicator::showMessage("创建群成功",
-                                             navigation ? navigation->view() : self->view());
-              if (auto screen = self->sendMessageCtl()) screen->changeConversation(*conversation);
-              sys::Value object = sys::Value::object();
-              object["conversationId"] = conversation->conversationId();
-              sys::NotificationCenter::standard().post(kConversationChangeNotification, object);
-              if (navigation) navigation->popViewController(true);
-            });
-      });
+  ORVOGroupHelper::makeGroupFromSingle(self<ui::ViewController>(), *conversation_, picked,
+                                       sendMessageCtl_);
 }
 
 void ORVOGroupDetailViewController::addToGroup(const std::vector<std::string>& picked) {
-  ProgressIndicator::showMessageToView("获取成员信息", view());
-  services::Im::client().addGroupMembers(
-      groupId(), picked,
-      groupAnswer(
-          [](ORVOGroupDetailViewController& self, const services::ImError& error) {
-            sys::Log::write("addMembersFromUsernameArray fail with error " + error.description);
-            ProgressIndicator::showMessage("添加成员失败", self.view());
-          },
-          [](ORVOGroupDetailViewController& self) { self.refreshMemberGrid(); }));
+  ORVOGroupHelper::addMembers<ORVOGroupDetailViewController>(
+      self<ORVOGroupDetailViewController>(), groupId(), picked,
+      [](ORVOGroupDetailViewController& self) { self.refreshMemberGrid(); });
 }
 
 services::ImGroupCompletion ORVOGroupDetailViewController::groupAnswer(
     std::function<void(ORVOGroupDetailViewController&, const services::ImError&)> failed,
     std::function<void(ORVOGroupDetailViewController&)> succeeded) {
-  std::weak_ptr<ORVOGroupDetailViewController> weak = weakSelf();
-  return [weak, failed, succeeded](const std::optional<services::ChatGroup>&,
-                                   const std::optional<services::ImError>& error) {
-    auto self = weak.lock();
-    if (!self) return;
-    ProgressIndicator::hideAll(self->view());
-    if (error) {
-      failed(*self, *error);
-    } else {
-      succeeded(*self);
-    }
-  };
+  return ORVOGroupHelper::groupAnswer<ORVOGroupDetailViewController>(
+      self<ORVOGroupDetailViewController>(), std::move(failed), std::move(succeeded));
 }
 
 void ORVOGroupDetailViewController::deleteMemberWithUserName(const std::string& userName) {
   if (memberArr_.size() == 1) return;
-  ProgressIndicator::showMessageToView("正在删除好友！", view());
-  services::Im::client().removeGroupMembers(
-      groupId(), {userName},
-      groupAnswer(
-          [](ORVOGroupDetailViewController& self, const services::ImError&) {
-            sys::Log::write("ORVOGroupSettingCtl   fail to removeMembersFromUsernameArrary");
-            ProgressIndicator::showMessage("删除成员错误！", self.view());
-          },
-          [](ORVOGroupDetailViewController& self) {
-            ProgressIndicator::showMessage("删除成员成功！", self.view());
-            self.refreshMemberGrid();
-          }));
+  ORVOGroupHelper::removeMember<ORVOGroupDetailViewController>(
+      self<ORVOGroupDetailViewController>(), groupId(), userName,
+      [](ORVOGroupDetailViewController& self) { self.refreshMemberGrid(); });
 }
 
 // --- the rows -----------------------------------------------------------------------
@@ -488,34 +424,7 @@ void ORVOGroupDetailViewController::clearHistory() {
 
 void ORVOGroupDetailViewController::leaveGroup() {
   if (!isGroup()) return;
-  ProgressIndicator::showMessageToView("正在推出群组！", view());
-  std::weak_ptr<ORVOGroupDetailViewController> weak = weakSelf();
-  services::Im::client().leaveGroup(
-      groupId(), [weak](const std::optional<services::ImError>& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressIndicator::hideAll(self->view());
-        if (error) {
-          sys::Log::write("推出群组失败");
-          ProgressIndicator::showMessage("推出群组失败", self->view());
-          return;
-        }
-        sys::Log::write("推出群组成功");
-        services::Im::client().deleteConversation(self->conversation_->conversationId());
-        auto navigation = self->navigationController();
-        // The notice stays on the window: this screen goes.
-        ProgressIndicator::showMessage("推出群组成功", navigation ? navigation->view() : nullptr);
-        if (!navigation) return;
-        // Back to the conversation list when it is on the stack, else to the root.
-        std::shared_ptr<ui::ViewController> list;
-        if (auto screen = self->sendMessageCtl()) list = screen->superViewController();
-        const auto& stack = navigation->viewControllers();
-        if (list && std::find(stack.begin(), stack.end(), list) != stack.end()) {
-          navigation->popToViewController(list, true);
-        } else {
-          navigation->popToRootViewController(true);
-        }
-      });
+  ORVOGroupHelper::leaveGroup(self<ui::ViewController>(), *conversation_, sendMessageCtl_);
 }
 
 }  // namespace haldren

@@ -1,6 +1,5 @@
 #include "chat/ORVOLoginViewController.h"
 
-#include "chat/ORVORegisterViewController.h"
 #include "chat/ORVOStringUtils.h"
 #include "chat/ORVOTimeOutManager.h"
 #include "platform/foundation/Log.h"
@@ -41,10 +40,7 @@ void ORVOLoginViewController::layoutAllView() {
   loginBtn_->setBackgroundColor(ui::Color::rgb255(111, 214, 107));
   loginBtn_->addTarget(this, &ORVOLoginViewController::loginBtnClick,
                        ui::ControlEvent::TouchUpInside);
-  registerBtn_ = addButton(222, "注册");
-  registerBtn_->setTitleColor(ui::Color::rgb255(63, 128, 222));
-  registerBtn_->addTarget(this, &ORVOLoginViewController::registerBtnClick,
-                          ui::ControlEvent::TouchUpInside);
+  registerBtn_ = addOpenRegistrationButton(222);
   usernameTextField_->becomeFirstResponder();
 }
 
@@ -60,10 +56,7 @@ void ORVOLoginViewController::backClick() {
 }
 
 void ORVOLoginViewController::registerBtnClick() {
-  sys::Log::write("Action - registerBtnClick");
-  if (auto navigation = navigationController()) {
-    navigation->pushViewController(std::make_shared<ORVORegisterViewController>(), true);
-  }
+  openRegistration();
 }
 
 bool ORVOLoginViewController::checkValidUsername(const std::string& userName,

@@ -42,6 +42,7 @@ void ORVOSetDetailViewController::viewDidLoad() {
   titleLabel_->setTextColor(ui::Color::whiteColor());
   titleLabel_->setTextAlignment(ui::TextAlignment::Center);
   titleLabel_->setText(kTitle);
+  setTitle(kTitle);
   navigationItem()->setTitleView(titleLabel_);
 
   const double width = ui::Screen::main().bounds().width();

@@ -6,6 +6,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 
@@ -24,6 +25,12 @@ class ViewUtil {
   // A picture of the frame's size (origin ignored) filled with `color`,
   // cached under the colour and the size truncated to whole points.
   static ui::ImagePtr colorImage(const ui::Color& color, const ui::Rect& frame);
+  // Asks the IM client for `userName`'s avatar and shows it in `imageView`
+  // when it comes (while the view lives): the picture, or "默认头像50px.png"
+  // without one. A failure keeps what is shown and is logged as
+  // `failureLine`.
+  static void showUserAvatar(const std::shared_ptr<ui::ImageView>& imageView,
+                             const std::string& userName, const std::string& failureLine);
 };
 
 }  // namespace haldren

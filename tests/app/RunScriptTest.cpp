@@ -1,24 +1,31 @@
 // `make run` twice at once (scripts/run, as two terminals start it): the
 // second joins the first one's sandbox, or with HALDREN_JOIN=0 starts one of
 // its own; each says which, and every sandbox keeps a whole log of its own.
+// At a terminal, the keys' signals reach the run's client and nothing above
+// it.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/foundation/AppHome.h"
+#include "support/PseudoTerminal.h"
 
 namespace {
 
@@ -228,6 +235,116 @@ TEST_F(RunScriptTest, WithJoinOffEachRunStartsASandboxOfItsOwnWithAWholeLogOfIts
     EXPECT_NE(log.find("phoneVerifyCode answered 0"), std::string::npos) << log;
   }
   EXPECT_NE(runs[0].log, runs[1].log);
+}
+
+// scripts/run at a terminal, started by a shell that, as make would, takes
+// a SIGINT that reaches it as its own: it says so. The shell then says how the
+// run ended.
+class RunScriptTerminalTest : public RunScriptTest {
+ protected:
+  fs::path script() const { return fs::path(HALDREN_SOURCE_DIR) / "scripts" / "run"; }
+  std::vector<std::string> environment() const {
+    const fs::path inputrc = dir_ / "inputrc";
+    std::ofstream(inputrc).flush();
+    return {"TERM=xterm", "HOME=" + (dir_ / "home").string(), "TMPDIR=" + dir_.string(),
+            "INPUTRC=" + inputrc.string(), "PATH=/usr/bin:/bin"};
+  }
+  std::unique_ptr<support::PseudoTerminal> startUnderShell() {
+    const std::string line = "trap 'echo SIGINT-REACHED-THE-SHELL' INT; '" + script().string() +
+                             "' '" + HALDREN_BINARY_DIR + "'; echo \"run ended with $?\"";
+    return std::make_unique<support::PseudoTerminal>(
+        std::vector<std::string>{"/bin/sh", "-c", line}, environment());
+  }
+  // The running sandbox's process id, as the run publishes it.
+  pid_t sandboxPid() const {
+    const fs::path ready = dir_ / ("haldren-run-" + std::to_string(::getuid())) / "ready";
+    return static_cast<pid_t>(std::atoi(runScriptRead(ready).c_str()));
+  }
+};
+
+// ctrl-c at the client's prompt ends the run with 130 and stops its sandbox,
+// whether another run joined it or not, and so does ctrl-c while the run,
+// its client ended, waits for the one that joined; the shell above never
+// sees the signal.
+TEST_F(RunScriptTerminalTest, CtrlCEndsTheRunAndReachesNothingAboveIt) {
+  struct Case {
+    const char* name;
+    bool joined;     // a second run joins from elsewhere (piped lines)
+    bool quitFirst;  // the client ends with quit; ctrl-c then stops the wait
+  };
+  const Case cases[] = {
+      {"alone", false, false},
+      {"a second run joined", true, false},
+      {"waiting for the run that joined", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto term = startUnderShell();
+    ASSERT_TRUE(term->started());
+    ASSERT_TRUE(term->waitFor("run: started a sandbox on")) << term->output();
+    // The guide at the first run, the tabs at the next.
+    ASSERT_TRUE(term->waitFor("=== ")) << term->output();
+    ASSERT_TRUE(term->waitFor("> ")) << term->output();
+    const pid_t sandbox = sandboxPid();
+    ASSERT_GT(sandbox, 0);
+
+    FILE* joiner = nullptr;
+    if (c.joined) {
+      fs::remove(dir_ / "joiner.out");
+      const std::string command = "cd '" + dir_.string() + "' && TMPDIR='" + dir_.string() +
+                                  "' HOME='" + (dir_ / "home").string() + "' '" +
+                                  script().string() + "' '" + HALDREN_BINARY_DIR +
+                                  "' >joiner.out 2>&1";
+      joiner = ::popen(command.c_str(), "w");
+      ASSERT_NE(joiner, nullptr);
+      // The joined client is up once it has printed its first screen.
+      ASSERT_TRUE(term->waitUntil(
+          [&](const std::string&) {
+            return runScriptRead(dir_ / "joiner.out").find("=== ") != std::string::npos;
+          },
+          30))
+          << runScriptRead(dir_ / "joiner.out");
+    }
+    if (c.quitFirst) {
+      term->type("quit\r");
+      ASSERT_TRUE(term->waitFor("serves the clients that joined it until they end"))
+          << term->output();
+    }
+    term->type("\x03");
+    EXPECT_TRUE(term->waitFor("run ended with 130")) << term->output();
+    EXPECT_EQ(term->output().find("SIGINT-REACHED-THE-SHELL"), std::string::npos) << term->output();
+    // The run waited for its sandbox to end before it ended.
+    EXPECT_EQ(::kill(sandbox, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+    const int status = term->waitForExit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (joiner) ::pclose(joiner);  // its input ends, and with it the joined client
+  }
+}
+
+// ctrl-z at the client's prompt stops the whole run, so the terminal's shell
+// takes the terminal back; fg carries the client on where it was.
+TEST_F(RunScriptTerminalTest, CtrlZStopsTheRunAndFgCarriesTheClientOn) {
+  auto environment = this->environment();
+  environment.push_back("PS1=SHELL$ ");
+  auto term = std::make_unique<support::PseudoTerminal>(
+      std::vector<std::string>{"/bin/bash", "--norc", "--noprofile", "-i"}, environment);
+  ASSERT_TRUE(term->started());
+  ASSERT_TRUE(term->waitFor("SHELL$ ")) << term->output();
+  term->type("'" + script().string() + "' '" + HALDREN_BINARY_DIR + "'\r");
+  ASSERT_TRUE(term->waitFor("=== GuideViewController | page 1 of 4")) << term->output();
+  ASSERT_TRUE(term->waitFor("> ")) << term->output();
+  term->type("\x1a");
+  ASSERT_TRUE(term->waitFor("Stopped")) << term->output();
+  ASSERT_TRUE(term->waitFor("SHELL$ ")) << term->output();
+  term->type("fg\r");
+  term->type("swipe left\r");
+  EXPECT_TRUE(term->waitFor("=== GuideViewController | page 2 of 4")) << term->output();
+  term->type("quit\r");
+  ASSERT_TRUE(term->waitFor("SHELL$ ")) << term->output();
+  term->type("echo \"run ended with $?\"\r");
+  EXPECT_TRUE(term->waitFor("run ended with 0")) << term->output();
 }
 
 }  // namespace

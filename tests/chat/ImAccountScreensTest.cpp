@@ -73,6 +73,16 @@ class ImAccountScreensTest : public chattest::ChatFixture {
     if (text.empty()) return;
     ASSERT_TRUE(drive::type(field, text)) << drive::lastError();
   }
+  // Both fields typed afresh (the name last, so it keeps the keyboard), then
+  // `button` tapped.
+  static void submit(const std::shared_ptr<ui::TextField>& nameField,
+                     const std::shared_ptr<ui::TextField>& passwordField, const ui::ViewPtr& button,
+                     const std::string& name, const std::string& password) {
+    fill(passwordField, password);
+    fill(nameField, name);
+    ASSERT_TRUE(drive::tap(button));
+    drive::settle();
+  }
   static bool spinnerShown(const ui::ViewControllerPtr& screen) {
     return ui::ProgressHUD::HUDForView(screen->view()) != nullptr &&
            drive::isShown(ORVOAccountViewController::kLoggingIn);
@@ -117,12 +127,8 @@ TEST_F(ImAccountScreensTest, LoginChecksTheTrimmedNameFirstAndSendsNothingUntilB
   markCalls();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("'") + c.name + "' / '" + c.password + "'");
-    screen->usernameTextField()->setText("");
-    screen->passwordTextField()->setText("");
-    fill(screen->usernameTextField(), c.name);
-    fill(screen->passwordTextField(), c.password);
-    ASSERT_TRUE(drive::tap(screen->loginBtn()));
-    drive::settle();
+    submit(screen->usernameTextField(), screen->passwordTextField(), screen->loginBtn(), c.name,
+           c.password);
     EXPECT_TRUE(drive::isShown(c.notice)) << drive::screenDump();
     drive::advance(2);
   }
@@ -309,12 +315,8 @@ TEST_F(ImAccountScreensTest, RegistrationChecksTheTypedTextsThenTheTrimmedOnesPa
   markCalls();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("'") + c.name + "' / '" + c.password + "'");
-    screen->usernameTextField()->setText("");
-    screen->passwordTextField()->setText("");
-    fill(screen->passwordTextField(), c.password);
-    fill(screen->usernameTextField(), c.name);
-    ASSERT_TRUE(drive::tap(screen->registerBtn()));
-    drive::settle();
+    submit(screen->usernameTextField(), screen->passwordTextField(), screen->registerBtn(), c.name,
+           c.password);
     EXPECT_TRUE(drive::isShown(c.notice)) << drive::screenDump();
     const auto editing = drive::firstResponder();
     EXPECT_EQ(editing == screen->usernameTextField() || editing == screen->passwordTextField(),

@@ -1,6 +1,8 @@
-// The chat's screens of the own IM record, through the sandbox's IM server:
-// a new IM user registers, sets his nickname, logs out and in again, and a
-// wrong password is refused with the server's reason.
+// The chat's screens of the own IM record and the recent contacts, through
+// the sandbox's IM server: a new IM user registers, sets his nickname, logs
+// out and in again (a wrong password refused with the server's reason); the
+// profile changes gender, signature and avatar at the server; the recent
+// contacts list who wrote and open the conversation.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,17 +11,25 @@
 #include <string>
 
 #include "SandboxProcess.h"
+#include "chat/LinkmanCell.h"
+#include "chat/LinkmanController.h"
 #include "chat/ORVOAlreadyLoginViewController.h"
+#include "chat/ORVOChangeNameViewController.h"
+#include "chat/ORVOConversationViewController.h"
 #include "chat/ORVOLoginViewController.h"
+#include "chat/ORVOPersonViewController.h"
 #include "chat/ORVORegisterViewController.h"
 #include "chat/ORVOSetDetailViewController.h"
 #include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/Im.h"
+#include "platform/services/ImPeer.h"
+#include "platform/services/LocalImClient.h"
 #include "platform/ui/NavigationController.h"
 #include "support/CleanRun.h"
 #include "support/ui/Driver.h"
+#include "support/ui/TableDriver.h"
 
 namespace {
 
@@ -74,6 +84,27 @@ class ChatOwnRecordRoadTest : public drive::ToolkitTest {
     return found;
   }
 
+  // Signs `user` up at the server and logs the client in as him.
+  void signUp(const std::string& user, const std::string& password) {
+    auto& client = services::Im::client();
+    bool registered = false;
+    client.registerUser(user, password,
+                        [&](const std::optional<services::ChatUser>&,
+                            const std::optional<services::ImError>& error) {
+                          EXPECT_FALSE(error) << error->description;
+                          registered = true;
+                        });
+    ASSERT_TRUE(waitFor([&] { return registered; }));
+    bool loggedIn = false;
+    client.login(user, password,
+                 [&](const std::optional<services::ChatUser>&,
+                     const std::optional<services::ImError>& error) {
+                   EXPECT_FALSE(error) << error->description;
+                   loggedIn = true;
+                 });
+    ASSERT_TRUE(waitFor([&] { return loggedIn; }));
+  }
+
   sandboxtest::SandboxProcess sandbox_;
   std::filesystem::path home_;
   std::shared_ptr<ui::NavigationController> navigation_;
@@ -116,6 +147,76 @@ TEST_F(ChatOwnRecordRoadTest, ANewImUserRegistersNamesHimselfAndLogsInAgain) {
   ASSERT_TRUE(waitFor([] { return services::Im::client().isLoggedIn(); })) << drive::screenDump();
   EXPECT_EQ(services::Im::client().myInfo()->nickname, "路人甲");
   EXPECT_FALSE(sys::UserDefaults::standard().contains("password"));
+}
+
+TEST_F(ChatOwnRecordRoadTest, TheProfileChangesGenderSignatureAndAvatarAtTheServer) {
+  signUp("profile-user", "profile-pw");
+  auto profile = push<haldren::ORVOPersonViewController>();
+
+  // Gender: the picker, then a touch of the list.
+  ASSERT_TRUE(drive::tapRow(profile->personTabl(), ui::IndexPath::forRow(1, 0)));
+  ASSERT_TRUE(profile->genderPicker()->spinTo(1, 0));
+  ASSERT_TRUE(drive::tapPoint({187, 420}));
+  ASSERT_TRUE(waitFor([] { return services::Im::client().myInfo()->gender == 2; }));
+
+  // Signature: the editor, saved.
+  ASSERT_TRUE(drive::tapRow(profile->personTabl(), ui::IndexPath::forRow(3, 0)));
+  auto editor = top<haldren::ORVOChangeNameViewController>();
+  ASSERT_TRUE(editor);
+  ASSERT_TRUE(drive::type(editor->nameTextField(), "稳中求进"));
+  ASSERT_TRUE(drive::tapBarButton("保存"));
+  ASSERT_TRUE(waitFor([&] { return top<haldren::ORVOPersonViewController>() != nullptr; }))
+      << drive::screenDump();
+  auto record = serverRecord("profile-user");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->gender, 2);
+  EXPECT_EQ(record->signature, "稳中求进");
+
+  // Avatar: a large picture from the album goes up scaled down.
+  auto setUp = push<haldren::ORVOSetDetailViewController>();
+  setUp->selectedPhotoArray(*setUp, {ui::Image::filled({1600, 1200}, 20, 120, 200)});
+  ASSERT_TRUE(waitFor([] { return drive::isShown("上传成功"); })) << drive::screenDump();
+  record = serverRecord("profile-user");
+  ASSERT_TRUE(record);
+  EXPECT_FALSE(record->avatarURL.empty());
+
+  // The server takes no avatar that is not a picture.
+  std::optional<services::ImError> refused;
+  bool done = false;
+  services::Im::client().updateMyInfo(
+      services::ImProfileChange::avatar("not a picture"),
+      [&](const std::optional<services::ChatUser>&, const std::optional<services::ImError>& error) {
+        refused = error;
+        done = true;
+      });
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->code, services::kImErrorInvalidParameter);
+}
+
+TEST_F(ChatOwnRecordRoadTest, RecentContactsListWhoWroteAndOpenTheConversation) {
+  signUp("HDQ10001", "HDQ10001-pw");
+  auto* local = dynamic_cast<services::LocalImClient*>(&services::Im::client());
+  ASSERT_TRUE(local);
+  auto peer =
+      std::make_shared<services::ImPeer>(local->server().another(), "HDQ10002", "HDQ10002-pw");
+  std::optional<std::optional<services::ImError>> sent;
+  peer->sendText("HDQ10001", "最近好吗",
+                 [&](const std::optional<services::ImError>& error) { sent = error; });
+  ASSERT_TRUE(waitFor([&] { return sent.has_value(); }));
+  ASSERT_FALSE(*sent);
+  ASSERT_TRUE(waitFor([] { return !services::Im::client().conversations().empty(); }));
+
+  auto recent = push<haldren::LinkmanController>();
+  ASSERT_EQ(recent->linkmanTable()->numberOfRowsInSection(0), 1);
+  auto cell = std::dynamic_pointer_cast<haldren::LinkmanCell>(
+      drive::showRow(recent->linkmanTable(), ui::IndexPath::forRow(0, 0)));
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell->nameLabel()->text(), "Haldrenid:10002");
+  EXPECT_EQ(cell->tipLabel()->text(), "最近好吗");
+  ASSERT_TRUE(drive::tapRow(recent->linkmanTable(), ui::IndexPath::forRow(0, 0)));
+  ASSERT_TRUE(waitFor([] { return drive::isShown("最近好吗"); })) << drive::screenDump();
+  EXPECT_TRUE(top<haldren::ORVOConversationViewController>());
 }
 
 }  // namespace

@@ -1,0 +1,119 @@
+#include "chat/ORVOGroupHelper.h"
+
+#include <algorithm>
+
+#include "chat/ORVOConversationViewController.h"
+#include "chat/ORVOGroupDetailViewController.h"
+#include "chat/ORVOStringUtils.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/services/Im.h"
+#include "shell/ProgressIndicator.h"
+
+namespace haldren {
+
+void ORVOGroupHelper::makeGroupFromSingle(
+    const std::shared_ptr<ui::ViewController>& details, const services::ChatConversation& single,
+    std::vector<std::string> others, std::weak_ptr<ORVOConversationViewController> sendMessageCtl) {
+  if (!details || single.isGroup()) return;
+  ProgressIndicator::showMessageToView("加好友进群组", details->view());
+  std::vector<std::string> members = std::move(others);
+  if (std::find(members.begin(), members.end(), single.targetId) == members.end())
+    members.push_back(single.targetId);
+  std::weak_ptr<ui::ViewController> weak = details;
+  services::Im::client().createGroup(
+      "", "", members,
+      [weak, sendMessageCtl](const std::optional<services::ChatGroup>& group,
+                             const std::optional<services::ImError>& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        ProgressIndicator::hideAll(self->view());
+        if (error || !group) {
+          ProgressIndicator::showMessage(
+              error ? ORVOStringUtils::errorText(*error) : std::string("创建群组失败！"),
+              self->view());
+          return;
+        }
+        services::Im::client().getConversation(
+            services::kConversationGroup, group->groupId,
+            [weak, sendMessageCtl](const std::optional<services::ChatConversation>& conversation,
+                                   const std::optional<services::ImError>& error) {
+              auto self = weak.lock();
+              if (!self) return;
+              if (error || !conversation) {
+                sys::Log::write("creategroupconversation error with error : " +
+                                (error ? error->description : std::string("none")));
+                // The group stands; say that the chat could not be opened.
+                ProgressIndicator::showMessage("创建群组失败！", self->view());
+                return;
+              }
+              auto navigation = self->navigationController();
+              // Shown over the stack: the details screen goes once the group is made.
+              ProgressIndicator::showMessage("创建群成功",
+                                             navigation ? navigation->view() : self->view());
+              if (auto screen = sendMessageCtl.lock()) screen->changeConversation(*conversation);
+              sys::Value object = sys::Value::object();
+              object["conversationId"] = conversation->conversationId();
+              sys::NotificationCenter::standard().post(kConversationChangeNotification, object);
+              if (navigation) navigation->popViewController(true);
+            });
+      });
+}
+
+std::shared_ptr<ORVOConversationViewController> ORVOGroupHelper::conversationScreenBelow(
+    ui::ViewController& screen, const std::string& conversationId) {
+  auto navigation = screen.navigationController();
+  if (!navigation) return nullptr;
+  const auto& stack = navigation->viewControllers();
+  auto it = std::find_if(stack.begin(), stack.end(), [&](const ui::ViewControllerPtr& shown) {
+    return shown.get() == &screen;
+  });
+  while (it != stack.begin()) {
+    --it;
+    auto chat = std::dynamic_pointer_cast<ORVOConversationViewController>(*it);
+    if (chat && chat->conversationId() == conversationId) return chat;
+  }
+  return nullptr;
+}
+
+void ORVOGroupHelper::leaveGroup(const std::shared_ptr<ui::ViewController>& details,
+                                 const services::ChatConversation& group,
+                                 std::weak_ptr<ORVOConversationViewController> sendMessageCtl) {
+  if (!details || !group.isGroup()) return;
+  ProgressIndicator::showMessageToView("正在推出群组！", details->view());
+  std::weak_ptr<ui::ViewController> weak = details;
+  const std::string conversationId = group.conversationId();
+  services::Im::client().leaveGroup(
+      group.targetId,
+      [weak, conversationId, sendMessageCtl](const std::optional<services::ImError>& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        ProgressIndicator::hideAll(self->view());
+        if (error) {
+          sys::Log::write("推出群组失败");
+          ProgressIndicator::showMessage("推出群组失败", self->view());
+          return;
+        }
+        sys::Log::write("推出群组成功");
+        services::Im::client().deleteConversation(conversationId);
+        auto navigation = self->navigationController();
+        // The notice stays on the window: this screen goes.
+        ProgressIndicator::showMessage("推出群组成功", navigation ? navigation->view() : nullptr);
+        if (navigation) popToConversationList(*navigation, sendMessageCtl.lock());
+      });
+}
+
+void ORVOGroupHelper::popToConversationList(
+    ui::NavigationController& navigation,
+    const std::shared_ptr<ORVOConversationViewController>& sendMessageCtl) {
+  std::shared_ptr<ui::ViewController> list;
+  if (sendMessageCtl) list = sendMessageCtl->superViewController();
+  const auto& stack = navigation.viewControllers();
+  if (list && std::find(stack.begin(), stack.end(), list) != stack.end()) {
+    navigation.popToViewController(list, true);
+  } else {
+    navigation.popToRootViewController(true);
+  }
+}
+
+}  // namespace haldren
