@@ -22,11 +22,12 @@ test: build
 
 # The client and the sandbox only: running needs no test programs. Two runs
 # started at once build one after the other (one build folder, one build at a
-# time); the second then joins the first one's sandbox (scripts/run).
+# time); the second then joins the first one's sandbox (scripts/run). ctrl-c
+# is a way to end a run (scripts/run then ends with 130), not a failure.
 run: deps
 	@mkdir -p $(BUILD)
 	@flock $(BUILD)/.run-build.lock sh -c '$(CONFIGURE) && cmake --build $(BUILD) -j $(JOBS) --target haldren haldren-sandbox'
-	@scripts/run $(BUILD)
+	@scripts/run $(BUILD) || [ $$? -eq 130 ]
 
 # The suite under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
 # targets (corpora replayed, then a few seconds each) and the secrets scan.

@@ -324,6 +324,11 @@ std::string renderScreen(bool full, bool tree) {
     text << " | in the background";
   }
   text << '\n';
+  // An alert or an action sheet takes every touch until it is answered: the
+  // screen behind it is out of a finger's reach, so only the pop-up prints
+  // (the tree still shows everything).
+  const bool popUp =
+      !ui::AlertView::visibleAlerts().empty() || !ui::ActionSheet::visibleSheets().empty();
   // Empty fields show nothing in the tree; name them by placeholder for
   // the type command.
   std::string fields;
@@ -338,12 +343,12 @@ std::string renderScreen(bool full, bool tree) {
     fields += " [" + shown(fieldName(*field), full) + "]";
     if (!field->text().empty()) fields += "=\"" + shown(field->displayText(), full) + "\"";
   }
-  if (!fields.empty()) text << "fields:" << fields << '\n';
+  if (!fields.empty() && (tree || !popUp)) text << "fields:" << fields << '\n';
   if (tree) {
     std::string lines;
     printTree(*window, 0, tabBar, full, lines);
     text << lines;
-  } else {
+  } else if (!popUp) {
     FingerView finger(*window, tabBar, full);
     finger.collect(window, window->bounds());
     text << finger.lines();

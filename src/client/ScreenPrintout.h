@@ -8,7 +8,9 @@
 // brackets, small pictures by name in <>, switches, notices), top to bottom
 // and left to right, one line each and the views of one list row on one
 // line after a "-". Left out: what is hidden, scrolled out of its list or
-// page, or covered (by a pop-up, say); line breaks show as \n.
+// page, or covered (by a view laid over it); line breaks show as \n. While
+// an alert or an action sheet is up, only it prints after the header: it
+// takes every touch, so nothing behind it is in reach.
 #include <string>
 
 namespace haldren {

@@ -1,18 +1,31 @@
 // `make run` twice at once (scripts/run, as two terminals start it): the
 // second joins the first one's sandbox, or with HALDREN_JOIN=0 starts one of
 // its own; each says which, and every sandbox keeps a whole log of its own.
+// At a terminal, the keys' signals reach the run's client and nothing above
+// it.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/AppHome.h"
+#include "support/PseudoTerminal.h"
 
 namespace {
 
@@ -35,6 +48,41 @@ std::string runScriptLines(const std::string& number) {
   return "swipe left\nswipe left\nswipe left\ntap 立即体验\ntab 3\ntap 登录\ntap 注册\n"
          "type 请输入手机号 " +
          number + "\ntap 获取验证码\nsms inbox " + number + "\nquit\n";
+}
+
+// Waits for a condition of the runs, which a loaded machine may take long
+// to meet; the bound only keeps a broken run from hanging the suite.
+template <typename Condition>
+bool runScriptWaitFor(Condition condition) {
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > bound) {
+      ADD_FAILURE() << "the runs did not get there in 3 minutes";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// Gives a client its script through the pipe it reads, once it has opened
+// it (or its run ended without doing so: `ended`).
+void runScriptFeed(const fs::path& pipe, const std::string& lines, const fs::path& ended) {
+  int fd = -1;
+  runScriptWaitFor([&] {
+    fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return fd >= 0 || fs::exists(ended);
+  });
+  if (fd < 0) return;
+  ::fcntl(fd, F_SETFL, 0);
+  std::size_t written = 0;
+  while (written < lines.size()) {
+    const ssize_t n = ::write(fd, lines.data() + written, lines.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
 }
 
 class RunScriptTest : public ::testing::Test {
@@ -61,6 +109,10 @@ class RunScriptTest : public ::testing::Test {
 
   // Starts scripts/run twice at once, each replaying the road for its number,
   // with `join` as HALDREN_JOIN (empty: unset), and returns once both ended.
+  // Each client reads its script from a pipe that is fed only once both runs
+  // have said how they run, the joined one first: a first run whose client
+  // ended before the second looked would leave nothing to join, however
+  // slowly a busy machine starts the second.
   std::vector<Run> runTwiceAtOnce(const std::string& join) {
     const std::vector<std::string> numbers = {"13700000011", "13700000012"};
     // One shell starts both and waits for them: its settings first, each
@@ -72,17 +124,45 @@ class RunScriptTest : public ::testing::Test {
     if (!join.empty()) command += "export HALDREN_JOIN=" + join + "\n";
     for (std::size_t i = 0; i < numbers.size(); ++i) {
       const std::string name = "run" + std::to_string(i);
-      {
-        std::ofstream script(dir_ / (name + ".txt"));
-        script << runScriptLines(numbers[i]);
-      }
+      EXPECT_EQ(::mkfifo((dir_ / (name + ".txt")).c_str(), 0600), 0) << std::strerror(errno);
       command += "{ '" + (fs::path(HALDREN_SOURCE_DIR) / "scripts" / "run").string() + "' '" +
                  std::string(HALDREN_BINARY_DIR) + "' --script '" +
                  (dir_ / (name + ".txt")).string() + "' >" + name + ".out 2>&1; echo $? >" + name +
                  ".status; } & ";
     }
     command += "wait";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    int shellStatus = -1;
+    std::thread shell([&] { shellStatus = std::system(command.c_str()); });
+
+    // How each run said it runs (empty when it ended first), once both said.
+    std::vector<std::string> modes(numbers.size());
+    runScriptWaitFor([&] {
+      for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const std::string name = "run" + std::to_string(i);
+        const std::string output = runScriptRead(dir_ / (name + ".out"));
+        for (const char* mode : {"run: started a sandbox", "run: joined the sandbox",
+                                 "run: a sandbox runs already; started one"}) {
+          if (output.find(mode) != std::string::npos) modes[i] = mode;
+        }
+        if (modes[i].empty() && !fs::exists(dir_ / (name + ".status"))) return false;
+      }
+      return true;
+    });
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+      if (modes[i] == "run: joined the sandbox") order.push_back(i);
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+      if (modes[i] != "run: joined the sandbox") order.push_back(i);
+    for (const std::size_t i : order) {
+      const std::string name = "run" + std::to_string(i);
+      runScriptFeed(dir_ / (name + ".txt"), runScriptLines(numbers[i]), dir_ / (name + ".status"));
+      // The joined client ends before the first one's script is given.
+      if (modes[i] == "run: joined the sandbox")
+        runScriptWaitFor([&] { return fs::exists(dir_ / (name + ".status")); });
+    }
+    shell.join();
+    EXPECT_EQ(shellStatus, 0) << command;
+
     std::vector<Run> runs;
     for (std::size_t i = 0; i < numbers.size(); ++i) {
       const std::string name = "run" + std::to_string(i);
@@ -155,6 +235,116 @@ TEST_F(RunScriptTest, WithJoinOffEachRunStartsASandboxOfItsOwnWithAWholeLogOfIts
     EXPECT_NE(log.find("phoneVerifyCode answered 0"), std::string::npos) << log;
   }
   EXPECT_NE(runs[0].log, runs[1].log);
+}
+
+// scripts/run at a terminal, started by a shell that, as make would, takes
+// a SIGINT that reaches it as its own: it says so. The shell then says how the
+// run ended.
+class RunScriptTerminalTest : public RunScriptTest {
+ protected:
+  fs::path script() const { return fs::path(HALDREN_SOURCE_DIR) / "scripts" / "run"; }
+  std::vector<std::string> environment() const {
+    const fs::path inputrc = dir_ / "inputrc";
+    std::ofstream(inputrc).flush();
+    return {"TERM=xterm", "HOME=" + (dir_ / "home").string(), "TMPDIR=" + dir_.string(),
+            "INPUTRC=" + inputrc.string(), "PATH=/usr/bin:/bin"};
+  }
+  std::unique_ptr<support::PseudoTerminal> startUnderShell() {
+    const std::string line = "trap 'echo SIGINT-REACHED-THE-SHELL' INT; '" + script().string() +
+                             "' '" + HALDREN_BINARY_DIR + "'; echo \"run ended with $?\"";
+    return std::make_unique<support::PseudoTerminal>(
+        std::vector<std::string>{"/bin/sh", "-c", line}, environment());
+  }
+  // The running sandbox's process id, as the run publishes it.
+  pid_t sandboxPid() const {
+    const fs::path ready = dir_ / ("haldren-run-" + std::to_string(::getuid())) / "ready";
+    return static_cast<pid_t>(std::atoi(runScriptRead(ready).c_str()));
+  }
+};
+
+// ctrl-c at the client's prompt ends the run with 130 and stops its sandbox,
+// whether another run joined it or not, and so does ctrl-c while the run,
+// its client ended, waits for the one that joined; the shell above never
+// sees the signal.
+TEST_F(RunScriptTerminalTest, CtrlCEndsTheRunAndReachesNothingAboveIt) {
+  struct Case {
+    const char* name;
+    bool joined;     // a second run joins from elsewhere (piped lines)
+    bool quitFirst;  // the client ends with quit; ctrl-c then stops the wait
+  };
+  const Case cases[] = {
+      {"alone", false, false},
+      {"a second run joined", true, false},
+      {"waiting for the run that joined", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto term = startUnderShell();
+    ASSERT_TRUE(term->started());
+    ASSERT_TRUE(term->waitFor("run: started a sandbox on")) << term->output();
+    // The guide at the first run, the tabs at the next.
+    ASSERT_TRUE(term->waitFor("=== ")) << term->output();
+    ASSERT_TRUE(term->waitFor("> ")) << term->output();
+    const pid_t sandbox = sandboxPid();
+    ASSERT_GT(sandbox, 0);
+
+    FILE* joiner = nullptr;
+    if (c.joined) {
+      fs::remove(dir_ / "joiner.out");
+      const std::string command = "cd '" + dir_.string() + "' && TMPDIR='" + dir_.string() +
+                                  "' HOME='" + (dir_ / "home").string() + "' '" +
+                                  script().string() + "' '" + HALDREN_BINARY_DIR +
+                                  "' >joiner.out 2>&1";
+      joiner = ::popen(command.c_str(), "w");
+      ASSERT_NE(joiner, nullptr);
+      // The joined client is up once it has printed its first screen.
+      ASSERT_TRUE(term->waitUntil(
+          [&](const std::string&) {
+            return runScriptRead(dir_ / "joiner.out").find("=== ") != std::string::npos;
+          },
+          30))
+          << runScriptRead(dir_ / "joiner.out");
+    }
+    if (c.quitFirst) {
+      term->type("quit\r");
+      ASSERT_TRUE(term->waitFor("serves the clients that joined it until they end"))
+          << term->output();
+    }
+    term->type("\x03");
+    EXPECT_TRUE(term->waitFor("run ended with 130")) << term->output();
+    EXPECT_EQ(term->output().find("SIGINT-REACHED-THE-SHELL"), std::string::npos) << term->output();
+    // The run waited for its sandbox to end before it ended.
+    EXPECT_EQ(::kill(sandbox, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+    const int status = term->waitForExit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (joiner) ::pclose(joiner);  // its input ends, and with it the joined client
+  }
+}
+
+// ctrl-z at the client's prompt stops the whole run, so the terminal's shell
+// takes the terminal back; fg carries the client on where it was.
+TEST_F(RunScriptTerminalTest, CtrlZStopsTheRunAndFgCarriesTheClientOn) {
+  auto environment = this->environment();
+  environment.push_back("PS1=SHELL$ ");
+  auto term = std::make_unique<support::PseudoTerminal>(
+      std::vector<std::string>{"/bin/bash", "--norc", "--noprofile", "-i"}, environment);
+  ASSERT_TRUE(term->started());
+  ASSERT_TRUE(term->waitFor("SHELL$ ")) << term->output();
+  term->type("'" + script().string() + "' '" + HALDREN_BINARY_DIR + "'\r");
+  ASSERT_TRUE(term->waitFor("=== GuideViewController | page 1 of 4")) << term->output();
+  ASSERT_TRUE(term->waitFor("> ")) << term->output();
+  term->type("\x1a");
+  ASSERT_TRUE(term->waitFor("Stopped")) << term->output();
+  ASSERT_TRUE(term->waitFor("SHELL$ ")) << term->output();
+  term->type("fg\r");
+  term->type("swipe left\r");
+  EXPECT_TRUE(term->waitFor("=== GuideViewController | page 2 of 4")) << term->output();
+  term->type("quit\r");
+  ASSERT_TRUE(term->waitFor("SHELL$ ")) << term->output();
+  term->type("echo \"run ended with $?\"\r");
+  EXPECT_TRUE(term->waitFor("run ended with 0")) << term->output();
 }
 
 }  // namespace

@@ -2,9 +2,7 @@
 // prompt, a line edited with the cursor keys, history, the tab key, a paste
 // of several lines, log lines that do not garble the line being typed, and
 // the terminal's settings as they were whichever way the program ends.
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -20,6 +18,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
+#include "support/PseudoTerminal.h"
 #include "support/net/CommandServer.h"
 
 namespace {
@@ -63,128 +62,44 @@ std::string lastLine(const std::string& output) {
 }
 
 // `haldren` on the subordinate side of a new pseudo-terminal of 80 x 24.
-class TerminalSession {
+class TerminalSession : public support::PseudoTerminal {
  public:
-  TerminalSession(const std::vector<std::string>& arguments, const fs::path& home) {
-    std::vector<std::string> args = {(kBuildDir / "haldren").string()};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    // No locale: the program reads UTF-8 whatever the environment says. An
-    // empty key bindings file: no machine's own settings.
-    const fs::path inputrc = home / "inputrc";
-    sys::writeFileAtomically(inputrc, "");
-    std::vector<std::string> env = {"TERM=xterm", "HOME=" + home.string(),
-                                    "INPUTRC=" + inputrc.string(), "PATH=/usr/bin:/bin"};
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = 80;
-    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
-    if (pid_ > 0) ::tcgetattr(master_, &before_);
-  }
-  ~TerminalSession() {
-    if (pid_ > 0 && status_ < 0) {
-      ::kill(pid_, SIGKILL);
-      int status;
-      ::waitpid(pid_, &status, 0);
-    }
-    if (master_ >= 0) ::close(master_);
-  }
+  TerminalSession(const std::vector<std::string>& arguments, const fs::path& home)
+      : PseudoTerminal(programAndArguments(arguments), environment(home)) {}
 
-  bool started() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
-  const std::string& output() const { return output_; }
-  // What came since the last thing waited for.
-  std::string recent() const { return output_.substr(mark_); }
-
-  void type(const std::string& keys) {
-    std::size_t done = 0;
-    while (done < keys.size()) {
-      const ssize_t n = ::write(master_, keys.data() + done, keys.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      done += static_cast<std::size_t>(n);
-    }
-  }
-
-  // Reads until `text` comes after what was waited for last; the next wait
-  // starts after it.
-  bool waitFor(const std::string& text) {
-    return readUntil([&] {
-      const auto at = output_.find(text, mark_);
-      if (at == std::string::npos) return false;
-      mark_ = at + text.size();
-      return true;
-    });
-  }
   // Reads until the prompt stands alone on the cursor's line, waiting for a
   // command.
   bool waitForPrompt() {
-    return readUntil([&] {
-      if (lastLine(output_.substr(mark_)) != "> ") return false;
-      mark_ = output_.size();
-      return true;
-    });
-  }
-
-  // The program's end: its wait status, or -1 when it runs on.
-  int waitForExit() {
-    readUntil([&] {
-      int status;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-      return status_ >= 0;
-    });
-    return status_;
+    return waitUntil([](const std::string& recent) { return lastLine(recent) == "> "; }, kWait);
   }
 
   // Whether the terminal is set up as it was before the program started.
   bool restored() const {
     termios now{};
-    if (::tcgetattr(master_, &now) != 0) return false;
-    return now.c_lflag == before_.c_lflag && now.c_iflag == before_.c_iflag &&
-           now.c_oflag == before_.c_oflag;
+    if (!settings(now)) return false;
+    return now.c_lflag == settingsAtStart().c_lflag && now.c_iflag == settingsAtStart().c_iflag &&
+           now.c_oflag == settingsAtStart().c_oflag;
   }
   // Whether the program reads key by key (line editing), not line by line.
   bool editing() const {
     termios now{};
-    return ::tcgetattr(master_, &now) == 0 && !(now.c_lflag & ICANON) && !(now.c_lflag & ECHO);
+    return settings(now) && !(now.c_lflag & ICANON) && !(now.c_lflag & ECHO);
   }
 
  private:
-  template <typename Done>
-  bool readUntil(Done done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWait);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > limit) return false;
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
-      char buffer[4096];
-      const ssize_t n = ::read(master_, buffer, sizeof buffer);
-      if (n > 0) output_.append(buffer, static_cast<std::size_t>(n));
-      // EIO once the program has closed its side: only its exit is left to see.
-      if (n <= 0 && errno != EINTR && errno != EAGAIN) {
-        while (!done() && std::chrono::steady_clock::now() <= limit) {
-          ::poll(nullptr, 0, 10);
-        }
-        return done();
-      }
-    }
-    return true;
+  static std::vector<std::string> programAndArguments(const std::vector<std::string>& arguments) {
+    std::vector<std::string> args = {(kBuildDir / "haldren").string()};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    return args;
   }
-
-  pid_t pid_ = -1;
-  int master_ = -1;
-  int status_ = -1;
-  termios before_{};
-  std::string output_;
-  std::size_t mark_ = 0;
+  // No locale: the program reads UTF-8 whatever the environment says. An
+  // empty key bindings file: no machine's own settings.
+  static std::vector<std::string> environment(const fs::path& home) {
+    const fs::path inputrc = home / "inputrc";
+    sys::writeFileAtomically(inputrc, "");
+    return {"TERM=xterm", "HOME=" + home.string(), "INPUTRC=" + inputrc.string(),
+            "PATH=/usr/bin:/bin"};
+  }
 };
 
 class TerminalTest : public ::testing::Test {

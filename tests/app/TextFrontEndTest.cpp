@@ -6,7 +6,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -22,6 +24,8 @@
 #include "platform/services/MessageComposeViewController.h"
 #include "platform/services/PhotoLibrary.h"
 #include "platform/services/Sharing.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
@@ -34,6 +38,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "projects/MyInvestmentViewController.h"
 #include "shell/GuideViewController.h"
 #include "shell/MainViewController.h"
 #include "shell/PZBaseTableView.h"
@@ -323,6 +328,51 @@ TEST_F(TextFrontEndTest, TapSelectsATableRow) {
   const std::string printed = run("tap 第2行");
   EXPECT_EQ(screen->selected, std::vector<long>{1}) << printed;
   EXPECT_EQ(screensIn(printed), 1);
+}
+
+// A screen of pages side by side prints the page it shows and none of the
+// others: my investments, whose four lists each hold one holding of an
+// amount of its own.
+TEST_F(TextFrontEndTest, APagedScreenPrintsOnlyItsVisiblePage) {
+  logIn("tok-10001", 10001, "13800000001");
+  launchReturning();
+  ASSERT_TRUE(waitForRoot<MainViewController>());
+  const std::vector<std::string> amounts = {"11100", "22200", "33300", "44400"};
+  for (const auto& amount : amounts) {
+    sys::Value answer =
+        sys::Value::array({{{"returnCode", 0}, {"timeStamp", 1465956000}}, {{"number", 1}}});
+    answer.push_back({{"projectId", 2004},
+                      {"projectType", "1"},
+                      {"projectName", "Corvix 稳盈四号"},
+                      {"sts", 49},
+                      {"yearRate", "0.12"},
+                      {"investAmount", amount},
+                      {"projectBeginTime", "2016-05-16 10:00:00"},
+                      {"projectEndTime", "2016-09-01 00:00:00"}});
+    server().script("userParticipateProjectList", support::ScriptedAnswer::enciphered(answer));
+  }
+  auto screen = std::make_shared<haldren::MyInvestmentViewController>();
+  sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(screen, false); });
+  ASSERT_TRUE(waitFor([&] {
+    return std::all_of(screen->pages().begin(), screen->pages().end(),
+                       [](const auto& page) { return page->data().size() == 1; });
+  }));
+  drain();
+  // The answers reach the pages in the order they were asked for; which
+  // page holds which amount is read from the page itself.
+  const char* titles[] = {"运行中", "募集中", "转让中", "历史"};
+  for (std::size_t i = 0; i < screen->pages().size(); ++i) {
+    SCOPED_TRACE(titles[i]);
+    const std::string own = screen->pages()[i]->data().front()->valueForKey("investAmount").dump();
+    run(std::string("tap ") + titles[i]);  // the page already shown changes nothing
+    const std::string printed = run("show");
+    EXPECT_NE(printed.find("page " + std::to_string(i + 1) + " of 4"), std::string::npos)
+        << printed;
+    for (const auto& amount : amounts) {
+      const bool shown = printed.find(amount) != std::string::npos;
+      EXPECT_EQ(shown, own.find(amount) != std::string::npos) << amount << " in\n" << printed;
+    }
+  }
 }
 
 // A long list that pages: swipe up loads the next page, swipe down refreshes.
@@ -860,6 +910,58 @@ TEST_F(TextFrontEndFingerTest, ALabelOverABackgroundShowsAndOneUnderACoverDoesNo
   cover->setBackgroundColor(ui::Color::white(1));
   screen->view()->addSubview(cover);
   EXPECT_EQ(run("show").find("\"2''\""), std::string::npos) << run("show");
+}
+
+// An alert or an action sheet takes every touch: the printout shows it after
+// the header and leaves out the screen behind it, its fields included, which
+// prints again once the pop-up is answered. The tree keeps everything.
+TEST_F(TextFrontEndFingerTest, APopUpPrintsWithoutTheScreenBehindIt) {
+  struct Case {
+    const char* name;
+    std::function<void()> show;
+    const char* popUpLine;  // what the pop-up prints
+    const char* answer;     // the line that answers it
+  };
+  const Case cases[] = {
+      {"alert",
+       [] { ui::AlertView::show("提示", "确定删除吗？", {}, std::string("取消"), {"确定"}); },
+       "[alert 1 of 1] \"提示\" \"确定删除吗？\" buttons: [取消] [确定]", "alert 取消"},
+      {"action sheet",
+       [] {
+         auto sheet = std::make_shared<ui::ActionSheet>(
+             "选择照片", ui::Weak<ui::ActionSheetDelegate>(), std::string("取消"), std::nullopt,
+             std::vector<std::string>{"拍照", "从相册选择"});
+         sheet->showInView(nullptr);
+       },
+       "[sheet] \"选择照片\" buttons:", "sheet 取消"},
+  };
+  auto screen = openButtons();
+  auto field = std::make_shared<ui::TextField>(ui::Rect{20, 300, 200, 30});
+  field->setPlaceholder("请输入金额");
+  screen->view()->addSubview(field);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string printed = run("show");
+    ASSERT_NE(printed.find("[\"计数\"]"), std::string::npos) << printed;
+    ASSERT_NE(printed.find("fields: [请输入金额]"), std::string::npos) << printed;
+
+    sys::RunLoop::main().turn(c.show);
+    drain();
+    printed = run("show");
+    EXPECT_EQ(screensIn(printed), 1) << printed;
+    EXPECT_NE(printed.find("=== MainViewController"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(c.popUpLine), std::string::npos) << printed;
+    for (const char* behind : {"计数", "未登记", "不可用", "fields:", "请输入金额"})
+      EXPECT_EQ(printed.find(behind), std::string::npos) << behind << " in\n" << printed;
+    printed = run("show --tree");
+    EXPECT_NE(printed.find("\"计数\""), std::string::npos) << printed;
+    EXPECT_NE(printed.find("fields: [请输入金额]"), std::string::npos) << printed;
+
+    printed = run(c.answer);
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty() && ui::ActionSheet::visibleSheets().empty())
+        << printed;
+    EXPECT_NE(printed.find("[\"计数\"]"), std::string::npos) << printed;
+  }
 }
 
 TEST_F(TextFrontEndFingerTest, ANoticeShowsWhatItSays) {
