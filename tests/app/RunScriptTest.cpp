@@ -162,6 +162,10 @@ class RunScriptTest : public ::testing::Test {
     }
     shell.join();
     EXPECT_EQ(shellStatus, 0) << command;
+    // The pipes go even from a kept folder: what reads the folder later
+    // would wait on them for a writer.
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+      fs::remove(dir_ / ("run" + std::to_string(i) + ".txt"));
 
     std::vector<Run> runs;
     for (std::size_t i = 0; i < numbers.size(); ++i) {
