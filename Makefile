@@ -9,7 +9,11 @@ all: build
 deps:
 	@scripts/install-deps
 
-CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# CMAKE_ARGS: more settings for both builds (scripts/build-times --baseline
+# turns the build-time measures off with it).
+CMAKE_ARGS ?=
+export CMAKE_ARGS
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS) >/dev/null
 
 configure: deps
 	@$(CONFIGURE)
