@@ -8,22 +8,17 @@
 
 #include "AccountStore.h"
 #include "CommandRegistry.h"
+#include "ReturnCodes.h"
 #include "shell/GetDeviceIPAdress.h"
 
 namespace sandbox {
 namespace {
 
 // Return codes of these commands.
-constexpr int kSessionExpired = 1;
-constexpr int kNoSuchMember = 3;
-constexpr int kMemberExists = 4;
 constexpr int kWrongPassword = 5;
 constexpr int kWrongCode = 6;
 constexpr int kAlreadyVerified = 10;
-constexpr int kNoRight = 14;
-constexpr int kBadInput = 16;
 constexpr int kSamePassword = 17;
-constexpr int kWrongPayPassword = 1012;
 
 // The code types of the roads' final commands.
 constexpr int kRegistrationCode = 1;
@@ -36,10 +31,6 @@ constexpr int kPayPasswordCode = 40;
 sys::Value valueOr(const sys::Value& record, const char* key) {
   const sys::Value* value = sys::find(record, key);
   return value ? *value : sys::Value();
-}
-
-std::string text(const sys::Value& parameters, const char* key) {
-  return sys::stringAt(parameters, key).value_or("");
 }
 
 int number(const sys::Value& parameters, const char* key) {
@@ -70,7 +61,7 @@ bool sameDigest(const std::string& a, const std::string& b) {
 
 // A free text the client sends percent-escaped, decoded; empty when absent
 // or not UTF-8.
-std::string unescaped(const sys::Value& parameters, const char* key) {
+std::string unescapedOrEmpty(const sys::Value& parameters, const char* key) {
   auto escaped = sys::stringAt(parameters, key);
   if (!escaped) return {};
   return haldren::GetDeviceIPAdress::URLDecodedString(*escaped).value_or("");
@@ -91,7 +82,7 @@ std::string memberMobile(SandboxStore& store, std::int64_t member) {
   return record ? sys::stringAt(*record, "mobileNbr").value_or("") : std::string();
 }
 
-std::string localTime() {
+std::string localTimeNow() {
   const std::time_t now = std::time(nullptr);
   std::tm parts{};
   localtime_r(&now, &parts);
@@ -195,10 +186,10 @@ sys::Value userInfo(CommandRequest& request) {
 sys::Value registerMember(CommandRequest& request) {
   const std::string mobile = text(request.secondDic, "mobileNbr");
   const std::string digest = text(request.secondDic, "password");
-  const std::string nickname = unescaped(request.secondDic, "userName");
+  const std::string nickname = unescapedOrEmpty(request.secondDic, "userName");
   if (!account::isMobileNumber(mobile) || !isDigest(digest) || nickname.empty() ||
       nickname.size() > account::kMaxNickname) {
-    return answer(kBadInput);
+    return answer(kBadParameter);
   }
   if (request.store.memberIdByMobile(mobile)) return answer(kMemberExists);
   // The nickname is not asked beforehand: the server refuses another
@@ -214,7 +205,7 @@ sys::Value registerMember(CommandRequest& request) {
                         {"isCheck", static_cast<int>('0')},
                         {"isSetDrawPswd", 0},
                         {"headImg", ""},
-                        {"registerTime", localTime()},
+                        {"registerTime", localTimeNow()},
                         {"marital", nullptr},
                         {"address", nullptr},
                         {"educate", nullptr},
@@ -248,7 +239,7 @@ sys::Value findPassword(CommandRequest& request) {
   const std::string mobile = text(request.secondDic, "mobileNbr");
   const int pswdType = number(request.secondDic, "pswdType");
   const std::string digest = text(request.secondDic, "newPswd");
-  if ((pswdType != '1' && pswdType != '2') || !isDigest(digest)) return answer(kBadInput);
+  if ((pswdType != '1' && pswdType != '2') || !isDigest(digest)) return answer(kBadParameter);
   if (pswdType == '2') {
     auto sessionMember = request.sessionMember();
     if (!sessionMember) return answer(kSessionExpired);
@@ -283,7 +274,7 @@ sys::Value passwordReset(CommandRequest& request) {
   const std::string oldDigest = text(request.secondDic, "oldPswd");
   const std::string newDigest = text(request.secondDic, "newPswd");
   if ((pswdType != '1' && pswdType != '2') || !isDigest(oldDigest) || !isDigest(newDigest)) {
-    return answer(kBadInput);
+    return answer(kBadParameter);
   }
   if (pswdType == '1') {
     if (!request.store.checkPassword(*member, oldDigest)) return answer(kWrongPassword);
@@ -308,7 +299,7 @@ sys::Value initDrawPswd(CommandRequest& request) {
   const std::string mobile = text(request.secondDic, "mobileNbr");
   if (mobile != memberMobile(request.store, *member)) return answer(kNoRight);
   const std::string digest = text(request.secondDic, "drawPswd");
-  if (!isDigest(digest)) return answer(kBadInput);
+  if (!isDigest(digest)) return answer(kBadParameter);
   if (!account::codeMatches(request.store, mobile, kPayPasswordCode,
                             text(request.secondDic, "phoneVerifyCode"))) {
     return answer(kWrongCode);
@@ -331,10 +322,10 @@ sys::Value credentialIdentify(CommandRequest& request) {
   const sys::Value* state = sys::find(record, "isCheck");
   const long long check = state ? sys::integerValue(*state) : '0';
   if (check == '1' || check == '2') return answer(kAlreadyVerified);
-  const std::string name = unescaped(request.secondDic, "realName");
+  const std::string name = unescapedOrEmpty(request.secondDic, "realName");
   const std::string idCard = text(request.secondDic, "idCard");
   if (name.empty() || number(request.secondDic, "idType") != '0' || !isIdCardNumber(idCard)) {
-    return answer(kBadInput);
+    return answer(kBadParameter);
   }
   if (!account::codeMatches(request.store, mobile, kRealNameCode,
                             text(request.secondDic, "phoneVerifyCode"))) {
@@ -352,7 +343,7 @@ sys::Value phoneNumberReset(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
   const std::string mobile = text(request.secondDic, "newMobileNbr");
-  if (!account::isMobileNumber(mobile)) return answer(kBadInput);
+  if (!account::isMobileNumber(mobile)) return answer(kBadParameter);
   if (request.store.memberIdByMobile(mobile)) return answer(kMemberExists);
   if (!account::codeMatches(request.store, mobile, kNewMobileCode,
                             text(request.secondDic, "phoneVerifyCode"))) {

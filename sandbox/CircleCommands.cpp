@@ -23,18 +23,12 @@
 #include "Ledger.h"
 #include "Paging.h"
 #include "ProjectCatalogue.h"
+#include "ReturnCodes.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/PercentEscape.h"
 
 namespace sandbox {
 namespace {
-
-// Return codes of these commands.
-constexpr int kSessionExpired = 1;
-constexpr int kNoRight = 14;
-constexpr int kNoSuchProject = 15;
-constexpr int kBadParameter = 16;
-constexpr int kContentRefused = 1013;
 
 constexpr std::size_t kMaxContentCharacters = 500;
 constexpr std::size_t kMaxLabelCharacters = 100;
@@ -89,7 +83,7 @@ void seedCircle(SandboxStore& store, const sys::Value& seed) {
   }
 }
 
-const StoreExtensionRegistration registration({
+const StoreExtensionRegistration circleTables({
     "circle",
     1,
     [](Database& db) {

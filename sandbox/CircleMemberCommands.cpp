@@ -21,21 +21,18 @@
 #include "CircleMoments.h"
 #include "CommandRegistry.h"
 #include "Paging.h"
+#include "ReturnCodes.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/PercentEscape.h"
 
 namespace sandbox {
 namespace {
 
-constexpr int kSessionExpired = 1;
-constexpr int kNoRight = 14;
-constexpr int kBadParameter = 16;
-constexpr int kNoSuchMember = 3;
 constexpr std::size_t kMaxUploadedContacts = 5000;
 // The partner picker reads all of a member's follows as one page.
 constexpr std::int64_t kMaxFollowsPage = 10000;
 
-const StoreExtensionRegistration registration({
+const StoreExtensionRegistration circleMemberTables({
     "circleMembers",
     1,
     [](Database& db) {

@@ -2,14 +2,11 @@
 // nicknames.
 #include "AccountStore.h"
 #include "CommandRegistry.h"
+#include "ReturnCodes.h"
 #include "shell/GetDeviceIPAdress.h"
 
 namespace sandbox {
 namespace {
-
-constexpr int kNoSuchMember = 3;
-constexpr int kMemberExists = 4;
-constexpr int kBadInput = 16;
 
 // secondDic: mobileNbr, type. Registration (1) and a new number (3) need a
 // number nobody holds; the other roads (2, 4, 19, 40) a member's number.
@@ -18,7 +15,7 @@ sys::Value phoneVerifyCode(CommandRequest& request) {
   const std::string mobile = sys::stringAt(request.secondDic, "mobileNbr").value_or("");
   const sys::Value* typeValue = sys::find(request.secondDic, "type");
   const int type = typeValue ? sys::intValue(*typeValue) : 0;
-  if (!account::isMobileNumber(mobile)) return answer(kBadInput);
+  if (!account::isMobileNumber(mobile)) return answer(kBadParameter);
   const bool known = request.store.memberIdByMobile(mobile).has_value();
   switch (type) {
     case 1:
@@ -32,7 +29,7 @@ sys::Value phoneVerifyCode(CommandRequest& request) {
       if (!known) return answer(kNoSuchMember);
       break;
     default:
-      return answer(kBadInput);
+      return answer(kBadParameter);
   }
   return answer(0, {{"code", account::issueCode(request.store, mobile, type)}});
 }
@@ -44,15 +41,15 @@ sys::Value parameterCheck(CommandRequest& request) {
   const auto text = escaped ? haldren::GetDeviceIPAdress::URLDecodedString(*escaped) : std::nullopt;
   const sys::Value* typeValue = sys::find(request.secondDic, "type");
   const int type = typeValue ? sys::intValue(*typeValue) : 0;
-  if (!text || text->empty()) return answer(kBadInput);
+  if (!text || text->empty()) return answer(kBadParameter);
   bool taken = false;
   if (type == 2) {
-    if (!account::isMobileNumber(*text)) return answer(kBadInput);
+    if (!account::isMobileNumber(*text)) return answer(kBadParameter);
     taken = request.store.memberIdByMobile(*text).has_value();
   } else if (type == 1) {
     taken = account::nicknameTaken(request.store, *text);
   } else {
-    return answer(kBadInput);
+    return answer(kBadParameter);
   }
   return answer(0, {{"isavailable", taken ? 0 : 1}});
 }

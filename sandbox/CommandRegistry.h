@@ -64,4 +64,10 @@ struct CommandRegistration {
 sys::Value answer(int returnCode);
 sys::Value answer(int returnCode, sys::Value element1);
 
+// The text at `key` of a command's parameters or a stored record; empty when
+// it is absent or not a text.
+inline std::string text(const sys::Value& object, const char* key) {
+  return sys::stringAt(object, key).value_or("");
+}
+
 }  // namespace sandbox

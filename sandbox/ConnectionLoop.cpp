@@ -63,8 +63,8 @@ const char* reason(int status) {
   }
 }
 
-std::string plainAnswer(int status, const std::string& contentType, const std::string& body,
-                        bool keepOpen) {
+std::string httpAnswerText(int status, const std::string& contentType, const std::string& body,
+                           bool keepOpen) {
   std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
   if (!contentType.empty()) head += "Content-Type: " + contentType + "\r\n";
   head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
@@ -85,7 +85,12 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// What the loop needs to know of a request's head.
+}  // namespace
+
+// What the loop needs to know of a request's head. Not file-local: the loop's
+// connections (a class with linkage) hold one.
+namespace http {
+
 struct Head {
   std::size_t length = 0;  // through the blank line
   std::optional<std::size_t> contentLength;
@@ -95,6 +100,12 @@ struct Head {
   // loop answers "100 Continue" itself, once).
   std::size_t expectAt = 0, expectLength = 0;
 };
+
+}  // namespace http
+
+namespace {
+
+using http::Head;
 
 // The head of the request at the start of `bytes`; absent while incomplete.
 // `bad` is set for a head the loop refuses outright.
@@ -280,8 +291,8 @@ HeldAnswer holdAnswer() {
 void HeldAnswer::send(int status, const std::string& contentType, const std::string& body) const {
   if (!state_ || state_->sent.exchange(true)) return;
   if (auto inbox = state_->inbox.lock()) {
-    inbox->post(
-        {state_->id, state_->request, plainAnswer(status, contentType, body, true), true, false});
+    inbox->post({state_->id, state_->request, httpAnswerText(status, contentType, body, true), true,
+                 false});
   }
 }
 
@@ -296,11 +307,11 @@ struct ConnectionLoop::Connection {
   std::uint64_t id = 0;
   int socket = -1;
   State state = State::reading;
-  std::uint64_t request = 0;  // numbers the requests handed to workers
-  std::string in;             // bytes read and not yet handed on
-  std::optional<Head> head;   // of the request being read, once complete
-  bool peerDone = false;      // the peer sent its last byte
-  std::string out;            // the answer being written
+  std::uint64_t request = 0;       // numbers the requests handed to workers
+  std::string in;                  // bytes read and not yet handed on
+  std::optional<http::Head> head;  // of the request being read, once complete
+  bool peerDone = false;           // the peer sent its last byte
+  std::string out;                 // the answer being written
   std::size_t sent = 0;
   bool closeAfter = false;
   Clock::time_point firstByte, lastByte, since;  // `since`: of the current state
@@ -507,7 +518,7 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
     }
     connection.head = head;
   }
-  const Head& head = *connection.head;
+  const http::Head& head = *connection.head;
   std::size_t total = head.length;
   bool closeAfter = false;
   if (head.chunked) {
@@ -559,7 +570,7 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
 void ConnectionLoop::refuse(Connection& connection, int status) {
   connection.in = std::string();
   connection.head.reset();
-  startAnswer(connection, plainAnswer(status, "", "", false), false);
+  startAnswer(connection, httpAnswerText(status, "", "", false), false);
 }
 
 void ConnectionLoop::startAnswer(Connection& connection, std::string bytes, bool keepOpen) {
@@ -716,7 +727,7 @@ void ConnectionLoop::work(Lane& lane) {
     try {
       bytes = http_.answer(job.bytes, keepOpen);
     } catch (const std::exception&) {
-      bytes = plainAnswer(500, "", "", false);
+      bytes = httpAnswerText(500, "", "", false);
       keepOpen = false;
     }
     running = nullptr;

@@ -11,14 +11,12 @@
 #include "AccountStore.h"
 #include "CommandRegistry.h"
 #include "Ledger.h"
+#include "ReturnCodes.h"
 #include "funds/BankCardModel.h"
 #include "platform/foundation/JsonText.h"
 
 namespace sandbox {
 namespace {
-
-constexpr int kSessionExpired = 1;
-constexpr int kBadParameters = 16;
 
 // The figures every accountFund answer carries, in this order.
 const char* const kFigures[] = {
@@ -34,7 +32,7 @@ const char* const kFigures[] = {
     "historyInitLoanProfit",
 };
 
-constexpr std::int64_t kMaxPageSize = 1000;
+constexpr std::int64_t kMaxFlowPageSize = 1000;
 
 // "yyyy-MM-dd HH:mm:ss" with plausible fields; texts of this form order as
 // the times they name.
@@ -111,14 +109,14 @@ sys::Value fundFlow(CommandRequest& request) {
 
   auto page = wholeNumber(sys::find(in, "page"));
   auto size = wholeNumber(sys::find(in, "size"));
-  if (!page || *page < 1 || !size || *size < 1 || *size > kMaxPageSize) {
-    return answer(kBadParameters);
+  if (!page || *page < 1 || !size || *size < 1 || *size > kMaxFlowPageSize) {
+    return answer(kBadParameter);
   }
   std::int64_t orderType = 0;
   if (const sys::Value* type = sys::find(in, "orderType");
       type && !(type->is_string() && type->get_ref<const std::string&>().empty())) {
     auto code = wholeNumber(type);
-    if (!code || *code < 0 || *code > 13) return answer(kBadParameters);
+    if (!code || *code < 0 || *code > 13) return answer(kBadParameter);
     orderType = *code;
   }
   std::string from = "0000-00-00 00:00:00";
@@ -127,23 +125,23 @@ sys::Value fundFlow(CommandRequest& request) {
     const sys::Value* value = sys::find(in, key);
     if (!value) continue;
     if (!value->is_string() || !isTimeText(value->get<std::string>())) {
-      return answer(kBadParameters);
+      return answer(kBadParameter);
     }
     *bound = value->get<std::string>();
   }
   std::int64_t projectId = 0;
   if (const sys::Value* value = sys::find(in, "projectId")) {
     auto id = wholeNumber(value);
-    if (!id) return answer(kBadParameters);
+    if (!id) return answer(kBadParameter);
     projectId = *id;
   }
   std::string projectType = "0";
   if (const sys::Value* value = sys::find(in, "projectType")) {
     auto type = wholeNumber(value);
-    if (!type) return answer(kBadParameters);
+    if (!type) return answer(kBadParameter);
     projectType = std::to_string(*type);
   }
-  if (*page > (std::int64_t{1} << 40) / *size) return answer(kBadParameters);
+  if (*page > (std::int64_t{1} << 40) / *size) return answer(kBadParameter);
 
   static const char kWhere[] =
       " FROM fundFlows WHERE userId = ? AND (? = 0 OR orderType = ?) AND orderTime >= ? "
@@ -234,11 +232,9 @@ void seedFundFlows(SandboxStore& store, const sys::Value& seed) {
 
 // --- bank cards and withdrawal ---------------------------------------------
 
-constexpr int kWrongPayPassword = 5;
+constexpr int kWrongWithdrawalPassword = 5;
 constexpr int kCardExists = 7;
 constexpr int kNoSuchCard = 8;
-constexpr int kNotVerified = 9;
-constexpr int kBalanceTooLow = 11;
 constexpr int kBadAmount = 1002;
 
 // The banks a card can belong to, by code.
@@ -252,11 +248,6 @@ bool isBankCode(const std::string& code) {
 // 19 digits passing the Luhn check (the client's own rule).
 bool isCardNumber(const std::string& number) {
   return number.size() == 19 && haldren::passesLuhn(number);
-}
-
-std::string text(const sys::Value& object, const char* key) {
-  auto value = sys::stringAt(object, key);
-  return value.value_or("");
 }
 
 bool isVerified(SandboxStore& store, std::int64_t userId) {
@@ -321,7 +312,7 @@ sys::Value bankCardBound(CommandRequest& request) {
   if (!isVerified(request.store, *member)) return answer(kNotVerified);
   const std::string code = text(request.secondDic, "bankCode");
   const std::string account = text(request.secondDic, "bankAccount");
-  if (!isBankCode(code) || !isCardNumber(account)) return answer(kBadParameters);
+  if (!isBankCode(code) || !isCardNumber(account)) return answer(kBadParameter);
   if (request.store.database()
           .query("SELECT 1 FROM bankCards WHERE bankAccount = ?", {account})
           .step()) {
@@ -362,7 +353,7 @@ sys::Value withdraw(CommandRequest& request) {
     return answer(kNoSuchCard);
   }
   if (const int refusal = account::drawPasswordRefusal(
-          request.store, *member, text(request.secondDic, "drawPswd"), kWrongPayPassword)) {
+          request.store, *member, text(request.secondDic, "drawPswd"), kWrongWithdrawalPassword)) {
     return answer(refusal);
   }
   const std::string amountText = text(request.secondDic, "amount");

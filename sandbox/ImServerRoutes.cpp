@@ -31,7 +31,7 @@ constexpr std::size_t kMostMembers = 500;
 constexpr int kMostVoiceSeconds = 60;
 constexpr std::size_t kMostEvents = 100;  // items in one poll answer
 
-void log(const std::string& line) {
+void imLog(const std::string& line) {
   sys::Log::write("sandbox: im " + line);
 }
 
@@ -48,8 +48,8 @@ Reply invalid(const std::string& what) {
 }
 
 // A text parameter of at most `most` bytes (`required`: not empty).
-std::optional<std::string> text(const sys::Value& parameters, const char* key, std::size_t most,
-                                bool required = true) {
+std::optional<std::string> boundedText(const sys::Value& parameters, const char* key,
+                                       std::size_t most, bool required = true) {
   const sys::Value* found = sys::find(parameters, key);
   if (!found) return required ? std::nullopt : std::optional<std::string>(std::string());
   if (!found->is_string()) return std::nullopt;
@@ -145,7 +145,7 @@ std::string bearer(const httplib::Request& request) {
   return header.compare(0, prefix.size(), prefix) == 0 ? header.substr(prefix.size()) : "";
 }
 
-void answer(httplib::Response& response, const Reply& reply) {
+void sendReply(httplib::Response& response, const Reply& reply) {
   response.status = reply.status;
   response.set_content(ImWire::text(reply.body), "application/json");
 }
@@ -176,11 +176,11 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::mutex& lock, std::size_
 void ImServerRoutes::install(httplib::Server& http) {
   http.Post("/im/([A-Za-z]+)",
             [this](const httplib::Request& request, httplib::Response& response) {
-              answer(response, call(request.matches[1].str(), bearer(request), request.body));
+              sendReply(response, call(request.matches[1].str(), bearer(request), request.body));
             });
   http.Get("/im/events", [this](const httplib::Request& request, httplib::Response& response) {
-    answer(response, events(bearer(request), request.get_param_value("after"),
-                            request.get_param_value("wait")));
+    sendReply(response, events(bearer(request), request.get_param_value("after"),
+                               request.get_param_value("wait")));
   });
 }
 
@@ -226,7 +226,7 @@ Reply ImServerRoutes::call(const std::string& name, const std::string& token,
   if (handler->second.first) {
     caller = session(token);
     if (!caller) {
-      log(name + " refused: no session");
+      imLog(name + " refused: no session");
       return {401,
               {{"error", ImWire::error(ImError{services::kImErrorNotLoggedIn, "not logged in"})}}};
     }
@@ -235,8 +235,8 @@ Reply ImServerRoutes::call(const std::string& name, const std::string& token,
   Reply reply = handler->second.second(caller ? &*caller : nullptr, *parameters);
   const sys::Value* error = sys::find(reply.body, "error");
   const sys::Value* code = error && error->is_object() ? sys::find(*error, "code") : nullptr;
-  log(name + (caller ? " by " + caller->userName : std::string()) + " answered " +
-      (code ? sys::describe(*code) : std::string("0")));
+  imLog(name + (caller ? " by " + caller->userName : std::string()) + " answered " +
+        (code ? sys::describe(*code) : std::string("0")));
   return reply;
 }
 
@@ -285,16 +285,16 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
 
 void ImServerRoutes::addHandlers() {
   handlers_["register"] = {false, [this](const Session*, const sys::Value& p) -> Reply {
-                             auto userName = text(p, "userName", kMostName);
-                             auto password = text(p, "password", kMostPassword);
+                             auto userName = boundedText(p, "userName", kMostName);
+                             auto password = boundedText(p, "password", kMostPassword);
                              if (!userName || !password) return invalid("userName and password");
                              if (auto error = service_.registerAccount(*userName, *password))
                                return refused(*error);
                              return {200, {{"user", ImWire::user(*service_.user(*userName))}}};
                            }};
   handlers_["login"] = {false, [this](const Session*, const sys::Value& p) -> Reply {
-                          auto userName = text(p, "userName", kMostName);
-                          auto password = text(p, "password", kMostPassword);
+                          auto userName = boundedText(p, "userName", kMostName);
+                          auto password = boundedText(p, "password", kMostPassword);
                           if (!userName || !password) return invalid("userName and password");
                           if (auto error = service_.authenticate(*userName, *password))
                             return refused(*error);
@@ -302,7 +302,7 @@ void ImServerRoutes::addHandlers() {
                           return loggedIn(*userName, openSession(*userName, serial), serial);
                         }};
   handlers_["resume"] = {true, [this](const Session* caller, const sys::Value& p) -> Reply {
-                           auto userName = text(p, "userName", kMostName);
+                           auto userName = boundedText(p, "userName", kMostName);
                            if (!userName) return invalid("userName");
                            // A kept session serves only its own member.
                            if (*userName != caller->userName || !service_.hasAccount(*userName)) {
@@ -342,7 +342,7 @@ void ImServerRoutes::addHandlers() {
         return {200, {{"user", ImWire::user(*service_.user(caller->userName))}}};
       }};
   handlers_["user"] = {true, [this](const Session*, const sys::Value& p) -> Reply {
-                         auto userName = text(p, "userName", kMostName);
+                         auto userName = boundedText(p, "userName", kMostName);
                          if (!userName) return invalid("userName");
                          auto user = service_.user(*userName);
                          if (!user)
@@ -357,7 +357,7 @@ void ImServerRoutes::addHandlers() {
     return {200, {{"group", ImWire::group(*group)}}};
   };
   handlers_["group"] = {true, [groupReply](const Session* caller, const sys::Value& p) -> Reply {
-                          auto groupId = text(p, "groupId", kMostName);
+                          auto groupId = boundedText(p, "groupId", kMostName);
                           if (!groupId) return invalid("groupId");
                           return groupReply(*groupId, caller->userName, std::nullopt);
                         }};
@@ -373,8 +373,8 @@ void ImServerRoutes::addHandlers() {
                        }};
   handlers_["createGroup"] = {
       true, [this, groupReply](const Session* caller, const sys::Value& p) -> Reply {
-        auto name = text(p, "name", kMostTitle, false);
-        auto description = text(p, "description", kMostDescription, false);
+        auto name = boundedText(p, "name", kMostTitle, false);
+        auto description = boundedText(p, "description", kMostDescription, false);
         auto members = nameList(p, "members");
         if (!name || !description || !members) return invalid("name, description and members");
         services::ChatGroup created;
@@ -383,16 +383,16 @@ void ImServerRoutes::addHandlers() {
       }};
   handlers_["updateGroup"] = {
       true, [this, groupReply](const Session* caller, const sys::Value& p) -> Reply {
-        auto groupId = text(p, "groupId", kMostName);
-        auto name = text(p, "name", kMostTitle, false);
-        auto description = text(p, "description", kMostDescription, false);
+        auto groupId = boundedText(p, "groupId", kMostName);
+        auto name = boundedText(p, "name", kMostTitle, false);
+        auto description = boundedText(p, "description", kMostDescription, false);
         if (!groupId || !name || !description) return invalid("groupId, name and description");
         return groupReply(*groupId, caller->userName,
                           service_.updateGroup(caller->userName, *groupId, *name, *description));
       }};
   auto membersCall = [this, groupReply](bool add) {
     return [this, groupReply, add](const Session* caller, const sys::Value& p) -> Reply {
-      auto groupId = text(p, "groupId", kMostName);
+      auto groupId = boundedText(p, "groupId", kMostName);
       auto members = nameList(p, "members");
       if (!groupId || !members || members->empty()) return invalid("groupId and members");
       auto error = add ? service_.addMembers(caller->userName, *groupId, *members)
@@ -403,7 +403,7 @@ void ImServerRoutes::addHandlers() {
   handlers_["addMembers"] = {true, membersCall(true)};
   handlers_["removeMembers"] = {true, membersCall(false)};
   handlers_["leaveGroup"] = {true, [this](const Session* caller, const sys::Value& p) -> Reply {
-                               auto groupId = text(p, "groupId", kMostName);
+                               auto groupId = boundedText(p, "groupId", kMostName);
                                if (!groupId) return invalid("groupId");
                                if (auto error = service_.leaveGroup(caller->userName, *groupId))
                                  return refused(*error);

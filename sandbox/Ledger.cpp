@@ -10,7 +10,7 @@ namespace sandbox::ledger {
 
 namespace {
 
-const StoreExtensionRegistration registration({
+const StoreExtensionRegistration ledgerTables({
     "ledger",
     1,
     [](Database& db) {

@@ -11,7 +11,7 @@ namespace sandbox::phone {
 
 namespace {
 
-void createTables(Database& db) {
+void createInboxTables(Database& db) {
   db.exec(R"sql(
     CREATE TABLE smsInbox (
       messageId INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -24,7 +24,7 @@ void createTables(Database& db) {
   )sql");
 }
 
-const StoreExtensionRegistration registration({"phone", 1, createTables, {}});
+const StoreExtensionRegistration phoneTables({"phone", 1, createInboxTables, {}});
 
 // The road a code is for, as the text names it.
 const char* roadName(int type) {

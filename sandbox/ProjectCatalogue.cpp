@@ -126,7 +126,7 @@ void countLoans(SandboxStore& store) {
   }
 }
 
-const StoreExtensionRegistration registration({
+const StoreExtensionRegistration projectTables({
     "projects",
     2,
     [](Database& db) {

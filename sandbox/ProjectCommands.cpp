@@ -11,6 +11,7 @@
 #include "Ledger.h"
 #include "Paging.h"
 #include "ProjectCatalogue.h"
+#include "ReturnCodes.h"
 #include "Transfers.h"
 #include "platform/foundation/Settings.h"
 #include "projects/ProjectText.h"
@@ -19,15 +20,8 @@ namespace sandbox {
 namespace {
 
 // Return codes of these commands.
-constexpr int kSessionExpired = 1;
-constexpr int kNoSuchMember = 3;
-constexpr int kNoRight = 14;
-constexpr int kNoSuchProject = 15;
-constexpr int kBadParameter = 16;
-constexpr int kBalanceTooLow = 11;
 constexpr int kAmountOutOfRange = 12;
 constexpr int kNotInvestable = 13;
-constexpr int kWrongPayPassword = 1012;
 constexpr int kCharOne = '1';
 constexpr int kBalance = '1';    // amountType: pays from the balance
 constexpr int kLoanFunds = '0';  // amountType: pays from loan funds

@@ -38,7 +38,7 @@ void log(const std::string& line) {
   sys::Log::write("sandbox: " + line);
 }
 
-std::string trimmed(const std::string& text) {
+std::string trimmedWhitespace(const std::string& text) {
   auto begin = text.find_first_not_of(" \t\r\n");
   if (begin == std::string::npos) return {};
   auto end = text.find_last_not_of(" \t\r\n");
@@ -244,7 +244,7 @@ void SandboxServer::holdCommands() {
 }
 
 std::optional<sys::Value> SandboxServer::decodeRequest(const std::string& body) const {
-  auto cipher = crypto::base64Decode(trimmed(body));
+  auto cipher = crypto::base64Decode(trimmedWhitespace(body));
   if (!cipher) return std::nullopt;
   auto plain = haldren::StringEncryption().decrypt(*cipher, options_.settings.commandKey,
                                                    options_.settings.commandIV);

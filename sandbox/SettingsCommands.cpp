@@ -4,15 +4,13 @@
 
 #include "AccountStore.h"
 #include "CommandRegistry.h"
+#include "ReturnCodes.h"
 #include "shell/GetDeviceIPAdress.h"
 
 namespace sandbox {
 namespace {
 
-constexpr int kSessionExpired = 1;
 constexpr int kNicknameTaken = 4;
-constexpr int kBadInput = 16;
-constexpr int kContentRefused = 1013;
 constexpr std::size_t kMaxQuestion = 2000;
 
 // A free text the client sends percent-escaped, decoded; absent when
@@ -52,7 +50,7 @@ sys::Value userInfoReset(CommandRequest& request) {
   if (!member) return answer(kSessionExpired);
   auto nickname = unescaped(request.secondDic, "userName");
   if (!nickname || nickname->empty() || nickname->size() > account::kMaxNickname) {
-    return answer(kBadInput);
+    return answer(kBadParameter);
   }
   // A nickname names one member: another member's is refused even when the
   // client skipped (or raced) its availability check.
@@ -73,7 +71,7 @@ sys::Value userImageReset(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
   const std::string image = sys::stringAt(request.secondDic, "image").value_or("");
-  if (!isStoredPictureName(image)) return answer(kBadInput);
+  if (!isStoredPictureName(image)) return answer(kBadParameter);
   sys::Value fields = sys::Value::object();
   fields["headImg"] = image;
   request.store.updateMemberProfile(*member, fields);
@@ -88,7 +86,7 @@ sys::Value leaveMessage(CommandRequest& request) {
   auto question = unescaped(request.secondDic, "question");
   const sys::Value* type = sys::find(request.secondDic, "type");
   if (!question || question->empty() || !type || sys::intValue(*type) != 49) {
-    return answer(kBadInput);
+    return answer(kBadParameter);
   }
   // Too long a message is content the member can mend.
   if (question->size() > kMaxQuestion) return answer(kContentRefused);

@@ -12,6 +12,7 @@
 #include "AccountStore.h"
 #include "CommandRegistry.h"
 #include "ProjectCatalogue.h"
+#include "ReturnCodes.h"
 #include "Transfers.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/PercentEscape.h"
@@ -20,17 +21,11 @@ namespace sandbox {
 namespace {
 
 // Return codes of these commands.
-constexpr int kSessionExpired = 1;
-constexpr int kNotVerified = 9;
 constexpr int kOverHolding = 12;
-constexpr int kNoRight = 14;
-constexpr int kNoSuchProject = 15;
-constexpr int kBadParameter = 16;
 constexpr int kNoPayPassword = 21;
 constexpr int kNotTransferable = 22;
 constexpr int kAlreadyOffered = 25;
 constexpr int kTransferOfTransfer = 26;
-constexpr int kWrongPayPassword = 1012;
 constexpr int kBadRate = 1016;
 
 using transfers::kTransferLine;
@@ -72,7 +67,7 @@ double rateCap(const projects::Project& project) {
   return std::round(rate * 10000) / 100 + margin + 1;
 }
 
-std::optional<std::int64_t> wholeNumber(const sys::Value& value) {
+std::optional<std::int64_t> wholeNumberOf(const sys::Value& value) {
   if (value.is_number_integer()) return value.get<std::int64_t>();
   if (!value.is_string()) return std::nullopt;
   const std::string text = value.get<std::string>();
@@ -131,7 +126,7 @@ sys::Value initiateTransferProject(CommandRequest& request) {
   const Offerable& offer = std::get<Offerable>(result);
 
   const sys::Value* amountValue = sys::find(in, "transferAmount");
-  const auto shares = amountValue ? wholeNumber(*amountValue) : std::nullopt;
+  const auto shares = amountValue ? wholeNumberOf(*amountValue) : std::nullopt;
   if (!shares || *shares <= 0 || *shares % 100 != 0) return answer(kBadParameter);
   if (*shares * 100 > offer.holding.investCents) return answer(kOverHolding);
 

@@ -71,7 +71,7 @@ bool parseNumber(const std::string& text, long long& out) {
   }
 }
 
-std::optional<Flags> parse(int argc, char** argv) {
+std::optional<Flags> parseFlags(int argc, char** argv) {
   Flags flags;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -179,7 +179,7 @@ void prepareForServing() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto flags = parse(argc, argv);
+  auto flags = parseFlags(argc, argv);
   if (!flags) {
     usage(std::cerr);
     return 2;
