@@ -14,7 +14,7 @@ namespace haldren {
 namespace {
 constexpr double kBoxTop = 84;
 constexpr double kRow = 50;
-constexpr double kCaptionWidth = 70;
+constexpr double kFieldCaptionWidth = 70;
 
 void alert(const std::string& message) {
   ui::AlertView::show("", message, {}, std::string("确定"));
@@ -35,11 +35,11 @@ std::shared_ptr<ui::View> ForgetPasswordView::makeBox(
   box->addSubview(divider);
   const char* captions[] = {firstCaption, secondCaption};
   for (int row = 0; row < 2; ++row) {
-    auto caption = std::make_shared<ui::Label>(ui::Rect(10, row * kRow, kCaptionWidth, kRow));
+    auto caption = std::make_shared<ui::Label>(ui::Rect(10, row * kRow, kFieldCaptionWidth, kRow));
     caption->setText(captions[row]);
     box->addSubview(caption);
   }
-  const double fieldX = 10 + kCaptionWidth;
+  const double fieldX = 10 + kFieldCaptionWidth;
   firstField->setFrame(ui::Rect(fieldX, 0, width - 30 - fieldX, kRow));
   secondField->setFrame(ui::Rect(fieldX, kRow, secondFieldWidth, kRow));
   box->addSubview(firstField);

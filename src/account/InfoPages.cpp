@@ -66,7 +66,7 @@ bool AboutViewController::shouldStartLoad(ui::WebView&, const ui::URLRequest&,
 // --- contact page --------------------------------------------------------------------
 
 namespace {
-const ui::Color kAccent = ui::Color::rgb(0.99, 0.17, 0.03);
+const ui::Color kHotlineColor = ui::Color::rgb(0.99, 0.17, 0.03);
 }
 
 ContactTableView::ContactTableView(const ui::Rect& frame)
@@ -112,7 +112,7 @@ std::shared_ptr<ui::TableViewCell> ContactTableView::cellForRowAtIndexPath(
     number->setText(kHotlineShown);
     number->setTextAlignment(ui::TextAlignment::Right);
     number->setFont(ui::Font::system(20));
-    number->setTextColor(kAccent);
+    number->setTextColor(kHotlineColor);
     content->addSubview(number);
     auto call = std::make_shared<ui::Button>(ui::Rect(20, 70, width - 40, 30));
     call->setBackgroundColor(ui::Color::rgb255(251, 77, 83));

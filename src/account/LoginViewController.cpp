@@ -24,7 +24,7 @@ namespace haldren {
 
 namespace {
 
-const ui::Color kAccent = ui::Color::rgb(0.99, 0.17, 0.03);
+const ui::Color kRegisterTitleColor = ui::Color::rgb(0.99, 0.17, 0.03);
 
 }  // namespace
 
@@ -72,7 +72,7 @@ void LoginViewController::buildViews() {
 
   auto registerButton = std::make_shared<ui::Button>(ui::Rect(0, 0, 40, 40));
   registerButton->setTitle("注册");
-  registerButton->setTitleColor(kAccent);
+  registerButton->setTitleColor(kRegisterTitleColor);
   registerButton->addTarget(this, &LoginViewController::registerAction,
                             ui::ControlEvent::TouchUpInside);
   navigationItem()->setRightBarButtonItem(ui::BarButtonItem::withCustomView(registerButton));

@@ -16,7 +16,7 @@ namespace haldren {
 namespace {
 
 const ui::Color kHintColor = ui::Color::rgb255(187, 187, 187);
-const ui::Color kLineColor = ui::Color::rgb255(63, 128, 222);
+const ui::Color kUnderlineColor = ui::Color::rgb255(63, 128, 222);
 const ui::Color kTextColor = ui::Color::rgb255(45, 45, 45);
 
 struct EditorTexts {
@@ -107,7 +107,7 @@ void ORVOChangeNameViewController::viewDidLoad() {
                            ui::ControlEvent::TouchUpInside);
   view()->addSubview(deleteButton_);
   baseLine_ = std::make_shared<ui::View>(ui::Rect(15, 60, width - 30, 1));
-  baseLine_->setBackgroundColor(kLineColor);
+  baseLine_->setBackgroundColor(kUnderlineColor);
   view()->addSubview(baseLine_);
   charNumber_ = std::make_shared<ui::Label>(ui::Rect(width - 65, 66, 50, 20));
   charNumber_->setTextColor(kHintColor);

@@ -42,7 +42,7 @@ bool isBlank(const std::string& text) {
 
 // The platform id in an IM user name ("HDQ" and digits): its leading digits
 // as a 32-bit number; none when there are no digits (or they do not fit).
-std::optional<int> memberIdOf(const std::string& userName) {
+std::optional<int> leadingMemberIdOf(const std::string& userName) {
   if (userName.size() <= 3) return std::nullopt;
   const std::string rest = userName.substr(3);
   std::size_t digits = 0;
@@ -241,7 +241,7 @@ void ORVOGroupDetailViewController::didSelectItemAtIndexPath(ui::CollectionView&
 void ORVOGroupDetailViewController::goToUserPage(const std::string& userName) {
   // A name without a member id names no page: open nothing rather than
   // the page of member 0.
-  const auto memberId = memberIdOf(userName);
+  const auto memberId = leadingMemberIdOf(userName);
   auto navigation = navigationController();
   if (!memberId || !navigation) {
     sys::Log::write("no member page for " + userName);

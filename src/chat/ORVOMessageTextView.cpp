@@ -15,7 +15,7 @@ namespace haldren {
 
 namespace {
 
-bool isBlank(char c) {
+bool isWhitespace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
@@ -27,8 +27,8 @@ std::size_t MessageInputView::numberOfLines(const std::string& text) {
 
 std::string MessageInputView::stringByTrimingWhitespace(const std::string& text) {
   std::size_t from = 0, to = text.size();
-  while (from < to && isBlank(text[from])) ++from;
-  while (to > from && isBlank(text[to - 1])) --to;
+  while (from < to && isWhitespace(text[from])) ++from;
+  while (to > from && isWhitespace(text[to - 1])) --to;
   return text.substr(from, to - from);
 }
 

@@ -13,9 +13,9 @@ namespace haldren {
 
 namespace {
 
-constexpr const char* kRoundFont = "迷你简细圆";
+constexpr const char* kCaptionFontName = "迷你简细圆";
 
-std::shared_ptr<ui::Label> label(const ui::Rect& frame, const std::string& text, double size) {
+std::shared_ptr<ui::Label> rowLabel(const ui::Rect& frame, const std::string& text, double size) {
   auto made = std::make_shared<ui::Label>(frame);
   made->setText(text);
   made->setFont(ui::Font::system(size));
@@ -49,13 +49,13 @@ std::shared_ptr<ui::TableViewCell> CircleTableView::cellForRowAtIndexPath(
   if (path.section == 0) {
     const auto row = static_cast<std::size_t>(path.row);
     picture->setImage(ui::Image::named(kPictures[row]));
-    cell->contentView()->addSubview(label(ui::Rect(70, 10, W - 80, 25), kNames[row], 18));
-    auto tip = label(ui::Rect(70, 35, W - 80, 20), kTips[row], 14);
+    cell->contentView()->addSubview(rowLabel(ui::Rect(70, 10, W - 80, 25), kNames[row], 18));
+    auto tip = rowLabel(ui::Rect(70, 35, W - 80, 20), kTips[row], 14);
     tip->setTextColor(ui::Color::gray());
     cell->contentView()->addSubview(tip);
   } else {
     picture->setImage(ui::Image::named(kRecentPicture));
-    cell->contentView()->addSubview(label(ui::Rect(70, 5, W - 80, 60), kRecentName, 18));
+    cell->contentView()->addSubview(rowLabel(ui::Rect(70, 5, W - 80, 60), kRecentName, 18));
   }
   return cell;
 }
@@ -108,7 +108,7 @@ ui::ViewPtr CircleTableView::buildHeader() {
         std::make_shared<ui::Label>(ui::Rect(0, 10 + side, buttonWidth, buttonHeight / 2));
     caption->setText(kButtonCaptions[i]);
     caption->setTextAlignment(ui::TextAlignment::Center);
-    caption->setFont(ui::Font::named(kRoundFont, 15));
+    caption->setFont(ui::Font::named(kCaptionFontName, 15));
     caption->setUserInteractionEnabled(false);
     button->addSubview(caption);
 

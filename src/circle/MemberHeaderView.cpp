@@ -11,8 +11,8 @@ namespace haldren {
 namespace {
 constexpr const char* kPlaceholder = "默认头像50px.png";
 
-std::shared_ptr<ui::Label> label(ui::View& parent, const ui::Rect& frame, double size = 14,
-                                 const std::string& text = {}) {
+std::shared_ptr<ui::Label> addLabel(ui::View& parent, const ui::Rect& frame, double size = 14,
+                                    const std::string& text = {}) {
   auto l = std::make_shared<ui::Label>(frame);
   l->setFont(ui::Font::system(size));
   l->setTextColor(ui::Color::black());
@@ -28,13 +28,13 @@ MemberHeaderView::MemberHeaderView(const ui::Rect& frame, std::string missingRea
   userPhoto_ = std::make_shared<ZoomImageView>(ui::Rect(8, 8, 53, 53));
   userPhoto_->setImage(ui::Image::named(kPlaceholder));
   addSubview(userPhoto_);
-  nickNameLabel_ = label(*this, {70, 8, width - 150, 25}, 17);
-  realNameLabel_ = label(*this, {70, 36, width - 150, 25}, 15);
-  label(*this, {8, 68, 72, 20}, 14, "注册时间：");
-  timeLabel_ = label(*this, {80, 68, 100, 20});
-  label(*this, {width / 2 + 20, 68, 86, 20}, 14, "成功借款数：");
+  nickNameLabel_ = addLabel(*this, {70, 8, width - 150, 25}, 17);
+  realNameLabel_ = addLabel(*this, {70, 36, width - 150, 25}, 15);
+  addLabel(*this, {8, 68, 72, 20}, 14, "注册时间：");
+  timeLabel_ = addLabel(*this, {80, 68, 100, 20});
+  addLabel(*this, {width / 2 + 20, 68, 86, 20}, 14, "成功借款数：");
   // Empty, like the other texts, until the member's record says how many.
-  loanNumberLabel_ = label(*this, {width / 2 + 106, 68, width / 2 - 114, 20}, 14);
+  loanNumberLabel_ = addLabel(*this, {width / 2 + 106, 68, width / 2 - 114, 20}, 14);
   auto line = std::make_shared<ui::ImageView>(ui::Rect(0, 93, width, 1));
   line->setImage(ui::Image::named("u13_line.png"));
   addSubview(line);

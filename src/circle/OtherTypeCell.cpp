@@ -6,7 +6,7 @@ namespace haldren {
 
 namespace {
 
-ShowOffRowCell<3, &ShowOffFigures::forProject>::Layout layoutFor(double width) {
+ShowOffRowCell<3, &ShowOffFigures::forProject>::Layout projectRowLayout(double width) {
   // Four columns' room, three used, from 24 points in.
   return {width, 24, (width - 48) / 4, 37, 66};
 }
@@ -15,7 +15,7 @@ ShowOffRowCell<3, &ShowOffFigures::forProject>::Layout layoutFor(double width) {
 
 OtherTypeCell::OtherTypeCell(ui::TableViewCellStyle style, std::string reuseIdentifier)
     : ShowOffRowCell(style, std::move(reuseIdentifier),
-                     layoutFor(ui::Screen::main().bounds().width()), true) {
+                     projectRowLayout(ui::Screen::main().bounds().width()), true) {
   pubButton()->setCornerRadius(1);
   pubButton()->setBorderWidth(1);
   pubButton()->setBorderColor(ui::Color::whiteColor());

@@ -6,7 +6,7 @@ namespace haldren {
 
 namespace {
 
-ShowOffRowCell<2, &ShowOffFigures::forProjectSmall>::Layout layoutFor(double width) {
+ShowOffRowCell<2, &ShowOffFigures::forProjectSmall>::Layout publishingRowLayout(double width) {
   const double w = width > 0 ? width : ui::Screen::main().bounds().width();
   // Three columns' room, two used, from 43 points in.
   return {w, 43, (w - 86) / 3, 36, 62};
@@ -16,6 +16,6 @@ ShowOffRowCell<2, &ShowOffFigures::forProjectSmall>::Layout layoutFor(double wid
 
 PublishingCell::PublishingCell(ui::TableViewCellStyle style, std::string reuseIdentifier,
                                double width)
-    : ShowOffRowCell(style, std::move(reuseIdentifier), layoutFor(width), false) {}
+    : ShowOffRowCell(style, std::move(reuseIdentifier), publishingRowLayout(width), false) {}
 
 }  // namespace haldren

@@ -242,9 +242,9 @@ class Writer {
 // refused. Non-negative integers read as unsigned, negative ones as signed,
 // integers beyond 64 bits as reals; a key given twice keeps its first place
 // and its last value.
-class Reader {
+class JsonReader {
  public:
-  Reader(const char* begin, const char* end) : p_(begin), end_(end) {
+  JsonReader(const char* begin, const char* end) : p_(begin), end_(end) {
     members_.reserve(16);
     elements_.reserve(16);
   }
@@ -597,7 +597,7 @@ std::optional<std::string> JsonText::writeCompact(const Value& value) {
 }
 
 std::optional<Value> JsonText::read(std::string_view text) {
-  return Reader(text.data(), text.data() + text.size()).document();
+  return JsonReader(text.data(), text.data() + text.size()).document();
 }
 
 }  // namespace sys

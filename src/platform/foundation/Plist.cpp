@@ -55,9 +55,9 @@ void writeValue(const Value& v, int depth, std::string& out) {
 }
 
 // A small reader for the property-list subset: elements, text and entities.
-class Reader {
+class PlistReader {
  public:
-  explicit Reader(const std::string& s) : s_(s) {}
+  explicit PlistReader(const std::string& s) : s_(s) {}
 
   bool parseDocument(Value& out) {
     skipMisc();
@@ -233,7 +233,7 @@ std::string Plist::toXml(const Value& dictionary) {
 }
 
 bool Plist::fromXml(const std::string& xml, Value& out) {
-  Reader reader(xml);
+  PlistReader reader(xml);
   Value v;
   if (!reader.parseDocument(v)) return false;
   out = std::move(v);

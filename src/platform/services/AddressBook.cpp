@@ -8,14 +8,14 @@
 namespace services {
 
 namespace {
-std::shared_ptr<AddressBookClient>& installed() {
+std::shared_ptr<AddressBookClient>& installedAddressBook() {
   static std::shared_ptr<AddressBookClient> client;
   return client;
 }
 }  // namespace
 
 std::shared_ptr<AddressBookClient> AddressBook::create() {
-  auto& client = installed();
+  auto& client = installedAddressBook();
   if (!client) {
     client = LocalAddressBook::fromFile(sys::AppHome::path() / fileName(),
                                         sys::Settings::current().addressBookFile);
@@ -24,12 +24,12 @@ std::shared_ptr<AddressBookClient> AddressBook::create() {
 }
 
 void AddressBook::install(std::shared_ptr<AddressBookClient> client) {
-  installed() = std::move(client);
+  installedAddressBook() = std::move(client);
 }
 
 std::shared_ptr<LocalAddressBook> AddressBook::installLocal() {
   auto local = std::make_shared<LocalAddressBook>();
-  installed() = local;
+  installedAddressBook() = local;
   return local;
 }
 

@@ -12,30 +12,30 @@ struct Installed {
   std::shared_ptr<ImService> service;
   std::shared_ptr<ImClient> client;
 };
-Installed& installed() {
+Installed& installedIm() {
   static Installed state;
   return state;
 }
 }  // namespace
 
 std::shared_ptr<ImService> Im::service() {
-  auto& state = installed();
+  auto& state = installedIm();
   if (!state.service) state.service = std::make_shared<ImService>();
   return state.service;
 }
 
 ImClient& Im::client() {
-  auto& state = installed();
+  auto& state = installedIm();
   if (!state.client) state.client = std::make_shared<LocalImClient>(service());
   return *state.client;
 }
 
 void Im::install(std::shared_ptr<ImClient> client) {
-  installed().client = std::move(client);
+  installedIm().client = std::move(client);
 }
 
 std::shared_ptr<LocalImClient> Im::installLocal(std::shared_ptr<ImService> service) {
-  auto& state = installed();
+  auto& state = installedIm();
   state.service = service ? std::move(service) : std::make_shared<ImService>();
   auto local = std::make_shared<LocalImClient>(state.service);
   state.client = local;
@@ -47,7 +47,7 @@ void Im::useServer(const std::string& serverURL, const std::filesystem::path& fo
   server->keepSessionsIn(&sys::Keychain::standard());
   auto local =
       std::make_shared<LocalImClient>(std::shared_ptr<ImServer>(server), folder / "history.db");
-  installed().client = local;
+  installedIm().client = local;
   local->keepSessionIn(folder / "session.json");
 }
 
@@ -58,8 +58,8 @@ void Im::keepBetweenRuns(const std::filesystem::path& folder) {
 
 namespace {
 // A fresh local client and service are made on next use.
-const sys::ResetRegistration installedReset("IM client", sys::ResetStage::services,
-                                            [] { installed() = Installed{}; });
+const sys::ResetRegistration imClientReset("IM client", sys::ResetStage::services,
+                                           [] { installedIm() = Installed{}; });
 }  // namespace
 
 }  // namespace services

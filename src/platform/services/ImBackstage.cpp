@@ -12,26 +12,26 @@ namespace services {
 
 namespace {
 
-std::shared_ptr<ImBackstage>& installed() {
+std::shared_ptr<ImBackstage>& installedBackstage() {
   static std::shared_ptr<ImBackstage> backstage;
   return backstage;
 }
 
-ImError notLoggedIn() {
+ImError nobodyLoggedIn() {
   return ImError{kImErrorNotLoggedIn, "nobody is logged in here"};
 }
 
 }  // namespace
 
 std::shared_ptr<ImBackstage> ImBackstage::current() {
-  if (installed()) return installed();
+  if (installedBackstage()) return installedBackstage();
   static auto local = std::make_shared<LocalImBackstage>();
   auto* client = dynamic_cast<LocalImClient*>(&Im::client());
   return client && client->inProcess() ? local : nullptr;
 }
 
 void ImBackstage::install(std::shared_ptr<ImBackstage> backstage) {
-  installed() = std::move(backstage);
+  installedBackstage() = std::move(backstage);
 }
 
 LocalImClient* LocalImBackstage::client() {
@@ -57,7 +57,7 @@ std::string LocalImBackstage::userNamed(const std::string& member) const {
 std::optional<ImError> LocalImBackstage::send(const std::string& from, const std::string& groupId,
                                               ChatMessagePtr message) {
   auto* local = client();
-  if (!local || local->deviceUser().empty()) return notLoggedIn();
+  if (!local || local->deviceUser().empty()) return nobodyLoggedIn();
   if (from == local->deviceUser())
     return ImError{kImErrorInvalidParameter, "the member here does not send to himself"};
   ImService& service = local->service();
@@ -72,7 +72,7 @@ std::optional<ImError> LocalImBackstage::send(const std::string& from, const std
 std::optional<ImError> LocalImBackstage::createGroup(const std::string& by, const std::string& name,
                                                      std::string* groupId) {
   auto* local = client();
-  if (!local || local->deviceUser().empty()) return notLoggedIn();
+  if (!local || local->deviceUser().empty()) return nobodyLoggedIn();
   ImService& service = local->service();
   service.ensureAccount(by);
   ChatGroup created;
@@ -85,7 +85,7 @@ std::optional<ImError> LocalImBackstage::renameGroup(const std::string& by,
                                                      const std::string& groupId,
                                                      const std::string& name) {
   auto* local = client();
-  if (!local) return notLoggedIn();
+  if (!local) return nobodyLoggedIn();
   auto current = local->service().group(groupId, by);
   return local->service().updateGroup(by, groupId, name, current ? current->description : "");
 }
@@ -94,7 +94,7 @@ std::optional<ImError> LocalImBackstage::addMember(const std::string& by,
                                                    const std::string& groupId,
                                                    const std::string& who) {
   auto* local = client();
-  if (!local) return notLoggedIn();
+  if (!local) return nobodyLoggedIn();
   local->service().ensureAccount(who);
   return local->service().addMembers(by, groupId, {who});
 }
@@ -103,14 +103,14 @@ std::optional<ImError> LocalImBackstage::removeMember(const std::string& by,
                                                       const std::string& groupId,
                                                       const std::string& who) {
   auto* local = client();
-  if (!local) return notLoggedIn();
+  if (!local) return nobodyLoggedIn();
   return local->service().removeMembers(by, groupId, {who});
 }
 
 std::optional<ImError> LocalImBackstage::leaveGroup(const std::string& by,
                                                     const std::string& groupId) {
   auto* local = client();
-  if (!local) return notLoggedIn();
+  if (!local) return nobodyLoggedIn();
   return local->service().leaveGroup(by, groupId);
 }
 

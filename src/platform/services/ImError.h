@@ -37,6 +37,11 @@ inline constexpr int kImErrorInvalidMessage = 865001;  // content a device may n
 inline constexpr int kImErrorServerInternal = 898000;  // the server's answer unusable
 inline constexpr int kImErrorServerTimeout = 898030;   // the server did not answer
 
+// What a request that needs a login answers without one.
+inline ImError notLoggedIn() {
+  return ImError{kImErrorNotLoggedIn, "not logged in"};
+}
+
 // The code for a conversation id ("<target>_<kind>") that names no
 // conversation: by its kind, 1 a partner, 2 a group.
 int missingConversationCode(const std::string& conversationId);

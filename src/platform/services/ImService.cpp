@@ -41,7 +41,7 @@ void moveAside(const std::filesystem::path& file) {
   sys::Log::write("IM service data unreadable, moved aside to " + target.string());
 }
 
-std::string names(const std::vector<std::string>& members) {
+std::string joinedNames(const std::vector<std::string>& members) {
   std::string text;
   for (const auto& member : members) text += (text.empty() ? "" : "、") + member;
   return text;
@@ -481,7 +481,8 @@ std::optional<ImError> ImService::createGroup(const std::string& owner, const st
   saveGroup(group);
   created = view(group, owner);
   std::vector<std::string> joined(group.members.begin() + 1, group.members.end());
-  if (!joined.empty()) announce(group, {}, kChatEventMemberAdded, names(joined) + "加入了群组");
+  if (!joined.empty())
+    announce(group, {}, kChatEventMemberAdded, joinedNames(joined) + "加入了群组");
   return std::nullopt;
 }
 
@@ -518,7 +519,7 @@ std::optional<ImError> ImService::addMembers(const std::string& by, const std::s
   }
   if (joined.empty()) return std::nullopt;
   saveGroup(*group);
-  announce(*group, {}, kChatEventMemberAdded, names(joined) + "加入了群组");
+  announce(*group, {}, kChatEventMemberAdded, joinedNames(joined) + "加入了群组");
   return std::nullopt;
 }
 
@@ -537,7 +538,7 @@ std::optional<ImError> ImService::removeMembers(const std::string& by, const std
   }
   if (removed.empty()) return std::nullopt;
   saveGroup(*group);
-  announce(*group, removed, kChatEventMemberRemoved, names(removed) + "被移出了群组");
+  announce(*group, removed, kChatEventMemberRemoved, joinedNames(removed) + "被移出了群组");
   return std::nullopt;
 }
 

@@ -4,12 +4,6 @@
 
 namespace services {
 
-namespace {
-ImError notLoggedIn() {
-  return ImError{kImErrorNotLoggedIn, "not logged in"};
-}
-}  // namespace
-
 InProcessImServer::InProcessImServer(std::shared_ptr<ImService> service)
     : service_(service ? std::move(service) : std::make_shared<ImService>()) {}
 

@@ -13,10 +13,6 @@ namespace services {
 
 namespace {
 
-ImError notLoggedIn() {
-  return ImError{kImErrorNotLoggedIn, "not logged in"};
-}
-
 ImError noSuchConversation(const std::string& conversationId) {
   return ImError{missingConversationCode(conversationId), "no such conversation"};
 }

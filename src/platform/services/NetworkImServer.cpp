@@ -17,11 +17,7 @@ constexpr double kCallTimeout = 15;
 // A poll that failed (the server away) is tried again after this long.
 constexpr double kPollRetrySeconds = 1;
 
-ImError notLoggedIn() {
-  return ImError{kImErrorNotLoggedIn, "not logged in"};
-}
-
-sys::Value names(const std::vector<std::string>& list) {
+sys::Value nameList(const std::vector<std::string>& list) {
   sys::Value out = sys::Value::array();
   for (const auto& name : list) out.push_back(name);
   return out;
@@ -259,7 +255,7 @@ void NetworkImServer::send(const ChatMessage& message, Done done) {
 void NetworkImServer::createGroup(const std::string& name, const std::string& description,
                                   const std::vector<std::string>& members, GroupDone done) {
   groupCall("createGroup",
-            {{"name", name}, {"description", description}, {"members", names(members)}},
+            {{"name", name}, {"description", description}, {"members", nameList(members)}},
             std::move(done));
 }
 
@@ -271,12 +267,13 @@ void NetworkImServer::updateGroup(const std::string& groupId, const std::string&
 
 void NetworkImServer::addMembers(const std::string& groupId,
                                  const std::vector<std::string>& members, GroupDone done) {
-  groupCall("addMembers", {{"groupId", groupId}, {"members", names(members)}}, std::move(done));
+  groupCall("addMembers", {{"groupId", groupId}, {"members", nameList(members)}}, std::move(done));
 }
 
 void NetworkImServer::removeMembers(const std::string& groupId,
                                     const std::vector<std::string>& members, GroupDone done) {
-  groupCall("removeMembers", {{"groupId", groupId}, {"members", names(members)}}, std::move(done));
+  groupCall("removeMembers", {{"groupId", groupId}, {"members", nameList(members)}},
+            std::move(done));
 }
 
 void NetworkImServer::leaveGroup(const std::string& groupId, Done done) {

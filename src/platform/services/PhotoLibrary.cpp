@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kCameraRoll = "相机胶卷";
-constexpr int kThumbnailSide = 150;
+constexpr int kAlbumThumbnailSide = 150;
 constexpr int kFilmWidth = 640, kFilmHeight = 360;
 
 std::string lowerExtension(const fs::path& path) {
@@ -297,8 +297,8 @@ void LocalPhotoLibrary::assetForURL(const std::string& url, AssetHandler result,
 }
 
 ui::ImagePtr LocalPhotoLibrary::thumbnail(const PhotoAsset& asset) {
-  auto filled =
-      fitted(imageOf(asset), {kThumbnailSide, kThumbnailSide}, ImageContentMode::AspectFill);
+  auto filled = fitted(imageOf(asset), {kAlbumThumbnailSide, kAlbumThumbnailSide},
+                       ImageContentMode::AspectFill);
   if (!filled || !filled->hasPixels()) return filled;
   const int side = std::min(filled->pixelWidth(), filled->pixelHeight());
   return filled->cropped(
@@ -334,22 +334,22 @@ std::vector<ui::ImagePickerItem> LocalPhotoLibrary::pickerItems(ui::ImagePickerS
 // --- the installed library -------------------------------------------------------------
 
 namespace {
-std::shared_ptr<PhotoLibraryClient>& installed() {
+std::shared_ptr<PhotoLibraryClient>& installedLibrary() {
   static std::shared_ptr<PhotoLibraryClient> client;
   return client;
 }
 }  // namespace
 
 PhotoLibraryClient& PhotoLibrary::client() {
-  auto& client = installed();
+  auto& client = installedLibrary();
   if (!client) install(std::make_shared<LocalPhotoLibrary>());
   return *client;
 }
 
 void PhotoLibrary::install(std::shared_ptr<PhotoLibraryClient> client) {
-  installed() = std::move(client);
+  installedLibrary() = std::move(client);
   ui::ImagePickerController::setSource(
-      std::dynamic_pointer_cast<ui::ImagePickerSource>(installed()));
+      std::dynamic_pointer_cast<ui::ImagePickerSource>(installedLibrary()));
 }
 
 std::shared_ptr<LocalPhotoLibrary> PhotoLibrary::installLocal() {
@@ -384,8 +384,8 @@ fs::path PhotoLibrary::preparedFolder() {
 
 namespace {
 // A fresh local client is made on next use.
-const sys::ResetRegistration installedReset("photo library", sys::ResetStage::services, [] {
-  installed().reset();
+const sys::ResetRegistration photoLibraryReset("photo library", sys::ResetStage::services, [] {
+  installedLibrary().reset();
   ui::ImagePickerController::setSource(nullptr);
 });
 }  // namespace

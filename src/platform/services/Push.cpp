@@ -6,32 +6,32 @@
 namespace services {
 
 namespace {
-std::shared_ptr<PushClient>& installed() {
+std::shared_ptr<PushClient>& installedPush() {
   static std::shared_ptr<PushClient> client;
   return client;
 }
 }  // namespace
 
 PushClient& Push::client() {
-  auto& client = installed();
+  auto& client = installedPush();
   if (!client) client = std::make_shared<LocalPushClient>();
   return *client;
 }
 
 void Push::install(std::shared_ptr<PushClient> client) {
-  installed() = std::move(client);
+  installedPush() = std::move(client);
 }
 
 std::shared_ptr<LocalPushClient> Push::installLocal() {
   auto local = std::make_shared<LocalPushClient>();
-  installed() = local;
+  installedPush() = local;
   return local;
 }
 
 namespace {
 // A fresh local client is made on next use.
-const sys::ResetRegistration installedReset("push client", sys::ResetStage::services,
-                                            [] { installed().reset(); });
+const sys::ResetRegistration pushClientReset("push client", sys::ResetStage::services,
+                                             [] { installedPush().reset(); });
 }  // namespace
 
 }  // namespace services

@@ -6,32 +6,32 @@
 namespace services {
 
 namespace {
-std::shared_ptr<SharingClient>& installed() {
+std::shared_ptr<SharingClient>& installedSharing() {
   static std::shared_ptr<SharingClient> client;
   return client;
 }
 }  // namespace
 
 SharingClient& Sharing::client() {
-  auto& client = installed();
+  auto& client = installedSharing();
   if (!client) client = std::make_shared<LocalSharingClient>();
   return *client;
 }
 
 void Sharing::install(std::shared_ptr<SharingClient> client) {
-  installed() = std::move(client);
+  installedSharing() = std::move(client);
 }
 
 std::shared_ptr<LocalSharingClient> Sharing::installLocal() {
   auto local = std::make_shared<LocalSharingClient>();
-  installed() = local;
+  installedSharing() = local;
   return local;
 }
 
 namespace {
 // A fresh local client is made on next use.
-const sys::ResetRegistration installedReset("sharing client", sys::ResetStage::services,
-                                            [] { installed().reset(); });
+const sys::ResetRegistration sharingClientReset("sharing client", sys::ResetStage::services,
+                                                [] { installedSharing().reset(); });
 }  // namespace
 
 }  // namespace services

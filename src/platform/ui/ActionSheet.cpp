@@ -9,7 +9,7 @@
 namespace ui {
 
 namespace {
-std::vector<std::shared_ptr<ActionSheet>>& visible() {
+std::vector<std::shared_ptr<ActionSheet>>& shownSheets() {
   static std::vector<std::shared_ptr<ActionSheet>> v;
   return v;
 }
@@ -61,7 +61,7 @@ void ActionSheet::showInView(const ViewPtr& view) {
   auto self = shared_from_this();
   shownIn_ = view ? view : ViewPtr(Application::shared().keyWindow());
   visible_ = true;
-  visible().push_back(self);
+  shownSheets().push_back(self);
   if (auto* d = delegate_.get()) d->willPresentActionSheet(*this);
   if (auto* d = delegate_.get()) d->didPresentActionSheet(*this);
 }
@@ -73,7 +73,7 @@ void ActionSheet::dismissWithClickedButtonIndex(int index, bool) {
   if (onClick_) onClick_(*this, index);
   if (auto* d = delegate_.get()) d->actionSheetWillDismiss(*this, index);
   visible_ = false;
-  auto& list = visible();
+  auto& list = shownSheets();
   list.erase(std::remove(list.begin(), list.end(), self), list.end());
   if (auto* d = delegate_.get()) d->actionSheetDidDismiss(*this, index);
   sys::RunLoop::main().releaseLater(self);
@@ -87,12 +87,12 @@ bool ActionSheet::tapButton(const std::string& title) {
 }
 
 std::vector<std::shared_ptr<ActionSheet>> ActionSheet::visibleSheets() {
-  return visible();
+  return shownSheets();
 }
 
 void ActionSheet::dismissAll() {
-  for (auto& s : visible()) s->visible_ = false;
-  visible().clear();
+  for (auto& s : shownSheets()) s->visible_ = false;
+  shownSheets().clear();
 }
 
 std::string ActionSheet::describe() const {

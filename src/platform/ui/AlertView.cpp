@@ -8,7 +8,7 @@
 namespace ui {
 
 namespace {
-std::vector<std::shared_ptr<AlertView>>& visible() {
+std::vector<std::shared_ptr<AlertView>>& shownAlerts() {
   static std::vector<std::shared_ptr<AlertView>> v;
   return v;
 }
@@ -88,7 +88,7 @@ void AlertView::show() {
   if (visible_) return;
   auto self = shared_from_this();
   visible_ = true;
-  visible().push_back(self);
+  shownAlerts().push_back(self);
   if (auto* d = delegate_.get()) d->willPresentAlertView(*this);
   if (auto* d = delegate_.get()) d->didPresentAlertView(*this);
 }
@@ -101,7 +101,7 @@ void AlertView::dismissWithClickedButtonIndex(int index, bool) {
   if (onClick_) onClick_(*this, index);
   if (auto* d = delegate_.get()) d->alertViewWillDismiss(*this, index);
   visible_ = false;
-  auto& list = visible();
+  auto& list = shownAlerts();
   list.erase(std::remove(list.begin(), list.end(), self), list.end());
   if (auto* d = delegate_.get()) d->alertViewDidDismiss(*this, index);
   sys::RunLoop::main().releaseLater(self);
@@ -119,12 +119,12 @@ bool AlertView::tapButton(const std::string& title) {
 }
 
 std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() {
-  return visible();
+  return shownAlerts();
 }
 
 void AlertView::dismissAll() {
-  for (auto& a : visible()) a->visible_ = false;
-  visible().clear();
+  for (auto& a : shownAlerts()) a->visible_ = false;
+  shownAlerts().clear();
 }
 
 std::string AlertView::describe() const {

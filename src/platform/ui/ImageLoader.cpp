@@ -50,11 +50,24 @@ std::uint64_t fnv1a(const std::string& text, std::uint64_t basis) {
   return h;
 }
 
-// One background thread for the disk cache and decoding.
-class Worker {
+// Worker side: the picture in a cache file, if the file holds `url`.
+ImagePtr readCacheFile(const std::filesystem::path& path, const std::string& url) {
+  if (path.empty()) return nullptr;
+  std::string bytes;
+  if (!sys::readFile(path, bytes)) return nullptr;
+  std::string header = kFileMagic + url + "\n";
+  if (bytes.compare(0, header.size(), header) != 0) return nullptr;
+  return Image::fromData(bytes.substr(header.size()), scaleOf(url));
+}
+
+}  // namespace
+
+// One background thread for the disk cache and decoding. Outside the anonymous namespace: the
+// loader's state (a type with linkage) holds one.
+class ImageLoaderWorker {
  public:
-  Worker() : thread_([this] { run(); }) {}
-  ~Worker() {
+  ImageLoaderWorker() : thread_([this] { run(); }) {}
+  ~ImageLoaderWorker() {
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
@@ -102,18 +115,6 @@ class Worker {
   std::thread thread_;
 };
 
-// Worker side: the picture in a cache file, if the file holds `url`.
-ImagePtr readCacheFile(const std::filesystem::path& path, const std::string& url) {
-  if (path.empty()) return nullptr;
-  std::string bytes;
-  if (!sys::readFile(path, bytes)) return nullptr;
-  std::string header = kFileMagic + url + "\n";
-  if (bytes.compare(0, header.size(), header) != 0) return nullptr;
-  return Image::fromData(bytes.substr(header.size()), scaleOf(url));
-}
-
-}  // namespace
-
 struct ImageLoader::State {
   Fetch fetch;
   struct Binding {
@@ -130,7 +131,7 @@ struct ImageLoader::State {
   std::size_t bytes = 0;
   std::size_t limit = 64u << 20;
   long fetches = 0;
-  Worker worker;  // last: joined first, while the rest still stands
+  ImageLoaderWorker worker;  // last: joined first, while the rest still stands
 
   static std::size_t costOf(const ImagePtr& image) { return image ? image->rgba().size() + 64 : 0; }
   ImagePtr lookup(const std::string& url) {
