@@ -1,6 +1,7 @@
 #include "funds/AccountFundController.h"
 
 #include "funds/BalanceViewController.h"
+#include "funds/FundsLayout.h"
 #include "funds/TransactionViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/BarButtonItem.h"
@@ -20,10 +21,6 @@ namespace {
 constexpr const char* kFields[] = {"ownAmount", "totalInvest", "frozenAmount", "loanAmount"};
 constexpr const char* kNotes[] = {nullptr, nullptr, "项目募集中或资金提现中会被冻结",
                                   "您发起Dalmero项目募集的资金余额，可用于投资Corvix项目"};
-
-ui::Font roundFont(double size) {
-  return ui::Font::named("迷你简细圆", size);
-}
 
 }  // namespace
 
@@ -57,12 +54,12 @@ std::shared_ptr<ui::TableViewCell> AccountFundTableView::cellForRowAtIndexPath(
 
   auto title = std::make_shared<ui::Label>(ui::Rect{5, 0, w - 10, 30});
   title->setText(titleArray_.at(path.row));
-  title->setFont(roundFont(17));
+  title->setFont(funds::roundFont(17));
   cell->contentView()->addSubview(title);
   auto figure = std::make_shared<ui::Label>(ui::Rect{0, 30, w, 40});
   figure->setText(figureText(path.row));
   figure->setTextAlignment(ui::TextAlignment::Center);
-  figure->setFont(roundFont(22));
+  figure->setFont(funds::roundFont(22));
   figure->setTextColor(figureColor());
   cell->contentView()->addSubview(figure);
   if (const char* note = kNotes[path.row]) {
@@ -70,7 +67,7 @@ std::shared_ptr<ui::TableViewCell> AccountFundTableView::cellForRowAtIndexPath(
     label->setText(note);
     label->setTextAlignment(ui::TextAlignment::Center);
     label->setTextColor(ui::Color::gray());
-    label->setFont(roundFont(12));
+    label->setFont(funds::roundFont(12));
     cell->contentView()->addSubview(label);
   }
   return cell;

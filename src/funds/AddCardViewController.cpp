@@ -2,6 +2,7 @@
 
 #include "funds/BankCardModel.h"
 #include "funds/FundsAnswers.h"
+#include "funds/FundsLayout.h"
 #include "funds/MineViewController.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
@@ -23,24 +24,15 @@ namespace haldren {
 
 namespace {
 
-ui::Size screenSize() {
-  return ui::Screen::main().bounds().size;
-}
-
 std::shared_ptr<ui::TableViewCell> plainRow(double height) {
   auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, "");
   cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
   cell->setBackgroundColor(ui::Color::clear());
-  auto background = std::make_shared<ui::ImageView>(ui::Rect{0, 0, screenSize().width, height});
+  auto background =
+      std::make_shared<ui::ImageView>(ui::Rect{0, 0, funds::screenSize().width, height});
   background->setImage(ui::Image::named("u6_bank.png"));
   cell->setBackgroundView(background);
   return cell;
-}
-
-std::shared_ptr<ui::Label> label(const ui::Rect& frame, const std::string& text) {
-  auto made = std::make_shared<ui::Label>(frame);
-  made->setText(text);
-  return made;
 }
 
 }  // namespace
@@ -78,7 +70,7 @@ std::shared_ptr<ui::TableViewCell> ChooseCardViewController::cellForRowAtIndexPa
   auto logo = std::make_shared<ui::ImageView>(ui::Rect{10, 12, 172, 36});
   logo->setImage(ui::Image::named(bank.logo));
   cell->contentView()->addSubview(logo);
-  auto name = label({screenSize().width - 120, 12, 100, 36}, bank.name);
+  auto name = funds::label({funds::screenSize().width - 120, 12, 100, 36}, bank.name);
   name->setFont(ui::Font::system(14));
   cell->contentView()->addSubview(name);
   return cell;
@@ -97,7 +89,7 @@ void AddCardViewController::viewDidLoad() {
   setTitle("添加银行卡");
   bankName_ = kNoBank;
   navigationItem()->setBackBarButtonItem(ui::BarButtonItem::withTitle("返回"));
-  const ui::Size screen = screenSize();
+  const ui::Size screen = funds::screenSize();
 
   // One number field for the life of the screen: rebuilding the rows (a bank
   // chosen) keeps what was typed.
@@ -156,28 +148,28 @@ std::optional<double> AddCardViewController::heightForHeaderInSection(ui::TableV
 
 std::shared_ptr<ui::TableViewCell> AddCardViewController::cellForRowAtIndexPath(
     ui::TableView&, const ui::IndexPath& path) {
-  const double w = screenSize().width;
+  const double w = funds::screenSize().width;
   auto cell = plainRow(44);
   auto content = cell->contentView();
   switch (path.row) {
     case 0: {
-      auto note = label({10, 0, w, 30}, "请绑定持卡人本人的银行卡");
+      auto note = funds::label({10, 0, w, 30}, "请绑定持卡人本人的银行卡");
       note->setTextColor(ui::Color::gray());
       note->setFont(ui::Font::system(13));
       content->addSubview(note);
       break;
     }
     case 1: {
-      content->addSubview(label({10, 0, 70, 44}, "持卡人："));
-      auto holder = label({90, 0, 200, 44}, holderName());
+      content->addSubview(funds::label({10, 0, 70, 44}, "持卡人："));
+      auto holder = funds::label({90, 0, 200, 44}, holderName());
       holder->setTextColor(ui::Color::gray());
       holder->setFont(ui::Font::system(14));
       content->addSubview(holder);
       break;
     }
     case 2: {
-      content->addSubview(label({10, 0, 100, 44}, "开户银行："));
-      auto bank = label({90, 0, 200, 44}, bankName_);
+      content->addSubview(funds::label({10, 0, 100, 44}, "开户银行："));
+      auto bank = funds::label({90, 0, 200, 44}, bankName_);
       bank->setTextColor(ui::Color::gray());
       bank->setFont(ui::Font::system(14));
       content->addSubview(bank);
@@ -185,7 +177,7 @@ std::shared_ptr<ui::TableViewCell> AddCardViewController::cellForRowAtIndexPath(
       break;
     }
     default:
-      content->addSubview(label({10, 0, 70, 44}, "卡号："));
+      content->addSubview(funds::label({10, 0, 70, 44}, "卡号："));
       textField_->removeFromSuperview();
       content->addSubview(textField_);
       break;

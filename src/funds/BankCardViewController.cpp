@@ -2,6 +2,7 @@
 
 #include "funds/AddCardViewController.h"
 #include "funds/FundsAnswers.h"
+#include "funds/FundsLayout.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -20,10 +21,6 @@ namespace {
 constexpr const char* kCardCell = "BankCardCell";
 constexpr long kUnbindTag = 100;
 constexpr double kFaceRatio = 3.22;
-
-double screenWidth() {
-  return ui::Screen::main().bounds().size.width;
-}
 
 }  // namespace
 
@@ -44,7 +41,7 @@ long BankCardListScreen::numberOfRowsInSection(ui::TableView&, long) {
 
 std::optional<double> BankCardListScreen::heightForRowAtIndexPath(ui::TableView&,
                                                                   const ui::IndexPath&) {
-  return screenWidth() / kFaceRatio;
+  return funds::screenWidth() / kFaceRatio;
 }
 
 std::string BankCardListScreen::cardNumberText(const BankCardModel& card) const {
@@ -64,7 +61,7 @@ std::shared_ptr<ui::TableViewCell> BankCardListScreen::cellForRowAtIndexPath(
   }
   cell->setBackgroundColor(ui::Color::clear());
   cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-  const double w = screenWidth();
+  const double w = funds::screenWidth();
   const double faceHeight = (w - 20) / kFaceRatio;
   const BankCardModel& card = bankCardDatas_.at(path.row);
   auto face = std::make_shared<ui::ImageView>(ui::Rect{10, 4, w - 20, faceHeight});
@@ -188,7 +185,7 @@ void ChooseViewController::viewDidLoad() {
   navigationItem()->setBackBarButtonItem(ui::BarButtonItem::withTitle("返回"));
   buildTable(view()->bounds());
 
-  const double w = screenWidth();
+  const double w = funds::screenWidth();
   auto add = std::make_shared<ui::Button>(ui::Rect{0, 0, w, 50});
   add->setBackgroundImage(ui::Image::named("u6_bank.png"));
   auto icon = std::make_shared<ui::ImageView>(ui::Rect{10, 5, 40, 40});

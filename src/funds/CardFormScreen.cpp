@@ -1,6 +1,7 @@
 #include "funds/CardFormScreen.h"
 
 #include "funds/BankCardViewController.h"
+#include "funds/FundsLayout.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
@@ -9,20 +10,6 @@
 #include "platform/ui/Screen.h"
 
 namespace haldren {
-
-namespace {
-
-double screenWidth() {
-  return ui::Screen::main().bounds().size.width;
-}
-
-std::shared_ptr<ui::Label> label(const ui::Rect& frame, const std::string& text) {
-  auto made = std::make_shared<ui::Label>(frame);
-  made->setText(text);
-  return made;
-}
-
-}  // namespace
 
 CardFormScreen::CardFormScreen() {
   setHidesBottomBarWhenPushed(true);
@@ -46,7 +33,7 @@ CardFormScreen::~CardFormScreen() {
 }
 
 void CardFormScreen::buildForm(const std::string& placeholder, ui::KeyboardType keyboard) {
-  const double w = screenWidth();
+  const double w = funds::screenWidth();
   textField_ = std::make_shared<ui::TextField>(ui::Rect{65, 7, w - 130, 35});
   textField_->setKeyboardType(keyboard);
   textField_->setPlaceholder(placeholder);
@@ -85,7 +72,7 @@ std::string CardFormScreen::cardRowText(const BankCardModel& card) {
 
 std::shared_ptr<ui::TableViewCell> CardFormScreen::cellForRowAtIndexPath(
     ui::TableView&, const ui::IndexPath& path) {
-  const double w = screenWidth();
+  const double w = funds::screenWidth();
   auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, "");
   cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
   cell->setBackgroundColor(ui::Color::clear());
@@ -101,22 +88,22 @@ std::shared_ptr<ui::TableViewCell> CardFormScreen::cellForRowAtIndexPath(
       if (!picture.empty()) logo->setImage(ui::Image::named(picture));
       logo->setBackgroundColor(ui::Color::clear());
       content->addSubview(logo);
-      auto number = label({10 + w / 2 + 10, 0, w / 2, 50}, cardRowText(*model_));
+      auto number = funds::label({10 + w / 2 + 10, 0, w / 2, 50}, cardRowText(*model_));
       number->setTextColor(ui::Color::gray());
       number->setFont(ui::Font::boldSystem(13));
       content->addSubview(number);
     } else {
-      auto none = label({10, 0, 200, 50}, noCardText());
+      auto none = funds::label({10, 0, 200, 50}, noCardText());
       none->setTextColor(ui::Color::rgb(0.99, 0.17, 0.03, 1));
       content->addSubview(none);
     }
   } else if (path.row == 0) {
-    auto title = label({10, 7, 75, 35}, figureTitle());
+    auto title = funds::label({10, 7, 75, 35}, figureTitle());
     title->setFont(ui::Font::system(15));
     content->addSubview(title);
-    content->addSubview(label({95, 7, 200, 35}, figureText()));
+    content->addSubview(funds::label({95, 7, 200, 35}, figureText()));
   } else {
-    auto title = label({10, 7, 45, 35}, "金额");
+    auto title = funds::label({10, 7, 45, 35}, "金额");
     title->setFont(ui::Font::system(15));
     content->addSubview(title);
     textField_->removeFromSuperview();

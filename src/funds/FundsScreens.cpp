@@ -15,7 +15,7 @@ namespace haldren {
 
 namespace {
 
-std::optional<std::string> text(const sys::Value& properties, const char* key) {
+std::optional<std::string> propertyText(const sys::Value& properties, const char* key) {
   const sys::Value* value = sys::find(properties, key);
   if (!value) return std::nullopt;
   return value->is_string() ? value->get<std::string>() : sys::describe(*value);
@@ -48,8 +48,8 @@ void registerFundsScreens() {
   // Properties: sts (a menu text), time (a period text; absent: unset).
   ScreenRegistry::registerClass("TransactionViewController", [](const sys::Value& p) {
     auto screen = std::make_shared<TransactionViewController>();
-    screen->setSts(text(p, "sts").value_or(""));
-    if (auto time = text(p, "time")) screen->setTime(*time);
+    screen->setSts(propertyText(p, "sts").value_or(""));
+    if (auto time = propertyText(p, "time")) screen->setTime(*time);
     return screen;
   });
   // Properties: mineModel (the record's fields).

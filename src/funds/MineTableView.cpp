@@ -2,6 +2,7 @@
 
 #include "account/LoginViewController.h"
 #include "funds/AccountFundController.h"
+#include "funds/FundsLayout.h"
 #include "funds/Money.h"
 #include "funds/TransactionViewController.h"
 #include "platform/foundation/Log.h"
@@ -16,14 +17,6 @@
 namespace haldren {
 
 namespace {
-
-double screenWidth() {
-  return ui::Screen::main().bounds().size.width;
-}
-
-ui::Font roundFont(double size) {
-  return ui::Font::named("迷你简细圆", size);
-}
 
 // Characters of a UTF-8 text (continuation bytes do not count).
 std::size_t characterCount(const std::string& text) {
@@ -101,7 +94,7 @@ std::shared_ptr<ui::TableViewCell> MineTableView::cellForRowAtIndexPath(ui::Tabl
 }
 
 std::optional<double> MineTableView::heightForHeaderInSection(ui::TableView& table, long section) {
-  if (isLogin_) return screenWidth() * 2 / 3 + 70;
+  if (isLogin_) return funds::screenWidth() * 2 / 3 + 70;
   return PZBaseTableView::heightForHeaderInSection(table, section);
 }
 
@@ -110,7 +103,7 @@ ui::ViewPtr MineTableView::viewForHeaderInSection(ui::TableView&, long) {
 }
 
 std::optional<double> MineTableView::heightForFooterInSection(ui::TableView&, long section) {
-  if (isLogin_) return screenWidth() * 3 / 5 + 110;
+  if (isLogin_) return funds::screenWidth() * 3 / 5 + 110;
   if (section == 1) return 310;
   return std::nullopt;
 }
@@ -135,7 +128,7 @@ std::shared_ptr<ui::Label> MineTableView::tappableLabel(const ui::Rect& frame,
 }
 
 ui::ViewPtr MineTableView::summaryView() {
-  const double w = screenWidth();
+  const double w = funds::screenWidth();
   auto view = std::make_shared<ui::View>(ui::Rect{0, 0, w, w * 2 / 3 + 70});
   view->setBackgroundColor(summaryColor());
 
@@ -171,10 +164,10 @@ ui::ViewPtr MineTableView::summaryView() {
        {Column{0, "累计收益（元）", totalProfitText(), &MineTableView::totalProfitAction},
         Column{w / 2, "现有资产（元）", currentAssetsText(), &MineTableView::accountFundAction}}) {
     auto title = tappableLabel({column.x, top + 5, w / 2, 20}, column.title, column.action);
-    title->setFont(roundFont(17));
+    title->setFont(funds::roundFont(17));
     view->addSubview(title);
     auto figure = tappableLabel({column.x, top + 25, w / 2, 45}, column.figure, column.action);
-    figure->setFont(roundFont(17));
+    figure->setFont(funds::roundFont(17));
     figure->setNumberOfLines(0);
     view->addSubview(figure);
   }
@@ -182,7 +175,7 @@ ui::ViewPtr MineTableView::summaryView() {
 }
 
 ui::ViewPtr MineTableView::gridView() {
-  const double w = screenWidth();
+  const double w = funds::screenWidth();
   auto view = std::make_shared<ui::View>(ui::Rect{0, 0, w, w * 3 / 5 + 100});
   view->setBackgroundColor(ui::Color::clear());
 
@@ -225,7 +218,7 @@ ui::ViewPtr MineTableView::gridView() {
     auto title = std::make_shared<ui::Label>(ui::Rect{0, side + 25, w / 3, cellHeight * 2 / 5});
     title->setText(arr_[i]);
     title->setTextAlignment(ui::TextAlignment::Center);
-    title->setFont(roundFont(15));
+    title->setFont(funds::roundFont(15));
     button->addSubview(title);
     if (i == 3) {
       auto badge = std::make_shared<ui::ImageView>(ui::Rect{w / 3 - 20, 0, 20, 20});
@@ -247,7 +240,7 @@ ui::ViewPtr MineTableView::gridView() {
 }
 
 ui::ViewPtr MineTableView::loginView() {
-  const double w = screenWidth();
+  const double w = funds::screenWidth();
   auto view = std::make_shared<ui::View>(ui::Rect{0, 0, w, 200});
   view->setBackgroundColor(ui::Color::clear());
   auto login = std::make_shared<ui::Button>(ui::Rect{w / 3, 80, w / 3, 40});

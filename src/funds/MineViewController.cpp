@@ -18,10 +18,6 @@
 
 namespace haldren {
 
-using funds::returnCodeOf;
-using funds::sessionParameters;
-using funds::stored;
-
 namespace {
 
 bool isPresent(const sys::Value* value) {
@@ -90,7 +86,7 @@ void MineViewController::creatNavItems(bool isLogin) {
 void MineViewController::loadAccountFund() {
   auto screen = self<MineViewController>();
   PZDataService::send(
-      Command::accountFund, sessionParameters(),
+      Command::accountFund, funds::sessionParameters(),
       [screen](const std::optional<sys::Value>& answer) { screen->accountFundAnswered(answer); },
       [](const net::Error& error) { sys::Log::write(error.message); });
 }
@@ -99,8 +95,8 @@ void MineViewController::loadFundFlow() {
   sys::Value parameters = sys::Value::object();
   parameters["page"] = 1;
   parameters["size"] = 1000;
-  parameters["token"] = stored("token");
-  parameters["userId"] = stored("userId");
+  parameters["token"] = funds::stored("token");
+  parameters["userId"] = funds::stored("userId");
   parameters["orderType"] = "";
   // Yesterday's profit: the interest paid on the calendar day before today.
   const fundtimes::Period yesterday = fundtimes::yesterday();
@@ -118,7 +114,7 @@ void MineViewController::loadFundFlow() {
 void MineViewController::loadUserInfo() {
   auto screen = self<MineViewController>();
   PZDataService::send(
-      Command::userInfo, sessionParameters(),
+      Command::userInfo, funds::sessionParameters(),
       [screen](const std::optional<sys::Value>& answer) { screen->userInfoAnswered(answer); },
       [screen](const net::Error& error) {
         sys::Log::write(error.message);
@@ -127,7 +123,7 @@ void MineViewController::loadUserInfo() {
 }
 
 void MineViewController::accountFundAnswered(const std::optional<sys::Value>& answer) {
-  const std::int64_t code = returnCodeOf(answer);
+  const std::int64_t code = funds::returnCodeOf(answer);
   if (code != 0) {
     PZAlertView::showAlertView(code);
     return;
@@ -153,7 +149,7 @@ std::int64_t MineViewController::interestCents(const std::optional<sys::Value>& 
 
 void MineViewController::fundFlowAnswered(const std::optional<sys::Value>& answer) {
   const std::int64_t profit = interestCents(answer);
-  PZAlertView::showAlertView(returnCodeOf(answer));
+  PZAlertView::showAlertView(funds::returnCodeOf(answer));
   mineTableView_->setRecentProfit(profit);
   mineTableView_->reloadData();
 }
@@ -165,7 +161,7 @@ void MineViewController::userInfoEnded() {
 
 void MineViewController::userInfoAnswered(const std::optional<sys::Value>& answer) {
   userInfoEnded();
-  const std::int64_t code = returnCodeOf(answer);
+  const std::int64_t code = funds::returnCodeOf(answer);
   if (code != 0) {
     PZAlertView::showAlertView(code);
     return;

@@ -14,10 +14,6 @@
 
 namespace haldren {
 
-using funds::returnCodeOf;
-using funds::sessionParameters;
-using funds::stored;
-
 namespace {
 
 constexpr const char* kCellIdentifier = "TransactionCell";
@@ -121,8 +117,8 @@ void TransactionViewController::load(const ListPaging::Request& request) {
   sys::Value parameters = sys::Value::object();
   parameters["page"] = request.page;
   parameters["size"] = kPageSize;
-  parameters["token"] = stored("token");
-  parameters["userId"] = stored("userId");
+  parameters["token"] = funds::stored("token");
+  parameters["userId"] = funds::stored("userId");
   parameters["orderType"] = orderTypeJudge(sts_);
   if (period == "昨天") {
     const fundtimes::Period yesterday = fundtimes::yesterday();
@@ -155,7 +151,7 @@ void TransactionViewController::answered(const ListPaging::Request& request,
                                          const std::optional<sys::Value>& answer) {
   // An answer for a filter or refresh the member has left is dropped whole.
   if (!paging_.isCurrent(request)) return;
-  const std::int64_t code = returnCodeOf(answer);
+  const std::int64_t code = funds::returnCodeOf(answer);
   if (code != 0) {
     PZAlertView::showAlertView(code);
     paging_.finish(*tableView_);

@@ -1,6 +1,7 @@
 #include "funds/WithdrawViewController.h"
 
 #include "funds/FundsAnswers.h"
+#include "funds/FundsLayout.h"
 #include "funds/Money.h"
 #include "platform/crypto/Md5.h"
 #include "platform/foundation/JsonText.h"
@@ -22,10 +23,6 @@ namespace haldren {
 
 namespace {
 
-ui::Size screenSize() {
-  return ui::Screen::main().bounds().size;
-}
-
 void showMessage(const std::string& message) {
   ui::AlertView::show("", message, {}, std::string("确认"));
 }
@@ -39,7 +36,7 @@ void WithdrawViewController::viewDidLoad() {
   setTitle("提现");
   navigationItem()->setBackBarButtonItem(ui::BarButtonItem::withTitle("返回"));
   buildForm("输入提现金额", ui::KeyboardType::PhonePad);
-  const double w = screenSize().width;
+  const double w = funds::screenSize().width;
   sureButton_ = std::make_shared<ui::Button>(ui::Rect{20, 384, w - 40, 50});
   sureButton_->setTitle("确认");
   sureButton_->setBackgroundColor(ui::Color::rgb(0.9843, 0.3019, 0.3255, 1));
@@ -177,14 +174,14 @@ void WithdrawViewController::moveView(const ui::Rect& frame) {
 }
 
 void WithdrawViewController::keyboardWillShow(double keyboardHeight) {
-  const ui::Size screen = screenSize();
+  const ui::Size screen = funds::screenSize();
   if (screen.height - keyboardHeight < 329) {
     moveView({0, screen.height - keyboardHeight - 329, screen.width, screen.height});
   }
 }
 
 void WithdrawViewController::keyboardGone() {
-  const ui::Size screen = screenSize();
+  const ui::Size screen = funds::screenSize();
   moveView({0, 64, screen.width, screen.height});
 }
 
@@ -195,7 +192,7 @@ void RechargeViewController::viewDidLoad() {
   setTitle("充值");
   navigationItem()->setBackBarButtonItem(ui::BarButtonItem::withTitle("返回"));
   buildForm("输入充值金额", ui::KeyboardType::Default);
-  const double w = screenSize().width;
+  const double w = funds::screenSize().width;
   auto button = std::make_shared<ui::Button>(ui::Rect{20, 324, w - 40, 40});
   button->setTitle("充值");
   button->setBackgroundColor(ui::Color::white(0.87));

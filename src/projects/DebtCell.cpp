@@ -1,28 +1,24 @@
 #include "projects/DebtCell.h"
 
 #include "platform/ui/Screen.h"
+#include "projects/ProjectStyle.h"
 #include "shell/GetDeviceIPAdress.h"
 #include "shell/ShownValue.h"
 
 namespace haldren {
-
-namespace {
-constexpr const char* kRoundFont = "迷你简细圆";
-const ui::Color kRed = ui::Color::rgb(0.99, 0.17, 0.03);
-}  // namespace
 
 DebtCell::DebtCell(ui::TableViewCellStyle style, std::string reuseIdentifier)
     : ui::TableViewCell(style, std::move(reuseIdentifier)) {
   setSelectionStyle(ui::TableViewCellSelectionStyle::None);
   const double W = ui::Screen::main().bounds().width();
   nameLabel_ = std::make_shared<ui::Label>(ui::Rect(15, 10, W - 30, 25));
-  nameLabel_->setFont(ui::Font::named(kRoundFont, 17));
+  nameLabel_->setFont(ui::Font::named(projectstyle::kRoundFont, 17));
   contentView()->addSubview(nameLabel_);
   descLabel_ = std::make_shared<ui::Label>(ui::Rect(15, 45, 60, 25));
   descLabel_->setTextColor(ui::Color::gray());
   contentView()->addSubview(descLabel_);
   interestLabel_ = std::make_shared<ui::Label>(ui::Rect(75, 45, W - 90, 25));
-  interestLabel_->setFont(ui::Font::named(kRoundFont, 17));
+  interestLabel_->setFont(ui::Font::named(projectstyle::kRoundFont, 17));
   contentView()->addSubview(interestLabel_);
 }
 
@@ -51,7 +47,7 @@ void DebtCell::bind() {
   descLabel_->setText(flag_ == 1 ? "本金：" : "收益：");
   const std::string figure = shownFigure(amount).value_or("-");
   ui::AttributedString text(figure + "元");
-  text.addColor(kRed, {0, ui::utf16Length(figure)});
+  text.addColor(projectstyle::kAccent, {0, ui::utf16Length(figure)});
   text.addColor(ui::Color::black(), {ui::utf16Length(figure), 1});
   interestLabel_->setAttributedText(text);
 }

@@ -14,6 +14,7 @@
 #include "projects/InvestRecordViewController.h"
 #include "projects/InvestmentViewController.h"
 #include "projects/ProjectCells.h"
+#include "projects/ProjectStyle.h"
 #include "projects/ProjectText.h"
 #include "projects/TopCircleView.h"
 #include "shell/AppDelegate.h"
@@ -22,22 +23,13 @@
 
 namespace haldren {
 
-using projecttext::format;
+using haldren::projectstyle::label;
+using haldren::projecttext::format;
 
 namespace {
 
 const ui::Color kLinkBlue = ui::Color::rgb(0.2627, 0.5686, 0.8549);
 const ui::Color kButtonRed = ui::Color::rgb(0.9843, 0.3019, 0.3255);
-constexpr const char* kAvatarPlaceholder = "默认头像50px.png";
-
-std::shared_ptr<ui::Label> label(const ui::Rect& frame, double size, const ui::Color& color,
-                                 ui::TextAlignment alignment = ui::TextAlignment::Left) {
-  auto view = std::make_shared<ui::Label>(frame);
-  view->setFont(ui::Font::system(size));
-  view->setTextColor(color);
-  view->setTextAlignment(alignment);
-  return view;
-}
 
 // `text` with its first `count` characters in `font` and `color`.
 ui::AttributedString headed(const std::string& text, std::size_t count, const ui::Font& font,
@@ -300,7 +292,7 @@ ui::ViewPtr DetailTableView::borrowerView() {
 
   auto avatar = std::make_shared<ui::Button>(ui::Rect(20, 10, 60, 60));
   ui::ImageLoader::shared().setButtonImage(*avatar, avatarAddress(model.headImg()),
-                                           kAvatarPlaceholder);
+                                           projectstyle::kAvatarPlaceholder);
   avatar->addTarget(this, &DetailTableView::tapToUserPageAction, ui::ControlEvent::TouchUpInside);
   container->addSubview(avatar);
 

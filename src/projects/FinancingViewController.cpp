@@ -4,6 +4,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "projects/ProjectStyle.h"
 #include "projects/ProjectText.h"
 #include "shell/AppDelegate.h"
 #include "shell/PZDataService.h"
@@ -12,7 +13,6 @@
 namespace haldren {
 
 namespace {
-const ui::Color kAccent = ui::Color::rgb(0.99, 0.17, 0.03);
 constexpr double kUnderlineDuration = 0.3;
 }  // namespace
 
@@ -54,7 +54,7 @@ void FinancingViewController::createSelectedView() {
   friendsButton_ = makeButton("好友项目", kFriendsTag, W / 2);
   squareButton_->setSelected(true);
   selectedUnderline_ = std::make_shared<ui::View>(ui::Rect(W / 4, 51, W / 4 - 10, 3));
-  selectedUnderline_->setBackgroundColor(kAccent);
+  selectedUnderline_->setBackgroundColor(projectstyle::kAccent);
   titleView_->addSubview(selectedUnderline_);
   navigationItem()->setTitleView(titleView_);
 }

@@ -3,6 +3,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewCell.h"
+#include "projects/ProjectStyle.h"
 #include "projects/ProjectText.h"
 #include "shell/PZDataService.h"
 #include "shell/ShownValue.h"
@@ -10,7 +11,6 @@
 namespace haldren {
 
 namespace {
-const ui::Color kAccent = ui::Color::rgb(0.99, 0.17, 0.03);
 constexpr long kNameTag = 300;
 constexpr long kAmountTag = 301;
 constexpr long kTimeTag = 302;
@@ -34,7 +34,7 @@ void InvestRecordViewController::viewDidLoad() {
   for (int k = 0; k < 3; ++k) {
     auto title = std::make_shared<ui::Label>(ui::Rect(k * W / 3, 0, W / 3, 44));
     title->setTextAlignment(ui::TextAlignment::Center);
-    title->setTextColor(kAccent);
+    title->setTextColor(projectstyle::kAccent);
     title->setText(titles[k]);
     header->addSubview(title);
   }

@@ -11,27 +11,19 @@
 #include "platform/ui/TableViewCell.h"
 #include "projects/PaymentViewController.h"
 #include "projects/ProjectCells.h"
+#include "projects/ProjectStyle.h"
 #include "shell/FadingAlertLabel.h"
 #include "shell/ShownValue.h"
 
 namespace haldren {
 
-using projecttext::format;
+using haldren::projectstyle::label;
+using haldren::projecttext::format;
 
 namespace {
 
-const ui::Color kAccent = ui::Color::rgb(0.99, 0.17, 0.03);
-constexpr double kSlideDuration = 0.25;
 constexpr double kKeptHeight = 394;
 constexpr std::size_t kMaxDigits = 12;
-
-std::shared_ptr<ui::Label> label(const ui::Rect& frame, const ui::Font& font,
-                                 const ui::Color& color = ui::Color::black()) {
-  auto view = std::make_shared<ui::Label>(frame);
-  view->setFont(font);
-  view->setTextColor(color);
-  return view;
-}
 
 }  // namespace
 
@@ -86,7 +78,7 @@ void InvestmentViewController::createTableView() {
   textField_->addTarget(this, &InvestmentViewController::textFieldChanged,
                         ui::ControlEvent::EditingChanged);
 
-  incomeLabel_ = label({W / 2, 10, W / 2 - 20, 30}, figureFont(15), kAccent);
+  incomeLabel_ = label({W / 2, 10, W / 2 - 20, 30}, figureFont(15), projectstyle::kAccent);
   incomeLabel_->setTag(kIncomeTag);
   incomeLabel_->setText(incomeText(""));
 
@@ -206,7 +198,7 @@ std::shared_ptr<ui::TableViewCell> InvestmentViewController::cellForRowAtIndexPa
       content.addSubview(textField_);
       break;
     default: {
-      auto caption = label({0, 10, W / 2, 30}, figureFont(15), kAccent);
+      auto caption = label({0, 10, W / 2, 30}, figureFont(15), projectstyle::kAccent);
       caption->setTextAlignment(ui::TextAlignment::Right);
       caption->setText("预估收益：");
       content.addSubview(caption);
@@ -257,7 +249,7 @@ void InvestmentViewController::bidAction() {
 
 void InvestmentViewController::moveView(double y) {
   const ui::Rect screen = ui::Screen::main().bounds();
-  ui::animate(kSlideDuration, [this, y, screen] {
+  ui::animate(projectstyle::kSlideDuration, [this, y, screen] {
     view()->setFrame({0, y, screen.width(), screen.height()});
   });
 }

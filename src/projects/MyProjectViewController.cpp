@@ -15,6 +15,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "projects/OneCell.h"
+#include "projects/ProjectStyle.h"
 #include "projects/TransferViewController.h"
 #include "shell/PZDataService.h"
 #include "shell/ShownValue.h"
@@ -23,12 +24,7 @@ namespace haldren {
 
 namespace {
 
-const ui::Color kRed = ui::Color::rgb(0.99, 0.17, 0.03);
 const ui::Color kButtonBlue = ui::Color::rgb(0.2392, 0.6235, 0.8823);
-
-std::string text(const sys::Value& value) {
-  return shownText(value);
-}
 
 std::string percent(const sys::Value& field) {
   char buffer[32];
@@ -60,8 +56,8 @@ std::string stateName(int sts) {
   }
 }
 
-std::shared_ptr<ui::Label> label(const ui::Rect& frame, const std::string& value, double size,
-                                 ui::TextAlignment alignment = ui::TextAlignment::Left) {
+std::shared_ptr<ui::Label> textLabel(const ui::Rect& frame, const std::string& value, double size,
+                                     ui::TextAlignment alignment = ui::TextAlignment::Left) {
   auto made = std::make_shared<ui::Label>(frame);
   made->setText(value);
   made->setFont(ui::Font::system(size));
@@ -107,7 +103,7 @@ void MyProjectViewController::_createTableView() {
   // held has offered nothing).
   const std::string invested = whole(p.investAmount());
   const std::string held = p.actualAmount().is_null() ? invested : whole(p.actualAmount());
-  rightArr_ = {text(p.projectName()),
+  rightArr_ = {shownText(p.projectName()),
                lineName(sys::integerValue(p.projectType())),
                stateName(sts),
                transferStr_,
@@ -115,9 +111,9 @@ void MyProjectViewController::_createTableView() {
                held,
                percent(p.yearRate()),
                percent(p.shareRate()),
-               text(p.investTime()),
-               text(sts == '2' ? p.raiseEndTime() : p.projectEndTime()),
-               text(p.realName())};
+               shownText(p.investTime()),
+               shownText(sts == '2' ? p.raiseEndTime() : p.projectEndTime()),
+               shownText(p.realName())};
 }
 
 void MyProjectViewController::_createIndicatorView() {
@@ -206,27 +202,29 @@ std::shared_ptr<ui::TableViewCell> MyProjectViewController::cellForRowAtIndexPat
   };
   const double half = W / 2;
   if (path.section == 0 && path.row == 0) {
-    add(label(ui::Rect(10, 5, W - 10, 30), baseModel_ ? text(baseModel_->projectName()) : "", 20));
+    add(textLabel(ui::Rect(10, 5, W - 10, 30),
+                  baseModel_ ? shownText(baseModel_->projectName()) : "", 20));
     const std::string total =
         baseModel_ ? shownFigure(baseModel_->totalFixedProfit(), "", "元") : "";
     const std::string floating = baseModel_ ? shownFigure(baseModel_->floatProfit(), "", "元") : "";
-    add(label(ui::Rect(0, 35, half, 30), total, 20, ui::TextAlignment::Center))->setTextColor(kRed);
-    add(label(ui::Rect(0, 65, half, 30), "累计收益", 12, ui::TextAlignment::Center));
-    add(label(ui::Rect(half, 35, half, 30), floating, 20, ui::TextAlignment::Center))
-        ->setTextColor(kRed);
-    add(label(ui::Rect(half, 65, half, 30), "浮动收益", 12, ui::TextAlignment::Center));
+    add(textLabel(ui::Rect(0, 35, half, 30), total, 20, ui::TextAlignment::Center))
+        ->setTextColor(projectstyle::kAccent);
+    add(textLabel(ui::Rect(0, 65, half, 30), "累计收益", 12, ui::TextAlignment::Center));
+    add(textLabel(ui::Rect(half, 35, half, 30), floating, 20, ui::TextAlignment::Center))
+        ->setTextColor(projectstyle::kAccent);
+    add(textLabel(ui::Rect(half, 65, half, 30), "浮动收益", 12, ui::TextAlignment::Center));
   } else if (path.section == 0) {
-    add(label(ui::Rect(0, 10, half, 30), "每天", 15, ui::TextAlignment::Center))
-        ->setTextColor(kRed);
-    add(label(ui::Rect(0, 40, half, 30), "下次发息日", 12, ui::TextAlignment::Center))
+    add(textLabel(ui::Rect(0, 10, half, 30), "每天", 15, ui::TextAlignment::Center))
+        ->setTextColor(projectstyle::kAccent);
+    add(textLabel(ui::Rect(0, 40, half, 30), "下次发息日", 12, ui::TextAlignment::Center))
         ->setTextColor(ui::Color::gray());
-    add(label(ui::Rect(half, 10, half, 30), surplusTime(), 15, ui::TextAlignment::Center));
-    add(label(ui::Rect(half, 40, half, 30), "剩余天数", 12, ui::TextAlignment::Center))
+    add(textLabel(ui::Rect(half, 10, half, 30), surplusTime(), 15, ui::TextAlignment::Center));
+    add(textLabel(ui::Rect(half, 40, half, 30), "剩余天数", 12, ui::TextAlignment::Center))
         ->setTextColor(ui::Color::gray());
   } else {
     const auto row = static_cast<std::size_t>(path.row);
-    add(label(ui::Rect(10, 0, 120, 30), kCaptions.at(row), 14));
-    add(label(ui::Rect(140, 0, 150, 30), rightArr_.at(row), 14));
+    add(textLabel(ui::Rect(10, 0, 120, 30), kCaptions.at(row), 14));
+    add(textLabel(ui::Rect(140, 0, 150, 30), rightArr_.at(row), 14));
   }
   return cell;
 }

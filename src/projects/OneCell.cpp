@@ -6,20 +6,13 @@
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/ui/Screen.h"
+#include "projects/ProjectStyle.h"
 #include "projects/ProjectText.h"
 #include "shell/ShownValue.h"
 
 namespace haldren {
 
 namespace {
-
-const ui::Color kRed = ui::Color::rgb(0.99, 0.17, 0.03);
-
-std::string format(const char* pattern, double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, pattern, value);
-  return buffer;
-}
 
 std::shared_ptr<ui::Label> addLabel(ui::View& parent, const ui::Rect& frame, double size,
                                     ui::TextAlignment alignment = ui::TextAlignment::Left) {
@@ -36,10 +29,6 @@ void addCaption(ui::View& parent, const ui::Rect& frame, const char* text) {
   caption->setTextColor(ui::Color::gray());
 }
 
-std::string text(const sys::Value& value) {
-  return shownText(value);
-}
-
 }  // namespace
 
 OneCell::OneCell(ui::TableViewCellStyle style, std::string reuseIdentifier)
@@ -54,9 +43,9 @@ OneCell::OneCell(ui::TableViewCellStyle style, std::string reuseIdentifier)
   const double half = w / 2;
   projectLabel_ = addLabel(card, ui::Rect(10, 8, w - 130, 24), 15);
   timeLabel_ = addLabel(card, ui::Rect(w - 120, 8, 110, 24), 13, ui::TextAlignment::Right);
-  timeLabel_->setTextColor(kRed);
+  timeLabel_->setTextColor(projectstyle::kAccent);
   fixedProfitLabel_ = addLabel(card, ui::Rect(0, 44, half, 26), 20, ui::TextAlignment::Center);
-  fixedProfitLabel_->setTextColor(kRed);
+  fixedProfitLabel_->setTextColor(projectstyle::kAccent);
   addCaption(card, ui::Rect(0, 70, half, 18), "累计收益(元)");
   dateLabel_ = addLabel(card, ui::Rect(half, 44, half, 26), 15, ui::TextAlignment::Center);
   addCaption(card, ui::Rect(half, 70, half, 18), "收益日期");
@@ -128,14 +117,14 @@ std::string OneCell::expectedProfit(const PZBaseModel& p) {
   } else {
     days = (secondsOf(p.projectEndTime()) - secondsOf(p.projectBeginTime())) / 60 / 60 / 24;
   }
-  return format("%.2f", static_cast<double>(rate) * amount / 100 / 365 * days);
+  return projecttext::formatNumber("%.2f", static_cast<double>(rate) * amount / 100 / 365 * days);
 }
 
 void OneCell::bind() {
   if (!baseModel_) return;
   const PZBaseModel& p = *baseModel_;
   const long long line = sys::integerValue(p.projectType());
-  projectLabel_->setText(productLineName(line) + "-" + text(p.projectName()));
+  projectLabel_->setText(productLineName(line) + "-" + shownText(p.projectName()));
 
   switch (sys::intValue(p.sts())) {
     case '0':
@@ -159,22 +148,23 @@ void OneCell::bind() {
   }
 
   fixedProfitLabel_->setText(shownFigure(p.fixedProfit()).value_or(""));
-  const std::string profitDate = text(p.profitDate());
+  const std::string profitDate = shownText(p.profitDate());
   dateLabel_->setText(profitDate.substr(0, std::min<std::size_t>(10, profitDate.size())));
 
   const float rate = sys::floatValue(p.yearRate()) * 100.0f;
   const float share = sys::floatValue(p.shareRate()) * 100.0f;
   if ((line == 1 || line == 3) && share != 0) {
-    const std::string first = format("%.2f", static_cast<double>(rate));
-    const std::string second = format("%.2f", static_cast<double>(share));
+    const std::string first = projecttext::formatNumber("%.2f", static_cast<double>(rate));
+    const std::string second = projecttext::formatNumber("%.2f", static_cast<double>(share));
     ui::AttributedString attributed(first + " + " + second);
-    attributed.addColor(kRed, {ui::utf16Length(first) + 1, ui::utf16Length(second) + 2});
+    attributed.addColor(projectstyle::kAccent,
+                        {ui::utf16Length(first) + 1, ui::utf16Length(second) + 2});
     attributed.addFont(ui::Font::system(13),
                        {ui::utf16Length(first) + 1, ui::utf16Length(second) + 2});
     rateLabel_->setAttributedText(attributed);
     rateTipLabel_->setText(kRateAndShareTip);
   } else {
-    rateLabel_->setText(format("%.2f", static_cast<double>(rate)));
+    rateLabel_->setText(projecttext::formatNumber("%.2f", static_cast<double>(rate)));
     rateTipLabel_->setText(kRateTip);
   }
 

@@ -5,25 +5,17 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/Text.h"
+#include "projects/ProjectStyle.h"
 #include "projects/ProjectText.h"
 #include "shell/MaskedText.h"
 #include "shell/ShownValue.h"
 
 namespace haldren {
 
-using projecttext::format;
+using haldren::projectstyle::label;
+using haldren::projecttext::format;
 
 namespace {
-
-const ui::Color kAccent = ui::Color::rgb(0.99, 0.17, 0.03);
-
-std::shared_ptr<ui::Label> label(const ui::Rect& frame, double size,
-                                 const ui::Color& color = ui::Color::black()) {
-  auto view = std::make_shared<ui::Label>(frame);
-  view->setFont(ui::Font::system(size));
-  view->setTextColor(color);
-  return view;
-}
 
 std::string repaymentMethod(long long line, float yearRate, float shareRate) {
   switch (line) {
@@ -122,7 +114,7 @@ std::shared_ptr<ui::TableViewCell> PaySuccessViewController::cellForRowAtIndexPa
     auto caption = label({x + 40, 35, 80, 30}, 17);
     caption->setText("成功投资");
     content.addSubview(caption);
-    auto amount = label({x + 120, 35, 100, 40}, 27, kAccent);
+    auto amount = label({x + 120, 35, 100, 40}, 27, projectstyle::kAccent);
     amount->setTextAlignment(ui::TextAlignment::Right);
     amount->setText(bidAmount_);
     content.addSubview(amount);

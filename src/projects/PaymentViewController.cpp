@@ -11,6 +11,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewCell.h"
 #include "projects/PaySuccessViewController.h"
+#include "projects/ProjectStyle.h"
 #include "projects/ProjectText.h"
 #include "shell/GetDeviceIPAdress.h"
 #include "shell/PZAlertView.h"
@@ -21,22 +22,12 @@
 
 namespace haldren {
 
-using projecttext::format;
+using haldren::projectstyle::label;
+using haldren::projecttext::format;
 
 namespace {
 
-const ui::Color kAccent = ui::Color::rgb(0.99, 0.17, 0.03);
 const ui::Color kChoiceBlue = ui::Color::rgb(0.169, 0.569, 1.0);
-
-std::shared_ptr<ui::Label> label(const ui::Rect& frame, double size,
-                                 const ui::Color& color = ui::Color::black(),
-                                 ui::TextAlignment alignment = ui::TextAlignment::Left) {
-  auto view = std::make_shared<ui::Label>(frame);
-  view->setFont(ui::Font::system(size));
-  view->setTextColor(color);
-  view->setTextAlignment(alignment);
-  return view;
-}
 
 // A system alert of the payment's refusals: empty title, one "确认".
 void refusal(const std::string& message, long tag, ui::Weak<ui::AlertViewDelegate> delegate) {
@@ -57,7 +48,7 @@ void PaymentViewController::viewDidLoad() {
   view()->setBackgroundColor(ui::Color::white(0.98));
   auto recharge = std::make_shared<ui::Button>(ui::Rect(0, 0, 50, 50));
   recharge->setTitle("充值");
-  recharge->setTitleColor(kAccent);
+  recharge->setTitleColor(projectstyle::kAccent);
   recharge->addTarget(this, &PaymentViewController::rechargeAction,
                       ui::ControlEvent::TouchUpInside);
   navigationItem()->setRightBarButtonItem(ui::BarButtonItem::withCustomView(recharge));
@@ -166,7 +157,7 @@ std::shared_ptr<ui::TableViewCell> PaymentViewController::cellForRowAtIndexPath(
     auto amountLine = label({15, 98, 200, 30}, 17);
     amountLine->setText("付款金额：" + bidAmount_ + "元");
     content.addSubview(amountLine);
-    auto big = label({W - 160, 20, 120, 40}, 25, kAccent, ui::TextAlignment::Right);
+    auto big = label({W - 160, 20, 120, 40}, 25, projectstyle::kAccent, ui::TextAlignment::Right);
     big->setText(bidAmount_);
     content.addSubview(big);
     auto unit = label({W - 40, 30, 30, 30}, 10);

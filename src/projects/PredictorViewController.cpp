@@ -12,7 +12,7 @@
 
 namespace haldren {
 
-using projecttext::format;
+using haldren::projecttext::format;
 
 PredictorViewController::PredictorViewController() {
   setHidesBottomBarWhenPushed(true);

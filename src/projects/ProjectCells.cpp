@@ -6,31 +6,21 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
+#include "projects/ProjectStyle.h"
 #include "projects/ProjectText.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/ShownValue.h"
 
 namespace haldren {
 
-using projecttext::format;
+using haldren::projecttext::format;
 
 namespace {
 
-constexpr const char* kAvatarPlaceholder = "默认头像50px.png";
 // The collateral sentence of the friends' rows; the figure and the ten
 // characters after it ("万高端理财产品作抵押") are blue.
 constexpr const char* kPledgeSentence = "以%d万高端理财产品作抵押，发起了%s项目";
 constexpr std::size_t kPledgeHighlightTail = 10;
-
-std::shared_ptr<ui::Label> makeLabel(const ui::Rect& frame, const ui::Font& font,
-                                     const ui::Color& color,
-                                     ui::TextAlignment alignment = ui::TextAlignment::Left) {
-  auto label = std::make_shared<ui::Label>(frame);
-  label->setFont(font);
-  label->setTextColor(color);
-  label->setTextAlignment(alignment);
-  return label;
-}
 
 // The product line as the collateral sentence names it ("发起了转让项目").
 std::optional<std::string> sentenceName(long long line) {
@@ -77,10 +67,12 @@ SquareCell::SquareCell(ui::TableViewCellStyle style, std::string reuseIdentifier
   const double t = (W - 16) / 4;
   auto& content = *contentView();
 
-  projectNameLabel_ = makeLabel({8, 8, 2 * W / 3, 20}, figureFont(16), ui::Color::black());
+  projectNameLabel_ =
+      projectstyle::label({8, 8, 2 * W / 3, 20}, figureFont(16), ui::Color::black());
   projectNameLabel_->setText("什么什么项目一号");
   content.addSubview(projectNameLabel_);
-  projectTypeLabel_ = makeLabel({2 * W / 3, 8, W / 3, 21}, figureFont(17), ui::Color::black());
+  projectTypeLabel_ =
+      projectstyle::label({2 * W / 3, 8, W / 3, 21}, figureFont(17), ui::Color::black());
   projectTypeLabel_->setText("项目类型");
   content.addSubview(projectTypeLabel_);
 
@@ -90,25 +82,25 @@ SquareCell::SquareCell(ui::TableViewCellStyle style, std::string reuseIdentifier
                                            &applyAmountLabel_};
   const char* captions[] = {"年收益率", "收益分红", "融资期限", "融资金额"};
   for (int k = 0; k < 4; ++k) {
-    *figures[k] = makeLabel({8 + k * t, 37, t, 20.5}, figureFont(17), figureColors[k],
-                            ui::TextAlignment::Center);
+    *figures[k] = projectstyle::label({8 + k * t, 37, t, 20.5}, figureFont(17), figureColors[k],
+                                      ui::TextAlignment::Center);
     content.addSubview(*figures[k]);
-    auto caption = makeLabel({8 + k * t, 62, t, 16}, ui::Font::system(13), ui::Color::gray(),
-                             ui::TextAlignment::Center);
+    auto caption = projectstyle::label({8 + k * t, 62, t, 16}, ui::Font::system(13),
+                                       ui::Color::gray(), ui::TextAlignment::Center);
     caption->setText(captions[k]);
     content.addSubview(caption);
   }
 
   progressView_ = std::make_shared<ProgressView>(ui::Rect(17, 84, (W - 17) * 0.65, 11));
   content.addSubview(progressView_);
-  percentLabel_ = makeLabel({(W - 17) * 0.7 + 17, 79, (W - 17) * 0.3 - 17, 21}, figureFont(13),
-                            ui::Color::darkGray());
+  percentLabel_ = projectstyle::label({(W - 17) * 0.7 + 17, 79, (W - 17) * 0.3 - 17, 21},
+                                      figureFont(13), ui::Color::darkGray());
   content.addSubview(percentLabel_);
 
-  auto pledgeCaption = makeLabel({8, 97, 48, 21}, figureFont(14), ui::Color::darkGray());
+  auto pledgeCaption = projectstyle::label({8, 97, 48, 21}, figureFont(14), ui::Color::darkGray());
   pledgeCaption->setText("质押物:");
   content.addSubview(pledgeCaption);
-  pledgeLabel_ = makeLabel({56, 97, 228, 21}, figureFont(14), ui::Color::darkGray());
+  pledgeLabel_ = projectstyle::label({56, 97, 228, 21}, figureFont(14), ui::Color::darkGray());
   content.addSubview(pledgeLabel_);
 }
 
@@ -155,7 +147,7 @@ FriendProjectCell::FriendProjectCell(ui::TableViewCellStyle style, std::string r
   auto& content = *contentView();
 
   userPhoto_ = std::make_shared<ZoomImageView>(ui::Rect(8, 8, 42, 42));
-  userPhoto_->setImage(ui::Image::named(kAvatarPlaceholder));
+  userPhoto_->setImage(ui::Image::named(projectstyle::kAvatarPlaceholder));
   content.addSubview(userPhoto_);
 
   nickNameBtn_ = std::make_shared<ui::Button>(ui::Rect(58, 8, 131, 30));
@@ -165,9 +157,9 @@ FriendProjectCell::FriendProjectCell(ui::TableViewCellStyle style, std::string r
                           ui::ControlEvent::TouchUpInside);
   content.addSubview(nickNameBtn_);
 
-  createTime_ = makeLabel({59, 29, 227, 21}, figureFont(15), ui::Color::black());
+  createTime_ = projectstyle::label({59, 29, 227, 21}, figureFont(15), ui::Color::black());
   content.addSubview(createTime_);
-  pledgeLabel_ = makeLabel({8, 53, W - 16, 21}, figureFont(15), ui::Color::black());
+  pledgeLabel_ = projectstyle::label({8, 53, W - 16, 21}, figureFont(15), ui::Color::black());
   content.addSubview(pledgeLabel_);
 
   box_ = std::make_shared<ui::View>(ui::Rect(8, 76, W - 16, 128.5));
@@ -186,7 +178,7 @@ FriendProjectCell::FriendProjectCell(ui::TableViewCellStyle style, std::string r
 
 std::shared_ptr<ui::Label> FriendProjectCell::boxLabel(const ui::Rect& frame, const ui::Font& font,
                                                        const ui::Color& color) {
-  auto label = makeLabel(frame, font, color);
+  auto label = projectstyle::label(frame, font, color);
   box_->addSubview(label);
   return label;
 }
@@ -196,7 +188,7 @@ void FriendProjectCell::fillCommon(const std::string& lineName) {
   const std::string avatar = avatarAddress(model.headImg());
   if (avatar != shownAvatar_) {
     shownAvatar_ = avatar;
-    ui::ImageLoader::shared().setImage(*userPhoto_, avatar, kAvatarPlaceholder);
+    ui::ImageLoader::shared().setImage(*userPhoto_, avatar, projectstyle::kAvatarPlaceholder);
   }
   createTime_->setText(shownText(model.projectBeginTime()));
   nickNameBtn_->setTitle(shownText(model.userName()));

@@ -32,6 +32,12 @@ std::string format(const char* pattern, ...) {
   return text;
 }
 
+std::string formatNumber(const char* pattern, double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, pattern, value);
+  return buffer;
+}
+
 std::optional<std::string> productLineName(long long projectType) {
   switch (projectType) {
     case 1:

@@ -17,6 +17,8 @@ namespace haldren::projecttext {
 
 // The text of a printf format ("%.2f", "%.2d", "%2d", "%ld" ...).
 std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+// The text of a printf format of one number, cut to its first 63 bytes.
+std::string formatNumber(const char* pattern, double value);
 
 // The product line's name by its number: 1 "Corvix", 2 "转让项目", 3 "Pellion",
 // 4 "Sarvok", 5 and 6 "Dalmero"; absent for any other number.

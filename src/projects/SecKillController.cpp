@@ -13,6 +13,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "projects/DetailViewController.h"
 #include "projects/ProjectCells.h"
+#include "projects/ProjectStyle.h"
 #include "projects/ProjectText.h"
 #include "shell/AppDelegate.h"
 #include "shell/InfoDetailController.h"
@@ -21,22 +22,13 @@
 
 namespace haldren {
 
-using projecttext::format;
+using haldren::projectstyle::label;
+using haldren::projecttext::format;
 
 namespace {
 const ui::Color kOrange = ui::Color::orange();
-const ui::Color kButtonRed = ui::Color::rgb(0.9843, 0.302, 0.3255);
+const ui::Color kBidButtonRed = ui::Color::rgb(0.9843, 0.302, 0.3255);
 const ui::Color kAgreementBlue = ui::Color::rgb(0.4392, 0.6627, 0.851);
-
-std::shared_ptr<ui::Label> label(const ui::Rect& frame, const ui::Font& font,
-                                 const ui::Color& color,
-                                 ui::TextAlignment alignment = ui::TextAlignment::Left) {
-  auto view = std::make_shared<ui::Label>(frame);
-  view->setFont(font);
-  view->setTextColor(color);
-  view->setTextAlignment(alignment);
-  return view;
-}
 }  // namespace
 
 SecKillController::~SecKillController() {
@@ -218,7 +210,7 @@ std::shared_ptr<ui::TableViewCell> SecKillController::buildCard() {
   content.addSubview(amountCaption);
 
   button_ = std::make_shared<ui::Button>(ui::Rect(20, W + 80, W - 40, 50));
-  button_->setBackgroundColor(kButtonRed);
+  button_->setBackgroundColor(kBidButtonRed);
   button_->setCornerRadius(5);
   button_->addTarget(this, &SecKillController::buttonAction, ui::ControlEvent::TouchUpInside);
   btnLabel_ = label({0, 0, W - 40, 50}, ui::Font::system(17), ui::Color::whiteColor(),

@@ -8,7 +8,7 @@
 
 namespace haldren {
 
-using projecttext::format;
+using haldren::projecttext::format;
 
 namespace {
 const ui::Color kWaveBlue = ui::Color::rgb(0.2627, 0.5686, 0.8549);

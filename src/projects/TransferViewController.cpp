@@ -23,6 +23,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "projects/OneCell.h"
+#include "projects/ProjectStyle.h"
+#include "projects/ProjectText.h"
 #include "shell/GetDeviceIPAdress.h"
 #include "shell/InfoDetailController.h"
 #include "shell/PZAlertView.h"
@@ -34,20 +36,8 @@ namespace haldren {
 
 namespace {
 
-constexpr const char* kRoundFont = "迷你简细圆";
-constexpr double kSlideDuration = 0.25;
 constexpr double kRateRowBottom = 414;
-const ui::Color kLinkBlue = ui::Color::rgb(0.047, 0.396, 0.972);
-
-std::string format(const char* pattern, double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, pattern, value);
-  return buffer;
-}
-
-std::string text(const sys::Value& value) {
-  return shownText(value);
-}
+const ui::Color kVividLinkBlue = ui::Color::rgb(0.047, 0.396, 0.972);
 
 // A plain decimal number: digits with at most one point.
 std::optional<double> decimal(const std::string& s) {
@@ -116,7 +106,7 @@ void TransferViewController::viewWillAppear(bool animated) {
 }
 
 std::string TransferViewController::rateCapText() const {
-  std::string shown = format("%.2f", rateCap_);
+  std::string shown = projecttext::formatNumber("%.2f", rateCap_);
   while (!shown.empty() && shown.back() == '0') shown.pop_back();
   if (!shown.empty() && shown.back() == '.') shown.pop_back();
   return shown;
@@ -131,11 +121,11 @@ void TransferViewController::_createView() {
   const double W = screen.width();
   if (baseModel_) {
     const PZBaseModel& p = *baseModel_;
-    rightArr_ = {text(p.projectName()),
+    rightArr_ = {shownText(p.projectName()),
                  shownFigure(p.leftAmount()).value_or(""),
                  shownFigure(p.actualAmount()).value_or(""),
                  std::to_string(portion_),
-                 format("%.f%%", yearRate_ * 100),
+                 projecttext::formatNumber("%.f%%", yearRate_ * 100),
                  "",
                  "",
                  "0.00元",
@@ -160,7 +150,7 @@ void TransferViewController::_createView() {
 
   auto valueLabel = [&](long tag) {
     auto label = std::make_shared<ui::Label>(ui::Rect(125, 0, W - 135, 50));
-    label->setFont(ui::Font::named(kRoundFont, 17));
+    label->setFont(ui::Font::named(projectstyle::kRoundFont, 17));
     label->setTag(tag);
     return label;
   };
@@ -201,7 +191,7 @@ ui::ViewPtr TransferViewController::buildFooter() {
   const bool lineOne = baseModel_ && sys::intValue(baseModel_->projectType()) == 1;
   auto agreement = std::make_shared<ui::Button>(ui::Rect(100, 5, W - 110, 30));
   agreement->setTitle(lineOne ? "《债权转让及回购协议》" : "《投资转让协议》");
-  agreement->setTitleColor(kLinkBlue);
+  agreement->setTitleColor(kVividLinkBlue);
   agreement->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Left);
   agreement->addTarget(this, &TransferViewController::goToInfoController,
                        ui::ControlEvent::TouchUpInside);
@@ -235,7 +225,7 @@ ui::ViewPtr TransferViewController::buildFooter() {
   footer->addSubview(call);
   auto number = std::make_shared<ui::Button>(ui::Rect(W / 2, 185, W / 2, 20));
   number->setTitle(sys::Settings::current().servicePhone);
-  number->setTitleColor(kLinkBlue);
+  number->setTitleColor(kVividLinkBlue);
   number->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Left);
   number->addTarget(this, &TransferViewController::callAction, ui::ControlEvent::TouchUpInside);
   footer->addSubview(number);
@@ -257,8 +247,8 @@ void TransferViewController::textFieldChanged() {
   const double amount = share * (static_cast<double>(heldDays) * yearRate_ / 365 + 1);
   const double difference =
       static_cast<double>(leftDays) * (share * (rate / 100 - yearRate_)) / 365;
-  rightArr_[7] = format("%.2f元", amount);
-  rightArr_[8] = format("%.2f元", difference);
+  rightArr_[7] = projecttext::formatNumber("%.2f元", amount);
+  rightArr_[8] = projecttext::formatNumber("%.2f元", difference);
   amountLabel_->setText(rightArr_[7]);
   differenceLabel_->setText(rightArr_[8]);
   validate(false);
@@ -367,10 +357,10 @@ sys::Value TransferViewController::transferParameters(const std::string& passwor
   secondDic["userId"] = defaults.objectForKey(SessionKeys::kUserId).value_or(sys::Value());
   secondDic["drawPswd"] = upperCase(GetDeviceIPAdress::md5HexDigest(password));
   secondDic["relateProjectId"] = baseModel_ ? baseModel_->projectId() : sys::Value();
-  const std::string name = baseModel_ ? text(baseModel_->projectName()) : "";
+  const std::string name = baseModel_ ? shownText(baseModel_->projectName()) : "";
   secondDic["projectName"] = sys::addingPercentEscapes(name + "的转让");
   const float rate = sys::floatValue(std::string_view(textField2_->text())) / 100.0f;
-  secondDic["yearRate"] = format("%f", static_cast<double>(rate));
+  secondDic["yearRate"] = projecttext::formatNumber("%f", static_cast<double>(rate));
   // The share as a figure, leading zeros dropped ("0300" is 300), as the bid
   // sends its amount.
   const std::string share = textField1_->text();
@@ -452,14 +442,14 @@ void TransferViewController::keyboardWillShow(const sys::Notification& notificat
   auto root = view();
   ui::Rect moved = root->frame();
   moved.origin.y = screen.height() - keyboardHeight - kRateRowBottom;
-  ui::animate(kSlideDuration, [root, moved] { root->setFrame(moved); });
+  ui::animate(projectstyle::kSlideDuration, [root, moved] { root->setFrame(moved); });
 }
 
 void TransferViewController::slideBack() {
   auto root = view();
   ui::Rect back = root->frame();
   back.origin.y = 0;
-  ui::animate(kSlideDuration, [root, back] { root->setFrame(back); });
+  ui::animate(projectstyle::kSlideDuration, [root, back] { root->setFrame(back); });
 }
 
 long TransferViewController::numberOfRowsInSection(ui::TableView&, long) {
@@ -476,7 +466,7 @@ std::shared_ptr<ui::TableViewCell> TransferViewController::cellForRowAtIndexPath
   auto caption = std::make_shared<ui::Label>(ui::Rect(0, 0, 120, 50));
   caption->setText(kCaptions.at(row));
   caption->setTextAlignment(ui::TextAlignment::Right);
-  caption->setFont(ui::Font::named(kRoundFont, 17));
+  caption->setFont(ui::Font::named(projectstyle::kRoundFont, 17));
   cell->contentView()->addSubview(caption);
   if (row == 5 || row == 6) {
     cell->contentView()->addSubview(row == 5 ? textField1_ : textField2_);
@@ -489,7 +479,7 @@ std::shared_ptr<ui::TableViewCell> TransferViewController::cellForRowAtIndexPath
   } else {
     auto value = std::make_shared<ui::Label>(ui::Rect(125, 0, W - 135, 50));
     value->setText(rightArr_.at(row));
-    value->setFont(ui::Font::named(kRoundFont, 17));
+    value->setFont(ui::Font::named(projectstyle::kRoundFont, 17));
     cell->contentView()->addSubview(value);
   }
   return cell;
