@@ -1,5 +1,6 @@
 #include "funds/MineTableView.h"
 
+#include "account/AccountText.h"
 #include "account/LoginViewController.h"
 #include "funds/AccountFundController.h"
 #include "funds/FundsLayout.h"
@@ -17,13 +18,6 @@
 namespace haldren {
 
 namespace {
-
-// Characters of a UTF-8 text (continuation bytes do not count).
-std::size_t characterCount(const std::string& text) {
-  std::size_t count = 0;
-  for (unsigned char c : text) count += (c & 0xC0) != 0x80 ? 1 : 0;
-  return count;
-}
 
 std::int64_t fieldCents(const std::shared_ptr<MineModel>& model, std::string_view name) {
   return model ? money::cents(model->valueForKey(name)) : 0;
