@@ -289,6 +289,9 @@ TEST_F(MemberPagesTest, ProjectCountsCoverEveryPageAndState) {
   EXPECT_TRUE(drive::isShown("正在操作12笔")) << screenText();
   ASSERT_TRUE(drive::tapText("历史项目")) << drive::lastError();
   EXPECT_TRUE(drive::isShown("共2笔")) << screenText();
+  // Only a request the server holds is released: on a busy machine the record's
+  // request may still be on its way.
+  ASSERT_TRUE(waitFor([&] { return !sent("userInfo").empty(); }));
   server().releaseHeld();
   ASSERT_TRUE(waitFor([&] {
     header->layoutIfNeeded();
