@@ -15,8 +15,8 @@ CMAKE_ARGS ?=
 export CMAKE_ARGS
 # -O2 with line tables only (-g1): backtraces, profiles and the debugger keep
 # their file and line, and the build costs a fifth less CPU than with -g. For
-# variables in the debugger: CMAKE_ARGS='"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g -DNDEBUG"'.
-OPTIMIZE = -O2 -g1 -DNDEBUG
+# variables in the debugger: make OPTIMIZE="-O2 -g -DNDEBUG" ...
+OPTIMIZE ?= -O2 -g1 -DNDEBUG
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(OPTIMIZE)" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(OPTIMIZE)" \
 	$(CMAKE_ARGS) >/dev/null
