@@ -29,6 +29,8 @@ namespace sandbox {
 namespace {
 
 constexpr std::size_t kMaxUploadedContacts = 5000;
+// A contact's name is stored with his match: bounded like every stored text.
+constexpr std::size_t kMaxContactNameBytes = 1024;
 // The partner picker reads all of a member's follows as one page.
 constexpr std::int64_t kMaxFollowsPage = 10000;
 
@@ -184,7 +186,9 @@ sys::Value isSubscribeUser(CommandRequest& request) {
 // secondDic: token, userId, contact: a JSON object as text, a contact's
 // number to his name (percent-escaped): keyed by number, so that two
 // contacts of one name are two contacts. Every number of a registered member
-// other than the uploader becomes (or renews) a match with the name given.
+// becomes (or renews) a match with the name given: the uploader's own number
+// too, so that his own entry shows among the members and is not offered an
+// invitation to the platform he is on.
 sys::Value uploadContacts(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
@@ -197,9 +201,12 @@ sys::Value uploadContacts(CommandRequest& request) {
   Database& db = request.store.database();
   Transaction transaction(db);
   for (const auto& [number, escapedName] : contacts->items()) {
-    if (!escapedName.is_string()) return answer(kBadParameter);
+    if (!escapedName.is_string() ||
+        escapedName.get_ref<const std::string&>().size() > kMaxContactNameBytes) {
+      return answer(kBadParameter);
+    }
     auto contactId = request.store.memberIdByMobile(number);
-    if (!contactId || *contactId == *member) continue;
+    if (!contactId) continue;
     const std::string& escaped = escapedName.get_ref<const std::string&>();
     const std::string name = sys::removingPercentEscapes(escaped).value_or(escaped);
     db.run(

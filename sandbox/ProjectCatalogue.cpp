@@ -320,7 +320,12 @@ sys::Value holdingRow(SandboxStore& store, const Holding& holding, const Project
   // he holds (the shares his transfer page offers, what the repayment plan
   // lists) and what of it he may still offer for transfer.
   row["actualAmount"] = amountText(holding.investCents);
-  row["leftAmount"] = amountText(row["sts"] == kUnderReview ? 0 : holding.investCents);
+  // Nothing of a holding may be offered while any part of it is on offer
+  // (a second offer is refused), so the running part of a holding offered in
+  // part has nothing left to offer either.
+  const bool onOffer =
+      row["sts"] == kUnderReview || holding.investedCents.has_value() || offeredCents(holding) > 0;
+  row["leftAmount"] = amountText(onOffer ? 0 : holding.investCents);
   resolveTimes(row);
   if (project.initiatorId) {
     if (auto member = store.memberRecord(*project.initiatorId, false)) {

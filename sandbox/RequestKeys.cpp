@@ -10,7 +10,8 @@ namespace sandbox {
 
 namespace {
 
-enum class Kind { id, count, kind, text };
+// `profile`: the profile values a member sets, a text, a number or null.
+enum class Kind { id, count, kind, text, profile };
 
 struct KeyKind {
   std::string_view key;
@@ -20,6 +21,14 @@ struct KeyKind {
 
 // Ids stay within what a JSON number carries exactly in every client.
 constexpr std::int64_t kLargestId = std::int64_t{1} << 53;
+// Whatever a command stores, it stores within bounds: a text longer than this
+// (in bytes) is refused before any handler sees it. Handlers bound their own
+// texts more tightly where the platform has a rule (a nickname, a question,
+// a moment).
+constexpr std::size_t kMaxTextBytes = 8 * 1024;
+// The uploaded address book is one text: a JSON object of at most 5000
+// numbers to names.
+constexpr std::size_t kMaxContactBytes = 2 * 1024 * 1024;
 
 constexpr KeyKind kKeys[] = {
     {"token", Kind::text, kSessionErrorCode},      {"userId", Kind::id, kSessionErrorCode},
@@ -41,7 +50,10 @@ constexpr KeyKind kKeys[] = {
     {"title", Kind::text, kInputErrorCode},        {"projectName", Kind::text, kInputErrorCode},
     {"listId", Kind::text, kInputErrorCode},       {"contact", Kind::text, kInputErrorCode},
     {"image", Kind::text, kInputErrorCode},        {"fromTime", Kind::text, kInputErrorCode},
-    {"toTime", Kind::text, kInputErrorCode},
+    {"toTime", Kind::text, kInputErrorCode},       {"marital", Kind::profile, kInputErrorCode},
+    {"address", Kind::profile, kInputErrorCode},   {"educate", Kind::profile, kInputErrorCode},
+    {"industry", Kind::profile, kInputErrorCode},  {"occupation", Kind::profile, kInputErrorCode},
+    {"income", Kind::profile, kInputErrorCode},
 };
 
 bool isDigits(const std::string& text) {
@@ -50,7 +62,12 @@ bool isDigits(const std::string& text) {
   });
 }
 
-bool ofKind(const sys::Value& value, Kind kind) {
+bool withinTextBound(const sys::Value& value, std::string_view key) {
+  const std::size_t most = key == "contact" ? kMaxContactBytes : kMaxTextBytes;
+  return value.is_string() && value.get_ref<const std::string&>().size() <= most;
+}
+
+bool ofKind(const sys::Value& value, std::string_view key, Kind kind) {
   switch (kind) {
     case Kind::id:
       if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= kLargestId;
@@ -64,7 +81,11 @@ bool ofKind(const sys::Value& value, Kind kind) {
       return value.get_ref<const std::string&>().empty() ||
              isDigits(value.get_ref<const std::string&>());
     case Kind::text:
-      return value.is_string();
+      return withinTextBound(value, key);
+    case Kind::profile:
+      // The handler keeps texts, numbers and null and skips other kinds; a
+      // text is bounded like any other.
+      return !value.is_string() || withinTextBound(value, key);
   }
   return false;
 }
@@ -77,7 +98,7 @@ std::optional<int> refusedKeys(const sys::Value& secondDic) {
   std::optional<int> refused;
   for (const auto& [key, kind, code] : kKeys) {
     auto it = secondDic.find(std::string(key));
-    if (it == secondDic.end() || ofKind(*it, kind)) continue;
+    if (it == secondDic.end() || ofKind(*it, key, kind)) continue;
     if (code == kSessionErrorCode) return code;
     refused = code;
   }

@@ -10,7 +10,9 @@
 //   kinds (`sts`, `type`, `amountType`, ...)        an integer, or a text of digits
 //   `projectType`, `orderType`                      an integer, or a text of digits
 //                                                   ("" for every kind)
-//   free texts and secrets                          a text
+//   free texts and secrets                          a text of at most 8 KiB
+//                                                   (`contact`, the address book: 2 MiB)
+//   profile values (`marital`, `address`, ...)      a text, when it is one, as above
 #include <optional>
 
 #include "platform/foundation/Value.h"

@@ -55,11 +55,14 @@ sys::Value LoginViewController::loginParameters(const std::string& number,
 void LoginViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
   buildViews();
-  prefill();
 }
 
 void LoginViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
+  // Filled each time the screen comes into view, not only when it is built:
+  // a road pushed from here (a forgotten password reset) may have changed the
+  // remembered number or password meanwhile.
+  prefill();
   if (auto navigation = navigationController()) navigation->navigationBar()->setTranslucent(true);
 }
 
@@ -118,8 +121,9 @@ void LoginViewController::prefill() {
   const std::string number = defaults.stringForKey(SessionKeys::kUsername).value_or("");
   if (number.empty()) return;
   phoneNumberView_->textField()->setText(number);
-  const std::string password = SessionKeys::rememberedPassword(number).value_or("");
-  if (!password.empty()) passWordView_->textField()->setText(password);
+  // The password belongs to the number: another number's password typed
+  // earlier is not left standing beside this one.
+  passWordView_->textField()->setText(SessionKeys::rememberedPassword(number).value_or(""));
 }
 
 void LoginViewController::closeKeyboard() {

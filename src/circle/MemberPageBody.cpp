@@ -87,46 +87,29 @@ void MemberPageBody::loadUserInfo(const sys::Value& shareId,
 }
 
 void MemberPageBody::loadProjects(Command command, const sys::Value& shareId) {
-  loadProjectsPage(command, shareId, 1, ++projectsGeneration_,
-                   std::make_shared<std::vector<sys::Value>>());
-}
-
-void MemberPageBody::loadProjectsPage(Command command, const sys::Value& shareId, int page,
-                                      std::uint64_t generation, Rows rows) {
+  // The pages have no paging: the first page is all that is asked for or shown.
   constexpr int kPageSize = 10;
-  // However the server counts, the pages end: a member's projects fit here.
-  constexpr int kMostPages = 100;
+  const std::uint64_t generation = ++projectsGeneration_;
   sys::Value secondDic = sys::Value::object();
   secondDic["token"] = CircleSupport::token();
   secondDic["userId"] = CircleSupport::userId();
   secondDic["shareType"] = 48;
   secondDic["shareId"] = shareId;
   secondDic["sts"] = 37;
-  secondDic["page"] = page;
+  secondDic["page"] = 1;
   secondDic["size"] = kPageSize;
   secondDic["projectType"] = "0";
   auto self = this->self<MemberPageBody>();
   PZDataService::send(
       command, secondDic,
-      [self, command, shareId, page, generation, rows](const std::optional<sys::Value>& answer) {
+      [self, generation](const std::optional<sys::Value>& answer) {
         if (generation != self->projectsGeneration_) return;  // a newer load runs
         if (CircleSupport::returnCode(answer) != 0) {
           CircleSupport::showFailure(answer);
           return;
         }
-        const auto pageRows = CircleSupport::rowsFrom(answer, 2, kPageSize);
-        rows->insert(rows->end(), pageRows.begin(), pageRows.end());
-        const sys::Value* counts = sys::at(*answer, 1);
-        const sys::Value* total = counts ? sys::find(*counts, "totalNumber") : nullptr;
-        const bool more =
-            pageRows.size() == static_cast<std::size_t>(kPageSize) &&
-            (!total || sys::integerValue(*total) > static_cast<long long>(rows->size())) &&
-            page < kMostPages;
-        if (more) {
-          self->loadProjectsPage(command, shareId, page + 1, generation, rows);
-          return;
-        }
-        if (!rows->empty()) self->showProjects(*rows);
+        const sys::Value rows = CircleSupport::rowsFrom(answer, 2, kPageSize);
+        if (!rows.empty()) self->showProjects({rows.begin(), rows.end()});
       },
       [](const net::Error& error) { sys::Log::write("error:" + error.message); });
 }

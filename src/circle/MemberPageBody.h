@@ -2,11 +2,10 @@
 // What the body of the own home page (HomePageView) and of the member profile
 // (ProfileView) share: the header, the row of tab buttons over the page
 // container (swiping off, only the buttons change pages), the two project
-// lists, and the requests that fill them (`userInfo` for the header, a
-// project list read page by page to its end and split by state: '1'
-// running, '2' raising, '3' under review and '5' under review or raising are
-// in operation, '0' stopped and '4' settled are history; the lists' counts
-// are so of every project the member has).
+// lists, and the requests that fill them (`userInfo` for the header, the
+// first page of a project list split by state: '1' running, '2' raising, '3'
+// under review and '5' under review or raising are in operation, '0' stopped
+// and '4' settled are history; the pages have no paging).
 //
 // Answers change the page only with `returnCode` 0 and rows; a refusal shows
 // its code's alert, an unreadable answer the default one; a failed connection
@@ -56,9 +55,9 @@ class MemberPageBody : public ui::View {
   // `userInfo` for `shareId`: element 1 becomes the header's record.
   void loadUserInfo(const sys::Value& shareId,
                     std::function<std::shared_ptr<PZBaseModel>()> makeRecord);
-  // A project list of `shareId` (every state, every line), in pages of 10
-  // until a short page or the answer's `totalNumber`; the tables change
-  // once the last page is in. A new load drops the pages of the one before.
+  // The first page (10 rows) of a project list of `shareId` (every state,
+  // every line); the tables change once it is in. A new load drops the
+  // answer of the one before.
   void loadProjects(Command command, const sys::Value& shareId);
 
   std::shared_ptr<MemberHeaderView> header_;
@@ -66,9 +65,6 @@ class MemberPageBody : public ui::View {
   std::shared_ptr<ProfileRightTableView> right_;
 
  private:
-  using Rows = std::shared_ptr<std::vector<sys::Value>>;
-  void loadProjectsPage(Command command, const sys::Value& shareId, int page,
-                        std::uint64_t generation, Rows rows);
   void showProjects(const std::vector<sys::Value>& rows);
 
   std::uint64_t projectsGeneration_ = 0;

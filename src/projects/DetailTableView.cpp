@@ -224,13 +224,17 @@ ui::ViewPtr DetailTableView::stakeSummaryView() {
                           {0, projecttext::length(amount)});
   twoLines({W / 2 + 10, 95, W / 2 - 10, 50}, 14, ui::Color::gray())->setAttributedText(remaining);
 
+  // A missing amount or rate shows as missing: nothing is computed from it.
+  const bool totalKnown = shownFigure(model.marginAmount()) && shownFigure(model.applyAmount());
   const long long total = sys::integerValue(model.marginAmount()) / 10000 +
                           sys::integerValue(model.applyAmount()) / 10000;
   twoLines({0, 165, W / 2 - 10, 20}, 14, ui::Color::gray())
-      ->setText(format("项目总额：%lld万", total));
+      ->setText(totalKnown ? format("项目总额：%lld万", total) : "项目总额：");
   twoLines({W / 2 + 10, 165, W / 2 - 10, 20}, 14, ui::Color::gray())
-      ->setText(
-          format("年化利率：%ld%%", static_cast<long>(sys::floatValue(model.yearRate()) * 100.0f)));
+      ->setText(shownFigure(model.yearRate())
+                    ? format("年化利率：%ld%%",
+                             static_cast<long>(sys::floatValue(model.yearRate()) * 100.0f))
+                    : "年化利率：");
   auto time = projectTimeLabel(model, {0, 195, W, 20});
   time->setTextColor(ui::Color::gray());
   container->addSubview(time);

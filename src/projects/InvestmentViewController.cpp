@@ -151,7 +151,9 @@ std::shared_ptr<ui::TableViewCell> InvestmentViewController::cellForRowAtIndexPa
     view->setText(text);
     content.addSubview(view);
   };
-  auto percent = [](const sys::Value& rate) {
+  // A missing rate or amount shows as missing: nothing is computed from it.
+  auto percent = [](const sys::Value& rate) -> std::string {
+    if (!shownFigure(rate)) return "";
     return format("%d%%", static_cast<int>(sys::floatValue(rate) * 100.0f));
   };
 
@@ -165,7 +167,9 @@ std::shared_ptr<ui::TableViewCell> InvestmentViewController::cellForRowAtIndexPa
         name->setText(shownText(model.projectName()));
         content.addSubview(name);
         auto size = label({70, 42, W - 90, 20}, figureFont(14), ui::Color::gray());
-        size->setText(format("融资%d万元", sys::intValue(model.applyAmount()) / 10000));
+        size->setText(shownFigure(model.applyAmount())
+                          ? format("融资%d万元", sys::intValue(model.applyAmount()) / 10000)
+                          : "融资");
         content.addSubview(size);
         auto initiator = label({70, 64, W - 90, 20}, figureFont(12), ui::Color::gray());
         initiator->setText("发起人：" + shownText(model.realName()));
@@ -190,8 +194,10 @@ std::shared_ptr<ui::TableViewCell> InvestmentViewController::cellForRowAtIndexPa
   switch (path.row) {
     case 0:
       title("最大可投：");
-      value(format("%lld元", sys::integerValue(model.applyAmount()) -
-                                 sys::integerValue(model.actualAmount())));
+      value(shownFigure(model.applyAmount()) && shownFigure(model.actualAmount())
+                ? format("%lld元", sys::integerValue(model.applyAmount()) -
+                                       sys::integerValue(model.actualAmount()))
+                : "");
       break;
     case 1:
       title("投标金额：");

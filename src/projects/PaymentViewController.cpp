@@ -146,7 +146,9 @@ std::shared_ptr<ui::TableViewCell> PaymentViewController::cellForRowAtIndexPath(
     name->setText(shownText(model.projectName()));
     content.addSubview(name);
     auto size = label({65, 45, 200, 30}, 14, ui::Color::gray());
-    size->setText(format("融资%d万元", sys::intValue(model.applyAmount()) / 10000));
+    size->setText(shownFigure(model.applyAmount())
+                      ? format("融资%d万元", sys::intValue(model.applyAmount()) / 10000)
+                      : "融资");
     content.addSubview(size);
     auto initiator = label({65, 75, 200, 20}, 12, ui::Color::gray());
     initiator->setText("发起人：" + shownText(model.realName()));

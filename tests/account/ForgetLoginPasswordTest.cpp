@@ -167,4 +167,27 @@ TEST_F(ForgetLoginPasswordTest, ResetSendsTheLowerCaseDigestAndEndsOnTheLoginScr
   advance(60);
 }
 
+// The member's own number, its old password remembered: after the reset the
+// login screen offers the new password, and a tap of "登录" logs in with it.
+TEST_F(ForgetLoginPasswordTest, TheLoginScreenOffersTheNewPasswordAfterAReset) {
+  sys::UserDefaults::standard().setString("username", "13800000001");
+  sys::Keychain::standard().setString("pwdKey:13800000001", "spent11");
+  auto step2 = reachStep2();
+  ASSERT_TRUE(step2);
+  EXPECT_EQ(login_->passWordView()->textField()->text(), "spent11");
+  server().setAnswer("findPassword",
+                     ScriptedAnswer::enciphered(sys::Value::array({{{"returnCode", 0}}})));
+  retype(step2->loginPassword1()->textField(), "fresh99");
+  retype(step2->loginPassword2()->textField(), "fresh99");
+  tapUntil(step2->submitBtn(), [&] { return topScreen() == login_; });
+  EXPECT_EQ(login_->phoneNumberView()->textField()->text(), "13800000001");
+  EXPECT_EQ(login_->passWordView()->textField()->text(), "fresh99");
+  ASSERT_TRUE(drive::tap(login_->loginBtn()));
+  ASSERT_TRUE(waitFor([&] { return !received("login").empty(); }));
+  // md5("fresh99") = 9deb80ae4648ec811c5818b2b9ebc657 (openssl dgst -md5), upper case.
+  EXPECT_EQ(received("login")[0].secondDic["password"], "9DEB80AE4648EC811C5818B2B9EBC657");
+  ASSERT_TRUE(waitForAnswers());
+  advance(60);
+}
+
 }  // namespace

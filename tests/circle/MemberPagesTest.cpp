@@ -255,18 +255,18 @@ TEST_F(MemberPagesTest, ProjectListsShowTheirCountsAndABlankHistoryRow) {
   EXPECT_EQ(detail->properties(), (sys::Value{{"projectId", 5}, {"projectType", "3"}}));
 }
 
-// The counts are of every project the member has: every page, and every
-// state the two lists show. The loan count is not shown before it is known.
-TEST_F(MemberPagesTest, ProjectCountsCoverEveryPageAndState) {
+// The lists are the first page, split by state; the loan count is not shown
+// before it is known.
+TEST_F(MemberPagesTest, ProfileAsksForTheFirstPageOnlyAndSplitsItByState) {
+  // A full first page of a member with more projects than it holds: the page
+  // shows its ten rows and asks for no other.
   std::vector<sys::Value> first;
-  for (int i = 1; i <= 10; ++i) first.push_back(memberProject(i, i % 2 ? 49 : 50));
+  for (int i = 1; i <= 6; ++i) first.push_back(memberProject(i, i % 2 ? 49 : 50));
+  int id = 7;
+  for (int state : {51, 53, 48, 52}) first.push_back(memberProject(id++, state));
   sys::Value page1 = listAnswer(first);
   page1[1]["totalNumber"] = 14;
-  sys::Value page2 = listAnswer(
-      {memberProject(11, 51), memberProject(12, 53), memberProject(13, 48), memberProject(14, 52)});
-  page2[1]["totalNumber"] = 14;
   server().script("userInitiateProjectList", ScriptedAnswer::enciphered(page1));
-  server().script("userInitiateProjectList", ScriptedAnswer::enciphered(page2));
   startCircle();
   // The member's record comes late: the header shows no count till then.
   server().setAnswer("userInfo",
@@ -281,18 +281,18 @@ TEST_F(MemberPagesTest, ProjectCountsCoverEveryPageAndState) {
   ASSERT_TRUE(waitFor([&] {
     return page->profileView()->profileRightTableView()->historyProjectList().size() == 2;
   }));
-  drain();
-  const auto asked = sent("userInitiateProjectList");
-  ASSERT_EQ(asked.size(), 2u);
-  EXPECT_EQ(asked[1]["page"], 2);
-  EXPECT_EQ(page->profileView()->profileLeftTableView()->operationProjectList().size(), 12u);
-  EXPECT_TRUE(drive::isShown("正在操作12笔")) << screenText();
-  ASSERT_TRUE(drive::tapText("历史项目")) << drive::lastError();
-  EXPECT_TRUE(drive::isShown("共2笔")) << screenText();
   // Only a request the server holds is released: on a busy machine the record's
   // request may still be on its way.
   ASSERT_TRUE(waitFor([&] { return !sent("userInfo").empty(); }));
   server().releaseHeld();
+  ASSERT_TRUE(waitForAnswers());
+  const auto asked = sent("userInitiateProjectList");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0]["page"], 1);
+  EXPECT_EQ(page->profileView()->profileLeftTableView()->operationProjectList().size(), 8u);
+  EXPECT_TRUE(drive::isShown("正在操作8笔")) << screenText();
+  ASSERT_TRUE(drive::tapText("历史项目")) << drive::lastError();
+  EXPECT_TRUE(drive::isShown("共2笔")) << screenText();
   ASSERT_TRUE(waitFor([&] {
     header->layoutIfNeeded();
     return header->loanNumberLabel()->text() == "4";

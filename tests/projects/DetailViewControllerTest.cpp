@@ -72,6 +72,17 @@ class DetailViewControllerTest : public support::ClientFixture {
   }
 };
 
+// Another member's project whose amount applied for and rate are missing:
+// the summary shows them missing and computes nothing from them.
+TEST_F(DetailViewControllerTest, AMissingAmountOrRateIsShownMissingNotComputed) {
+  auto detail =
+      open(project(10004, {{"sts", 49}, {"applyAmount", nullptr}, {"yearRate", nullptr}}));
+  ASSERT_TRUE(detail);
+  EXPECT_TRUE(drive::isShown("项目总额：")) << screenText();
+  EXPECT_TRUE(drive::isShown("年化利率：")) << screenText();
+  EXPECT_FALSE(drive::isShown("年化利率：0%")) << screenText();
+}
+
 TEST_F(DetailViewControllerTest, SendsTheRowsProjectAndShowsTheSummaryByWhoseItIs) {
   auto own = open(project(10001));
   ASSERT_TRUE(own);

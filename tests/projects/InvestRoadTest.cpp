@@ -121,6 +121,27 @@ class InvestRoadTest : public support::ClientFixture {
   }
 };
 
+// A project whose amount applied for and rate are missing: the bid screen
+// shows them missing and computes nothing from them.
+TEST_F(InvestRoadTest, AMissingAmountOrRateIsShownMissingNotComputed) {
+  auto model = std::make_shared<PZBaseModel>();
+  sys::Value row = projecttest::projectRow(2001, "1");
+  row["applyAmount"] = nullptr;
+  row["actualAmount"] = "320000";
+  row["yearRate"] = nullptr;
+  row["shareRate"] = "0.2";
+  row["realName"] = "张建国";
+  model->setValuesForKeysWithDictionary(row);
+  auto screen = openBid(model);
+  ASSERT_TRUE(screen);
+  EXPECT_TRUE(drive::isShown("融资")) << screenText();
+  EXPECT_TRUE(drive::isShown("最大可投：")) << screenText();
+  EXPECT_TRUE(drive::isShown("20%")) << screenText();
+  for (const char* wrong : {"-320000元", "融资0万元", "0%"}) {
+    EXPECT_FALSE(drive::isShown(wrong)) << wrong << "\n" << screenText();
+  }
+}
+
 TEST_F(InvestRoadTest, TheBidIsCheckedAgainstTheLeastBidAndTheStep) {
   auto screen = openBid(bidProject("1"));
   EXPECT_EQ(screen->title(), "投资");

@@ -134,7 +134,11 @@ TEST_F(CircleMemberCommandsTest, UploadedNumbersOfMembersAreMatchedForTheUploade
             0);
   const Exchange download = sandbox.command("downloadContacts", 6461, a.with());
   ASSERT_EQ(codeOf(download), 0);
-  ASSERT_EQ(download.answer->size(), 3u);
+  // The uploader's own number is a member's too.
+  ASSERT_EQ(download.answer->size(), 4u);
+  EXPECT_EQ((*download.answer)[3]["contactId"], 10001);
+  EXPECT_EQ((*download.answer)[3]["name"], "me");
+  EXPECT_EQ((*download.answer)[3]["isSubscribe"], 0);
   EXPECT_EQ((*download.answer)[1]["contactId"], 10004);
   EXPECT_EQ((*download.answer)[1]["name"], "王伟");
   EXPECT_EQ((*download.answer)[1]["mobileNbr"], "18600000004");

@@ -7,6 +7,9 @@
 // panel sends the link to it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "SandboxProcess.h"
 #include "circle/AddressBookCell.h"
 #include "circle/AddressBookUserCell.h"
@@ -152,6 +155,43 @@ TEST_F(CircleMemberRoadTest, ContactsScreenMarksTheRegisteredMembersOfTheSampleB
   ASSERT_TRUE(waitFor([&] { return cell->attentionBtn()->isSelected(); }, 10));
   EXPECT_EQ(followed(), (std::vector<long long>{10002, 10003, 10004}));
   EXPECT_EQ(fansOf(10004), (std::vector<long long>{10003, 10001}));  // the other side
+}
+
+// The member's own number in his book is a member's: it shows among the
+// registered members, and no invitation is offered to it.
+TEST_F(CircleMemberRoadTest, TheMembersOwnNumberInHisBookShowsAsARegisteredMember) {
+  std::ifstream sampleFile(std::filesystem::path(HALDREN_SOURCE_DIR) / "config" / "contacts.json");
+  sys::Value book = sys::Value::parse(sampleFile);
+  book["people"].push_back({{"compositeName", "我自己"}, {"phoneNumbers", {"138-0000-0001"}}});
+  const auto bookWithMe = home() / "book-with-me.json";
+  std::ofstream(bookWithMe) << book.dump();
+  services::AddressBook::install(
+      services::LocalAddressBook::fromFile(home() / "AddressBook.json", bookWithMe));
+  ASSERT_TRUE(drive::tapText("通讯录好友")) << screenText();
+  auto contacts = std::dynamic_pointer_cast<haldren::AddressBookViewController>(topScreen());
+  ASSERT_TRUE(contacts);
+  ASSERT_TRUE(drive::tapAlertButton("好")) << screenText();
+  ASSERT_TRUE(waitFor([&] { return contacts->downloadContractArray().size() == 4; }, 10))
+      << screenText();
+  std::vector<long long> registered;
+  for (const auto& row : contacts->downloadContractArray()) {
+    registered.push_back(row["contactId"].get<long long>());
+  }
+  std::sort(registered.begin(), registered.end());
+  EXPECT_EQ(registered, (std::vector<long long>{10001, 10002, 10003, 10004}));
+  EXPECT_TRUE(drive::isShown("TessaroID:10001")) << screenText();
+  // The next visit sorts the book knowing its members: no invitation to him.
+  ASSERT_TRUE(drive::tapBack());
+  ASSERT_TRUE(drive::tapText("通讯录好友")) << screenText();
+  contacts = std::dynamic_pointer_cast<haldren::AddressBookViewController>(topScreen());
+  ASSERT_TRUE(contacts);
+  ASSERT_TRUE(waitFor([&] { return contacts->downloadContractArray().size() == 4; }, 10))
+      << screenText();
+  for (const auto& [key, pairs] : contacts->contractsDic()) {
+    for (const auto& pair : pairs) {
+      EXPECT_NE(pair.second, "13800000001") << "offered an invitation under " << key;
+    }
+  }
 }
 
 TEST_F(CircleMemberRoadTest, AFanIsFollowedBackFromTheFansList) {

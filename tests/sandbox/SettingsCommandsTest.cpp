@@ -62,6 +62,42 @@ TEST_F(SettingsCommandsTest, NicknameAndProfileValuesChangeTogether) {
             0);
 }
 
+// Whatever the sandbox stores is bounded: an over-long text is an input
+// error and changes nothing, one at the bound is kept.
+TEST_F(SettingsCommandsTest, StoredTextsAreBounded) {
+  const Session member = session("13800000001", "abc123");
+  const sys::Value before = userInfo(member);
+  const std::string atBound(8 * 1024, 'x');
+  const std::string over = atBound + "x";
+  struct Case {
+    const char* key;
+    std::string value;
+    int code;
+  };
+  const Case cases[] = {
+      {"marital", over, 16},
+      {"address", over, 16},
+      {"educate", over, 16},
+      {"industry", over, 16},
+      {"occupation", over, 16},
+      {"income", over, 16},
+      {"marital", std::string(1024 * 1024, 'y'), 16},
+      {"marital", atBound, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " of " + std::to_string(c.value.size()) + " bytes");
+    EXPECT_EQ(codeOf(run("userInfoReset", 6021,
+                         member.with({{c.key, c.value},
+                                      {"userName", sys::addingPercentEscapes(
+                                                       before["userName"].get<std::string>())}}))),
+              c.code);
+    const sys::Value after = userInfo(member);
+    EXPECT_EQ(after[c.key], c.code == 0 ? sys::Value(c.value) : before[c.key]);
+  }
+  // Any other text key, in any command, is bounded the same way.
+  EXPECT_EQ(codeOf(run("leaveMessage", 6450, member.with({{"question", over}, {"type", 49}}))), 16);
+}
+
 TEST_F(SettingsCommandsTest, AvatarTakesOnlyAPlainPictureName) {
   const Session member = session("13800000001", "abc123");
   const std::string png = ui::Image::filled({4, 4}, 200, 10, 10)->pngData();

@@ -142,7 +142,8 @@ TEST_F(TransferCommandsTest, OnlyTheSharesOfferedLeaveTheRunningHolding) {
   // The running part tells the stake as invested and what of it is held.
   EXPECT_EQ(running[2004]["investAmount"], 20000);
   EXPECT_EQ(running[2004]["actualAmount"], "19700");
-  EXPECT_EQ(running[2004]["leftAmount"], "19700");
+  // Nothing more may be offered while the first offer is out, and the rows say so.
+  EXPECT_EQ(running[2004]["leftAmount"], "0");
   EXPECT_EQ(running[2004].count("offeredCents"), 0u);
   ASSERT_TRUE(onOffer.count(2004));
   EXPECT_EQ(onOffer[2004]["investAmount"], 300);
