@@ -102,10 +102,10 @@ TEST_F(SandboxServingTest, ASecondSandboxOnATakenPortFailsAndSaysWhy) {
 }
 
 TEST_F(SandboxServingTest, LongBodiesAreReadWhateverTheirContentType) {
-  // A long moment or feedback text: well above the HTTP library's own cap
-  // on form-encoded bodies.
+  // A long body, well above the HTTP library's own cap on form-encoded
+  // bodies (under a key no command reads: every stored text has a bound).
   const sys::Value firstDic = {{"command", "controlLine"}, {"alias", 6190}};
-  const sys::Value secondDic = {{"content", std::string(40000, 'x')}};
+  const sys::Value secondDic = {{"padding", std::string(40000, 'x')}};
   const std::string body = sandbox->commandBody(firstDic, secondDic);
   ASSERT_GT(body.size(), 40000u);
   for (const char* type :
