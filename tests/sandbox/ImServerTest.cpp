@@ -525,7 +525,7 @@ TEST_F(ImServerRawTest, NobodyTakesAMembersImNameBeforeHeFirstChats) {
 // the platform's logout ends it, and so does the platform token's expiry.
 TEST_F(ImServerRawTest, AnImSessionEndsWithItsPlatformSession) {
   sandboxtest::SandboxProcess shortLived;
-  ASSERT_TRUE(shortLived.start({"--token-lifetime", "5"}));
+  ASSERT_TRUE(shortLived.start({"--token-lifetime", "8"}));
   struct Case {
     const char* what;
     sandboxtest::SandboxProcess* server;
