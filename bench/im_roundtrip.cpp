@@ -89,16 +89,16 @@ struct World {
     sender = alice;
     receiver = bob;
     for (auto* who : {&sender, &receiver}) {
-      const std::string name = who == &sender ? "HDQ1" : "HDQ2";
+      const std::string name = who == &sender ? "benchA" : "benchB";
       call(**who, [&](auto& c, auto done) { c.registerUser(name, name + "-pw", done); });
       if (!call(**who, [&](auto& c, auto done) { c.login(name, name + "-pw", done); })) return;
     }
     sys::RunLoop::main().runUntil([&] { return b->polling(); }, 10);
     bool opened = false;
-    sender->getConversation(1, "HDQ2", [&](const auto&, const auto&) { opened = true; });
+    sender->getConversation(1, "benchB", [&](const auto&, const auto&) { opened = true; });
     sys::RunLoop::main().runUntil([&] { return opened; }, 10);
-    receiver->addDelegate(counter, "HDQ1_1");
-    token = keychain.stringForKey("IM session HDQ1").value_or("");
+    receiver->addDelegate(counter, "benchA_1");
+    token = keychain.stringForKey("IM session benchA").value_or("");
     ready = opened && !token.empty();
   }
 };
@@ -130,7 +130,7 @@ void BM_TextThroughServer(benchmark::State& state) {
   for (auto _ : state) {
     const long before = w.counter->received;
     const auto start = Clock::now();
-    w.sender->sendMessage("HDQ2_1", services::ChatMessage::textMessage("a text on loopback"));
+    w.sender->sendMessage("benchB_1", services::ChatMessage::textMessage("a text on loopback"));
     if (!sys::RunLoop::main().runUntil([&] { return w.counter->received > before; }, 10)) {
       return state.SkipWithError("the text did not arrive");
     }
@@ -152,7 +152,7 @@ void BM_BareCurlRoundTrip(benchmark::State& state) {
   if (!w.ready) return state.SkipWithError("the IM server did not start");
   CURL* easy = curl_easy_init();
   const std::string url = "http://127.0.0.1:" + std::to_string(w.port) + "/im/user";
-  const std::string body = R"({"userName":"HDQ2"})";
+  const std::string body = R"({"userName":"benchB"})";
   curl_slist* headers = nullptr;
   headers = curl_slist_append(headers, "Content-Type: application/json");
   headers = curl_slist_append(headers, ("Authorization: Bearer " + w.token).c_str());

@@ -90,6 +90,20 @@ bool isSessionId(const std::string& id, std::int64_t serial) {
   return true;
 }
 
+// The member id a platform member's IM name carries ("HDQ" and digits): such
+// a name opens only with that member's platform session. Every name of that
+// form is his, written with leading zeros or not, so none is left for anyone
+// else to take.
+std::optional<std::string> platformMemberOf(const std::string& userName) {
+  const std::string prefix = "HDQ";
+  if (userName.size() <= prefix.size() || userName.compare(0, prefix.size(), prefix) != 0)
+    return std::nullopt;
+  for (std::size_t i = prefix.size(); i < userName.size(); ++i) {
+    if (userName[i] < '0' || userName[i] > '9') return std::nullopt;
+  }
+  return userName.substr(prefix.size());
+}
+
 // What a device may send: its content checked, and nothing of what the
 // service itself writes (sender, event, group view, state) taken from it.
 std::optional<Reply> checkMessage(services::ChatMessage& message, std::int64_t serial) {
@@ -154,12 +168,22 @@ void sendReply(httplib::Response& response, const Reply& reply) {
 
 ImServerRoutes::ImServerRoutes(SandboxStore& store, std::mutex& lock, std::size_t groupLimit)
     : store_(store), lock_(lock), service_(store.database()) {
+  // Sessions of a store made before they were tied to a platform session were
+  // opened without one: they end here, and their members log in again.
+  bool kept = false;
+  bool tiedToPlatform = false;
+  for (auto row = store_.database().query("PRAGMA table_info(imSessions)"); row.step();) {
+    kept = true;
+    tiedToPlatform = tiedToPlatform || row.text(1) == "platformTokenHash";
+  }
+  if (kept && !tiedToPlatform) store_.database().exec("DROP TABLE imSessions;");
   store_.database().exec(R"sql(
     CREATE TABLE IF NOT EXISTS imSessions (
       tokenHash TEXT PRIMARY KEY,
       userName TEXT NOT NULL,
       serial INTEGER NOT NULL,
-      issuedAt INTEGER NOT NULL
+      issuedAt INTEGER NOT NULL,
+      platformTokenHash TEXT NOT NULL DEFAULT ''
     );
   )sql");
   service_.setGroupLimit(groupLimit);
@@ -195,17 +219,39 @@ void ImServerRoutes::stop() {
 std::optional<ImServerRoutes::Session> ImServerRoutes::session(const std::string& token) {
   if (token.empty()) return std::nullopt;
   const std::string hash = tokenHash(token);
-  auto row = store_.database().query("SELECT userName, serial FROM imSessions WHERE tokenHash = ?",
-                                     {hash});
+  // A member's session lives as long as the platform session it was opened
+  // with: the platform's logout or the token's expiry ends it too.
+  auto row = store_.database().query(
+      "SELECT s.userName, s.serial, s.platformTokenHash = '' OR EXISTS (SELECT 1 FROM tokens t "
+      "WHERE t.tokenHash = s.platformTokenHash AND t.expiresAt > ?) "
+      "FROM imSessions s WHERE s.tokenHash = ?",
+      {SandboxStore::now(), hash});
   if (!row.step()) return std::nullopt;
+  if (row.integer(2) == 0) {
+    store_.database().run("DELETE FROM imSessions WHERE tokenHash = ?", {hash});
+    return std::nullopt;
+  }
   return Session{hash, row.text(0), row.integer(1)};
 }
 
-std::string ImServerRoutes::openSession(const std::string& userName, std::int64_t serial) {
+std::string ImServerRoutes::openSession(const std::string& userName, std::int64_t serial,
+                                        const std::string& platformToken) {
   const std::string token = randomToken();
   store_.database().run(
-      "INSERT INTO imSessions (tokenHash, userName, serial, issuedAt) VALUES (?, ?, ?, ?)",
-      {tokenHash(token), userName, serial, SandboxStore::now()});
+      "INSERT INTO imSessions (tokenHash, userName, serial, issuedAt, platformTokenHash) "
+      "VALUES (?, ?, ?, ?, ?)",
+      {tokenHash(token), userName, serial, SandboxStore::now(),
+       platformToken.empty() ? std::string() : SandboxStore::tokenHash(platformToken)});
+  return token;
+}
+
+std::optional<std::string> ImServerRoutes::platformSessionFor(const std::string& userName,
+                                                              const sys::Value& parameters) {
+  const auto memberId = platformMemberOf(userName);
+  if (!memberId) return std::string();
+  const auto token = boundedText(parameters, "platformToken", kMostPassword);
+  const auto member = token ? store_.memberForToken(*token) : std::nullopt;
+  if (!member || std::to_string(*member) != *memberId) return std::nullopt;
   return token;
 }
 
@@ -288,6 +334,11 @@ void ImServerRoutes::addHandlers() {
                              auto userName = boundedText(p, "userName", kMostName);
                              auto password = boundedText(p, "password", kMostPassword);
                              if (!userName || !password) return invalid("userName and password");
+                             // A member's name is his alone: taken only with his platform
+                             // session, refused as a password the service does not take.
+                             if (!platformSessionFor(*userName, p))
+                               return refused(services::kImErrorInvalidPassword,
+                                              "invalid password");
                              if (auto error = service_.registerAccount(*userName, *password))
                                return refused(*error);
                              return {200, {{"user", ImWire::user(*service_.user(*userName))}}};
@@ -296,10 +347,16 @@ void ImServerRoutes::addHandlers() {
                           auto userName = boundedText(p, "userName", kMostName);
                           auto password = boundedText(p, "password", kMostPassword);
                           if (!userName || !password) return invalid("userName and password");
+                          // The password of a member's name is no secret: his platform
+                          // session is what opens it, and the IM session ends with it.
+                          auto platformToken = platformSessionFor(*userName, p);
+                          if (!platformToken)
+                            return refused(services::kImErrorWrongPassword, "wrong password");
                           if (auto error = service_.authenticate(*userName, *password))
                             return refused(*error);
                           const std::int64_t serial = service_.newSerial();
-                          return loggedIn(*userName, openSession(*userName, serial), serial);
+                          return loggedIn(*userName, openSession(*userName, serial, *platformToken),
+                                          serial);
                         }};
   handlers_["resume"] = {true, [this](const Session* caller, const sys::Value& p) -> Reply {
                            auto userName = boundedText(p, "userName", kMostName);
@@ -356,11 +413,16 @@ void ImServerRoutes::addHandlers() {
     if (!group) return refused(services::kImErrorNoSuchGroup, "no such group");
     return {200, {{"group", ImWire::group(*group)}}};
   };
-  handlers_["group"] = {true, [groupReply](const Session* caller, const sys::Value& p) -> Reply {
-                          auto groupId = boundedText(p, "groupId", kMostName);
-                          if (!groupId) return invalid("groupId");
-                          return groupReply(*groupId, caller->userName, std::nullopt);
-                        }};
+  handlers_["group"] = {
+      true, [this, groupReply](const Session* caller, const sys::Value& p) -> Reply {
+        auto groupId = boundedText(p, "groupId", kMostName);
+        if (!groupId) return invalid("groupId");
+        // A group, its members and their profiles are its members' to read.
+        auto group = service_.group(*groupId, caller->userName);
+        if (group && !group->isMember)
+          return refused(services::kImErrorNotGroupMember, "not a member of the group");
+        return groupReply(*groupId, caller->userName, std::nullopt);
+      }};
   handlers_["send"] = {true, [this](const Session* caller, const sys::Value& p) -> Reply {
                          const sys::Value* value = sys::find(p, "message");
                          auto message = value ? ImWire::readMessage(*value) : std::nullopt;

@@ -12,6 +12,10 @@
 //                     answered once there is any or after S seconds (at most
 //                     25); asking after SEQ acknowledges everything up to it
 //
+// A platform member's IM name ("HDQ" and his id) is registered and logged in
+// only with his live platform session ("platformToken", the command server's
+// token), and its IM session ends with that platform session.
+//
 // The member of a call is the session's, never a name the request carries:
 // the sender of a message, the one who changes a group. Every parameter is
 // checked for its type and size before the service sees it (898003 and the
@@ -59,7 +63,14 @@ class ImServerRoutes {
   };
   using Handler = std::function<Reply(const Session*, const sys::Value& parameters)>;
   std::optional<Session> session(const std::string& token);
-  std::string openSession(const std::string& userName, std::int64_t serial);
+  // A session of a member's name carries the platform session it opened with.
+  std::string openSession(const std::string& userName, std::int64_t serial,
+                          const std::string& platformToken);
+  // The platform session (`platformToken` of `parameters`) that opens
+  // `userName`: empty for a name that is no platform member's, the token for
+  // a member's name with his live session, nothing (refused) otherwise.
+  std::optional<std::string> platformSessionFor(const std::string& userName,
+                                                const sys::Value& parameters);
   Reply loggedIn(const std::string& userName, const std::string& token, std::int64_t serial);
   void addHandlers();
 

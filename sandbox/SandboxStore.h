@@ -127,9 +127,10 @@ class SandboxStore {
   static std::string hashDigest(const std::string& digest, const std::string& salt);
   static bool sameHash(const std::string& given, const std::string& expected);
 
- private:
+  // The key a token is kept under (tokens.tokenHash): its SHA-256 in hex.
   static std::string tokenHash(const std::string& token);
 
+ private:
   Database db_;
 };
 

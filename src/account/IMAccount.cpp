@@ -67,6 +67,12 @@ std::optional<std::string> nicknameOf(const sys::Value& member) {
   return std::nullopt;
 }
 
+// The platform session of a login or registration answer (its `token`):
+// the IM service opens the member's account only with it.
+void usePlatformSession(const sys::Value& member) {
+  services::Im::client().setPlatformSession(sys::stringAt(member, "token").value_or(""));
+}
+
 void setNickname(const std::string& nickname) {
   services::Im::client().updateMyInfo(
       ImProfileChange::nickname(nickname),
@@ -167,6 +173,7 @@ void IMAccount::loginWithAnswer(const sys::Value& member) {
   const std::string name = userName(*id);
   const std::string secret = password(*id);
   auto nickname = nicknameOf(member);
+  usePlatformSession(member);
   const unsigned long sequence = beginSequence(ImLogin{name, secret});
   services::Im::client().login(
       name, secret,
@@ -195,6 +202,7 @@ void IMAccount::registerWithAnswer(const sys::Value& member, const std::string& 
   }
   const std::string name = userName(*id);
   const std::string secret = password(*id);
+  usePlatformSession(member);
   registerThenLogin(beginSequence(ImLogin{name, secret}), name, secret, escapedNickname);
 }
 
@@ -215,6 +223,7 @@ void IMAccount::updateAvatar(const std::string& jpeg, AvatarCompletion done) {
 }
 
 void IMAccount::logout() {
+  services::Im::client().setPlatformSession("");
   const unsigned long sequence = beginSequence(std::nullopt);
   services::Im::client().logout([sequence](const std::optional<ImError>& error) {
     if (!isNewest(sequence)) return supersededAnswer("logout", false);

@@ -8,6 +8,10 @@
 // on the main loop. Every failure is written to the log and is otherwise
 // silent, except the avatar update, whose caller decides what to show.
 //
+// The IM service opens a member's account only with his platform session:
+// the login and registration sequences hand the IM client the answer's
+// `token` for their calls, and the logout takes it back.
+//
 // The sequences run on their own: the screen that started one may be gone
 // when its completions arrive, and none of them touches a screen. A newer
 // login, registration or logout supersedes the sequences before it: their

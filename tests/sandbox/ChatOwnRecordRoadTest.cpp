@@ -195,11 +195,17 @@ TEST_F(ChatOwnRecordRoadTest, TheProfileChangesGenderSignatureAndAvatarAtTheServ
 }
 
 TEST_F(ChatOwnRecordRoadTest, RecentContactsListWhoWroteAndOpenTheConversation) {
+  // Members' IM accounts open only with their platform sessions.
+  auto first = sandbox_.login("13800000001", "abc123");
+  auto second = sandbox_.login("13900000002", "test2016");
+  ASSERT_TRUE(first && second);
+  services::Im::client().setPlatformSession(first->first);
   signUp("HDQ10001", "HDQ10001-pw");
   auto* local = dynamic_cast<services::LocalImClient*>(&services::Im::client());
   ASSERT_TRUE(local);
-  auto peer =
-      std::make_shared<services::ImPeer>(local->server().another(), "HDQ10002", "HDQ10002-pw");
+  auto connection = local->server().another();
+  connection->setPlatformSession(second->first);
+  auto peer = std::make_shared<services::ImPeer>(connection, "HDQ10002", "HDQ10002-pw");
   std::optional<std::optional<services::ImError>> sent;
   peer->sendText("HDQ10001", "最近好吗",
                  [&](const std::optional<services::ImError>& error) { sent = error; });

@@ -5,21 +5,27 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SandboxProcess.h"
+#include "account/IMAccount.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
 #include "platform/services/Audio.h"
+#include "platform/services/Im.h"
 #include "platform/services/ImPeer.h"
 #include "platform/services/ImWire.h"
 #include "platform/services/LocalImClient.h"
@@ -98,16 +104,43 @@ class ImServerTest : public ::testing::Test {
     return devices.back();
   }
 
-  // Registers `user` (password "<user>-pw") and logs him in on `on`.
-  void signIn(Device& on, const std::string& user, bool registerFirst = true) {
+  // A fresh platform session (the command server's `login` token) of a seed
+  // member by his IM name: a member's IM account opens only with it.
+  std::string platformToken(const std::string& user) {
+    static const std::map<std::string, std::pair<std::string, std::string>> seedMembers = {
+        {"HDQ10001", {"13800000001", "abc123"}},
+        {"HDQ10002", {"13900000002", "test2016"}},
+        {"HDQ10003", {"15800000003", "haldren88"}},
+        {"HDQ10004", {"18600000004", "qwe456"}}};
+    auto found = seedMembers.find(user);
+    if (found == seedMembers.end()) return {};
+    auto session = sandbox.login(found->second.first, found->second.second);
+    EXPECT_TRUE(session) << "the platform login of " << user;
+    return session ? session->first : std::string();
+  }
+
+  // A connection of its own for another member (ImPeer), with his platform
+  // session when he is a seed member.
+  std::shared_ptr<services::ImServer> connectionOf(Device& from, const std::string& user) {
+    auto connection = from.client->server().another();
+    connection->setPlatformSession(platformToken(user));
+    return connection;
+  }
+
+  // Registers `user` (password "<user>-pw") and logs him in on `on`, with
+  // his platform session when he is a seed member.
+  void signIn(Device& on, const std::string& user, bool registerFirst = true,
+              std::string password = {}) {
+    if (password.empty()) password = user + "-pw";
+    on.client->setPlatformSession(platformToken(user));
     if (registerFirst) {
       EXPECT_FALSE(answer([&](auto done) {
-        on.client->registerUser(user, user + "-pw",
+        on.client->registerUser(user, password,
                                 [done](const auto&, const auto& error) { done(error); });
       }));
     }
     ASSERT_FALSE(answer([&](auto done) {
-      on.client->login(user, user + "-pw", [done](const auto&, const auto& error) { done(error); });
+      on.client->login(user, password, [done](const auto&, const auto& error) { done(error); });
     }));
     ASSERT_TRUE(waitFor([&] { return on.server->polling(); }));
   }
@@ -296,15 +329,15 @@ TEST_F(ImServerTest, ALoginIsTakenUpAtTheNextRunThroughItsKeptSessionUntilLogout
   // The next run: a new client on the same files takes the login up.
   devices.clear();
   Device& next = device("bob.db");
-  next.listen("HDQ10007_1");
+  next.listen("HDQ10004_1");
   next.client->keepSessionIn(sessionFile);
   ASSERT_TRUE(waitFor([&] { return next.client->isLoggedIn() && next.server->polling(); }));
-  auto peer = std::make_shared<services::ImPeer>(next.client->server().another(), "HDQ10007",
-                                                 "10007-secret");
+  auto peer = std::make_shared<services::ImPeer>(connectionOf(next, "HDQ10004"), "HDQ10004",
+                                                 "10004-secret");
   ASSERT_FALSE(answer([&](auto done) { peer->sendText("HDQ10002", "还记得我吗", done); }));
   ASSERT_TRUE(waitFor([&] { return next.heard->received.size() == 1; }));
   auto mine = ChatMessage::textMessage("记得");
-  ASSERT_FALSE(send(next, "HDQ10007_1", mine));
+  ASSERT_FALSE(send(next, "HDQ10004_1", mine));
 
   ASSERT_FALSE(answer([&](auto done) { next.client->logout(done); }));
   devices.clear();
@@ -319,8 +352,8 @@ TEST_F(ImServerTest, ALoginIsTakenUpAtTheNextRunThroughItsKeptSessionUntilLogout
 class ImServerRawTest : public ImServerTest {
  protected:
   httplib::Result post(const std::string& call, const sys::Value& parameters,
-                       const std::string& token = {}) {
-    httplib::Client client("127.0.0.1", sandbox.port());
+                       const std::string& token = {}, int port = 0) {
+    httplib::Client client("127.0.0.1", port ? port : sandbox.port());
     httplib::Headers headers;
     if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
     return client.Post("/im/" + call, headers, services::ImWire::text(parameters),
@@ -335,15 +368,27 @@ class ImServerRawTest : public ImServerTest {
     const sys::Value* value = error && error->is_object() ? sys::find(*error, "code") : nullptr;
     return value && value->is_number_integer() ? value->get<int>() : 0;
   }
+  // A name that is no platform member's, registered and logged in by hand:
+  // its session token.
+  std::string guest(const std::string& name) {
+    EXPECT_EQ(code(post("register", {{"userName", name}, {"password", name + "-pw"}})), 0) << name;
+    auto login = post("login", {{"userName", name}, {"password", name + "-pw"}});
+    return sys::stringAt(body(login), "token").value_or("");
+  }
+  // The IM password every client derives for member `id`: anyone holding the
+  // client's settings knows it.
+  static std::string publicPassword(const std::string& id) {
+    return id + sys::Settings::current().imPasswordSuffix;
+  }
 };
 
 TEST_F(ImServerRawTest, TheServerActsOnlyForTheMemberASessionLoggedIn) {
   devices.reserve(1);
   Device& bob = device("bob.db");
-  bob.listen("HDQ10009_1");
+  bob.listen("guest9_1");
   signIn(bob, "HDQ10002");
-  ASSERT_EQ(code(post("register", {{"userName", "HDQ10009"}, {"password", "secret9"}})), 0);
-  auto login = post("login", {{"userName", "HDQ10009"}, {"password", "secret9"}});
+  ASSERT_EQ(code(post("register", {{"userName", "guest9"}, {"password", "secret9"}})), 0);
+  auto login = post("login", {{"userName", "guest9"}, {"password", "secret9"}});
   const std::string token = sys::stringAt(body(login), "token").value_or("");
   ASSERT_FALSE(token.empty());
   const auto serial = body(login)["serial"].get<std::int64_t>();
@@ -395,28 +440,191 @@ TEST_F(ImServerRawTest, TheServerActsOnlyForTheMemberASessionLoggedIn) {
   EXPECT_EQ(code(post("send", message, token)), 0);
   ASSERT_TRUE(waitFor([&] { return bob.heard->received.size() == 1; }));
   ASSERT_TRUE(bob.heard->received[0]->sender);
-  EXPECT_EQ(bob.heard->received[0]->sender->userName, "HDQ10009");
-  EXPECT_EQ(bob.heard->received[0]->targetId, "HDQ10009");
+  EXPECT_EQ(bob.heard->received[0]->sender->userName, "guest9");
+  EXPECT_EQ(bob.heard->received[0]->targetId, "guest9");
 
   // After a logout the token is worth nothing.
   EXPECT_EQ(code(post("logout", sys::Value::object(), token)), 0);
   EXPECT_EQ(post("send", message, token)->status, 401);
 }
 
+// What every client carries (the IM password rule and the settings' suffix)
+// makes nobody a member: his IM name opens only with his own live platform
+// session, and what waits for him stays his.
+TEST_F(ImServerRawTest, AStrangerWithThePublicSettingsCannotLogInAsAMember) {
+  devices.reserve(2);
+  Device& alice = device("alice.db");
+  Device& bob = device("bob.db");
+  signIn(alice, "HDQ10001", true, publicPassword("10001"));
+  signIn(bob, "HDQ10002", true, publicPassword("10002"));
+  ASSERT_FALSE(answer([&](auto done) { bob.client->logout(done); }));
+  const std::string toBob = open(alice, 1, "HDQ10002");
+  ASSERT_FALSE(send(alice, toBob, ChatMessage::textMessage("第一条")));
+  ASSERT_FALSE(send(alice, toBob, ChatMessage::textMessage("第二条")));
+
+  const std::string alices = platformToken("HDQ10001");
+  const std::string ended = platformToken("HDQ10002");
+  ASSERT_EQ(
+      sandboxtest::codeOf(sandbox.command("loginOut", 6002, {{"token", ended}, {"userId", 10002}})),
+      0);
+  struct Case {
+    const char* what;
+    std::string userName;
+    std::optional<std::string> platformToken;
+  };
+  const std::vector<Case> cases = {
+      {"no platform session", "HDQ10002", std::nullopt},
+      {"a token the platform never gave", "HDQ10002", "not-a-session"},
+      {"another member's live session", "HDQ10002", alices},
+      {"his own session after his platform logout", "HDQ10002", ended},
+      {"an expired session of the member", "HDQ10001", "sandbox-expired-token-10001"},
+  };
+  for (const auto& c : cases) {
+    sys::Value parameters = {{"userName", c.userName},
+                             {"password", publicPassword(c.userName.substr(3))}};
+    if (c.platformToken) parameters["platformToken"] = *c.platformToken;
+    auto login = post("login", parameters);
+    EXPECT_EQ(code(login), 801004) << c.what;
+    EXPECT_FALSE(sys::stringAt(body(login), "token")) << c.what;
+  }
+
+  // Bob's own login, with his session, gets both messages.
+  bob.listen("HDQ10001_1");
+  signIn(bob, "HDQ10002", false, publicPassword("10002"));
+  ASSERT_TRUE(waitFor([&] { return bob.heard->received.size() == 2; }));
+  EXPECT_EQ(bob.heard->received[0]->text, "第一条");
+  EXPECT_EQ(bob.heard->received[1]->text, "第二条");
+}
+
+// A member's IM name cannot be taken before he first chats: a stranger's
+// registration is refused, and the member's own road after his platform
+// login (801003, his registration, his login, his nickname) goes through.
+TEST_F(ImServerRawTest, NobodyTakesAMembersImNameBeforeHeFirstChats) {
+  const std::string alices = platformToken("HDQ10001");
+  for (const std::string name : {"HDQ10003", "HDQ010003", "HDQ99999"}) {
+    EXPECT_EQ(code(post("register", {{"userName", name}, {"password", publicPassword("10003")}})),
+              863002)
+        << name;
+    EXPECT_EQ(code(post("register", {{"userName", name},
+                                     {"password", publicPassword("10003")},
+                                     {"platformToken", alices}})),
+              863002)
+        << name << " with another member's session";
+  }
+
+  services::Im::useServer(base(), home / "IM-carol");
+  haldren::IMAccount::loginWithAnswer(
+      {{"userId", 10003}, {"userName", "carol"}, {"token", platformToken("HDQ10003")}});
+  ASSERT_TRUE(waitFor([] { return sys::Log::contains("IM nickname updated"); }));
+  ASSERT_TRUE(services::Im::client().isLoggedIn());
+  EXPECT_EQ(services::Im::client().myInfo()->userName, "HDQ10003");
+  EXPECT_TRUE(sys::Log::contains("IM account registered: HDQ10003"));
+}
+
+// An IM session lives as long as the platform session it was opened with:
+// the platform's logout ends it, and so does the platform token's expiry.
+TEST_F(ImServerRawTest, AnImSessionEndsWithItsPlatformSession) {
+  sandboxtest::SandboxProcess shortLived;
+  ASSERT_TRUE(shortLived.start({"--token-lifetime", "8"}));
+  struct Case {
+    const char* what;
+    sandboxtest::SandboxProcess* server;
+    bool expire;  // otherwise the platform logout
+  };
+  for (const Case& c : {Case{"platform logout", &sandbox, false},
+                        Case{"platform token expired", &shortLived, true}}) {
+    auto session = c.server->login("13900000002", "test2016");
+    ASSERT_TRUE(session) << c.what;
+    const sys::Value platform = {{"token", session->first}, {"userId", 10002}};
+    const int port = c.server->port();
+    sys::Value account = {{"userName", "HDQ10002"},
+                          {"password", publicPassword("10002")},
+                          {"platformToken", session->first}};
+    post("register", account, {}, port);
+    auto login = post("login", account, {}, port);
+    const std::string imToken = sys::stringAt(body(login), "token").value_or("");
+    ASSERT_FALSE(imToken.empty()) << c.what << ": " << code(login);
+    EXPECT_EQ(post("user", {{"userName", "HDQ10002"}}, imToken, port)->status, 200) << c.what;
+
+    if (c.expire) {
+      // Waits until the platform itself no longer takes the token.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (sandboxtest::codeOf(c.server->command("userInfo", 6030, platform)) != 1 &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    } else {
+      ASSERT_EQ(sandboxtest::codeOf(c.server->command("loginOut", 6002, platform)), 0);
+    }
+    ASSERT_EQ(sandboxtest::codeOf(c.server->command("userInfo", 6030, platform)), 1) << c.what;
+    auto after = post("user", {{"userName", "HDQ10002"}}, imToken, port);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->status, 401) << c.what;
+    EXPECT_EQ(code(after), 863004) << c.what;
+  }
+}
+
+// A group (its name, members and their profiles) is read by its members
+// only, whatever ids a stranger tries; only the owner removes members.
+TEST_F(ImServerRawTest, AGroupIsReadOnlyByItsMembers) {
+  const std::string ann = guest("ann");
+  const std::string ben = guest("ben");
+  const std::string cat = guest("cat");
+  auto made = post("createGroup", {{"name", "私密"}, {"members", {"ben"}}}, ann);
+  const std::string groupId = body(made)["group"]["groupId"].get<std::string>();
+
+  EXPECT_EQ(code(post("group", {{"groupId", groupId}}, cat)), 865004);
+  EXPECT_FALSE(sys::find(body(post("group", {{"groupId", groupId}}, cat)), "group"));
+  EXPECT_EQ(code(post("group", {{"groupId", "g999"}}, cat)), 867001);
+  auto read = post("group", {{"groupId", groupId}}, ben);
+  EXPECT_EQ(code(read), 0);
+  EXPECT_EQ(body(read)["group"]["name"], "私密");
+
+  // A member adds Cat; a member who is not the owner cannot remove her.
+  ASSERT_EQ(code(post("addMembers", {{"groupId", groupId}, {"members", {"cat"}}}, ben)), 0);
+  EXPECT_EQ(code(post("group", {{"groupId", groupId}}, cat)), 0);
+  EXPECT_EQ(code(post("removeMembers", {{"groupId", groupId}, {"members", {"cat"}}}, ben)), 867002);
+  ASSERT_EQ(code(post("removeMembers", {{"groupId", groupId}, {"members", {"cat"}}}, ann)), 0);
+  EXPECT_EQ(code(post("group", {{"groupId", groupId}}, cat)), 865004) << "once removed";
+}
+
+// A name is refused when it only looks like another: control and format
+// characters, and blanks of any script, as ASCII blanks are.
+TEST_F(ImServerRawTest, RegisterRefusesNamesThatLookLikeAnother) {
+  ASSERT_EQ(code(post("register", {{"userName", "pa"}, {"password", "pw"}})), 0);
+  const std::vector<std::string> lookAlikes = {std::string("pa\0", 3),
+                                               std::string("a\0b", 3),
+                                               "\u202epa",
+                                               "pa\u200b",
+                                               "\u00a0pa",
+                                               "pa\u3000",
+                                               " pa",
+                                               "p\ta",
+                                               "pa\u0085"};
+  for (const auto& name : lookAlikes) {
+    EXPECT_EQ(code(post("register", {{"userName", name}, {"password", "pw"}})), 863001)
+        << services::ImWire::text(sys::Value(name));
+    EXPECT_EQ(code(post("login", {{"userName", name}, {"password", "pw"}})), 801003)
+        << services::ImWire::text(sys::Value(name));
+  }
+  EXPECT_EQ(code(post("register", {{"userName", "张三"}, {"password", "pw"}})), 0)
+      << "a name in another script is no look-alike";
+}
+
 TEST_F(ImServerTest, AnotherMemberSendsFromAConnectionOfHisOwn) {
   devices.reserve(1);
   Device& bob = device("bob.db");
-  bob.listen("HDQ10007_1");
+  bob.listen("HDQ10004_1");
   signIn(bob, "HDQ10002");
   // He has no account yet: his connection makes it as his device would.
-  auto peer = std::make_shared<services::ImPeer>(bob.client->server().another(), "HDQ10007",
-                                                 "10007-secret");
+  auto peer =
+      std::make_shared<services::ImPeer>(connectionOf(bob, "HDQ10004"), "HDQ10004", "10004-secret");
   auto sent = answer([&](auto done) { peer->sendText("HDQ10002", "来自另一台设备", done); });
   ASSERT_FALSE(sent) << sent->code << " " << sent->description;
   ASSERT_TRUE(waitFor([&] { return bob.heard->received.size() == 1; }));
-  EXPECT_EQ(bob.heard->received[0]->sender->userName, "HDQ10007");
+  EXPECT_EQ(bob.heard->received[0]->sender->userName, "HDQ10004");
   auto wrong =
-      std::make_shared<services::ImPeer>(bob.client->server().another(), "HDQ10007", "guess");
+      std::make_shared<services::ImPeer>(connectionOf(bob, "HDQ10004"), "HDQ10004", "guess");
   auto refused = answer([&](auto done) { wrong->sendText("HDQ10002", "冒充", done); });
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->code, services::kImErrorWrongPassword);

@@ -112,6 +112,10 @@ class ImClient {
   // not registered, kImErrorWrongPassword for a wrong password.
   virtual void login(const std::string& userName, const std::string& password,
                      ImUserCompletion completion) = 0;
+  // The member's platform session (its token; empty after a platform
+  // logout), carried by the logins and registrations that follow: the
+  // service opens a platform member's account only with his own session.
+  virtual void setPlatformSession(const std::string& token) = 0;
   // Creates the account; it does not log in. kImErrorUserExists when taken.
   virtual void registerUser(const std::string& userName, const std::string& password,
                             ImUserCompletion completion) = 0;

@@ -51,6 +51,11 @@ class ImServer {
   // is). Once the answer has run, what waited for the member arrives at the
   // attached device.
   virtual void login(const std::string& userName, const std::string& password, UserDone done) = 0;
+  // The platform session (the command server's token; empty: none) that the
+  // registrations and logins made here from now on carry: a platform
+  // member's IM account opens only with his own. The service in process
+  // serves this device alone and has no platform to ask: it keeps nothing.
+  virtual void setPlatformSession(const std::string& /*token*/) {}
   // Takes up the login of `userName` kept from the last run, as login does;
   // an error when it cannot be (the account or the session is gone).
   virtual void resume(const std::string& userName, UserDone done) = 0;

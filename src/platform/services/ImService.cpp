@@ -1,7 +1,10 @@
 #include "platform/services/ImService.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
-#include <cctype>
+#include <cstdint>
 
 #include "platform/crypto/Base64.h"
 #include "platform/crypto/PasswordDigest.h"
@@ -49,6 +52,25 @@ std::string joinedNames(const std::vector<std::string>& members) {
 
 bool isMember(const std::vector<std::string>& members, const std::string& who) {
   return std::find(members.begin(), members.end(), who) != members.end();
+}
+
+// A user name names one account at sight: no blank (of any script), no
+// control or format character (a NUL, a direction mark, a zero-width space)
+// that would make a second name look like the first, and well-formed UTF-8.
+bool isPlainUserName(const std::string& userName) {
+  if (userName.empty()) return false;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(userName.data());
+  const auto length = static_cast<std::int32_t>(userName.size());
+  for (std::int32_t i = 0; i < length;) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0 || u_isUWhiteSpace(c) || u_isspace(c)) return false;
+    const auto category = static_cast<UCharCategory>(u_charType(c));
+    if (category == U_CONTROL_CHAR || category == U_FORMAT_CHAR || category == U_LINE_SEPARATOR ||
+        category == U_PARAGRAPH_SEPARATOR || category == U_SPACE_SEPARATOR)
+      return false;
+  }
+  return true;
 }
 }  // namespace
 
@@ -151,9 +173,7 @@ void ImService::saveAccount(const std::string& userName, const Account& account)
 
 std::optional<ImError> ImService::registerAccount(const std::string& userName,
                                                   const std::string& password) {
-  bool blank = std::any_of(userName.begin(), userName.end(),
-                           [](unsigned char c) { return std::isspace(c) != 0; });
-  if (userName.empty() || blank) return error(kImErrorInvalidUserName, "invalid user name");
+  if (!isPlainUserName(userName)) return error(kImErrorInvalidUserName, "invalid user name");
   if (password.empty()) return error(kImErrorInvalidPassword, "invalid password");
   if (hasAccount(userName)) return error(kImErrorUserExists, "user exists");
   Account account;

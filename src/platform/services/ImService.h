@@ -71,8 +71,9 @@ class ImService {
   // The service's tables, when absent.
   static void createTables(store::Database& db);
 
-  // A new account with an empty profile. Errors: an empty user name or one
-  // holding white space (kImErrorInvalidUserName), an empty password
+  // A new account with an empty profile. Errors: an empty user name, one
+  // holding a blank of any script, a control or format character, or one
+  // that is not UTF-8 (kImErrorInvalidUserName), an empty password
   // (kImErrorInvalidPassword), a taken name (kImErrorUserExists).
   std::optional<ImError> registerAccount(const std::string& userName, const std::string& password);
   // Checks a login: kImErrorUnknownUser or kImErrorWrongPassword.

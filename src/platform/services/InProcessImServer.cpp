@@ -78,6 +78,10 @@ void InProcessImServer::fetchUser(const std::string& userName, UserDone done) {
 }
 
 void InProcessImServer::fetchGroup(const std::string& groupId, GroupDone done) {
+  // A group is read by its members only, as the IM server has it.
+  auto group = service_->group(groupId, member_);
+  if (group && !group->isMember)
+    return done(std::nullopt, ImError{kImErrorNotGroupMember, "not a member of the group"});
   groupAnswer(groupId, std::nullopt, done);
 }
 

@@ -115,6 +115,7 @@ class LocalImClient : public ImClient, public ImDevice {
              ImUserCompletion completion) override;
   void registerUser(const std::string& userName, const std::string& password,
                     ImUserCompletion completion) override;
+  void setPlatformSession(const std::string& token) override { server_->setPlatformSession(token); }
   void logout(ImCompletion completion) override;
   void updateMyInfo(const ImProfileChange& change, ImUserCompletion completion) override;
   std::optional<ChatUser> myInfo() const override;

@@ -132,7 +132,9 @@ void NetworkImServer::groupCall(const std::string& name, sys::Value parameters, 
 
 void NetworkImServer::registerAccount(const std::string& userName, const std::string& password,
                                       UserDone done) {
-  userCall("register", {{"userName", userName}, {"password", password}}, std::move(done));
+  sys::Value parameters = {{"userName", userName}, {"password", password}};
+  if (!platformToken_.empty()) parameters["platformToken"] = platformToken_;
+  userCall("register", std::move(parameters), std::move(done));
 }
 
 void NetworkImServer::startSession(const std::string& userName, const sys::Value& answer) {
@@ -166,7 +168,9 @@ void NetworkImServer::login(const std::string& userName, const std::string& pass
                             UserDone done) {
   endSession();
   const std::uint64_t attempt = ++attempt_;
-  call("login", {{"userName", userName}, {"password", password}},
+  sys::Value parameters = {{"userName", userName}, {"password", password}};
+  if (!platformToken_.empty()) parameters["platformToken"] = platformToken_;
+  call("login", std::move(parameters),
        [this, attempt, userName, done = std::move(done)](const sys::Value& answer,
                                                          const std::optional<ImError>& error) {
          if (attempt != attempt_) return done(std::nullopt, superseded());

@@ -64,6 +64,7 @@ class NetworkImServer : public ImServer {
   void registerAccount(const std::string& userName, const std::string& password,
                        UserDone done) override;
   void login(const std::string& userName, const std::string& password, UserDone done) override;
+  void setPlatformSession(const std::string& token) override { platformToken_ = token; }
   void resume(const std::string& userName, UserDone done) override;
   void logout(Done done) override;
   void updateProfile(const ImProfileChange& change, UserDone done) override;
@@ -104,6 +105,7 @@ class NetworkImServer : public ImServer {
   ImDevice* device_ = nullptr;
   std::string member_;
   std::string token_;
+  std::string platformToken_;  // sent with registrations and logins
   std::int64_t serial_ = 0;
   std::int64_t sent_ = 0;  // ids made under serial_
   std::int64_t cursor_ = 0;

@@ -75,6 +75,8 @@ TEST_F(ImChatTest, RefusalsCarryTheServicesCodes) {
        865004},
       {"a rename by a member who left",
        [&](auto done) { bob->updateGroup(group.groupId, "新名", "", groupAnswer(done)); }, 865004},
+      {"a group read by a member who left",
+       [&](auto done) { bob->fetchGroup(group.groupId, groupAnswer(done)); }, 865004},
       {"an unknown group", [&](auto done) { alice->fetchGroup("g-none", groupAnswer(done)); },
        867001},
       {"a removal by a member who is not the owner",
