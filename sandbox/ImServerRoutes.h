@@ -46,6 +46,11 @@ class ImServerRoutes {
   void install(httplib::Server& http);
   // Ends every waiting poll now and every later one at once.
   void stop();
+  // The secret of the run that started the sandbox (empty: none): a login or
+  // registration that carries it acts for any member's name without his
+  // platform session, so the run's own front end and tests can speak for the
+  // other members. Nobody else holds it.
+  void openBackstage(std::string secret) { backstageSecret_ = std::move(secret); }
 
   struct Reply {
     int status = 200;
@@ -67,8 +72,9 @@ class ImServerRoutes {
   std::string openSession(const std::string& userName, std::int64_t serial,
                           const std::string& platformToken);
   // The platform session (`platformToken` of `parameters`) that opens
-  // `userName`: empty for a name that is no platform member's, the token for
-  // a member's name with his live session, nothing (refused) otherwise.
+  // `userName`: empty for a name that is no platform member's (or for any
+  // name with the run's backstage secret), the token for a member's name
+  // with his live session, nothing (refused) otherwise.
   std::optional<std::string> platformSessionFor(const std::string& userName,
                                                 const sys::Value& parameters);
   Reply loggedIn(const std::string& userName, const std::string& token, std::int64_t serial);
@@ -81,6 +87,7 @@ class ImServerRoutes {
   std::condition_variable queued_;
   std::map<std::string, std::uint64_t> arrivals_;  // per member, rises with what is queued
   bool stopping_ = false;
+  std::string backstageSecret_;
 };
 
 }  // namespace sandbox

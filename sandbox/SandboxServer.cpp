@@ -217,6 +217,8 @@ SandboxServer::SandboxServer(SandboxStore& store, ServerOptions options)
     handleHomePage(request, response);
   });
   im_ = std::make_unique<ImServerRoutes>(store_, mutex_, options_.imGroupLimit);
+  // The run's secret opens the phones' inbox and the IM server's backstage.
+  im_->openBackstage(options_.phoneSecret);
   im_->install(http_);
   phone::installRoute(http_, store_, mutex_, options_.phoneSecret);
 }

@@ -37,7 +37,9 @@ struct ServerOptions {
   std::filesystem::path pagesDir;  // static pages
   std::int64_t tokenLifetime = 30 * 24 * 3600;
   std::size_t imGroupLimit = 100;  // groups one IM member may own
-  // Opens GET /phone/sms to whoever gives it (PhoneInbox.h); empty: closed.
+  // The secret of the run that started the sandbox: opens GET /phone/sms
+  // (PhoneInbox.h) and the IM server's backstage (ImServerRoutes.h) to
+  // whoever gives it; empty: both closed.
   std::string phoneSecret = {};
 };
 

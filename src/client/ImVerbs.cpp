@@ -2,6 +2,7 @@
 // logged in here, and the service refusing or holding this device's sends.
 // They reach the service through its backstage (ImBackstage), whatever
 // carries it.
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@
 namespace haldren {
 
 namespace {
+
+// The run's secret, the one that opens the sandbox's phones too.
+constexpr const char* kBackstageSecretVariable = "HALDREN_SMS_INBOX_SECRET";
 
 // The backstage of a client on the IM server: another member acts from a
 // connection of his own, as his own device would, logged in with the IM
@@ -98,8 +102,13 @@ class ServerBackstage : public services::ImBackstage {
   }
   std::shared_ptr<services::ImPeer> peerFor(const std::string& name) {
     const std::string id = name.starts_with("HDQ") ? name.substr(3) : name;
-    return std::make_shared<services::ImPeer>(local_.server().another(), name,
-                                              IMAccount::password(id));
+    // The server opens a member's account only with his platform session, or
+    // with the secret of the run that started it, which this run was handed.
+    auto connection = local_.server().another();
+    if (const char* secret = std::getenv(kBackstageSecretVariable)) {
+      connection->setBackstageSecret(secret);
+    }
+    return std::make_shared<services::ImPeer>(std::move(connection), name, IMAccount::password(id));
   }
   static services::ImServer::Done logAnswer(std::shared_ptr<services::ImPeer> peer,
                                             std::string what) {

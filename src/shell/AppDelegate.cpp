@@ -161,13 +161,17 @@ void AppDelegate::checkToken(const std::string& token) {
   auto self = shared_from_this();
   PZDataService::send(
       Command::userInfo, secondDic,
-      [self](const std::optional<sys::Value>& answer) {
+      [self, token](const std::optional<sys::Value>& answer) {
         long long code = answer ? returnCodeOf(*answer) : 0;
         if (code == 1) {
           sys::Log::write("口令已过期");
           self->setIsLogin(false);
         } else {
           self->setIsLogin(true);
+          // The IM server opens the member's account only with his platform
+          // session: a login of this run (after a failed one, or from the
+          // chat's own login screen) carries the session kept from the last.
+          services::Im::client().setPlatformSession(token);
         }
         self->showMainViewController();
       },

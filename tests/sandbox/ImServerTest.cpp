@@ -496,6 +496,43 @@ TEST_F(ImServerRawTest, AStrangerWithThePublicSettingsCannotLogInAsAMember) {
   EXPECT_EQ(bob.heard->received[1]->text, "第二条");
 }
 
+// The run that started the sandbox speaks for the other members (the text
+// front end's `im` verbs): its secret opens a member's name without his
+// platform session. Without it, or with any other text, nothing does, and a
+// sandbox started without a secret has no such door at all.
+TEST_F(ImServerRawTest, OnlyTheRunsSecretSpeaksForAMemberWithoutHisSession) {
+  sandboxtest::SandboxProcess harnessed;
+  ::setenv("HALDREN_SMS_INBOX_SECRET", "the-runs-secret-0123456789", 1);
+  const bool started = harnessed.start();
+  ::unsetenv("HALDREN_SMS_INBOX_SECRET");
+  ASSERT_TRUE(started);
+  auto call = [&](const char* what, const std::optional<std::string>& secret, int port) {
+    sys::Value parameters = {{"userName", "HDQ10002"}, {"password", publicPassword("10002")}};
+    if (secret) parameters["backstageSecret"] = *secret;
+    return post(what, parameters, {}, port);
+  };
+  const std::optional<std::string> wrongs[] = {std::nullopt, std::string(),
+                                               std::string("the-runs-secret-012345678X"),
+                                               std::string("the-runs-secret-0123456789x")};
+  for (const auto& wrong : wrongs) {
+    SCOPED_TRACE(wrong ? "\"" + *wrong + "\"" : std::string("no secret"));
+    EXPECT_EQ(code(call("register", wrong, harnessed.port())), 863002);
+  }
+  ASSERT_EQ(code(call("register", "the-runs-secret-0123456789", harnessed.port())), 0);
+  for (const auto& wrong : wrongs) {
+    SCOPED_TRACE(wrong ? "\"" + *wrong + "\"" : std::string("no secret"));
+    auto refused = call("login", wrong, harnessed.port());
+    EXPECT_EQ(code(refused), 801004);
+    EXPECT_FALSE(sys::stringAt(body(refused), "token"));
+  }
+  auto opened = call("login", "the-runs-secret-0123456789", harnessed.port());
+  EXPECT_EQ(code(opened), 0);
+  EXPECT_TRUE(sys::stringAt(body(opened), "token"));
+  // The sandbox of this fixture was started without a secret: none opens it.
+  EXPECT_EQ(code(call("register", "the-runs-secret-0123456789", 0)), 863002);
+  EXPECT_EQ(code(call("login", std::string(), 0)), 801004);
+}
+
 // A member's IM name cannot be taken before he first chats: a stranger's
 // registration is refused, and the member's own road after his platform
 // login (801003, his registration, his login, his nickname) goes through.

@@ -56,6 +56,10 @@ class ImServer {
   // member's IM account opens only with his own. The service in process
   // serves this device alone and has no platform to ask: it keeps nothing.
   virtual void setPlatformSession(const std::string& /*token*/) {}
+  // The secret of the run that started the service, which lets a harness
+  // (the text front end, a test) act as any member from a connection of its
+  // own; empty for every member's own device.
+  virtual void setBackstageSecret(const std::string& /*secret*/) {}
   // Takes up the login of `userName` kept from the last run, as login does;
   // an error when it cannot be (the account or the session is gone).
   virtual void resume(const std::string& userName, UserDone done) = 0;

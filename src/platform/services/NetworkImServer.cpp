@@ -134,6 +134,7 @@ void NetworkImServer::registerAccount(const std::string& userName, const std::st
                                       UserDone done) {
   sys::Value parameters = {{"userName", userName}, {"password", password}};
   if (!platformToken_.empty()) parameters["platformToken"] = platformToken_;
+  if (!backstageSecret_.empty()) parameters["backstageSecret"] = backstageSecret_;
   userCall("register", std::move(parameters), std::move(done));
 }
 
@@ -170,6 +171,7 @@ void NetworkImServer::login(const std::string& userName, const std::string& pass
   const std::uint64_t attempt = ++attempt_;
   sys::Value parameters = {{"userName", userName}, {"password", password}};
   if (!platformToken_.empty()) parameters["platformToken"] = platformToken_;
+  if (!backstageSecret_.empty()) parameters["backstageSecret"] = backstageSecret_;
   call("login", std::move(parameters),
        [this, attempt, userName, done = std::move(done)](const sys::Value& answer,
                                                          const std::optional<ImError>& error) {

@@ -65,6 +65,7 @@ class NetworkImServer : public ImServer {
                        UserDone done) override;
   void login(const std::string& userName, const std::string& password, UserDone done) override;
   void setPlatformSession(const std::string& token) override { platformToken_ = token; }
+  void setBackstageSecret(const std::string& secret) override { backstageSecret_ = secret; }
   void resume(const std::string& userName, UserDone done) override;
   void logout(Done done) override;
   void updateProfile(const ImProfileChange& change, UserDone done) override;
@@ -105,7 +106,8 @@ class NetworkImServer : public ImServer {
   ImDevice* device_ = nullptr;
   std::string member_;
   std::string token_;
-  std::string platformToken_;  // sent with registrations and logins
+  std::string platformToken_;    // sent with registrations and logins
+  std::string backstageSecret_;  // likewise, on a harness's connection only
   std::int64_t serial_ = 0;
   std::int64_t sent_ = 0;  // ids made under serial_
   std::int64_t cursor_ = 0;
