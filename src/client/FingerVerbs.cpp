@@ -579,8 +579,9 @@ std::vector<Verb> fingerVerbs() {
        .most = 3,
        .usage = "tap TEXT [#N | in ROW]",
        .help = {{"tap TEXT",
-                 "tap the button, row or view showing TEXT (a button showing\n"
-                 "only a picture: its picture's name, as the screen prints it)"},
+                 "tap the button, row or view showing TEXT (a picture: its\n"
+                 "name or words as the screen prints them, e.g. tap 设置.png,\n"
+                 "tap fail05, tap voice)"},
                 {"tap TEXT #N", "when several show TEXT: the Nth of the list printed"},
                 {"tap TEXT in ROW", "... or the one whose row shows ROW (e.g. tap 删除 in 开心)"}},
        .run = tap,
