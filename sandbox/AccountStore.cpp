@@ -22,6 +22,7 @@ void createTables(Database& db) {
       type INTEGER NOT NULL,
       code TEXT NOT NULL,
       expiresAt INTEGER NOT NULL,
+      wrongTries INTEGER NOT NULL DEFAULT 0,
       PRIMARY KEY (mobileNbr, type)
     );
     CREATE TABLE drawPasswords (
@@ -51,7 +52,7 @@ void seed(SandboxStore& store, const sys::Value& seedValue) {
   }
 }
 
-const StoreExtensionRegistration registration({"account", 2, createTables, seed});
+const StoreExtensionRegistration registration({"account", 3, createTables, seed});
 
 }  // namespace
 
@@ -76,11 +77,29 @@ std::string issueCode(SandboxStore& store, const std::string& mobileNbr, int typ
 
 bool codeMatches(SandboxStore& store, const std::string& mobileNbr, int type,
                  const std::string& code) {
-  if (code.empty()) return false;
-  auto statement = store.database().query(
-      "SELECT code FROM verifyCodes WHERE mobileNbr = ? AND type = ? AND expiresAt > ?",
-      {mobileNbr, static_cast<std::int64_t>(type), SandboxStore::now()});
-  return statement.step() && statement.text(0) == code;
+  Database& db = store.database();
+  const std::int64_t road = type;
+  std::string sent;
+  std::int64_t wrongTries = 0;
+  {
+    auto statement = db.query(
+        "SELECT code, wrongTries FROM verifyCodes WHERE mobileNbr = ? AND type = ? AND "
+        "expiresAt > ?",
+        {mobileNbr, road, SandboxStore::now()});
+    if (!statement.step()) return false;
+    sent = statement.text(0);
+    wrongTries = statement.integer(1);
+  }
+  if (!code.empty() && code == sent) return true;
+  if (wrongTries + 1 >= kCodeTries) {
+    db.run("DELETE FROM verifyCodes WHERE mobileNbr = ? AND type = ?", {mobileNbr, road});
+    sys::Log::write("sandbox: the code of " + mobileNbr + " (type " + std::to_string(type) +
+                    ") is void after " + std::to_string(kCodeTries) + " wrong tries");
+  } else {
+    db.run("UPDATE verifyCodes SET wrongTries = ? WHERE mobileNbr = ? AND type = ?",
+           {wrongTries + 1, mobileNbr, road});
+  }
+  return false;
 }
 
 void spendCode(SandboxStore& store, const std::string& mobileNbr, int type) {

@@ -2,10 +2,11 @@
 // The account's own data in the sandbox store, for the account commands and
 // for every area that checks a payment password (bids, withdrawals):
 //
-//   verifyCodes(mobileNbr, type, code, expiresAt)   PRIMARY KEY (mobileNbr, type)
+//   verifyCodes(mobileNbr, type, code, expiresAt, wrongTries)
+//       PRIMARY KEY (mobileNbr, type)
 //       the last SMS code sent to a number for a road (`type` of
 //       phoneVerifyCode); valid for ten minutes, used up by the road's final
-//       command
+//       command, void after kCodeTries wrong tries
 //   drawPasswords(userId PRIMARY KEY -> members, salt, hash)
 //       payment passwords, kept as the login passwords are: salted
 //       PBKDF2-HMAC-SHA256 of the MD5 digest, in either case
@@ -24,11 +25,17 @@
 namespace sandbox::account {
 
 inline constexpr std::int64_t kCodeLifetime = 10 * 60;
+// Wrong tries that void a code: six digits are not to be guessed.
+inline constexpr int kCodeTries = 5;
 
-// A fresh six-digit code for `mobileNbr` and `type`, replacing an older one;
-// sent as a text to the number's inbox (PhoneInbox.h).
+// A fresh six-digit code for `mobileNbr` and `type`, replacing an older one
+// (and its wrong tries); sent as a text to the number's inbox (PhoneInbox.h)
+// and nowhere else: phoneVerifyCode answers that it was sent, never the code.
 std::string issueCode(SandboxStore& store, const std::string& mobileNbr, int type);
 // Whether `code` is the unexpired code last sent to `mobileNbr` for `type`.
+// Any other code is a wrong try at it; the kCodeTries-th voids it, so that
+// from then on nothing matches, the right code included, until a new one is
+// sent.
 bool codeMatches(SandboxStore& store, const std::string& mobileNbr, int type,
                  const std::string& code);
 // The code is spent once its road's command has succeeded.

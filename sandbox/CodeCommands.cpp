@@ -10,7 +10,9 @@ namespace {
 
 // secondDic: mobileNbr, type. Registration (1) and a new number (3) need a
 // number nobody holds; the other roads (2, 4, 19, 40) a member's number.
-// Element 1: {"code"}, as the platform's server returns the code it sent.
+// Element 1: an empty record. The code goes to the number's phone alone:
+// whoever asks learns only that it was sent, and the road's final command
+// checks what the member typed (AccountStore.h).
 sys::Value phoneVerifyCode(CommandRequest& request) {
   const std::string mobile = sys::stringAt(request.secondDic, "mobileNbr").value_or("");
   const sys::Value* typeValue = sys::find(request.secondDic, "type");
@@ -31,7 +33,8 @@ sys::Value phoneVerifyCode(CommandRequest& request) {
     default:
       return answer(kBadParameter);
   }
-  return answer(0, {{"code", account::issueCode(request.store, mobile, type)}});
+  account::issueCode(request.store, mobile, type);
+  return answer(0, sys::Value::object());
 }
 
 // secondDic: parameter (percent-escaped), type (2 a mobile number, 1 a

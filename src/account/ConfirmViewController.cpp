@@ -75,10 +75,9 @@ void ConfirmViewController::getBindVerifyAction() {
   PhoneVerifyCode::request(
       number, PhoneVerifyCode::kNewMobile,
       [screen, number](const std::optional<std::string>& code) {
-        if (!code) return;
-        screen->verifyCode_ = code;
+        screen->expected_.answered(code);
         screen->codeNumber_ = number;
-        SessionKeys::storeSecret(SessionKeys::kCode, *code);
+        if (code) SessionKeys::storeSecret(SessionKeys::kCode, *code);
       },
       [screen] { screen->alertAndLeave(kCodeFailed, "", "确定"); });
 }
@@ -94,10 +93,12 @@ void ConfirmViewController::confirmAction() {
     showMessage(kBadNumber);
     return;
   }
-  if (!verifyCode_ || rows_.codeRow->textField()->text() != *verifyCode_) {
+  const std::string typed = rows_.codeRow->textField()->text();
+  if (!expected_.accepts(typed)) {
     showMessage(kWrongCode);
     return;
   }
+  SessionKeys::storeSecret(SessionKeys::kCode, expected_.toSend(typed));
   // The account moves to the number the code was sent to.
   const std::string newNumber = *codeNumber_;
   setSending(true);

@@ -1,6 +1,8 @@
 #pragma once
 // The change of the mobile number: the new number (checked as soon as it has
-// 11 characters), an SMS code of type 3 sent to it, then `phoneNumberReset`.
+// 11 characters), an SMS code of type 3 sent to it, then `phoneNumberReset`
+// with the code the answer brought, or the typed one when it brought none
+// (ExpectedCode).
 // On success the new number becomes `username`, the avatar address moves to
 // the new number's key, and the road ends on the stack's root.
 #include <memory>
@@ -10,6 +12,7 @@
 #include "account/AccountFormController.h"
 #include "account/CodeCountDown.h"
 #include "account/MobileAvailability.h"
+#include "account/PhoneVerifyCode.h"
 #include "platform/foundation/Value.h"
 
 namespace haldren {
@@ -41,7 +44,8 @@ class ConfirmViewController : public AccountFormController {
   const std::shared_ptr<ui::ActivityIndicatorView>& spinner() const { return spinner_; }
   const std::shared_ptr<ui::ImageView>& isAvailableImgView() const { return isAvailableImgView_; }
   const std::shared_ptr<ui::ActivityIndicatorView>& indicator() const { return indicator_; }
-  const std::optional<std::string>& verifyCode() const { return verifyCode_; }
+  const std::optional<std::string>& verifyCode() const { return expected_.code(); }
+  const ExpectedCode& expectedCode() const { return expected_; }
   const MobileAvailability& availability() const { return *availability_; }
   bool isSending() const { return sending_; }
 
@@ -58,7 +62,7 @@ class ConfirmViewController : public AccountFormController {
   std::shared_ptr<ui::ImageView> isAvailableImgView_;
   std::shared_ptr<ui::ActivityIndicatorView> indicator_;
   std::unique_ptr<MobileAvailability> availability_;
-  std::optional<std::string> verifyCode_;
+  ExpectedCode expected_;
   // The number the last code went to: the one the change moves the account to.
   std::optional<std::string> codeNumber_;
   bool sending_ = false;

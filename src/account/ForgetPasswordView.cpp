@@ -110,23 +110,19 @@ void ForgetPasswordView::loadVerifyData() {
   auto self = std::static_pointer_cast<ForgetPasswordView>(shared_from_this());
   PhoneVerifyCode::request(
       mobileNbr_, 2 * type_,
-      [self](const std::optional<std::string>& code) {
-        if (!code) return;
-        self->verifyStr_ = *code;
-        self->codeArrived_ = true;
-      },
-      [] {});
+      [self](const std::optional<std::string>& code) { self->expected_.answered(code); }, [] {});
 }
 
 void ForgetPasswordView::nextBtnAction() {
   endEditing(true);
-  if (!codeArrived_ || identifyField_->text() != verifyStr_) {
+  const std::string typed = identifyField_->text();
+  if (!expected_.accepts(typed)) {
     alert(kBadCode);
     return;
   }
   auto next = std::make_shared<NextPasswordController>();
   next->setType(type_);
-  next->setVerifyStr(verifyStr_);
+  next->setVerifyStr(expected_.toSend(typed));
   next->setMobileNbr(mobileNbr_);
   auto controller = viewController();
   if (auto navigation = controller ? controller->navigationController() : nullptr) {

@@ -7,12 +7,15 @@
 //
 // The expected code starts as a placeholder that no SMS code can equal; until
 // a code has come, nothing the member types matches, the placeholder itself
-// included. The number the last code went to is remembered: step 2 sends
-// that number, whatever the field holds by then.
+// included. An answer that brings no code leaves the check to the server:
+// the typed code goes on to step 2, which sends it (ExpectedCode). The
+// number the last code went to is remembered: step 2 sends that number,
+// whatever the field holds by then.
 #include <memory>
 #include <string>
 
 #include "account/CodeCountDown.h"
+#include "account/PhoneVerifyCode.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "shell/BaseButton.h"
@@ -53,7 +56,8 @@ class ForgetPasswordView : public ui::View {
   const std::shared_ptr<ui::TextField>& identifyField() const { return identifyField_; }
   const std::shared_ptr<BaseButton>& getVerifyBtn() const { return getVerifyBtn_; }
   const std::shared_ptr<ui::Button>& nextBtn() const { return nextBtn_; }
-  const std::string& verifyStr() const { return verifyStr_; }
+  std::string verifyStr() const { return expected_.code().value_or(kNoCode); }
+  const ExpectedCode& expectedCode() const { return expected_; }
   const std::string& mobileNbr() const { return mobileNbr_; }
   const CodeCountDown& countDown() const { return countDown_; }
 
@@ -65,8 +69,7 @@ class ForgetPasswordView : public ui::View {
   std::shared_ptr<ui::TextField> identifyField_;
   std::shared_ptr<BaseButton> getVerifyBtn_;
   std::shared_ptr<ui::Button> nextBtn_;
-  std::string verifyStr_ = kNoCode;
-  bool codeArrived_ = false;
+  ExpectedCode expected_;
   std::string mobileNbr_;
   CodeCountDown countDown_;
 };

@@ -63,19 +63,18 @@ void ForgetPasswordViewController::codeAnswered(const std::string& number,
                                                 const std::optional<std::string>& code) {
   // Step 2 resets the password of the number the code was sent to, whatever
   // the field holds by then. The stored login number is a login's to write.
-  if (!code) return;
-  verifyCode_ = code;
+  expected_.answered(code);
   codeNumber_ = number;
 }
 
 void ForgetPasswordViewController::nextAction() {
   closeKeyboard();
   const std::string typed = rows_.codeRow->textField()->text();
-  if (typed.empty() || !verifyCode_ || typed != *verifyCode_) {
+  if (typed.empty() || !expected_.accepts(typed)) {
     showMessage(kWrongCode);
     return;
   }
-  SessionKeys::storeSecret(SessionKeys::kCode, *verifyCode_);
+  SessionKeys::storeSecret(SessionKeys::kCode, expected_.toSend(typed));
   rememberOpener();
   auto next = std::make_shared<SubmitViewController>();
   next->setMobileNbr(codeNumber_.value_or(""));

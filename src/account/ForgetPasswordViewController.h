@@ -2,13 +2,16 @@
 // The forgotten login password, step 1: the registered number and an SMS
 // code of type 2. The number the code went to is stored under `username`;
 // "下一步" keeps the code (in the keychain) and opens step 2
-// (SubmitViewController) when the typed code equals the returned one.
+// (SubmitViewController) when the typed code equals the returned one, or,
+// when the answer brought none, with the typed code for the server to check
+// (ExpectedCode).
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "account/AccountFormController.h"
 #include "account/CodeCountDown.h"
+#include "account/PhoneVerifyCode.h"
 
 namespace haldren {
 
@@ -32,7 +35,8 @@ class ForgetPasswordViewController : public AccountFormController {
   const std::shared_ptr<SettingImageView>& verifyView() const { return rows_.codeRow; }
   const std::shared_ptr<BaseButton>& getVerifyBtn() const { return rows_.codeButton; }
   const std::shared_ptr<BaseButton>& nextBtn() const { return nextBtn_; }
-  const std::optional<std::string>& verifyCode() const { return verifyCode_; }
+  const std::optional<std::string>& verifyCode() const { return expected_.code(); }
+  const ExpectedCode& expectedCode() const { return expected_; }
   // The number the code was sent to (step 2 resets its password).
   const std::optional<std::string>& codeNumber() const { return codeNumber_; }
 
@@ -41,7 +45,7 @@ class ForgetPasswordViewController : public AccountFormController {
 
   CodeRows rows_;
   std::shared_ptr<BaseButton> nextBtn_;
-  std::optional<std::string> verifyCode_;
+  ExpectedCode expected_;
   std::optional<std::string> codeNumber_;
   CodeCountDown countDown_;
 };

@@ -85,17 +85,18 @@ void RegisterViewController::getVerifyAction() {
 
 void RegisterViewController::codeAnswered(const std::string& number,
                                           const std::optional<std::string>& code) {
-  if (!code) return;
-  verifyCode_ = code;
+  expected_.answered(code);
   // Step 2 registers the number the code was sent to, whatever the field
   // holds by then. The stored login number is a login's to write.
   codeNumber_ = number;
-  SessionKeys::storeSecret(SessionKeys::kCode, *code);
+  if (code) SessionKeys::storeSecret(SessionKeys::kCode, *code);
 }
 
 void RegisterViewController::nextRegAction() {
   closeKeyboard();
-  if (verifyCode_ && rows_.codeRow->textField()->text() == *verifyCode_) {
+  const std::string typed = rows_.codeRow->textField()->text();
+  if (expected_.accepts(typed)) {
+    SessionKeys::storeSecret(SessionKeys::kCode, expected_.toSend(typed));
     auto next = std::make_shared<FinishRegisterViewController>();
     next->setMobileNbr(codeNumber_.value_or(""));
     rememberOpener();

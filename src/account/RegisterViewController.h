@@ -1,10 +1,10 @@
 #pragma once
 // Registration, step 1: the mobile number, checked with the server as soon
 // as it has 11 characters, and an SMS code of type 1, compared on the device
-// before step 2 (FinishRegisterViewController) opens. The number the code
-// went to and the code are kept (`username`, and `code` in the keychain) for
-// step 2 to send. Pushed by the login screen's "注册" and by the circle's
-// register buttons; its own "登录" pushes a login screen.
+// before step 2 (FinishRegisterViewController) opens when the answer brought
+// it, left to the server otherwise (ExpectedCode). The number the code went
+// to and the code (`code` in the keychain) are kept for step 2 to send. Pushed by the login
+// screen's "注册" and by the circle's register buttons; its own "登录" pushes a login screen.
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +13,7 @@
 #include "account/AccountFormController.h"
 #include "account/CodeCountDown.h"
 #include "account/MobileAvailability.h"
+#include "account/PhoneVerifyCode.h"
 
 namespace haldren {
 
@@ -41,7 +42,8 @@ class RegisterViewController : public AccountFormController {
   const std::shared_ptr<BaseButton>& nextBtn() const { return nextBtn_; }
   const std::shared_ptr<ui::ImageView>& isAvailableImgView() const { return isAvailableImgView_; }
   const std::shared_ptr<ui::ActivityIndicatorView>& indicator() const { return indicator_; }
-  const std::optional<std::string>& verifyCode() const { return verifyCode_; }
+  const std::optional<std::string>& verifyCode() const { return expected_.code(); }
+  const ExpectedCode& expectedCode() const { return expected_; }
   // The number the code was sent to (step 2 registers it).
   const std::optional<std::string>& codeNumber() const { return codeNumber_; }
   const MobileAvailability& availability() const { return *availability_; }
@@ -54,7 +56,7 @@ class RegisterViewController : public AccountFormController {
   std::shared_ptr<ui::ImageView> isAvailableImgView_;
   std::shared_ptr<ui::ActivityIndicatorView> indicator_;
   std::unique_ptr<MobileAvailability> availability_;
-  std::optional<std::string> verifyCode_;
+  ExpectedCode expected_;
   std::optional<std::string> codeNumber_;
   CodeCountDown countDown_;
 };

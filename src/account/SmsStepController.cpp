@@ -61,17 +61,18 @@ void SmsStepController::verificationCodeAction() {
 }
 
 void SmsStepController::codeAnswered(const std::optional<std::string>& code) {
-  if (!code) return;
-  verifyCode_ = code;
-  SessionKeys::storeSecret(codeKey(), *code);
+  expected_.answered(code);
+  if (code) SessionKeys::storeSecret(codeKey(), *code);
 }
 
 void SmsStepController::nextWithdrawalAction() {
   closeKeyboard();
-  if (!verifyCode_ || textField_->text() != *verifyCode_) {
+  const std::string typed = textField_->text();
+  if (!expected_.accepts(typed)) {
     showMessage(kWrongCode);
     return;
   }
+  SessionKeys::storeSecret(codeKey(), expected_.toSend(typed));
   rememberOpener();
   if (auto navigation = navigationController()) {
     navigation->pushViewController(makeForm(opener()), true);

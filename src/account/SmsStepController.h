@@ -2,9 +2,10 @@
 // The SMS step of the roads that prove a logged-in member holds the phone of
 // the account before a form: the code goes to the stored `username`, which
 // the screen shows as "认证号码"; the member types the code, and "下一步"
-// opens the road's form when it equals the code the server returned. The
-// expected code is also kept in the keychain under the road's key, from
-// which the form sends it back.
+// opens the road's form when it equals the code the server returned, or,
+// when the answer brought none, with the typed code for the server to check
+// (ExpectedCode). The code is kept in the keychain under the road's key,
+// from which the form sends it.
 //
 // The payment-password road (DrawingPswdViewController) and the real-name
 // road (GetVerifyCodeController) are this screen with their own title, code
@@ -15,6 +16,7 @@
 
 #include "account/AccountFormController.h"
 #include "account/CodeCountDown.h"
+#include "account/PhoneVerifyCode.h"
 #include "shell/BaseButton.h"
 #include "shell/SettingImageView.h"
 
@@ -40,7 +42,8 @@ class SmsStepController : public AccountFormController {
   const std::shared_ptr<ui::TextField>& textField() const { return textField_; }
   const std::shared_ptr<BaseButton>& verificationCodeBtn() const { return verificationCodeBtn_; }
   const std::shared_ptr<BaseButton>& nextBtn() const { return nextBtn_; }
-  const std::optional<std::string>& verifyCode() const { return verifyCode_; }
+  const std::optional<std::string>& verifyCode() const { return expected_.code(); }
+  const ExpectedCode& expectedCode() const { return expected_; }
   const CodeCountDown& countDown() const { return countDown_; }
 
  protected:
@@ -65,7 +68,7 @@ class SmsStepController : public AccountFormController {
   std::shared_ptr<ui::TextField> textField_;
   std::shared_ptr<BaseButton> verificationCodeBtn_;
   std::shared_ptr<BaseButton> nextBtn_;
-  std::optional<std::string> verifyCode_;
+  ExpectedCode expected_;
   CodeCountDown countDown_;
 };
 

@@ -1,15 +1,40 @@
 // The app's verbs: what reaches the app from outside its screens (a push,
 // going to the background and back) and opening a screen by class name.
+#include <set>
+#include <string>
+
+#include "chat/ChatController.h"
+#include "chat/ORVOChangeNameViewController.h"
+#include "chat/ORVOConversationViewController.h"
+#include "chat/ORVODetailsInfoViewController.h"
+#include "chat/ORVOGroupDetailViewController.h"
+#include "chat/ORVOGroupSettingCtl.h"
+#include "chat/ORVOPersonViewController.h"
+#include "chat/ORVOSetDetailViewController.h"
 #include "client/ArgumentRule.h"
 #include "client/ShowingScreens.h"
 #include "client/Verb.h"
 #include "platform/foundation/Value.h"
+#include "platform/services/Im.h"
 #include "platform/ui/Application.h"
 #include "shell/ScreenRegistry.h"
 
 namespace haldren {
 
 namespace {
+
+// The chat's screens that open only for a member logged in to the chat.
+bool needsImLogin(const std::string& className) {
+  static const std::set<std::string> screens = {ORVOConversationViewController::kClassName,
+                                                ORVODetailsInfoViewController::kClassName,
+                                                ORVOGroupSettingCtl::kClassName,
+                                                ChatController::kClassName,
+                                                ORVOGroupDetailViewController::kClassName,
+                                                ORVOSetDetailViewController::kClassName,
+                                                ORVOPersonViewController::kClassName,
+                                                ORVOChangeNameViewController::kClassName};
+  return screens.contains(className);
+}
 
 // A screen made by class name through the screen registry, pushed onto the
 // showing navigation stack.
@@ -25,10 +50,17 @@ void open(VerbCall& call) {
   }
   auto screen = ScreenRegistry::create(className, properties);
   if (!screen) {
-    // A registered screen may refuse to open without what its opener sets.
-    call.say(ScreenRegistry::isRegistered(className)
-                 ? "\"" + className + "\" does not open with these properties"
-                 : "no screen is registered as \"" + className + "\"");
+    // A registered screen may refuse to open without what its opener sets,
+    // and the chat's screens without the IM login the platform login makes.
+    if (!ScreenRegistry::isRegistered(className)) {
+      call.say("no screen is registered as \"" + className + "\"");
+    } else if (needsImLogin(className) && !services::Im::client().isLoggedIn()) {
+      call.say("\"" + className +
+               "\" needs a login: nobody is logged in to the chat (log in on the Mine tab: "
+               "tab 3, tap 登录; the platform login logs in to the chat)");
+    } else {
+      call.say("\"" + className + "\" does not open with these properties");
+    }
     return;
   }
   auto window = call.window();

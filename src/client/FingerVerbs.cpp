@@ -12,6 +12,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Finger.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshHeader.h"
 #include "platform/ui/Responder.h"
@@ -318,50 +320,50 @@ void tab(VerbCall& call) {
   call.acted();
 }
 
-void swipeVertically(VerbCall& call, bool up) {
+// A drag of a list up to its end and past it (what a member does for the
+// next page), or down to its top and past it: a list that refreshes is
+// pulled instead.
+void dragList(const std::shared_ptr<ui::ScrollView>& scroll, bool up) {
+  const double reach = scroll->contentSize().height + scroll->bounds().size.height;
+  if (up) {
+    scroll->drag({0, -reach});
+  } else if (ui::RefreshHeader::of(*scroll)) {
+    ui::RefreshHeader::pull(*scroll);
+  } else {
+    scroll->drag({0, reach});
+  }
+}
+
+unsigned swipeDirection(const std::string& word) {
+  if (word == "left") return ui::SwipeDirection::Left;
+  if (word == "right") return ui::SwipeDirection::Right;
+  if (word == "up") return ui::SwipeDirection::Up;
+  if (word == "down") return ui::SwipeDirection::Down;
+  return 0;
+}
+
+// Without a place the finger swipes across the screen: up and down move the
+// front list that can scroll that way (an input field holding a short text
+// does not), left and right the front paging view.
+void swipeAcross(VerbCall& call, const std::string& direction) {
   auto window = call.window();
   if (!window) return;
+  const bool vertical = direction == "up" || direction == "down";
+  const unsigned way = swipeDirection(direction);
   const auto views = visibleViews(*window);
   ui::Finger finger(window);
   for (auto it = views.rbegin(); it != views.rend(); ++it) {
     auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(*it);
-    if (!scroll || scroll->isPagingEnabled() || !scroll->isScrollEnabled()) continue;
+    if (!scroll || scroll->isPagingEnabled() == vertical || !ui::Finger::canScroll(*scroll, way))
+      continue;
     // A list on a page scrolled out of sight (the other page of a two-page
     // screen) is in the tree but out of a finger's reach.
     if (!finger.landing(scroll)) continue;
-    const double height = scroll->bounds().size.height;
-    if (up) {
-      // Past the end of the content: what a member does for the next page.
-      scroll->drag({0, -(scroll->contentSize().height + height)});
-    } else if (ui::RefreshHeader::of(*scroll)) {
-      ui::RefreshHeader::pull(*scroll);
-    } else {
-      scroll->drag({0, height});
+    if (vertical) {
+      dragList(scroll, direction == "up");
+      call.acted();
+      return;
     }
-    call.acted();
-    return;
-  }
-  call.say("nothing on the screen scrolls up and down");
-}
-
-void swipe(VerbCall& call) {
-  const std::string direction = call.arg(0);
-  if (direction == "up" || direction == "down") {
-    swipeVertically(call, direction == "up");
-    return;
-  }
-  if (direction != "left" && direction != "right") {
-    call.say("swipe needs left, right, up or down");
-    return;
-  }
-  auto window = call.window();
-  if (!window) return;
-  const auto views = visibleViews(*window);
-  ui::Finger finger(window);
-  for (auto it = views.rbegin(); it != views.rend(); ++it) {
-    auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(*it);
-    if (!scroll || !scroll->isPagingEnabled() || !scroll->isScrollEnabled()) continue;
-    if (!finger.landing(scroll)) continue;  // out of sight, as for swipe up
     const double width = scroll->bounds().size.width;
     const double before = scroll->contentOffset().x;
     // A finger moving left shows the next page.
@@ -373,7 +375,88 @@ void swipe(VerbCall& call) {
     call.acted();
     return;
   }
-  call.say("nothing on the screen pages sideways");
+  call.say(vertical ? "nothing on the screen scrolls up and down"
+                    : "nothing on the screen pages sideways (a row is swiped by a text it "
+                      "shows: swipe " +
+                          direction + " TEXT)");
+}
+
+// swipe DIRECTION TEXT [#N | in ROW]: the finger starts on the view showing
+// TEXT (a row's, say) and moves that way: a row of a list that deletes rows
+// shows its delete button; else the scroll view under the finger that can
+// scroll that way moves.
+void swipeOn(VerbCall& call, const std::string& direction, std::vector<std::string> args) {
+  std::string error;
+  const auto choice = takeChoice(args, 1, &error);
+  if (!choice) {
+    call.say(error);
+    return;
+  }
+  if (args.size() > 1) {
+    call.say(
+        "too many arguments: swipe DIRECTION [TEXT [#N | in ROW]] (quote a text with "
+        "blanks: \"...\")");
+    return;
+  }
+  auto window = call.window();
+  if (!window) return;
+  const std::string text = args[0];
+  ui::Finger finger(window);
+  std::vector<ui::ViewPtr> matches, acting;
+  std::string why;
+  for (const auto& view : visibleViews(*window)) {
+    if (!textMatches(*view, text)) continue;
+    auto hit = finger.landing(view);
+    if (!hit) {
+      if (why.empty()) why = finger.why();
+      continue;
+    }
+    auto actor = actingView(hit);
+    if (std::find(acting.begin(), acting.end(), actor) != acting.end()) continue;
+    acting.push_back(actor);
+    matches.push_back(view);
+  }
+  sortInReadingOrder(matches);
+  if (matches.empty()) {
+    call.say(why.empty() ? "nothing showing \"" + text + "\" to swipe"
+                         : "\"" + text + "\" is on the screen but out of reach: " + why);
+    return;
+  }
+  std::string message;
+  auto chosen = chooseView(matches, *choice, "swipe " + direction, text, &message);
+  if (!chosen) {
+    call.say(message);
+    return;
+  }
+  const unsigned way = swipeDirection(direction);
+  if (way & (ui::SwipeDirection::Left | ui::SwipeDirection::Right)) {
+    if (!finger.swipe(chosen, way)) {
+      call.say(finger.why());
+      return;
+    }
+    call.acted();
+    return;
+  }
+  auto scroll = ui::Finger::scrollViewFor(finger.landing(chosen), way);
+  if (!scroll) {
+    call.say("nothing under \"" + text + "\" scrolls " + direction);
+    return;
+  }
+  dragList(scroll, way == ui::SwipeDirection::Up);
+  call.acted();
+}
+
+void swipe(VerbCall& call) {
+  const std::string direction = call.arg(0);
+  if (!swipeDirection(direction)) {
+    call.say("swipe needs left, right, up or down");
+    return;
+  }
+  if (call.args().size() > 1) {
+    swipeOn(call, direction, {call.args().begin() + 1, call.args().end()});
+    return;
+  }
+  swipeAcross(call, direction);
 }
 
 void answerAlert(VerbCall& call) {
@@ -383,7 +466,11 @@ void answerAlert(VerbCall& call) {
   }
   ui::Finger finger;
   if (!finger.answerAlert(call.arg(0))) {
-    call.say(finger.why());
+    // Say what the alert does offer, as a tap's miss lists the choices.
+    std::string buttons;
+    for (const auto& title : ui::AlertView::visibleAlerts().back()->buttonTitles())
+      buttons += " [" + title + "]";
+    call.say(finger.why() + "; its buttons:" + buttons);
     return;
   }
   call.acted();
@@ -398,6 +485,8 @@ std::vector<std::string> tappableTexts() {
   for (const auto& view : visibleViews(*window)) {
     std::string text = view->displayText();
     if (text.empty()) text = pictureName(*view);
+    if (auto image = std::dynamic_pointer_cast<ui::ImageView>(view); image && text.empty())
+      text = imageText(*image);
     if (!text.empty() && ui::Finger::reacts(*view) && finger.landing(view)) texts.push_back(text);
   }
   return texts;
@@ -490,8 +579,9 @@ std::vector<Verb> fingerVerbs() {
        .most = 3,
        .usage = "tap TEXT [#N | in ROW]",
        .help = {{"tap TEXT",
-                 "tap the button, row or view showing TEXT (a button showing\n"
-                 "only a picture: its picture's name, as the screen prints it)"},
+                 "tap the button, row or view showing TEXT (a picture: its\n"
+                 "name or words as the screen prints them, e.g. tap 设置.png,\n"
+                 "tap fail05, tap voice)"},
                 {"tap TEXT #N", "when several show TEXT: the Nth of the list printed"},
                 {"tap TEXT in ROW", "... or the one whose row shows ROW (e.g. tap 删除 in 开心)"}},
        .run = tap,
@@ -538,12 +628,17 @@ std::vector<Verb> fingerVerbs() {
        .run = tab},
       {.name = "swipe",
        .least = 1,
-       .most = 1,
-       .usage = "swipe DIRECTION",
+       .most = 4,
+       .usage = "swipe DIRECTION [TEXT [#N | in ROW]]",
        .help = {{"swipe left|right", "page the showing paging view"},
                 {"swipe up|down",
-                 "drag the front list up to its end and past it (the next\n"
-                 "page loads), or pull it down (it refreshes)"}},
+                 "drag the front list that can scroll up to its end and past\n"
+                 "it (the next page loads), or down to its top (a list that\n"
+                 "refreshes is pulled: it refreshes)"},
+                {"swipe DIRECTION TEXT",
+                 "the same, the finger on what shows TEXT: a row of a list\n"
+                 "that deletes rows shows its delete button (swipe left 周末见);\n"
+                 "#N or in ROW as for tap"}},
        .run = swipe},
       {.name = "alert",
        .least = 1,

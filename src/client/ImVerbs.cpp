@@ -184,12 +184,45 @@ std::string sender(VerbCall& call, services::ImBackstage& backstage, const std::
   return name;
 }
 
+// The group of the member logged in that `named` names: its id, or its
+// name as the screens show it (with the member count of a conversation's
+// title, "群聊(3)", or without). Empty, and said with his groups, when none
+// or several match.
+std::string groupNamed(VerbCall& call, const std::string& named) {
+  struct Known {
+    std::string id, name;
+    std::size_t members;
+  };
+  std::vector<Known> groups;
+  for (const auto& conversation : services::Im::client().conversations()) {
+    if (!conversation.isGroup()) continue;
+    if (conversation.targetId == named) return named;
+    const auto& group = conversation.targetGroup;
+    groups.push_back({conversation.targetId, group ? group->displayName() : conversation.targetId,
+                      group ? group->members.size() : 0});
+  }
+  std::vector<std::string> matching;
+  for (const auto& group : groups) {
+    const std::string titled = group.name + "(" + std::to_string(group.members) + ")";
+    if (group.name == named || titled == named) matching.push_back(group.id);
+  }
+  if (matching.size() == 1) return matching.front();
+  std::string listed;
+  for (const auto& group : groups)
+    listed += (listed.empty() ? "" : ", ") + group.name + " (" + group.id + ")";
+  call.say((matching.empty() ? "no group of the member logged in is \"" + named + "\""
+                             : "several groups are called \"" + named + "\": name one by its id") +
+           (groups.empty() ? std::string("; he is in none") : "; his groups: " + listed));
+  return {};
+}
+
 // im receive|image|voice FROM WHAT [in GROUP]
 void receive(VerbCall& call, services::ImBackstage& backstage) {
   auto args = call.args();
   std::string groupId;
   if (args.size() == 5 && args[3] == "in") {
-    groupId = args[4];
+    groupId = groupNamed(call, args[4]);
+    if (groupId.empty()) return;
     args.resize(3);
   }
   const std::string& verb = args[0];

@@ -8,7 +8,6 @@
 #include <sstream>
 #include <vector>
 
-#include "chat/ChatImageBubble.h"
 #include "client/ShowingScreens.h"
 #include "client/ViewLookup.h"
 #include "platform/services/LocalSharingClient.h"
@@ -36,31 +35,9 @@ namespace haldren {
 
 namespace {
 
-// A figure as a person reads it: at most one decimal, none when whole.
-std::string rounded(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", std::round(value * 10) / 10);
-  std::string out = text;
-  if (out.ends_with(".0")) out.resize(out.size() - 2);
-  return out == "-0" ? "0" : out;
-}
-
 std::string roundedFrame(const ui::Rect& r) {
-  return "(" + rounded(r.x()) + "," + rounded(r.y()) + "," + rounded(r.width()) + "," +
-         rounded(r.height()) + ")";
-}
-
-// A text on one line: line breaks as \n.
-std::string oneLine(const std::string& text, bool full) {
-  std::string out;
-  for (char c : shown(text, full)) {
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c != '\r') {
-      out += c;
-    }
-  }
-  return out;
+  return "(" + roundedFigure(r.x()) + "," + roundedFigure(r.y()) + "," + roundedFigure(r.width()) +
+         "," + roundedFigure(r.height()) + ")";
 }
 
 std::optional<ui::Rect> intersection(const ui::Rect& a, const ui::Rect& b) {
@@ -68,13 +45,6 @@ std::optional<ui::Rect> intersection(const ui::Rect& a, const ui::Rect& b) {
   const double x2 = std::min(a.maxX(), b.maxX()), y2 = std::min(a.maxY(), b.maxY());
   if (x2 <= x1 || y2 <= y1) return std::nullopt;
   return ui::Rect{x1, y1, x2 - x1, y2 - y1};
-}
-
-// The drawn shape a picture shows through, as words ("bubble tail left");
-// empty for a view shown whole.
-std::string maskOf(const ui::View& view) {
-  auto* bubble = dynamic_cast<const ChatImageBubble*>(&view);
-  return bubble && bubble->maskLayer() ? bubble->maskLayer()->describe() : std::string();
 }
 
 const ui::View* cellOf(const ui::View& view) {
@@ -122,6 +92,14 @@ bool drawnAbove(const ui::View& upper, const ui::View& lower) {
   return true;
 }
 
+// A small red mark with nothing in it: a dot that says something is new
+// (a voice not yet played).
+bool isDot(const ui::View& view) {
+  const ui::Rect f = view.frame();
+  return view.subviews().empty() && view.displayText().empty() && f.width() > 0 && f.height() > 0 &&
+         f.width() <= 12 && f.height() <= 12 && view.backgroundColor() == ui::Color::red();
+}
+
 class FingerView {
  public:
   FingerView(ui::Window& window, const ui::View* tabBar, bool full)
@@ -142,9 +120,7 @@ class FingerView {
     if (auto* input = dynamic_cast<const ui::TextView*>(view.get()); input && input->isEditable())
       return;
     if (auto* button = dynamic_cast<const ui::Button*>(view.get())) {
-      std::string text = button->displayText().empty()
-                             ? pictureName(*button)
-                             : "\"" + oneLine(button->displayText(), full_) + "\"";
+      std::string text = buttonFace(*button, full_);
       if (text.empty()) text = "(a button without a title)";
       if (button->isSelected()) text += " selected";
       if (!button->isEnabled() || !button->isUserInteractionEnabled()) text += " disabled";
@@ -156,21 +132,10 @@ class FingerView {
       return;
     }
     if (auto* image = dynamic_cast<const ui::ImageView*>(view.get())) {
-      // A small picture carries meaning (a bank's logo, a tick or a cross);
-      // a large one is a backdrop or a photo.
-      const auto picture = image->displayedImage();
-      const ui::Rect f = view->frame();
-      const std::string shape = maskOf(*view);
-      if (picture && !shape.empty()) {
-        // A picture shown through a drawn shape (a chat picture in its
-        // bubble) is a message's content, whatever its size.
-        const std::string what = picture->name().empty()
-                                     ? "picture " + rounded(f.width()) + "x" + rounded(f.height())
-                                     : picture->name();
-        add(view, area, "<" + what + ", " + shape + ">");
-      } else if (picture && !picture->name().empty() && f.width() <= 100 && f.height() <= 100) {
-        add(view, area, "<" + picture->name() + ">");
-      }
+      if (const std::string text = imageText(*image); !text.empty())
+        add(view, area, "<" + text + ">");
+    } else if (isDot(*view)) {
+      add(view, area, "<red dot>");
     } else if (!view->displayText().empty()) {
       add(view, area, "\"" + oneLine(view->displayText(), full_) + "\"");
     }
@@ -278,7 +243,7 @@ std::string renderScreen(bool full, bool tree) {
   std::ostringstream text;
   auto window = currentWindow();
   if (!window) return "(no window)\n";
-  window->layoutTree();
+  layOut(*window);
   const auto root = window->topViewController();
   text << "=== " << (root ? root->className() : std::string("(no screen)"));
   if (root && root->className().find("Placeholder") != std::string::npos)

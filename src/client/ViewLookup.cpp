@@ -1,8 +1,13 @@
 #include "client/ViewLookup.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
+#include "chat/ChatImageBubble.h"
+#include "chat/ORVOMessageContentView.h"
+#include "chat/ORVOMessageTableViewCell.h"
 #include "client/ArgumentRule.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -29,8 +34,27 @@ void collectVisible(const ui::ViewPtr& view, std::vector<ui::ViewPtr>& out) {
   for (const auto& sub : view->subviews()) collectVisible(sub, out);
 }
 
+namespace {
+
+bool waitsForLayout(const ui::View& view) {
+  if (view.needsLayout()) return true;
+  return std::any_of(view.subviews().begin(), view.subviews().end(),
+                     [](const auto& sub) { return waitsForLayout(*sub); });
+}
+
+}  // namespace
+
+void layOut(ui::Window& window) {
+  // A few passes settle every layout that asks for another; one that keeps
+  // asking is left as it stands rather than holding the printout.
+  for (int pass = 0; pass < 8; ++pass) {
+    window.layoutTree();
+    if (!waitsForLayout(window)) return;
+  }
+}
+
 std::vector<ui::ViewPtr> visibleViews(ui::Window& window) {
-  window.layoutTree();
+  layOut(window);
   std::vector<ui::ViewPtr> views;
   collectVisible(window.self<ui::View>(), views);
   return views;
@@ -42,6 +66,99 @@ std::string pictureName(const ui::View& view) {
   if (auto image = button->currentImage(); image && !image->name().empty()) return image->name();
   if (auto image = button->currentBackgroundImage(); image) return image->name();
   return {};
+}
+
+namespace {
+
+// The labels and pictures a person sees inside a button, in reading order.
+void facesInside(const ui::ViewPtr& view, std::vector<ui::ViewPtr>& out) {
+  for (const auto& sub : view->subviews()) {
+    if (sub->isHidden() || sub->alpha() <= 0.01) continue;
+    if (auto* image = dynamic_cast<const ui::ImageView*>(sub.get())) {
+      const auto picture = image->displayedImage();
+      if (picture && !picture->name().empty()) out.push_back(sub);
+    } else if (dynamic_cast<const ui::Label*>(sub.get()) && !sub->displayText().empty()) {
+      out.push_back(sub);
+    }
+    facesInside(sub, out);
+  }
+}
+
+// The picture a box shows once ticked, when it shows nothing now.
+std::string tickPicture(const ui::Button& button) {
+  if (!button.displayText().empty() || button.currentImage() || button.currentBackgroundImage())
+    return {};
+  if (button.isSelected()) return {};
+  auto tick = button.imageForState(ui::ControlState::Selected);
+  return tick ? tick->name() : std::string();
+}
+
+}  // namespace
+
+std::string roundedFigure(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", std::round(value * 10) / 10);
+  std::string out = text;
+  if (out.ends_with(".0")) out.resize(out.size() - 2);
+  return out == "-0" ? "0" : out;
+}
+
+std::string maskOf(const ui::View& view) {
+  auto* bubble = dynamic_cast<const ChatImageBubble*>(&view);
+  return bubble && bubble->maskLayer() ? bubble->maskLayer()->describe() : std::string();
+}
+
+std::string imageText(const ui::ImageView& image) {
+  const auto picture = image.displayedImage();
+  // A message's bubble shows the sender's side whatever its size.
+  if (auto* bubble = dynamic_cast<const ORVOMessageContentView*>(&image);
+      bubble && bubble->message() && maskOf(image).empty()) {
+    return std::string("bubble tail ") + (bubble->message()->received ? "left" : "right");
+  }
+  // A voice's speaker: its pictures turn only while it plays.
+  if (auto* bubble = dynamic_cast<const ORVOMessageContentView*>(image.superviewRaw());
+      bubble && bubble->voiceConent().get() == &image) {
+    auto* cell = dynamic_cast<const ORVOMessageTableViewCell*>(bubble->superviewRaw());
+    return cell && cell->isPlaying() ? "voice playing" : "voice";
+  }
+  const ui::Rect f = image.frame();
+  if (const std::string shape = maskOf(image); picture && !shape.empty()) {
+    // A picture shown through a drawn shape (a chat picture in its bubble)
+    // is a message's content, whatever its size.
+    const std::string what = picture->name().empty() ? "picture " + roundedFigure(f.width()) + "x" +
+                                                           roundedFigure(f.height())
+                                                     : picture->name();
+    return what + ", " + shape;
+  }
+  // A small picture carries meaning (a bank's logo, a tick or a cross); a
+  // large one is a backdrop or a photo.
+  if (picture && !picture->name().empty() && f.width() <= 100 && f.height() <= 100)
+    return picture->name();
+  return {};
+}
+
+std::string buttonFace(const ui::Button& button, bool full) {
+  if (!button.displayText().empty()) return "\"" + oneLine(button.displayText(), full) + "\"";
+  if (std::string picture = pictureName(button); !picture.empty()) return picture;
+  std::vector<ui::ViewPtr> faces;
+  facesInside(ui::sharedOf(const_cast<ui::Button*>(&button)), faces);
+  sortInReadingOrder(faces);
+  std::string out;
+  for (const auto& face : faces) {
+    std::string part;
+    if (auto* image = dynamic_cast<const ui::ImageView*>(face.get())) {
+      part = imageText(*image);
+      if (part.empty()) part = image->displayedImage()->name();
+    } else {
+      part = "\"" + oneLine(face->displayText(), full) + "\"";
+    }
+    out += (out.empty() ? "" : " ") + part;
+  }
+  if (out.empty()) {
+    if (const std::string tick = tickPicture(button); !tick.empty())
+      return "(an empty box, ticked: " + tick + ")";
+  }
+  return out;
 }
 
 std::string placeholderOver(const ui::TextView& input) {
@@ -81,10 +198,18 @@ bool textMatches(const ui::View& view, const std::string& text) {
   if (auto* field = dynamic_cast<const ui::TextField*>(&view)) {
     return fieldName(*field) == text;
   }
-  // A picture that takes touches is named by its picture too.
+  // A box that shows nothing until ticked: by the picture of its tick.
+  if (auto* button = dynamic_cast<const ui::Button*>(&view)) {
+    const std::string tick = tickPicture(*button);
+    return !tick.empty() && tick == text;
+  }
+  // A picture that takes touches is named by its picture too, or as the
+  // printout shows it.
   if (auto* image = dynamic_cast<const ui::ImageView*>(&view)) {
     const auto picture = image->displayedImage();
-    return picture && picture->name() == text;
+    if (picture && picture->name() == text) return true;
+    const std::string printed = imageText(*image);
+    return !printed.empty() && printed == text;
   }
   return false;
 }
@@ -295,6 +420,18 @@ ui::ViewPtr chooseView(const std::vector<ui::ViewPtr>& matches, const ViewChoice
   text.pop_back();
   *message = text;
   return nullptr;
+}
+
+std::string oneLine(const std::string& text, bool full) {
+  std::string out;
+  for (char c : shown(text, full)) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c != '\r') {
+      out += c;
+    }
+  }
+  return out;
 }
 
 std::string shown(const std::string& text, bool full) {

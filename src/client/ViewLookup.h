@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Button.h"
 #include "platform/ui/Finger.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
@@ -18,15 +20,35 @@ namespace haldren {
 // The window the member sees: the app's, else the key window.
 std::shared_ptr<ui::Window> currentWindow();
 
+// Lays the window out until no view in it waits for layout: a view's own
+// layout may ask again for its holder's (a list that sizes its footer),
+// which one pass would leave to a later loop turn, so what the printout
+// and the finger read would be laid out only in part.
+void layOut(ui::Window& window);
 // The views a member can see, depth first (later ones are drawn on top):
 // hidden and transparent ones, and what they hold, left out.
 void collectVisible(const ui::ViewPtr& view, std::vector<ui::ViewPtr>& out);
-// The same for the whole window, laid out first.
+// The same for the whole window, laid out (layOut) first.
 std::vector<ui::ViewPtr> visibleViews(ui::Window& window);
 
 // The picture a button without a title shows (its image, else its
 // background), by name: what a person sees of it and taps it by.
 std::string pictureName(const ui::View& view);
+// What a person reads on a button, as the printout shows it inside its
+// brackets: its own title (quoted) or picture, else the texts (quoted) and
+// pictures of the labels and image views inside it, in reading order. A
+// box that shows nothing until it is ticked is named by the picture its
+// tick shows. Empty for a button with nothing on it at all.
+std::string buttonFace(const ui::Button& button, bool full);
+// What the printout shows of a picture between < and >, and what a person
+// taps it by: a small picture's name; a chat bubble and the picture in it
+// by their shape and side ("bubble tail left", "picture 135x90, bubble tail
+// left"); a voice's speaker as "voice", or "voice playing" while it plays.
+// Empty for a picture that is a backdrop (a large one without a shape).
+std::string imageText(const ui::ImageView& image);
+// The drawn shape a picture shows through, as words ("bubble tail left");
+// empty for a view shown whole.
+std::string maskOf(const ui::View& view);
 // A text view has no placeholder of its own: screens lay a label of the
 // same frame over it that shows while it is empty. That label's text names
 // the text view.
@@ -87,5 +109,9 @@ ui::ViewPtr chooseView(const std::vector<ui::ViewPtr>& matches, const ViewChoice
 // A text as a person reads it in the printout: long ones shortened, with
 // their length (all of it with `full`).
 std::string shown(const std::string& text, bool full);
+// The same on one line: line breaks as \n.
+std::string oneLine(const std::string& text, bool full);
+// A figure as a person reads it: at most one decimal, none when whole.
+std::string roundedFigure(double value);
 
 }  // namespace haldren

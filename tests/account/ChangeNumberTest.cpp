@@ -190,4 +190,55 @@ TEST_F(ChangeNumberTest, RefusedOrFailedChangeKeepsTheOldNumber) {
   advance(60);
 }
 
+// A code answer that brings no code (the code went to the phone alone): the
+// screen lets the typed code go on and sends it, in the same keys; the
+// server's refusal leaves the member on the screen to type it again.
+TEST_F(ChangeNumberTest, AnAnswerWithoutTheCodeSendsTheTypedOne) {
+  const struct {
+    const char* what;
+    sys::Value answer;
+  } cases[] = {
+      {"an empty record", answer(0, sys::Value::object())},
+      {"no element 1", answer(0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = received("phoneNumberReset").size();
+    auto screen = openConfirm();
+    ASSERT_TRUE(screen);
+    server().setAnswer("parameterCheck", ScriptedAnswer::enciphered(numberAvailability(1)));
+    server().setAnswer("phoneVerifyCode", ScriptedAnswer::enciphered(c.answer));
+    typeNumber(*screen, "13700000009");
+    // Before the answer nothing goes on.
+    retype(screen->verifyView()->textField(), "135246");
+    ASSERT_TRUE(drive::tap(screen->confirmBtn()));
+    EXPECT_EQ(shownMessage(screen->alertLabel()), "验证码不正确");
+    tapUntil(screen->getVerifyBtn(), [&] { return screen->expectedCode().checkedByServer(); });
+    EXPECT_FALSE(screen->verifyCode());
+
+    server().script("phoneNumberReset", ScriptedAnswer::enciphered(answer(6)));
+    server().script("phoneNumberReset", ScriptedAnswer::enciphered(answer(0)));
+    tapUntil(screen->confirmBtn(), [&] { return alertShown(); });
+    EXPECT_EQ(topAlertText(), "验证码错误|");
+    ASSERT_TRUE(drive::tapAlertButton("确定"));
+    EXPECT_EQ(topScreen(), screen);
+    EXPECT_EQ(sys::UserDefaults::standard().stringForKey("username"), "13800000001");
+
+    retype(screen->verifyView()->textField(), "642531");
+    tapUntil(screen->confirmBtn(), [&] { return alertShown(); });
+    EXPECT_EQ(topAlertText(), "|换绑成功");
+    auto sent = received("phoneNumberReset");
+    ASSERT_EQ(sent.size(), before + 2);
+    EXPECT_EQ(sent[before].secondDic.dump(),
+              R"({"newMobileNbr":"13700000009","token":"test-token","userId":10001,)"
+              R"("phoneVerifyCode":"135246"})");
+    EXPECT_EQ(sent[before + 1].secondDic["phoneVerifyCode"], "642531");
+    EXPECT_EQ(sys::UserDefaults::standard().stringForKey("username"), "13700000009");
+    ASSERT_TRUE(drive::tapAlertButton("确认"));
+    advance(60);
+    // The next case starts from the old number again.
+    sys::UserDefaults::standard().setString("username", "13800000001");
+  }
+}
+
 }  // namespace

@@ -350,4 +350,58 @@ TEST_F(EndToEndTest, AScriptRegistersANewMemberWithTheCodeFromThePhonesInbox) {
       << out;
 }
 
+// The chat's two roads of the README that a finger walks by swipes: a
+// conversation deleted from the list by a swipe on its row, and older
+// messages paged in by swipes down while the text field shows below them.
+TEST_F(EndToEndTest, TheChatsSwipeRoadsWalkAsTheReadmeWritesThem) {
+  Value config = Value::parse(readAll(dir_ / "haldren.json"));
+  config["imServerURL"] = "http://127.0.0.1:" + std::to_string(sandbox_->port());
+  writeAll(dir_ / "haldren.json", config.dump(2));
+  std::string script =
+      "swipe left\nswipe left\nswipe left\ntap 立即体验\ntab 3\ntap 登录\n"
+      "type \"请输入手机号\" 13800000001\ntype \"请输入密码\" abc123\ntap 登录\nwait 2\n"
+      "im receive 10002 你好，在吗\n"
+      "im receive 10003 周末见\n"
+      "wait 2\n"
+      "tab 2\n"
+      "tap 最近联系人\n"
+      "swipe left 周末见\n"
+      "tap 删除\n"
+      "back\n";
+  // 26 more from 10002: 27 in all, more than the 20 a conversation opens with.
+  for (int i = 1; i <= 26; ++i) script += "im receive 10002 第" + std::to_string(i) + "条\n";
+  script +=
+      "wait 3\n"
+      "open ORVOConversationViewController {\"userId\": 10002}\n"
+      "wait 1\n"
+      "swipe down\n"
+      "wait 1\n"
+      "swipe down\n"
+      "quit\n";
+  const std::string out = runClient("chat-swipes", script);
+  ASSERT_EQ(exitCode_, 0) << out;
+
+  const std::string list = after(out, "tap 最近联系人");
+  EXPECT_NE(list.find("周末见"), std::string::npos) << out;
+  EXPECT_NE(after(out, "swipe left 周末见").find("[\"删除\"] \"周末见\""), std::string::npos)
+      << out;
+  const std::string deleted = after(out, "tap 删除");
+  EXPECT_EQ(deleted.find("周末见"), std::string::npos) << out;
+  EXPECT_NE(deleted.find("你好，在吗"), std::string::npos) << out;
+
+  // The newest 20 first; the text field shows below them.
+  const std::string opened = after(out, "wait 1");
+  EXPECT_NE(opened.find("fields: []"), std::string::npos) << out;
+  EXPECT_NE(opened.find("\"第26条\""), std::string::npos) << out;
+  EXPECT_EQ(opened.find("你好，在吗"), std::string::npos) << out;
+  // Dragged to its top twice: the older messages loaded and in sight, the
+  // oldest first.
+  const auto last = out.rfind("> swipe down\n");
+  ASSERT_NE(last, std::string::npos) << out;
+  const std::string top = out.substr(last);
+  EXPECT_NE(top.find("\"你好，在吗\""), std::string::npos) << out;
+  EXPECT_NE(top.find("\"第1条\""), std::string::npos) << out;
+  EXPECT_LT(top.find("你好，在吗"), top.find("\"第1条\"")) << out;
+}
+
 }  // namespace

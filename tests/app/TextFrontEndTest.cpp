@@ -1458,3 +1458,333 @@ TEST_F(TextFrontEndSmsTest, TheCodeOfTheNewestTextIsTypedAndTheQueueWaitsForIt) 
 }
 
 }  // namespace
+
+namespace {
+
+// Buttons as the screens make them: a grid button whose picture and name
+// are an image view and a label inside it, a count-down whose text is a
+// label inside it, a box that shows its tick only once ticked, a titled
+// one, a picture one, and one with nothing on it.
+class FacesScreen : public ui::ViewController {
+ public:
+  void viewDidLoad() override {
+    auto make = [this](const ui::Rect& frame) {
+      auto button = std::make_shared<ui::Button>(frame);
+      button->addAction(ui::ControlEvent::TouchUpInside,
+                        [this, raw = button.get()](ui::Control&) { tapped.push_back(raw); });
+      view()->addSubview(button);
+      return button;
+    };
+    grid = make({0, 20, 125, 112});
+    auto icon = std::make_shared<ui::ImageView>(ui::Rect{46, 25, 32, 32});
+    icon->setImage(ui::Image::named("资金情况3.png"));
+    grid->addSubview(icon);
+    auto name = std::make_shared<ui::Label>(ui::Rect{0, 57, 125, 45});
+    name->setText("资金情况");
+    grid->addSubview(name);
+    countDown = make({20, 150, 335, 50});
+    auto left = std::make_shared<ui::Label>(ui::Rect{0, 0, 335, 50});
+    left->setText("上线倒计时:59分57秒");
+    countDown->addSubview(left);
+    box = make({30, 220, 14, 14});
+    box->setImage(ui::Image::named("按钮对勾.png"), ui::ControlState::Selected);
+    box->addAction(ui::ControlEvent::TouchUpInside,
+                   [this](ui::Control&) { box->setSelected(!box->isSelected()); });
+    titled = make({20, 260, 100, 40});
+    titled->setTitle("登录");
+    picture = make({300, 260, 30, 30});
+    picture->setImage(ui::Image::named("设置.png"));
+    blank = make({20, 320, 100, 40});
+  }
+  std::shared_ptr<ui::Button> grid, countDown, box, titled, picture, blank;
+  std::vector<ui::Button*> tapped;
+};
+
+class TextFrontEndFaceTest : public TextFrontEndTest {
+ protected:
+  void SetUp() override {
+    TextFrontEndTest::SetUp();
+    launchReturning();
+    screen = std::make_shared<FacesScreen>();
+    sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(screen, false); });
+    drain();
+  }
+  std::shared_ptr<FacesScreen> screen;
+};
+
+// A button prints what a member reads on it, and is tapped by it.
+TEST_F(TextFrontEndFaceTest, AButtonPrintsWhatIsOnIt) {
+  const std::string printed = run("show");
+  for (const char* line : {"[资金情况3.png \"资金情况\"]\n", "[\"上线倒计时:59分57秒\"]\n",
+                           "[(an empty box, ticked: 按钮对勾.png)]\n", "[\"登录\"]\n",
+                           "[设置.png]\n", "[(a button without a title)]\n"}) {
+    EXPECT_NE(printed.find(line), std::string::npos) << line << " in\n" << printed;
+  }
+  struct Case {
+    const char* line;
+    ui::Button* reached;
+  };
+  const Case cases[] = {
+      {"tap 资金情况", screen->grid.get()},
+      {"tap 资金情况3.png", screen->grid.get()},
+      {"tap 上线倒计时:59分57秒", screen->countDown.get()},
+      {"tap 按钮对勾.png", screen->box.get()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    screen->tapped.clear();
+    run(c.line);
+    EXPECT_EQ(screen->tapped, std::vector<ui::Button*>{c.reached});
+  }
+  // Ticked, the box shows its tick.
+  EXPECT_TRUE(screen->box->isSelected());
+  EXPECT_NE(run("show").find("[按钮对勾.png selected]\n"), std::string::npos) << run("show");
+}
+
+// A list whose rows a finger deletes by a swipe, as the conversation list.
+class DeletableRowsScreen : public ui::ViewController,
+                            public ui::TableViewDataSource,
+                            public ui::TableViewDelegate {
+ public:
+  void viewDidLoad() override {
+    table = std::make_shared<ui::TableView>(view()->bounds());
+    table->setDataSource(this);
+    table->setDelegate(this);
+    view()->addSubview(table);
+  }
+  long numberOfRowsInSection(ui::TableView&, long) override {
+    return static_cast<long>(rows.size());
+  }
+  std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
+                                                           const ui::IndexPath& path) override {
+    auto cell = std::make_shared<ui::TableViewCell>();
+    cell->textLabel()->setText(rows[static_cast<std::size_t>(path.row)]);
+    return cell;
+  }
+  bool canEditRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return true; }
+  std::string titleForDeleteConfirmationButton(ui::TableView&, const ui::IndexPath&) override {
+    return "删除";
+  }
+  void commitEditingStyle(ui::TableView& table, ui::TableViewCellEditingStyle,
+                          const ui::IndexPath& path) override {
+    rows.erase(rows.begin() + path.row);
+    table.deleteRows({path}, ui::TableViewRowAnimation::Automatic);
+  }
+  std::shared_ptr<ui::TableView> table;
+  std::vector<std::string> rows = {"你好，在吗", "周末见", "明天见"};
+};
+
+TEST_F(TextFrontEndTest, ASwipeOnARowShowsItsDeleteButton) {
+  launchReturning();
+  auto screen = std::make_shared<DeletableRowsScreen>();
+  sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(screen, false); });
+  drain();
+  // Without a place the finger finds nothing that pages, and says how to
+  // name a row.
+  std::string printed = run("swipe left");
+  EXPECT_NE(printed.find("nothing on the screen pages sideways (a row is swiped by a text it "
+                         "shows: swipe left TEXT)"),
+            std::string::npos)
+      << printed;
+  printed = run("swipe left 没有");
+  EXPECT_NE(printed.find("nothing showing \"没有\" to swipe"), std::string::npos) << printed;
+
+  printed = run("swipe left 周末见");
+  EXPECT_NE(printed.find("- \"周末见\" [\"删除\"]\n"), std::string::npos) << printed;
+  EXPECT_EQ(screen->table->indexPathShowingDeleteConfirmation(), ui::IndexPath::forRow(1, 0));
+  run("tap 删除");
+  advance(1);
+  EXPECT_EQ(screen->rows, (std::vector<std::string>{"你好，在吗", "明天见"}));
+  printed = run("show");
+  EXPECT_EQ(printed.find("周末见"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("删除"), std::string::npos) << printed;
+}
+
+// A long list under an input field that holds a short text, laid over it
+// last, as a conversation's input bar lies over its messages.
+class ListUnderInputScreen : public ui::ViewController {
+ public:
+  void viewDidLoad() override {
+    list = std::make_shared<PagedScreen::RowsTable>(ui::Rect{0, 0, 375, 500});
+    view()->addSubview(list);
+    list->reloadData();
+    input = std::make_shared<ui::TextView>(ui::Rect{45, 300, 285, 36});
+    input->setText("你好");
+    view()->addSubview(input);
+  }
+  std::shared_ptr<PagedScreen::RowsTable> list;
+  std::shared_ptr<ui::TextView> input;
+};
+
+// A swipe goes to the scroll view that can scroll that way: the list, not
+// the input in front of it.
+TEST_F(TextFrontEndTest, ASwipeMovesTheListThatCanScrollThatWay) {
+  launchReturning();
+  auto screen = std::make_shared<ListUnderInputScreen>();
+  sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(screen, false); });
+  drain();
+  const auto& list = screen->list;
+  for (const auto& [line, up] : {std::pair{"swipe up", true}, std::pair{"swipe down", false}}) {
+    SCOPED_TRACE(line);
+    const std::string printed = run(line);
+    advance(1);  // the list settles
+    EXPECT_EQ(screensIn(printed), 1) << printed;
+    EXPECT_EQ(list->contentOffset().y,
+              up ? list->maximumContentOffset().y : list->minimumContentOffset().y)
+        << printed;
+    EXPECT_EQ(screen->input->contentOffset().y, 0) << printed;
+  }
+  // A finger that starts on the input moves nothing: nothing under it
+  // scrolls.
+  const std::string printed = run("swipe up 你好");
+  EXPECT_NE(printed.find("nothing under \"你好\" scrolls up"), std::string::npos) << printed;
+  EXPECT_EQ(list->contentOffset().y, list->minimumContentOffset().y);
+}
+
+// Laid out in two passes: the holder places its button below its sheet,
+// whose own layout shrinks it and asks the holder again.
+class TwoPassScreen : public ui::ViewController {
+ public:
+  class Sheet : public ui::View {
+   public:
+    using ui::View::View;
+    void layoutSubviews() override {
+      ui::View::layoutSubviews();
+      if (frame().height() != 100) {
+        setFrame({0, 0, 375, 100});
+        if (auto* holder = superviewRaw()) holder->setNeedsLayout();
+      }
+    }
+  };
+  class Holder : public ui::View {
+   public:
+    using ui::View::View;
+    void layoutSubviews() override {
+      ui::View::layoutSubviews();
+      if (sheet && button) button->setFrame({20, sheet->frame().maxY() + 10, 200, 40});
+    }
+    std::shared_ptr<Sheet> sheet;
+    std::shared_ptr<ui::Button> button;
+  };
+  void viewDidLoad() override {
+    holder = std::make_shared<Holder>(view()->bounds());
+    holder->sheet = std::make_shared<Sheet>(ui::Rect{0, 0, 375, 2000});
+    holder->button = std::make_shared<ui::Button>(ui::Rect{20, 2010, 200, 40});
+    holder->button->setTitle("立即投资");
+    holder->addSubview(holder->sheet);
+    holder->addSubview(holder->button);
+    view()->addSubview(holder);
+  }
+  std::shared_ptr<Holder> holder;
+};
+
+// The printout reads the screen once every layout it asked for is done,
+// not after the first pass.
+TEST_F(TextFrontEndTest, ThePrintoutReadsTheScreenFullyLaidOut) {
+  launchReturning();
+  auto screen = std::make_shared<TwoPassScreen>();
+  // Pushed and printed in one loop turn: no later turn lays it out.
+  std::string printed;
+  sys::RunLoop::main().turn([&] {
+    showingNavigation()->pushViewController(screen, false);
+    printed = TextFrontEnd::renderScreen();
+  });
+  EXPECT_NE(printed.find("[\"立即投资\"]"), std::string::npos) << printed;
+  EXPECT_EQ(screen->holder->button->frame().y(), 110);
+}
+
+// The member logged in to the chat of the in-process IM service.
+class TextFrontEndChatTest : public TextFrontEndTest {
+ protected:
+  void SetUp() override {
+    TextFrontEndTest::SetUp();
+    launchReturning();
+  }
+  std::shared_ptr<services::LocalImClient> logInToChat() {
+    auto im = services::Im::installLocal();
+    EXPECT_FALSE(im->service().registerAccount("HDQ10001", "pw"));
+    im->login("HDQ10001", "pw", nullptr);
+    drain();
+    return im;
+  }
+  static bool has(const std::string& printed, const std::string& line) {
+    return printed.find(line) != std::string::npos;
+  }
+};
+
+// The rows of a conversation print alike: each bubble its side, a voice its
+// speaker, its length and its red dot while unplayed, the turning speaker
+// only while it plays; a failed message its mark, which a tap answers.
+TEST_F(TextFrontEndChatTest, RowsPrintTheirSideTheirVoiceAndTheirMarks) {
+  logInToChat();
+  run("im receive 10002 你好，你在吗？我在这里");  // a bubble wider than 100 points
+  run("im voice 10002 2");
+  run(R"(open ORVOConversationViewController {"userId": 10002})");
+  advance(1);
+  std::string printed = run("show");
+  EXPECT_TRUE(has(printed, "<bubble tail left> \"你好，你在吗？我在这里\"\n")) << printed;
+  EXPECT_TRUE(has(printed, "<bubble tail left> <voice> <red dot> \"2''\"\n")) << printed;
+
+  printed = run("tap voice");
+  EXPECT_TRUE(has(printed, "<bubble tail left> <voice playing> \"2''\"\n")) << printed;
+  advance(3);  // played to its end
+  printed = run("show");
+  EXPECT_TRUE(has(printed, "<bubble tail left> <voice> \"2''\"\n")) << printed;
+  EXPECT_FALSE(has(printed, "voice playing")) << printed;
+
+  run("im fail 863004");
+  run("type * 出错了");
+  run("key send");
+  advance(2);  // the notice of the refusal goes
+  printed = run("show");
+  EXPECT_TRUE(has(printed, "- <fail05> <bubble tail right> \"出错了\"")) << printed;
+  printed = run("tap fail05");
+  EXPECT_TRUE(has(printed, "\"是否重新发送消息\" buttons: [取消] [确定]")) << printed;
+  printed = run("alert 好");
+  EXPECT_TRUE(has(printed, "the alert has no button \"好\"; its buttons: [取消] [确定]"))
+      << printed;
+  run("alert 取消");
+}
+
+// A slip says what went wrong: a chat screen opened before the login, and a
+// group named that the member is not in.
+TEST_F(TextFrontEndChatTest, SlipsSayWhatWentWrong) {
+  std::string printed = run(R"(open ORVOConversationViewController {"userId": 10002})");
+  EXPECT_TRUE(has(printed,
+                  "\"ORVOConversationViewController\" needs a login: nobody is logged "
+                  "in to the chat"))
+      << printed;
+  EXPECT_EQ(screensIn(printed), 0) << printed;
+
+  auto im = logInToChat();
+  printed = run("im receive 10002 你好 in 群聊");
+  EXPECT_TRUE(has(printed, "no group of the member logged in is \"群聊\"; he is in none"))
+      << printed;
+  printed = run("im group create 10002 周末");
+  const auto made = printed.find("group ");
+  ASSERT_NE(made, std::string::npos) << printed;
+  const std::string id = printed.substr(made + 6, printed.find(' ', made + 6) - made - 6);
+  drain();
+  printed = run("im receive 10002 你好 in 群聊");
+  EXPECT_TRUE(
+      has(printed, "no group of the member logged in is \"群聊\"; his groups: 周末 (" + id + ")"))
+      << printed;
+  // By its name, its title with the member count, or its id.
+  for (const std::string& group : {std::string("周末"), std::string("周末(2)"), id}) {
+    run("im receive 10002 " + group + " in " + group);
+  }
+  std::vector<services::ChatMessagePtr> texts;
+  im->fetchMessages(id + "_2", 0, 10,
+                    [&](const std::vector<services::ChatMessagePtr>& m,
+                        const std::optional<services::ImError>&) { texts = m; });
+  drain();
+  // Each went into the group once (beside the group's own notices).
+  for (const std::string& group : {std::string("周末"), std::string("周末(2)"), id}) {
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [&](const auto& message) { return message->text == group; }),
+              1)
+        << group;
+  }
+}
+
+}  // namespace

@@ -4,6 +4,9 @@
 // changes start from the seed.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,11 +25,12 @@ using sandboxtest::upperMd5;
 
 class AccountCommandsTest : public sandboxtest::CommandsTest {
  protected:
-  // Asks for a code and returns it (empty when refused).
+  // Asks for a code and returns it as the number's phone got it (empty when
+  // refused).
   std::string smsCode(const std::string& mobile, int type) {
     Exchange exchange = run("phoneVerifyCode", 6008, {{"mobileNbr", mobile}, {"type", type}});
     if (codeOf(exchange) != 0) return {};
-    return (*exchange.answer)[1].value("code", "");
+    return sandbox.textedCode(mobile);
   }
   int login(const std::string& mobile, const std::string& digest) {
     return code("login", 6001, loginParameters(mobile, digest));
@@ -53,38 +57,204 @@ TEST_F(AccountCommandsTest, CodesGoOnlyWhereTheRoadAllows) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.mobile) + " type " + std::to_string(c.type));
+    const sys::Value before = sandbox.inbox(c.mobile);
     Exchange exchange = run("phoneVerifyCode", 6008, {{"mobileNbr", c.mobile}, {"type", c.type}});
     EXPECT_EQ(codeOf(exchange), c.code);
-    if (c.code == 0) {
-      const std::string sent = (*exchange.answer)[1].value("code", "");
-      EXPECT_EQ(sent.size(), 6u);
-      EXPECT_EQ(sent.find_first_not_of("0123456789"), std::string::npos);
+    const sys::Value after = sandbox.inbox(c.mobile);
+    if (c.code != 0) {
+      EXPECT_EQ(after, before);
+      continue;
     }
+    // The code reaches the phone alone: the answer only says it was sent.
+    EXPECT_EQ(exchange.answer->dump(), R"([{"returnCode":0},{}])");
+    ASSERT_EQ(after["messages"].size(), before["messages"].size() + 1) << after.dump();
+    const std::string sent = after["messages"].back()["code"];
+    EXPECT_EQ(after["messages"].back()["type"], c.type);
+    EXPECT_EQ(sent.size(), 6u);
+    EXPECT_EQ(sent.find_first_not_of("0123456789"), std::string::npos);
   }
 }
 
-// A code lasts ten minutes: the final command refuses it afterwards (6),
-// and a fresh one serves.
+// The six commands that end a code road, as a client sends them with `sms`.
+struct CodeRoad {
+  const char* what;
+  const char* mobile;  // the number the code goes to
+  int type;
+  std::function<sys::Value(const std::string& sms)> parameters;
+  const char* command;
+  int alias;
+  int again;  // the same code a second time (another rule may answer first)
+};
+
+class CodeRoadsTest : public AccountCommandsTest {
+ protected:
+  std::vector<CodeRoad> roads() {
+    const Session changer = session("13800000001", "abc123");
+    const Session payer = session("15800000003", "haldren88");
+    const Session applicant = session("13900000002", "test2016");
+    return {
+        {"registration", "13700000009", 1,
+         [](const std::string& sms) {
+           return sys::Value{{"mobileNbr", "13700000009"},
+                             {"password", upperMd5("newbie1")},
+                             {"userName", "%E5%B0%8F%E7%BA%A2"},
+                             {"loginIp", "0.0.0.0"},
+                             {"loginMac", "02:00:00:00:00:00"},
+                             {"registerType", 51},
+                             {"machineType", "iPhone"},
+                             {"phoneVerifyCode", sms},
+                             {"referenceId", 0}};
+         },
+         "register", 6003, 4},
+        {"forgotten login password", "13800000001", 2,
+         [](const std::string& sms) {
+           return sys::Value{{"mobileNbr", "13800000001"},
+                             {"pswdType", 49},
+                             {"newPswd", crypto::md5Hex("fresh99")},
+                             {"phoneVerifyCode", sms}};
+         },
+         "findPassword", 6005, 6},
+        {"forgotten payment password", "15800000003", 4,
+         [payer](const std::string& sms) {
+           return payer.with({{"mobileNbr", "15800000003"},
+                              {"pswdType", 50},
+                              {"newPswd", upperMd5("777777")},
+                              {"phoneVerifyCode", sms}});
+         },
+         "findPassword", 6005, 6},
+        {"new mobile number", "13700000008", 3,
+         [changer](const std::string& sms) {
+           return changer.with({{"newMobileNbr", "13700000008"}, {"phoneVerifyCode", sms}});
+         },
+         "phoneNumberReset", 6007, 4},
+        {"real-name application", "13900000002", 19,
+         [applicant](const std::string& sms) {
+           return applicant.with({{"mobileNbr", "13900000002"},
+                                  {"realName", "%E8%B5%B5%E5%85%AD"},
+                                  {"idType", 48},
+                                  {"idCard", "110101199001010033"},
+                                  {"Photo1", ""},
+                                  {"Photo2", ""},
+                                  {"Photo3", ""},
+                                  {"phoneVerifyCode", sms}});
+         },
+         "credentialIdentify", 6004, 10},
+        {"payment password", "13900000002", 40,
+         [applicant](const std::string& sms) {
+           return applicant.with({{"drawPswd", crypto::md5Hex("135790")},
+                                  {"mobileNbr", "13900000002"},
+                                  {"phoneVerifyCode", sms}});
+         },
+         "initDrawPswd", 6009, 6},
+    };
+  }
+  int finish(const CodeRoad& road, const std::string& sms) {
+    return code(road.command, road.alias, road.parameters(sms));
+  }
+  // A six-digit code that is not `sms`, the `k`-th of such (k from 1 to 999999).
+  static std::string wrongCode(const std::string& sms, int k) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%06d", (std::stoi(sms) + k) % 1000000);
+    return text;
+  }
+};
+
+// A road's last command takes the latest code sent for it, once; an older
+// code, a wrong one and an empty one are refused with 6.
+TEST_F(CodeRoadsTest, EachRoadTakesItsLatestCodeOnce) {
+  for (const auto& road : roads()) {
+    SCOPED_TRACE(road.what);
+    const std::string older = smsCode(road.mobile, road.type);
+    const std::string latest = smsCode(road.mobile, road.type);
+    ASSERT_EQ(latest.size(), 6u);
+    if (older != latest) {
+      EXPECT_EQ(finish(road, older), 6);
+    }
+    EXPECT_EQ(finish(road, wrongCode(latest, 1)), 6);
+    EXPECT_EQ(finish(road, ""), 6);
+    EXPECT_EQ(finish(road, latest), 0);
+    EXPECT_EQ(finish(road, latest), road.again);
+  }
+}
+
+// Five wrong tries void a code: the sixth try is refused even with the right
+// code, until a new code is sent; four wrong tries leave it good.
+TEST_F(CodeRoadsTest, FiveWrongTriesVoidTheCodeUntilANewOneIsSent) {
+  for (const auto& road : roads()) {
+    SCOPED_TRACE(road.what);
+    const std::string guessed = smsCode(road.mobile, road.type);
+    ASSERT_EQ(guessed.size(), 6u);
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(finish(road, wrongCode(guessed, k)), 6) << k;
+    EXPECT_EQ(finish(road, guessed), 6);
+    const std::string fresh = smsCode(road.mobile, road.type);
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(finish(road, wrongCode(fresh, k)), 6) << k;
+    EXPECT_EQ(finish(road, fresh), 0);
+  }
+  const std::string log = sandbox.errors();
+  EXPECT_NE(log.find("the code of 13800000001 (type 2) is void after 5 wrong tries"),
+            std::string::npos)
+      << log;
+}
+
+// Wrong tries count against the code of their own number and road only.
+TEST_F(CodeRoadsTest, WrongTriesAtOneRoadLeaveTheOtherCodesGood) {
+  const auto all = roads();
+  const CodeRoad& login = all[1];  // 13800000001, type 2
+  const std::string loginCode = smsCode("13800000001", 2);
+  const std::string payCode = smsCode("13800000001", 4);
+  const std::string otherNumber = smsCode("13900000002", 2);
+  for (int k = 1; k <= 5; ++k) EXPECT_EQ(finish(login, wrongCode(loginCode, k)), 6);
+  EXPECT_EQ(finish(login, loginCode), 6);
+  const Session owner = session("13800000001", "abc123");
+  EXPECT_EQ(code("findPassword", 6005,
+                 owner.with({{"mobileNbr", "13800000001"},
+                             {"pswdType", 50},
+                             {"newPswd", upperMd5("777777")},
+                             {"phoneVerifyCode", payCode}})),
+            0);
+  EXPECT_EQ(code("findPassword", 6005,
+                 {{"mobileNbr", "13900000002"},
+                  {"pswdType", 49},
+                  {"newPswd", crypto::md5Hex("fresh99")},
+                  {"phoneVerifyCode", otherNumber}}),
+            0);
+}
+
+// A code lasts ten minutes on the sandbox's clock: the final command
+// refuses it afterwards (6).
 TEST_F(AccountCommandsTest, ExpiredCodeIsRefusedByTheFinalCommand) {
   const std::string mobile = "13900000002";
-  auto findPassword = [&](const std::string& sms) {
+  auto findPassword = [&](const std::string& password, const std::string& sms) {
     return code("findPassword", 6005,
                 {{"mobileNbr", mobile},
                  {"pswdType", 49},
-                 {"newPswd", crypto::md5Hex("fresh99")},
+                 {"newPswd", crypto::md5Hex(password)},
                  {"phoneVerifyCode", sms}});
   };
-  const std::string sent = smsCode(mobile, 2);
-  ASSERT_FALSE(sent.empty());
-  {
-    // Ten minutes and a second later, as far as the store can tell.
-    store::Database kept(sandbox.folder() / "sandbox.db");
-    kept.run("UPDATE verifyCodes SET expiresAt = expiresAt - 601 WHERE mobileNbr = ?", {mobile});
+  struct Case {
+    const char* what;
+    int age;  // seconds since it was sent
+    const char* password;
+    int returnCode;
+    int login;  // logging in with `password` afterwards
+  };
+  const Case cases[] = {
+      {"ten minutes and a second old", 601, "fresh99", 6, 5},
+      {"nine minutes old", 540, "fresh88", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string sent = smsCode(mobile, 2);
+    ASSERT_FALSE(sent.empty());
+    {
+      // As old as that to the sandbox: its expiry moved back by the age.
+      store::Database kept(sandbox.folder() / "sandbox.db");
+      kept.run("UPDATE verifyCodes SET expiresAt = expiresAt - ? WHERE mobileNbr = ?",
+               {static_cast<std::int64_t>(c.age), mobile});
+    }
+    EXPECT_EQ(findPassword(c.password, sent), c.returnCode);
+    EXPECT_EQ(login(mobile, upperMd5(c.password)), c.login);
   }
-  EXPECT_EQ(findPassword(sent), 6);
-  EXPECT_EQ(login(mobile, upperMd5("fresh99")), 5);
-  EXPECT_EQ(findPassword(smsCode(mobile, 2)), 0);
-  EXPECT_EQ(login(mobile, upperMd5("fresh99")), 0);
 }
 
 TEST_F(AccountCommandsTest, AvailabilityOfNumbersAndNicknames) {

@@ -36,10 +36,22 @@ using sandboxtest::upperMd5;
 
 class AccountRoadsTest : public sandboxtest::AccountRoadsFixture {
  protected:
-  // Asks for the code on an SMS step and types what the sandbox sent.
-  void passSmsStep(const std::shared_ptr<SmsStepController>& step) {
-    tapUntil(step->verificationCodeBtn(), [&] { return step->verifyCode().has_value(); });
-    ASSERT_TRUE(drive::type(step->textField(), *step->verifyCode()));
+  // The code the sandbox texted to `number`, as the member reads it on his
+  // phone; with `right` false, one that differs from it in its last digit.
+  std::string codeFromPhone(const std::string& number, bool right = true) {
+    std::string code = sandbox.textedCode(number);
+    EXPECT_EQ(code.size(), 6u) << number;
+    if (!right && !code.empty()) code.back() = code.back() == '9' ? '0' : code.back() + 1;
+    return code;
+  }
+
+  // Asks for the code on an SMS step (the answer brings none: the server
+  // checks it) and types the one that came to the member's phone, or a wrong
+  // one; then "下一步".
+  void passSmsStep(const std::shared_ptr<SmsStepController>& step, bool rightCode = true) {
+    tapUntil(step->verificationCodeBtn(), [&] { return step->expectedCode().checkedByServer(); });
+    EXPECT_FALSE(step->verifyCode());
+    retype(step->textField(), codeFromPhone(haldren::SessionKeys::username(), rightCode));
     ASSERT_TRUE(drive::tap(step->nextBtn()));
   }
 
@@ -79,10 +91,12 @@ class AccountRoadsTest : public sandboxtest::AccountRoadsFixture {
   }
 
   // The forgotten-payment-password road from the settings, the code asked for
-  // `number` (the member's own when empty) and typed as it came, then the new
-  // password twice and "下一步": the step-2 screen, its answer shown.
-  std::shared_ptr<haldren::NextPasswordController> resetPaymentPassword(
-      const std::string& number, const std::string& password) {
+  // `number` (the member's own when empty) and typed as it came to that phone
+  // (or a wrong one), then the new password twice and "下一步": the step-2
+  // screen, its answer shown.
+  std::shared_ptr<haldren::NextPasswordController> resetPaymentPassword(const std::string& number,
+                                                                        const std::string& password,
+                                                                        bool rightCode = true) {
     if (!openSettings() || !drive::tapText("支付密码")) return nullptr;
     auto page = std::dynamic_pointer_cast<haldren::ChangePayPswdViewController>(topScreen());
     if (!page || !drive::tap(page->forgetBtn())) return nullptr;
@@ -90,9 +104,10 @@ class AccountRoadsTest : public sandboxtest::AccountRoadsFixture {
     if (!step1) return nullptr;
     auto view = step1->forgetView();
     if (!number.empty()) retype(view->usrField(), number);
-    const std::string placeholder = view->verifyStr();
-    tapUntil(view->getVerifyBtn(), [&] { return view->verifyStr() != placeholder; });
-    if (!drive::type(view->identifyField(), view->verifyStr()) || !drive::tap(view->nextBtn())) {
+    const std::string phone = view->usrField()->text();
+    tapUntil(view->getVerifyBtn(), [&] { return view->expectedCode().checkedByServer(); });
+    if (!drive::type(view->identifyField(), codeFromPhone(phone, rightCode)) ||
+        !drive::tap(view->nextBtn())) {
       return nullptr;
     }
     auto step2 = std::dynamic_pointer_cast<haldren::NextPasswordController>(topScreen());
@@ -267,9 +282,9 @@ TEST_F(AccountRoadsTest, ForgottenPaymentPasswordIsResetAndTheShellRebuilt) {
   advance(60);
 }
 
-// The number on the reset road can be edited, and the code comes back to the
-// screen: the server still refuses to reset another member's payment
-// password, as the session names whose it is.
+// The number on the reset road can be edited: even with the code that came
+// to that number's phone, the server refuses to reset another member's
+// payment password, as the session names whose it is.
 TEST_F(AccountRoadsTest, AnotherMembersPaymentPasswordCannotBeReset) {
   logInOnTheLoginScreen("15800000003", "haldren88");
   auto step2 = resetPaymentPassword("13800000001", "777777");
@@ -312,8 +327,8 @@ TEST_F(AccountRoadsTest, RegistrationThenARestartLogsTheNewMemberIn) {
   retype(numberField, "13700000009");
   ASSERT_TRUE(waitFor([&] { return step1->availability().answeredNumber() == "13700000009"; }));
   EXPECT_TRUE(step1->availability().isAvailble());
-  tapUntil(step1->getVerifyBtn(), [&] { return step1->verifyCode().has_value(); });
-  ASSERT_TRUE(drive::type(step1->verifyView()->textField(), *step1->verifyCode()));
+  tapUntil(step1->getVerifyBtn(), [&] { return step1->expectedCode().checkedByServer(); });
+  ASSERT_TRUE(drive::type(step1->verifyView()->textField(), codeFromPhone("13700000009")));
   ASSERT_TRUE(drive::tap(step1->nextBtn()));
   auto step2 = std::dynamic_pointer_cast<haldren::FinishRegisterViewController>(topScreen());
   ASSERT_TRUE(step2);
@@ -353,8 +368,8 @@ TEST_F(AccountRoadsTest, ForgottenLoginPasswordThenALoginWithTheNewOne) {
   auto step1 = std::dynamic_pointer_cast<haldren::ForgetPasswordViewController>(topScreen());
   ASSERT_TRUE(step1);
   ASSERT_TRUE(drive::type(step1->phoneNumberView()->textField(), "13900000002"));
-  tapUntil(step1->getVerifyBtn(), [&] { return step1->verifyCode().has_value(); });
-  ASSERT_TRUE(drive::type(step1->verifyView()->textField(), *step1->verifyCode()));
+  tapUntil(step1->getVerifyBtn(), [&] { return step1->expectedCode().checkedByServer(); });
+  ASSERT_TRUE(drive::type(step1->verifyView()->textField(), codeFromPhone("13900000002")));
   ASSERT_TRUE(drive::tap(step1->nextBtn()));
   auto step2 = std::dynamic_pointer_cast<haldren::SubmitViewController>(topScreen());
   ASSERT_TRUE(step2);
@@ -386,8 +401,8 @@ TEST_F(AccountRoadsTest, NumberChangeMovesTheAccountAndKeepsTheAvatar) {
   ASSERT_TRUE(confirm);
   ASSERT_TRUE(drive::type(confirm->phoneNumberView()->textField(), "13700000008"));
   ASSERT_TRUE(waitFor([&] { return confirm->availability().answeredNumber().has_value(); }));
-  tapUntil(confirm->getVerifyBtn(), [&] { return confirm->verifyCode().has_value(); });
-  ASSERT_TRUE(drive::type(confirm->verifyView()->textField(), *confirm->verifyCode()));
+  tapUntil(confirm->getVerifyBtn(), [&] { return confirm->expectedCode().checkedByServer(); });
+  ASSERT_TRUE(drive::type(confirm->verifyView()->textField(), codeFromPhone("13700000008")));
   tapUntil(confirm->confirmBtn(), [&] { return alertShown(); });
   ASSERT_EQ(topAlertText(), "|换绑成功");
   ASSERT_TRUE(drive::tapAlertButton("确认"));
@@ -406,6 +421,179 @@ TEST_F(AccountRoadsTest, NumberChangeMovesTheAccountAndKeepsTheAvatar) {
   // The account page shows the number the record now carries.
   ASSERT_TRUE(openAccountPage());
   EXPECT_TRUE(drive::isShown("13700000008")) << screenText();
+  advance(60);
+}
+
+// A wrong code: the code screen lets it go on (the answer brought no code to
+// compare with), and the road's last command is refused with 6: its alert
+// "验证码错误", the member still on that screen with what he typed, and
+// nothing changed on the server. Where the member then types the code that
+// came, the road goes through.
+
+TEST_F(AccountRoadsTest, WrongCodeOnTheRegistrationIsRefusedOnItsLastStep) {
+  startLoggedOut();
+  auto login = openLoginScreen();
+  ASSERT_TRUE(login);
+  ASSERT_TRUE(drive::tapBarButton("注册"));
+  auto step1 = std::dynamic_pointer_cast<haldren::RegisterViewController>(topScreen());
+  ASSERT_TRUE(step1);
+  ASSERT_TRUE(drive::type(step1->phoneNumberView()->textField(), "13700000009"));
+  ASSERT_TRUE(waitFor([&] { return step1->availability().answeredNumber().has_value(); }));
+  tapUntil(step1->getVerifyBtn(), [&] { return step1->expectedCode().checkedByServer(); });
+  ASSERT_TRUE(drive::type(step1->verifyView()->textField(), codeFromPhone("13700000009", false)));
+  ASSERT_TRUE(drive::tap(step1->nextBtn()));
+  auto step2 = std::dynamic_pointer_cast<haldren::FinishRegisterViewController>(topScreen());
+  ASSERT_TRUE(step2) << screenText();
+  ASSERT_TRUE(drive::type(step2->nickName()->textField(), "小红"));
+  ASSERT_TRUE(drive::type(step2->loginPassword1()->textField(), "newbie1"));
+  ASSERT_TRUE(drive::type(step2->loginPassword2()->textField(), "newbie1"));
+  ASSERT_TRUE(drive::tap(step2->checkBox()));
+  tapUntil(step2->finishBtn(), [&] { return alertShown(); });
+  EXPECT_EQ(topAlertText(), "验证码错误|");
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  EXPECT_EQ(topScreen(), step2);
+  EXPECT_EQ(step2->nickName()->textField()->text(), "小红");
+  EXPECT_TRUE(step2->finishBtn()->isUserInteractionEnabled());
+  EXPECT_FALSE(sandbox.login("13700000009", "newbie1"));
+  advance(60);
+}
+
+TEST_F(AccountRoadsTest, WrongCodeForTheForgottenLoginPasswordIsRefusedOnItsLastStep) {
+  startLoggedOut();
+  auto login = openLoginScreen();
+  ASSERT_TRUE(login);
+  ASSERT_TRUE(drive::tap(login->forgetPasswordBtn()));
+  auto step1 = std::dynamic_pointer_cast<haldren::ForgetPasswordViewController>(topScreen());
+  ASSERT_TRUE(step1);
+  ASSERT_TRUE(drive::type(step1->phoneNumberView()->textField(), "13900000002"));
+  tapUntil(step1->getVerifyBtn(), [&] { return step1->expectedCode().checkedByServer(); });
+  ASSERT_TRUE(drive::type(step1->verifyView()->textField(), codeFromPhone("13900000002", false)));
+  ASSERT_TRUE(drive::tap(step1->nextBtn()));
+  auto step2 = std::dynamic_pointer_cast<haldren::SubmitViewController>(topScreen());
+  ASSERT_TRUE(step2) << screenText();
+  ASSERT_TRUE(drive::type(step2->loginPassword1()->textField(), "fresh99"));
+  ASSERT_TRUE(drive::type(step2->loginPassword2()->textField(), "fresh99"));
+  tapUntil(step2->submitBtn(), [&] { return alertShown(); });
+  EXPECT_EQ(topAlertText(), "验证码错误|");
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  EXPECT_EQ(topScreen(), step2);
+  EXPECT_EQ(step2->loginPassword1()->textField()->text(), "fresh99");
+  EXPECT_FALSE(sandbox.login("13900000002", "fresh99"));
+  EXPECT_TRUE(sandbox.login("13900000002", "test2016"));
+
+  // Back on step 1 the member types the code that came; the reset goes through.
+  ASSERT_TRUE(drive::tapBack());
+  advance(1);
+  ASSERT_EQ(topScreen(), step1) << screenText();
+  retype(step1->verifyView()->textField(), codeFromPhone("13900000002"));
+  ASSERT_TRUE(drive::tap(step1->nextBtn()));
+  auto again = std::dynamic_pointer_cast<haldren::SubmitViewController>(topScreen());
+  ASSERT_TRUE(again) << screenText();
+  ASSERT_TRUE(drive::type(again->loginPassword1()->textField(), "fresh99"));
+  ASSERT_TRUE(drive::type(again->loginPassword2()->textField(), "fresh99"));
+  tapUntil(again->submitBtn(), [&] { return topScreen() == login; });
+  EXPECT_TRUE(sandbox.login("13900000002", "fresh99"));
+  advance(60);
+}
+
+TEST_F(AccountRoadsTest, WrongCodeForTheForgottenPaymentPasswordIsRefusedOnItsLastStep) {
+  logInOnTheLoginScreen("13800000001", "abc123");
+  auto step2 = resetPaymentPassword("", "777777", false);
+  ASSERT_TRUE(step2) << screenText();
+  EXPECT_EQ(topAlertText(), "验证码错误|");
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  EXPECT_EQ(topScreen(), step2);
+  EXPECT_EQ(step2->nextView()->pwdField1()->text(), "777777");
+  EXPECT_EQ(passwordReset("13800000001", 50, "777777", "000000"), 1012);
+  advance(60);
+}
+
+TEST_F(AccountRoadsTest, WrongCodeForThePaymentPasswordIsRefusedOnTheForm) {
+  logInThroughSandbox("13900000002", "test2016");
+  auto step = openFromOpener<haldren::DrawingPswdViewController>(
+      "DrawingPswdViewController", {{"isSetDrawPswd", false}, {"isFinancing", true}});
+  ASSERT_TRUE(step);
+  passSmsStep(step, false);
+  auto form = std::dynamic_pointer_cast<haldren::PayViewController>(topScreen());
+  ASSERT_TRUE(form) << screenText();
+  retype(form->payPswdView()->textField(), "135790");
+  retype(form->repeatPswdView()->textField(), "135790");
+  tapUntil(form->confirmBtn(), [&] { return alertShown(); });
+  EXPECT_EQ(topAlertText(), "验证码错误|");
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  EXPECT_EQ(topScreen(), form);
+  EXPECT_EQ(form->payPswdView()->textField()->text(), "135790");
+  EXPECT_NE(sys::UserDefaults::standard().objectForKey("isSetDrawPswd"), sys::Value(1));
+
+  // Back on the SMS step the member types the code that came to his phone.
+  ASSERT_TRUE(drive::tapBack());
+  advance(1);
+  ASSERT_EQ(topScreen(), step) << screenText();
+  retype(step->textField(), codeFromPhone("13900000002"));
+  ASSERT_TRUE(drive::tap(step->nextBtn()));
+  auto again = std::dynamic_pointer_cast<haldren::PayViewController>(topScreen());
+  ASSERT_TRUE(again) << screenText();
+  retype(again->payPswdView()->textField(), "135790");
+  retype(again->repeatPswdView()->textField(), "135790");
+  tapUntil(again->confirmBtn(), [&] { return alertShown(); });
+  EXPECT_EQ(topAlertText(), "交易密码设置成功|");
+  EXPECT_EQ(sys::UserDefaults::standard().objectForKey("isSetDrawPswd"), sys::Value(1));
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  advance(1);
+  EXPECT_EQ(topScreen(), opener_) << screenText();
+  advance(60);
+}
+
+TEST_F(AccountRoadsTest, WrongCodeForTheRealNameIsRefusedOnTheForm) {
+  logInThroughSandbox("13900000002", "test2016");
+  auto step = openFromOpener<haldren::GetVerifyCodeController>("GetVerifyCodeController", {});
+  ASSERT_TRUE(step);
+  passSmsStep(step, false);
+  auto form = std::dynamic_pointer_cast<haldren::RealNameViewController>(topScreen());
+  ASSERT_TRUE(form) << screenText();
+  ASSERT_TRUE(drive::type(form->nameText(), "赵六"));
+  ASSERT_TRUE(drive::type(form->IDcardText(), "110101199001010033"));
+  tapUntil(form->submitBtn(), [&] { return alertShown(); });
+  EXPECT_EQ(topAlertText(), "验证码错误|");
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  EXPECT_EQ(topScreen(), form);
+  EXPECT_EQ(form->nameText()->text(), "赵六");
+  EXPECT_NE(sys::UserDefaults::standard().objectForKey("isCheck"), sys::Value(50));
+  auto& defaults = sys::UserDefaults::standard();
+  auto info = sandbox.command(
+      "userInfo", 6030,
+      {{"token", *defaults.objectForKey("token")}, {"userId", *defaults.objectForKey("userId")}});
+  ASSERT_TRUE(info.answer);
+  EXPECT_EQ((*info.answer)[1]["isCheck"], 48);
+  advance(60);
+}
+
+TEST_F(AccountRoadsTest, WrongCodeForANewNumberIsRefusedAndTheRightOneTypedNext) {
+  logInOnTheLoginScreen("13800000001", "abc123");
+  ASSERT_TRUE(openAccountPage());
+  ASSERT_TRUE(drive::tapText("手机认证")) << screenText();
+  auto first = std::dynamic_pointer_cast<haldren::MobileViewController>(topScreen());
+  ASSERT_TRUE(first) << screenText();
+  ASSERT_TRUE(drive::tap(first->changeBtn()));
+  auto confirm = std::dynamic_pointer_cast<haldren::ConfirmViewController>(topScreen());
+  ASSERT_TRUE(confirm);
+  ASSERT_TRUE(drive::type(confirm->phoneNumberView()->textField(), "13700000008"));
+  ASSERT_TRUE(waitFor([&] { return confirm->availability().answeredNumber().has_value(); }));
+  tapUntil(confirm->getVerifyBtn(), [&] { return confirm->expectedCode().checkedByServer(); });
+  ASSERT_TRUE(drive::type(confirm->verifyView()->textField(), codeFromPhone("13700000008", false)));
+  tapUntil(confirm->confirmBtn(), [&] { return alertShown(); });
+  EXPECT_EQ(topAlertText(), "验证码错误|");
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  EXPECT_EQ(topScreen(), confirm);
+  EXPECT_EQ(sys::UserDefaults::standard().stringForKey("username"), "13800000001");
+  EXPECT_TRUE(sandbox.login("13800000001", "abc123"));
+
+  // On the same screen the member types the code that came; the number moves.
+  retype(confirm->verifyView()->textField(), codeFromPhone("13700000008"));
+  tapUntil(confirm->confirmBtn(), [&] { return alertShown(); });
+  EXPECT_EQ(topAlertText(), "|换绑成功");
+  EXPECT_EQ(sys::UserDefaults::standard().stringForKey("username"), "13700000008");
+  EXPECT_TRUE(sandbox.login("13700000008", "abc123"));
   advance(60);
 }
 

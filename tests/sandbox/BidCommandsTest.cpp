@@ -237,7 +237,7 @@ TEST_F(PaymentPasswordLockTest, ResettingThePaymentPasswordEndsTheLock) {
                  member.with({{"mobileNbr", "13800000001"},
                               {"pswdType", 50},
                               {"newPswd", upperMd5("777777")},
-                              {"phoneVerifyCode", (*sent.answer)[1].value("code", "")}})),
+                              {"phoneVerifyCode", sandbox.textedCode("13800000001")}})),
             0);
   EXPECT_EQ(bid(member, "777777"), 0);
 }

@@ -2,7 +2,6 @@
 // of its number, which only the run that started the sandbox (it holds the
 // secret) reads, one number at a time; the log never holds a code.
 #include <httplib.h>
-#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
@@ -25,14 +24,8 @@ class PhoneInboxTest : public ::testing::Test {
  protected:
   // A sandbox started with `secret` in its environment (none: unset).
   void startSandbox(const std::optional<std::string>& secret) {
-    if (secret) {
-      ::setenv("HALDREN_SMS_INBOX_SECRET", secret->c_str(), 1);
-    } else {
-      ::unsetenv("HALDREN_SMS_INBOX_SECRET");
-    }
-    const bool started = sandbox.start();
-    ::unsetenv("HALDREN_SMS_INBOX_SECRET");
-    ASSERT_TRUE(started) << "build haldren-sandbox first";
+    sandbox.setPhoneSecret(secret);
+    ASSERT_TRUE(sandbox.start()) << "build haldren-sandbox first";
   }
 
   // GET /phone/sms for `number`, with `secret` in the header unless absent.
@@ -53,11 +46,12 @@ class PhoneInboxTest : public ::testing::Test {
     return sys::Value::parse(result->body);
   }
 
+  // Asks for a code for `number`; the code, as its phone got it.
   std::string sendCode(const std::string& number, int type) {
     Exchange exchange =
         sandbox.command("phoneVerifyCode", 6008, {{"mobileNbr", number}, {"type", type}});
     EXPECT_EQ(codeOf(exchange), 0) << exchange.body;
-    return codeOf(exchange) == 0 ? (*exchange.answer)[1].value("code", "") : "";
+    return codeOf(exchange) == 0 ? sandbox.textedCode(number) : "";
   }
 
   SandboxProcess sandbox;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <string_view>
 
 #include "Ledger.h"
 #include "platform/crypto/Md5.h"
@@ -74,6 +75,8 @@ Exchange fromResult(const httplib::Result& result, const sys::Settings& settings
 }  // namespace
 
 SandboxProcess::SandboxProcess() : folder_(freshFolder()) {
+  std::random_device random;
+  phoneSecret_ = "sandbox-test-phone-" + std::to_string(random()) + std::to_string(random());
   std::string bytes;
   sys::readFile(sourceDir() / "config" / "haldren.json", bytes);
   sys::Value config = sys::Value::parse(bytes);
@@ -108,6 +111,20 @@ bool SandboxProcess::start(const std::vector<std::string>& extraFlags) {
                                    "--files",
                                    (folder_ / "files").string()};
   args.insert(args.end(), extraFlags.begin(), extraFlags.end());
+  // The child's environment is this one's with the phones' secret in place
+  // of any other, made before the fork.
+  constexpr std::string_view kPhoneVariable = "HALDREN_SMS_INBOX_SECRET=";
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    if (!std::string_view(*entry).starts_with(kPhoneVariable)) environment.emplace_back(*entry);
+  }
+  if (phoneSecret_) environment.push_back(std::string(kPhoneVariable) + *phoneSecret_);
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   int out[2];
   if (::pipe(out) != 0) return false;
   pid_ = ::fork();
@@ -121,10 +138,7 @@ bool SandboxProcess::start(const std::vector<std::string>& extraFlags) {
     }
     ::close(out[0]);
     ::close(out[1]);
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(out[1]);
@@ -203,6 +217,24 @@ Exchange SandboxProcess::get(const std::string& path) {
   httplib::Client client("127.0.0.1", port_);
   client.set_connection_timeout(5);
   return fromResult(client.Get(path.c_str()), settings_, false);
+}
+
+sys::Value SandboxProcess::inbox(const std::string& number) {
+  if (!phoneSecret_) return nullptr;
+  httplib::Client client("127.0.0.1", port_);
+  client.set_connection_timeout(5);
+  client.set_read_timeout(10);
+  auto result =
+      client.Get(("/phone/sms?number=" + number).c_str(), {{"X-Haldren-Phone", *phoneSecret_}});
+  if (!result || result->status != 200) return nullptr;
+  return sys::JsonText::read(result->body).value_or(nullptr);
+}
+
+std::string SandboxProcess::textedCode(const std::string& number) {
+  const sys::Value phone = inbox(number);
+  const sys::Value* messages = phone.is_object() ? sys::find(phone, "messages") : nullptr;
+  if (!messages || !messages->is_array() || messages->empty()) return {};
+  return messages->back().value("code", std::string());
 }
 
 Exchange SandboxProcess::upload(const std::string& bytes, const std::string& fileName) {

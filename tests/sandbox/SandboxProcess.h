@@ -32,6 +32,17 @@ class SandboxProcess {
   bool start(const std::vector<std::string>& extraFlags = {});
   void stop();
 
+  // The secret of the phones' inbox (GET /phone/sms) that the next start
+  // hands the sandbox: one of this process's own unless set; none: the
+  // sandbox has no inbox.
+  void setPhoneSecret(std::optional<std::string> secret) { phoneSecret_ = std::move(secret); }
+  // The inbox of `number` as its phone shows it ({"number", "messages"},
+  // oldest first), read with the secret; null when it was not answered.
+  sys::Value inbox(const std::string& number);
+  // The code of the newest text that came to `number`: what the member reads
+  // on his phone. Empty when none came.
+  std::string textedCode(const std::string& number);
+
   int port() const { return port_; }
   pid_t pid() const { return pid_; }
   const sys::Settings& settings() const { return settings_; }
@@ -63,6 +74,7 @@ class SandboxProcess {
   std::filesystem::path folder_;
   std::filesystem::path configFile_;
   sys::Settings settings_;
+  std::optional<std::string> phoneSecret_;
   pid_t pid_ = -1;
   int port_ = 0;
 };

@@ -53,15 +53,6 @@ std::shared_ptr<G> recognizerOn(const ViewPtr& hit) {
   return nullptr;
 }
 
-std::shared_ptr<ScrollView> scrollAround(const ViewPtr& view) {
-  for (View* p = view.get(); p; p = p->superviewRaw()) {
-    if (auto* s = dynamic_cast<ScrollView*>(p)) {
-      return std::dynamic_pointer_cast<ScrollView>(sharedOf(static_cast<View*>(s)));
-    }
-  }
-  return nullptr;
-}
-
 // Whether touches reach `view` (none of it and its ancestors below `top`
 // turned them off).
 bool isTouchable(const View& view, const View& top) {
@@ -271,8 +262,8 @@ bool Finger::swipe(const ViewPtr& view, unsigned direction) {
       }
     }
   }
-  auto scroll = scrollAround(hit);
-  if (!scroll) return fail("nothing reacts to a swipe on " + describeView(*view));
+  auto scroll = scrollViewFor(hit, direction);
+  if (!scroll) return fail("nothing under " + describeView(*view) + " scrolls that way");
   const Size s = scroll->bounds().size;
   Point t;
   if (direction & SwipeDirection::Left) t = {-s.width, 0};
@@ -280,6 +271,28 @@ bool Finger::swipe(const ViewPtr& view, unsigned direction) {
   if (direction & SwipeDirection::Up) t = {0, -s.height};
   if (direction & SwipeDirection::Down) t = {0, s.height};
   return drag(scroll, t);
+}
+
+bool Finger::canScroll(const ScrollView& scroll, unsigned direction) {
+  if (!scroll.isScrollEnabled() || !scroll.isUserInteractionEnabled()) return false;
+  const Size bounds = scroll.bounds().size;
+  const Size content = scroll.contentSize();
+  const EdgeInsets& inset = scroll.contentInset();
+  if (direction & (SwipeDirection::Left | SwipeDirection::Right)) {
+    return content.width + inset.left + inset.right > bounds.width ||
+           scroll.alwaysBounceHorizontal();
+  }
+  return content.height + inset.top + inset.bottom > bounds.height || scroll.alwaysBounceVertical();
+}
+
+std::shared_ptr<ScrollView> Finger::scrollViewFor(const ViewPtr& hit, unsigned direction) {
+  for (View* p = hit.get(); p; p = p->superviewRaw()) {
+    auto* s = dynamic_cast<ScrollView*>(p);
+    if (s && canScroll(*s, direction)) {
+      return std::dynamic_pointer_cast<ScrollView>(sharedOf(static_cast<View*>(s)));
+    }
+  }
+  return nullptr;
 }
 
 bool Finger::drag(const std::shared_ptr<ScrollView>& scroll, Point translation, Point velocity) {

@@ -72,8 +72,17 @@ class Finger {
   bool pinch(const ViewPtr& view, double scale);
   bool pan(const ViewPtr& view, Point translation);
   // A swipe fires a swipe recogniser of that direction on the view or an
-  // ancestor, or else drags the nearest scroll view one page.
+  // ancestor (a row of a table that edits its rows shows its delete
+  // button), or else drags one page the nearest scroll view under the
+  // finger that can scroll that way.
   bool swipe(const ViewPtr& view, unsigned direction);
+  // Whether a finger's drag in `direction` moves `scroll`: scrolling is on
+  // and its content reaches beyond its bounds that way, or it always
+  // bounces that way. An input that holds a short text does not.
+  static bool canScroll(const ScrollView& scroll, unsigned direction);
+  // The scroll view a swipe in `direction` that starts on `hit` moves: the
+  // nearest one at or around it that can scroll that way; null for none.
+  static std::shared_ptr<ScrollView> scrollViewFor(const ViewPtr& hit, unsigned direction);
   // Drags a scroll view (finger movement; pulling down is a positive y).
   bool drag(const std::shared_ptr<ScrollView>& scroll, Point translation, Point velocity = {});
 

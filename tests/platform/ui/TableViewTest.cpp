@@ -6,7 +6,10 @@
 #include <map>
 #include <stdexcept>
 
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextView.h"
 #include "support/ui/Driver.h"
 #include "support/ui/TableDriver.h"
 
@@ -373,6 +376,43 @@ TEST_F(TableTest, SwipeNeedsAnEditableRowAndATapElsewhereCancels) {
   EXPECT_FALSE(testing::isShown("Delete"));
   EXPECT_TRUE(rows->selectedRows.empty()) << "the tap only hid the confirmation";
   EXPECT_TRUE(rows->committed.empty());
+}
+
+// A swipe moves the nearest scroll view under the finger that can scroll
+// that way: an input holding a short text does not, a list of rows that
+// deletes none does not sideways, the pager around it does.
+TEST_F(TableTest, ASwipeMovesTheScrollViewUnderTheFingerThatScrollsThatWay) {
+  rows->sections = {{}};
+  for (int i = 0; i < 40; ++i) rows->sections[0].push_back("r" + std::to_string(i));
+  auto table = makeTable();
+  auto pager = std::make_shared<ScrollView>(Rect{0, 0, 375, 300});
+  pager->setPagingEnabled(true);
+  pager->setContentSize({375 * 3, 300});
+  screen->view()->addSubview(pager);
+  table->removeFromSuperview();
+  pager->addSubview(table);
+  auto input = std::make_shared<TextView>(Rect{10, 10, 200, 44});
+  input->setText("短");
+  table->addSubview(input);
+  auto outside = std::make_shared<Label>(Rect{10, 400, 200, 30});
+  outside->setText("外面");
+  screen->view()->addSubview(outside);
+  testing::settle();
+
+  ASSERT_TRUE(testing::swipe(input, SwipeDirection::Up)) << testing::lastError();
+  EXPECT_GT(table->contentOffset().y, 0);
+  EXPECT_EQ(input->contentOffset().y, 0);
+  // A row of a list that deletes none, now on screen.
+  auto row = table->cellForRowAtIndexPath({0, 10});
+  ASSERT_TRUE(row);
+  ASSERT_TRUE(testing::swipe(row, SwipeDirection::Left)) << testing::lastError();
+  testing::settle();
+  EXPECT_EQ(pager->contentOffset().x, 375);
+  EXPECT_EQ(table->contentOffset().x, 0);
+  EXPECT_FALSE(testing::swipe(outside, SwipeDirection::Up));
+  EXPECT_NE(testing::lastError().find("nothing under Label \"外面\" scrolls that way"),
+            std::string::npos)
+      << testing::lastError();
 }
 
 TEST_F(TableTest, APlainLeftSwipeOnAnEditableRowShowsTheConfirmation) {
