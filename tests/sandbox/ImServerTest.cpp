@@ -498,14 +498,12 @@ TEST_F(ImServerRawTest, AStrangerWithThePublicSettingsCannotLogInAsAMember) {
 
 // The run that started the sandbox speaks for the other members (the text
 // front end's `im` verbs): its secret opens a member's name without his
-// platform session. Without it, or with any other text, nothing does, and a
-// sandbox started without a secret has no such door at all.
+// platform session. Without it, or with any other text (another run's
+// secret included), nothing does.
 TEST_F(ImServerRawTest, OnlyTheRunsSecretSpeaksForAMemberWithoutHisSession) {
   sandboxtest::SandboxProcess harnessed;
-  ::setenv("HALDREN_SMS_INBOX_SECRET", "the-runs-secret-0123456789", 1);
-  const bool started = harnessed.start();
-  ::unsetenv("HALDREN_SMS_INBOX_SECRET");
-  ASSERT_TRUE(started);
+  harnessed.setPhoneSecret("the-runs-secret-0123456789");
+  ASSERT_TRUE(harnessed.start());
   auto call = [&](const char* what, const std::optional<std::string>& secret, int port) {
     sys::Value parameters = {{"userName", "HDQ10002"}, {"password", publicPassword("10002")}};
     if (secret) parameters["backstageSecret"] = *secret;
@@ -528,7 +526,8 @@ TEST_F(ImServerRawTest, OnlyTheRunsSecretSpeaksForAMemberWithoutHisSession) {
   auto opened = call("login", "the-runs-secret-0123456789", harnessed.port());
   EXPECT_EQ(code(opened), 0);
   EXPECT_TRUE(sys::stringAt(body(opened), "token"));
-  // The sandbox of this fixture was started without a secret: none opens it.
+  // Another run's sandbox (this fixture's, with a secret of its own) is not
+  // opened by it.
   EXPECT_EQ(code(call("register", "the-runs-secret-0123456789", 0)), 863002);
   EXPECT_EQ(code(call("login", std::string(), 0)), 801004);
 }
