@@ -84,9 +84,12 @@ void ORVOAlertToSendImage::clickSend() {
   if (!alertView_) return;
   sys::Value info = sys::Value::object();
   info["target"] = target_;
-  // Closed first, so a handler that shows another box finds this one gone.
+  // The picture is the notification's object; it stays here (preImage) while
+  // the observers run. Closed first, so a handler that shows another box
+  // finds this one gone.
+  const ui::ImagePtr image = preImage_;
   removeAlertView();
-  sys::NotificationCenter::standard().post(kAlertToSendImageNotification, info, this);
+  sys::NotificationCenter::standard().post(kAlertToSendImageNotification, info, image.get());
 }
 
 void ORVOAlertToSendImage::removeAlertView() {

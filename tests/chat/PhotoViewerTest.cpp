@@ -239,7 +239,7 @@ TEST_F(PhotoViewerTest, ALargePictureThatFailsSaysSoAndOneThatIsNoPictureShowsTh
   im().failNext(ImCall::FetchMedia, services::kImErrorDownloadFailed);
   im().failNext(ImCall::FetchMedia, services::kImErrorDownloadFailed);
   load();
-  EXPECT_TRUE(ui::testing::isShown(QXPhotoView::kLoadFailedText));
+  EXPECT_TRUE(ui::testing::isShown("下载大图失败!！"));
   auto p = page(*browser);
   EXPECT_TRUE(p->imageView()->image()) << "the bubble's picture stays";
   EXPECT_FALSE(browser->photos()[0]->image());
@@ -344,7 +344,7 @@ TEST_F(PhotoViewerTest, APageOutOfSightDropsTheLateAnswersOfItsLastPicture) {
 
 // --- rules ---
 
-TEST(PhotoPageFit, PicturesFitThePageWidthAndStayInsideIt) {
+TEST(PhotoPageFit, PicturesFitThePageWidthCentredOnThePage) {
   struct Case {
     ui::Size picture;
     ui::Rect frame;
@@ -354,9 +354,10 @@ TEST(PhotoPageFit, PicturesFitThePageWidthAndStayInsideIt) {
   for (const Case& c : {
            Case{{640, 1136}, {0, 0, 320, 568}, 0.5},
            Case{{100, 50}, {0, 204, 320, 160}, 0.8},
-           // Taller than the page at its width: from the page's top, scrolling.
-           Case{{100, 200}, {0, 0, 320, 640}, 0.8},
-           Case{{400, 3000}, {0, 0, 320, 2400}, 568.0 / 3000},
+           // Taller than the page at its width: centred, so its top lies above
+           // the page's (a narrow one's offset scaled by the fitting zoom).
+           Case{{100, 200}, {0, -28.8, 320, 640}, 0.8},
+           Case{{400, 3000}, {0, -916, 320, 2400}, 568.0 / 3000},
            Case{{100, 150}, {0, 35.2, 320, 480}, 0.8},
        }) {
     SCOPED_TRACE(ui::toString(c.picture));
