@@ -30,8 +30,6 @@ bool ORVOAlertToSendImage::showInViewWith(const ui::ImagePtr& image, const std::
   alertView_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
                                   ui::Autoresizing::FlexibleHeight);
   alertView_->setBackgroundColor(ui::Color::rgb(0.3, 0.3, 0.3, 0.5));
-  window_ = window;
-  windowLevel_ = window->windowLevel();
   window->setWindowLevel(kWindowLevelAlert);
   window->addSubview(alertView_);
   window->makeKeyAndVisible();
@@ -85,11 +83,10 @@ void ORVOAlertToSendImage::clickSend() {
   sys::Value info = sys::Value::object();
   info["target"] = target_;
   // The picture is the notification's object; it stays here (preImage) while
-  // the observers run. Closed first, so a handler that shows another box
-  // finds this one gone.
+  // the observers run.
   const ui::ImagePtr image = preImage_;
-  removeAlertView();
   sys::NotificationCenter::standard().post(kAlertToSendImageNotification, info, image.get());
+  removeAlertView();
 }
 
 void ORVOAlertToSendImage::removeAlertView() {
@@ -97,8 +94,6 @@ void ORVOAlertToSendImage::removeAlertView() {
   alertView_->removeFromSuperview();
   alertView_.reset();
   imageView_.reset();
-  if (auto window = window_.lock()) window->setWindowLevel(windowLevel_);
-  window_.reset();
 }
 
 void ORVOAlertToSendImage::reset() {

@@ -4,7 +4,7 @@
 // with the picture, naming the target the paste came from, so only the
 // conversation screen that owns that input sends it; "取消" only closes the box. One
 // shared instance serves the process; while the box is shown a second
-// showing is ignored, and closing gives the window back its own level.
+// showing is ignored. The window keeps the alert level after closing.
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,8 +31,8 @@ class ORVOAlertToSendImage : public ui::Object {
   // False (nothing changes) while a box is shown or without a picture.
   bool showInViewWith(const ui::ImagePtr& image, const std::string& target);
   void clickCancel();
-  // Closes, then posts "AlertToSendImage" once: the picture as its object,
-  // {"target": ...} as its user info.
+  // Posts "AlertToSendImage" once (the picture as its object, {"target": ...}
+  // as its user info), then closes.
   void clickSend();
   void removeAlertView();
 
@@ -50,8 +50,6 @@ class ORVOAlertToSendImage : public ui::Object {
   ui::ImagePtr preImage_;
   std::string target_;
   std::shared_ptr<ui::ImageView> imageView_;
-  std::weak_ptr<ui::Window> window_;
-  double windowLevel_ = 0;
 };
 
 }  // namespace haldren

@@ -160,7 +160,7 @@ class ConfirmationTest : public ui::testing::ToolkitTest {
   ui::ImagePtr picture = ui::Image::filled({1000, 20}, 1, 2, 3);
 };
 
-TEST_F(ConfirmationTest, CancelPostsNothingAndSendPostsOnceThenTheWindowIsAsBefore) {
+TEST_F(ConfirmationTest, CancelPostsNothingAndSendPostsOnceAndTheWindowKeepsTheAlertLevel) {
   auto window = ui::testing::window();
   window->setWindowLevel(0);
   ASSERT_TRUE(box.showInViewWith(picture, "screen-1"));
@@ -176,14 +176,14 @@ TEST_F(ConfirmationTest, CancelPostsNothingAndSendPostsOnceThenTheWindowIsAsBefo
   ASSERT_TRUE(ui::testing::tapText("取消"));
   EXPECT_TRUE(targets.empty());
   EXPECT_FALSE(box.alertView());
-  EXPECT_EQ(window->windowLevel(), 0);
+  EXPECT_EQ(window->windowLevel(), ORVOAlertToSendImage::kWindowLevelAlert);
 
   ASSERT_TRUE(box.showInViewWith(picture, "screen-2"));
   ASSERT_TRUE(ui::testing::tapText("确定"));
   EXPECT_EQ(targets, std::vector<std::string>{"screen-2"});
   EXPECT_EQ(objects, std::vector<const void*>{picture.get()}) << "the picture is the object";
   EXPECT_FALSE(box.alertView());
-  EXPECT_EQ(window->windowLevel(), 0);
+  EXPECT_EQ(window->windowLevel(), ORVOAlertToSendImage::kWindowLevelAlert);
   EXPECT_FALSE(ui::testing::isShown("确定"));
 }
 
