@@ -20,6 +20,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/services/Audio.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/Screen.h"
 #include "support/ui/Driver.h"
