@@ -270,12 +270,12 @@ TEST_F(PhotoViewerTest, SavingWritesThePictureOnceAndSaysHowItWent) {
   load();
   auto save = browser->toolbar()->saveImageBtn();
   ASSERT_FALSE(save->isHidden());
-  EXPECT_EQ(ui::describe(save->currentImage()), QXPhotoToolbar::kSaveIcon);
+  EXPECT_EQ(ui::describe(save->currentImage()), "QXPhotoBrowser.bundle/save_icon.png");
 
   album_->failNextWrites(1);
   ASSERT_TRUE(ui::testing::tap(save));
   settle();
-  EXPECT_TRUE(ui::testing::isShown(QXPhotoToolbar::kSaveFailedText));
+  EXPECT_TRUE(ui::testing::isShown("保存失败"));
   EXPECT_TRUE(album_->savedImages().empty());
   EXPECT_FALSE(browser->photos()[1]->save());
   EXPECT_TRUE(save->isEnabled()) << "a failed save may be tried again";
@@ -283,7 +283,7 @@ TEST_F(PhotoViewerTest, SavingWritesThePictureOnceAndSaysHowItWent) {
 
   ASSERT_TRUE(ui::testing::tap(save));
   settle();
-  EXPECT_TRUE(ui::testing::isShown(QXPhotoToolbar::kSavedText));
+  EXPECT_TRUE(ui::testing::isShown("成功保存到相册"));
   ASSERT_EQ(album_->savedImages().size(), 1u);
   EXPECT_TRUE(album_->savedImages()[0]->sameAs(*browser->photos()[1]->image()));
   EXPECT_TRUE(browser->photos()[1]->save());
