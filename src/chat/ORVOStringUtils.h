@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/Value.h"
 #include "platform/services/ImClient.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
@@ -50,6 +51,11 @@ class ORVOStringUtils {
     std::string refusal;  // empty when the name may be asked for
   };
   static TypedUserName checkTypedUserName(const std::string& typed);
+
+  // The dictionary's printed description with its characters in the clear
+  // (escapes read back); nothing for an empty dictionary or a value that is
+  // not one.
+  static std::optional<std::string> dictionary2String(const sys::Value& dictionary);
 
   // Whether the whole text is four dot-separated numbers of 0 to 255.
   static bool isValidatIP(const std::string& text);
