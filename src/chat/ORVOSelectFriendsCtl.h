@@ -36,7 +36,9 @@ class ORVOSelectFriendsCtl : public ui::ViewController,
 
   void setupNavigationBar();
   void rightBtnClick();
+  // Fills `arrayOfCharacters`; the table's own index stays empty.
   void sectionIndexTitles();
+  using ui::TableViewDataSource::sectionIndexTitles;
 
   long numberOfSections(ui::TableView&) override { return 0; }
   long numberOfRowsInSection(ui::TableView&, long) override { return 1; }
