@@ -164,16 +164,6 @@ std::string ORVOStringUtils::deviceString() {
   return deviceString(ui::Device::current().machine());
 }
 
-ORVOStringUtils::TypedUserName ORVOStringUtils::checkTypedUserName(const std::string& typed) {
-  const auto first = typed.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {{}, "请输入用户名"};
-  const auto last = typed.find_last_not_of(" \t\r\n");
-  std::string name = typed.substr(first, last - first + 1);
-  static const std::regex imUserName("HDQ[0-9]+");
-  if (!std::regex_match(name, imUserName)) return {{}, "添加的用户不存在"};
-  return {std::move(name), {}};
-}
-
 std::string ORVOStringUtils::deviceString(const std::string& machine) {
   static const std::map<std::string, std::string> names = {
       {"iPhone1,1", "iPhone 1G"},        {"iPhone1,2", "iPhone 3G"},

@@ -42,16 +42,6 @@ class ORVOStringUtils {
   static ui::Size stringSizeWithWidthString(const std::string& text, double widthLimit,
                                             const ui::Font& font);
 
-  // An IM user name a member typed: trimmed, it must read "HDQ" and digits
-  // (a member's IM name) before it goes to the service, which still checks
-  // that the member exists. `refusal` is what to show otherwise: "请输入用户名"
-  // for nothing typed, "添加的用户不存在" for any other text.
-  struct TypedUserName {
-    std::string name;     // trimmed; empty when refused
-    std::string refusal;  // empty when the name may be asked for
-  };
-  static TypedUserName checkTypedUserName(const std::string& typed);
-
   // The dictionary's printed description with its characters in the clear
   // (escapes read back); nothing for an empty dictionary or a value that is
   // not one.
