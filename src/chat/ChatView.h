@@ -4,7 +4,8 @@
 // button), a cover that catches taps while the keyboard or the extras panel
 // is up, and the extras panel (camera, photo library) below the bar. It
 // sends nothing itself: the owner hears the send button's text and the
-// picked picture through its hooks (ChatController sends them).
+// picked picture through its hooks (ChatController sends them). Used alone,
+// it shows a picked picture as a thumbnail 100 points wide at its top left.
 //
 // The table, the cover and the bar move together in `totalView`: up by the
 // keyboard's height when the keyboard shows, up by 150 points with the
@@ -53,7 +54,8 @@ class ChatView : public ui::View,
   // The send button's text (not called for an empty text); the field is
   // emptied afterwards. Without a hook the text stays.
   void setOnSend(std::function<void(const std::string&)> onSend) { onSend_ = std::move(onSend); }
-  // The picture picked from the camera or the library.
+  // The picture picked from the camera or the library (without it the view
+  // shows the picture itself).
   void setOnPicture(std::function<void(const ui::ImagePtr&)> onPicture) {
     onPicture_ = std::move(onPicture);
   }

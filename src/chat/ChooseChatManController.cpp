@@ -7,6 +7,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "shell/AvatarAddress.h"
+#include "shell/PZAlertView.h"
 #include "shell/PZDataService.h"
 
 namespace haldren {
@@ -102,8 +103,11 @@ void ChooseChatManController::_loadData() {
 void ChooseChatManController::applyAnswer(const std::optional<sys::Value>& answer) {
   indicator_->stopAnimating();
   table_->setHidden(false);
-  if (CircleSupport::returnCode(answer) != 0) {
-    CircleSupport::showFailure(answer);
+  const auto code = CircleSupport::returnCode(answer);
+  if (code != 0) {
+    // A refusal shows its code's alert; an answer without a readable header
+    // passes code 0, which shows nothing.
+    PZAlertView::showAlertView(code.value_or(0));
     return;
   }
   if (answer->size() <= 2) return;

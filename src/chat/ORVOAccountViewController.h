@@ -5,7 +5,7 @@
 // keys of the last IM login, and the removal of the spinner when the IM
 // client reports that its store is ready ("DBMigrateFinishNotification").
 //
-// The IM password is never stored: only the user name, trimmed.
+// The IM password is never stored: only the user name.
 #include <memory>
 #include <optional>
 #include <string>

@@ -2,14 +2,6 @@
 
 namespace haldren {
 
-std::vector<services::PhotoAsset> ORVOAlbumModel::stillPictures(
-    const std::vector<services::PhotoAsset>& assets) {
-  std::vector<services::PhotoAsset> out;
-  for (const auto& a : assets)
-    if (a.mediaKind == services::AssetMediaKind::Image) out.push_back(a);
-  return out;
-}
-
 void ORVOAlbumModel::setDataWithAlbumResult(const std::vector<services::PhotoAsset>& result) {
   albumFetchResult_ = result;
   albumTittle_ = kCameraRollTitle;
@@ -19,8 +11,7 @@ void ORVOAlbumModel::setDataWithAlbumResult(const std::vector<services::PhotoAss
 void ORVOAlbumModel::setDataWithAlbumCollection(const services::PhotoCollection& collection) {
   albumCollection_ = collection;
   albumTittle_ = collection.localizedTitle;
-  requestPoster(
-      stillPictures(services::PhotoLibrary::client().fetchAssetsInCollection(collection)));
+  requestPoster(services::PhotoLibrary::client().fetchAssetsInCollection(collection));
 }
 
 void ORVOAlbumModel::setDataWithAssets(const services::AssetsGroup& group) {

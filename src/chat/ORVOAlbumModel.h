@@ -1,8 +1,8 @@
 #pragma once
-// One row of the album picker's list: the album's poster (its newest still
-// picture, small), its title, and what the grid reads it from: the
-// all-pictures fetch (first row of the newer road), a collection (the other
-// rows of the newer road) or a group (older road).
+// One row of the album picker's list: the album's poster (its newest asset,
+// small; a film shows its still), its title, and what the grid reads it
+// from: the all-assets fetch (first row of the newer road), a collection (the
+// other rows of the newer road) or a group (older road).
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,10 +16,6 @@ class ORVOAlbumModel : public std::enable_shared_from_this<ORVOAlbumModel> {
  public:
   static constexpr const char* kCameraRollTitle = "相机胶卷";
   static constexpr double kPosterWidth = 55, kPosterHeight = 54;
-
-  // The still pictures of `assets`, in their order.
-  static std::vector<services::PhotoAsset> stillPictures(
-      const std::vector<services::PhotoAsset>& assets);
 
   void setDataWithAlbumResult(const std::vector<services::PhotoAsset>& result);
   void setDataWithAlbumCollection(const services::PhotoCollection& collection);

@@ -30,28 +30,32 @@ void ORVOAlbumViewController::viewDidLoad() {
     pushToSelectPhotoVCWithIndex(0);
   } else {
     prepareAlbumArrWithAssert();
+    // The groups arrive meanwhile; with none by then, the list stays.
+    openFirstTimer_ = sys::RunLoop::main().after(
+        kOpenFirstDelay, ui::weakCall(this, &ORVOAlbumViewController::openFirstAlbum));
   }
+}
+
+void ORVOAlbumViewController::openFirstAlbum() {
+  pushToSelectPhotoVCWithIndex(0);
 }
 
 void ORVOAlbumViewController::prepareAlbumArrWithPhotosFramework() {
   auto& library = services::PhotoLibrary::client();
-  // Still pictures only, oldest first.
+  // Every asset, films included, oldest first.
   auto all = std::make_shared<ORVOAlbumModel>();
-  all->setDataWithAlbumResult(ORVOAlbumModel::stillPictures(library.fetchAssets()));
+  all->setDataWithAlbumResult(library.fetchAssets());
   albumArr_.push_back(all);
   auto addCollections = [&](const std::vector<services::PhotoCollection>& collections) {
     for (const auto& collection : collections) {
-      if (ORVOAlbumModel::stillPictures(library.fetchAssetsInCollection(collection)).empty()) {
-        continue;
-      }
+      if (library.fetchAssetsInCollection(collection).empty()) continue;
       auto album = std::make_shared<ORVOAlbumModel>();
       album->setDataWithAlbumCollection(collection);
       albumArr_.push_back(album);
     }
   };
-  // Every smart album (the regular-album subtype would find none of them).
   addCollections(library.fetchAssetCollections(services::AssetCollectionType::SmartAlbum,
-                                               services::AssetCollectionSubtype::Any));
+                                               services::AssetCollectionSubtype::AlbumRegular));
   addCollections(library.fetchTopLevelUserCollections());
 }
 
@@ -78,7 +82,6 @@ void ORVOAlbumViewController::prepareAlbumArrWithAssert() {
           auto album = std::make_shared<ORVOAlbumModel>();
           album->setDataWithAssets(photos);
           self->albumArr_.push_back(album);
-          if (!self->firstAlbumOpened_) self->pushToSelectPhotoVCWithIndex(0);
         },
         [weak](const services::PhotoLibraryError& error) {
           sys::Log::write("Error: " + error.description);
@@ -103,7 +106,6 @@ void ORVOAlbumViewController::pushToSelectPhotoVCWithIndex(std::int64_t index) {
     grid->setPhotoCollection(*album->albumCollection());
   }
   grid->setPhotoDelegate(photoDelegate_);
-  firstAlbumOpened_ = true;
   if (auto navigation = navigationController()) navigation->pushViewController(grid, false);
 }
 

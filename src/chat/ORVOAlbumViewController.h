@@ -1,16 +1,18 @@
 #pragma once
 // The album picker's list "相簿": the camera roll first, then the member's
-// albums with a still picture or more, each with its poster and title. On
-// opening it shows the grid of its first album at once (on the older road as
-// soon as that album has been delivered), so the member lands in the grid
-// and reaches the list with the grid's back button. "取消" closes the
-// picker without a result.
+// albums with an asset or more (films count), each with its poster and
+// title; on the older road only groups with a still picture. On opening it
+// shows the grid of its first album at once (on the older road 0.1 second
+// later, when the groups may have come), so the member lands in the grid and
+// reaches the list with the grid's back button. "取消" closes the picker
+// without a result.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "chat/ORVOAlbumModel.h"
 #include "chat/ORVOPhotoPickerViewControllerDelegate.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
@@ -23,6 +25,7 @@ class ORVOAlbumViewController : public ui::ViewController,
   static constexpr const char* kTitle = "相簿";
   static constexpr const char* kCancelTitle = "取消";
   static constexpr double kRowHeight = 55;
+  static constexpr double kOpenFirstDelay = 0.1;
 
   ORVOAlbumViewController() = default;
 
@@ -51,12 +54,13 @@ class ORVOAlbumViewController : public ui::ViewController,
 
  private:
   void groupEnumerationEnded();
+  void openFirstAlbum();
 
   ui::Weak<ORVOPhotoPickerViewControllerDelegate> photoDelegate_;
   std::shared_ptr<ui::TableView> albumTable_;
   std::vector<ORVOAlbumModelPtr> albumArr_;
   std::int64_t getDataschedule_ = 0;
-  bool firstAlbumOpened_ = false;
+  sys::TimerHandle openFirstTimer_;
 };
 
 }  // namespace haldren

@@ -30,8 +30,6 @@ bool ORVOAlertToSendImage::showInViewWith(const ui::ImagePtr& image, const std::
   alertView_->setAutoresizingMask(ui::Autoresizing::FlexibleWidth |
                                   ui::Autoresizing::FlexibleHeight);
   alertView_->setBackgroundColor(ui::Color::rgb(0.3, 0.3, 0.3, 0.5));
-  window_ = window;
-  windowLevel_ = window->windowLevel();
   window->setWindowLevel(kWindowLevelAlert);
   window->addSubview(alertView_);
   window->makeKeyAndVisible();
@@ -84,9 +82,11 @@ void ORVOAlertToSendImage::clickSend() {
   if (!alertView_) return;
   sys::Value info = sys::Value::object();
   info["target"] = target_;
-  // Closed first, so a handler that shows another box finds this one gone.
+  // The picture is the notification's object; it stays here (preImage) while
+  // the observers run.
+  const ui::ImagePtr image = preImage_;
+  sys::NotificationCenter::standard().post(kAlertToSendImageNotification, info, image.get());
   removeAlertView();
-  sys::NotificationCenter::standard().post(kAlertToSendImageNotification, info, this);
 }
 
 void ORVOAlertToSendImage::removeAlertView() {
@@ -94,8 +94,6 @@ void ORVOAlertToSendImage::removeAlertView() {
   alertView_->removeFromSuperview();
   alertView_.reset();
   imageView_.reset();
-  if (auto window = window_.lock()) window->setWindowLevel(windowLevel_);
-  window_.reset();
 }
 
 void ORVOAlertToSendImage::reset() {

@@ -1,10 +1,10 @@
 #pragma once
 // The confirmation of a pasted picture: the picture in a small box over the
 // dimmed window with "取消" and "确定". "确定" posts "AlertToSendImage"
-// naming the target the paste came from, so only the conversation screen
-// that owns that input sends the picture; "取消" only closes the box. One
+// with the picture, naming the target the paste came from, so only the
+// conversation screen that owns that input sends it; "取消" only closes the box. One
 // shared instance serves the process; while the box is shown a second
-// showing is ignored, and closing gives the window back its own level.
+// showing is ignored. The window keeps the alert level after closing.
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,7 +31,8 @@ class ORVOAlertToSendImage : public ui::Object {
   // False (nothing changes) while a box is shown or without a picture.
   bool showInViewWith(const ui::ImagePtr& image, const std::string& target);
   void clickCancel();
-  // Posts "AlertToSendImage" ({"target": ...}) once, then closes.
+  // Posts "AlertToSendImage" once (the picture as its object, {"target": ...}
+  // as its user info), then closes.
   void clickSend();
   void removeAlertView();
 
@@ -49,8 +50,6 @@ class ORVOAlertToSendImage : public ui::Object {
   ui::ImagePtr preImage_;
   std::string target_;
   std::shared_ptr<ui::ImageView> imageView_;
-  std::weak_ptr<ui::Window> window_;
-  double windowLevel_ = 0;
 };
 
 }  // namespace haldren

@@ -69,12 +69,13 @@ void ORVOAlreadyLoginViewController::registerBtnClick() {
 }
 
 void ORVOAlreadyLoginViewController::loginBtnClick() {
-  const std::string password = trimmed(passwordField_->text());
-  if (password.empty()) {
+  // The text is tested as typed: a password of blanks goes, trimmed.
+  if (passwordField_->text().empty()) {
     ProgressIndicator::hideAll(view(), true);
     ProgressIndicator::showMessage(kEmptyPassword, view());
     return;
   }
+  const std::string password = trimmed(passwordField_->text());
   const auto name = lastUserName();
   if (!name) {
     replaceWithLogin();
@@ -90,18 +91,23 @@ void ORVOAlreadyLoginViewController::loginBtnClick() {
       userName, password,
       [weak, userName](const std::optional<services::ChatUser>&,
                        const std::optional<services::ImError>& error) {
-        ORVOTimeOutManager::ins().stopTimer();
         auto self = weak.lock();
-        if (self) ProgressIndicator::hideAll(self->view(), true);
         if (error) {
-          if (self)
-            ProgressIndicator::showMessage(ORVOStringUtils::errorText(*error), self->view());
+          // Only the spinner goes; the time-out stays armed.
+          if (self) ProgressIndicator::hideAll(self->view(), true);
           return;
         }
+        ORVOTimeOutManager::ins().stopTimer();
         // The login took effect even when the screen is gone by now.
         auto& defaults = sys::UserDefaults::standard();
         defaults.setString(kLastUserNameKey, userName);
         defaults.setString(kUserNameKey, userName);
+        if (self) {
+          std::weak_ptr<ORVOAccountViewController> later = self;
+          sys::RunLoop::main().post([later] {
+            if (auto screen = later.lock()) ui::ProgressHUD::hideHUDForView(screen->view(), true);
+          });
+        }
         sys::NotificationCenter::standard().post(kUpdateUserInfoNotification);
       });
 }

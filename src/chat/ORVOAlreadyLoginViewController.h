@@ -1,10 +1,10 @@
 #pragma once
 // Logging the last IM user in again: the user-name button shows the name
 // stored under "lastUserName", and only the password is asked. "登录" refuses
-// a password that is blank once trimmed, logs in behind a spinner guarded by
-// the 60-second time-out, and on success remembers the name again and
-// announces "updateUserInfo"; an error shows the service's text for it and
-// stops the time-out. The user-name button and "注册" open the login and the
+// an empty password (one of blanks goes, trimmed), logs in behind a spinner
+// guarded by the 60-second time-out, and on success stops the time-out,
+// remembers the name again and announces "updateUserInfo"; a refusal only
+// takes the spinner away. The user-name button and "注册" open the login and the
 // registration. Without a stored name there is nobody to log in again: the
 // screen gives its place to the login screen.
 #include <memory>

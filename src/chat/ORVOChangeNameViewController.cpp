@@ -183,11 +183,6 @@ void ORVOChangeNameViewController::deleteText() {
 void ORVOChangeNameViewController::clickToSave() {
   std::string text = nameTextField_->text();
   if (isLimited()) text = prefixOfWholeCharacters(text, kMaxLength);
-  if (updateType_ == kNickname && text.find_first_not_of(" \t\r\n") == std::string::npos) {
-    // A member without a name would show as nobody in every list.
-    ProgressIndicator::showMessage("请输入昵称", view());
-    return;
-  }
   std::weak_ptr<ORVOChangeNameViewController> weak =
       std::static_pointer_cast<ORVOChangeNameViewController>(shared_from_this());
   services::Im::client().updateMyInfo(

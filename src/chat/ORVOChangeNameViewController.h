@@ -5,8 +5,8 @@
 // most 30 UTF-16 units: a longer text is cut back to the whole characters
 // that fit (an emoji or a character with its marks is never split), with
 // "最多输入 30 个字符"; the counter shows what is left. "保存" sends the text
-// (a blank nickname is refused with "请输入昵称"), then leaves with
-// "修改成功", or stays with "修改失败".
+// as it stands, also an empty one, then leaves with "修改成功", or stays with
+// "修改失败": the service decides.
 #include <cstddef>
 #include <memory>
 #include <string>

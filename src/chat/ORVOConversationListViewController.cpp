@@ -6,7 +6,6 @@
 #include "chat/ORVOAlertViewWait.h"
 #include "chat/ORVOConversationListCell.h"
 #include "chat/ORVOConversationViewController.h"
-#include "chat/ORVOStringUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -61,7 +60,13 @@ void ORVOConversationListViewController::viewWillAppear(bool animated) {
 }
 
 void ORVOConversationListViewController::setupNavigation() {
-  if (auto navigation = navigationController()) navigation->navigationBar()->setTranslucent(false);
+  if (auto navigation = navigationController()) {
+    navigation->navigationBar()->setTranslucent(false);
+    // The list answers none of the gesture's questions: the back swipe keeps
+    // its own decisions.
+    navigation->interactivePopGestureRecognizer()->setDelegate(
+        ui::Weak<ui::GestureRecognizerDelegate>(this));
+  }
   setTitle(kTitle);
   // The network state shows where the title stands.
   titleLabel_ = std::make_shared<ui::Label>(ui::Rect(0, 0, 120, 44));
@@ -316,10 +321,8 @@ void ORVOConversationListViewController::creatGroupSuccessToPushView(
         if (!self) return;
         if (error || !conversation) {
           // The group stands; its conversation is listed at the next load.
-          // Say so rather than leave the member waiting for nothing.
           sys::Log::write("creating the group conversation failed: " +
                           (error ? error->description : std::string("no conversation")));
-          ProgressIndicator::showMessage("创建群组失败！", self->view());
           return;
         }
         self->openConversation(*conversation);
@@ -346,14 +349,11 @@ void ORVOConversationListViewController::skipToSingleChatView(
 }
 
 void ORVOConversationListViewController::openSingleConversationNamed(const std::string& typed) {
-  // Only a member's IM user name opens a chat; the client checks that the
-  // service knows it.
-  const auto checked = ORVOStringUtils::checkTypedUserName(typed);
-  if (!checked.refusal.empty()) {
-    ProgressIndicator::showMessage(checked.refusal, view());
+  if (typed.empty()) {
+    ProgressIndicator::showMessage("请输入用户名", view());
     return;
   }
-  _createConversation({checked.name});
+  _createConversation({typed});
 }
 
 void ORVOConversationListViewController::alertViewClickedButton(ui::AlertView& alert, int index) {

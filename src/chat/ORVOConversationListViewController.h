@@ -20,6 +20,7 @@
 #include "platform/services/ImClient.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
@@ -36,6 +37,7 @@ class ORVOConversationListViewController : public ui::ViewController,
                                            public ui::TableViewDelegate,
                                            public TouchTableViewDelegate,
                                            public ui::AlertViewDelegate,
+                                           public ui::GestureRecognizerDelegate,
                                            public services::ImListener {
  public:
   static constexpr const char* kClassName = "ORVOConversationListViewController";
@@ -68,7 +70,8 @@ class ORVOConversationListViewController : public ui::ViewController,
   std::optional<services::ChatConversation> getConversationWithTargetId(
       const std::string& targetId) const;
   void reloadConversationInfo(const services::ChatConversation& conversation);
-  // Opens the single conversation with a typed IM user name.
+  // Opens the single conversation with a typed IM user name, as typed: the
+  // service says whether the user exists.
   void openSingleConversationNamed(const std::string& typed);
 
   // A conversation screen for `conversation`, pushed on the list's stack.
@@ -123,7 +126,6 @@ class ORVOConversationListViewController : public ui::ViewController,
 
   std::optional<std::vector<services::ChatConversation>> conversationArr_;
   long unreadCount_ = 0;
-  std::uint64_t loads_ = 0;  // loads started; only the latest one's answer is applied
   std::shared_ptr<ui::Button> rightBarButton_;
   std::shared_ptr<ui::Label> titleLabel_;
   std::shared_ptr<ui::ImageView> addBgView_;

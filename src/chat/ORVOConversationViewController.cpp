@@ -137,6 +137,11 @@ void ORVOConversationViewController::setupNavigation() {
   rightBtn_->addTarget(this, &ORVOConversationViewController::addFriends,
                        ui::ControlEvent::TouchUpInside);
   navigationItem()->setRightBarButtonItem(ui::BarButtonItem::withCustomView(rightBtn_));
+  // The back swipe asks this screen, which keeps the gesture's own answers.
+  if (auto navigation = navigationController()) {
+    navigation->interactivePopGestureRecognizer()->setDelegate(
+        ui::Weak<ui::GestureRecognizerDelegate>(this));
+  }
 }
 
 void ORVOConversationViewController::setupComponentView() {
@@ -199,8 +204,12 @@ void ORVOConversationViewController::addNotification() {
   center.addObserver(this, kAlertToSendImageNotification, [weak](const sys::Notification& note) {
     auto self = weak.lock();
     // Only the screen whose input the picture was pasted into sends it.
-    if (!self || sys::stringAt(note.userInfo, "target") != self->pasteTarget_) return;
-    self->prepareImageMessage(ORVOAlertToSendImage::shareInstance().preImage());
+    if (!self || !note.sender || sys::stringAt(note.userInfo, "target") != self->pasteTarget_) {
+      return;
+    }
+    // The notification's object is the picture; the screen keeps a copy.
+    self->prepareImageMessage(
+        std::make_shared<const ui::Image>(*static_cast<const ui::Image*>(note.sender)));
   });
   if (auto bar = toolBar()) {
     bar->textView()->addScrollObserver(this, [weak](ui::ScrollView& scroll, ui::ScrollEvent event) {
@@ -734,41 +743,40 @@ void ORVOConversationViewController::goToUserPage(const std::string& imUserName)
 
 namespace {
 
-// The model of the row after `indexPath` when it is a received voice not yet
-// played.
-bool isUnplayedReceivedVoice(const ORVOChatModelPtr& model) {
+// Whether `model` is a voice message row.
+bool isVoiceRow(const ORVOChatModelPtr& model) {
   const auto& m = model ? model->message() : nullptr;
   return m && !model->isTime() && !model->isErrorMessage() &&
-         m->contentKind == ChatContentKind::Voice && m->received && m->played == 0;
+         m->contentKind == ChatContentKind::Voice;
 }
 
 }  // namespace
 
 void ORVOConversationViewController::getContinuePlay(ORVOMessageTableViewCell& cell,
                                                      const ui::IndexPath& indexPath) {
-  // A voice goes on to the next one when that is a received voice not yet
-  // played.
-  if (isUnplayedReceivedVoice(modelAt(indexPath.row + 1))) cell.setContinuePlayer(true);
+  // Next to a received voice not yet played, this voice goes on to it when
+  // the player is playing at this moment.
+  const ORVOChatModelPtr next = modelAt(indexPath.row + 1);
+  if (isVoiceRow(next) && next->message()->received && next->message()->played == 0) {
+    cell.setContinuePlayer(ORVOAudioPlayerHelper::shareInstance().isPlaying());
+  }
 }
 
 void ORVOConversationViewController::successionalPlayVoice(ORVOMessageTableViewCell&,
                                                            const ui::IndexPath& indexPath) {
+  // The next voice plays, whether played before or not.
   const ui::IndexPath next = ui::IndexPath::forRow(indexPath.row + 1, 0);
-  if (!isUnplayedReceivedVoice(modelAt(next.row))) return;
+  if (!isVoiceRow(modelAt(next.row))) return;
   auto cell =
       std::dynamic_pointer_cast<ORVOMessageTableViewCell>(table_->cellForRowAtIndexPath(next));
   if (cell) cell->playVoice();
 }
 
 void ORVOConversationViewController::onSendProgress(const services::ChatMessagePtr& message,
-                                                    double progress) {
-  if (!message || !table_) return;
-  rekeySent(message);
-  const auto row = rowOf(ChatRowKey::message(message->messageId));
-  if (!row) return;
-  auto cell = std::dynamic_pointer_cast<ORVOMessageTableViewCell>(
-      table_->cellForRowAtIndexPath(ui::IndexPath::forRow(*row, 0)));
-  if (cell) cell->showUploadProgress(static_cast<float>(progress), message->messageId);
+                                                    double) {
+  // The row shows the progress itself (the message's upload handler); here
+  // the row of a queued picture only takes the id it went out with.
+  if (message) rekeySent(message);
 }
 
 // --- receiving --------------------------------------------------------------------
@@ -1025,7 +1033,6 @@ std::optional<double> ORVOConversationViewController::heightForRowAtIndexPath(
   switch (model->contentKind()) {
     case ChatContentKind::Event:
     case ChatContentKind::Text:
-    case ChatContentKind::Unknown:  // measured like a text, so it all shows
       return static_cast<double>(model->contentHeight()) + 17;
     case ChatContentKind::Image: {
       if (model->imageSize().height == 0) model->setupImageSize();

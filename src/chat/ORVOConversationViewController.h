@@ -35,6 +35,7 @@
 #include "platform/services/ImClient.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/RecordingIndicator.h"
 #include "platform/ui/TableView.h"
@@ -66,6 +67,7 @@ class ORVOConversationViewController : public ui::ViewController,
                                        public ui::ImagePickerControllerDelegate,
                                        public ORVOPhotoPickerViewControllerDelegate,
                                        public ui::AlertViewDelegate,
+                                       public ui::GestureRecognizerDelegate,
                                        public services::ImListener {
  public:
   static constexpr const char* kClassName = "ORVOConversationViewController";
@@ -78,7 +80,6 @@ class ORVOConversationViewController : public ui::ViewController,
   static constexpr double kMaxImageWidth = 720;  // points; wider pictures are scaled down
   static constexpr double kMaxRecordSeconds = 60;
   static constexpr const char* kVideoRefusedText = "不支持视频发送";
-  static constexpr const char* kVoiceTooShortText = "录音时间太短";
   static constexpr const char* kNoAlbumTitle = "没有相册权限";
   static constexpr const char* kNoAlbumMessage = "请到设置页面获取相册权限";
   // The album picker, opened by class name; it hands its pictures to

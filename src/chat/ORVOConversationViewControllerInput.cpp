@@ -295,8 +295,7 @@ void ORVOConversationViewController::imagePickerDidFinishPicking(ui::ImagePicker
     ProgressIndicator::showMessage(kVideoRefusedText, view());
     return;
   }
-  // The member edited the shot: the edited picture is what he means to send.
-  prepareImageMessage(info.editedImage ? info.editedImage : info.originalImage);
+  prepareImageMessage(info.originalImage);
   dropToolBarNoAnimate();
   picker.dismissViewController(true);
 }
@@ -423,13 +422,15 @@ void ORVOConversationViewController::resumeRecord() {
 void ORVOConversationViewController::SendMessageWithVoice(const std::string& path,
                                                           const std::string& duration) {
   const long n = static_cast<long>(sys::intValue(std::string_view(duration)));
-  if (n < 1 || n > static_cast<long>(kMaxRecordSeconds) || !conversation_) {
-    sys::Log::write(n < 1 ? "录音时长小于 0.5s" : "录音时长大于 60s");
-    // Nothing is sent: the recording goes, and a short one says so.
-    ORVOFileManager::deleteFile(path);
-    if (n < 1) ProgressIndicator::showMessage(kVoiceTooShortText, view());
+  if (n < 1) {
+    sys::Log::write("录音时长小于 0.5s");
     return;
   }
+  if (n > static_cast<long>(kMaxRecordSeconds)) {
+    sys::Log::write("录音时长大于 60s");
+    return;
+  }
+  if (!conversation_) return;
   std::ifstream in(path, std::ios::binary);
   const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto message = services::ChatMessage::voiceMessage(data, static_cast<int>(n));

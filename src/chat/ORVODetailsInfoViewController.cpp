@@ -167,12 +167,9 @@ void ORVODetailsInfoViewController::alertViewClickedButton(ui::AlertView& alert,
 }
 
 void ORVODetailsInfoViewController::addTypedFriend(const std::string& typed) {
-  const auto checked = ORVOStringUtils::checkTypedUserName(typed);
-  if (!checked.refusal.empty()) {
-    ProgressIndicator::showMessage(checked.refusal, view());
-    return;
-  }
-  ORVOGroupHelper::makeGroupFromSingle(self<ui::ViewController>(), *conversation_, {checked.name},
+  // The group is the member, the typed name and the partner; a name the
+  // service does not know is its refusal, shown as its error text.
+  ORVOGroupHelper::makeGroupFromSingle(self<ui::ViewController>(), *conversation_, {typed},
                                        sendMessageCtl_);
 }
 

@@ -3,10 +3,10 @@
 // name, a plus button that makes a group of the member, the partner and a
 // member whose IM user name is typed, and the row "清空聊天记录".
 //
-// The avatar opens the partner's friend profile. The typed name is trimmed
-// and must read as a member's IM name before the service, which checks that
-// the member exists, is asked; the conversation screen below then shows the
-// new group in place of the single chat, and this screen goes.
+// The avatar opens the partner's friend profile. The typed name goes to the
+// service as typed, which says whether it names a member; the conversation
+// screen below then shows the new group in place of the single chat, and
+// this screen goes.
 #include <map>
 #include <memory>
 #include <optional>

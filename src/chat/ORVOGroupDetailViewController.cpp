@@ -36,10 +36,6 @@ class MemberGrid : public ui::CollectionView {
   }
 };
 
-bool isBlank(const std::string& text) {
-  return text.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
 // The platform id in an IM user name ("HDQ" and digits): its leading digits
 // as a 32-bit number; none when there are no digits (or they do not fit).
 std::optional<int> leadingMemberIdOf(const std::string& userName) {
@@ -382,11 +378,7 @@ void ORVOGroupDetailViewController::alertViewClickedButton(ui::AlertView& alert,
 
 void ORVOGroupDetailViewController::renameGroup(const std::string& name) {
   if (!isGroup()) return;
-  // A group without a name is shown by its id; a blank name is no name.
-  if (isBlank(name)) {
-    ProgressIndicator::showMessage("请输入群名称！", view());
-    return;
-  }
+  // Sent as typed, also when blank: a group without a name shows by its id.
   ProgressIndicator::showMessageToView("更新群组名称", view());
   const std::string description =
       conversation_->targetGroup ? conversation_->targetGroup->description : std::string();
@@ -404,22 +396,8 @@ void ORVOGroupDetailViewController::renameGroup(const std::string& name) {
 
 void ORVOGroupDetailViewController::clearHistory() {
   if (!conversation_) return;
-  auto& client = services::Im::client();
-  const std::string id = conversation_->conversationId();
-  client.deleteAllMessages(id);
-  // The conversation screen empties its list only when the history is gone.
-  std::weak_ptr<ORVOGroupDetailViewController> weak = weakSelf();
-  client.fetchMessages(id, 0, 1,
-                       [weak](const std::vector<services::ChatMessagePtr>& left,
-                              const std::optional<services::ImError>& error) {
-                         auto self = weak.lock();
-                         if (!error && left.empty()) {
-                           sys::NotificationCenter::standard().post("deleteAllMessage");
-                           return;
-                         }
-                         sys::Log::write("clearing the history failed");
-                         if (self) ProgressIndicator::showMessage("清空聊天记录失败", self->view());
-                       });
+  services::Im::client().deleteAllMessages(conversation_->conversationId());
+  sys::NotificationCenter::standard().post(kDeleteAllMessageNotification);
 }
 
 void ORVOGroupDetailViewController::leaveGroup() {

@@ -9,9 +9,8 @@
 // partner, which the conversation screen then shows in place of the single
 // conversation. Only the owner removes members (the delete tile switches the
 // grid to delete mode), never himself; the service refuses anyone else.
-// Renaming refuses a blank name; clearing the history empties the
-// conversation screen only when the history is gone; leaving returns to the
-// conversation list.
+// Renaming sends the name as typed, also a blank one; clearing the history
+// empties the conversation screen; leaving returns to the conversation list.
 #include <functional>
 #include <memory>
 #include <optional>

@@ -17,9 +17,9 @@ void ORVOGroupHelper::makeGroupFromSingle(
     std::vector<std::string> others, std::weak_ptr<ORVOConversationViewController> sendMessageCtl) {
   if (!details || single.isGroup()) return;
   ProgressIndicator::showMessageToView("加好友进群组", details->view());
+  // The partner comes last; the service keeps a name given twice once.
   std::vector<std::string> members = std::move(others);
-  if (std::find(members.begin(), members.end(), single.targetId) == members.end())
-    members.push_back(single.targetId);
+  members.push_back(single.targetId);
   std::weak_ptr<ui::ViewController> weak = details;
   services::Im::client().createGroup(
       "", "", members,
@@ -41,10 +41,9 @@ void ORVOGroupHelper::makeGroupFromSingle(
               auto self = weak.lock();
               if (!self) return;
               if (error || !conversation) {
+                // The group stands; its conversation is listed at the next load.
                 sys::Log::write("creategroupconversation error with error : " +
                                 (error ? error->description : std::string("none")));
-                // The group stands; say that the chat could not be opened.
-                ProgressIndicator::showMessage("创建群组失败！", self->view());
                 return;
               }
               auto navigation = self->navigationController();
@@ -52,12 +51,18 @@ void ORVOGroupHelper::makeGroupFromSingle(
               ProgressIndicator::showMessage("创建群成功",
                                              navigation ? navigation->view() : self->view());
               if (auto screen = sendMessageCtl.lock()) screen->changeConversation(*conversation);
-              sys::Value object = sys::Value::object();
-              object["conversationId"] = conversation->conversationId();
-              sys::NotificationCenter::standard().post(kConversationChangeNotification, object);
+              sys::NotificationCenter::standard().post(kConversationChangeNotification,
+                                                       conversationValue(*conversation));
               if (navigation) navigation->popViewController(true);
             });
       });
+}
+
+sys::Value ORVOGroupHelper::conversationValue(const services::ChatConversation& conversation) {
+  return sys::Value{{"kind", conversation.kind},
+                    {"targetId", conversation.targetId},
+                    {"title", conversation.title},
+                    {"unreadCount", conversation.unreadCount}};
 }
 
 std::shared_ptr<ORVOConversationViewController> ORVOGroupHelper::conversationScreenBelow(

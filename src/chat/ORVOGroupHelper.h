@@ -24,11 +24,17 @@ class ORVOGroupHelper {
   // service checks every name), then shows its conversation on
   // `sendMessageCtl` in place of the single one, posts "ConversationChange"
   // and pops `details`. The spinner "加好友进群组" stays on `details` while the
-  // service works; a failure is shown there and `details` stays.
+  // service works; a refused group is shown there and `details` stays; a
+  // group whose conversation cannot be opened is only logged (the list
+  // shows it at its next load).
   static void makeGroupFromSingle(const std::shared_ptr<ui::ViewController>& details,
                                   const services::ChatConversation& single,
                                   std::vector<std::string> others,
                                   std::weak_ptr<ORVOConversationViewController> sendMessageCtl);
+
+  // A conversation as the object of a notification ("ConversationChange"):
+  // its kind, target, title and unread count.
+  static sys::Value conversationValue(const services::ChatConversation& conversation);
 
   // The conversation screen of `conversationId` nearest below `screen` on its
   // stack: the one a details screen opened by name belongs to.

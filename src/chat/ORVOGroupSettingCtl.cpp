@@ -277,13 +277,10 @@ void ORVOGroupSettingCtl::groupPersonBtnClick(ORVOGroupPersonView& tile) {
 }
 
 void ORVOGroupSettingCtl::showDeleteMemberIcon(bool show) {
-  const std::string owner = ownerName();
   for (const auto& tile : groupBtnArr_) {
     const long index = tile->headViewBtn()->tag() - ORVOGroupPersonView::kMemberTag;
     const bool member = index >= 0 && index < static_cast<long>(groupData_.size());
-    // The owner is never removed: his tile never gets the badge.
-    const bool removable = member && groupData_[static_cast<std::size_t>(index)].userName != owner;
-    tile->deletePersonBtn()->setHidden(!(show && removable));
+    tile->deletePersonBtn()->setHidden(!(show && member));
   }
   if (!show && deleteBtn_) deleteBtn_->setSelected(false);
 }
@@ -292,8 +289,8 @@ void ORVOGroupSettingCtl::deleteMemberWithPersonView(ORVOGroupPersonView& tile) 
   if (groupData_.size() == 1) return;
   const long index = tile.headViewBtn()->tag() - ORVOGroupPersonView::kMemberTag;
   if (index < 0 || index >= static_cast<long>(groupData_.size())) return;
+  // The service refuses what the member may not do (the owner's own tile).
   const std::string userName = groupData_[static_cast<std::size_t>(index)].userName;
-  if (userName == ownerName()) return;
   ORVOGroupHelper::removeMember<ORVOGroupSettingCtl>(
       self<ORVOGroupSettingCtl>(), groupId(), userName,
       [](ORVOGroupSettingCtl& self) { self.refreshGroup(); });
@@ -415,13 +412,10 @@ void ORVOGroupSettingCtl::alertViewClickedButton(ui::AlertView& alert, int index
 }
 
 void ORVOGroupSettingCtl::addMember(const std::string& typed) {
-  const auto checked = ORVOStringUtils::checkTypedUserName(typed);
-  if (!checked.refusal.empty()) {
-    ProgressIndicator::showMessage(checked.refusal, view());
-    return;
-  }
+  // The name goes as typed: the service says whether it names a member.
+  if (typed.empty()) return;
   ORVOGroupHelper::addMembers<ORVOGroupSettingCtl>(
-      self<ORVOGroupSettingCtl>(), groupId(), {checked.name},
+      self<ORVOGroupSettingCtl>(), groupId(), {typed},
       [](ORVOGroupSettingCtl& self) { self.refreshGroup(); });
 }
 

@@ -4,10 +4,11 @@
 // one member, the delete tile; below them the rows "群聊名称", "清空聊天记录"
 // and the red button "删除并退出".
 //
-// The delete tile switches delete mode: every member's tile but the owner's
-// gets the badge, and tapping one removes that member at the service (which
-// lets only the owner do it). The add tile asks for a member's IM user name,
-// checked as the conversation list checks a typed name. Renaming shows the
+// The delete tile switches delete mode: every member's tile gets the badge,
+// and tapping one removes that member at the service (which lets only the
+// owner do it, and never removes the owner). The add tile asks for a
+// member's IM user name, which goes to the service as typed; a refusal shows
+// "添加成员失败". Renaming shows the
 // new name here and on the conversation screen below; leaving deletes the
 // conversation here and goes back to the conversation list. Each change is
 // made at the service, so the other members' clients see it; the tiles are

@@ -74,7 +74,8 @@ void ORVOLoginViewController::loginBtnClick() {
   sys::Log::write("Action - loginBtnClick");
   usernameTextField_->resignFirstResponder();
   passwordTextField_->resignFirstResponder();
-  const std::string userName = trimmed(usernameTextField_->text());
+  const std::string typedUserName = usernameTextField_->text();
+  const std::string userName = trimmed(typedUserName);
   const std::string password = trimmed(passwordTextField_->text());
   if (!checkValidUsername(userName, password)) return;
 
@@ -84,8 +85,8 @@ void ORVOLoginViewController::loginBtnClick() {
   auto weak = weakAccountSelf();
   services::Im::client().login(
       userName, password,
-      [weak, userName](const std::optional<services::ChatUser>&,
-                       const std::optional<services::ImError>& error) {
+      [weak, userName, typedUserName](const std::optional<services::ChatUser>&,
+                                      const std::optional<services::ImError>& error) {
         ORVOTimeOutManager::ins().stopTimer();
         auto self = weak.lock();
         if (error) {
@@ -95,13 +96,13 @@ void ORVOLoginViewController::loginBtnClick() {
           return;
         }
         // The login took effect even when the screen is gone by now. The
-        // name is kept as it was sent: with blanks around it, it would never
-        // log in again.
+        // name that logs in again is the trimmed one; "userName" keeps the
+        // name as it was typed. The password is never stored.
         auto& defaults = sys::UserDefaults::standard();
         defaults.setString(kLastUserNameKey, userName);
         if (self) ProgressIndicator::hideAll(self->view(), false);
         sys::NotificationCenter::standard().post(kUpdateUserInfoNotification);
-        defaults.setString(kUserNameKey, userName);
+        defaults.setString(kUserNameKey, typedUserName);
       });
 }
 

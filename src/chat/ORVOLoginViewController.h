@@ -3,7 +3,8 @@
 // platform login. "登录" checks both trimmed (the name first), logs in with
 // them behind a spinner (the 60-second time-out removes it when the service
 // stays silent), and on success remembers the trimmed name under
-// "lastUserName" and "userName" and announces "updateUserInfo"; the screen
+// "lastUserName", the name as typed under "userName", and announces
+// "updateUserInfo"; the screen
 // stays. An error shows the service's text for it. "注册" opens the IM
 // registration. The back button shows only when an IM user logged in here
 // before. The password is never stored.

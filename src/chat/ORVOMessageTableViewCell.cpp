@@ -204,8 +204,16 @@ void ORVOMessageTableViewCell::layoutAllView() {
 }
 
 void ORVOMessageTableViewCell::addUpLoadHandler() {
-  // The screen hears the client's upload progress for its conversation and
-  // hands it to the row that shows the message (showUploadProgress).
+  const services::ChatMessagePtr message = model_ ? model_->message() : nullptr;
+  if (!message || message->contentKind != ChatContentKind::Image) return;
+  // The client reports from its upload thread: the handler only moves to the
+  // main loop, where the row is read, and does nothing once the cell is gone.
+  ui::Weak<ORVOMessageTableViewCell> weak(this);
+  message->uploadProgress.set([weak](float fraction, const std::string& id) {
+    sys::RunLoop::main().post([weak, fraction, id] {
+      if (auto* self = weak.get()) self->showUploadProgress(fraction, id);
+    });
+  });
 }
 
 void ORVOMessageTableViewCell::showUploadProgress(float fraction, const std::string& id) {
@@ -266,6 +274,14 @@ void ORVOMessageTableViewCell::playVoice() {
   continuePlayer_ = false;
   if (auto* d = delegate_.get()) d->getContinuePlay(*this, indexPath_);
   readView_->setHidden(true);
+  if (message->played != 1) {
+    message->played = 1;
+    services::ChatConversation conversation;
+    conversation.kind = message->conversationKind;
+    conversation.targetId = message->targetId;
+    services::Im::client().markPlayed(ORVOStringUtils::conversationIdWithConversation(conversation),
+                                      message->messageId);
+  }
 
   ui::Weak<ORVOMessageTableViewCell> weak(this);
   services::Im::client().fetchVoice(
@@ -274,7 +290,6 @@ void ORVOMessageTableViewCell::playVoice() {
         ORVOMessageTableViewCell* self = weak.get();
         if (!self || !self->model_ || self->model_->message() != message) return;
         if (error) {
-          self->readView_->setHidden(message->played == 1 || !message->received);
           self->AlertInCurrentViewWithString(kVoiceFailedText);
           return;
         }
@@ -294,21 +309,8 @@ void ORVOMessageTableViewCell::playVoice() {
         }
         player.setDelegate(ui::Weak<ORVOAudioPlayerHelperDelegate>(self));
         self->isPlaying_ = true;
-        if (!player.managerAudioWithData(data, true)) {
-          self->resetVoice();
-          self->readView_->setHidden(message->played == 1 || !message->received);
-          self->AlertInCurrentViewWithString(kVoiceUnplayableText);
-          return;
-        }
-        // Played from the moment it sounds.
-        if (message->played != 1) {
-          message->played = 1;
-          services::ChatConversation conversation;
-          conversation.kind = message->conversationKind;
-          conversation.targetId = message->targetId;
-          services::Im::client().markPlayed(
-              ORVOStringUtils::conversationIdWithConversation(conversation), message->messageId);
-        }
+        // Data the player cannot play ends at once with the stop event.
+        player.managerAudioWithData(data, true);
         self->changeVoiceImage();
       });
 }

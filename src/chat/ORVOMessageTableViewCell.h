@@ -61,7 +61,6 @@ class ORVOMessageTableViewCell : public ui::TableViewCell,
   static constexpr const char* kIdentifier = "MessageCell";
   static constexpr const char* kDefaultAvatar = "默认头像50px.png";
   static constexpr const char* kVoiceFailedText = "下载语音数据失败";
-  static constexpr const char* kVoiceUnplayableText = "语音无法播放";
   static constexpr const char* kResendQuestion = "是否重新发送消息";
   static constexpr double kAnimationStep = 0.25;
   static constexpr double kNextVoiceDelay = 0.5;

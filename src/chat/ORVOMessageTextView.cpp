@@ -6,6 +6,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/Screen.h"
@@ -22,7 +23,9 @@ bool isWhitespace(char c) {
 }  // namespace
 
 std::size_t MessageInputView::numberOfLines(const std::string& text) {
-  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  const std::size_t pieces =
+      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  return pieces + 1;
 }
 
 std::string MessageInputView::stringByTrimingWhitespace(const std::string& text) {
@@ -103,6 +106,11 @@ void ORVOMessageTextView::setText(const std::string& text) {
   setNeedsDisplay();
 }
 
+void ORVOMessageTextView::setAttributedText(const ui::AttributedString& text) {
+  ui::TextView::setAttributedText(text);
+  setNeedsDisplay();
+}
+
 void ORVOMessageTextView::setFont(const ui::Font& font) {
   ui::Weak<ORVOMessageTextView> weak(this);
   sys::RunLoop::main().post([weak, font] {
@@ -164,6 +172,13 @@ void ORVOMessageTextView::paste() {
   }
   if (board.hasImages())
     ORVOAlertToSendImage::shareInstance().showInViewWith(board.image(), pasteTarget_);
+}
+
+void ORVOMessageTextView::drawRect(ui::GraphicsContext& context, const ui::Rect& rect) {
+  ui::TextView::drawRect(context, rect);
+  if (!showsPlaceHolder()) return;
+  context.drawText({*placeHolder_, ui::Rect(10, 7, rect.width(), rect.height()), font(),
+                    placeHolderTextColor_, ui::LineBreakMode::TruncateTail, textAlignment()});
 }
 
 std::string ORVOMessageTextView::dumpDetails() const {

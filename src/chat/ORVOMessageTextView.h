@@ -19,8 +19,8 @@ namespace haldren {
 
 // Text operations of the input field.
 namespace MessageInputView {
-// The number of lines of `text`: its line breaks plus one ("" and "ab" are
-// one line, "a\nb" two).
+// The pieces of `text` between its line breaks, plus one: "" and "ab" count
+// 2, "a\nb" 3 (the bar's growth rule is built on these counts).
 std::size_t numberOfLines(const std::string& text);
 // `text` without white space and line breaks at both ends.
 std::string stringByTrimingWhitespace(const std::string& text);
@@ -49,6 +49,7 @@ class ORVOMessageTextView : public ui::TextView {
   bool showsPlaceHolder() const;
 
   void setText(const std::string& text);
+  void setAttributedText(const ui::AttributedString& text);
   // Takes effect on the next turn of the main loop, after the caller (a
   // layout pass) has finished.
   void setFont(const ui::Font& font);
@@ -71,6 +72,9 @@ class ORVOMessageTextView : public ui::TextView {
   const std::string& pasteTarget() const { return pasteTarget_; }
   void setPasteTarget(std::string target) { pasteTarget_ = std::move(target); }
 
+  // While empty, the placeholder at (10, 7) in the view's font, its tail
+  // truncated.
+  void drawRect(ui::GraphicsContext& context, const ui::Rect& rect) override;
   std::string dumpDetails() const override;
 
  private:

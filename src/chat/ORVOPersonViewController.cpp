@@ -185,8 +185,8 @@ void ORVOPersonViewController::sendGender(int gender) {
                               : "Action updateMyInfoWithPareter success");
         auto self = weak.lock();
         if (!self) return;
-        // The row shows what the record holds, also after a refusal.
-        if (error) ProgressIndicator::showMessage("修改失败", self->view());
+        // Nothing is said; the row shows what the record holds, also after a
+        // refusal, rather than a gender the service did not take.
         if (!self->selectFlagGender_) self->loadUserInfoData();
         self->personTabl_->reloadData();
       });

@@ -4,7 +4,7 @@
 // on screen. The nickname, region and signature rows open the editor; the
 // gender row raises a picker of "男" and "女" set to the current gender. A
 // touch on the list lowers the picker and sends the gender picked, only when
-// it differs from the record's; a refusal says "修改失败" and the row shows
+// it differs from the record's; the answer is only logged, and the row shows
 // the record's gender again.
 #include <memory>
 #include <string>

@@ -51,16 +51,17 @@ void ORVOPhotoModel::setIsSelected(bool selected) {
     fetched(nullptr, generation_);
     return;
   }
-  fetchLargeImage();
+  fetchLargeImage(services::ImageContentMode::AspectFill);
 }
 
 void ORVOPhotoModel::setIsOriginPhoto(bool origin) {
-  const bool changed = origin != isOriginPhoto_;
   isOriginPhoto_ = origin;
-  if (changed && isSelected_) fetchLargeImage();
+  // Only the newer road fetches again, and in the same box: fitted, not
+  // filled.
+  if (isSelected_ && photoAsset_ && !asset_) fetchLargeImage(services::ImageContentMode::AspectFit);
 }
 
-void ORVOPhotoModel::fetchLargeImage() {
+void ORVOPhotoModel::fetchLargeImage(services::ImageContentMode mode) {
   const services::PhotoAsset* a = anyAsset();
   const unsigned long generation = ++generation_;
   largeImage_.reset();
@@ -71,14 +72,14 @@ void ORVOPhotoModel::fetchLargeImage() {
   };
   const ui::Size pixels{a ? static_cast<double>(a->pixelWidth) : 0,
                         a ? static_cast<double>(a->pixelHeight) : 0};
-  const ui::Size target = isOriginPhoto_ ? pixels : fetchImageSizeWithOriginSize(pixels);
+  const ui::Size target = fetchImageSizeWithOriginSize(pixels);
   if (!a || target.width <= 0 || target.height <= 0) {
     // Nothing to fetch: the picture has no pixels.
     fetched(nullptr, generation);
     return;
   }
   auto& library = cachingManager_ ? *cachingManager_ : services::PhotoLibrary::client();
-  if (asset_ && !isOriginPhoto_) {
+  if (asset_) {
     // The older road's large picture: the full-screen representation.
     auto* lib = &library;
     library.assetForURL(
@@ -92,10 +93,7 @@ void ORVOPhotoModel::fetchLargeImage() {
         });
     return;
   }
-  library.requestImage(*a, target,
-                       isOriginPhoto_ ? services::ImageContentMode::AspectFit
-                                      : services::ImageContentMode::AspectFill,
-                       false, answer);
+  library.requestImage(*a, target, mode, false, answer);
 }
 
 void ORVOPhotoModel::fetched(ui::ImagePtr image, unsigned long generation) {

@@ -7,8 +7,10 @@
 // Selecting asks the library for the large picture in the background (the
 // answer comes on the main loop); deselecting drops it and any answer still
 // under way. The large picture is bounded (1280 wide for landscape pictures,
-// 720 high for the others) unless the full-size switch is on: then it is the
-// picture's own pixels.
+// 720 high for the others), filling that box. On the newer road the
+// full-size switch fetches a selected picture again in the same box, fitted
+// to it: a picture never goes at its full pixel size. On the older road the
+// large picture is the full-screen representation, whatever the switch.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,7 +62,7 @@ class ORVOPhotoModel : public std::enable_shared_from_this<ORVOPhotoModel> {
   static ui::Size fetchImageSizeWithOriginSize(ui::Size origin);
 
  private:
-  void fetchLargeImage();
+  void fetchLargeImage(services::ImageContentMode mode);
   void fetched(ui::ImagePtr image, unsigned long generation);
 
   bool isSelected_ = false;

@@ -95,9 +95,9 @@ void ORVOPhotoSelectViewController::viewWillAppear(bool animated) {
 void ORVOPhotoSelectViewController::addAssets(const std::vector<services::PhotoAsset>& assets,
                                               bool photosRoad) {
   auto* library = &services::PhotoLibrary::client();
+  // A film is an item like a picture, sent as its still (the older road's
+  // groups list pictures only).
   for (const auto& asset : assets) {
-    // Still pictures only: a film is not sent as its still.
-    if (asset.mediaKind != services::AssetMediaKind::Image) continue;
     auto model = std::make_shared<ORVOPhotoModel>();
     if (photosRoad) {
       model->setDataWithPhotoAsset(asset, library);
@@ -221,7 +221,8 @@ std::size_t ORVOPhotoSelectViewController::selectedIndex(const ORVOPhotoModel& m
 bool ORVOPhotoSelectViewController::canSelectMore() {
   if (selected_.size() < kMaxSelection) return true;
   // On the grid while it shows, else (the preview over it) on the window.
-  const bool gridShows = usesPhotosFramework() && isViewLoaded() && view()->window() && isOnScreen();
+  const bool gridShows =
+      usesPhotosFramework() && isViewLoaded() && view()->window() && isOnScreen();
   ProgressIndicator::showMessage(kLimitText, gridShows ? view() : nullptr);
   return false;
 }

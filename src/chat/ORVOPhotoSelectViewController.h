@@ -1,6 +1,7 @@
 #pragma once
-// The album picker's grid: the still pictures of one album as square
-// thumbnails, oldest first, scrolled to the newest. The member selects up to
+// The album picker's grid: the pictures of one album as square thumbnails
+// (a film by its still, sent as that still; the older road's groups hold
+// pictures only), oldest first, scrolled to the newest. The member selects up to
 // nine with the marks (a tenth is refused with "最多选择9张图片" before
 // anything is fetched for it), opens the preview on a picture or on his
 // selection, and sends: the large pictures go to the picker's receiver in

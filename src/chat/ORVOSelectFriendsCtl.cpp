@@ -86,8 +86,7 @@ void ORVOSelectFriendsCtl::tableViewTouchesBegan(ORVOChatTable&, const std::vect
 
 void ORVOSelectFriendsCtl::rightBtnClick() {
   const std::string name = groupTextField_->text();
-  // A blank name would make a group no list can name.
-  if (name.find_first_not_of(" \t\r\n") == std::string::npos) {
+  if (name.empty()) {
     ProgressIndicator::showMessage("请输入群名称！", view());
     return;
   }

@@ -2,7 +2,9 @@
 // The create-group screen "创建群聊": a group name field over an empty table;
 // "确定" makes a group of that name with the member alone in it, closes the
 // screen and announces the group ("creatGroupState"), on which the
-// conversation list opens its conversation. A blank name is refused.
+// conversation list opens its conversation. Only an empty name is refused.
+// The letters A to Z are kept as section index titles, but the table lists
+// no section and shows no index.
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +36,9 @@ class ORVOSelectFriendsCtl : public ui::ViewController,
 
   void setupNavigationBar();
   void rightBtnClick();
+  // Fills `arrayOfCharacters`; the table's own index stays empty.
   void sectionIndexTitles();
+  using ui::TableViewDataSource::sectionIndexTitles;
 
   long numberOfSections(ui::TableView&) override { return 0; }
   long numberOfRowsInSection(ui::TableView&, long) override { return 1; }
@@ -42,9 +46,6 @@ class ORVOSelectFriendsCtl : public ui::ViewController,
                                                            const ui::IndexPath&) override;
   std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override {
     return 64;
-  }
-  std::vector<std::string> sectionIndexTitles(ui::TableView&) override {
-    return arrayOfCharacters_;
   }
   long sectionForSectionIndexTitle(ui::TableView&, const std::string& title, long index) override;
   void tableViewTouchesBegan(ORVOChatTable& table, const std::vector<ui::Touch>& touches) override;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "chat/ORVOPhotoPickerViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/Im.h"
@@ -87,17 +86,10 @@ void ORVOSetDetailViewController::clickToFinish() {
     ProgressIndicator::showMessage("请输入昵称", view());
     return;
   }
-  auto weak = weakSelf();
+  // The answer is not looked at: the screen stays as it is.
   services::Im::client().updateMyInfo(
       services::ImProfileChange::nickname(nickname),
-      [weak](const std::optional<services::ChatUser>&,
-             const std::optional<services::ImError>& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        // The member learns whether the name took; he may try again.
-        if (error) sys::Log::write("update nickname fail: " + error->description);
-        ProgressIndicator::showMessage(error ? "修改失败" : "修改成功", self->view());
-      });
+      [](const std::optional<services::ChatUser>&, const std::optional<services::ImError>&) {});
 }
 
 // --- avatar ----------------------------------------------------------------------------
@@ -121,63 +113,48 @@ void ORVOSetDetailViewController::actionSheetClickedButton(ui::ActionSheet& shee
   }
 }
 
-void ORVOSetDetailViewController::cameraClick() {
-  if (!ui::ImagePickerController::isSourceTypeAvailable(ui::ImagePickerSourceType::Camera)) return;
+void ORVOSetDetailViewController::presentPicker(ui::ImagePickerSourceType source,
+                                                std::vector<std::string> mediaTypes) {
   auto picker = std::make_shared<ui::ImagePickerController>();
-  picker->setSourceType(ui::ImagePickerSourceType::Camera);
-  picker->setMediaTypes({ui::kMediaTypeImage});
-  picker->setShowsCameraControls(true);
+  picker->setSourceType(source);
+  picker->setMediaTypes(std::move(mediaTypes));
+  if (source == ui::ImagePickerSourceType::Camera) picker->setShowsCameraControls(true);
+  picker->setModalTransitionStyle(ui::ModalTransitionStyle::CoverVertical);
   picker->setPickerDelegate(ui::Weak<ui::ImagePickerControllerDelegate>(this));
   presentViewController(picker, true);
 }
 
+void ORVOSetDetailViewController::cameraClick() {
+  if (!ui::ImagePickerController::isSourceTypeAvailable(ui::ImagePickerSourceType::Camera)) return;
+  presentPicker(ui::ImagePickerSourceType::Camera, {ui::kMediaTypeImage});
+}
+
 void ORVOSetDetailViewController::photoClick() {
-  // The chat's album picker lists still pictures only.
-  auto picker = std::make_shared<ORVOPhotoPickerViewController>();
-  picker->setPhotoDelegate(ui::Weak<ORVOPhotoPickerViewControllerDelegate>(this));
-  presentViewController(picker, true);
+  presentPicker(
+      ui::ImagePickerSourceType::PhotoLibrary,
+      ui::ImagePickerController::availableMediaTypes(ui::ImagePickerSourceType::PhotoLibrary));
 }
 
 void ORVOSetDetailViewController::imagePickerDidFinishPicking(ui::ImagePickerController& picker,
                                                               const ui::ImagePickerInfo& info) {
   sys::Log::write("Action - imagePickerController");
-  picker.dismissViewController(true);
   if (info.mediaType != ui::kMediaTypeImage || !info.originalImage) {
     sys::Log::write("avatar: only a still picture can be an avatar");
-    return;
+  } else {
+    uploadAvatar(info.originalImage);
   }
-  uploadAvatar(info.originalImage);
+  picker.dismissViewController(true);
 }
 
 void ORVOSetDetailViewController::imagePickerDidCancel(ui::ImagePickerController& picker) {
   picker.dismissViewController(true);
 }
 
-void ORVOSetDetailViewController::selectedPhotoArray(ui::ViewController&,
-                                                     const std::vector<ui::ImagePtr>& photos) {
-  sys::Log::write("Action - imagePickerController");
-  // One avatar: the first picture chosen.
-  if (photos.empty() || !photos.front()) return;
-  uploadAvatar(photos.front());
-}
-
-ui::ImagePtr ORVOSetDetailViewController::avatarImage(const ui::ImagePtr& picked) {
-  if (!picked || !picked->hasPixels()) return nullptr;
-  auto upright = picked->normalized()->withScale(1);
-  const ui::Size size = upright->size();
-  const double longest = std::max(size.width, size.height);
-  if (longest <= kAvatarMostPixels) return upright;
-  return upright->scaledByFactor(kAvatarMostPixels / longest);
-}
-
 void ORVOSetDetailViewController::uploadAvatar(const ui::ImagePtr& picked) {
-  auto image = avatarImage(picked);
-  const std::string jpeg = image ? image->jpegData(1.0) : std::string();
-  if (jpeg.empty()) {
-    ProgressIndicator::showMessage("上传失败!", view());
-    return;
-  }
   ProgressIndicator::showMessageToView("正在上传！", view());
+  // The whole picture, as picked.
+  const ui::ImagePtr image = picked;
+  const std::string jpeg = image->jpegData(1.0);
   auto weak = weakSelf();
   services::Im::client().updateMyInfo(services::ImProfileChange::avatar(jpeg),
                                       [weak, image](const std::optional<services::ChatUser>&,

@@ -1,16 +1,16 @@
 #pragma once
 // The set-up step after an IM registration, "输入昵称": a nickname and an
 // avatar for the new IM user. "完成" sends the nickname, trimmed of blanks at
-// both ends (a blank one is refused with "请输入昵称"), and shows how it went.
-// The avatar button offers the camera ("拍照") and the albums ("相册", the
-// chat's album picker, still pictures only); the picked picture is scaled
-// down, sent as JPEG behind a spinner, and shown on the button once the
-// service has it. Nothing leaves the screen by code.
+// both ends (a blank one is refused with "请输入昵称"); its answer is not
+// looked at. The avatar button offers the camera ("拍照") and the photo
+// library ("相册", the platform's picture picker); the picked picture goes up
+// whole, as JPEG at quality 1.0, behind a spinner, and shows on the button
+// once the service has it. A picked film is no avatar: it is only logged.
+// Nothing leaves the screen by code.
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "chat/ORVOPhotoPickerViewControllerDelegate.h"
 #include "platform/services/ImClient.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
@@ -23,14 +23,11 @@ namespace haldren {
 
 class ORVOSetDetailViewController : public ui::ViewController,
                                     public ui::ActionSheetDelegate,
-                                    public ui::ImagePickerControllerDelegate,
-                                    public ORVOPhotoPickerViewControllerDelegate {
+                                    public ui::ImagePickerControllerDelegate {
  public:
   static constexpr const char* kClassName = "ORVOSetDetailViewController";
   static constexpr const char* kTitle = "输入昵称";
   static constexpr long kAvatarSheetTag = 201;
-  // The longest side of an avatar sent, in pixels.
-  static constexpr double kAvatarMostPixels = 640;
 
   void viewDidLoad() override;
   void touchesBegan(const std::vector<ui::Touch>& touches) override;
@@ -44,12 +41,6 @@ class ORVOSetDetailViewController : public ui::ViewController,
   void imagePickerDidFinishPicking(ui::ImagePickerController& picker,
                                    const ui::ImagePickerInfo& info) override;
   void imagePickerDidCancel(ui::ImagePickerController& picker) override;
-  void selectedPhotoArray(ui::ViewController& picker,
-                          const std::vector<ui::ImagePtr>& photos) override;
-
-  // The picture as the avatar goes up: at most kAvatarMostPixels on its
-  // longest side, upright.
-  static ui::ImagePtr avatarImage(const ui::ImagePtr& picked);
 
   const std::shared_ptr<ui::Button>& doneBtn() const { return doneBtn_; }
   const std::shared_ptr<ui::Button>& setAvatarBtn() const { return setAvatarBtn_; }
@@ -59,6 +50,7 @@ class ORVOSetDetailViewController : public ui::ViewController,
 
  private:
   void uploadAvatar(const ui::ImagePtr& picked);
+  void presentPicker(ui::ImagePickerSourceType source, std::vector<std::string> mediaTypes);
   std::weak_ptr<ORVOSetDetailViewController> weakSelf();
 
   std::shared_ptr<ui::Button> doneBtn_;

@@ -137,6 +137,20 @@ ui::Size ORVOStringUtils::stringSizeWithWidthString(const std::string& text, dou
   return size;
 }
 
+std::optional<std::string> ORVOStringUtils::dictionary2String(const sys::Value& dictionary) {
+  if (!dictionary.is_object() || dictionary.empty()) return std::nullopt;
+  // The description escapes quotes and backslashes in its quoted texts;
+  // reading it back as a text turns each escape into its character.
+  const std::string described = sys::describe(dictionary);
+  std::string out;
+  out.reserve(described.size());
+  for (std::size_t i = 0; i < described.size(); ++i) {
+    if (described[i] == '\\' && i + 1 < described.size()) ++i;
+    out += described[i];
+  }
+  return out;
+}
+
 bool ORVOStringUtils::isValidatIP(const std::string& text) {
   static const std::regex ip(R"(^([01]?\d\d?|2[0-4]\d|25[0-5])\.([01]?\d\d?|2[0-4]\d|25[0-5])\.)"
                              R"(([01]?\d\d?|2[0-4]\d|25[0-5])\.([01]?\d\d?|2[0-4]\d|25[0-5])$)");
@@ -148,16 +162,6 @@ bool ORVOStringUtils::isValidatIP(const std::string& text) {
 
 std::string ORVOStringUtils::deviceString() {
   return deviceString(ui::Device::current().machine());
-}
-
-ORVOStringUtils::TypedUserName ORVOStringUtils::checkTypedUserName(const std::string& typed) {
-  const auto first = typed.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {{}, "请输入用户名"};
-  const auto last = typed.find_last_not_of(" \t\r\n");
-  std::string name = typed.substr(first, last - first + 1);
-  static const std::regex imUserName("HDQ[0-9]+");
-  if (!std::regex_match(name, imUserName)) return {{}, "添加的用户不存在"};
-  return {std::move(name), {}};
 }
 
 std::string ORVOStringUtils::deviceString(const std::string& machine) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/Value.h"
 #include "platform/services/ImClient.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
@@ -41,15 +42,10 @@ class ORVOStringUtils {
   static ui::Size stringSizeWithWidthString(const std::string& text, double widthLimit,
                                             const ui::Font& font);
 
-  // An IM user name a member typed: trimmed, it must read "HDQ" and digits
-  // (a member's IM name) before it goes to the service, which still checks
-  // that the member exists. `refusal` is what to show otherwise: "请输入用户名"
-  // for nothing typed, "添加的用户不存在" for any other text.
-  struct TypedUserName {
-    std::string name;     // trimmed; empty when refused
-    std::string refusal;  // empty when the name may be asked for
-  };
-  static TypedUserName checkTypedUserName(const std::string& typed);
+  // The dictionary's printed description with its characters in the clear
+  // (escapes read back); nothing for an empty dictionary or a value that is
+  // not one.
+  static std::optional<std::string> dictionary2String(const sys::Value& dictionary);
 
   // Whether the whole text is four dot-separated numbers of 0 to 255.
   static bool isValidatIP(const std::string& text);

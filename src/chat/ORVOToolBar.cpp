@@ -48,9 +48,6 @@ ORVOToolBar::ORVOToolBar()
 }
 
 ORVOToolBar::~ORVOToolBar() {
-  // The overlay goes with its bar, so the window does not gather one hidden
-  // overlay per conversation ever opened.
-  if (recordAnimationView_) recordAnimationView_->removeFromSuperview();
   if (textView_ && textView_->textDelegate().is(static_cast<ui::TextViewDelegate*>(this))) {
     textView_->setDelegate(nullptr);
   }
@@ -80,6 +77,9 @@ void ORVOToolBar::drawRect(const ui::Rect&) {
   // A tap on the field itself still reaches the field (and focuses it).
   tap->setCancelsTouchesInView(false);
   addGestureRecognizer(tap);
+  // At the foot of the screen until its container places it.
+  setFrame(
+      ui::Rect(0, ui::Screen::main().bounds().height() + 20 - kHeight, bounds().width(), kHeight));
 
   startRecordButton_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
   startRecordButton_->setTitleColor(ui::Color::black(), ui::ControlState::Normal);
@@ -108,7 +108,8 @@ void ORVOToolBar::drawRect(const ui::Rect&) {
 
   // The overlay stands centred over the list, on the key window.
   const ui::Rect screen = ui::Screen::main().bounds();
-  const double h = screen.height() + 64;
+  const double h =
+      ui::Device::current().systemVersionNumber() >= 7 ? screen.height() + 64 : screen.height();
   recordAnimationView_ = std::make_shared<ORVORecordAnimationView>(
       ui::Rect((screen.width() - 140) / 2, (h - 44 - 49 - 140) / 2, 140, 140));
   if (auto window = ui::Application::shared().keyWindow()) window->addSubview(recordAnimationView_);
@@ -307,15 +308,13 @@ void ORVOToolBar::recordingFinishedWithFileName(const std::string& fileName, dou
     ORVOFileManager::deleteFile(fileName);
     return;
   }
-  // Every recording long enough is sent, or deleted when nobody takes it.
+  // Only a file of the "spx" kind goes on to the delegate.
+  if (fileName.find("spx") == std::string::npos) return;
   ui::Weak<ORVOToolBar> weak(this);
   sys::RunLoop::main().post([weak, fileName, seconds] {
     auto* self = weak.get();
     SendMessageDelegate* d = self ? self->answering(Op::playVoice) : nullptr;
-    if (!d) {
-      ORVOFileManager::deleteFile(fileName);
-      return;
-    }
+    if (!d) return;
     char duration[32];
     std::snprintf(duration, sizeof duration, "%.f", std::ceil(seconds));
     d->playVoice(fileName, duration);
@@ -338,6 +337,9 @@ ORVOToolBarContainer::ORVOToolBarContainer()
     : ui::View(ui::Rect(0, 0, ui::Screen::main().bounds().width(), ORVOToolBar::kHeight)) {
   toolbar_ = std::make_shared<ORVOToolBar>();
   addtoolbar();
+  // And again once the screen has drawn the bar for the first time, which
+  // puts it at the foot of the screen.
+  sys::RunLoop::main().after(0.02, ui::weakCall(this, &ORVOToolBarContainer::addtoolbar));
 }
 
 void ORVOToolBarContainer::addtoolbar() {

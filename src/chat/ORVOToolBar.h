@@ -7,8 +7,8 @@
 // the operations it answers; an operation it does not answer is skipped.
 //
 // The first draw finishes the set-up (the field's delegate and send key, the
-// talk button, the recording overlay on the key window); later draws only
-// lay the talk button out again.
+// talk button, the recording overlay on the key window, which keeps it after
+// the bar is gone); later draws only lay the talk button out again.
 #include <functional>
 #include <memory>
 #include <string>
@@ -97,6 +97,9 @@ class ORVOToolBar : public ui::View, public ui::TextViewDelegate {
   }
   bool isRecording() const { return isRecording_; }
   void setIsRecording(bool r) { isRecording_ = r; }
+  // A flag of the bar's; nothing in the chat sets or reads it.
+  bool isPlaying() const { return isPlaying_; }
+  void setIsPlaying(bool p) { isPlaying_ = p; }
 
   // The first draw finishes the set-up; later ones re-lay the talk button.
   using ui::View::drawRect;
@@ -128,8 +131,8 @@ class ORVOToolBar : public ui::View, public ui::TextViewDelegate {
   void holdDownDragInside();
 
   // Recorder callbacks: the overlay follows the level and the time-out; a
-  // finished file under 0.5 s is deleted, any other goes to the delegate to
-  // be sent (playVoice), or is deleted when the delegate does not take it.
+  // finished file under 0.5 s is deleted, an "spx" file goes to the delegate
+  // (playVoice) with its seconds rounded up.
   void levelMeterChanged(double level);
   void recordingTimeout();
   void recordingStopped();
@@ -158,6 +161,7 @@ class ORVOToolBar : public ui::View, public ui::TextViewDelegate {
   bool isRecording_ = false;
   ui::Weak<SendMessageDelegate> delegate_;
   std::shared_ptr<ORVORecordAnimationView> recordAnimationView_;
+  bool isPlaying_ = false;
 };
 
 // The view of the conversation screen that holds the input bar.

@@ -151,8 +151,8 @@ void QXPhotoBrowser::showPhotoViewAtIndex(long index) {
   const ui::Rect b = photoScrollView_->bounds();
   page->setTag(static_cast<int>(kPageTagBase + index));
   page->setFrame({static_cast<double>(index) * b.width(), b.y(), b.width(), b.height()});
-  page->setConversation(conversation_);
   page->setPhoto(photos_[static_cast<std::size_t>(index)]);
+  page->setConversation(conversation_);
   visible_.push_back(page);
   photoScrollView_->addSubview(page);
   loadImageNearIndex(index);

@@ -67,10 +67,51 @@ void QXPhotoView::showImage() {
     // the load.
     imageView_->setImage(photo_->placeholder());
     if (const auto& src = photo_->srcImageView()) src->setImage(nullptr);
+    if (!photo_->url().ends_with("gif")) firstShowLoad();
   } else {
     photoStartLoad();
   }
   adjustFrame();
+}
+
+void QXPhotoView::firstShowLoad() {
+  const services::ChatMessagePtr shown = photo_->message() ? photo_->message()->message() : nullptr;
+  if (!shown || shown->messageId.empty()) {
+    sys::Log::write("messageid is nil");
+    return;
+  }
+  // Asked through the page's conversation, which a page made for this
+  // showing does not have yet (the viewer gives it after the picture).
+  if (!conversation_) return;
+  const services::ChatMessagePtr message =
+      services::Im::client().messageById(conversation_->conversationId(), shown->messageId);
+  if (!message) return;
+  const std::uint64_t generation = generation_;
+  std::weak_ptr<QXPhotoView> weak = ui::sharedOf(this);
+  services::Im::client().fetchLargeImage(
+      message,
+      [weak, generation](double progress, const std::string&) {
+        auto self = weak.lock();
+        if (self && self->current(generation)) {
+          self->photoLoadingView_->setProgress(static_cast<float>(progress));
+        }
+      },
+      [weak, generation](const std::string& data, const std::string&,
+                         const std::optional<services::ImError>& error) {
+        auto self = weak.lock();
+        if (!self || !self->current(generation)) return;
+        if (error) {
+          sys::Log::write("large image failed: " + error->description);
+          ProgressIndicator::showMessage("下载大图失败！", self);
+        } else {
+          sys::Log::write("large image loaded");
+          if (auto image = ui::Image::fromData(data)) {
+            if (self->photo_) self->photo_->setImage(image);
+            self->imageView_->setImage(image);
+          }
+        }
+        self->adjustFrame();
+      });
 }
 
 void QXPhotoView::photoStartLoad() {
@@ -111,7 +152,7 @@ void QXPhotoView::photoStartLoad() {
         if (!self || !self->current(generation)) return;
         if (error) {
           sys::Log::write("large image failed: " + error->description);
-          ProgressIndicator::showMessage(kLoadFailedText, self);
+          ProgressIndicator::showMessage("下载大图失败!！", self);
           return;
         }
         sys::Log::write("large image loaded: " + self->photo_->message()->message()->messageId);
@@ -147,8 +188,6 @@ std::optional<QXPhotoView::Fit> QXPhotoView::fit(ui::Size page, ui::Size picture
     y = s * y;
     x = s * x;
   }
-  // A picture taller than the page starts at its top and scrolls down.
-  y = std::max(0.0, y);
   return Fit{{x, y, W, F}, s};
 }
 

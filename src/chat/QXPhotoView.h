@@ -37,7 +37,6 @@ class QXPhotoViewDelegate {
 
 class QXPhotoView : public ui::ScrollView, public ui::ScrollViewDelegate {
  public:
-  static constexpr const char* kLoadFailedText = "下载大图失败！";
   static constexpr double kGrowSeconds = 0.3;
   static constexpr double kShrinkSeconds = 0.25;
   static constexpr double kSingleTapDelay = 0.2;
@@ -61,6 +60,9 @@ class QXPhotoView : public ui::ScrollView, public ui::ScrollViewDelegate {
   void setPhotoViewDelegate(ui::Weak<QXPhotoViewDelegate> d) { delegate_ = std::move(d); }
 
   void showImage();
+  // The large picture asked for at the first show, through the page's
+  // conversation (a page the viewer has just made has none yet).
+  void firstShowLoad();
   void photoStartLoad();
   void photoDidFinishLoadWithImage(const ui::ImagePtr& image);
   // Fits the picture to the page: the zoom bounds, the content size and the
@@ -83,7 +85,7 @@ class QXPhotoView : public ui::ScrollView, public ui::ScrollViewDelegate {
 
   // The frame the picture takes on a page of `page` size: x, y, width,
   // height (the picture's height at the page's width), and the zoom scale
-  // that fits it. Tall pictures start at the page's top.
+  // that fits it.
   struct Fit {
     ui::Rect frame;
     double scale = 1;

@@ -3,6 +3,7 @@
 // receiver when the member sends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -206,7 +207,7 @@ class AlbumPickerTest : public t::ToolkitTest {
   std::shared_ptr<ORVOPhotoPickerViewController> picker_;
 };
 
-TEST_F(AlbumPickerTest, BothRoadsListTheAlbumsOfStillPicturesAndOpenTheFirstAtOnce) {
+TEST_F(AlbumPickerTest, BothRoadsListTheirAlbumsAndOpenTheFirst) {
   fill(3);
   for (Road road : {Road::AssetsLibrary, Road::Photos}) {
     SCOPED_TRACE(versionOf(road));
@@ -214,15 +215,18 @@ TEST_F(AlbumPickerTest, BothRoadsListTheAlbumsOfStillPicturesAndOpenTheFirstAtOn
     auto list = picker_->albumVC();
     ASSERT_TRUE(list);
     EXPECT_EQ(list->title(), "相簿");
-    // An album of films only has no row.
-    EXPECT_EQ(titles(*list), (std::vector<std::string>{"相机胶卷", "旅行"}));
+    // On the newer road a film is an asset like a picture, so an album of
+    // films has its row; the older road's groups count pictures only.
+    EXPECT_EQ(titles(*list), road == Road::Photos
+                                 ? (std::vector<std::string>{"相机胶卷", "影片", "旅行"})
+                                 : (std::vector<std::string>{"相机胶卷", "旅行"}));
     for (const auto& album : list->albumArr()) EXPECT_TRUE(album->albumImage()) << "a poster";
-    ASSERT_TRUE(grid()) << "the first album's grid is shown at once";
+    ASSERT_TRUE(grid()) << "the first album's grid is shown";
     ASSERT_EQ(picker_->viewControllers().size(), 2u);  // the list, and the grid over it
-    // Still pictures only, oldest first. On this library the newer road's
-    // all-pictures fetch also holds the albums' pictures.
+    // Oldest first; films (640 wide) too on the newer road. On this library
+    // its all-assets fetch also holds the albums' assets.
     const std::vector<int> cameraRoll = road == Road::Photos
-                                            ? std::vector<int>{201, 101, 102, 103, 202}
+                                            ? std::vector<int>{201, 640, 101, 640, 102, 103, 202}
                                             : std::vector<int>{101, 102, 103};
     EXPECT_EQ(gridWidths(), cameraRoll);
     EXPECT_EQ(grid()->selectedPhotoLabel()->isHidden(), true);
@@ -232,15 +236,50 @@ TEST_F(AlbumPickerTest, BothRoadsListTheAlbumsOfStillPicturesAndOpenTheFirstAtOn
     // The chosen album is the one the grid shows.
     ASSERT_TRUE(t::tapBack());
     t::settle();
-    ASSERT_TRUE(t::tap(list->albumTable()->cellForRowAtIndexPath(ui::IndexPath::forRow(1, 0))));
+    const auto all = titles(*list);
+    const long travel = std::find(all.begin(), all.end(), "旅行") - all.begin();
+    ASSERT_TRUE(
+        t::tap(list->albumTable()->cellForRowAtIndexPath(ui::IndexPath::forRow(travel, 0))));
     settleAll();
     ASSERT_TRUE(grid());
     EXPECT_EQ(gridWidths(), (std::vector<int>{201, 202}));
+    if (road == Road::Photos) {
+      // The album of films: its film, sent as its still.
+      ASSERT_TRUE(t::tapBack());
+      t::settle();
+      ASSERT_TRUE(t::tap(list->albumTable()->cellForRowAtIndexPath(ui::IndexPath::forRow(1, 0))));
+      settleAll();
+      ASSERT_TRUE(grid());
+      EXPECT_EQ(gridWidths(), (std::vector<int>{640}));
+    }
     ASSERT_TRUE(t::tapBarButton("取消"));
     t::settle();
     EXPECT_FALSE(pickerOpen());
     EXPECT_TRUE(receiver_->calls.empty()) << "cancel hands nothing over";
   }
+}
+
+TEST_F(AlbumPickerTest, TheOlderRoadOpensTheFirstAlbumATenthOfASecondAfterLoading) {
+  fill(2);
+  ui::Device::current().setSystemVersion(versionOf(Road::AssetsLibrary));
+  library_ = std::make_shared<RecordingLibrary>(folder_);
+  services::PhotoLibrary::install(library_);
+  root_ = std::make_shared<ui::ViewController>();
+  t::show(root_);
+  picker_ = std::make_shared<ORVOPhotoPickerViewController>();
+  picker_->setPhotoDelegate(receiver_);
+  root_->presentViewController(picker_, false);
+  t::settle();
+  // The groups are in, but the list waits.
+  EXPECT_EQ(titles(*picker_->albumVC()), (std::vector<std::string>{"相机胶卷", "旅行"}));
+  EXPECT_EQ(picker_->viewControllers().size(), 1u);
+  t::advance(0.09);
+  t::settle();
+  EXPECT_EQ(picker_->viewControllers().size(), 1u);
+  t::advance(0.02);
+  t::settle();
+  ASSERT_TRUE(grid());
+  EXPECT_EQ(gridWidths(), (std::vector<int>{101, 102}));
 }
 
 TEST_F(AlbumPickerTest, AnEmptyOrRefusedLibraryShowsAnEmptyCameraRoll) {
@@ -336,11 +375,11 @@ TEST_F(AlbumPickerTest, APictureThatCannotBeReadIsNamedAndTheOthersAreSent) {
   t::settle();
   ASSERT_EQ(receiver_->calls.size(), 1u);
   EXPECT_EQ(widths(receiver_->calls[0]), (std::vector<int>{101, 103}));
-  EXPECT_TRUE(t::isShown(std::string(ORVOPhotoSelectViewController::kMissingText) + "p2.png"));
+  EXPECT_TRUE(t::isShown("以下图片无法读取，未发送：p2.png"));
   EXPECT_FALSE(pickerOpen());
 }
 
-TEST_F(AlbumPickerTest, LargePicturesAreBoundedUnlessTheFullSizeSwitchIsOn) {
+TEST_F(AlbumPickerTest, LargePicturesAreBoundedAndTheFullSizeSwitchOnlyFitsThem) {
   struct Case {
     ui::Size origin, expected;
   };
@@ -359,7 +398,8 @@ TEST_F(AlbumPickerTest, LargePicturesAreBoundedUnlessTheFullSizeSwitchIsOn) {
   EXPECT_EQ(library_->largeRequests()[0].target, (ui::Size{1280, 960}));
   EXPECT_EQ(library_->largeRequests()[0].mode, services::ImageContentMode::AspectFill);
 
-  // In the preview the switch asks for the picture's own pixels.
+  // In the preview the switch asks again in the same box, fitted: never the
+  // picture's own pixels. Each flip asks again.
   ASSERT_TRUE(t::tap(grid()->browserBtn()));
   settleAll();
   ASSERT_TRUE(preview());
@@ -368,13 +408,42 @@ TEST_F(AlbumPickerTest, LargePicturesAreBoundedUnlessTheFullSizeSwitchIsOn) {
   t::settle();
   EXPECT_TRUE(preview()->selectOriginBtn()->isSelected());
   ASSERT_EQ(library_->largeRequests().size(), 2u);
-  EXPECT_EQ(library_->largeRequests()[1].target, (ui::Size{1600, 1200}));
+  EXPECT_EQ(library_->largeRequests()[1].target, (ui::Size{1280, 960}));
+  EXPECT_EQ(library_->largeRequests()[1].mode, services::ImageContentMode::AspectFit);
+  ASSERT_TRUE(t::tap(preview()->selectOriginBtn()));
+  ASSERT_TRUE(t::tap(preview()->selectOriginBtn()));
+  t::settle();
+  EXPECT_EQ(library_->largeRequests().size(), 4u);
   ASSERT_TRUE(t::tap(preview()->sendBtn()));
   t::settle();
   ASSERT_EQ(receiver_->calls.size(), 1u);
   ASSERT_EQ(receiver_->calls[0].size(), 1u);
-  EXPECT_EQ(receiver_->calls[0][0]->pixelWidth(), 1600) << "the original pixels";
-  EXPECT_EQ(receiver_->calls[0][0]->pixelHeight(), 1200);
+  EXPECT_EQ(receiver_->calls[0][0]->pixelWidth(), 1280) << "bounded, not the original";
+  EXPECT_EQ(receiver_->calls[0][0]->pixelHeight(), 960);
+
+  // A picture selected after the switch was set is filled like any other.
+  receiver_->calls.clear();
+  openPicker(Road::Photos);
+  ASSERT_TRUE(mark(0));
+  ASSERT_TRUE(open(0));
+  ASSERT_TRUE(preview());
+  ASSERT_TRUE(t::tap(preview()->selectOriginBtn()));  // switch on
+  ASSERT_TRUE(t::tap(preview()->selectStatusBtn()));  // deselected
+  ASSERT_TRUE(t::tap(preview()->selectStatusBtn()));  // and selected again
+  t::settle();
+  EXPECT_EQ(library_->largeRequests().back().mode, services::ImageContentMode::AspectFill);
+}
+
+TEST_F(AlbumPickerTest, AFilmIsSentAsItsStill) {
+  fill(1);
+  openPicker(Road::Photos);
+  ASSERT_TRUE(mark(itemOfWidth(640)));
+  ASSERT_TRUE(t::tap(grid()->sendBtn()));
+  t::settle();
+  ASSERT_EQ(receiver_->calls.size(), 1u);
+  ASSERT_EQ(receiver_->calls[0].size(), 1u);
+  EXPECT_EQ(receiver_->calls[0][0]->pixelWidth(), 640);
+  EXPECT_EQ(receiver_->calls[0][0]->pixelHeight(), 360);
 }
 
 TEST_F(AlbumPickerTest, ThePreviewChangesTheGridsSelectionAndSendsWhatIsOnScreenAlone) {

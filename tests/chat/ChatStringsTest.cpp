@@ -111,4 +111,14 @@ TEST_F(ChatStringsTest, AddressesAndDeviceNames) {
   EXPECT_TRUE(sys::Log::contains("NOTE: Unknown device type: iPhone9,9"));
 }
 
+TEST_F(ChatStringsTest, ADictionaryPrintsWithItsCharactersInTheClear) {
+  EXPECT_FALSE(ORVOStringUtils::dictionary2String(sys::Value::object()));
+  sys::Value dictionary = sys::Value::object();
+  dictionary["name"] = "张三";
+  dictionary["note"] = "a b";
+  dictionary["path"] = "c:\\d";
+  EXPECT_EQ(ORVOStringUtils::dictionary2String(dictionary),
+            "{\n    name = 张三;\n    note = \"a b\";\n    path = \"c:\\d\";\n}");
+}
+
 }  // namespace

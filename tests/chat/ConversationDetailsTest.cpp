@@ -4,6 +4,8 @@
 // removed, renaming, leaving), with the ways back to a conversation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "WayInFixture.h"
 #include "chat/ORVODetailTableViewCell.h"
 #include "chat/ORVODetailsInfoViewController.h"
@@ -282,30 +284,26 @@ TEST_F(ConversationDetailsScreensTest, TheSingleDetailsShowThePartnerAndClearThe
   EXPECT_TRUE(waitFor([&] { return chat_->allmessageIdArr().size() <= 1; }));
 }
 
-TEST_F(ConversationDetailsScreensTest, ThePlusButtonChecksTheTypedNameBeforeTheService) {
-  struct Case {
-    const char* typed;
-    std::string shown;
-  };
-  const Case cases[] = {
-      {"", "请输入用户名"},
-      {"   ", "请输入用户名"},
-      {"小王", "添加的用户不存在"},
-      {"HDQ10003; HDQ10004", "添加的用户不存在"},
-      {"HDQ19999", haldren::ORVOStringUtils::errorText(
-                       {services::kImErrorUnknownUser, "member not registered"})},
-  };
+TEST_F(ConversationDetailsScreensTest, ThePlusButtonSendsTheTypedNameAndShowsTheRefusal) {
+  // Whatever is typed goes to the service as typed; a name it does not know
+  // is its refusal.
+  const char* const cases[] = {"", "   ", "小王", "HDQ10003; HDQ10004", " HDQ10003 ", "HDQ19999"};
   receive("HDQ10002", "你好");
   openChat("HDQ10002_1");
   auto details = pushByName<ORVODetailsInfoViewController>(
       ORVODetailsInfoViewController::kClassName, {{"userId", 10002}});
   ASSERT_TRUE(details);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.typed);
+  for (const char* typed : cases) {
+    SCOPED_TRACE(std::string("'") + typed + "'");
+    const auto asked = imClient().callKinds().size();
     ASSERT_TRUE(drive::tap(details->addButton()));
     EXPECT_EQ(drive::topAlert()->title(), "添加好友到群");
-    answerAlert(c.typed);
-    EXPECT_TRUE(drive::isShown(c.shown)) << drive::screenDump();
+    answerAlert(typed);
+    const auto calls = imClient().callKinds();
+    EXPECT_EQ(std::count(calls.begin() + static_cast<long>(asked), calls.end(),
+                         services::ImCall::CreateGroup),
+              1);
+    EXPECT_TRUE(drive::isShown("用户名还没有被注册过")) << drive::screenDump();
     advance(2);
     EXPECT_EQ(top(), details);
   }
@@ -323,7 +321,7 @@ TEST_F(ConversationDetailsScreensTest, ThePlusButtonMakesAGroupOfTheMemberThePar
       ORVODetailsInfoViewController::kClassName, {{"userId", 10002}});
   ASSERT_TRUE(details);
   ASSERT_TRUE(drive::tap(details->addButton()));
-  answerAlert("  HDQ10003 ");
+  answerAlert("HDQ10003");
   ASSERT_EQ(top(), chat_);
   EXPECT_TRUE(drive::isShown("创建群成功"));
   ASSERT_TRUE(chat_->conversation()->isGroup());
@@ -398,8 +396,7 @@ TEST_F(ConversationDetailsScreensTest, TheTilesPutTheOwnerFirstAndTheRowsFollowT
   }
 }
 
-TEST_F(ConversationDetailsScreensTest,
-       DeleteModeBadgesEveryMemberButTheOwnerAndRemovesAtTheService) {
+TEST_F(ConversationDetailsScreensTest, DeleteModeBadgesEveryMemberAndTheServiceRemoves) {
   const std::string groupId = makeGroupConversation({"HDQ10002", "HDQ10003"});
   openChat(groupId + "_2");
   auto settings =
@@ -407,12 +404,13 @@ TEST_F(ConversationDetailsScreensTest,
   ASSERT_TRUE(settings);
   ASSERT_TRUE(drive::tap(settings->deleteBtn()));
   EXPECT_EQ(settingTiles(*settings),
-            (std::vector<std::string>{"HDQ10001", "HDQ10002×", "HDQ10003×", "+", "-"}));
-  // The owner's tile removes nobody, even in delete mode.
-  settings->deleteMemberWithPersonView(*settings->groupBtnArr()[0]);
+            (std::vector<std::string>{"HDQ10001×", "HDQ10002×", "HDQ10003×", "+", "-"}));
+  // The owner's tile asks too; the service keeps its owner.
+  ASSERT_TRUE(drive::tap(settings->groupBtnArr()[0]->headViewBtn()));
   settle();
-  EXPECT_FALSE(drive::isShown("正在删除好友！"));
+  EXPECT_TRUE(drive::isShown("删除成员错误！"));
   EXPECT_EQ(membersAtService(groupId).size(), 3u);
+  advance(2);
 
   ASSERT_TRUE(drive::tap(settings->groupBtnArr()[1]->headViewBtn()));
   settle();
@@ -430,42 +428,40 @@ TEST_F(ConversationDetailsScreensTest,
   EXPECT_EQ(membersAtService(groupId).size(), 2u);
 
   // A touch on the table ends delete mode.
-  advance(2);  // the notice goes
+  advance(2);                                // the notice goes
   ASSERT_TRUE(drive::tapPoint({100, 500}));  // below the rows
   EXPECT_FALSE(settings->deleteBtn()->isSelected());
   EXPECT_EQ(settingTiles(*settings), (std::vector<std::string>{"HDQ10001", "HDQ10003", "+", "-"}));
 }
 
-TEST_F(ConversationDetailsScreensTest, AddingByNameChecksTheNameAndTheServiceAddsTheMember) {
-  struct Case {
-    const char* typed;
-    const char* shown;
-  };
-  const Case refused[] = {
-      {"", "请输入用户名"},
-      {"abc", "添加的用户不存在"},
-      {"HDQ19999", "添加成员失败"},
-  };
+TEST_F(ConversationDetailsScreensTest, AddingByNameSendsTheNameAsTypedAndTheServiceDecides) {
+  // A name the service does not know is its refusal.
+  const char* const refused[] = {"abc", " HDQ10004 ", "HDQ19999"};
   const std::string groupId = makeGroupConversation({"HDQ10002"}, "HDQ10002");
   openChat(groupId + "_2");
   auto settings =
       pushByName<ORVOGroupSettingCtl>(ORVOGroupSettingCtl::kClassName, {{"groupId", groupId}});
   ASSERT_TRUE(settings);
   EXPECT_FALSE(settings->isOwner());
-  for (const auto& c : refused) {
-    SCOPED_TRACE(c.typed);
+  for (const char* typed : refused) {
+    SCOPED_TRACE(typed);
     ASSERT_TRUE(drive::tap(settings->addBtn()));
     EXPECT_EQ(drive::topAlert()->title(), "添加好友进群");
-    answerAlert(c.typed);
-    EXPECT_TRUE(drive::isShown(c.shown));
+    answerAlert(typed);
+    EXPECT_TRUE(drive::isShown("添加成员失败"));
     advance(2);
   }
+  // Nothing typed, or "取消": nobody is asked for.
+  const auto asked = imClient().callKinds().size();
+  ASSERT_TRUE(drive::tap(settings->addBtn()));
+  answerAlert("");
   ASSERT_TRUE(drive::tap(settings->addBtn()));
   answerAlert("HDQ10004", "取消");
+  EXPECT_EQ(imClient().callKinds().size(), asked);
   EXPECT_EQ(membersAtService(groupId).size(), 2u);
 
   ASSERT_TRUE(drive::tap(settings->addBtn()));
-  answerAlert(" HDQ10004 ");
+  answerAlert("HDQ10004");
   EXPECT_EQ(membersAtService(groupId),
             (std::vector<std::string>{"HDQ10001", "HDQ10002", "HDQ10004"}));
   EXPECT_EQ(settingTiles(*settings),

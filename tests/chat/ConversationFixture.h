@@ -42,6 +42,9 @@ class ConversationFixture : public ChatFixture {
     screen->setConversation(conversation);
     navigation_->pushViewController(screen, false);
     settle();
+    // The input bar's container places the bar 0.02 s after it was made.
+    ui::testing::advance(0.02);
+    settle();
     return screen;
   }
 

@@ -3,12 +3,15 @@
 // network state, and starting single and group conversations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "WayInFixture.h"
 #include "chat/ORVOAlertViewWait.h"
 #include "chat/ORVOConversationListCell.h"
 #include "chat/ORVOSendMsgManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/PushClient.h"
+#include "platform/ui/ProgressHUD.h"
 #include "support/ui/TableDriver.h"
 
 namespace {
@@ -199,6 +202,13 @@ TEST_F(ConversationListTest, ARowTappedWhileThePopUpShowsClosesItAndOpensTheConv
   EXPECT_TRUE(topAs<ORVOConversationViewController>());
 }
 
+TEST_F(ConversationListTest, TheListIsTheBackSwipesDelegateAndLeavesItsDecisionsAlone) {
+  auto list = openList();
+  auto& swipe = *navigation_->interactivePopGestureRecognizer();
+  EXPECT_EQ(swipe.delegate().get(), static_cast<ui::GestureRecognizerDelegate*>(list.get()));
+  EXPECT_TRUE(swipe.delegate()->gestureRecognizerShouldBegin(swipe));
+}
+
 TEST_F(ConversationListTest, TheTitleShowsTheNetworkState) {
   auto list = openList();
   const std::pair<const char*, const char*> cases[] = {
@@ -336,18 +346,25 @@ TEST_F(ConversationListTest, SeveralNamesMakeANamelessGroupWhoseConversationOpen
   EXPECT_EQ(screen->title(), "群聊(3)");
 }
 
-TEST_F(ConversationListTest, AGroupWhoseConversationCannotBeOpenedSaysSo) {
+TEST_F(ConversationListTest, AGroupWhoseConversationCannotBeOpenedIsOnlyLoggedAndListedLater) {
   auto list = openList();
   const std::string group = makeGroup("HDQ10001", {"HDQ10002"});
   imClient().failNext(services::ImCall::GetConversation, services::kImErrorNotLoggedIn);
   sys::NotificationCenter::standard().post(haldren::kCreatGroupStateNotification,
                                            {{"groupId", group}});
   settle();
-  EXPECT_TRUE(drive::isShown("创建群组失败！"));
+  // The group was made: nothing says otherwise.
+  EXPECT_FALSE(drive::isShown("创建群组失败！"));
+  EXPECT_FALSE(ui::ProgressHUD::HUDForView(list->view()));
   EXPECT_EQ(top(), list);
+  list->getConversationList();
+  ASSERT_TRUE(list->conversationArr());
+  EXPECT_TRUE(
+      std::any_of(list->conversationArr()->begin(), list->conversationArr()->end(),
+                  [&](const services::ChatConversation& c) { return c.targetId == group; }));
 }
 
-TEST_F(ConversationListTest, ATypedNameIsTrimmedAndMustBeAMembersIMName) {
+TEST_F(ConversationListTest, ATypedNameGoesToTheServiceAsTyped) {
   auto list = openList();
   struct Case {
     std::string typed;
@@ -355,16 +372,20 @@ TEST_F(ConversationListTest, ATypedNameIsTrimmedAndMustBeAMembersIMName) {
   };
   const Case cases[] = {
       {"", "请输入用户名"},
-      {"   ", "请输入用户名"},
+      // Anything typed is the service's to refuse: no name of its own.
+      {"   ", "添加的用户不存在"},
       {"10002", "添加的用户不存在"},
       {"HDQ10002; drop", "添加的用户不存在"},
       {"HDQ99999", "添加的用户不存在"},
-      {"  HDQ10002 ", ""},
+      {"  HDQ10002 ", "添加的用户不存在"},
+      {"HDQ10002", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("'" + c.typed + "'");
+    const auto asked = imClient().calls().size();
     list->openSingleConversationNamed(c.typed);
     settle();
+    EXPECT_EQ(imClient().calls().size() > asked, !c.typed.empty());
     if (c.notice.empty()) {
       auto screen = topAs<ORVOConversationViewController>();
       ASSERT_TRUE(screen);

@@ -210,6 +210,16 @@ TEST_F(ConversationScreenTest, Titles) {
   }
 }
 
+TEST_F(ConversationScreenTest, TheScreenAnswersTheBackSwipeAndKeepsItWorking) {
+  auto screen = open(single());
+  auto swipe = navigation_->interactivePopGestureRecognizer();
+  ui::GestureRecognizerDelegate* asked = swipe->delegate().get();
+  EXPECT_EQ(asked, static_cast<ui::GestureRecognizerDelegate*>(screen.get()));
+  ASSERT_TRUE(asked);
+  EXPECT_TRUE(asked->gestureRecognizerShouldBegin(*swipe));
+  EXPECT_TRUE(swipe->isEnabled());
+}
+
 TEST_F(ConversationScreenTest, GroupTitlesAndTheDetailsButton) {
   auto unnamed = group("", {kPartner, "HDQ10003"});
   auto screen = open(unnamed);
@@ -258,11 +268,8 @@ TEST_F(ConversationScreenTest, RowHeightsForEachKindOfRow) {
   text->text = "hello";
   EXPECT_DOUBLE_EQ(height(*screen, add(text)), static_cast<float>(line18 + 20) + 17.0);
 
-  auto unknown = message(ChatContentKind::Unknown);
-  const long unknownRow = add(unknown);
-  EXPECT_DOUBLE_EQ(height(*screen, unknownRow), screen->modelAt(unknownRow)->contentHeight() + 17.0)
-      << "unknown content gets the height its text needs";
-  EXPECT_GT(height(*screen, unknownRow), 49);
+  // Unknown content is 49 high whatever its text needs.
+  EXPECT_EQ(height(*screen, add(message(ChatContentKind::Unknown))), 49);
 
   auto event = message(ChatContentKind::Event);
   event->eventDescription = "小王加入了群聊";

@@ -49,20 +49,30 @@ class CreateGroupTest : public chattest::WayInFixture {
   std::vector<sys::Value> announced_;
 };
 
-TEST_F(CreateGroupTest, ABlankNameIsRefusedAndNothingIsSent) {
+TEST_F(CreateGroupTest, OnlyAnEmptyNameIsRefusedAndTheLettersAreNeverAnIndex) {
   auto screen = present();
   EXPECT_EQ(screen->title(), "创建群聊");
   EXPECT_EQ(screen->arrayOfCharacters().size(), 26u);
+  EXPECT_EQ(screen->arrayOfCharacters().front(), "A");
+  EXPECT_EQ(screen->arrayOfCharacters().back(), "Z");
   EXPECT_EQ(screen->selectFriendTab()->numberOfSections(), 0);
-  for (const char* blank : {"", "   "}) {
-    SCOPED_TRACE(std::string("'") + blank + "'");
-    drive::clearText(screen->groupTextField());
-    confirm(blank);
-    EXPECT_TRUE(drive::isShown("请输入群名称！"));
-    advance(2);
-  }
+  EXPECT_TRUE(screen->selectFriendTab()->sectionIndexTitles().empty());
+  drive::clearText(screen->groupTextField());
+  confirm("");
+  EXPECT_TRUE(drive::isShown("请输入群名称！"));
   EXPECT_EQ(groupsMade(), 0u);
   EXPECT_TRUE(navigation_->presentedViewController());
+  advance(2);
+
+  // A name of blanks is a name: the group is made with it.
+  confirm("   ");
+  EXPECT_FALSE(drive::isShown("请输入群名称！"));
+  ASSERT_EQ(groupsMade(), 1u);
+  ASSERT_EQ(announced_.size(), 1u);
+  const auto group =
+      imClient().service().group(announced_.front()["groupId"].get<std::string>(), "HDQ10001");
+  ASSERT_TRUE(group);
+  EXPECT_EQ(group->name, "   ");
 }
 
 TEST_F(CreateGroupTest, RefusalsSayWhyAndKeepTheScreen) {

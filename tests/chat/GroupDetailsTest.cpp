@@ -11,6 +11,8 @@
 #include "chat/ORVOGroupDetailViewController.h"
 #include "chat/ORVOGroupMemberCollectionViewCell.h"
 #include "chat/ORVOStringUtils.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ProgressHUD.h"
 #include "support/ui/TableDriver.h"
 
 namespace {
@@ -319,14 +321,23 @@ TEST_F(GroupDetailsTest, PickingMembersInASingleConversationMakesItAGroup) {
   receive("HDQ10002", "你好");
   auto details = openDetails("HDQ10002_1");
   ASSERT_TRUE(details);
+  std::vector<sys::Value> changes;
+  sys::NotificationCenter::standard().addObserver(
+      this, "ConversationChange",
+      [&](const sys::Notification& note) { changes.push_back(note.userInfo); });
   ASSERT_TRUE(tapTile(*details, 1));
   pick({1, 2});
+  sys::NotificationCenter::standard().removeObserver(this);
   // The group of the two picked, then the partner; the details are gone and
   // the conversation screen shows the group, listening to it.
   ASSERT_EQ(top(), chat_);
   EXPECT_TRUE(drive::isShown("创建群成功"));
   ASSERT_TRUE(chat_->conversation()->isGroup());
   const std::string groupId = chat_->conversation()->targetId;
+  // The new conversation rides with "ConversationChange".
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0]["kind"], 2);
+  EXPECT_EQ(changes[0]["targetId"], groupId);
   EXPECT_EQ(membersAtService(groupId),
             (std::vector<std::string>{"HDQ10001", "HDQ10003", "HDQ10004", "HDQ10002"}));
   const auto group = imClient().service().group(groupId, "HDQ10001");
@@ -353,6 +364,22 @@ TEST_F(GroupDetailsTest, AFailedGroupLeavesTheConversationSingle) {
   EXPECT_EQ(imClient().conversationDelegateCount("HDQ10002_1"), 1u);
 }
 
+TEST_F(GroupDetailsTest, AGroupWhoseConversationCannotBeOpenedIsOnlyLogged) {
+  scriptFollows({10003});
+  receive("HDQ10002", "你好");
+  auto details = openDetails("HDQ10002_1");
+  ASSERT_TRUE(details);
+  imClient().failNext(services::ImCall::GetConversation, services::kImErrorNotLoggedIn);
+  ASSERT_TRUE(tapTile(*details, 1));
+  pick({0});
+  // The group stands at the service (the first one made here); the screen
+  // stays as it was and says nothing.
+  EXPECT_EQ(membersAtService("g1"), (std::vector<std::string>{"HDQ10001", "HDQ10003", "HDQ10002"}));
+  EXPECT_EQ(top(), details);
+  EXPECT_FALSE(ui::ProgressHUD::HUDForView(details->view())) << drive::screenDump();
+  EXPECT_FALSE(chat_->conversation()->isGroup());
+}
+
 TEST_F(GroupDetailsTest, MembersAddedToAGroupJoinTheGrid) {
   scriptFollows({10002, 10003});
   const std::string id = groupConversation({"HDQ10002"}, "HDQ10004");
@@ -373,7 +400,7 @@ TEST_F(GroupDetailsTest, MembersAddedToAGroupJoinTheGrid) {
 
 // --- the rows ---------------------------------------------------------------------
 
-TEST_F(GroupDetailsTest, RenamingRefusesABlankNameAndShowsTheNewName) {
+TEST_F(GroupDetailsTest, RenamingSendsTheNameAsTypedAndShowsTheNewName) {
   const std::string id = groupConversation({"HDQ10002"});
   const std::string groupId = id.substr(0, id.size() - 2);
   ASSERT_FALSE(imClient().service().updateGroup("HDQ10001", groupId, "旧名", "说明"));
@@ -386,12 +413,28 @@ TEST_F(GroupDetailsTest, RenamingRefusesABlankNameAndShowsTheNewName) {
   EXPECT_EQ(drive::topAlert()->title(), "输入群名称");
   EXPECT_EQ(drive::topAlert()->textFieldAtIndex(0)->text(), "");
   EXPECT_FALSE(details->isInEditToDeleteMember());
-  ASSERT_TRUE(drive::typeIntoAlert(0, "  "));
-  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  ASSERT_TRUE(drive::tapAlertButton("取消"));
   settle();
-  EXPECT_TRUE(drive::isShown("请输入群名称！"));
-  EXPECT_EQ(imClient().service().group(groupId, "HDQ10001")->name, "旧名");
-  advance(2);
+
+  // Blank and empty names go as typed, the description unchanged; a group
+  // without a name shows by its id.
+  const std::pair<std::string, std::string> blanks[] = {{"  ", "群聊名称:   "},
+                                                        {"", "群聊名称: " + groupId}};
+  for (const auto& [typed, row] : blanks) {
+    SCOPED_TRACE("'" + typed + "'");
+    ASSERT_TRUE(tapDetailRow(*details, 0));
+    if (!typed.empty()) {
+      ASSERT_TRUE(drive::typeIntoAlert(0, typed));
+    }
+    ASSERT_TRUE(drive::tapAlertButton("确定"));
+    settle();
+    EXPECT_TRUE(drive::isShown("更新群组名称成功"));
+    const auto group = imClient().service().group(groupId, "HDQ10001");
+    EXPECT_EQ(group->name, typed);
+    EXPECT_EQ(group->description, "说明");
+    EXPECT_EQ(detailRows(*details).front(), row);
+    advance(2);
+  }
 
   ASSERT_TRUE(tapDetailRow(*details, 0));
   ASSERT_TRUE(drive::typeIntoAlert(0, "周末投资群"));
@@ -436,26 +479,13 @@ TEST_F(GroupDetailsTest, ClearingTheHistoryEmptiesTheConversationScreen) {
   settle();
   EXPECT_TRUE(chat_->allmessageIdArr().empty());
   EXPECT_TRUE(chat_->isNoOtherMessage());
+  EXPECT_FALSE(ui::ProgressHUD::HUDForView(details->view()));  // nothing of its own
   std::size_t left = 99;
   imClient().fetchMessages("HDQ10002_1", 0, 10,
                            [&](const std::vector<services::ChatMessagePtr>& page,
                                const std::optional<services::ImError>&) { left = page.size(); });
   drain();
   EXPECT_EQ(left, 0u);
-}
-
-TEST_F(GroupDetailsTest, AHistoryThatCouldNotBeClearedStaysOnTheScreen) {
-  receive("HDQ10002", "一");
-  auto details = openDetails("HDQ10002_1");
-  ASSERT_TRUE(details);
-  const auto rowsBefore = chat_->allmessageIdArr().size();
-  ASSERT_TRUE(tapDetailRow(*details, 0));
-  // The history cannot be read back (the store is out of reach).
-  imClient().failNext(services::ImCall::FetchMessages, services::kImErrorNotLoggedIn);
-  ASSERT_TRUE(drive::tapAlertButton("确定"));
-  settle();
-  EXPECT_TRUE(drive::isShown("清空聊天记录失败"));
-  EXPECT_EQ(chat_->allmessageIdArr().size(), rowsBefore);
 }
 
 TEST_F(GroupDetailsTest, LeavingLandsOnTheListWithoutTheGroup) {

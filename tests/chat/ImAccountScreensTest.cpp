@@ -12,7 +12,6 @@
 #include "chat/ORVOLoginViewController.h"
 #include "chat/ORVORegisterViewController.h"
 #include "chat/ORVOSetDetailViewController.h"
-#include "chat/ORVOStringUtils.h"
 #include "chat/ORVOTabBarViewController.h"
 #include "chat/ORVOTimeOutManager.h"
 #include "platform/foundation/AppHome.h"
@@ -84,8 +83,7 @@ class ImAccountScreensTest : public chattest::ChatFixture {
     drive::settle();
   }
   static bool spinnerShown(const ui::ViewControllerPtr& screen) {
-    return ui::ProgressHUD::HUDForView(screen->view()) != nullptr &&
-           drive::isShown(ORVOAccountViewController::kLoggingIn);
+    return ui::ProgressHUD::HUDForView(screen->view()) != nullptr && drive::isShown("正在登陆");
   }
   static std::optional<std::string> stored(const char* key) {
     return sys::UserDefaults::standard().stringForKey(key);
@@ -99,9 +97,6 @@ class ImAccountScreensTest : public chattest::ChatFixture {
       if (bytes.find(secret) != std::string::npos) return true;
     }
     return false;
-  }
-  static std::string errorText(int code) {
-    return haldren::ORVOStringUtils::errorText(services::ImError{code, "scripted failure"});
   }
 
   std::shared_ptr<ui::NavigationController> navigation_;
@@ -136,7 +131,7 @@ TEST_F(ImAccountScreensTest, LoginChecksTheTrimmedNameFirstAndSendsNothingUntilB
   EXPECT_FALSE(ORVOTimeOutManager::exists());
 }
 
-TEST_F(ImAccountScreensTest, ALoginStoresTheTrimmedNameAndNeverThePassword) {
+TEST_F(ImAccountScreensTest, ALoginStoresTheNameTrimmedAndAsTypedAndNeverThePassword) {
   auto screen = showOnStack(std::make_shared<ORVOLoginViewController>());
   markCalls();
   ASSERT_TRUE(drive::type(screen->usernameTextField(), " HDQ10002 ")) << drive::lastError();
@@ -151,7 +146,7 @@ TEST_F(ImAccountScreensTest, ALoginStoresTheTrimmedNameAndNeverThePassword) {
   ASSERT_TRUE(im().myInfo());
   EXPECT_EQ(im().myInfo()->userName, "HDQ10002");
   EXPECT_EQ(stored("lastUserName"), "HDQ10002");
-  EXPECT_EQ(stored("userName"), "HDQ10002");
+  EXPECT_EQ(stored("userName"), " HDQ10002 ");
   EXPECT_FALSE(sys::UserDefaults::standard().contains("password"));
   EXPECT_FALSE(homeHolds("HDQ10002pw"));
   EXPECT_EQ(announced_, 1);
@@ -161,12 +156,12 @@ TEST_F(ImAccountScreensTest, ALoginStoresTheTrimmedNameAndNeverThePassword) {
 }
 
 TEST_F(ImAccountScreensTest, ARefusedLoginShowsTheServicesTextAndKeepsTheFields) {
-  const std::pair<const char*, int> cases[] = {
-      {"HDQ10002", services::kImErrorWrongPassword},
-      {"HDQ99999", services::kImErrorUnknownUser},
+  const std::pair<const char*, const char*> cases[] = {
+      {"HDQ10002", "密码错误"},
+      {"HDQ99999", "用户名还没有被注册过"},
   };
   auto screen = showOnStack(std::make_shared<ORVOLoginViewController>());
-  for (const auto& [name, code] : cases) {
+  for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name);
     screen->usernameTextField()->setText("");
     screen->passwordTextField()->setText("");
@@ -174,8 +169,8 @@ TEST_F(ImAccountScreensTest, ARefusedLoginShowsTheServicesTextAndKeepsTheFields)
     ASSERT_TRUE(drive::type(screen->passwordTextField(), "wrong")) << drive::lastError();
     ASSERT_TRUE(drive::tap(screen->loginBtn()));
     drain();
-    EXPECT_TRUE(drive::isShown(errorText(code))) << drive::screenDump();
-    EXPECT_FALSE(drive::isShown(ORVOAccountViewController::kLoggingIn));
+    EXPECT_TRUE(drive::isShown(text)) << drive::screenDump();
+    EXPECT_FALSE(drive::isShown("正在登陆"));
     EXPECT_EQ(screen->usernameTextField()->text(), name);
     EXPECT_EQ(screen->passwordTextField()->text(), "wrong");
     drive::advance(2);
@@ -358,7 +353,7 @@ TEST_F(ImAccountScreensTest, ARefusalAtEitherStepStaysWithTheServicesText) {
   ASSERT_TRUE(drive::type(screen->passwordTextField(), "pw")) << drive::lastError();
   ASSERT_TRUE(drive::tap(screen->registerBtn()));
   drain();
-  EXPECT_TRUE(drive::isShown(errorText(services::kImErrorUserExists))) << drive::screenDump();
+  EXPECT_TRUE(drive::isShown("用户已经存在")) << drive::screenDump();
   drive::advance(2);
 
   // Registered, but the login that follows fails.
@@ -369,7 +364,7 @@ TEST_F(ImAccountScreensTest, ARefusalAtEitherStepStaysWithTheServicesText) {
   ASSERT_TRUE(drive::tap(screen->registerBtn()));
   drain();
   EXPECT_EQ(callsOf(ImCall::Register).size(), 1u);
-  EXPECT_TRUE(drive::isShown(errorText(services::kImErrorNotLoggedIn))) << drive::screenDump();
+  EXPECT_TRUE(drive::isShown("用户没有登录")) << drive::screenDump();
   EXPECT_EQ(navigation_->topViewController(), screen);
   EXPECT_FALSE(stored("lastUserName"));
   EXPECT_FALSE(ORVOTimeOutManager::exists());
@@ -383,16 +378,22 @@ TEST_F(ImAccountScreensTest, LoggingInAgainSendsTheStoredNameWithTheTrimmedPassw
   markCalls();
   EXPECT_EQ(screen->userName()->currentTitle(), "HDQ10002");
 
-  for (const char* blank : {"", "   "}) {
-    SCOPED_TRACE(std::string("'") + blank + "'");
-    screen->passwordField()->setText("");
-    fill(screen->passwordField(), blank);
-    ASSERT_TRUE(drive::tap(screen->loginBtn()));
-    drive::settle();
-    EXPECT_TRUE(drive::isShown("密码不能为空"));
-    drive::advance(2);
-  }
+  // Only an empty field is refused here.
+  screen->passwordField()->setText("");
+  ASSERT_TRUE(drive::tap(screen->loginBtn()));
+  drive::settle();
+  EXPECT_TRUE(drive::isShown("密码不能为空"));
   EXPECT_TRUE(callsOf(ImCall::Login).empty());
+  drive::advance(2);
+
+  // Blanks are tested as typed, so they go: trimmed, that is empty.
+  fill(screen->passwordField(), "   ");
+  ASSERT_TRUE(drive::tap(screen->loginBtn()));
+  drain();
+  ASSERT_EQ(callsOf(ImCall::Login).size(), 1u);
+  EXPECT_EQ(callsOf(ImCall::Login)[0].password, "");
+  EXPECT_FALSE(drive::isShown("密码不能为空"));
+  markCalls();
 
   screen->passwordField()->setText("");
   ASSERT_TRUE(drive::type(screen->passwordField(), " HDQ10002pw ")) << drive::lastError();
@@ -403,21 +404,27 @@ TEST_F(ImAccountScreensTest, LoggingInAgainSendsTheStoredNameWithTheTrimmedPassw
   EXPECT_EQ(logins[0].userName, "HDQ10002");
   EXPECT_EQ(logins[0].password, "HDQ10002pw");
   EXPECT_EQ(stored("userName"), "HDQ10002");
+  EXPECT_EQ(stored("lastUserName"), "HDQ10002");
   EXPECT_EQ(announced_, 1);
   EXPECT_FALSE(homeHolds("HDQ10002pw"));
   EXPECT_FALSE(ui::ProgressHUD::HUDForView(screen->view()));
+  EXPECT_FALSE(ORVOTimeOutManager::exists());
 }
 
-TEST_F(ImAccountScreensTest, AFailedLoginAgainSaysWhyAndStopsTheTimeOut) {
+TEST_F(ImAccountScreensTest, ARefusedLoginAgainOnlyTakesTheSpinnerAway) {
   sys::UserDefaults::standard().setString("lastUserName", "HDQ10002");
   auto screen = showOnStack(std::make_shared<ORVOAlreadyLoginViewController>());
   ASSERT_TRUE(drive::type(screen->passwordField(), "wrong")) << drive::lastError();
   ASSERT_TRUE(drive::tap(screen->loginBtn()));
   drain();
-  EXPECT_TRUE(drive::isShown(errorText(services::kImErrorWrongPassword))) << drive::screenDump();
-  EXPECT_FALSE(drive::isShown(ORVOAccountViewController::kLoggingIn));
-  EXPECT_FALSE(ORVOTimeOutManager::exists());
+  drive::settle();
+  // No text of the refusal; the time-out stays armed until it fires.
+  EXPECT_FALSE(drive::isShown("密码错误")) << drive::screenDump();
+  EXPECT_FALSE(ui::ProgressHUD::HUDForView(screen->view()));
+  EXPECT_TRUE(ORVOTimeOutManager::exists());
   EXPECT_EQ(announced_, 0);
+  drive::advance(61);
+  EXPECT_FALSE(ORVOTimeOutManager::exists());
 }
 
 TEST_F(ImAccountScreensTest, WithoutAStoredNameTheLoginScreenTakesItsPlace) {

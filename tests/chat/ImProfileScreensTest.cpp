@@ -7,7 +7,6 @@
 #include "chat/ORVOChangeNameViewController.h"
 #include "chat/ORVOPersonInfoCell.h"
 #include "chat/ORVOPersonViewController.h"
-#include "chat/ORVOPhotoPickerViewController.h"
 #include "chat/ORVOSetDetailViewController.h"
 #include "chat/ORVOStringUtils.h"
 #include "platform/ui/ActionSheet.h"
@@ -174,7 +173,7 @@ TEST_F(ImProfileScreensTest, APickedGenderIsSentOnceWhenItChanges) {
   EXPECT_EQ(changesSent(), 1u);
 }
 
-TEST_F(ImProfileScreensTest, ARefusedGenderSaysSoAndTheRowShowsTheRecordAgain) {
+TEST_F(ImProfileScreensTest, ARefusedGenderIsOnlyLoggedAndTheRowShowsTheRecordAgain) {
   setRecord(ImProfileChange::gender(1));
   auto screen = showOnStack(std::make_shared<ORVOPersonViewController>());
   im().failNext(ImCall::UpdateMyInfo, services::kImErrorNotLoggedIn);
@@ -182,7 +181,8 @@ TEST_F(ImProfileScreensTest, ARefusedGenderSaysSoAndTheRowShowsTheRecordAgain) {
   ASSERT_TRUE(screen->genderPicker()->spinTo(1, 0));
   touchList();
   drain();
-  EXPECT_TRUE(drive::isShown("修改失败"));
+  EXPECT_FALSE(drive::isShown("修改失败"));
+  EXPECT_FALSE(ui::ProgressHUD::HUDForView(screen->view()));
   EXPECT_EQ(rowValue(*screen, 1), "男");
   EXPECT_EQ(screen->genderNumber(), 1);
 }
@@ -306,19 +306,38 @@ TEST_F(ImProfileScreensTest, TypingPastTheLimitKeepsWholeCharactersAndSaysSo) {
 }
 
 TEST_F(ImProfileScreensTest, SavingSendsTheFieldAndLeavesOrStaysWithTheResult) {
+  setRecord(ImProfileChange::nickname("旧名"));
   markChanges();
-  // A blank nickname is refused before anything is sent.
-  auto nickname = openEditor(ORVOChangeNameViewController::kNickname);
-  for (const char* blank : {"", "   "}) {
-    nickname->nameTextField()->setText(blank);
+  // An empty or blank nickname goes as it stands; the service's answer decides.
+  struct Blank {
+    const char* text;
+    bool refused;
+  };
+  for (const Blank blank : {Blank{"", true}, Blank{"   ", false}, Blank{"", false}}) {
+    SCOPED_TRACE(std::string("'") + blank.text + (blank.refused ? "' refused" : "' taken"));
+    auto nickname = openEditor(ORVOChangeNameViewController::kNickname);
+    const auto before = changesSent();
+    if (blank.refused) im().failNext(ImCall::UpdateMyInfo, services::kImErrorNotLoggedIn);
+    nickname->nameTextField()->setText(blank.text);
     ASSERT_TRUE(drive::tapBarButton("保存"));
     drain();
-    EXPECT_TRUE(drive::isShown("请输入昵称"));
+    drive::settle();
+    ASSERT_EQ(changesSent(), before + 1);
+    EXPECT_EQ(sentChanges().back(), ImProfileChange::nickname(blank.text));
+    EXPECT_FALSE(drive::isShown("请输入昵称"));
+    EXPECT_TRUE(drive::isShown(blank.refused ? "修改失败" : "修改成功"));
+    EXPECT_EQ(navigation_->topViewController() == nickname, blank.refused);
+    if (blank.refused) {
+      navigation_->popViewController(false);
+    } else {
+      EXPECT_EQ(im().myInfo()->nickname, blank.text);
+    }
     drive::advance(2);
+    drive::settle();
   }
-  EXPECT_EQ(changesSent(), 0u);
 
   // Refused: the editor stays.
+  auto nickname = openEditor(ORVOChangeNameViewController::kNickname);
   im().failNext(ImCall::UpdateMyInfo, services::kImErrorNotLoggedIn);
   nickname->nameTextField()->setText("");
   ASSERT_TRUE(drive::type(nickname->nameTextField(), "小河"));
@@ -364,7 +383,7 @@ TEST_F(ImProfileScreensTest, TheProfileShowsTheEditedValueOnReturn) {
 
 // --- the set-up after a registration -------------------------------------------------------
 
-TEST_F(ImProfileScreensTest, TheSetUpNicknameIsTrimmedOfBlanksAndItsResultShown) {
+TEST_F(ImProfileScreensTest, TheSetUpNicknameIsTrimmedOfBlanksAndItsResultNotLookedAt) {
   auto screen = showOnStack(std::make_shared<ORVOSetDetailViewController>());
   markChanges();
   EXPECT_EQ(screen->titleLabel()->text(), "输入昵称");
@@ -378,22 +397,22 @@ TEST_F(ImProfileScreensTest, TheSetUpNicknameIsTrimmedOfBlanksAndItsResultShown)
   }
   EXPECT_EQ(changesSent(), 0u);
 
+  // Refused or taken, the screen shows nothing of the answer and stays.
   im().failNext(ImCall::UpdateMyInfo, services::kImErrorNotLoggedIn);
   screen->nameTextF()->setText(" 小明 ");
   ASSERT_TRUE(drive::tap(screen->doneBtn()));
   drain();
-  EXPECT_TRUE(drive::isShown("修改失败"));
-  drive::advance(2);
+  EXPECT_FALSE(ui::ProgressHUD::HUDForView(screen->view()));
   ASSERT_TRUE(drive::tap(screen->doneBtn()));
   drain();
-  EXPECT_TRUE(drive::isShown("修改成功"));
+  EXPECT_FALSE(ui::ProgressHUD::HUDForView(screen->view()));
   ASSERT_EQ(changesSent(), 2u);
   EXPECT_EQ(sentChanges().back(), ImProfileChange::nickname("小明"));
   EXPECT_EQ(im().myInfo()->nickname, "小明");
   EXPECT_EQ(navigation_->topViewController(), screen) << "nothing leaves the set-up";
 }
 
-TEST_F(ImProfileScreensTest, TheAvatarSheetOffersTheCameraForStillsAndTheAlbumPicker) {
+TEST_F(ImProfileScreensTest, TheAvatarSheetOffersTheCameraForStillsAndThePhotoLibrary) {
   auto screen = showOnStack(std::make_shared<ORVOSetDetailViewController>());
   ASSERT_TRUE(drive::tap(screen->setAvatarBtn()));
   auto sheets = drive::sheets();
@@ -416,19 +435,25 @@ TEST_F(ImProfileScreensTest, TheAvatarSheetOffersTheCameraForStillsAndTheAlbumPi
   ASSERT_TRUE(camera);
   EXPECT_EQ(camera->sourceType(), ui::ImagePickerSourceType::Camera);
   EXPECT_EQ(camera->mediaTypes(), std::vector<std::string>{ui::kMediaTypeImage});
+  EXPECT_TRUE(camera->showsCameraControls());
+  EXPECT_EQ(camera->modalTransitionStyle(), ui::ModalTransitionStyle::CoverVertical);
   ASSERT_TRUE(drive::cancelImagePicker());
   drive::settle();
 
+  // The platform's picture picker on the library, every media type it holds.
   ASSERT_TRUE(drive::tap(screen->setAvatarBtn()));
   ASSERT_TRUE(drive::tapSheetButton("相册"));
   drive::settle();
-  auto album = std::dynamic_pointer_cast<haldren::ORVOPhotoPickerViewController>(
-      screen->presentedViewController());
-  ASSERT_TRUE(album);
-  EXPECT_EQ(album->photoDelegate().get(), screen.get());
+  auto library =
+      std::dynamic_pointer_cast<ui::ImagePickerController>(screen->presentedViewController());
+  ASSERT_TRUE(library);
+  EXPECT_EQ(library->sourceType(), ui::ImagePickerSourceType::PhotoLibrary);
+  EXPECT_EQ(library->mediaTypes(),
+            (std::vector<std::string>{ui::kMediaTypeImage, ui::kMediaTypeMovie}));
+  EXPECT_EQ(library->modalTransitionStyle(), ui::ModalTransitionStyle::CoverVertical);
 }
 
-TEST_F(ImProfileScreensTest, TheAvatarIsScaledDownSentAsJpegAndShownOnceTaken) {
+TEST_F(ImProfileScreensTest, TheAvatarGoesUpWholeAsJpegAndShowsOnceTaken) {
   auto screen = showOnStack(std::make_shared<ORVOSetDetailViewController>());
   markChanges();
   ui::Device::current().setHasCamera(true);
@@ -441,38 +466,53 @@ TEST_F(ImProfileScreensTest, TheAvatarIsScaledDownSentAsJpegAndShownOnceTaken) {
   screen->imagePickerDidFinishPicking(
       *camera, {ui::kMediaTypeMovie, ui::Image::filled({9, 9}, 1, 1, 1), nullptr});
   drain();
+  drive::settle();
   EXPECT_EQ(changesSent(), 0u);
+  EXPECT_FALSE(screen->presentedViewController());
 
+  // The picked picture itself (not an edited one), whatever its size.
   struct Case {
     double width, height;
-    int sentWidth, sentHeight;
   };
-  const Case cases[] = {{2000, 1000, 640, 320}, {900, 1800, 320, 640}, {300, 200, 300, 200}};
+  const Case cases[] = {{2000, 1000}, {900, 1800}, {300, 200}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
-    screen->selectedPhotoArray(*screen, {ui::Image::filled({c.width, c.height}, 200, 30, 30),
-                                         ui::Image::filled({5, 5}, 1, 1, 1)});
+    screen->cameraClick();
+    drive::settle();
+    auto picker =
+        std::dynamic_pointer_cast<ui::ImagePickerController>(screen->presentedViewController());
+    ASSERT_TRUE(picker);
+    screen->imagePickerDidFinishPicking(
+        *picker, {ui::kMediaTypeImage, ui::Image::filled({c.width, c.height}, 200, 30, 30),
+                  ui::Image::filled({5, 5}, 1, 1, 1)});
     EXPECT_TRUE(drive::isShown("正在上传！"));
     drain();
     drive::settle();
+    EXPECT_FALSE(screen->presentedViewController());
     EXPECT_TRUE(drive::isShown("上传成功"));
     const auto change = sentChanges().back();
     ASSERT_EQ(change.field, ImProfileField::Avatar);
     EXPECT_EQ(change.data.compare(0, 3, "\xff\xd8\xff"), 0) << "JPEG";
     auto sent = ui::Image::fromData(change.data);
     ASSERT_TRUE(sent);
-    EXPECT_EQ(sent->pixelWidth(), c.sentWidth);
-    EXPECT_EQ(sent->pixelHeight(), c.sentHeight);
+    EXPECT_EQ(sent->pixelWidth(), static_cast<int>(c.width));
+    EXPECT_EQ(sent->pixelHeight(), static_cast<int>(c.height));
     EXPECT_EQ(
         screen->setAvatarBtn()->backgroundImageForState(ui::ControlState::Normal)->pixelWidth(),
-        c.sentWidth);
+        static_cast<int>(c.width));
     drive::advance(2);
   }
-  EXPECT_EQ(changesSent(), 3u) << "one picture of the two picked";
+  EXPECT_EQ(changesSent(), 3u);
 
   // Refused: said, and the button keeps the last avatar.
   im().failNext(ImCall::UpdateMyInfo, services::kImErrorNotLoggedIn);
-  screen->selectedPhotoArray(*screen, {ui::Image::filled({100, 100}, 1, 1, 1)});
+  screen->cameraClick();
+  drive::settle();
+  auto picker =
+      std::dynamic_pointer_cast<ui::ImagePickerController>(screen->presentedViewController());
+  ASSERT_TRUE(picker);
+  screen->imagePickerDidFinishPicking(
+      *picker, {ui::kMediaTypeImage, ui::Image::filled({100, 100}, 1, 1, 1), nullptr});
   drain();
   drive::settle();
   EXPECT_TRUE(drive::isShown("上传失败!"));

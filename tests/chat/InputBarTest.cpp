@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -19,6 +20,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/services/Audio.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/Screen.h"
 #include "support/ui/Driver.h"
@@ -48,7 +50,7 @@ TEST_F(InputFieldTest, LinesAreCountedByBreaksAndByLength) {
   const struct {
     std::string text;
     std::size_t lines;
-  } breaks[] = {{"", 1}, {"ab", 1}, {"a\nb", 2}, {"a\n", 2}, {"\n\n\n", 4}};
+  } breaks[] = {{"", 2}, {"ab", 2}, {"a\nb", 3}, {"a\n", 3}, {"\n\n\n", 5}};
   for (const auto& c : breaks) {
     EXPECT_EQ(MessageInputView::numberOfLines(c.text), c.lines) << c.text;
   }
@@ -82,6 +84,28 @@ TEST_F(InputFieldTest, ALongPlaceholderIsShortenedAndTheSameOneDoesNotRedraw) {
   EXPECT_FALSE(field.showsPlaceHolder());
   ORVOMessageTextView bare(ui::Rect(0, 0, 200, 36));
   EXPECT_FALSE(bare.showsPlaceHolder());
+}
+
+TEST_F(InputFieldTest, ThePlaceholderIsDrawnAt10By7WithItsTailTruncatedWhileTheFieldIsEmpty) {
+  ORVOMessageTextView field(ui::Rect(0, 0, 200, 36));
+  field.setTextAlignment(ui::TextAlignment::Center);
+  EXPECT_TRUE(ui::drawnContents(field).texts().empty()) << "no placeholder, nothing drawn";
+  field.setPlaceHolder(std::string("说点什么"));
+  const auto drawn = ui::drawnContents(field).texts();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].text, "说点什么");
+  EXPECT_EQ(drawn[0].rect, ui::Rect(10, 7, 200, 36));
+  EXPECT_EQ(drawn[0].font, ui::Font::system(16));
+  EXPECT_EQ(drawn[0].color, ui::Color::lightGray());
+  EXPECT_EQ(drawn[0].lineBreakMode, ui::LineBreakMode::TruncateTail);
+  EXPECT_EQ(drawn[0].alignment, ui::TextAlignment::Center);
+
+  field.setText("x");
+  EXPECT_TRUE(ui::drawnContents(field).texts().empty());
+  // Any change of the text redraws, the attributed one too.
+  const int draws = field.displayCount();
+  field.setAttributedText(ui::AttributedString("y"));
+  EXPECT_GT(field.displayCount(), draws);
 }
 
 TEST_F(InputFieldTest, TheEditMenuOffersPasteOnlyAndAPastedPictureGoesToTheConfirmation) {
@@ -124,6 +148,7 @@ class ConfirmationTest : public ui::testing::ToolkitTest {
     sys::NotificationCenter::standard().addObserver(
         this, haldren::kAlertToSendImageNotification, [this](const sys::Notification& note) {
           targets.push_back(sys::stringAt(note.userInfo, "target").value_or("?"));
+          objects.push_back(note.sender);
         });
   }
   void TearDown() override {
@@ -132,10 +157,11 @@ class ConfirmationTest : public ui::testing::ToolkitTest {
   }
   ORVOAlertToSendImage& box = ORVOAlertToSendImage::shareInstance();
   std::vector<std::string> targets;
+  std::vector<const void*> objects;
   ui::ImagePtr picture = ui::Image::filled({1000, 20}, 1, 2, 3);
 };
 
-TEST_F(ConfirmationTest, CancelPostsNothingAndSendPostsOnceThenTheWindowIsAsBefore) {
+TEST_F(ConfirmationTest, CancelPostsNothingAndSendPostsOnceAndTheWindowKeepsTheAlertLevel) {
   auto window = ui::testing::window();
   window->setWindowLevel(0);
   ASSERT_TRUE(box.showInViewWith(picture, "screen-1"));
@@ -151,13 +177,14 @@ TEST_F(ConfirmationTest, CancelPostsNothingAndSendPostsOnceThenTheWindowIsAsBefo
   ASSERT_TRUE(ui::testing::tapText("取消"));
   EXPECT_TRUE(targets.empty());
   EXPECT_FALSE(box.alertView());
-  EXPECT_EQ(window->windowLevel(), 0);
+  EXPECT_EQ(window->windowLevel(), ORVOAlertToSendImage::kWindowLevelAlert);
 
   ASSERT_TRUE(box.showInViewWith(picture, "screen-2"));
   ASSERT_TRUE(ui::testing::tapText("确定"));
   EXPECT_EQ(targets, std::vector<std::string>{"screen-2"});
+  EXPECT_EQ(objects, std::vector<const void*>{picture.get()}) << "the picture is the object";
   EXPECT_FALSE(box.alertView());
-  EXPECT_EQ(window->windowLevel(), 0);
+  EXPECT_EQ(window->windowLevel(), ORVOAlertToSendImage::kWindowLevelAlert);
   EXPECT_FALSE(ui::testing::isShown("确定"));
 }
 
@@ -233,6 +260,8 @@ class ToolBarTest : public ui::testing::ToolkitTest {
     screen = screenWith(bar);
     bar->setDelegate(ui::Weak<SendMessageDelegate>(&delegate));
     bar->drawRect(bar->frame());
+    // The first draw puts the bar at the screen's foot; its holder places it.
+    bar->setFrame(ui::Rect(0, 600, 375, 45));
     ui::testing::settle();
   }
   Recorder delegate;
@@ -337,16 +366,17 @@ TEST_F(ToolBarTest, SixLinesInsetTheFieldAndAnEmptyFieldIsLeftAlone) {
   bar->adjustTextViewHeightBy(10);
   EXPECT_EQ(bar->textViewHeight(), ORVOToolBar::kTextViewHeight);
   EXPECT_EQ(bar->textView()->contentInset(), before);
-  // Line breaks come by paste: the return key sends.
-  bar->textView()->setText("1\n2\n3\n4\n5");
+  // Line breaks come by paste: the return key sends. A text counts its
+  // pieces plus one, so four typed lines count 5 and five count 6.
+  bar->textView()->setText("1\n2\n3\n4");
   bar->adjustTextViewHeightBy(10);
   EXPECT_EQ(bar->textView()->contentInset(), (ui::EdgeInsets{0, 0, 0, 0}));
-  bar->textView()->setText("1\n2\n3\n4\n5\n6");
+  bar->textView()->setText("1\n2\n3\n4\n5");
   bar->adjustTextViewHeightBy(10);
   EXPECT_EQ(bar->textView()->contentInset(), (ui::EdgeInsets{4, 0, 4, 0}));
 }
 
-TEST_F(ToolBarTest, ARecordingIsSentOrDeletedWhateverItsName) {
+TEST_F(ToolBarTest, AFinishedRecordingUnderHalfASecondIsDeletedAndOnlyAnSpxOneIsHandedOn) {
   const auto dir =
       std::filesystem::temp_directory_path() / ("chat2-bar-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
@@ -355,24 +385,31 @@ TEST_F(ToolBarTest, ARecordingIsSentOrDeletedWhateverItsName) {
     std::ofstream(path) << "x";
     return path;
   };
-  // Under half a second: deleted at once.
-  const auto shortOne = file("a.ilbc");
+  // Under half a second: deleted at once, whatever the name.
+  const auto shortOne = file("a.spx");
   bar->recordingFinishedWithFileName(shortOne, 0.4);
   EXPECT_FALSE(std::filesystem::exists(shortOne));
-  // A delegate that does not take recordings: deleted, whatever the name.
+  // A file of another kind stays and reaches nobody.
+  const auto other = file("b.ilbc");
+  bar->recordingFinishedWithFileName(other, 2.2);
+  ui::testing::settle();
+  EXPECT_TRUE(delegate.calls.empty());
+  EXPECT_TRUE(std::filesystem::exists(other));
+  // An "spx" file goes to the delegate with its seconds rounded up, on the
+  // next loop turn.
+  const auto taken = file("c.spx");
+  bar->recordingFinishedWithFileName(taken, 2.2);
+  EXPECT_TRUE(delegate.calls.empty());
+  ui::testing::settle();
+  EXPECT_EQ(delegate.calls, std::vector<std::string>{"play:c.spx:3"});
+  EXPECT_TRUE(std::filesystem::exists(taken));
+  // A delegate that does not take recordings gets nothing; the file stays.
   delegate.refused = {Recorder::Op::playVoice};
-  const auto dropped = file("b.spx");
+  const auto dropped = file("d.spx");
   bar->recordingFinishedWithFileName(dropped, 2.2);
   ui::testing::settle();
-  EXPECT_FALSE(std::filesystem::exists(dropped));
-  // One that does gets it, with the seconds rounded up, whatever the name.
-  delegate.refused.clear();
-  const auto taken = file("c.ilbc");
-  bar->recordingFinishedWithFileName(taken, 2.2);
-  EXPECT_TRUE(delegate.calls.empty());  // on the next loop turn
-  ui::testing::settle();
-  EXPECT_EQ(delegate.calls, std::vector<std::string>{"play:c.ilbc:3"});
-  EXPECT_TRUE(std::filesystem::exists(taken));
+  EXPECT_EQ(delegate.calls.size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(dropped));
   std::filesystem::remove_all(dir);
 }
 
@@ -390,13 +427,39 @@ TEST_F(ToolBarTest, TheOverlayHangsHiddenOnTheKeyWindowAndFollowsTheRecorder) {
   bar->recordingTimeout();
   EXPECT_TRUE(overlay->isHidden());
   EXPECT_FALSE(bar->isRecording());
-  // It goes with its bar.
+  // The window keeps it after the bar is gone.
   bar->removeFromSuperview();
   std::weak_ptr<ORVOToolBar> gone = bar;
   bar.reset();
   ui::testing::settle();
   ASSERT_TRUE(gone.expired());
-  EXPECT_FALSE(overlay->superview());
+  EXPECT_EQ(overlay->superview(), ui::testing::window());
+}
+
+TEST_F(ToolBarTest, TheOverlayStandsHigherBeforeSystemSeven) {
+  ui::Device::current().setSystemVersion("6.1");
+  auto old = std::make_shared<ORVOToolBar>();
+  auto holder = screenWith(old);
+  old->drawRect(old->frame());
+  ASSERT_TRUE(old->recordAnimationView());
+  EXPECT_EQ(old->recordAnimationView()->frame(),
+            ui::Rect((375 - 140) / 2.0, (667 - 44 - 49 - 140) / 2.0, 140, 140));
+}
+
+TEST_F(ToolBarTest, TheFirstDrawPutsTheBarAtTheFootOfTheScreenUntilItsContainerPlacesIt) {
+  haldren::ORVOToolBarContainer container;
+  auto inside = container.toolbar();
+  inside->drawRect(inside->frame());
+  EXPECT_EQ(inside->frame(), ui::Rect(0, 667 + 20 - 45, 375, 45));
+  // A later draw leaves the frame alone.
+  inside->setFrame(ui::Rect(0, 0, 375, 45));
+  inside->drawRect(inside->frame());
+  EXPECT_EQ(inside->frame(), ui::Rect(0, 0, 375, 45));
+  // The container puts its bar back 0.02 seconds after it was made.
+  inside->setFrame(ui::Rect(0, 642, 375, 45));
+  ui::testing::advance(0.02);
+  EXPECT_EQ(inside->frame(), ui::Rect(0, 0, 375, 45));
+  EXPECT_EQ(std::count(container.subviews().begin(), container.subviews().end(), inside), 1);
 }
 
 class MoreViewTest : public ui::testing::ToolkitTest {};

@@ -3,6 +3,8 @@
 // pages.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "ConversationFixture.h"
 #include "chat/ORVOAudioPlayerHelper.h"
 #include "platform/services/Audio.h"
@@ -53,7 +55,7 @@ class MessageCellTest : public chattest::ConversationFixture {
   ORVOAudioPlayerHelper& player = ORVOAudioPlayerHelper::shareInstance();
 };
 
-TEST_F(MessageCellTest, AVoiceSeriesPlaysOneAfterAnotherAndStopsOnATapElsewhere) {
+TEST_F(MessageCellTest, AVoiceTappedAloneEndsWithoutGoingOnAndATapWhileOnePlaysChainsTheNext) {
   receiveVoices(3, 2);
   auto screen = open(single());
   auto first = cell(*screen, 0), second = cell(*screen, 1), third = cell(*screen, 2);
@@ -61,33 +63,41 @@ TEST_F(MessageCellTest, AVoiceSeriesPlaysOneAfterAnotherAndStopsOnATapElsewhere)
   EXPECT_FALSE(first->readView()->isHidden()) << "a received voice not yet played";
   EXPECT_EQ(first->voiceTimeLabel()->text(), "2''");
 
+  // Nothing plays when the first is tapped: it ends alone.
   ASSERT_TRUE(tap(first));
   EXPECT_TRUE(first->isPlaying());
+  EXPECT_FALSE(first->continuePlayer());
   EXPECT_TRUE(first->readView()->isHidden());
   EXPECT_EQ(first->model()->message()->played, 1);
   EXPECT_EQ(icon(first), "ReceiverVoiceNodePlaying000");
   ui::testing::advance(0.25);
   EXPECT_EQ(icon(first), "ReceiverVoiceNodePlaying001");
-
-  ui::testing::advance(2);  // the first ends; the next starts half a second later
-  EXPECT_FALSE(first->isPlaying());
-  EXPECT_EQ(icon(first), "ReceiverVoiceNodePlaying.png");
+  ui::testing::advance(2);
   ui::testing::advance(0.5);
   settle();
-  EXPECT_TRUE(second->isPlaying());
-
-  // A tap on another voice stops this one; the series does not go on.
-  ASSERT_TRUE(tap(first));
-  EXPECT_FALSE(second->isPlaying());
-  EXPECT_EQ(icon(second), "ReceiverVoiceNodePlaying.png");
-  EXPECT_TRUE(first->isPlaying());
-  ui::testing::advance(3);
-  settle();
   EXPECT_FALSE(first->isPlaying());
-  EXPECT_FALSE(second->isPlaying()) << "the next one is played already";
-  EXPECT_FALSE(third->isPlaying()) << "only the next voice follows";
+  EXPECT_EQ(icon(first), "ReceiverVoiceNodePlaying.png");
+  EXPECT_FALSE(second->isPlaying()) << "the player was not playing when the first was tapped";
+  EXPECT_EQ(second->model()->message()->played, 0);
 
-  // The third plays, and a tap on it while it plays stops it.
+  // The second tapped while the first plays: the first stops, and the
+  // second goes on to the third once it has played to its end.
+  ASSERT_TRUE(tap(first));
+  ASSERT_TRUE(tap(second));
+  EXPECT_FALSE(first->isPlaying());
+  EXPECT_EQ(icon(first), "ReceiverVoiceNodePlaying.png");
+  EXPECT_TRUE(second->isPlaying());
+  EXPECT_TRUE(second->continuePlayer());
+  ui::testing::advance(2);
+  EXPECT_FALSE(second->isPlaying());
+  ui::testing::advance(0.5);
+  settle();
+  EXPECT_TRUE(third->isPlaying());
+  ui::testing::advance(2.5);
+  settle();
+  EXPECT_FALSE(third->isPlaying()) << "the last row goes on to nothing";
+
+  // A tap on the voice that plays stops it.
   ASSERT_TRUE(tap(third));
   EXPECT_TRUE(third->isPlaying());
   ASSERT_TRUE(tap(third));
@@ -96,17 +106,55 @@ TEST_F(MessageCellTest, AVoiceSeriesPlaysOneAfterAnotherAndStopsOnATapElsewhere)
   for (const auto& m : history(single().conversationId())) EXPECT_EQ(m->played, 1);
 }
 
-TEST_F(MessageCellTest, AnInterruptedVoiceDoesNotStartTheNext) {
-  receiveVoices(2, 3);
+TEST_F(MessageCellTest, TheScreenChainsToTheNextRowOnlyWhenItIsAVoice) {
+  receiveVoices(2, 2);
+  ASSERT_TRUE(im().receiveText(kPartner, "不是语音"));
+  drain();
   auto screen = open(single());
   auto first = cell(*screen, 0), second = cell(*screen, 1);
-  ASSERT_TRUE(tap(first));
-  player.stopAudio();  // the screen goes away, or a recording starts
-  ui::testing::advance(4);
+  ASSERT_TRUE(first && second);
+  // The next voice is played whatever its played flag.
+  second->model()->message()->played = 1;
+  screen->successionalPlayVoice(*first, first->indexPath());
+  settle();
+  EXPECT_TRUE(second->isPlaying());
+  // Next to a voice already played, a voice does not go on, whatever plays.
+  first->setContinuePlayer(false);
+  screen->getContinuePlay(*first, first->indexPath());
+  EXPECT_FALSE(first->continuePlayer());
+  player.stopAudio();
+  settle();
+
+  // Next to a text row, or on the last row, neither does anything.
+  const long textRow = messageRow(*screen, 2);
+  const long last = static_cast<long>(screen->allmessageIdArr().size()) - 1;
+  ASSERT_EQ(textRow, last);
+  second->setContinuePlayer(false);
+  ASSERT_TRUE(player.playAudioWithData(services::silentWav(5)));
+  screen->getContinuePlay(*second, second->indexPath());
+  EXPECT_FALSE(second->continuePlayer());
+  screen->successionalPlayVoice(*second, second->indexPath());
+  screen->successionalPlayVoice(*second, ui::IndexPath::forRow(last, 0));
+  screen->getContinuePlay(*second, ui::IndexPath::forRow(last, 0));
   settle();
   EXPECT_FALSE(first->isPlaying());
   EXPECT_FALSE(second->isPlaying());
-  EXPECT_EQ(second->model()->message()->played, 0);
+  EXPECT_FALSE(second->continuePlayer());
+}
+
+TEST_F(MessageCellTest, AnInterruptedVoiceDoesNotStartTheNext) {
+  receiveVoices(3, 3);
+  auto screen = open(single());
+  auto first = cell(*screen, 0), second = cell(*screen, 1), third = cell(*screen, 2);
+  ASSERT_TRUE(tap(first));
+  ASSERT_TRUE(tap(second));
+  ASSERT_TRUE(second->continuePlayer());
+  player.stopAudio();  // the screen goes away, or a recording starts
+  ui::testing::advance(4);
+  settle();
+  EXPECT_FALSE(second->isPlaying());
+  EXPECT_FALSE(third->isPlaying());
+  EXPECT_EQ(third->model()->message()->played, 0);
 }
 
 TEST_F(MessageCellTest, TheEarpieceWhileAVoicePlaysNearTheEar) {
@@ -119,7 +167,7 @@ TEST_F(MessageCellTest, TheEarpieceWhileAVoicePlaysNearTheEar) {
   EXPECT_EQ(services::AudioSession::shared().category(), services::AudioCategory::Playback);
 }
 
-TEST_F(MessageCellTest, VoicesThatCannotBeFetchedOrPlayedSaySo) {
+TEST_F(MessageCellTest, AVoiceIsMarkedPlayedWhenTappedAndOnlyAFailedFetchSaysSo) {
   auto junk = services::ChatMessage::voiceMessage("not a voice", 4);
   junk->conversationKind = services::kConversationSingle;
   junk->targetId = kMe;
@@ -127,20 +175,25 @@ TEST_F(MessageCellTest, VoicesThatCannotBeFetchedOrPlayedSaySo) {
   drain();
   receiveVoices(1, 2);
   auto screen = open(single());
+  // Data the player cannot play: nothing sounds, nothing is said.
   auto bad = cell(*screen, 0);
   ASSERT_TRUE(tap(bad));
   EXPECT_FALSE(bad->isPlaying()) << "the animation stops";
-  EXPECT_TRUE(ui::testing::isShown(ORVOMessageTableViewCell::kVoiceUnplayableText));
-  EXPECT_EQ(bad->model()->message()->played, 0) << "not marked played";
-  EXPECT_FALSE(bad->readView()->isHidden());
+  EXPECT_FALSE(ui::testing::isShown("语音无法播放"));
+  EXPECT_EQ(bad->model()->message()->played, 1);
+  EXPECT_TRUE(bad->readView()->isHidden());
 
+  // A fetch that fails: the notice, and the voice stays marked played.
   ui::testing::advance(2);
   im().scriptAll(services::ImCall::FetchMedia, {services::ImError{860015, "x"}, false, 0});
   auto good = cell(*screen, 1);
+  ASSERT_FALSE(good->readView()->isHidden());
   ASSERT_TRUE(tap(good));
   EXPECT_FALSE(good->isPlaying());
-  EXPECT_TRUE(ui::testing::isShown(ORVOMessageTableViewCell::kVoiceFailedText));
-  EXPECT_EQ(good->model()->message()->played, 0);
+  EXPECT_TRUE(ui::testing::isShown("下载语音数据失败"));
+  EXPECT_EQ(good->model()->message()->played, 1);
+  EXPECT_TRUE(good->readView()->isHidden());
+  for (const auto& m : history(single().conversationId())) EXPECT_EQ(m->played, 1);
 }
 
 TEST_F(MessageCellTest, OwnAndReceivedSides) {
@@ -186,9 +239,13 @@ TEST_F(MessageCellTest, SendingFailedAndSentAgain) {
   EXPECT_TRUE(image->circleView()->isAnimating());
   EXPECT_EQ(image->messageContent()->alpha(), 0.5);
   EXPECT_FALSE(image->percentLabel()->isHidden());
-  screen->onSendProgress(image->model()->message(), 0.456);
-  EXPECT_EQ(image->percentLabel()->text(), "45%");
-  image->showUploadProgress(0.9f, "another message");
+  // The row's own handler hears the client from its upload thread.
+  const auto uploading = image->model()->message();
+  std::thread([uploading] {
+    uploading->uploadProgress.report(0.456f, uploading->messageId);
+    uploading->uploadProgress.report(0.9f, "another message");
+  }).join();
+  settle();
   EXPECT_EQ(image->percentLabel()->text(), "45%");
 
   EXPECT_FALSE(text->sendFailView()->isHidden());
@@ -318,7 +375,7 @@ TEST_F(MessageCellTest, AvatarsOpenTheRightMemberPage) {
   anonymous->message()->sender.reset();
   screen->selectHeadView(anonymous);
   settle();
-  EXPECT_TRUE(ui::testing::isShown(ORVOConversationViewController::kApiUserText));
+  EXPECT_TRUE(ui::testing::isShown("该用户为API用户"));
   EXPECT_EQ(navigation_->topViewController(), screen);
 }
 

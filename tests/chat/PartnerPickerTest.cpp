@@ -102,22 +102,37 @@ TEST_F(PartnerPickerTest, CancelReturnsNothing) {
 }
 
 TEST_F(PartnerPickerTest, ARefusalShowsItsCodesAlertAndAnEmptyList) {
+  using support::ScriptedAnswer;
   struct Case {
-    sys::Value answer;
-    bool alert;
+    const char* name;
+    ScriptedAnswer answer;
+    std::string alert;  // "" for none
   };
   const Case cases[] = {
-      {sys::Value::array({{{"returnCode", 1}}}), true},                         // session expired
-      {sys::Value::array({{{"returnCode", 0}}, sys::Value::object()}), false},  // header only
+      {"session expired", ScriptedAnswer::enciphered(sys::Value::array({{{"returnCode", 1}}})),
+       "登录超时  请重新登录"},
+      {"header only",
+       ScriptedAnswer::enciphered(sys::Value::array({{{"returnCode", 0}}, sys::Value::object()})),
+       ""},
+      // Without a header there is no code: code 0 shows nothing.
+      {"no header", ScriptedAnswer::enciphered(sys::Value::array()), ""},
+      {"header without a code", ScriptedAnswer::enciphered(sys::Value::array({{{"x", 1}}})), ""},
+      {"unreadable", ScriptedAnswer::raw("not an answer"), ""},
   };
   std::size_t sent = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.answer.dump());
-    server().script("subscribeList", support::ScriptedAnswer::enciphered(c.answer));
+    SCOPED_TRACE(c.name);
+    server().script("subscribeList", c.answer);
     auto picker = presentPicker(sent);
     ++sent;
     EXPECT_EQ(picker->table()->numberOfRowsInSection(0), 0);
-    EXPECT_EQ(!alerts().empty(), c.alert);
+    EXPECT_FALSE(picker->table()->isHidden());
+    if (c.alert.empty()) {
+      EXPECT_TRUE(alerts().empty());
+    } else {
+      ASSERT_FALSE(alerts().empty());
+      EXPECT_EQ(alerts().front()->title(), c.alert);
+    }
     ui::AlertView::dismissAll();
     navigation_->dismissViewController(false);
     settle();

@@ -13,6 +13,7 @@
 #include "chat/MeChatCell.h"
 #include "chat/ORVOStringUtils.h"
 #include "chat/OtherChatCell.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -276,6 +277,33 @@ TEST_F(PlainChatInputTest, TheSendButtonWithoutAnOwnerOnlyClosesTheKeyboard) {
   ASSERT_TRUE(drive::tap(view_->sendButton()));
   EXPECT_EQ(sent, std::vector<std::string>{"在吗"});
   EXPECT_EQ(view_->textView()->text(), "");
+}
+
+TEST_F(PlainChatInputTest, AlonePickedPicturesShowAsThumbnailsAHundredWide) {
+  const ui::Size pictures[] = {{1000, 500}, {300, 600}};
+  for (const auto& size : pictures) {
+    SCOPED_TRACE(ui::toString(size));
+    ASSERT_TRUE(drive::tap(view_->rightButton()));
+    finish();
+    ASSERT_TRUE(drive::tap(view_->pictureButton()));
+    drive::settle();
+    auto picker =
+        std::dynamic_pointer_cast<ui::ImagePickerController>(root_->presentedViewController());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->sourceType(), ui::ImagePickerSourceType::PhotoLibrary);
+    const auto before = view_->subviews().size();
+    auto image = ui::Image::filled(size, 1, 1, 1);
+    view_->imagePickerDidFinishPicking(*picker, {ui::kMediaTypeImage, image, nullptr});
+    drive::settle();
+    EXPECT_FALSE(root_->presentedViewController());
+    ASSERT_EQ(view_->subviews().size(), before + 1);
+    auto thumbnail = std::dynamic_pointer_cast<ui::ImageView>(view_->subviews().back());
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->image(), image);
+    EXPECT_EQ(thumbnail->frame(), (ui::Rect{0, 0, 100, 100 * size.height / size.width}));
+    ASSERT_TRUE(drive::tapPoint({200, 100}));  // the cover closes the panel
+    finish();
+  }
 }
 
 }  // namespace

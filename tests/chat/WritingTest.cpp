@@ -11,12 +11,14 @@
 #include "chat/ORVOSendMsgManager.h"
 #include "chat/ORVOToolBar.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
 #include "platform/services/Audio.h"
 #include "platform/services/PhotoLibrary.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MenuController.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 #include "shell/ScreenRegistry.h"
 
@@ -222,12 +224,25 @@ TEST_F(VoiceTest, AHoldOfSomeSecondsSendsItsWholeSecondsAndLeavesNoFile) {
   EXPECT_FALSE(screen->voiceRecordHUD());
 }
 
-TEST_F(VoiceTest, AShortHoldSendsNothingAndSaysSo) {
-  hold(0.3);
+TEST_F(VoiceTest, AHoldUnderOneSecondSendsNothingShowsNothingAndKeepsItsFile) {
+  hold(0.9);
   EXPECT_TRUE(sent().empty());
-  EXPECT_TRUE(ui::testing::isShown(ORVOConversationViewController::kVoiceTooShortText));
-  EXPECT_TRUE(recordings().empty());
   EXPECT_TRUE(texts(*screen).empty());
+  EXPECT_EQ(recordings().size(), 1u);
+  EXPECT_TRUE(sys::Log::contains("录音时长小于 0.5s"));
+  EXPECT_FALSE(ui::testing::isShown("录音时间太短"));
+  EXPECT_TRUE(ui::testing::findAll<ui::ProgressHUD>().empty()) << "no notice of any kind";
+}
+
+TEST_F(VoiceTest, ADurationOverSixtySecondsSendsNothingAndKeepsItsFile) {
+  const std::string path = screen->getRecorderPath();
+  std::ofstream(path) << "x";
+  screen->SendMessageWithVoice(path, "61.0");
+  settle();
+  EXPECT_TRUE(sent().empty());
+  EXPECT_TRUE(texts(*screen).empty());
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_TRUE(sys::Log::contains("录音时长大于 60s"));
 }
 
 TEST_F(VoiceTest, DraggingOutShowsTheReleaseHintAndReleasingThereCancels) {
@@ -374,7 +389,7 @@ TEST_F(WritingTest, APastedPictureGoesOnlyToTheScreenItWasPastedInto) {
   EXPECT_EQ(sent(other.conversationId()).size(), 1u);
 }
 
-TEST_F(WritingTest, TheCameraSendsTheEditedShotAndRefusesFilms) {
+TEST_F(WritingTest, TheCameraSendsTheShotAsTakenAndRefusesFilms) {
   auto screen = open(conversation);
   ui::Device::current().setHasCamera(false);
   screen->cameraClick();
@@ -396,7 +411,7 @@ TEST_F(WritingTest, TheCameraSendsTheEditedShotAndRefusesFilms) {
   ui::testing::advance(0.5);
   settle();
   ASSERT_EQ(sent().size(), 1u);
-  EXPECT_EQ(pixelWidth(sent()[0]), 200);
+  EXPECT_EQ(pixelWidth(sent()[0]), 300) << "the picture as taken, not the edited one";
   EXPECT_EQ(screen->moreViewHeight(), 0);
   EXPECT_FALSE(presentedScreen());
 

@@ -26,7 +26,9 @@
 #include "platform/services/Im.h"
 #include "platform/services/ImPeer.h"
 #include "platform/services/LocalImClient.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHUD.h"
 #include "support/CleanRun.h"
 #include "support/ui/Driver.h"
 #include "support/ui/TableDriver.h"
@@ -120,17 +122,17 @@ TEST_F(ChatOwnRecordRoadTest, ANewImUserRegistersNamesHimselfAndLogsInAgain) {
   EXPECT_EQ(sys::UserDefaults::standard().stringForKey("lastUserName"), "road-user");
   ASSERT_TRUE(services::Im::client().isLoggedIn());
 
-  // The set-up names him at the server.
+  // The set-up names him at the server (it shows nothing of the answer).
   auto setUp = top<haldren::ORVOSetDetailViewController>();
   ASSERT_TRUE(drive::type(setUp->nameTextF(), "  路人甲 "));
   ASSERT_TRUE(drive::tap(setUp->doneBtn()));
-  ASSERT_TRUE(waitFor([] { return drive::isShown("修改成功"); })) << drive::screenDump();
-  auto record = serverRecord("road-user");
-  ASSERT_TRUE(record);
-  EXPECT_EQ(record->nickname, "路人甲");
+  ASSERT_TRUE(waitFor([&] {
+    auto record = serverRecord("road-user");
+    return record && record->nickname == "路人甲";
+  })) << drive::screenDump();
 
   // Logged out, he logs in again with the password alone; a wrong one is
-  // refused with the server's reason.
+  // refused, and only the spinner goes.
   bool loggedOut = false;
   services::Im::client().logout([&](const std::optional<services::ImError>&) { loggedOut = true; });
   ASSERT_TRUE(waitFor([&] { return loggedOut; }));
@@ -138,9 +140,11 @@ TEST_F(ChatOwnRecordRoadTest, ANewImUserRegistersNamesHimselfAndLogsInAgain) {
   EXPECT_EQ(again->userName()->currentTitle(), "road-user");
   ASSERT_TRUE(drive::type(again->passwordField(), "wrong-pw"));
   ASSERT_TRUE(drive::tap(again->loginBtn()));
-  ASSERT_TRUE(waitFor([] { return drive::isShown("密码错误"); })) << drive::screenDump();
+  ASSERT_TRUE(drive::isShown("正在登陆"));
+  ASSERT_TRUE(waitFor([&] { return !ui::ProgressHUD::HUDForView(again->view()); }))
+      << drive::screenDump();
+  EXPECT_FALSE(drive::isShown("密码错误"));
   EXPECT_FALSE(services::Im::client().isLoggedIn());
-  drive::advance(2);
   again->passwordField()->setText("");
   ASSERT_TRUE(drive::type(again->passwordField(), "road-pw-1 "));
   ASSERT_TRUE(drive::tap(again->loginBtn()));
@@ -172,9 +176,15 @@ TEST_F(ChatOwnRecordRoadTest, TheProfileChangesGenderSignatureAndAvatarAtTheServ
   EXPECT_EQ(record->gender, 2);
   EXPECT_EQ(record->signature, "稳中求进");
 
-  // Avatar: a large picture from the album goes up scaled down.
+  // Avatar: a large picture from the library goes up whole.
   auto setUp = push<haldren::ORVOSetDetailViewController>();
-  setUp->selectedPhotoArray(*setUp, {ui::Image::filled({1600, 1200}, 20, 120, 200)});
+  setUp->photoClick();
+  drive::settle();
+  auto picker =
+      std::dynamic_pointer_cast<ui::ImagePickerController>(setUp->presentedViewController());
+  ASSERT_TRUE(picker) << drive::screenDump();
+  setUp->imagePickerDidFinishPicking(
+      *picker, {ui::kMediaTypeImage, ui::Image::filled({1600, 1200}, 20, 120, 200), nullptr});
   ASSERT_TRUE(waitFor([] { return drive::isShown("上传成功"); })) << drive::screenDump();
   record = serverRecord("profile-user");
   ASSERT_TRUE(record);

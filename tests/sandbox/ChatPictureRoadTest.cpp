@@ -62,6 +62,7 @@ class ChatPictureRoadTest : public sandboxtest::AccountRoadsFixture {
     if (!screen) return nullptr;
     showingNavigation()->pushViewController(screen, false);
     drain();
+    advance(0.02);  // the input bar's container places the bar
     return screen;
   }
 

@@ -73,6 +73,7 @@ TEST_F(ChatWritingRoadTest, AMemberWritesTalksPastesShootsReceivesAndResends) {
   ASSERT_TRUE(screen);
   showingNavigation()->pushViewController(screen, true);
   ASSERT_TRUE(waitFor([&] { return !screen->isLoadingMessages(); })) << screenText();
+  advance(0.02);  // the input bar's container places the bar
   const std::string id = screen->conversationId();
   auto bar = screen->toolBar();
   ASSERT_TRUE(bar);

@@ -7,10 +7,14 @@
 // Coordinates are the drawn view's: x to the right, y down. Angles are in
 // radians from the positive x axis; since y points down, growing angles turn
 // clockwise on screen, and an arc drawn `clockwise` runs that way on screen.
+#include <string>
 #include <vector>
 
 #include "platform/ui/Color.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextMeasurer.h"
 
 namespace ui {
 
@@ -58,6 +62,18 @@ struct Fill {
   bool operator==(const Fill&) const = default;
 };
 
+// A text drawn into a rectangle with its attributes (font, colour, and a
+// paragraph style's line breaking and alignment).
+struct DrawnText {
+  std::string text;
+  Rect rect;
+  Font font;
+  Color color;
+  LineBreakMode lineBreakMode = LineBreakMode::WordWrap;
+  TextAlignment alignment = TextAlignment::Left;
+  bool operator==(const DrawnText&) const = default;
+};
+
 class GraphicsContext {
  public:
   explicit GraphicsContext(const Rect& bounds = {}) : bounds_(bounds) {}
@@ -87,12 +103,17 @@ class GraphicsContext {
 
   const std::vector<Fill>& fills() const { return fills_; }
 
+  // Draws `text` into `rect` (recorded as drawn).
+  void drawText(const DrawnText& text) { texts_.push_back(text); }
+  const std::vector<DrawnText>& texts() const { return texts_; }
+
  private:
   Rect bounds_;
   Path path_;
   Color fillColor_ = Color::black();
   BlendMode blendMode_ = BlendMode::Normal;
   std::vector<Fill> fills_;
+  std::vector<DrawnText> texts_;
 };
 
 // The subpaths of `path`, each beginning with its MoveTo or Ellipse.
