@@ -90,7 +90,7 @@ class RunScriptTest : public ::testing::Test {
   void SetUp() override {
     if (!fs::exists(fs::path(HALDREN_BINARY_DIR) / "haldren-sandbox") ||
         !fs::exists(fs::path(HALDREN_BINARY_DIR) / "haldren")) {
-      GTEST_SKIP() << "haldren-sandbox or haldren is not built";
+      FAIL() << "haldren-sandbox or haldren is not built (test_app builds them)";
     }
     dir_ = fs::temp_directory_path() / ("haldren-runs-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
