@@ -97,6 +97,7 @@ TEST_F(BankCardScreensTest, WithdrawSendsExactlyTheAmountThePopUpShows) {
   ASSERT_TRUE(drive::tap(withdraw->sureButton()));
   auto pop = withdraw->payView();
   ASSERT_TRUE(pop && pop->isShowing());
+  EXPECT_EQ(pop->titleLabel()->text(), "请输入支付密码");
   EXPECT_EQ(pop->amountLabel()->text(), "￥12.50  ");
   EXPECT_EQ(pop->detailLabel()->text(), "提现");
   ASSERT_TRUE(drive::type(pop->field(), "123456"));

@@ -205,6 +205,8 @@ TEST_F(InvestRoadTest, APaidBidSendsTheDigestAndEndsOnTheSuccessPage) {
   ASSERT_TRUE(drive::tapText("立即付款")) << drive::lastError();
   auto pop = payment->passwordView();
   ASSERT_TRUE(pop && pop->isShowing());
+  EXPECT_EQ(pop->titleLabel()->text(), "请输入支付密码");
+  EXPECT_EQ(pop->detailLabel()->text(), "支付");
   EXPECT_EQ(pop->amountLabel()->text(), "￥300.00  ");
   ASSERT_TRUE(typePassword("123456"));
   EXPECT_FALSE(pop->isShowing());
