@@ -292,6 +292,11 @@ TEST(FundsWithdrawalCardTest, AnotherMembersCardTakesNoWithdrawal) {
                      {"reservation", ""},
                      {"isDefault", 49}};
   ASSERT_EQ(codeOf(approving.command("bankCardBound", 6301, card)), 0);
+  // A card bound by one member is nobody else's to bind.
+  sys::Value wangsCard = card;
+  wangsCard["bankCode"] = "icbc";
+  wangsCard["bankAccount"] = "6222020200112233446";
+  EXPECT_EQ(codeOf(approving.command("bankCardBound", 6301, wangsCard)), 7);
 
   auto withdraw = [&](const sys::Value& who, const std::string& password, const std::string& bank,
                       const std::string& account) {
