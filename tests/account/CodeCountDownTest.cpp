@@ -117,7 +117,8 @@ TEST_F(CodeCountDownTest, RefusedRequestKeepsTheLockAndTheEarlierCode) {
   advance(30);
   EXPECT_FALSE(step->verificationCodeBtn()->isUserInteractionEnabled());
   drive::tap(step->verificationCodeBtn());
-  EXPECT_FALSE(waitFor([&] { return received("phoneVerifyCode").size() > 2; }, 0.3));
+  ASSERT_TRUE(waitForAnswers());
+  EXPECT_EQ(received("phoneVerifyCode").size(), 2u);
   advance(29);
   EXPECT_EQ(step->verificationCodeBtn()->currentTitle(), "01秒");
   advance(1);

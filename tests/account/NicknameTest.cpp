@@ -78,9 +78,9 @@ TEST_F(NicknameTest, OnlyAFreeAnswerGoesOnAndEveryOutcomeStopsTheIndicator) {
   };
   const Case cases[] = {
       {"taken", ScriptedAnswer::enciphered(answer(0, sys::Value{{"isavailable", 0}})),
-       NicknameViewController::kTaken, nullptr},
+       "该昵称已存在", nullptr},
       {"other value", ScriptedAnswer::enciphered(answer(0, sys::Value{{"isavailable", 2}})),
-       NicknameViewController::kTaken, nullptr},
+       "该昵称已存在", nullptr},
       {"no element 1", ScriptedAnswer::enciphered(answer(0)), "", nullptr},
       {"refused", ScriptedAnswer::enciphered(answer(16, sys::Value{{"isavailable", 1}})), "", "x"},
       {"unreadable", ScriptedAnswer::empty(), "", "请求超时|"},

@@ -82,6 +82,9 @@ TEST_F(PaymentPasswordTest, FormChecksItsFieldsInOrder) {
   auto form = reachForm(false);
   ASSERT_TRUE(form);
   EXPECT_EQ(form->title(), "设置支付密码");
+  // The member tells the two fields apart by their placeholders alone.
+  EXPECT_EQ(drive::findPlaceholder("请输入支付密码"), form->payPswdView()->textField());
+  EXPECT_EQ(drive::findPlaceholder("请重复支付密码"), form->repeatPswdView()->textField());
   for (const auto& row : {form->payPswdView(), form->repeatPswdView()}) {
     EXPECT_TRUE(row->textField()->isSecureTextEntry());
     EXPECT_EQ(row->textField()->keyboardType(), ui::KeyboardType::NumberPad);
@@ -111,7 +114,8 @@ TEST_F(PaymentPasswordTest, FormChecksItsFieldsInOrder) {
     if (c.message) {
       ASSERT_TRUE(drive::tap(form->confirmBtn()));
       EXPECT_EQ(shownMessage(form->alertLabel()), c.message);
-      EXPECT_FALSE(waitFor([&] { return received("initDrawPswd").size() > before; }, 0.2));
+      ASSERT_TRUE(waitForAnswers());
+      EXPECT_EQ(received("initDrawPswd").size(), before);
     } else {
       tapUntil(form->confirmBtn(), [&] { return alertShown(); });
       EXPECT_EQ(received("initDrawPswd").size(), before + 1);

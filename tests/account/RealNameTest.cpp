@@ -57,7 +57,7 @@ TEST_F(RealNameTest, RoadSendsTheEscapedNameAndItsOwnCodeAndWritesUnderReview) {
   // No second submission while the first is out.
   drive::tap(form->submitBtn());
   ASSERT_TRUE(waitFor([&] { return alertShown(); }));
-  EXPECT_FALSE(waitFor([&] { return received("credentialIdentify").size() > 1; }, 0.3));
+  ASSERT_TRUE(waitForAnswers());
 
   auto sent = received("credentialIdentify");
   ASSERT_EQ(sent.size(), 1u);

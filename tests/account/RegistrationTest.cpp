@@ -127,7 +127,8 @@ TEST_F(RegistrationTest, GetCodeDecidesByTheAnswerForTheNumberAndItsLength) {
     if (edited.size() < 11) {
       ASSERT_TRUE(drive::backspace(field, 11 - static_cast<int>(edited.size())));
     }
-    EXPECT_FALSE(waitFor([&] { return received("parameterCheck").size() > checks; }, 0.1));
+    ASSERT_TRUE(waitForAnswers());
+    EXPECT_EQ(received("parameterCheck").size(), checks);
     if (c.message) {
       ASSERT_TRUE(drive::tap(screen->getVerifyBtn()));
       EXPECT_EQ(shownMessage(screen->alertLabel()), c.message);
@@ -242,7 +243,8 @@ TEST_F(RegistrationTest, Step2ChecksItsFieldsAndTheAgreementGatesFinishing) {
   retype(step2->loginPassword1()->textField(), "abc123");
   retype(step2->loginPassword2()->textField(), "abc123");
   drive::tap(step2->finishBtn());
-  EXPECT_FALSE(waitFor([&] { return !received("register").empty(); }, 0.2));
+  ASSERT_TRUE(waitForAnswers());
+  EXPECT_TRUE(received("register").empty());
 
   // The agreement text opens the agreement page.
   ASSERT_TRUE(drive::tap(step2->agreementLabel()));

@@ -369,7 +369,8 @@ TEST_F(FeedbackTest, MessagesAndAcknowledgementsPersistInOrderForTheirMemberOnly
   EXPECT_TRUE(t::isShown(" 我想说..."));
   send("第一条");
   send("  ");
-  const std::string ack = haldren::FeedbackViewController::kAcknowledgement;
+  const std::string ack =
+      "感谢您的反馈，我们已经记录了您的问题，并且尽快给您回复，请您注意查收新留言。";
   const std::vector<std::pair<long long, std::string>> expected{
       {2, "第一条"}, {1, ack}, {2, "  "}, {1, ack}};
   EXPECT_EQ(shown(), expected);

@@ -106,7 +106,7 @@ class EndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(kBinaries / "haldren-sandbox") || !fs::exists(kBinaries / "haldren")) {
-      GTEST_SKIP() << "haldren-sandbox or haldren is not built";
+      FAIL() << "haldren-sandbox or haldren is not built (test_app builds them)";
     }
     dir_ = fs::temp_directory_path() / ("haldren-e2e-" + std::to_string(::getpid()));
     fs::remove_all(dir_);

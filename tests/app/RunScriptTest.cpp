@@ -90,7 +90,7 @@ class RunScriptTest : public ::testing::Test {
   void SetUp() override {
     if (!fs::exists(fs::path(HALDREN_BINARY_DIR) / "haldren-sandbox") ||
         !fs::exists(fs::path(HALDREN_BINARY_DIR) / "haldren")) {
-      GTEST_SKIP() << "haldren-sandbox or haldren is not built";
+      FAIL() << "haldren-sandbox or haldren is not built (test_app builds them)";
     }
     dir_ = fs::temp_directory_path() / ("haldren-runs-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
@@ -259,6 +259,19 @@ class RunScriptTerminalTest : public RunScriptTest {
     return std::make_unique<support::PseudoTerminal>(
         std::vector<std::string>{"/bin/sh", "-c", line}, environment());
   }
+  // The processes of the terminal's session: which group has the terminal
+  // and where each one waits, for a run that does not end.
+  static std::string sessionProcesses(const support::PseudoTerminal& term) {
+    const std::string command =
+        "ps -o pid,pgid,tpgid,stat,wchan:24,args -s " + std::to_string(term.pid()) + " 2>&1";
+    std::string out;
+    if (FILE* ps = ::popen(command.c_str(), "r")) {
+      char buffer[512];
+      while (std::fgets(buffer, sizeof buffer, ps)) out += buffer;
+      ::pclose(ps);
+    }
+    return out;
+  }
   // The running sandbox's process id, as the run publishes it.
   pid_t sandboxPid() const {
     const fs::path ready = dir_ / ("haldren-run-" + std::to_string(::getuid())) / "ready";
@@ -315,7 +328,8 @@ TEST_F(RunScriptTerminalTest, CtrlCEndsTheRunAndReachesNothingAboveIt) {
           << term->output();
     }
     term->type("\x03");
-    EXPECT_TRUE(term->waitFor("run ended with 130")) << term->output();
+    EXPECT_TRUE(term->waitFor("run ended with 130")) << term->output() << "\n"
+                                                     << sessionProcesses(*term);
     EXPECT_EQ(term->output().find("SIGINT-REACHED-THE-SHELL"), std::string::npos) << term->output();
     // The run waited for its sandbox to end before it ended.
     EXPECT_EQ(::kill(sandbox, 0), -1);

@@ -105,7 +105,7 @@ class TerminalSession : public support::PseudoTerminal {
 class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(kBuildDir / "haldren")) GTEST_SKIP() << "haldren is not built";
+    if (!fs::exists(kBuildDir / "haldren")) FAIL() << "haldren is not built (test_app builds it)";
     dir_ = fs::temp_directory_path() / ("haldren-terminal-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "home");

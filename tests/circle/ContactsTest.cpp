@@ -258,8 +258,9 @@ TEST_F(ContactsTest, InvitationOpensTheComposerAndShowsTheResult) {
   auto composer = services::MessageComposeViewController::showing();
   ASSERT_TRUE(composer) << screenText();
   EXPECT_EQ(composer->recipients(), std::vector<std::string>{"13900000000"});
-  EXPECT_EQ(composer->body(), std::string(haldren::AddressBookUserCell::kInvitation) +
-                                  settings().webServer + "/myhomepage?userId=10001");
+  EXPECT_EQ(composer->body(),
+            std::string("投资就是跟对人，圈子对了，事就成了，我们都在Haldren投资圈，欢迎你也来,") +
+                settings().webServer + "/myhomepage?userId=10001");
   EXPECT_EQ(composer->topViewController()->navigationItem()->title(), "Tessaro-理财端");
 
   ASSERT_TRUE(drive::answerSms(services::MessageComposeResult::Sent)) << drive::servicesError();

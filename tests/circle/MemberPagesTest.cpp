@@ -165,7 +165,7 @@ TEST_F(MemberPagesTest, FollowButtonShowsTheNewStateOnlyWhenTheServerTakesIt) {
   EXPECT_EQ(sent("subscribeUser").at(0),
             (sys::Value{{"token", "tok-10001"}, {"userId", 10001}, {"shareUserId", 77}}));
   EXPECT_FALSE(button->isSelected());  // refused: put back
-  ASSERT_TRUE(drive::tapAlertButton(haldren::PZAlertView::kButtonTitle));
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
 
   ASSERT_TRUE(drive::tap(button));  // accepted this time
   ASSERT_TRUE(waitFor([&] { return button->isSelected(); }));
@@ -221,16 +221,16 @@ TEST_F(MemberPagesTest, HomePageNamesTheLoggedInMemberAndSharesHisLink) {
   ASSERT_TRUE(drive::tap(page->shareButton())) << drive::lastError();
   const std::string link = settings().webServer + "/myhomepage?userId=10001";
   ASSERT_EQ(sharingClient().panels().size(), 1u);
-  EXPECT_EQ(sharingClient().panels()[0].text, HomePageController::kSlogan);
+  const std::string slogan = "投资就是跟对人，圈子对了，事就成了，我在Haldren投资圈";
+  EXPECT_EQ(sharingClient().panels()[0].text, slogan);
   EXPECT_EQ(sharingClient().panels()[0].platforms.size(), 7u);
   EXPECT_EQ(sharingClient().defaultShareURL(services::SharePlatform::WechatSession), link);
   ASSERT_TRUE(sharingClient().pickPlatform(services::SharePlatform::SinaWeibo));
-  EXPECT_EQ(sharingClient().sent().back().data.text,
-            std::string(HomePageController::kSlogan) + "，" + link);
+  EXPECT_EQ(sharingClient().sent().back().data.text, slogan + "，" + link);
   EXPECT_EQ(sharingClient().sent().back().data.imageName, "icon.png");
   ASSERT_TRUE(drive::tap(page->shareButton()));
   ASSERT_TRUE(sharingClient().pickPlatform(services::SharePlatform::WechatSession));
-  EXPECT_EQ(sharingClient().sent().back().data.text, HomePageController::kSlogan);
+  EXPECT_EQ(sharingClient().sent().back().data.text, slogan);
 }
 
 TEST_F(MemberPagesTest, ProjectListsShowTheirCountsAndABlankHistoryRow) {

@@ -97,6 +97,7 @@ TEST_F(BankCardScreensTest, WithdrawSendsExactlyTheAmountThePopUpShows) {
   ASSERT_TRUE(drive::tap(withdraw->sureButton()));
   auto pop = withdraw->payView();
   ASSERT_TRUE(pop && pop->isShowing());
+  EXPECT_EQ(pop->titleLabel()->text(), "请输入支付密码");
   EXPECT_EQ(pop->amountLabel()->text(), "￥12.50  ");
   EXPECT_EQ(pop->detailLabel()->text(), "提现");
   ASSERT_TRUE(drive::type(pop->field(), "123456"));
@@ -133,6 +134,11 @@ TEST_F(BankCardScreensTest, AmountsAreCheckedBeforeThePopUp) {
     ui::AlertView::dismissAll();
   }
   EXPECT_EQ(server().countOf(6316), 0u);
+  // The whole balance, to the cent, may be withdrawn.
+  auto whole = withdrawWithCard("52300.00");
+  ASSERT_TRUE(drive::tap(whole->sureButton()));
+  ASSERT_TRUE(whole->payView());
+  EXPECT_EQ(whole->payView()->amountLabel()->text(), "￥52300.00  ");
 }
 
 TEST_F(BankCardScreensTest, GatesComeInTheirOrder) {
@@ -203,7 +209,8 @@ TEST_F(BankCardScreensTest, WrongPasswordKeepsTheFormAndAFailureSaysToCheckTheFl
   ASSERT_TRUE(drive::type(withdraw->payView()->field(), "123456"));
   // While the command is out, another confirmation sends nothing.
   drive::tap(withdraw->sureButton());
-  ASSERT_TRUE(waitFor([] { return drive::isShown(WithdrawViewController::kUncertain); }));
+  ASSERT_TRUE(waitFor(
+      [] { return drive::isShown("网络异常，请先在交易明细中确认提现结果，再决定是否重试"); }));
   EXPECT_EQ(server().countOf(6316), 2u);
 }
 

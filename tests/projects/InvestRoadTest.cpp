@@ -116,9 +116,7 @@ class InvestRoadTest : public support::ClientFixture {
     return payment;
   }
 
-  bool typePassword(const std::string& digits) {
-    return drive::typeInto(haldren::PayPasswordView::kFieldPlaceholder, digits);
-  }
+  bool typePassword(const std::string& digits) { return drive::typeInto("6位支付密码", digits); }
 };
 
 // A project whose amount applied for and rate are missing: the bid screen
@@ -192,7 +190,7 @@ TEST_F(InvestRoadTest, LinesWithoutServerLimitsTakeTheSettingsAndNoLimitsTakeNoB
   auto blind = openBid(bidProject("1"));
   EXPECT_EQ(blind->textField()->placeholder(), "");
   EXPECT_FALSE(bid(*blind, "1000"));
-  EXPECT_EQ(blind->alertLabel()->text(), InvestmentViewController::kNoLimitsMessage);
+  EXPECT_EQ(blind->alertLabel()->text(), "暂时无法获取投标限额，请稍后再试");
 }
 
 TEST_F(InvestRoadTest, TheExpectedIncomeFollowsTheField) {
@@ -228,6 +226,8 @@ TEST_F(InvestRoadTest, APaidBidSendsTheDigestAndEndsOnTheSuccessPage) {
   ASSERT_TRUE(drive::tapText("立即付款")) << drive::lastError();
   auto pop = payment->passwordView();
   ASSERT_TRUE(pop && pop->isShowing());
+  EXPECT_EQ(pop->titleLabel()->text(), "请输入支付密码");
+  EXPECT_EQ(pop->detailLabel()->text(), "支付");
   EXPECT_EQ(pop->amountLabel()->text(), "￥300.00  ");
   ASSERT_TRUE(typePassword("123456"));
   EXPECT_FALSE(pop->isShowing());
@@ -297,6 +297,9 @@ TEST_F(InvestRoadTest, TheBalanceAndTheLoanFundsAreComparedExactly) {
 }
 
 TEST_F(InvestRoadTest, EveryAnswerOfTheBidIsTold) {
+  // What the member reads when the outcome cannot be known.
+  const std::string unknownOutcome =
+      "投资结果暂不确定，请先到“我的投资”查看，确认未成功后再重新投资";
   struct Case {
     const char* what;
     ScriptedAnswer answer;
@@ -313,9 +316,8 @@ TEST_F(InvestRoadTest, EveryAnswerOfTheBidIsTold) {
       {"state", ScriptedAnswer::enciphered(projecttest::header(13)), "", "该项目当前不可投资", 103},
       {"right", ScriptedAnswer::enciphered(projecttest::header(14)), "", "用户没有权限", 104},
       {"a code of no meaning here", ScriptedAnswer::enciphered(projecttest::header(16)), "",
-       PaymentViewController::kUnknownOutcome, 0},
-      {"an unreadable answer", ScriptedAnswer::raw("garbage"), "",
-       PaymentViewController::kUnknownOutcome, 0},
+       unknownOutcome, 0},
+      {"an unreadable answer", ScriptedAnswer::raw("garbage"), "", unknownOutcome, 0},
   };
   auto payment = openPayment("300", fund("1000.00"));
   for (const auto& c : cases) {
@@ -331,7 +333,7 @@ TEST_F(InvestRoadTest, EveryAnswerOfTheBidIsTold) {
     EXPECT_EQ(alert->message(), c.message);
     EXPECT_EQ(alert->tag(), c.tag);
     EXPECT_EQ(received("participateProject").size(), bids + 1);
-    const bool unknown = c.message == PaymentViewController::kUnknownOutcome;
+    const bool unknown = c.message == unknownOutcome;
     if (unknown) {
       ASSERT_TRUE(waitFor([&] { return received("accountFund").size() == funds + 1; }))
           << "the balance is read again";
@@ -351,9 +353,10 @@ TEST_F(InvestRoadTest, AConnectionFailureIsToldAndNotSentAgain) {
   ASSERT_TRUE(drive::tapText("立即付款"));
   ASSERT_TRUE(typePassword("123456"));
   ASSERT_TRUE(waitFor([] { return drive::topAlert() != nullptr; }, 5)) << screenText();
-  EXPECT_EQ(drive::topAlert()->message(), PaymentViewController::kUnknownOutcome);
+  EXPECT_EQ(drive::topAlert()->message(),
+            "投资结果暂不确定，请先到“我的投资”查看，确认未成功后再重新投资");
   server().releaseHeld();
-  waitFor([] { return false; }, 0.3);
+  ASSERT_TRUE(waitForAnswers());
   EXPECT_EQ(received("participateProject").size(), 1u);
   EXPECT_FALSE(payment->isSending());
 }

@@ -671,7 +671,7 @@ TEST_F(ApprovingAccountRoadsTest, WithdrawalWithoutAPaymentPasswordSetsOneAndRet
   auto add = std::dynamic_pointer_cast<haldren::AddCardViewController>(topScreen());
   ASSERT_TRUE(add) << screenText();
   EXPECT_TRUE(drive::isShown("赵六")) << screenText();
-  ASSERT_TRUE(drive::tapText(haldren::AddCardViewController::kNoBank));
+  ASSERT_TRUE(drive::tapText("选择开户银行"));
   advance(1);
   ASSERT_TRUE(drive::tapText("中国建设银行")) << screenText();
   advance(1);

@@ -305,7 +305,9 @@ TEST_F(ChatRoadTest, DetailsTurnAChatIntoAGroupThenRenameClearRemoveAndLeave) {
     return members().size() == 2;
   }));
   EXPECT_EQ(members(), (std::vector<std::string>{"HDQ10001", "HDQ10003"}));
-  EXPECT_TRUE(imClient().service().removeMembers("HDQ10003", groupId, {"HDQ10001"}));
+  const auto refused = imClient().service().removeMembers("HDQ10003", groupId, {"HDQ10001"});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->code, 867002) << "only the owner removes members";
   EXPECT_EQ(members().size(), 2u);
   advance(2);
 

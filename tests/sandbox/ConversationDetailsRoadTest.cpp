@@ -147,7 +147,7 @@ TEST_F(ConversationDetailsRoadTest, TheSingleDetailsLeadToTheProfileAndMakeAGrou
   auto profile = std::dynamic_pointer_cast<haldren::ORVOFriendDetailViewController>(topScreen());
   ASSERT_TRUE(profile) << screenText();
   EXPECT_EQ(profile->nameLabel()->text(), "小王");
-  ASSERT_TRUE(drive::tapText(haldren::ORVOFrIendDetailMessgeCell::kButtonTitle));
+  ASSERT_TRUE(drive::tapText("发消息"));
   drain();
   ASSERT_EQ(topScreen(), chat);
 

@@ -239,7 +239,7 @@ TEST_F(FundsCommandsTest, WithdrawalChecksEverythingAndMovesTheMoney) {
   };
   const std::string before = balance();
   EXPECT_EQ(withdraw("12.50", "654321"), 5) << "wrong payment password";
-  EXPECT_EQ(withdraw("12.50", "123456", "6217000123456789019"), 8) << "not the member's card";
+  EXPECT_EQ(withdraw("12.50", "123456", "6217000123456789019"), 8) << "a card nobody holds";
   EXPECT_EQ(withdraw("12abc", "123456"), 1002);
   EXPECT_EQ(withdraw("0", "123456"), 1002);
   EXPECT_EQ(withdraw("1.005", "123456"), 1002);
@@ -268,6 +268,53 @@ TEST_F(FundsCommandsTest, WithdrawalChecksEverythingAndMovesTheMoney) {
     EXPECT_EQ((*all.answer)[i]["sts"], "49");
   }
   EXPECT_TRUE(seen);
+}
+
+// A withdrawal goes to a card of the member's own, never to one another
+// member bound: two verified members, each with a card, try each other's.
+TEST(FundsWithdrawalCardTest, AnotherMembersCardTakesNoWithdrawal) {
+  SandboxProcess approving;
+  ASSERT_TRUE(approving.start({"--approve-real-names"}));
+  auto sessionOf = [&](const std::string& mobile, const std::string& password) {
+    Exchange login = approving.command("login", 6001, loginParameters(mobile, upperMd5(password)));
+    EXPECT_EQ(codeOf(login), 0);
+    return sys::Value{{"token", (*login.answer)[1]["token"]},
+                      {"userId", (*login.answer)[1]["userId"]}};
+  };
+  const sys::Value wang = sessionOf("13800000001", "abc123");   // the seed's icbc card
+  const sys::Value li = sessionOf("15800000003", "haldren88");  // approved at this login
+  sys::Value card = {{"owner", ""},
+                     {"token", li["token"]},
+                     {"userId", li["userId"]},
+                     {"bankCode", "ccb"},
+                     {"bankAccount", "6217000123456789019"},
+                     {"openAdress", ""},
+                     {"reservation", ""},
+                     {"isDefault", 49}};
+  ASSERT_EQ(codeOf(approving.command("bankCardBound", 6301, card)), 0);
+  // A card bound by one member is nobody else's to bind.
+  sys::Value wangsCard = card;
+  wangsCard["bankCode"] = "icbc";
+  wangsCard["bankAccount"] = "6222020200112233446";
+  EXPECT_EQ(codeOf(approving.command("bankCardBound", 6301, wangsCard)), 7);
+
+  auto withdraw = [&](const sys::Value& who, const std::string& password, const std::string& bank,
+                      const std::string& account) {
+    sys::Value query = {{"token", who["token"]}, {"userId", who["userId"]},
+                        {"bankCode", bank},      {"bankAccount", account},
+                        {"amount", "12.50"},     {"drawPswd", upperMd5(password)}};
+    return codeOf(approving.command("mobileRecharge", 6316, query));
+  };
+  auto balance = [&](const sys::Value& who) {
+    return (*approving.command("accountFund", 6322, who).answer)[1]["ownAmount"].get<std::string>();
+  };
+  const std::string wangBefore = balance(wang);
+  const std::string liBefore = balance(li);
+  EXPECT_EQ(withdraw(wang, "123456", "ccb", "6217000123456789019"), 8) << "Li's card";
+  EXPECT_EQ(withdraw(li, "888888", "icbc", "6222020200112233446"), 8) << "Wang's card";
+  EXPECT_EQ(balance(wang), wangBefore);
+  EXPECT_EQ(balance(li), liBefore);
+  EXPECT_EQ(withdraw(wang, "123456", "icbc", "6222020200112233446"), 0) << "his own card";
 }
 
 TEST_F(FundsCommandsTest, UserInfoCarriesTheWholeRecord) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -434,11 +435,18 @@ TEST_F(ImServerRawTest, TheServerActsOnlyForTheMemberASessionLoggedIn) {
   for (const auto& c : cases) {
     EXPECT_EQ(code(post("send", {{"message", c.message}}, token)), c.code) << c.what;
   }
-  EXPECT_TRUE(bob.heard->received.empty()) << "nothing refused reached anyone";
 
-  // With his own session the sender is who logged in, whatever the message says.
-  EXPECT_EQ(code(post("send", message, token)), 0);
-  ASSERT_TRUE(waitFor([&] { return bob.heard->received.size() == 1; }));
+  // With his own session the sender is who logged in, whatever the message
+  // says. It reaches Bob after anything sent before it: once it is there,
+  // whatever was refused would be there too.
+  ChatMessage own = forged;
+  own.messageId = "m" + std::to_string(serial) + ".2";
+  EXPECT_EQ(code(post("send", {{"message", services::ImWire::message(own)}}, token)), 0);
+  ASSERT_TRUE(waitFor([&] {
+    return std::any_of(bob.heard->received.begin(), bob.heard->received.end(),
+                       [&](const ChatMessagePtr& m) { return m->messageId == own.messageId; });
+  }));
+  ASSERT_EQ(bob.heard->received.size(), 1u) << "nothing refused reached anyone";
   ASSERT_TRUE(bob.heard->received[0]->sender);
   EXPECT_EQ(bob.heard->received[0]->sender->userName, "guest9");
   EXPECT_EQ(bob.heard->received[0]->targetId, "guest9");

@@ -149,7 +149,7 @@ TEST_F(ProjectsRoadTest, AMemberInvestsAndTheBalanceAndTheProjectChange) {
   drive::settle();
   EXPECT_TRUE(drive::isShown("52300.00元")) << screenText();
   ASSERT_TRUE(drive::tapText("立即付款")) << drive::lastError();
-  ASSERT_TRUE(drive::typeInto(haldren::PayPasswordView::kFieldPlaceholder, "123456"));
+  ASSERT_TRUE(drive::typeInto("6位支付密码", "123456"));
   ASSERT_TRUE(waitFor(
       [&] {
         return std::dynamic_pointer_cast<haldren::PaySuccessViewController>(topScreen()) != nullptr;

@@ -75,7 +75,7 @@ TEST_F(SettingsRoadTest, AMemberRenamesChangesTheAvatarLeavesFeedbackAndLogsOut)
   retype(nickname->textField(), "投资达人");
   ASSERT_TRUE(t::tapBarButton("保存")) << t::lastError();
   ASSERT_TRUE(waitFor([&] { return !nickname->alertLabel()->text().empty(); }, 10));
-  EXPECT_EQ(nickname->alertLabel()->text(), haldren::NicknameViewController::kTaken);
+  EXPECT_EQ(nickname->alertLabel()->text(), "该昵称已存在");
   EXPECT_EQ(topScreen(), nickname);
   retype(nickname->textField(), "小河");
   ASSERT_TRUE(t::tapBarButton("保存")) << t::lastError();
@@ -136,7 +136,8 @@ TEST_F(SettingsRoadTest, AMemberRenamesChangesTheAvatarLeavesFeedbackAndLogsOut)
   ASSERT_TRUE(t::tapText("提交"));
   ASSERT_TRUE(waitFor([&] { return feedback->entries().size() == 2; }, 10)) << screenText();
   EXPECT_EQ(feedback->entries()[0]["content"], "提现要多久到账？");
-  EXPECT_EQ(feedback->entries()[1]["content"], haldren::FeedbackViewController::kAcknowledgement);
+  EXPECT_EQ(feedback->entries()[1]["content"],
+            "感谢您的反馈，我们已经记录了您的问题，并且尽快给您回复，请您注意查收新留言。");
   EXPECT_EQ(feedback->textView()->text(), "");
   {
     store::Database kept(sandbox.folder() / "sandbox.db");

@@ -177,7 +177,7 @@ TEST_F(TransferRoadTest, AnOfferIsBoughtAndTheSharesAndTheMoneyMove) {
   ASSERT_TRUE(waitFor([&] { return payment->mineModel() != nullptr; }, 10));
   drive::settle();
   ASSERT_TRUE(drive::tapText("立即付款")) << drive::lastError();
-  ASSERT_TRUE(drive::typeInto(haldren::PayPasswordView::kFieldPlaceholder, "888888"));
+  ASSERT_TRUE(drive::typeInto("6位支付密码", "888888"));
   ASSERT_TRUE(waitFor(
       [&] {
         return std::dynamic_pointer_cast<haldren::PaySuccessViewController>(topScreen()) != nullptr;

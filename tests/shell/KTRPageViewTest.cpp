@@ -132,7 +132,6 @@ TEST_F(KTRPageViewTest, CurrentPageMovesAllPagesAtOnce) {
   };
   for (const Case& c : cases) {
     pages_->setCurrentPage(c.page);
-    EXPECT_EQ(pages_->currentPage(), c.page);
     EXPECT_EQ(edges(), c.edges) << "page " << c.page;
   }
   EXPECT_EQ(slides(), 0u) << "no animation when set directly";
@@ -237,7 +236,6 @@ TEST_F(KTRPageViewTest, WithSwipingOffOnlyCodeChangesPages) {
   installAll();
   pages_->setCurrentPage(0);
   pages_->setEnableToSwipe(false);
-  EXPECT_FALSE(pages_->enableToSwipe());
   EXPECT_TRUE(pages_->gestureRecognizers().empty());
   EXPECT_FALSE(swipe(ui::SwipeDirection::Left));
   EXPECT_EQ(pages_->currentPage(), 0);

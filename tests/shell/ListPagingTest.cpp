@@ -98,6 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    false,
                    1},
+        // The first page of the previous filter or pull-down: the same page
+        // number, an older list.
+        PagingCase{"anOlderRefreshsAnswerIsDropped",
+                   {{Step::Refresh}, {Step::Refresh}, {Step::AnswerEarlier, 10}},
+                   PageOutcome::Stale,
+                   0,
+                   false,
+                   1},
         PagingCase{"theRefreshAnsweredAfterTheDroppedPageApplies",
                    {{Step::Refresh},
                     {Step::AnswerLast, 10},

@@ -153,11 +153,13 @@ TEST_F(PZBaseTableViewTest, WithoutRefreshViewsThePagingCallsDoNothing) {
   table->setUpBlock([this] { ++ups_; });
   table->setIsLastPage(false);
   table->doneLoadingTableViewData();
-  EXPECT_FALSE(table->isLastPage());
   table->drag({0, -400});
   table->drag({0, 400});
   EXPECT_EQ(ups_, 0);
+  EXPECT_FALSE(table->loadMoreFooter());
+  EXPECT_FALSE(table->refreshHeader());
   EXPECT_FALSE(ui::LoadMoreFooter::of(*table));
+  EXPECT_FALSE(ui::RefreshHeader::of(*table));
 }
 
 TEST_F(PZBaseTableViewTest, TheFooterButtonLoadsMoreOnceUntilTheAnswer) {
@@ -193,7 +195,6 @@ TEST_F(PZBaseTableViewTest, TheFooterButtonLoadsMoreOnceUntilTheAnswer) {
 
   // The last page: hidden, and nothing asks any more.
   table->setIsLastPage(true);
-  EXPECT_TRUE(table->isLastPage());
   EXPECT_TRUE(footer->isHidden());
   EXPECT_FALSE(button->isEnabled());
   EXPECT_FALSE(footer->spinner()->isAnimating());

@@ -18,6 +18,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/HttpClient.h"
 #include "support/net/CommandServer.h"
 
 namespace {
@@ -102,12 +103,11 @@ class PZDataServiceTest : public ::testing::Test {
     return sys::RunLoop::main().runUntil(condition, seconds);
   }
 
-  // Lets late callbacks or reports show up before a test checks they did not.
+  // Until no exchange is open, before a test checks that no late callback or
+  // report came: a report goes out from its answer's completion, so it is
+  // open before that exchange closes.
   static void settle() {
-    sys::RunLoop::main().runUntil([] { return false; }, 0.2);
-  }
-  static void settle0() {
-    sys::RunLoop::main().runUntil([] { return false; }, 0.005);
+    EXPECT_TRUE(waitFor([] { return net::HttpClient::shared().openExchanges() == 0; }));
   }
 
   static std::size_t logCount(const std::string& fragment) {
@@ -488,7 +488,7 @@ TEST_F(PZDataServiceTest, RandomAnswerBodiesNeverCrash) {
   for (int round = 0; round < 150; ++round) {
     server_->script(6190, ScriptedAnswer::raw(randomBytes(random() % 300), 200 + round % 400));
     auto out = sendAndWait(Command::controlLine);
-    settle0();
+    settle();
     ASSERT_EQ(out->calls, 1);
   }
 }

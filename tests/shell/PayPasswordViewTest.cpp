@@ -29,7 +29,7 @@ class PayPasswordViewTest : public t::ToolkitTest {
     pop_->setCompletion([this](const std::string& digits) { calls_.push_back(digits); });
   }
   bool typeDigits(const std::string& text) {
-    return t::type(t::findPlaceholder(PayPasswordView::kFieldPlaceholder), text);
+    return t::type(t::findPlaceholder("6位支付密码"), text);
   }
   int dots() const {
     int n = 0;
@@ -74,7 +74,7 @@ TEST_F(PayPasswordViewTest, TheSixthDigitHandsOverTheDigitsOnceAndCloses) {
   EXPECT_EQ(pop_->field()->text(), "");
   EXPECT_EQ(dots(), 0);
   EXPECT_FALSE(pop_->field()->isFirstResponder());
-  EXPECT_EQ(t::findPlaceholder(PayPasswordView::kFieldPlaceholder), nullptr);
+  EXPECT_EQ(t::findPlaceholder("6位支付密码"), nullptr);
 }
 
 TEST_F(PayPasswordViewTest, LettersAndSignsAreRefusedKeyByKey) {

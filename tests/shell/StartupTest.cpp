@@ -198,7 +198,8 @@ TEST_F(StartupTest, ATokenCheckThatCannotConnectLeavesTheMemberLoggedOut) {
     return std::count_if(lines.begin(), lines.end(),
                          [](const std::string& line) { return line.starts_with("error="); });
   };
-  EXPECT_FALSE(waitFor([&] { return errorLines() > 1; }, 0.5));
+  ASSERT_TRUE(waitForAnswers(10));
+  EXPECT_EQ(errorLines(), 1);
 }
 
 // The stored limits change only with a successful answer.

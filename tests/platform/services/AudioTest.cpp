@@ -7,6 +7,7 @@
 
 #include "ServicesFixture.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/services/Audio.h"
 #include "platform/ui/Screen.h"
 
@@ -133,16 +134,34 @@ TEST_F(AudioTest, ThePlayerFinishesAfterTheVoicesDurationAndPauseHoldsIt) {
 
 TEST_F(AudioTest, ProximityMonitoringStaysOffWithoutASensorAndReportsNearAndFar) {
   auto& device = ui::Device::current();
+  int told = 0;
+  const int listener = 0;
+  sys::NotificationCenter::standard().addObserver(&listener,
+                                                  ui::kDeviceProximityStateDidChangeNotification,
+                                                  [&](const sys::Notification&) { ++told; });
   device.setHasProximitySensor(false);
   device.setProximityMonitoringEnabled(true);
   EXPECT_FALSE(device.isProximityMonitoringEnabled());
+  // Unmonitored, an ear at the phone is neither seen nor told.
+  device.setProximityState(ui::ProximityState::Near);
+  EXPECT_EQ(device.proximityState(), ui::ProximityState::Far);
+  EXPECT_EQ(told, 0);
+
   device.setHasProximitySensor(true);
   device.setProximityMonitoringEnabled(true);
   EXPECT_TRUE(device.isProximityMonitoringEnabled());
   device.setProximityState(ui::ProximityState::Near);
   EXPECT_EQ(device.proximityState(), ui::ProximityState::Near);
+  EXPECT_EQ(told, 1);
+  device.setProximityState(ui::ProximityState::Near);
+  EXPECT_EQ(told, 1) << "no change, no notice";
+  // Monitoring off reads as far; losing the sensor turns monitoring off.
   device.setProximityMonitoringEnabled(false);
   EXPECT_EQ(device.proximityState(), ui::ProximityState::Far);
+  device.setProximityMonitoringEnabled(true);
+  device.setHasProximitySensor(false);
+  EXPECT_FALSE(device.isProximityMonitoringEnabled());
+  sys::NotificationCenter::standard().removeObserver(&listener);
 }
 
 }  // namespace

@@ -220,6 +220,43 @@ TEST_F(ImChatTest, AMemberWhoLeftTheGroupIsRefusedWith865004) {
   bob->removeDelegate(&bobs, id);
 }
 
+// Someone outside a group cannot bring himself or anyone else into it: the
+// group keeps its members and nobody hears of a change.
+TEST_F(ImChatTest, ANonMemberCannotAddMembersToAGroup) {
+  ChatGroup group = makeGroup(*alice, {"HDQ2"});
+  auto carol = device("carol.db", "HDQ3", "pw3");
+  Recorder carolAll;
+  Recorder bobAll;
+  carol->addDelegate(&carolAll);
+  bob->addDelegate(&bobAll);
+  for (const std::vector<std::string>& added :
+       {std::vector<std::string>{"HDQ3"}, std::vector<std::string>{"HDQ1", "HDQ3"}}) {
+    SCOPED_TRACE(added.size());
+    std::optional<ImError> refusal;
+    bool answered = false;
+    carol->addGroupMembers(group.groupId, added, [&](const auto&, const auto& error) {
+      refusal = error;
+      answered = true;
+    });
+    sys::RunLoop::main().drain();
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->code, 865004);
+  }
+  std::optional<ChatGroup> seen;
+  alice->fetchGroup(group.groupId, [&](const auto& g, const auto&) { seen = g; });
+  sys::RunLoop::main().drain();
+  ASSERT_TRUE(seen);
+  std::vector<std::string> members;
+  for (const auto& member : seen->members) members.push_back(member.userName);
+  EXPECT_EQ(members, (std::vector<std::string>{"HDQ1", "HDQ2"}));
+  EXPECT_TRUE(carolAll.groups.empty());
+  EXPECT_TRUE(bobAll.groups.empty());
+  EXPECT_EQ(page(*bob, group.groupId + "_2", 0, 20).size(), 1u) << "the creation alone";
+  bob->removeDelegate(&bobAll);
+  carol->removeDelegate(&carolAll);
+}
+
 TEST_F(ImChatTest, AListenerMovesFromOneConversationToAnother) {
   open(*bob, 1, "HDQ1");
   Recorder listener;
