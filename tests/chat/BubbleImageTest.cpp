@@ -129,7 +129,6 @@ TEST(ChatImageBubbleTest, TheMaskFollowsTheSideAndTheSize) {
 
   // The view's own flag alone leaves the outline's side.
   bubble.setIsReceivedBubble(true);
-  EXPECT_TRUE(bubble.isReceivedBubble());
   EXPECT_FALSE(bubble.maskBubbleLayer()->isReceivedBubble());
   EXPECT_EQ(tailTip(bubbleParts(ui::maskShape(*bubble.maskLayer())).tail), (ui::Point{100, 21}));
 

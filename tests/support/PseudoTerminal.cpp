@@ -23,6 +23,17 @@ PseudoTerminal::PseudoTerminal(std::vector<std::string> arguments,
   size.ws_col = 80;
   pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ == 0) {
+    // A terminal's session starts with every signal at its default and none
+    // blocked, whatever ran the test: a suite started in the background by a
+    // non-interactive shell ignores SIGINT, and a shell that finds SIGINT
+    // ignored at its start can never take it back, so ctrl-c would reach
+    // nothing.
+    for (int signal : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP, SIGTERM, SIGPIPE}) {
+      ::signal(signal, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }

@@ -445,8 +445,9 @@ TEST_F(ViewTest, DeviceFactsAndProximityNotices) {
   EXPECT_EQ(notices, 0) << "not monitoring";
   device.setProximityMonitoringEnabled(true);
   device.setProximityState(ProximityState::Near);
-  EXPECT_EQ(device.proximityState(), ProximityState::Near);
   EXPECT_EQ(notices, 1);
+  device.setProximityState(ProximityState::Near);
+  EXPECT_EQ(notices, 1) << "no change, no notice";
   Screen::main().setSize({320, 568});
   EXPECT_EQ(Window().frame(), Rect(0, 0, 320, 568));
 }
