@@ -89,13 +89,7 @@ void QXPhotoView::firstShowLoad() {
   const std::uint64_t generation = generation_;
   std::weak_ptr<QXPhotoView> weak = ui::sharedOf(this);
   services::Im::client().fetchLargeImage(
-      message,
-      [weak, generation](double progress, const std::string&) {
-        auto self = weak.lock();
-        if (self && self->current(generation)) {
-          self->photoLoadingView_->setProgress(static_cast<float>(progress));
-        }
-      },
+      message, loadingProgress(generation),
       [weak, generation](const std::string& data, const std::string&,
                          const std::optional<services::ImError>& error) {
         auto self = weak.lock();
@@ -112,6 +106,16 @@ void QXPhotoView::firstShowLoad() {
         }
         self->adjustFrame();
       });
+}
+
+services::ImProgress QXPhotoView::loadingProgress(std::uint64_t generation) {
+  std::weak_ptr<QXPhotoView> weak = ui::sharedOf(this);
+  return [weak, generation](double progress, const std::string&) {
+    auto self = weak.lock();
+    if (self && self->current(generation)) {
+      self->photoLoadingView_->setProgress(static_cast<float>(progress));
+    }
+  };
 }
 
 void QXPhotoView::photoStartLoad() {
@@ -139,13 +143,7 @@ void QXPhotoView::photoStartLoad() {
     if (auto thumbnail = ui::Image::fromData(data)) self->imageView_->setImage(thumbnail);
   });
   client.fetchLargeImage(
-      message,
-      [weak, generation](double progress, const std::string&) {
-        auto self = weak.lock();
-        if (self && self->current(generation)) {
-          self->photoLoadingView_->setProgress(static_cast<float>(progress));
-        }
-      },
+      message, loadingProgress(generation),
       [weak, generation](const std::string& data, const std::string&,
                          const std::optional<services::ImError>& error) {
         auto self = weak.lock();

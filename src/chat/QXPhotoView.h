@@ -96,6 +96,9 @@ class QXPhotoView : public ui::ScrollView, public ui::ScrollViewDelegate {
   void setUp();
   // Whether an answer asked for at `generation` still belongs to the page.
   bool current(std::uint64_t generation) const { return generation == generation_; }
+  // The loading ring follows a picture's download while the load of
+  // `generation` is the page's current one.
+  services::ImProgress loadingProgress(std::uint64_t generation);
   ui::Rect sourceFrameInWindow() const;
 
   QXPhotoPtr photo_;
