@@ -43,6 +43,7 @@
 #include "platform/services/Audio.h"
 #include "platform/services/ChatRecords.h"
 #include "platform/services/ImWire.h"
+#include "platform/store/Database.h"
 #include "platform/ui/Image.h"
 #include "shell/StringEncryption.h"
 
@@ -157,12 +158,18 @@ int threadCount(pid_t pid) {
   return -1;
 }
 
-std::uintmax_t storeBytes(const std::filesystem::path& folder) {
-  std::uintmax_t total = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().filename().string().rfind("sandbox.db", 0) == 0) total += entry.file_size();
+// What the IM server's store holds for waiting members: the waiting rows
+// and the media they name, in bytes (read beside the running sandbox).
+std::int64_t storeBytes(const std::filesystem::path& folder) {
+  try {
+    store::Database db(folder / "sandbox.db");
+    auto row = db.query(
+        "SELECT (SELECT coalesce(sum(length(body)), 0) FROM imWaiting) + (SELECT "
+        "coalesce(sum(length(image) + length(thumbnail) + length(voice)), 0) FROM imMedia)");
+    return row.step() ? row.integer(0) : -1;
+  } catch (const store::DatabaseError&) {
+    return -1;
   }
-  return total;
 }
 
 struct Sandbox {
@@ -420,11 +427,11 @@ int main(int argc, char** argv) {
     pictureSender.join();
     voiceSender.join();
 
-    const std::uintmax_t before = storeBytes(folder);
+    const std::int64_t before = storeBytes(folder);
     voicer.next = 100000;
     const bool sent =
         sendMessage(client, voicer, *services::ChatMessage::voiceMessage(voice, 60), 2, groupId);
-    const std::uintmax_t grown = storeBytes(folder) - before;
+    const std::int64_t grown = storeBytes(folder) - before;
 
     std::printf("a platform command's answer time, %d commands each:\n", kTimedCommands);
     std::printf("  alone:                                         p50 %.3f ms  p99 %.3f ms\n",
@@ -436,10 +443,9 @@ int main(int argc, char** argv) {
     std::printf("  p99 ratio %.2f (goal at most 2); failed: %d\n",
                 alone.p99 > 0 ? crowded.p99 / alone.p99 : 0.0, alone.failed + crowded.failed);
     std::printf(
-        "the store grew by %.2f MB for one voice of %.2f MB to %d members (%s; goal: one copy, "
-        "%.2f MB as text)\n",
-        grown / 1048576.0, voice.size() / 1048576.0, kGroupMembers, sent ? "sent" : "NOT SENT",
-        voice.size() * 4.0 / 3 / 1048576.0);
+        "the store grew by %.2f MB for one voice of %.2f MB to %d members (%s; goal: one copy)\n",
+        static_cast<double>(grown) / 1048576.0, voice.size() / 1048576.0, kGroupMembers,
+        sent ? "sent" : "NOT SENT");
     if (alone.failed + crowded.failed || !sent) status = 1;
 
     // --- members waiting in event polls ------------------------------------------------

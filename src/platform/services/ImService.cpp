@@ -86,7 +86,9 @@ void ImService::createTables(store::Database& db) {
     CREATE INDEX IF NOT EXISTS imWaitingByUser ON imWaiting (userName, seq);
     CREATE TABLE IF NOT EXISTS imMedia (
       id INTEGER PRIMARY KEY AUTOINCREMENT,
-      body TEXT NOT NULL
+      image TEXT NOT NULL,
+      thumbnail TEXT NOT NULL,
+      voice TEXT NOT NULL
     );
     CREATE TABLE IF NOT EXISTS imSent (
       userName TEXT NOT NULL,
@@ -304,22 +306,24 @@ std::vector<ImService::Waiting> ImService::waitingAfter(const std::string& userN
                                                         std::size_t limit) const {
   std::vector<Waiting> out;
   auto row = db_->query(
-      "SELECT w.seq, w.kind, w.body, m.body FROM imWaiting w LEFT JOIN imMedia m ON m.id = "
-      "w.media WHERE w.userName = ? AND w.seq > ? ORDER BY w.seq LIMIT ?",
+      "SELECT w.seq, w.kind, w.body, m.id, m.image, m.thumbnail, m.voice FROM imWaiting w "
+      "LEFT JOIN imMedia m ON m.id = w.media WHERE w.userName = ? AND w.seq > ? ORDER BY w.seq "
+      "LIMIT ?",
       {userName, after, static_cast<std::int64_t>(limit)});
   while (row.step()) {
     Waiting item;
     item.seq = row.integer(0);
-    sys::Value body = sys::JsonText::read(row.text(2)).value_or(sys::Value());
-    if (!row.isNull(3) && body.is_object()) {
-      // The media kept once for every member it waits for.
-      const sys::Value media = sys::JsonText::read(row.text(3)).value_or(sys::Value());
-      if (media.is_object()) body.update(media);
-    }
+    const sys::Value body = sys::JsonText::read(row.text(2)).value_or(sys::Value());
     if (row.text(1) == "message")
       item.message = ImWire::readMessage(body);
     else
       item.group = ImWire::readGroup(body);
+    if (item.message && !row.isNull(3)) {
+      // The media kept once for every member it waits for.
+      item.message->imageData = row.text(4);
+      item.message->thumbnailData = row.text(5);
+      item.message->voiceData = row.text(6);
+    }
     // What cannot be read back is skipped, and goes with the acknowledgement.
     if (item.message || item.group) out.push_back(std::move(item));
   }
@@ -392,16 +396,9 @@ void ImService::deliverTo(const std::string& userName, const ChatMessage& messag
   }
   if (delivered) return;
   if (media && !media->id) {
-    ChatMessage carrier;
-    carrier.imageData = media->imageData;
-    carrier.thumbnailData = media->thumbnailData;
-    carrier.voiceData = media->voiceData;
-    const sys::Value wire = ImWire::message(carrier);
-    sys::Value body = sys::Value::object();
-    for (const char* key : {"image", "thumbnail", "voice"}) {
-      if (const sys::Value* bytes = sys::find(wire, key)) body[key] = *bytes;
-    }
-    db_->run("INSERT INTO imMedia (body) VALUES (?)", {ImWire::text(body)});
+    // The bytes as they are: nothing to encode while the store is held.
+    db_->run("INSERT INTO imMedia (image, thumbnail, voice) VALUES (?, ?, ?)",
+             {media->imageData, media->thumbnailData, media->voiceData});
     media->id = db_->lastInsertId();
   }
   queue(userName, message, std::nullopt, media ? media->id : std::nullopt);
