@@ -235,9 +235,9 @@ Times summary(std::vector<double> times, int failed) {
   return result;
 }
 
-// `count` platform commands one after another on one kept-alive connection.
-Times timeCommands(int port, const std::string& bytes, int count) {
-  std::vector<double> times;
+// `count` platform commands one after another on one kept-alive connection,
+// their times added to `times`.
+Times timeCommandsInto(int port, const std::string& bytes, int count, std::vector<double>& times) {
   int failed = 0;
   int fd = connectTo(port);
   const auto start = Clock::now();
@@ -253,7 +253,12 @@ Times timeCommands(int port, const std::string& bytes, int count) {
     times.push_back(since(sent) * 1000);
   }
   if (fd >= 0) ::close(fd);
-  return summary(std::move(times), failed);
+  return summary(times, failed);
+}
+
+Times timeCommands(int port, const std::string& bytes, int count) {
+  std::vector<double> times;
+  return timeCommandsInto(port, bytes, count, times);
 }
 
 // An IM member as a client of its own makes one.
@@ -293,6 +298,7 @@ bool joinAll(int port, std::vector<Member>& members) {
     workers.emplace_back([&, w] {
       httplib::Client client("127.0.0.1", port);
       client.set_keep_alive(true);
+      client.set_tcp_nodelay(true);
       for (std::size_t i = w; i < members.size(); i += 4) {
         if (!join(client, members[i])) ok = false;
       }
@@ -358,6 +364,7 @@ int main(int argc, char** argv) {
     }
     httplib::Client client("127.0.0.1", sandbox.port);
     client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
     client.set_read_timeout(60);
 
     // --- hostile pictures and large group voices ----------------------------------------
@@ -422,7 +429,18 @@ int main(int argc, char** argv) {
         ++voices;
       }
     });
-    const Times crowded = timeCommands(sandbox.port, command, kTimedCommands);
+    // Timed once hostile sends are arriving, until several of each have gone.
+    while (pictures == 0 || voices == 0) std::this_thread::yield();
+    std::vector<double> crowdedTimes;
+    int crowdedFailed = 0;
+    const auto hostileStart = Clock::now();
+    while ((pictures < 4 || voices < 4 ||
+            crowdedTimes.size() < static_cast<std::size_t>(kTimedCommands)) &&
+           since(hostileStart) < kGiveUpSeconds) {
+      const Times batch = timeCommandsInto(sandbox.port, command, 50, crowdedTimes);
+      crowdedFailed += batch.failed;
+    }
+    const Times crowded = summary(crowdedTimes, crowdedFailed);
     hostile = false;
     pictureSender.join();
     voiceSender.join();
@@ -433,13 +451,14 @@ int main(int argc, char** argv) {
         sendMessage(client, voicer, *services::ChatMessage::voiceMessage(voice, 60), 2, groupId);
     const std::int64_t grown = storeBytes(folder) - before;
 
-    std::printf("a platform command's answer time, %d commands each:\n", kTimedCommands);
+    std::printf("a platform command's answer time (%d commands alone):\n", kTimedCommands);
     std::printf("  alone:                                         p50 %.3f ms  p99 %.3f ms\n",
                 alone.p50, alone.p99);
     std::printf(
         "  while hostile pictures and 2 MB group voices arrive: p50 %.3f ms  p99 %.3f ms "
-        "(%d pictures of 8000 x 8000 and %d voices to %d members meanwhile)\n",
-        crowded.p50, crowded.p99, pictures.load(), voices.load(), kGroupMembers);
+        "(%zu commands; %d pictures of 8000 x 8000 and %d voices to %d members meanwhile)\n",
+        crowded.p50, crowded.p99, crowdedTimes.size(), pictures.load(), voices.load(),
+        kGroupMembers);
     std::printf("  p99 ratio %.2f (goal at most 2); failed: %d\n",
                 alone.p99 > 0 ? crowded.p99 / alone.p99 : 0.0, alone.failed + crowded.failed);
     std::printf(
