@@ -160,7 +160,7 @@ sys::Value eventsBody(const std::vector<services::ImService::Waiting>& items) {
   return {{"events", std::move(list)}};
 }
 
-Reply notLoggedIn() {
+Reply noSessionReply() {
   return {401, {{"error", ImWire::error(ImError{services::kImErrorNotLoggedIn, "not logged in"})}}};
 }
 
@@ -366,7 +366,7 @@ Reply ImServerRoutes::send(const std::string& token, const std::string& body) {
     std::lock_guard guard(lock_);
     if (!session(token)) {
       imLog("send refused: no session");
-      return notLoggedIn();
+      return noSessionReply();
     }
   }
   // The message is read, checked and its picture measured outside the lock:
@@ -386,7 +386,7 @@ Reply ImServerRoutes::send(const std::string& token, const std::string& body) {
 
   std::lock_guard guard(lock_);
   auto caller = session(token);
-  if (!caller) return notLoggedIn();
+  if (!caller) return noSessionReply();
   // An id of any of the sender's sessions, this one or an earlier run's (a
   // resend after a restart), never another member's.
   Reply reply = {200, sys::Value::object()};
