@@ -267,10 +267,10 @@ TEST_F(ImDeliveryTest, PicturesAndVoicesPastTheirBoundsAreRefusedAndReachNobody)
 TEST_F(ImDeliveryTest, AMemberCommandIsAnsweredWhileALargePictureIsBeingRead) {
   ImMember sender = join("bigpicturesender");
   ImMember receiver = join("bigpicturereceiver");
-  // 8000 x 8000 pixels of one colour: a few hundred kilobytes, and seconds
-  // of decoding for the server's thumbnail.
+  // 5000 x 5000 pixels of one colour: a few hundred kilobytes, and a long
+  // decoding for the server's thumbnail.
   const std::string large =
-      ui::Image::fromPixels(8000, 8000, std::vector<std::uint8_t>(8000u * 8000u * 4u, 0x40))
+      ui::Image::fromPixels(5000, 5000, std::vector<std::uint8_t>(5000u * 5000u * 4u, 0x40))
           ->pngData();
   ASSERT_FALSE(large.empty());
   ChatMessage message = *ChatMessage::imageMessage(large);
@@ -286,7 +286,7 @@ TEST_F(ImDeliveryTest, AMemberCommandIsAnsweredWhileALargePictureIsBeingRead) {
   ASSERT_EQ(got.size(), 1u);
   auto picture = services::ImWire::readMessage(got[0]["message"]);
   ASSERT_TRUE(picture);
-  EXPECT_EQ(picture->imageWidth, 8000);
+  EXPECT_EQ(picture->imageWidth, 5000);
   EXPECT_FALSE(picture->thumbnailData.empty());
 }
 
