@@ -78,9 +78,10 @@ struct ConnectionLimits {
   std::size_t maxBody = 8 * 1024 * 1024;
   std::size_t maxHead = 64 * 1024;
   std::size_t workers = 4;
-  // Requests whose path starts with one of these may wait inside their
-  // handler (a long poll that blocks): they run on a lane of their own that
-  // grows to `mostWaiting` threads, so they never take a command's worker.
+  // Requests whose path starts with one of these may take long inside their
+  // handler (heavy media, a long poll that blocks): they run on a lane of
+  // their own that grows to `mostWaiting` threads, so they never take a
+  // command's worker.
   std::vector<std::string> waitingPaths;
   std::size_t mostWaiting = 256;
 };

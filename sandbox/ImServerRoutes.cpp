@@ -4,6 +4,7 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/ImWire.h"
+#include "platform/ui/Image.h"
 
 namespace sandbox {
 
@@ -28,6 +30,10 @@ constexpr std::size_t kMostText = 16 * 1024;  // a text or custom message
 constexpr std::size_t kMostTitle = 256;       // a group's name, a profile text
 constexpr std::size_t kMostDescription = 1024;
 constexpr std::size_t kMostAvatar = 2 * 1024 * 1024;
+// A picture as a phone sends it (scaled down before it goes), and a voice of
+// 60 s with room to spare.
+constexpr std::size_t kMostPicture = 5 * 1024 * 1024;
+constexpr std::size_t kMostVoice = 2 * 1024 * 1024;
 constexpr std::size_t kMostMembers = 500;
 constexpr int kMostVoiceSeconds = 60;
 constexpr std::size_t kMostEvents = 100;  // items in one poll answer
@@ -79,16 +85,25 @@ bool isPicture(const std::string& bytes) {
   return bytes.compare(0, png.size(), png) == 0 || bytes.compare(0, jpeg.size(), jpeg) == 0;
 }
 
-// The message id a session may give: "m<serial>.<number>", so no device can
-// take an id another device gave or will give.
-bool isSessionId(const std::string& id, std::int64_t serial) {
-  const std::string prefix = "m" + std::to_string(serial) + ".";
-  if (id.size() <= prefix.size() || id.size() > 40 || id.compare(0, prefix.size(), prefix) != 0)
-    return false;
-  for (std::size_t i = prefix.size(); i < id.size(); ++i) {
-    if (id[i] < '0' || id[i] > '9') return false;
+// The serial of a message id a device gives ("m<serial>.<number>"), absent
+// for any other form.
+std::optional<std::int64_t> messageIdSerial(const std::string& id) {
+  if (id.size() < 4 || id.size() > 40 || id[0] != 'm') return std::nullopt;
+  const std::size_t dot = id.find('.');
+  if (dot == std::string::npos || dot == 1 || dot + 1 == id.size() || dot > 19) return std::nullopt;
+  for (std::size_t i = 1; i < id.size(); ++i) {
+    if (i != dot && (id[i] < '0' || id[i] > '9')) return std::nullopt;
   }
-  return true;
+  return std::stoll(id.substr(1, dot - 1));
+}
+
+// A picture a receiver can decode: its header's size is read before any
+// pixel, and the decoder is never asked for more than a phone camera makes.
+bool isDecodablePicture(const std::string& bytes) {
+  if (!isPicture(bytes) || bytes.size() > kMostPicture) return false;
+  const auto size = ui::Image::declaredPixelSize(bytes);
+  return size && size->first > 0 && size->second > 0 &&
+         size->first * size->second <= ui::Image::kMostDecodedPixels;
 }
 
 // The member id a platform member's IM name carries ("HDQ" and digits): such
@@ -106,10 +121,12 @@ std::optional<std::string> platformMemberOf(const std::string& userName) {
 }
 
 // What a device may send: its content checked, and nothing of what the
-// service itself writes (sender, event, group view, state) taken from it.
-std::optional<Reply> checkMessage(services::ChatMessage& message, std::int64_t serial) {
+// service itself writes (sender, event, group view, state, a picture's
+// thumbnail and size) taken from it. The id's owner is checked under the
+// store's lock.
+std::optional<Reply> checkMessage(services::ChatMessage& message) {
   using services::ChatContentKind;
-  if (!isSessionId(message.messageId, serial)) return invalid("message id");
+  if (!messageIdSerial(message.messageId)) return invalid("message id");
   if (message.targetId.empty() || message.targetId.size() > kMostName) return invalid("target");
   switch (message.contentKind) {
     case ChatContentKind::Text:
@@ -118,12 +135,12 @@ std::optional<Reply> checkMessage(services::ChatMessage& message, std::int64_t s
         return refused(services::kImErrorInvalidMessage, "text too long");
       break;
     case ChatContentKind::Image:
-      if (!isPicture(message.imageData))
-        return refused(services::kImErrorInvalidMessage, "not a picture");
+      if (!isDecodablePicture(message.imageData))
+        return refused(services::kImErrorInvalidMessage, "not a picture of a phone's size");
       break;
     case ChatContentKind::Voice:
-      if (message.voiceData.empty() || message.voiceDuration < 1 ||
-          message.voiceDuration > kMostVoiceSeconds)
+      if (message.voiceData.empty() || message.voiceData.size() > kMostVoice ||
+          message.voiceDuration < 1 || message.voiceDuration > kMostVoiceSeconds)
         return refused(services::kImErrorInvalidMessage, "not a voice of 1 to 60 seconds");
       break;
     case ChatContentKind::Custom:
@@ -139,7 +156,27 @@ std::optional<Reply> checkMessage(services::ChatMessage& message, std::int64_t s
   message.eventDescription.clear();
   message.received = false;
   message.played = 0;
+  // Media travel only with the kind that carries them.
+  message.thumbnailData.clear();
+  message.imageWidth = message.imageHeight = 0;
+  if (message.contentKind != ChatContentKind::Image) message.imageData.clear();
+  if (message.contentKind != ChatContentKind::Voice) message.voiceData.clear();
   return std::nullopt;
+}
+
+sys::Value eventsBody(const std::vector<services::ImService::Waiting>& items) {
+  sys::Value list = sys::Value::array();
+  for (const auto& item : items) {
+    sys::Value event = {{"seq", item.seq}};
+    if (item.message) event["message"] = ImWire::message(*item.message);
+    if (item.group) event["group"] = ImWire::group(*item.group);
+    list.push_back(std::move(event));
+  }
+  return {{"events", std::move(list)}};
+}
+
+Reply noSessionReply() {
+  return {401, {{"error", ImWire::error(ImError{services::kImErrorNotLoggedIn, "not logged in"})}}};
 }
 
 std::string randomToken() {
@@ -186,7 +223,14 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::mutex& lock, std::size_
       issuedAt INTEGER NOT NULL,
       platformTokenHash TEXT NOT NULL DEFAULT ''
     );
+    CREATE TABLE IF NOT EXISTS imSerials (
+      serial INTEGER PRIMARY KEY,
+      userName TEXT NOT NULL
+    );
   )sql");
+  // The serials of sessions kept from before serials were remembered.
+  store_.database().run(
+      "INSERT OR IGNORE INTO imSerials (serial, userName) SELECT serial, userName FROM imSessions");
   service_.setGroupLimit(groupLimit);
   // Every device here reads what waits for it over the network: group
   // changes wait too, and a poll that waits is woken by what arrives.
@@ -194,8 +238,18 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::mutex& lock, std::size_
   service_.setOnQueued([this](const std::string& userName) {
     ++arrivals_[userName];
     queued_.notify_all();
+    auto [first, last] = held_.equal_range(userName);
+    if (first == last) return;
+    for (auto it = first; it != last; ++it) it->second.due = true;
+    pollsDue_.notify_all();
   });
   addHandlers();
+  pollThread_ = std::thread([this] { answerHeldPolls(); });
+}
+
+ImServerRoutes::~ImServerRoutes() {
+  stop();
+  if (pollThread_.joinable()) pollThread_.join();
 }
 
 void ImServerRoutes::install(httplib::Server& http) {
@@ -204,8 +258,10 @@ void ImServerRoutes::install(httplib::Server& http) {
               sendReply(response, call(request.matches[1].str(), bearer(request), request.body));
             });
   http.Get("/im/events", [this](const httplib::Request& request, httplib::Response& response) {
-    sendReply(response, events(bearer(request), request.get_param_value("after"),
-                               request.get_param_value("wait")));
+    bool held = false;
+    Reply reply = events(bearer(request), request.get_param_value("after"),
+                         request.get_param_value("wait"), &held);
+    if (!held) sendReply(response, reply);
   });
 }
 
@@ -215,6 +271,56 @@ void ImServerRoutes::stop() {
     stopping_ = true;
   }
   queued_.notify_all();
+  pollsDue_.notify_all();
+}
+
+void ImServerRoutes::answerHeldPolls() {
+  using Clock = std::chrono::steady_clock;
+  std::unique_lock guard(lock_);
+  while (!stopping_) {
+    const auto now = Clock::now();
+    auto earliest = Clock::time_point::max();
+    std::vector<std::pair<std::string, HeldPoll>> ready;
+    for (auto it = held_.begin(); it != held_.end();) {
+      if (it->second.due || it->second.deadline <= now || !it->second.answer.pending()) {
+        ready.emplace_back(it->first, std::move(it->second));
+        it = held_.erase(it);
+      } else {
+        earliest = std::min(earliest, it->second.deadline);
+        ++it;
+      }
+    }
+    if (ready.empty()) {
+      if (earliest == Clock::time_point::max()) {
+        pollsDue_.wait(guard);
+      } else {
+        pollsDue_.wait_until(guard, earliest);
+      }
+      continue;
+    }
+    // One poll at a time under the lock; its answer is written outside it.
+    for (auto& [userName, poll] : ready) {
+      if (!poll.answer.pending()) continue;
+      std::vector<services::ImService::Waiting> items;
+      if (!stopping_ && session(poll.token)) {
+        items = service_.waitingAfter(userName, poll.after, kMostEvents);
+        // Taken meanwhile by another poll of his: this one waits on.
+        if (items.empty() && poll.deadline > now) {
+          poll.due = false;
+          held_.emplace(userName, std::move(poll));
+          continue;
+        }
+      }
+      guard.unlock();
+      poll.answer.send(200, "application/json", ImWire::text(eventsBody(items)));
+      guard.lock();
+    }
+  }
+  // Stopping: every held poll ends now, empty.
+  for (auto& [userName, poll] : held_) {
+    poll.answer.send(200, "application/json", ImWire::text(eventsBody({})));
+  }
+  held_.clear();
 }
 
 std::optional<ImServerRoutes::Session> ImServerRoutes::session(const std::string& token) {
@@ -272,6 +378,7 @@ Reply ImServerRoutes::call(const std::string& name, const std::string& token,
                            const std::string& body) {
   auto handler = handlers_.find(name);
   if (handler == handlers_.end()) return {404, {{"error", "no such call"}}};
+  if (name == "send") return send(token, body);
   auto parameters = sys::JsonText::read(body);
   std::lock_guard guard(lock_);
   std::optional<Session> caller;
@@ -292,8 +399,64 @@ Reply ImServerRoutes::call(const std::string& name, const std::string& token,
   return reply;
 }
 
+std::int64_t ImServerRoutes::newSerialFor(const std::string& userName) {
+  const std::int64_t serial = service_.newSerial();
+  store_.database().run("INSERT OR REPLACE INTO imSerials (serial, userName) VALUES (?, ?)",
+                        {serial, userName});
+  return serial;
+}
+
+bool ImServerRoutes::isOwnMessageId(const std::string& id, const std::string& userName) {
+  const auto serial = messageIdSerial(id);
+  if (!serial) return false;
+  auto row = store_.database().query("SELECT userName FROM imSerials WHERE serial = ?", {*serial});
+  return row.step() && row.text(0) == userName;
+}
+
+Reply ImServerRoutes::send(const std::string& token, const std::string& body) {
+  {
+    std::lock_guard guard(lock_);
+    if (!session(token)) {
+      imLog("send refused: no session");
+      return noSessionReply();
+    }
+  }
+  // The message is read, checked and its picture measured outside the lock:
+  // a large or hostile picture holds up no one's command.
+  auto parameters = sys::JsonText::read(body);
+  const sys::Value* value =
+      parameters && parameters->is_object() ? sys::find(*parameters, "message") : nullptr;
+  auto message = value ? ImWire::readMessage(*value) : std::nullopt;
+  parameters.reset();
+  if (!message) return invalid("message");
+  if (auto refusal = checkMessage(*message)) return *refusal;
+  if (message->contentKind == services::ChatContentKind::Image) {
+    services::fillPictureFacts(*message);
+    if (message->thumbnailData.empty())
+      return refused(services::kImErrorInvalidMessage, "not a picture of a phone's size");
+  }
+
+  std::lock_guard guard(lock_);
+  auto caller = session(token);
+  if (!caller) return noSessionReply();
+  // An id of any of the sender's sessions, this one or an earlier run's (a
+  // resend after a restart), never another member's.
+  Reply reply = {200, sys::Value::object()};
+  if (!isOwnMessageId(message->messageId, caller->userName)) {
+    reply = invalid("message id");
+  } else if (auto error = service_.route(caller->userName, *message)) {
+    // The sender is the session's member, whatever the message says.
+    reply = refused(*error);
+  }
+  const sys::Value* error = sys::find(reply.body, "error");
+  const sys::Value* code = error && error->is_object() ? sys::find(*error, "code") : nullptr;
+  imLog("send by " + caller->userName + " answered " +
+        (code ? sys::describe(*code) : std::string("0")));
+  return reply;
+}
+
 Reply ImServerRoutes::events(const std::string& token, const std::string& afterText,
-                             const std::string& waitText) {
+                             const std::string& waitText, bool* held) {
   std::int64_t after = 0;
   int wait = 0;
   try {
@@ -314,7 +477,19 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
   }
   service_.acknowledge(caller->userName, after);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait);
-  std::vector<services::ImService::Waiting> items;
+  std::vector<services::ImService::Waiting> items =
+      service_.waitingAfter(caller->userName, after, kMostEvents);
+  if (items.empty() && wait > 0 && !stopping_) {
+    // Nothing yet: the poll waits without a worker, and the poll thread
+    // answers it.
+    HeldAnswer answer = holdAnswer();
+    if (answer.pending()) {
+      held_.emplace(caller->userName, HeldPoll{token, after, deadline, answer, false});
+      pollsDue_.notify_all();
+      if (held) *held = true;
+      return {};
+    }
+  }
   for (;;) {
     const std::uint64_t seen = arrivals_[caller->userName];
     items = service_.waitingAfter(caller->userName, after, kMostEvents);
@@ -325,14 +500,8 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
     // The session may have ended meanwhile (logout on another connection).
     if (!session(token)) break;
   }
-  sys::Value list = sys::Value::array();
-  for (const auto& item : items) {
-    sys::Value event = {{"seq", item.seq}};
-    if (item.message) event["message"] = ImWire::message(*item.message);
-    if (item.group) event["group"] = ImWire::group(*item.group);
-    list.push_back(std::move(event));
-  }
-  return {200, {{"events", std::move(list)}}};
+  guard.unlock();
+  return {200, eventsBody(items)};
 }
 
 void ImServerRoutes::addHandlers() {
@@ -360,7 +529,7 @@ void ImServerRoutes::addHandlers() {
                             return refused(services::kImErrorWrongPassword, "wrong password");
                           if (auto error = service_.authenticate(*userName, *password))
                             return refused(*error);
-                          const std::int64_t serial = service_.newSerial();
+                          const std::int64_t serial = newSerialFor(*userName);
                           return loggedIn(*userName, openSession(*userName, serial, *platformToken),
                                           serial);
                         }};
@@ -373,7 +542,7 @@ void ImServerRoutes::addHandlers() {
                            }
                            // A fresh serial for every run of the device: its message ids start anew
                            // without meeting those of its runs before.
-                           const std::int64_t serial = service_.newSerial();
+                           const std::int64_t serial = newSerialFor(*userName);
                            store_.database().run(
                                "UPDATE imSessions SET serial = ? WHERE tokenHash = ?",
                                {serial, caller->tokenHash});
@@ -388,6 +557,10 @@ void ImServerRoutes::addHandlers() {
                            store_.database().run("DELETE FROM imSessions WHERE tokenHash = ?",
                                                  {caller->tokenHash});
                            queued_.notify_all();
+                           // Its held polls end, empty.
+                           auto [first, last] = held_.equal_range(caller->userName);
+                           for (auto it = first; it != last; ++it) it->second.due = true;
+                           pollsDue_.notify_all();
                            return {200, sys::Value::object()};
                          }};
   handlers_["profile"] = {
@@ -429,16 +602,7 @@ void ImServerRoutes::addHandlers() {
           return refused(services::kImErrorNotGroupMember, "not a member of the group");
         return groupReply(*groupId, caller->userName, std::nullopt);
       }};
-  handlers_["send"] = {true, [this](const Session* caller, const sys::Value& p) -> Reply {
-                         const sys::Value* value = sys::find(p, "message");
-                         auto message = value ? ImWire::readMessage(*value) : std::nullopt;
-                         if (!message) return invalid("message");
-                         if (auto refusal = checkMessage(*message, caller->serial)) return *refusal;
-                         // The sender is the session's member, whatever the message says.
-                         if (auto error = service_.route(caller->userName, *message))
-                           return refused(*error);
-                         return {200, sys::Value::object()};
-                       }};
+  handlers_["send"] = {true, nullptr};  // send(): its heavy part runs outside the lock
   handlers_["createGroup"] = {
       true, [this, groupReply](const Session* caller, const sys::Value& p) -> Reply {
         auto name = boundedText(p, "name", kMostTitle, false);

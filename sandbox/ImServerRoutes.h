@@ -20,9 +20,14 @@
 // the sender of a message, the one who changes a group. Every parameter is
 // checked for its type and size before the service sees it (898003 and the
 // message codes otherwise). Calls run under the store's lock, one at a time
-// with the commands; a waiting poll releases it while it waits.
+// with the commands, and do no heavy work there: a message's picture is
+// checked and read, and its media copied, before the lock is taken. A poll
+// with nothing to answer yet is held without a worker (holdAnswer()) and
+// answered by the one poll thread when something is queued for its member,
+// when its time is up or when its session ends.
 #include <httplib.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -30,7 +35,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include "ConnectionLoop.h"
 #include "SandboxStore.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/ImService.h"
@@ -43,6 +50,9 @@ class ImServerRoutes {
 
   // `lock` guards the store; the routes take it for every call.
   ImServerRoutes(SandboxStore& store, std::mutex& lock, std::size_t groupLimit);
+  ~ImServerRoutes();
+  ImServerRoutes(const ImServerRoutes&) = delete;
+  ImServerRoutes& operator=(const ImServerRoutes&) = delete;
   void install(httplib::Server& http);
   // Ends every waiting poll now and every later one at once.
   void stop();
@@ -58,7 +68,10 @@ class ImServerRoutes {
   };
   // One call as the route runs it (the store's lock not held).
   Reply call(const std::string& name, const std::string& token, const std::string& body);
-  Reply events(const std::string& token, const std::string& after, const std::string& wait);
+  // Outside a connection loop's worker the poll waits in the caller's
+  // thread; inside one it is held (`held` set) and answered later.
+  Reply events(const std::string& token, const std::string& after, const std::string& wait,
+               bool* held = nullptr);
 
  private:
   struct Session {
@@ -77,6 +90,20 @@ class ImServerRoutes {
   // with his live session, nothing (refused) otherwise.
   std::optional<std::string> platformSessionFor(const std::string& userName,
                                                 const sys::Value& parameters);
+  Reply send(const std::string& token, const std::string& body);
+  // A serial for a login of `userName`, remembered as his: the ids of what
+  // he sends under it stay his in every later session.
+  std::int64_t newSerialFor(const std::string& userName);
+  bool isOwnMessageId(const std::string& id, const std::string& userName);
+  // Polls held without a worker, by member.
+  struct HeldPoll {
+    std::string token;  // checked again when it is answered
+    std::int64_t after = 0;
+    std::chrono::steady_clock::time_point deadline;
+    HeldAnswer answer;
+    bool due = false;  // something was queued for the member
+  };
+  void answerHeldPolls();
   Reply loggedIn(const std::string& userName, const std::string& token, std::int64_t serial);
   void addHandlers();
 
@@ -88,6 +115,9 @@ class ImServerRoutes {
   std::map<std::string, std::uint64_t> arrivals_;  // per member, rises with what is queued
   bool stopping_ = false;
   std::string backstageSecret_;
+  std::multimap<std::string, HeldPoll> held_;  // under the store's lock
+  std::condition_variable pollsDue_;
+  std::thread pollThread_;
 };
 
 }  // namespace sandbox

@@ -153,11 +153,13 @@ std::string describeCommand(const std::string& name, int alias, const sys::Value
 }
 
 namespace {
-// The IM server's event poll waits inside its handler: it runs on the
-// waiting lane, never on a command's worker.
+// An IM send may read a large picture or voice for a while: it runs on a
+// lane of its own, never on a command's worker. (The event poll holds its
+// answer without a thread and needs no lane of its own.)
 ConnectionLimits connectionLimits() {
   ConnectionLimits limits;
-  limits.waitingPaths = {"/im/events"};
+  limits.waitingPaths = {"/im/send"};
+  limits.mostWaiting = 4;
   return limits;
 }
 }  // namespace

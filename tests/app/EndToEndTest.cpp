@@ -404,4 +404,64 @@ TEST_F(EndToEndTest, TheChatsSwipeRoadsWalkAsTheReadmeWritesThem) {
   EXPECT_LT(top.find("你好，在吗"), top.find("\"第1条\"")) << out;
 }
 
+// A message that failed in one run is sent again in the next: the failure
+// mark, "是否重新发送消息", 确定, and the message reaches the partner once
+// under the id it was given in the first run.
+TEST_F(EndToEndTest, AMessageThatFailedInAnEarlierRunIsSentAgainAfterARestart) {
+  const std::string base = "http://127.0.0.1:" + std::to_string(sandbox_->port());
+  Value config = Value::parse(readAll(dir_ / "haldren.json"));
+  config["imServerURL"] = base;
+  writeAll(dir_ / "haldren.json", config.dump(2));
+  fs::create_directories(dir_ / "home2");
+  config["appHome"] = (dir_ / "home2").string();
+  writeAll(dir_ / "second.json", config.dump(2));
+  auto login = [](const std::string& mobile, const std::string& password) {
+    return "swipe left\nswipe left\nswipe left\ntap 立即体验\ntab 3\ntap 登录\n"
+           "type \"请输入手机号\" " +
+           mobile + "\ntype \"请输入密码\" " + password + "\ntap 登录\nwait 2\n";
+  };
+  std::string out =
+      runClient("second-first", login("13900000002", "test2016") + "quit\n", dir_ / "second.json");
+  ASSERT_EQ(exitCode_, 0) << out;
+
+  // The send fails, and the client ends with the message marked failed.
+  out = runClient("first", login("13800000001", "abc123") +
+                               "im fail 863004\n"
+                               "open ORVOConversationViewController {\"userId\": 10002}\n"
+                               "wait 1\n"
+                               "type * 重启前失败\n"
+                               "key send\n"
+                               "wait 1\n"
+                               "quit\n");
+  ASSERT_EQ(exitCode_, 0) << out;
+  EXPECT_NE(after(out, "key send").find("[notice] 用户没有登录"), std::string::npos) << out;
+
+  // The next run: the failure mark is tapped and the resend is confirmed.
+  out = runClient("first-again",
+                  "wait 2\n"
+                  "open ORVOConversationViewController {\"userId\": 10002}\n"
+                  "wait 1\n"
+                  "tap fail05\n"
+                  "alert 确定\n"
+                  "wait 2\n"
+                  "quit\n");
+  ASSERT_EQ(exitCode_, 0) << out;
+  EXPECT_NE(after(out, "wait 1").find("<fail05> \"重启前失败\""), std::string::npos) << out;
+  EXPECT_NE(after(out, "tap fail05").find("\"是否重新发送消息\" buttons: [取消] [确定]"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("参数无效"), std::string::npos) << out;
+  EXPECT_EQ(after(out, "alert 确定").find("fail05"), std::string::npos) << out;
+
+  // The partner has it, once.
+  out = runClient("second-again",
+                  "wait 2\nopen ORVOConversationViewController {\"userId\": 10001}\nwait 1\nquit\n",
+                  dir_ / "second.json");
+  ASSERT_EQ(exitCode_, 0) << out;
+  const std::string shown = after(out, "wait 1");
+  const auto first = shown.find("重启前失败");
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_EQ(shown.find("重启前失败", first + 1), std::string::npos) << out;
+}
+
 }  // namespace

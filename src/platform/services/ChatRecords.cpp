@@ -47,10 +47,9 @@ std::string chatMessageSummary(const ChatMessage& message) {
   }
 }
 
-std::string imageThumbnail(const std::string& imageData) {
-  auto picture = ui::Image::fromData(imageData);
-  if (!picture) return {};
-  picture = picture->normalized();
+namespace {
+// The thumbnail of an upright picture.
+std::string thumbnailOf(ui::ImagePtr picture) {
   const double width = picture->pixelWidth();
   const double height = picture->pixelHeight();
   const double longer = std::max(width, height);
@@ -61,12 +60,23 @@ std::string imageThumbnail(const std::string& imageData) {
   }
   return picture->jpegData(0.7);
 }
+}  // namespace
+
+std::string imageThumbnail(const std::string& imageData) {
+  auto picture = ui::Image::fromData(imageData);
+  if (!picture) return {};
+  return thumbnailOf(picture->normalized());
+}
 
 void fillPictureFacts(ChatMessage& message) {
-  if (message.thumbnailData.empty()) message.thumbnailData = imageThumbnail(message.imageData);
-  if (message.imageWidth > 0 && message.imageHeight > 0) return;
-  if (auto picture = ui::Image::fromData(message.imageData)) {
-    picture = picture->normalized();
+  const bool needsSize = message.imageWidth <= 0 || message.imageHeight <= 0;
+  if (!message.thumbnailData.empty() && !needsSize) return;
+  // One decoding serves both: a large picture is read once.
+  auto picture = ui::Image::fromData(message.imageData);
+  if (!picture) return;
+  picture = picture->normalized();
+  if (message.thumbnailData.empty()) message.thumbnailData = thumbnailOf(picture);
+  if (needsSize) {
     message.imageWidth = static_cast<int>(picture->pixelWidth());
     message.imageHeight = static_cast<int>(picture->pixelHeight());
   }

@@ -4,7 +4,9 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <limits>
 
 #include "platform/crypto/Base64.h"
 #include "platform/crypto/PasswordDigest.h"
@@ -105,7 +107,26 @@ void ImService::createTables(store::Database& db) {
       body TEXT NOT NULL
     );
     CREATE INDEX IF NOT EXISTS imWaitingByUser ON imWaiting (userName, seq);
+    CREATE TABLE IF NOT EXISTS imMedia (
+      id INTEGER PRIMARY KEY AUTOINCREMENT,
+      image TEXT NOT NULL,
+      thumbnail TEXT NOT NULL,
+      voice TEXT NOT NULL
+    );
+    CREATE TABLE IF NOT EXISTS imSent (
+      userName TEXT NOT NULL,
+      messageId TEXT NOT NULL,
+      PRIMARY KEY (userName, messageId)
+    ) WITHOUT ROWID;
   )sql");
+  // A message's media is kept once however many members it waits for: a
+  // waiting row names it (stores made before keep theirs inline).
+  bool hasMediaColumn = false;
+  for (auto column = db.query("PRAGMA table_info(imWaiting)"); column.step();) {
+    if (column.text(1) == "media") hasMediaColumn = true;
+  }
+  if (!hasMediaColumn) db.exec("ALTER TABLE imWaiting ADD COLUMN media INTEGER");
+  db.exec("CREATE INDEX IF NOT EXISTS imWaitingByMedia ON imWaiting (media)");
 }
 
 ImService::ImService() : owned_(std::make_unique<store::Database>(":memory:")) {
@@ -293,10 +314,11 @@ void ImService::disconnect(ImDevice* device) {
 }
 
 void ImService::queue(const std::string& userName, const std::optional<ChatMessage>& message,
-                      const std::optional<ChatGroup>& group) {
-  db_->run("INSERT INTO imWaiting (userName, kind, body) VALUES (?, ?, ?)",
+                      const std::optional<ChatGroup>& group, std::optional<std::int64_t> media) {
+  db_->run("INSERT INTO imWaiting (userName, kind, body, media) VALUES (?, ?, ?, ?)",
            {userName, std::string(message ? "message" : "group"),
-            ImWire::text(message ? ImWire::message(*message) : ImWire::group(*group))});
+            ImWire::text(message ? ImWire::message(*message) : ImWire::group(*group)),
+            media ? store::SqlValue(*media) : store::SqlValue(nullptr)});
   if (onQueued_) onQueued_(userName);
 }
 
@@ -305,7 +327,9 @@ std::vector<ImService::Waiting> ImService::waitingAfter(const std::string& userN
                                                         std::size_t limit) const {
   std::vector<Waiting> out;
   auto row = db_->query(
-      "SELECT seq, kind, body FROM imWaiting WHERE userName = ? AND seq > ? ORDER BY seq LIMIT ?",
+      "SELECT w.seq, w.kind, w.body, m.id, m.image, m.thumbnail, m.voice FROM imWaiting w "
+      "LEFT JOIN imMedia m ON m.id = w.media WHERE w.userName = ? AND w.seq > ? ORDER BY w.seq "
+      "LIMIT ?",
       {userName, after, static_cast<std::int64_t>(limit)});
   while (row.step()) {
     Waiting item;
@@ -315,6 +339,12 @@ std::vector<ImService::Waiting> ImService::waitingAfter(const std::string& userN
       item.message = ImWire::readMessage(body);
     else
       item.group = ImWire::readGroup(body);
+    if (item.message && !row.isNull(3)) {
+      // The media kept once for every member it waits for.
+      item.message->imageData = row.text(4);
+      item.message->thumbnailData = row.text(5);
+      item.message->voiceData = row.text(6);
+    }
     // What cannot be read back is skipped, and goes with the acknowledgement.
     if (item.message || item.group) out.push_back(std::move(item));
   }
@@ -322,7 +352,24 @@ std::vector<ImService::Waiting> ImService::waitingAfter(const std::string& userN
 }
 
 void ImService::acknowledge(const std::string& userName, std::int64_t upTo) {
+  std::vector<std::int64_t> media;
+  for (auto row = db_->query(
+           "SELECT DISTINCT media FROM imWaiting WHERE userName = ? AND seq <= ? AND media IS "
+           "NOT NULL",
+           {userName, upTo});
+       row.step();) {
+    media.push_back(row.integer(0));
+  }
   db_->run("DELETE FROM imWaiting WHERE userName = ? AND seq <= ?", {userName, upTo});
+  dropUnusedMedia(media);
+}
+
+void ImService::dropUnusedMedia(const std::vector<std::int64_t>& media) {
+  for (const std::int64_t id : media) {
+    db_->run(
+        "DELETE FROM imMedia WHERE id = ? AND NOT EXISTS (SELECT 1 FROM imWaiting WHERE media = ?)",
+        {id, id});
+  }
 }
 
 void ImService::deviceLoggedIn(ImDevice* device) {
@@ -332,7 +379,7 @@ void ImService::deviceLoggedIn(ImDevice* device) {
     auto items = waitingAfter(userName, 0, 64);
     if (items.empty()) {
       // Only what cannot be read back is left: it goes.
-      db_->run("DELETE FROM imWaiting WHERE userName = ?", {userName});
+      acknowledge(userName, std::numeric_limits<std::int64_t>::max());
       return;
     }
     acknowledge(userName, items.back().seq);
@@ -350,20 +397,54 @@ std::size_t ImService::waitingCount(const std::string& userName) const {
   return static_cast<std::size_t>(row.integer(0));
 }
 
-void ImService::deliverTo(const std::string& userName, const ChatMessage& message) {
+void ImService::deliverTo(const std::string& userName, const ChatMessage& message,
+                          OutgoingMedia* media) {
   bool delivered = false;
   // A snapshot: a device may disconnect while a message is delivered.
   const std::vector<ImDevice*> devices = devices_;
   for (ImDevice* device : devices) {
     if (device->deviceUser() != userName) continue;
-    device->deliver(message);
+    if (media) {
+      ChatMessage whole = message;
+      whole.imageData = media->imageData;
+      whole.thumbnailData = media->thumbnailData;
+      whole.voiceData = media->voiceData;
+      device->deliver(whole);
+    } else {
+      device->deliver(message);
+    }
     delivered = true;
   }
-  if (!delivered) queue(userName, message, std::nullopt);
+  if (delivered) return;
+  if (media && !media->id) {
+    // The bytes as they are: nothing to encode while the store is held.
+    db_->run("INSERT INTO imMedia (image, thumbnail, voice) VALUES (?, ?, ?)",
+             {media->imageData, media->thumbnailData, media->voiceData});
+    media->id = db_->lastInsertId();
+  }
+  queue(userName, message, std::nullopt, media ? media->id : std::nullopt);
 }
 
 std::optional<ImError> ImService::route(const std::string& sender, const ChatMessage& message) {
   if (!hasAccount(sender)) return error(kImErrorUnknownUser, "sender not registered");
+  // An id the sender has sent before was delivered then: a resend after a
+  // lost answer is taken as done and reaches nobody twice.
+  if (!message.messageId.empty() &&
+      db_->query("SELECT 1 FROM imSent WHERE userName = ? AND messageId = ?",
+                 {sender, message.messageId})
+          .step()) {
+    return std::nullopt;
+  }
+  std::optional<Group> group;
+  if (message.conversationKind == kConversationSingle) {
+    if (!hasAccount(message.targetId)) return error(kImErrorUnknownUser, "partner not registered");
+  } else {
+    group = loadGroup(message.targetId);
+    if (!group) return error(kImErrorNoSuchGroup, "no such group");
+    if (!isMember(group->members, sender)) {
+      return error(kImErrorNotGroupMember, "not a member of the group");
+    }
+  }
   ChatMessage copy = message;
   copy.received = true;
   copy.status = kChatStatusDone;
@@ -371,24 +452,38 @@ std::optional<ImError> ImService::route(const std::string& sender, const ChatMes
   // The service keeps a small copy of every picture it carries, so a
   // receiver shows the row before it fetches the picture itself.
   if (copy.contentKind == ChatContentKind::Image) fillPictureFacts(copy);
-  if (message.conversationKind == kConversationSingle) {
-    if (!hasAccount(message.targetId)) return error(kImErrorUnknownUser, "partner not registered");
+  // The media travel beside the message: held once, however many members
+  // receive it.
+  OutgoingMedia media;
+  media.imageData = std::move(copy.imageData);
+  media.thumbnailData = std::move(copy.thumbnailData);
+  media.voiceData = std::move(copy.voiceData);
+  copy.imageData.clear();
+  copy.thumbnailData.clear();
+  copy.voiceData.clear();
+  const bool hasMedia =
+      !media.imageData.empty() || !media.thumbnailData.empty() || !media.voiceData.empty();
+  // Every recipient has it, or none: a send cut short leaves nothing behind.
+  store::Transaction transaction(*db_, true);
+  if (!group) {
     // The receiver files it under the sender.
     copy.targetId = sender;
-    deliverTo(message.targetId, copy);
-    return std::nullopt;
+    deliverTo(message.targetId, copy, hasMedia ? &media : nullptr);
+  } else {
+    // Every member sees the same group; it is read once.
+    ChatGroup shared = view(*group, std::string());
+    shared.isMember = true;
+    copy.targetGroup = std::move(shared);
+    for (const auto& member : group->members) {
+      if (member == sender) continue;
+      deliverTo(member, copy, hasMedia ? &media : nullptr);
+    }
   }
-  auto group = loadGroup(message.targetId);
-  if (!group) return error(kImErrorNoSuchGroup, "no such group");
-  if (!isMember(group->members, sender)) {
-    return error(kImErrorNotGroupMember, "not a member of the group");
+  if (!message.messageId.empty()) {
+    db_->run("INSERT OR IGNORE INTO imSent (userName, messageId) VALUES (?, ?)",
+             {sender, message.messageId});
   }
-  for (const auto& member : group->members) {
-    if (member == sender) continue;
-    ChatMessage toMember = copy;
-    toMember.targetGroup = view(*group, member);
-    deliverTo(member, toMember);
-  }
+  transaction.commit();
   return std::nullopt;
 }
 

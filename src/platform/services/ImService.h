@@ -108,8 +108,10 @@ class ImService {
   std::int64_t newSerial();
 
   // Delivers `message` from `sender`: to the partner of a single conversation
-  // (its targetId), or to every member of the group but the sender. Errors:
-  // an unknown partner or group, a sender outside the group.
+  // (its targetId), or to every member of the group but the sender, all in
+  // one transaction. Errors: an unknown partner or group, a sender outside
+  // the group. An id the sender has sent before answers success and reaches
+  // nobody again.
   std::optional<ImError> route(const std::string& sender, const ChatMessage& message);
 
   // Groups. `members` are user names; the owner is a member too.
@@ -166,9 +168,18 @@ class ImService {
   std::optional<Group> loadGroup(const std::string& groupId) const;
   void saveGroup(const Group& group);
   std::int64_t nextCount(const char* counter);
+  // A message's media, kept in the store once (`id`) when it first waits for
+  // a member.
+  struct OutgoingMedia {
+    std::string imageData, thumbnailData, voiceData;
+    std::optional<std::int64_t> id;
+  };
   void queue(const std::string& userName, const std::optional<ChatMessage>& message,
-             const std::optional<ChatGroup>& group);
-  void deliverTo(const std::string& userName, const ChatMessage& message);
+             const std::optional<ChatGroup>& group,
+             std::optional<std::int64_t> media = std::nullopt);
+  void deliverTo(const std::string& userName, const ChatMessage& message,
+                 OutgoingMedia* media = nullptr);
+  void dropUnusedMedia(const std::vector<std::int64_t>& media);
   void announce(const Group& group, const std::vector<std::string>& alsoTell, int eventType,
                 const std::string& description);
   ChatGroup view(const Group& group, const std::string& viewer) const;

@@ -37,6 +37,12 @@ ImagePtr decodePng(const std::string& bytes, double scale) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return nullptr;
+  // The header's size decides the buffer: a few kilobytes may declare
+  // gigabytes of pixels.
+  if (static_cast<std::uint64_t>(image.width) * image.height > Image::kMostDecodedPixels) {
+    png_image_free(&image);
+    return nullptr;
+  }
   image.format = PNG_FORMAT_RGBA;
   std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
@@ -74,7 +80,9 @@ ImagePtr decodeJpeg(const std::string& bytes, double scale) {
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
                static_cast<unsigned long>(bytes.size()));
-  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
+      static_cast<std::uint64_t>(info.image_width) * info.image_height >
+          Image::kMostDecodedPixels) {
     jpeg_destroy_decompress(&info);
     return nullptr;
   }
@@ -101,7 +109,51 @@ ImagePtr decodeJpeg(const std::string& bytes, double scale) {
   return Image::fromPixels(width, height, std::move(pixels), scale);
 }
 
+// The size a JPEG header declares, without decoding the picture.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> jpegHeaderSize(const std::string& bytes) {
+  jpeg_decompress_struct info{};
+  JpegError err{};
+  info.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = jpegErrorExit;
+  err.mgr.emit_message = jpegSilent;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&info);
+    return std::nullopt;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
+               static_cast<unsigned long>(bytes.size()));
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> size;
+  if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK) size = {info.image_width, info.image_height};
+  jpeg_destroy_decompress(&info);
+  return size;
+}
+
+bool isPngData(const std::string& bytes) {
+  return bytes.size() >= 8 && static_cast<unsigned char>(bytes[0]) == 0x89 && bytes[1] == 'P' &&
+         bytes[2] == 'N' && bytes[3] == 'G';
+}
+
+bool isJpegData(const std::string& bytes) {
+  return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+         static_cast<unsigned char>(bytes[1]) == 0xD8;
+}
+
 }  // namespace
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> Image::declaredPixelSize(
+    const std::string& bytes) {
+  if (isPngData(bytes)) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
+    std::pair<std::uint64_t, std::uint64_t> size{image.width, image.height};
+    png_image_free(&image);
+    return size;
+  }
+  if (isJpegData(bytes)) return jpegHeaderSize(bytes);
+  return std::nullopt;
+}
 
 ImagePtr Image::named(const std::string& name) {
   auto img = std::make_shared<Image>();
@@ -128,12 +180,8 @@ void Image::clearRegistry() {
 }
 
 ImagePtr Image::fromData(const std::string& bytes, double scale) {
-  if (bytes.size() >= 8 && static_cast<unsigned char>(bytes[0]) == 0x89 && bytes[1] == 'P' &&
-      bytes[2] == 'N' && bytes[3] == 'G')
-    return decodePng(bytes, scale);
-  if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-      static_cast<unsigned char>(bytes[1]) == 0xD8)
-    return decodeJpeg(bytes, scale);
+  if (isPngData(bytes)) return decodePng(bytes, scale);
+  if (isJpegData(bytes)) return decodeJpeg(bytes, scale);
   return nullptr;
 }
 

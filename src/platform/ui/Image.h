@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Geometry.h"
@@ -37,8 +38,17 @@ class Image {
   static void registerNamed(const std::string& name, Size size, double scale = 2);
   static void clearRegistry();
 
+  // The most pixels a picture may declare to be decoded: room for any phone
+  // camera (200 megapixels), far below the gigabytes a header of a few bytes
+  // may ask for.
+  static constexpr std::uint64_t kMostDecodedPixels = 200'000'000;
+  // The pixel size (width, height) a PNG or JPEG header declares, read
+  // without decoding the picture; absent for data that is neither.
+  static std::optional<std::pair<std::uint64_t, std::uint64_t>> declaredPixelSize(
+      const std::string& bytes);
   // Decodes PNG or JPEG bytes (JPEG EXIF orientation is not read: Up);
-  // nullptr when the data is neither.
+  // nullptr when the data is neither, or declares more than
+  // kMostDecodedPixels (checked before any pixel is decoded).
   static ImagePtr fromData(const std::string& bytes, double scale = 1);
   static ImagePtr fromFile(const std::string& path, double scale = 1);
   // width x height pixels, RGBA 8 bits each, row by row.

@@ -216,6 +216,16 @@ TEST(ImageTest, NamedPicturesAndBadData) {
   Image::clearRegistry();
 }
 
+TEST(ImageTest, TheDeclaredSizeIsReadFromTheHeaderAlone) {
+  const std::string png = Image::filled({7, 5}, 1, 2, 3)->pngData();
+  const std::string jpeg = Image::filled({9, 4}, 1, 2, 3)->jpegData(0.8);
+  using PixelSize = std::pair<std::uint64_t, std::uint64_t>;
+  EXPECT_EQ(Image::declaredPixelSize(png), PixelSize(7, 5));
+  EXPECT_EQ(Image::declaredPixelSize(jpeg), PixelSize(9, 4));
+  EXPECT_FALSE(Image::declaredPixelSize("not a picture"));
+  EXPECT_FALSE(Image::declaredPixelSize(std::string("\x89PNG\r\n\x1a\n broken", 16)));
+}
+
 class WebViewTest : public ToolkitTest {};
 
 struct WebDelegate : Object, WebViewDelegate {

@@ -1,0 +1,444 @@
+// The IM server as a stranger's HTTP client sees it under hostile or heavy
+// use: pictures that declare more pixels than any camera makes, media past
+// their bounds, a picture being read while a member's command waits, a
+// group's media kept once, a message id sent twice or from an earlier
+// session, and hundreds of members waiting in event polls.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SandboxProcess.h"
+#include "platform/foundation/JsonText.h"
+#include "platform/services/Audio.h"
+#include "platform/services/ChatRecords.h"
+#include "platform/services/ImWire.h"
+#include "platform/ui/Image.h"
+
+namespace {
+
+using services::ChatMessage;
+
+// A member of the IM service as a stranger's client makes one.
+struct ImMember {
+  std::string name;
+  std::string token;
+  std::int64_t serial = 0;
+  int nextId = 1;
+  std::string freshId() { return "m" + std::to_string(serial) + "." + std::to_string(nextId++); }
+};
+
+// A loopback socket holding one event poll open.
+class HeldPollSocket {
+ public:
+  HeldPollSocket(int port, const std::string& token, int wait) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+    const std::string request = "GET /im/events?after=0&wait=" + std::to_string(wait) +
+                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
+                                "\r\n\r\n";
+    sent_ = ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(request.size());
+  }
+  ~HeldPollSocket() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  HeldPollSocket(const HeldPollSocket&) = delete;
+  HeldPollSocket& operator=(const HeldPollSocket&) = delete;
+  bool sent() const { return sent_; }
+  // Whether any answer byte has come.
+  bool answered() const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+  }
+  // The whole answer, once it comes (up to `seconds`).
+  std::string answer(int seconds) {
+    std::string got;
+    while (true) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, seconds * 1000) <= 0) break;
+      char buffer[65536];
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+      const auto head = got.find("\r\n\r\n");
+      const auto length = got.find("Content-Length: ");
+      if (head != std::string::npos && length != std::string::npos &&
+          got.size() >= head + 4 + std::stoul(got.substr(length + 16))) {
+        break;
+      }
+    }
+    return got;
+  }
+
+ private:
+  int fd_ = -1;
+  bool sent_ = false;
+};
+
+// The CRC-32 of PNG chunks.
+std::uint32_t pngCrc(const std::string& bytes) {
+  std::uint32_t crc = 0xffffffffu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return crc ^ 0xffffffffu;
+}
+
+void putBigEndian(std::string& bytes, std::size_t at, std::uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) {
+    bytes[at + static_cast<std::size_t>(i)] =
+        static_cast<char>((value >> (8 * (width - 1 - i))) & 0xff);
+  }
+}
+
+// A small PNG whose header declares `width` x `height` (its pixels do not
+// follow: a decoder that trusts the header allocates before it finds out).
+std::string pngDeclaring(std::uint32_t width, std::uint32_t height) {
+  std::string png = ui::Image::filled({1, 1}, 9, 9, 9)->pngData();
+  putBigEndian(png, 16, width, 4);
+  putBigEndian(png, 20, height, 4);
+  putBigEndian(png, 29, pngCrc(png.substr(12, 17)), 4);
+  return png;
+}
+
+// A small JPEG whose frame header declares `width` x `height`.
+std::string jpegDeclaring(std::uint16_t width, std::uint16_t height) {
+  std::string jpeg = ui::Image::filled({8, 8}, 9, 9, 9)->jpegData(0.5);
+  const auto frame = jpeg.find("\xff\xc0");
+  if (frame == std::string::npos) return {};
+  putBigEndian(jpeg, frame + 5, height, 2);
+  putBigEndian(jpeg, frame + 7, width, 2);
+  return jpeg;
+}
+
+class ImDeliveryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(sandbox.start()); }
+
+  httplib::Result post(const std::string& call, const sys::Value& parameters,
+                       const std::string& token = {}) {
+    httplib::Client client("127.0.0.1", sandbox.port());
+    client.set_read_timeout(60);
+    httplib::Headers headers;
+    if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+    return client.Post("/im/" + call, headers, services::ImWire::text(parameters),
+                       "application/json");
+  }
+  static sys::Value body(const httplib::Result& result) {
+    return result ? sys::JsonText::read(result->body).value_or(sys::Value()) : sys::Value();
+  }
+  // The answer's error code; 0 for an answer without one, -1 for none.
+  static int codeOf(const httplib::Result& result) {
+    if (!result) return -1;
+    const sys::Value answer = body(result);
+    const sys::Value* error = sys::find(answer, "error");
+    const sys::Value* value = error && error->is_object() ? sys::find(*error, "code") : nullptr;
+    return value && value->is_number_integer() ? value->get<int>() : 0;
+  }
+
+  ImMember join(const std::string& name, bool registerFirst = true) {
+    if (registerFirst) {
+      EXPECT_EQ(codeOf(post("register", {{"userName", name}, {"password", name + "-pw"}})), 0);
+    }
+    auto login = post("login", {{"userName", name}, {"password", name + "-pw"}});
+    const sys::Value answer = body(login);
+    ImMember member;
+    member.name = name;
+    member.token = sys::stringAt(answer, "token").value_or("");
+    const sys::Value* serial = sys::find(answer, "serial");
+    member.serial = serial && serial->is_number_integer() ? serial->get<std::int64_t>() : 0;
+    EXPECT_FALSE(member.token.empty()) << name;
+    return member;
+  }
+
+  // What waits for `member` after `after`, answered at once.
+  std::vector<sys::Value> waiting(const ImMember& member, std::int64_t after = 0) {
+    httplib::Client client("127.0.0.1", sandbox.port());
+    client.set_read_timeout(60);
+    auto result = client.Get("/im/events?after=" + std::to_string(after) + "&wait=0",
+                             {{"Authorization", "Bearer " + member.token}});
+    std::vector<sys::Value> events;
+    const sys::Value answer = body(result);
+    if (const sys::Value* list = sys::find(answer, "events"); list && list->is_array()) {
+      for (const auto& event : *list) events.push_back(event);
+    }
+    return events;
+  }
+
+  int send(ImMember& from, ChatMessage message, int conversationKind, const std::string& target,
+           const std::string& id = {}) {
+    message.messageId = id.empty() ? from.freshId() : id;
+    message.conversationKind = conversationKind;
+    message.targetId = target;
+    return codeOf(post("send", {{"message", services::ImWire::message(message)}}, from.token));
+  }
+
+  std::string createGroup(ImMember& owner, const std::vector<std::string>& members) {
+    auto made = post("createGroup", {{"name", "load"}, {"members", members}}, owner.token);
+    const sys::Value group = body(made)["group"];
+    return group.is_object() ? group.value("groupId", "") : "";
+  }
+
+  // The store's files as they stand: the database and its write-ahead log.
+  std::uintmax_t storeBytes() const {
+    std::uintmax_t total = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox.folder())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("sandbox.db", 0) == 0 && entry.is_regular_file()) total += entry.file_size();
+    }
+    return total;
+  }
+
+  // The sandbox's threads now.
+  int sandboxThreads() const {
+    std::ifstream status("/proc/" + std::to_string(sandbox.pid()) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    }
+    return -1;
+  }
+
+  sandboxtest::SandboxProcess sandbox;
+};
+
+TEST_F(ImDeliveryTest, PicturesAndVoicesPastTheirBoundsAreRefusedAndReachNobody) {
+  ImMember sender = join("mediasender");
+  ImMember receiver = join("mediareceiver");
+  const std::string small = ui::Image::filled({4, 3}, 200, 30, 30)->pngData();
+  struct Case {
+    const char* what;
+    ChatMessage message;
+  };
+  std::string oversized = small;
+  oversized.append(5 * 1024 * 1024, '\0');
+  const std::vector<Case> cases = {
+      {"a PNG declaring 65535 x 65535 pixels",
+       *ChatMessage::imageMessage(pngDeclaring(65535, 65535))},
+      {"a PNG declaring 20000 x 20000 pixels",
+       *ChatMessage::imageMessage(pngDeclaring(20000, 20000))},
+      {"a JPEG declaring 65500 x 65500 pixels",
+       *ChatMessage::imageMessage(jpegDeclaring(65500, 65500))},
+      {"a picture of more than 5 MB", *ChatMessage::imageMessage(oversized)},
+      {"a voice of more than 2 MB",
+       *ChatMessage::voiceMessage(std::string(2 * 1024 * 1024 + 1, '\x80'), 60)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(send(sender, c.message, 1, receiver.name), 865001) << c.what;
+  }
+  EXPECT_TRUE(waiting(receiver).empty()) << "nothing refused waits for anyone";
+
+  // Within the bounds they go, the picture with the thumbnail the server made.
+  ASSERT_EQ(send(sender, *ChatMessage::imageMessage(small), 1, receiver.name), 0);
+  ASSERT_EQ(send(sender, *ChatMessage::voiceMessage(services::silentWav(60), 60), 1, receiver.name),
+            0);
+  const auto got = waiting(receiver);
+  ASSERT_EQ(got.size(), 2u);
+  auto picture = services::ImWire::readMessage(got[0]["message"]);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->imageData, small);
+  EXPECT_EQ(picture->imageWidth, 4);
+  EXPECT_EQ(picture->imageHeight, 3);
+  EXPECT_FALSE(picture->thumbnailData.empty());
+  auto voice = services::ImWire::readMessage(got[1]["message"]);
+  ASSERT_TRUE(voice);
+  EXPECT_EQ(voice->voiceData, services::silentWav(60));
+}
+
+TEST_F(ImDeliveryTest, AMemberCommandIsAnsweredWhileALargePictureIsBeingRead) {
+  ImMember sender = join("bigpicturesender");
+  ImMember receiver = join("bigpicturereceiver");
+  // 5000 x 5000 pixels of one colour: a few hundred kilobytes, and a long
+  // decoding for the server's thumbnail.
+  const std::string large =
+      ui::Image::fromPixels(5000, 5000, std::vector<std::uint8_t>(5000u * 5000u * 4u, 0x40))
+          ->pngData();
+  ASSERT_FALSE(large.empty());
+  ChatMessage message = *ChatMessage::imageMessage(large);
+  auto sending =
+      std::async(std::launch::async, [&] { return send(sender, message, 1, receiver.name); });
+  // A command behind it: answered before the picture's send is.
+  auto command = sandbox.command("controlLine", 6190, sys::Value::object());
+  EXPECT_EQ(sandboxtest::codeOf(command), 0);
+  EXPECT_EQ(sending.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+      << "the command waited for the picture";
+  EXPECT_EQ(sending.get(), 0);
+  const auto got = waiting(receiver);
+  ASSERT_EQ(got.size(), 1u);
+  auto picture = services::ImWire::readMessage(got[0]["message"]);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->imageWidth, 5000);
+  EXPECT_FALSE(picture->thumbnailData.empty());
+}
+
+TEST_F(ImDeliveryTest, AGroupVoiceIsKeptOnceForEveryMemberItWaitsFor) {
+  ImMember owner = join("voiceowner");
+  std::vector<ImMember> members;
+  std::vector<std::string> names;
+  for (int i = 0; i < 8; ++i) {
+    members.push_back(join("voicemember" + std::to_string(i)));
+    names.push_back(members.back().name);
+  }
+  const std::string groupId = createGroup(owner, names);
+  ASSERT_FALSE(groupId.empty());
+  // The group's news is taken, so only the voice is left to wait.
+  std::vector<std::int64_t> seen;
+  for (auto& member : members) {
+    const auto events = waiting(member);
+    seen.push_back(events.empty() ? 0 : events.back()["seq"].get<std::int64_t>());
+  }
+
+  const std::string voice = services::silentWav(60);  // 480 KB
+  const std::uintmax_t before = storeBytes();
+  ASSERT_EQ(send(owner, *ChatMessage::voiceMessage(voice, 60), 2, groupId), 0);
+  const std::uintmax_t grown = storeBytes() - before;
+  // Its text form is 640 KB; eight copies would be over 5 MB.
+  EXPECT_LT(grown, 2 * voice.size()) << "the store grew by " << grown << " bytes";
+
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const auto events = waiting(members[i], seen[i]);
+    ASSERT_EQ(events.size(), 1u) << members[i].name;
+    auto heard = services::ImWire::readMessage(events[0]["message"]);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(heard->voiceData, voice) << members[i].name;
+    EXPECT_EQ(heard->sender->userName, "voiceowner");
+  }
+}
+
+TEST_F(ImDeliveryTest, AnIdSentTwiceIsDeliveredOnceAndAnEarlierSessionsIdIsTaken) {
+  ImMember sender = join("resender");
+  ImMember receiver = join("reader");
+  ImMember other = join("otherdevice");
+  const std::string id = sender.freshId();
+  ASSERT_EQ(send(sender, *ChatMessage::textMessage("once"), 1, receiver.name, id), 0);
+  // The answer was lost: the device sends it again under the same id.
+  EXPECT_EQ(send(sender, *ChatMessage::textMessage("once"), 1, receiver.name, id), 0);
+  auto events = waiting(receiver);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["message"]["text"], "once");
+
+  // A message that failed in an earlier run is sent again after the device
+  // logged in anew: its id is still the member's own.
+  const std::string earlier = sender.freshId();
+  ImMember again = join("resender", false);
+  ASSERT_NE(again.serial, sender.serial);
+  EXPECT_EQ(send(again, *ChatMessage::textMessage("from before"), 1, receiver.name, earlier), 0);
+  events = waiting(receiver, events[0]["seq"].get<std::int64_t>());
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["message"]["text"], "from before");
+  EXPECT_EQ(events[0]["message"]["sender"]["userName"], "resender");
+
+  // Another member's ids, of this session or any, are never his.
+  const std::int64_t last = events[0]["seq"].get<std::int64_t>();
+  EXPECT_EQ(send(again, *ChatMessage::textMessage("taken"), 1, receiver.name, other.freshId()),
+            898003);
+  EXPECT_EQ(send(again, *ChatMessage::textMessage("unknown"), 1, receiver.name, "m999999.1"),
+            898003);
+  EXPECT_TRUE(waiting(receiver, last).empty());
+}
+
+TEST_F(ImDeliveryTest, AGroupSendCutShortByAKillReachesEveryMemberOrNone) {
+  ImMember owner = join("killowner");
+  std::vector<ImMember> members;
+  std::vector<std::string> names;
+  for (int i = 0; i < 5; ++i) {
+    members.push_back(join("killmember" + std::to_string(i)));
+    names.push_back(members.back().name);
+  }
+  const std::string groupId = createGroup(owner, names);
+  ASSERT_FALSE(groupId.empty());
+  const std::string voice(2 * 1024 * 1024 - 64, '\x80');
+  std::vector<std::string> ids;
+  for (int round = 0; round < 6; ++round) {
+    ChatMessage message = *ChatMessage::voiceMessage(voice, 60);
+    message.messageId = owner.freshId();
+    message.conversationKind = 2;
+    message.targetId = groupId;
+    ids.push_back(message.messageId);
+    const std::string body =
+        services::ImWire::text({{"message", services::ImWire::message(message)}});
+    {
+      // The whole request is written, and the sandbox is killed at once:
+      // somewhere in reading, checking or delivering it.
+      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<std::uint16_t>(sandbox.port()));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      const std::string request =
+          "POST /im/send HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: "
+          "Bearer " +
+          owner.token +
+          "\r\nContent-Type: application/json\r\n"
+          "Content-Length: " +
+          std::to_string(body.size()) + "\r\n\r\n" + body;
+      std::size_t sent = 0;
+      while (sent < request.size()) {
+        const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+      }
+      ::kill(sandbox.pid(), SIGKILL);
+      ::close(fd);
+    }
+    sandbox.stop();
+    ASSERT_TRUE(sandbox.start());
+  }
+  // Each send reached all five members or none of them.
+  for (const auto& id : ids) {
+    int reached = 0;
+    for (const auto& member : members) {
+      for (const auto& event : waiting(member)) {
+        if (event.contains("message") && event["message"].value("messageId", "") == id) ++reached;
+      }
+    }
+    EXPECT_TRUE(reached == 0 || reached == 5) << id << " reached " << reached << " of 5";
+  }
+}
+
+TEST_F(ImDeliveryTest, HundredsOfWaitingPollsHoldNoThreadAndAMessageToTheLastArrivesAtOnce) {
+  ImMember idle = join("idlepoller");
+  ImMember last = join("lastpoller");
+  ImMember sender = join("pollsender");
+  const int before = sandboxThreads();
+  ASSERT_GT(before, 0);
+  constexpr int kWaiting = 300;
+  std::vector<std::unique_ptr<HeldPollSocket>> polls;
+  for (int i = 0; i < kWaiting; ++i) {
+    polls.push_back(std::make_unique<HeldPollSocket>(sandbox.port(), idle.token, 25));
+    ASSERT_TRUE(polls.back()->sent());
+  }
+  HeldPollSocket lastPoll(sandbox.port(), last.token, 25);
+  ASSERT_TRUE(lastPoll.sent());
+
+  ASSERT_EQ(send(sender, *ChatMessage::textMessage("to the last"), 1, last.name), 0);
+  const std::string answer = lastPoll.answer(30);
+  EXPECT_NE(answer.find("to the last"), std::string::npos) << answer;
+  // It came while every other poll still waits: none waited for another.
+  int answered = 0;
+  for (const auto& poll : polls) answered += poll->answered() ? 1 : 0;
+  EXPECT_EQ(answered, 0);
+  EXPECT_LT(sandboxThreads(), before + 16) << "threads grew with the waiting polls";
+}
+
+}  // namespace
