@@ -47,9 +47,9 @@ class ImServer {
   // A new account; it does not log in.
   virtual void registerAccount(const std::string& userName, const std::string& password,
                                UserDone done) = 0;
-  // Logs in as `userName` in place of any login before (after an error nobody
-  // is). Once the answer has run, what waited for the member arrives at the
-  // attached device.
+  // Logs in as `userName` in place of any login before; after an error the
+  // login before stands. Once the answer has run, what waited for the member
+  // arrives at the attached device.
   virtual void login(const std::string& userName, const std::string& password, UserDone done) = 0;
   // Takes up the login of `userName` kept from the last run, as login does;
   // an error when it cannot be (the account or the session is gone).
