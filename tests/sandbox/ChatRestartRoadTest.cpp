@@ -400,37 +400,43 @@ TEST_F(ChatRestartRoadTest, TheNewestRowStaysInSightWhenTheKeyboardRises) {
 TEST_F(ChatRestartRoadTest, ARowNeverKeepsAnotherRowsPlaceholder) {
   signUp(kMe);
   auto& wang = peer(kWang);
-  const ChatGroup group = madeGroup([&](auto d) { wang.createGroup("别人的群", {kMe}, d); });
-  done([&](auto d) { wang.sendGroupText(group.groupId, "群里好", d); });
+  auto& li = peer(kLi);
+  // Newest first: the group, then 李, then 王.
+  done([&](auto d) { wang.sendText(kMe, "王", d); });
   ASSERT_TRUE(hasConversations(1));
   drive::advance(5);
-  done([&](auto d) { wang.sendText(kMe, "单聊", d); });
+  done([&](auto d) { li.sendText(kMe, "李", d); });
   ASSERT_TRUE(hasConversations(2));
-  auto list = openList();
-  auto imageOfRow = [&](long row) {
-    auto cell = std::dynamic_pointer_cast<ORVOConversationListCell>(
-        drive::showRow(list->chatTableView(), ui::IndexPath::forRow(row, 0)));
-    auto image = cell ? cell->headView()->image() : nullptr;
-    return image ? image->name() : std::string("(none)");
-  };
-  ASSERT_TRUE(waitFor([&] { return imageOfRow(0) == "单聊详情.png"; }));
-  ASSERT_EQ(imageOfRow(1), "群聊详情.png");
-
-  // The group writes last: the rows swap, and their avatars cannot be fetched.
   drive::advance(5);
-  done([&](auto d) { wang.sendGroupText(group.groupId, "又一条", d); });
+  const ChatGroup group = madeGroup([&](auto d) { wang.createGroup("别人的群", {kMe}, d); });
+  done([&](auto d) { wang.sendGroupText(group.groupId, "群里好", d); });
+  ASSERT_TRUE(hasConversations(3));
+  auto list = openList();
+  auto images = [&] {
+    std::vector<std::string> out;
+    for (long row = 0; row < list->chatTableView()->numberOfRowsInSection(0); ++row) {
+      auto cell = std::dynamic_pointer_cast<ORVOConversationListCell>(
+          drive::showRow(list->chatTableView(), ui::IndexPath::forRow(row, 0)));
+      auto image = cell ? cell->headView()->image() : nullptr;
+      out.push_back(image ? image->name() : std::string("(none)"));
+    }
+    return out;
+  };
+  const std::vector<std::string> before = {"群聊详情.png", "单聊详情.png", "单聊详情.png"};
+  ASSERT_TRUE(waitFor([&] { return images() == before; })) << testing::PrintToString(images());
+
+  // 王 writes last: the rows move, and no avatar can be fetched now.
+  drive::advance(5);
+  done([&](auto d) { wang.sendText(kMe, "又一条", d); });
   ASSERT_TRUE(waitFor([] {
-    auto c = services::Im::client().conversations();
-    return std::any_of(c.begin(), c.end(), [](const services::ChatConversation& x) {
-      return x.isGroup() && x.latestMessage && x.latestMessage->text == "又一条";
-    });
+    auto c = services::Im::client().conversation(std::string(kWang) + "_1");
+    return c && c->latestMessage && c->latestMessage->text == "又一条";
   }));
   client().scriptAll(services::ImCall::FetchMedia, {ImError{services::kImErrorServerTimeout, "x"}});
   list->getConversationList();
   drive::settle();
-  ASSERT_EQ(list->conversationArr()->at(0).kind, services::kConversationGroup);
-  EXPECT_EQ(imageOfRow(0), "群聊详情.png");
-  EXPECT_EQ(imageOfRow(1), "单聊详情.png");
+  ASSERT_EQ(list->conversationArr()->at(1).kind, services::kConversationGroup);
+  EXPECT_EQ(images(), (std::vector<std::string>{"单聊详情.png", "群聊详情.png", "单聊详情.png"}));
 }
 
 }  // namespace
