@@ -457,7 +457,9 @@ void LocalImClient::failUnsent(const std::string& owner) {
   if (owner.empty()) return;
   std::weak_ptr<bool> alive = alive_;
   for (auto it = unsent_.begin(); it != unsent_.end();) {
-    const auto& [member, conversationId, messageId] = *it;
+    const std::string& member = std::get<0>(*it);
+    const std::string conversationId = std::get<1>(*it);
+    const std::string& messageId = std::get<2>(*it);
     if (member != owner) {
       ++it;
       continue;
