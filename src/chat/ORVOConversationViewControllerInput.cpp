@@ -253,8 +253,9 @@ void ORVOConversationViewController::prepareImageMessage(const ui::ImagePtr& ima
   if (!image || !conversation_) return;
   auto message = pictureMessage(image);
   if (!message) return;
-  // The row needs an id and a time now; a picture waiting in the queue gets
-  // the client's when it goes out, and its row follows (rekeySent).
+  // The row needs an id and a time; the queue hands the picture to the
+  // client at once (to file it, or to fail it without a login), which gives
+  // it the client's before the row is added.
   message->timestamp = static_cast<std::int64_t>(sys::CalendarClock::now());
   message->messageId = "queued-" + ORVOFileManager::newUUID();
   ORVOSendMsgManager::ins().addMessage(message, *conversation_);
