@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "account/IMUserName.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -107,6 +108,18 @@ void restoreNewestAccount() {
       });
 }
 
+// A failed IM login leaves the login before it standing: before another
+// member's login the one there ends, so a refused login never leaves the new
+// member in the account of the member before.
+void endOtherImLogin(const std::string& name) {
+  auto& client = services::Im::client();
+  const auto me = client.isLoggedIn() ? client.myInfo() : std::nullopt;
+  if (!client.isLoggedIn() || (me && me->userName == name)) return;
+  client.logout([](const std::optional<ImError>& error) {
+    if (error) logFailure("logout before another login", *error);
+  });
+}
+
 // Logs in with the pair; on success sets the nickname when one is given.
 void loginThenSetNickname(unsigned long sequence, const std::string& name,
                           const std::string& secret, std::optional<std::string> nickname) {
@@ -154,7 +167,7 @@ std::optional<std::string> IMAccount::memberId(const sys::Value& userId) {
 }
 
 std::string IMAccount::userName(const std::string& memberId) {
-  return "HDQ" + memberId;
+  return IMUserName::forMember(memberId);
 }
 
 std::string IMAccount::password(const std::string& memberId) {
@@ -173,6 +186,7 @@ void IMAccount::loginWithAnswer(const sys::Value& member) {
   const std::string name = userName(*id);
   const std::string secret = password(*id);
   auto nickname = nicknameOf(member);
+  endOtherImLogin(name);
   usePlatformSession(member);
   const unsigned long sequence = beginSequence(ImLogin{name, secret});
   services::Im::client().login(
@@ -202,6 +216,7 @@ void IMAccount::registerWithAnswer(const sys::Value& member, const std::string& 
   }
   const std::string name = userName(*id);
   const std::string secret = password(*id);
+  endOtherImLogin(name);
   usePlatformSession(member);
   registerThenLogin(beginSequence(ImLogin{name, secret}), name, secret, escapedNickname);
 }

@@ -1,7 +1,6 @@
 #include "chat/LinkmanTableView.h"
 
 #include "chat/LinkmanCell.h"
-#include "chat/ORVOConversationListCell.h"
 #include "chat/ORVOConversationViewController.h"
 #include "chat/ORVOStringUtils.h"
 #include "platform/ui/NavigationController.h"
@@ -32,8 +31,8 @@ std::shared_ptr<ui::TableViewCell> LinkmanTableView::cellForRowAtIndexPath(
   const auto row = static_cast<std::size_t>(path.row);
   if (!cell || row >= conversationArray_.size()) return cell;
   const auto& conversation = conversationArray_[row];
-  // The same title as in the conversation list.
-  cell->nameLabel()->setText(ORVOConversationListCell::displayTitle(conversation));
+  // The title as the client gives it, not decoded.
+  cell->nameLabel()->setText(conversation.title);
   const auto& latest = conversation.latestMessage;
   cell->tipLabel()->setText(latest ? services::chatMessageSummary(*latest) : std::string());
   cell->timeLabel()->setText(

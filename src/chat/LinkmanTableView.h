@@ -1,7 +1,7 @@
 #pragma once
 // The table of the recent contacts, its own data source and delegate: one
-// row of 60 points per conversation, showing its title as the conversation
-// list shows it. A tap opens the conversation on the stack of the screen
+// row of 60 points per conversation, showing its title as the client gives
+// it (no decoding). A tap opens the conversation on the stack of the screen
 // that holds the table.
 #include <vector>
 

@@ -1,7 +1,6 @@
 #include "chat/ORVOConversationListCell.h"
 
-#include <regex>
-
+#include "account/IMUserName.h"
 #include "chat/ORVOSendMsgManager.h"
 #include "chat/ORVOStringUtils.h"
 #include "platform/foundation/Log.h"
@@ -15,12 +14,6 @@ namespace haldren {
 namespace {
 
 const ui::Color kBadgeColor = ui::Color::rgb255(250, 62, 50);
-
-// An IM user name: "HDQ" and the member's platform id.
-bool isIMUserName(const std::string& text) {
-  static const std::regex pattern("HDQ[0-9]+");
-  return std::regex_match(text, pattern);
-}
 
 }  // namespace
 
@@ -75,11 +68,10 @@ std::string ORVOConversationListCell::conversationIdWithConversation(
 }
 
 std::string ORVOConversationListCell::displayTitle(const services::ChatConversation& conversation) {
-  const std::string title =
-      GetDeviceIPAdress::URLDecodedString(conversation.title).value_or(conversation.title);
-  // A member's IM user name is shown as his platform id, not as the name.
-  if (!conversation.isGroup() && isIMUserName(title)) return "Haldrenid:" + title.substr(3);
-  return title;
+  // A title whose escapes do not decode shows empty; an IM user name in it
+  // shows as "Haldrenid:" and the member's id.
+  const auto title = GetDeviceIPAdress::URLDecodedString(conversation.title);
+  return title ? IMUserName::shown(*title) : std::string();
 }
 
 void ORVOConversationListCell::setCellDataWithConversation(
@@ -87,9 +79,14 @@ void ORVOConversationListCell::setCellDataWithConversation(
   headView_->setCornerRadius(23);
   headView_->setClipsToBounds(true);
   nickName_->setText(displayTitle(conversation));
-  conversationId_ = conversationIdWithConversation(conversation);
-
   const bool group = conversation.isGroup();
+  const std::string id = conversationIdWithConversation(conversation);
+  // A row taken over from another conversation (the list reordered or
+  // scrolled) never shows that one's picture while its own is on the way,
+  // or when its own fetch fails: it shows its kind's placeholder meanwhile.
+  if (id != conversationId_) headView_->setImage(placeholder(group));
+  conversationId_ = id;
+
   const ui::Weak<ORVOConversationListCell> weak(this);
   services::Im::client().fetchConversationAvatar(
       conversation.conversationId(),
@@ -139,7 +136,11 @@ void ORVOConversationListCell::showAvatar(const std::string& data, const std::st
       return;
     }
   }
-  headView_->setImage(ui::Image::named(group ? "群聊详情.png" : "单聊详情.png"));
+  headView_->setImage(placeholder(group));
+}
+
+ui::ImagePtr ORVOConversationListCell::placeholder(bool group) {
+  return ui::Image::named(group ? "群聊详情.png" : "单聊详情.png");
 }
 
 }  // namespace haldren

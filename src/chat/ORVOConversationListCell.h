@@ -3,10 +3,12 @@
 // title, the last message (or the unsent draft, marked "[草稿]" in red), the
 // friendly time of the last message and the unread count in a red badge.
 //
-// A single conversation whose title is an IM user name ("HDQ" and the
-// member's digits) shows "Haldrenid:" and the digits; other titles show
-// percent-decoded, or as they are when their escapes do not decode. The
-// avatar answer is dropped when the row shows another conversation by then.
+// The title shows percent-decoded, with every "HDQ" (the prefix of an IM user
+// name) shown as "Haldrenid:", so a partner without a nickname reads as
+// "Haldrenid:" and his id; a title whose escapes do not decode shows empty.
+// The avatar answer is dropped when the row shows another conversation by
+// then; a row that shows another conversation than before shows its kind's
+// placeholder until its own avatar comes.
 #include <memory>
 #include <string>
 
@@ -45,6 +47,7 @@ class ORVOConversationListCell : public ui::TableViewCell {
  private:
   void showAvatar(const std::string& data, const std::string& ownerId,
                   const std::optional<services::ImError>& error, bool group);
+  static ui::ImagePtr placeholder(bool group);
 
   std::string conversationId_;
   std::shared_ptr<ui::Label> nickName_;

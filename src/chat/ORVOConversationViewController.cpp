@@ -1,9 +1,9 @@
 #include "chat/ORVOConversationViewController.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
+#include "account/IMUserName.h"
 #include "chat/ORVOAlertToSendImage.h"
 #include "chat/ORVOAudioPlayerHelper.h"
 #include "chat/ORVOGroupDetailViewController.h"
@@ -37,26 +37,6 @@ namespace {
 // many messages on each side, so messages that arrived or went meanwhile
 // still find it.
 constexpr int kAnchorSlack = 8;
-
-// The platform id in a member's IM user name ("HDQ" and digits).
-std::optional<std::int64_t> memberIdOf(const std::string& imUserName) {
-  if (imUserName.size() <= 3 || !imUserName.starts_with("HDQ")) return std::nullopt;
-  const char* first = imUserName.data() + 3;
-  const char* last = imUserName.data() + imUserName.size();
-  if (*first < '0' || *first > '9') return std::nullopt;
-  std::int64_t id = 0;
-  const auto [end, error] = std::from_chars(first, last, id);
-  if (error != std::errc() || end != last) return std::nullopt;
-  return id;
-}
-
-// An IM user name ("HDQ" and the member's digits) is never shown as a title.
-bool holdsIMUserName(const std::string& text) {
-  for (std::size_t at = text.find("HDQ"); at != std::string::npos; at = text.find("HDQ", at + 1)) {
-    if (at + 3 < text.size() && std::isdigit(static_cast<unsigned char>(text[at + 3]))) return true;
-  }
-  return false;
-}
 
 std::string decoded(const std::string& text) {
   return GetDeviceIPAdress::URLDecodedString(text).value_or(text);
@@ -289,8 +269,9 @@ void ORVOConversationViewController::viewWillDisappear(bool animated) {
 // --- title and right button -----------------------------------------------------
 
 void ORVOConversationViewController::setTitleFromText(const std::string& text) {
+  // A text that holds an IM user name's prefix anywhere is never a title.
   const std::string title = decoded(text);
-  if (!holdsIMUserName(title)) setTitle(title);
+  if (!IMUserName::appearsIn(title)) setTitle(title);
 }
 
 void ORVOConversationViewController::updateGroupConversationTittle(
@@ -302,7 +283,7 @@ void ORVOConversationViewController::updateGroupConversationTittle(
     // Built from the name each time, so the count never piles up.
     const std::string name = group->name.empty() ? "群聊" : decoded(group->name);
     const std::string title = name + "(" + std::to_string(group->members.size()) + ")";
-    if (!holdsIMUserName(title)) setTitle(title);
+    if (!IMUserName::appearsIn(title)) setTitle(title);
   }
   getGroupMemberListWithGetMessageFlag(false);
   if (isConversationChange_) {
@@ -320,7 +301,12 @@ void ORVOConversationViewController::getGroupMemberListWithGetMessageFlag(bool l
     const bool member =
         me && std::any_of(userArr_.begin(), userArr_.end(),
                           [&](const services::ChatUser& u) { return u.userName == me->userName; });
-    if (rightBtn_) rightBtn_->setHidden(!member);
+    if (rightBtn_) {
+      rightBtn_->setHidden(!member);
+      // The group may be known only now (after a start, when the screen was
+      // set up before its members came): a shown button has its picture.
+      if (member) rightBtn_->setImage(ui::Image::named("群聊详情.png"));
+    }
     if (loadFirstPage) getPageMessage();
     return;
   }
@@ -730,7 +716,7 @@ void ORVOConversationViewController::selectHeadView(const ORVOChatModelPtr& mode
 void ORVOConversationViewController::goToUserPage(const std::string& imUserName) {
   // Only a member's IM name, "HDQ" and his platform id, names a page; any
   // other name (or an id past 64 bits) opens nothing rather than a stranger's.
-  const std::optional<std::int64_t> memberId = memberIdOf(imUserName);
+  const std::optional<std::int64_t> memberId = IMUserName::memberIdOf(imUserName);
   if (!memberId) return;
   sys::Value properties = sys::Value::object();
   properties["shareId"] = *memberId;

@@ -18,6 +18,7 @@
 // its view until it goes; receiving and sending plug in there. A message's
 // bubble posts "DeleteMessage" to delete it; "deleteAllMessage" empties the
 // list, which then knows the history is empty.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -301,7 +302,9 @@ class ORVOConversationViewController : public ui::ViewController,
   // Keys the row of a message sent from the image queue by the id the
   // client gave it when it went out.
   void rekeySent(const services::ChatMessagePtr& message);
-  void setToolBarAndMoreView(double moreHeight, bool animated, double duration);
+  // `landed` runs once the new height is what the member sees.
+  void setToolBarAndMoreView(double moreHeight, bool animated, double duration,
+                             std::function<void()> landed = {});
   void lowerInputArea(bool animated);
   // Stops (or cancels) the recording indicator, which goes once faded.
   void stopHUD(bool cancelled);

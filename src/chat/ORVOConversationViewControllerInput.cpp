@@ -72,15 +72,22 @@ bool ORVOConversationViewController::answers(AddBtnDelegate::Operation) const {
 // --- the input area -------------------------------------------------------------
 
 void ORVOConversationViewController::setToolBarAndMoreView(double moreHeight, bool animated,
-                                                           double duration) {
+                                                           double duration,
+                                                           std::function<void()> landed) {
   if (!animated) {
     setMoreViewHeight(moreHeight);
+    if (landed) landed();
     return;
   }
   std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
-  ui::animate(duration, [weak, moreHeight] {
-    if (auto self = weak.lock()) self->setMoreViewHeight(moreHeight);
-  });
+  ui::animate(
+      duration,
+      [weak, moreHeight] {
+        if (auto self = weak.lock()) self->setMoreViewHeight(moreHeight);
+      },
+      [landed = std::move(landed)](bool) {
+        if (landed) landed();
+      });
 }
 
 void ORVOConversationViewController::inputKeyboardWillShow(const sys::Notification& notification) {
@@ -88,7 +95,12 @@ void ORVOConversationViewController::inputKeyboardWillShow(const sys::Notificati
   // The keyboard takes the panel's place (and covers it).
   if (auto panel = moreView()) panel->setHidden(true);
   const ui::Rect end = ui::Keyboard::endFrame(notification);
-  setToolBarAndMoreView(end.height(), true, ui::Keyboard::duration(notification));
+  // The list is shorter only once the keyboard's animation lands: the
+  // newest row is brought into sight again then, not left under the keyboard.
+  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
+  setToolBarAndMoreView(end.height(), true, ui::Keyboard::duration(notification), [weak] {
+    if (auto self = weak.lock(); self && self->moreViewHeight_ > 0) self->scrollToEnd();
+  });
   scrollToEnd();
 }
 
@@ -241,8 +253,9 @@ void ORVOConversationViewController::prepareImageMessage(const ui::ImagePtr& ima
   if (!image || !conversation_) return;
   auto message = pictureMessage(image);
   if (!message) return;
-  // The row needs an id and a time now; a picture waiting in the queue gets
-  // the client's when it goes out, and its row follows (rekeySent).
+  // The row needs an id and a time; the queue hands the picture to the
+  // client at once (to file it, or to fail it without a login), which gives
+  // it the client's before the row is added.
   message->timestamp = static_cast<std::int64_t>(sys::CalendarClock::now());
   message->messageId = "queued-" + ORVOFileManager::newUUID();
   ORVOSendMsgManager::ins().addMessage(message, *conversation_);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "account/IMUserName.h"
 #include "chat/ChooseChatManController.h"
 #include "chat/ORVOConversationViewController.h"
 #include "chat/ORVOFootTableCollectionReusableView.h"
@@ -35,19 +36,6 @@ class MemberGrid : public ui::CollectionView {
     ui::CollectionView::touchesEnded(touches);
   }
 };
-
-// The platform id in an IM user name ("HDQ" and digits): its leading digits
-// as a 32-bit number; none when there are no digits (or they do not fit).
-std::optional<int> leadingMemberIdOf(const std::string& userName) {
-  if (userName.size() <= 3) return std::nullopt;
-  const std::string rest = userName.substr(3);
-  std::size_t digits = 0;
-  while (digits < rest.size() && std::isdigit(static_cast<unsigned char>(rest[digits]))) ++digits;
-  if (digits == 0 || digits > 10) return std::nullopt;
-  const long long id = std::stoll(rest.substr(0, digits));
-  if (id <= 0 || id > 2147483647LL) return std::nullopt;
-  return static_cast<int>(id);
-}
 
 }  // namespace
 
@@ -237,7 +225,7 @@ void ORVOGroupDetailViewController::didSelectItemAtIndexPath(ui::CollectionView&
 void ORVOGroupDetailViewController::goToUserPage(const std::string& userName) {
   // A name without a member id names no page: open nothing rather than
   // the page of member 0.
-  const auto memberId = leadingMemberIdOf(userName);
+  const auto memberId = IMUserName::memberIdOf(userName);
   auto navigation = navigationController();
   if (!memberId || !navigation) {
     sys::Log::write("no member page for " + userName);

@@ -54,6 +54,11 @@ void ORVOSendMsgController::prepareImageMessage(const services::ChatMessagePtr& 
 }
 
 void ORVOSendMsgController::sendStart() {
+  // A picture that failed while it waited (its member's login ended) is
+  // never sent: the queue moves on.
+  while (!queue_.empty() && queue_.front()->status == services::kChatStatusFailed) {
+    queue_.erase(queue_.begin());
+  }
   if (queue_.empty() || !msgConversation_) return;
   services::Im::client().sendMessage(conversationId(), queue_.front());
 }
@@ -93,7 +98,16 @@ void ORVOSendMsgManager::followAccount() {
 void ORVOSendMsgManager::addMessage(const services::ChatMessagePtr& message,
                                     const services::ChatConversation& conversation) {
   followAccount();
-  if (owner_.empty()) return;
+  if (!message) return;
+  auto& client = services::Im::client();
+  // The picture is the member's from now on: filed in his history while it
+  // waits, and failed by the client if his login ends first.
+  client.createMessage(conversation.conversationId(), message);
+  if (owner_.empty()) {
+    // Nobody is logged in: the client fails it now, as it fails a text.
+    client.sendMessage(conversation.conversationId(), message);
+    return;
+  }
   const std::string key = targetKey(conversation);
   auto& controller = sendMsgListDic_[key];
   if (!controller) {

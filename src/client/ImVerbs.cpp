@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "account/IMAccount.h"
+#include "account/IMUserName.h"
 #include "client/Verb.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
@@ -101,7 +102,8 @@ class ServerBackstage : public services::ImBackstage {
     return services::ImError{services::kImErrorInvalidParameter, std::move(what)};
   }
   std::shared_ptr<services::ImPeer> peerFor(const std::string& name) {
-    const std::string id = name.starts_with("HDQ") ? name.substr(3) : name;
+    const auto memberId = IMUserName::memberIdOf(name);
+    const std::string id = memberId ? std::to_string(*memberId) : name;
     // The server opens a member's account only with his platform session, or
     // with the secret of the run that started it, which this run was handed.
     auto connection = local_.server().another();

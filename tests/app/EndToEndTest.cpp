@@ -303,6 +303,74 @@ TEST_F(EndToEndTest, TwoClientsChatThroughTheSandboxAndAMessageWaitsForTheAbsent
   EXPECT_NE(after(out, "wait 1").find("你好，在吗"), std::string::npos) << out;
 }
 
+// Two clients on one sandbox: a group made, renamed and written to; both
+// clients start again and each shows the group by its new name in the list
+// and on the conversation screen, with the details button.
+TEST_F(EndToEndTest, AGroupMadeRenamedAndWrittenToShowsRightOnBothClientsAfterTheyStartAgain) {
+  const std::string base = "http://127.0.0.1:" + std::to_string(sandbox_->port());
+  Value config = Value::parse(readAll(dir_ / "haldren.json"));
+  config["imServerURL"] = base;
+  writeAll(dir_ / "haldren.json", config.dump(2));
+  fs::create_directories(dir_ / "home2");
+  config["appHome"] = (dir_ / "home2").string();
+  writeAll(dir_ / "second.json", config.dump(2));
+  auto login = [](const std::string& mobile, const std::string& password) {
+    return "swipe left\nswipe left\nswipe left\ntap 立即体验\ntab 3\ntap 登录\n"
+           "type \"请输入手机号\" " +
+           mobile + "\ntype \"请输入密码\" " + password + "\ntap 登录\nwait 2\n";
+  };
+
+  // The second member's first login makes his IM account.
+  std::string out =
+      runClient("second-first", login("13900000002", "test2016") + "quit\n", dir_ / "second.json");
+  ASSERT_EQ(exitCode_, 0) << out;
+  // The first member: Lily (10003) writes first (which gives her an IM
+  // account); he makes a group of the three, renames it and writes in it.
+  out = runClient("first", login("13800000001", "abc123") +
+                               "im receive 10003 我也在\n"
+                               "wait 1\n"
+                               "tab 2\n"
+                               "open ORVOConversationViewController {\"userId\": 10002}\n"
+                               "open ORVODetailsInfoViewController {\"userId\": 10002}\n"
+                               "tap 大型加号.png\n"
+                               "type 0 HDQ10003\n"
+                               "alert 确定\n"
+                               "wait 2\n"
+                               "tap 群聊详情.png\n"
+                               "tap 群聊名称\n"
+                               "type 0 周末群\n"
+                               "alert 确定\n"
+                               "wait 1\n"
+                               "back\n"
+                               "type * 大家好\n"
+                               "key send\n"
+                               "wait 2\n"
+                               "quit\n");
+  ASSERT_EQ(exitCode_, 0) << out;
+  EXPECT_NE(after(out, "alert 确定").find("群聊(3)"), std::string::npos) << out;
+  EXPECT_NE(after(out, "key send").find("大家好"), std::string::npos) << out;
+
+  const std::string reopen =
+      "wait 2\n"
+      "tab 2\n"
+      "tap 最近联系人\n"
+      "tap 周末群\n"
+      "wait 1\n"
+      "quit\n";
+  for (const auto& [name, settings] :
+       {std::pair{std::string("second-again"), dir_ / "second.json"},
+        std::pair{std::string("first-again"), dir_ / "haldren.json"}}) {
+    SCOPED_TRACE(name);
+    out = runClient(name, reopen, settings);
+    ASSERT_EQ(exitCode_, 0) << out;
+    EXPECT_NE(after(out, "tap 最近联系人").find("周末群"), std::string::npos) << out;
+    const std::string conversation = after(out, "wait 1");
+    EXPECT_NE(conversation.find("周末群(3)"), std::string::npos) << out;
+    EXPECT_NE(conversation.find("[群聊详情.png]"), std::string::npos) << out;
+    EXPECT_NE(conversation.find("大家好"), std::string::npos) << out;
+  }
+}
+
 // Registration as the README walks it, the code read from the phone's inbox:
 // `sms inbox` shows the text that phoneVerifyCode sent, `sms code` types its
 // code, and the new member's stored session logs him in at the next start.

@@ -224,7 +224,7 @@ TEST_F(ConversationListTest, TheTitleShowsTheNetworkState) {
   }
 }
 
-TEST_F(ConversationListTest, RowTitlesShowIdsForIMNamesAndDecodeEscapes) {
+TEST_F(ConversationListTest, RowTitlesShowEveryIMNamePrefixAsAnIdAndDecodeEscapes) {
   struct Case {
     int kind;
     std::string title;
@@ -233,10 +233,12 @@ TEST_F(ConversationListTest, RowTitlesShowIdsForIMNamesAndDecodeEscapes) {
   const Case cases[] = {
       {services::kConversationSingle, "HDQ10002", "Haldrenid:10002"},
       {services::kConversationSingle, "%E4%BD%A0%E5%A5%BD", "你好"},
-      {services::kConversationSingle, "小HDQ", "小HDQ"},
-      {services::kConversationSingle, "HDQ12a", "HDQ12a"},
-      {services::kConversationGroup, "HDQ10002", "HDQ10002"},
-      {services::kConversationSingle, "50%%E4%", "50%%E4%"},  // does not decode
+      {services::kConversationSingle, "小HDQ", "小Haldrenid:"},
+      {services::kConversationSingle, "HDQ12a", "Haldrenid:12a"},
+      {services::kConversationGroup, "HDQ10002", "Haldrenid:10002"},
+      {services::kConversationGroup, "HDQ1和HDQ2", "Haldrenid:1和Haldrenid:2"},
+      {services::kConversationSingle, "%48DQ7", "Haldrenid:7"},  // decoded first
+      {services::kConversationSingle, "50%%E4%", ""},            // does not decode
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);

@@ -196,9 +196,12 @@ TEST_F(ConversationScreenTest, Titles) {
   } cases[] = {
       {"%E5%B0%8F%E7%8E%8B", "小王"},  // percent-encoded
       {"%E5%B0", "%E5%B0"},            // escapes that do not decode
-      {"HDQ团队", "HDQ团队"},          // no member id after HDQ
-      {"HDQ1024", ""},                 // an IM user name
+      {"HDQ团队", ""},                 // "HDQ" anywhere is never a title
+      {"小HDQ", ""},
+      {"HDQ1024", ""},  // an IM user name
       {"我和HDQ77", ""},
+      {"%48DQ5", ""},  // "HDQ" once decoded
+      {"hdq5", "hdq5"},
   };
   for (const auto& c : cases) {
     auto conversation = single();

@@ -35,7 +35,7 @@ class RecentContactsTest : public chattest::ConversationFixture {
   std::shared_ptr<ui::NavigationController> stack_;
 };
 
-TEST_F(RecentContactsTest, RowsListTheConversationsNewestFirstTitledAsInTheConversationList) {
+TEST_F(RecentContactsTest, RowsListTheConversationsNewestFirstWithTheirTitlesUnchanged) {
   // A group named in percent escapes, a text from 10003, then the newest from 10002.
   services::ChatGroup group;
   ASSERT_FALSE(im().service().createGroup("HDQ10003", "%E6%8A%95%E8%B5%84%E7%BE%A4", "",
@@ -55,7 +55,8 @@ TEST_F(RecentContactsTest, RowsListTheConversationsNewestFirstTitledAsInTheConve
     const char* title;
     const char* tip;
   };
-  const Expected rows[] = {{"Haldrenid:10002", "你好"}, {"Haldrenid:10003", "周末见"}};
+  // Titles as the client gives them: not decoded, an IM name as it is.
+  const Expected rows[] = {{"HDQ10002", "你好"}, {"HDQ10003", "周末见"}};
   for (long n = 0; n < 2; ++n) {
     SCOPED_TRACE(n);
     auto cell = row(*screen, n);
@@ -67,7 +68,7 @@ TEST_F(RecentContactsTest, RowsListTheConversationsNewestFirstTitledAsInTheConve
   }
   auto groupRow = row(*screen, 2);
   ASSERT_TRUE(groupRow);
-  EXPECT_EQ(groupRow->nameLabel()->text(), "投资群");
+  EXPECT_EQ(groupRow->nameLabel()->text(), "%E6%8A%95%E8%B5%84%E7%BE%A4");
   EXPECT_DOUBLE_EQ(
       screen->linkmanTable()->rectForRowAtIndexPath(ui::IndexPath::forRow(0, 0)).height(), 60);
 }

@@ -33,7 +33,8 @@ TEST_F(SendQueueTest, ImagesOfOneConversationGoOutOneAfterTheOther) {
   for (const auto& m : {first, second, third}) manager.addMessage(m, conversation);
   drain();
   EXPECT_EQ(sends(), 1u);
-  EXPECT_EQ(history(conversation.conversationId()).size(), 1u);
+  // All three are the member's from the start (filed while they wait); one goes out.
+  EXPECT_EQ(history(conversation.conversationId()).size(), 3u);
 
   // Another image's result (sent outside the queue) does not move it.
   im().sendMessage(conversation.conversationId(), image());

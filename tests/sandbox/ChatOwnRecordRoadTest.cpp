@@ -228,7 +228,7 @@ TEST_F(ChatOwnRecordRoadTest, RecentContactsListWhoWroteAndOpenTheConversation) 
   auto cell = std::dynamic_pointer_cast<haldren::LinkmanCell>(
       drive::showRow(recent->linkmanTable(), ui::IndexPath::forRow(0, 0)));
   ASSERT_TRUE(cell);
-  EXPECT_EQ(cell->nameLabel()->text(), "Haldrenid:10002");
+  EXPECT_EQ(cell->nameLabel()->text(), "HDQ10002");  // the title as the client gives it
   EXPECT_EQ(cell->tipLabel()->text(), "最近好吗");
   ASSERT_TRUE(drive::tapRow(recent->linkmanTable(), ui::IndexPath::forRow(0, 0)));
   ASSERT_TRUE(waitFor([] { return drive::isShown("最近好吗"); })) << drive::screenDump();

@@ -107,8 +107,8 @@ class ImClient {
   virtual void addDelegate(ImListener* listener) = 0;
   virtual void removeDelegate(const ImListener* listener) = 0;
 
-  // Logs in as `userName`, in place of any earlier login: after an error the
-  // client is logged out. Error kImErrorUnknownUser (801003) when the name is
+  // Logs in as `userName`, in place of any earlier login once it succeeds:
+  // after an error the earlier login stands. Error kImErrorUnknownUser (801003) when the name is
   // not registered, kImErrorWrongPassword for a wrong password.
   virtual void login(const std::string& userName, const std::string& password,
                      ImUserCompletion completion) = 0;
@@ -170,6 +170,13 @@ class ImClient {
   // target, the status "sending", and goes into the history at once; the
   // send-finished event follows.
   virtual void sendMessage(const std::string& conversationId, const ChatMessagePtr& message) = 0;
+  // Files `message` in the conversation of the member logged in, to be sent
+  // later (a picture waiting its turn): it gets what sendMessage gives it,
+  // status "sending" included, and sendMessage later sends it under its id.
+  // Without a login it only gets the status. A message created and not sent
+  // when its member logs out, or another member logs in, fails: its status
+  // says failed, in the history too, and the send-finished event says why.
+  virtual void createMessage(const std::string& conversationId, const ChatMessagePtr& message) = 0;
   virtual bool deleteMessage(const std::string& conversationId, const std::string& messageId) = 0;
   virtual void deleteAllMessages(const std::string& conversationId) = 0;
   // Marks a received voice played (kept in the history).

@@ -36,6 +36,27 @@ ChatUser readUser(const sys::Value& record) {
   return user;
 }
 
+sys::Value historyGroupRecord(const ChatGroup& group) {
+  sys::Value members = sys::Value::array();
+  for (const auto& member : group.members) members.push_back(userRecord(member));
+  return {{"groupId", group.groupId}, {"name", group.name}, {"description", group.description},
+          {"owner", group.owner},     {"members", members}, {"isMember", group.isMember}};
+}
+
+ChatGroup historyReadGroup(const sys::Value& record) {
+  ChatGroup g;
+  g.groupId = sys::stringAt(record, "groupId").value_or("");
+  g.name = sys::stringAt(record, "name").value_or("");
+  g.description = sys::stringAt(record, "description").value_or("");
+  g.owner = sys::stringAt(record, "owner").value_or("");
+  if (const sys::Value* members = sys::find(record, "members"); members && members->is_array()) {
+    for (const auto& member : *members) g.members.push_back(readUser(member));
+  }
+  const sys::Value* isMember = sys::find(record, "isMember");
+  g.isMember = isMember && isMember->is_boolean() && isMember->get<bool>();
+  return g;
+}
+
 // Every text inside `value`, at any depth, as valid UTF-8.
 void repairTexts(sys::Value& value) {
   for (auto& field : value) {
@@ -78,6 +99,12 @@ ImHistory::ImHistory(const std::filesystem::path& file) : inMemory_(file.empty()
       UNIQUE (owner, messageId)
     );
     CREATE INDEX IF NOT EXISTS messagesByConversation ON messages (owner, conversationId, seq);
+    CREATE TABLE IF NOT EXISTS targets (
+      owner TEXT NOT NULL,
+      conversationId TEXT NOT NULL,
+      record TEXT NOT NULL,
+      PRIMARY KEY (owner, conversationId)
+    );
   )sql");
 }
 
@@ -122,7 +149,54 @@ void ImHistory::setUnread(const std::string& owner, const std::string& id, int u
 
 void ImHistory::deleteConversation(const std::string& owner, const std::string& id) {
   removeAll(owner, id);
+  db_->run("DELETE FROM targets WHERE owner = ? AND conversationId = ?", {owner, id});
   db_->run("DELETE FROM conversations WHERE owner = ? AND conversationId = ?", {owner, id});
+}
+
+void ImHistory::storeTarget(const std::string& owner, const std::string& id,
+                            const sys::Value& record) {
+  auto text = sys::JsonText::writeCompact(record);
+  if (!text) {
+    sys::Value repaired = record;
+    repairTexts(repaired);
+    text = sys::JsonText::writeCompact(repaired);
+  }
+  if (!text) return;
+  db_->run(
+      "INSERT INTO targets (owner, conversationId, record) VALUES (?, ?, ?) ON CONFLICT(owner, "
+      "conversationId) DO UPDATE SET record = excluded.record",
+      {owner, id, *text});
+}
+
+std::optional<sys::Value> ImHistory::storedTarget(const std::string& owner, const std::string& id) {
+  auto statement =
+      db_->query("SELECT record FROM targets WHERE owner = ? AND conversationId = ?", {owner, id});
+  if (!statement.step()) return std::nullopt;
+  return sys::JsonText::read(statement.text(0));
+}
+
+void ImHistory::storeUser(const std::string& owner, const ChatUser& user) {
+  if (owner.empty() || user.userName.empty()) return;
+  storeTarget(owner, conversationKey(kConversationSingle, user.userName), userRecord(user));
+}
+
+void ImHistory::storeGroup(const std::string& owner, const ChatGroup& group) {
+  if (owner.empty() || group.groupId.empty()) return;
+  storeTarget(owner, conversationKey(kConversationGroup, group.groupId), historyGroupRecord(group));
+}
+
+std::optional<ChatUser> ImHistory::storedUser(const std::string& owner,
+                                              const std::string& userName) {
+  auto record = storedTarget(owner, conversationKey(kConversationSingle, userName));
+  if (!record || !record->is_object()) return std::nullopt;
+  return readUser(*record);
+}
+
+std::optional<ChatGroup> ImHistory::storedGroup(const std::string& owner,
+                                                const std::string& groupId) {
+  auto record = storedTarget(owner, conversationKey(kConversationGroup, groupId));
+  if (!record || !record->is_object()) return std::nullopt;
+  return historyReadGroup(*record);
 }
 
 std::string ImHistory::record(const ChatMessage& message) const {
@@ -135,14 +209,7 @@ std::string ImHistory::record(const ChatMessage& message) const {
   if (message.sender) value["sender"] = userRecord(*message.sender);
   value["conversationKind"] = message.conversationKind;
   value["target"] = message.targetId;
-  if (message.targetGroup) {
-    const ChatGroup& group = *message.targetGroup;
-    sys::Value members = sys::Value::array();
-    for (const auto& member : group.members) members.push_back(userRecord(member));
-    value["group"] = {
-        {"groupId", group.groupId}, {"name", group.name}, {"description", group.description},
-        {"owner", group.owner},     {"members", members}, {"isMember", group.isMember}};
-  }
+  if (message.targetGroup) value["group"] = historyGroupRecord(*message.targetGroup);
   value["played"] = message.played;
   value["text"] = message.text;
   value["imageWidth"] = message.imageWidth;
@@ -180,19 +247,8 @@ ChatMessage ImHistory::read(const std::string& owner, const std::string& message
   if (const sys::Value* sender = sys::find(v, "sender")) message.sender = readUser(*sender);
   message.conversationKind = static_cast<int>(num("conversationKind"));
   message.targetId = str("target");
-  if (const sys::Value* group = sys::find(v, "group")) {
-    ChatGroup g;
-    g.groupId = sys::stringAt(*group, "groupId").value_or("");
-    g.name = sys::stringAt(*group, "name").value_or("");
-    g.description = sys::stringAt(*group, "description").value_or("");
-    g.owner = sys::stringAt(*group, "owner").value_or("");
-    if (const sys::Value* members = sys::find(*group, "members"); members && members->is_array()) {
-      for (const auto& member : *members) g.members.push_back(readUser(member));
-    }
-    const sys::Value* isMember = sys::find(*group, "isMember");
-    g.isMember = isMember && isMember->is_boolean() && isMember->get<bool>();
-    message.targetGroup = g;
-  }
+  if (const sys::Value* group = sys::find(v, "group"))
+    message.targetGroup = historyReadGroup(*group);
   message.played = static_cast<int>(num("played"));
   message.text = str("text");
   message.imageWidth = static_cast<int>(num("imageWidth"));

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Value.h"
 #include "platform/services/ChatRecords.h"
+#include "platform/services/ChatUser.h"
 
 namespace store {
 class Database;
@@ -45,6 +47,15 @@ class ImHistory {
   void setUnread(const std::string& owner, const std::string& id, int unread);
   void deleteConversation(const std::string& owner, const std::string& id);
 
+  // The target of a conversation as the service last described it (a
+  // partner's record, a group's with its members), so that what a start
+  // shows does not wait for the service. Kept per member; the avatar's
+  // bytes are not kept.
+  void storeUser(const std::string& owner, const ChatUser& user);
+  void storeGroup(const std::string& owner, const ChatGroup& group);
+  std::optional<ChatUser> storedUser(const std::string& owner, const std::string& userName);
+  std::optional<ChatGroup> storedGroup(const std::string& owner, const std::string& groupId);
+
   // Stores a new message; false (and nothing stored) when the member's
   // history already holds a message under its id.
   bool insert(const std::string& owner, const std::string& conversationId,
@@ -68,6 +79,8 @@ class ImHistory {
 
  private:
   std::string record(const ChatMessage& message) const;
+  void storeTarget(const std::string& owner, const std::string& id, const sys::Value& record);
+  std::optional<sys::Value> storedTarget(const std::string& owner, const std::string& id);
   // A stored message of `owner`: its id (the row's key) and its record.
   ChatMessage read(const std::string& owner, const std::string& messageId,
                    const std::string& record) const;

@@ -47,9 +47,9 @@ class ImServer {
   // A new account; it does not log in.
   virtual void registerAccount(const std::string& userName, const std::string& password,
                                UserDone done) = 0;
-  // Logs in as `userName` in place of any login before (after an error nobody
-  // is). Once the answer has run, what waited for the member arrives at the
-  // attached device.
+  // Logs in as `userName` in place of any login before; after an error the
+  // login before stands. Once the answer has run, what waited for the member
+  // arrives at the attached device.
   virtual void login(const std::string& userName, const std::string& password, UserDone done) = 0;
   // The platform session (the command server's token; empty: none) that the
   // registrations and logins made here from now on carry: a platform

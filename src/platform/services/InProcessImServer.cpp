@@ -43,11 +43,12 @@ void InProcessImServer::loggedIn(const std::string& userName, const UserDone& do
 
 void InProcessImServer::login(const std::string& userName, const std::string& password,
                               UserDone done) {
-  member_.clear();
+  // A refused login leaves the login before it standing.
   if (auto error = service_->authenticate(userName, password)) {
     done(std::nullopt, error);
     return;
   }
+  member_.clear();
   loggedIn(userName, done);
 }
 

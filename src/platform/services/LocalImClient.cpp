@@ -104,6 +104,7 @@ void LocalImClient::keepSessionIn(const std::filesystem::path& file) {
       loggedInAs_ = userName;
       claimUnownedListeners();
       sys::Log::write("IM login of " + userName + " taken up from the last run");
+      refreshTargets();
     }
     rememberSession();
   });
@@ -127,13 +128,12 @@ void LocalImClient::login(const std::string& userName, const std::string& passwo
   auto pending = std::make_shared<Pending>();
   pending->run = [this, userName, password,
                   completion = std::move(completion)](const std::optional<ImError>& failure) {
-    // A login takes the place of the one before it whatever its outcome: after
-    // a failed one nobody is logged in, so the next member never acts in the
-    // account of the member before.
-    loggedInAs_.clear();
+    // A login takes the place of the one before it once it succeeds; a failed
+    // one (a mistyped password) leaves the login that was there as it was.
+    // The platform's account code logs out before it logs another member in,
+    // so a failure never leaves one member acting in another's account.
     const std::uint64_t attempt = ++loginAttempt_;
     if (failure) {
-      rememberSession();
       postUserAnswer(completion, std::nullopt, failure);
       return;
     }
@@ -145,9 +145,13 @@ void LocalImClient::login(const std::string& userName, const std::string& passwo
                      if (!living || !*living) return;
                      // A later login or logout stands: this one only answers.
                      if (attempt != loginAttempt_) return postUserAnswer(completion, user, error);
-                     loggedInAs_ = error ? std::string() : userName;
+                     if (error) return postUserAnswer(completion, user, error);
+                     const std::string before = loggedInAs_;
+                     loggedInAs_ = userName;
+                     if (before != userName) failUnsent(before);
                      claimUnownedListeners();
                      rememberSession();
+                     refreshTargets();
                      postUserAnswer(completion, user, error);
                    });
   };
@@ -178,7 +182,9 @@ void LocalImClient::logout(ImCompletion completion) {
       // The device is logged out at once, whether or not the service hears
       // of it now.
       ++loginAttempt_;
+      const std::string before = loggedInAs_;
       loggedInAs_.clear();
+      failUnsent(before);
       rememberSession();
       server_->logout([](const std::optional<ImError>&) {});
     }

@@ -8,8 +8,8 @@
 //
 // A call's work (on the service and on the client's own login state) is done
 // when its answer is produced: at once for a plain call, on release or when
-// the delay ends for a held or delayed one; a failed call does nothing,
-// except that a failed login leaves the client logged out. The completion is
+// the delay ends for a held or delayed one; a failed call does nothing (a
+// failed login leaves the login before it standing). The completion is
 // then posted to the main loop.
 //
 // Sending: the message goes into the history as "sending" at once; its
@@ -36,8 +36,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -151,6 +153,7 @@ class LocalImClient : public ImClient, public ImDevice {
   ChatMessagePtr messageById(const std::string& conversationId,
                              const std::string& messageId) const override;
   void sendMessage(const std::string& conversationId, const ChatMessagePtr& message) override;
+  void createMessage(const std::string& conversationId, const ChatMessagePtr& message) override;
   bool deleteMessage(const std::string& conversationId, const std::string& messageId) override;
   void deleteAllMessages(const std::string& conversationId) override;
   void markPlayed(const std::string& conversationId, const std::string& messageId) override;
@@ -263,6 +266,18 @@ class LocalImClient : public ImClient, public ImDevice {
   void notifyConversationChanged();
   bool receiveAs(const std::string& from, std::shared_ptr<ChatMessage> message);
   void rememberSession() const;
+  // Keeps the record of a conversation's target in the member's history.
+  void keep(const std::string& owner, const ChatUser& user);
+  void keep(const std::string& owner, const ChatGroup& group);
+  // The kind and target a conversation id names, for a conversation not
+  // filed yet; absent when the id names none.
+  static std::optional<ImHistory::Conversation> conversationNamed(
+      const std::string& conversationId);
+  // Asks the service for the targets of the logged-in member's
+  // conversations and keeps them (after a login or a login taken up).
+  void refreshTargets();
+  // Fails the messages `owner` created and never sent (his login ended).
+  void failUnsent(const std::string& owner);
   std::shared_ptr<ImService> service_;  // null unless the service is in process
   std::shared_ptr<ImServer> server_;
   std::string loggedInAs_;
@@ -290,6 +305,8 @@ class LocalImClient : public ImClient, public ImDevice {
     std::shared_ptr<std::atomic<bool>> done;
   };
   std::vector<Upload> uploads_;  // joined when done, and at the end
+  // Messages created and not sent yet: by member, conversation and message id.
+  std::set<std::tuple<std::string, std::string, std::string>> unsent_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

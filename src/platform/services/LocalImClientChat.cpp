@@ -35,6 +35,13 @@ bool sameMessage(const ChatMessage& a, const ChatMessage& b) {
          a.customData == b.customData;
 }
 
+// The title of a group's conversation: its name, or for a group without one
+// "群聊" and its number of members.
+std::string groupTitle(const ChatGroup& group) {
+  if (!group.name.empty()) return group.name;
+  return "群聊(" + std::to_string(group.members.size()) + ")";
+}
+
 std::int64_t calendarNow() {
   return static_cast<std::int64_t>(sys::CalendarClock::now());
 }
@@ -98,17 +105,23 @@ std::optional<ChatConversation> LocalImClient::makeConversation(
   conversation.kind = row.kind;
   conversation.targetId = row.targetId;
   conversation.unreadCount = row.unreadCount;
+  auto* self = const_cast<LocalImClient*>(this);
+  // The target as the service gave it in this run, else as it last gave it
+  // (kept in the history), so a start shows names before the service answers.
   if (row.kind == kConversationSingle) {
     conversation.targetUser = server_->knownUser(row.targetId);
+    if (!conversation.targetUser)
+      conversation.targetUser = self->history().storedUser(loggedInAs_, row.targetId);
     if (!conversation.targetUser)
       conversation.targetUser = ChatUser{row.targetId, {}, 0, {}, {}, {}, {}};
     conversation.title = row.title.empty() ? conversation.targetUser->displayName() : row.title;
   } else {
     conversation.targetGroup = server_->knownGroup(row.targetId);
-    conversation.title = conversation.targetGroup ? conversation.targetGroup->displayName()
+    if (!conversation.targetGroup)
+      conversation.targetGroup = self->history().storedGroup(loggedInAs_, row.targetId);
+    conversation.title = conversation.targetGroup ? groupTitle(*conversation.targetGroup)
                                                   : (row.title.empty() ? row.targetId : row.title);
   }
-  auto* self = const_cast<LocalImClient*>(this);
   if (auto latest = self->history().latest(loggedInAs_, keyOf(row.kind, row.targetId))) {
     conversation.latestMessage = live(loggedInAs_, *latest);
   }
@@ -138,10 +151,12 @@ void LocalImClient::fetchUser(const std::string& userName, ImUserCompletion comp
   calls_.push_back({ImCall::FetchUser, userName, {}, std::nullopt});
   perform(ImCall::FetchUser, [this, userName, completion](const std::optional<ImError>& failure) {
     if (failure) return post(completion, std::optional<ChatUser>(), failure);
-    server_->fetchUser(userName, [completion](const std::optional<ChatUser>& user,
-                                              const std::optional<ImError>& error) {
-      post(completion, user, error);
-    });
+    server_->fetchUser(
+        userName, [this, alive = std::weak_ptr<bool>(alive_), owner = loggedInAs_, completion](
+                      const std::optional<ChatUser>& user, const std::optional<ImError>& error) {
+          if (auto living = alive.lock(); living && *living && user) keep(owner, *user);
+          post(completion, user, error);
+        });
   });
 }
 
@@ -288,11 +303,19 @@ void LocalImClient::getConversation(int kind, const std::string& targetId,
       post(completion, result, error);
     };
     if (normalized == kConversationSingle) {
-      server_->fetchUser(targetId, [open](const std::optional<ChatUser>&,
-                                          const std::optional<ImError>& error) { open(error); });
+      server_->fetchUser(targetId, [this, alive, owner, open](const std::optional<ChatUser>& user,
+                                                              const std::optional<ImError>& error) {
+        if (auto living = alive.lock(); living && *living && user) keep(owner, *user);
+        open(error);
+      });
     } else {
-      server_->fetchGroup(targetId, [open](const std::optional<ChatGroup>&,
-                                           const std::optional<ImError>& error) { open(error); });
+      server_->fetchGroup(targetId,
+                          [this, alive, owner, open](const std::optional<ChatGroup>& group,
+                                                     const std::optional<ImError>& error) {
+                            if (auto living = alive.lock(); living && *living && group)
+                              keep(owner, *group);
+                            open(error);
+                          });
     }
   });
 }
@@ -317,23 +340,44 @@ void LocalImClient::refreshTarget(const std::string& conversationId,
     std::optional<ImError> error = failure;
     if (!error && loggedInAs_.empty()) error = notLoggedIn();
     auto row = error ? std::nullopt : history().conversation(loggedInAs_, conversationId);
+    // A conversation asked for by its id before the client has filed it (a
+    // screen opened on a partner first met) is filed now, as getting it
+    // would, once the service knows its target.
+    const bool unfiled = !error && !row;
+    if (unfiled) row = conversationNamed(conversationId);
     if (!error && !row) error = noSuchConversation(conversationId);
     if (error) return post(completion, std::optional<ChatConversation>(), error);
     std::weak_ptr<bool> alive = alive_;
+    const std::string owner = loggedInAs_;
     // The target's record is asked for again; the conversation answers with it.
-    auto answer = [this, alive, conversationId, completion] {
+    auto answer = [this, alive, owner, conversationId, completion, unfiled, kind = row->kind,
+                   targetId = row->targetId](bool known) {
       auto living = alive.lock();
       if (!living || !*living) return;
+      if (unfiled && known && owner == loggedInAs_) {
+        history().ensureConversation(owner, kind, targetId);
+        notifyConversationChanged();
+      }
       auto result = conversation(conversationId);
       post(completion, result,
            result ? std::nullopt : std::optional<ImError>(noSuchConversation(conversationId)));
     };
     if (row->kind == kConversationSingle) {
-      server_->fetchUser(row->targetId, [answer](const std::optional<ChatUser>&,
-                                                 const std::optional<ImError>&) { answer(); });
+      server_->fetchUser(row->targetId,
+                         [this, alive, owner, answer](const std::optional<ChatUser>& user,
+                                                      const std::optional<ImError>&) {
+                           if (auto living = alive.lock(); living && *living && user)
+                             keep(owner, *user);
+                           answer(user.has_value());
+                         });
     } else {
-      server_->fetchGroup(row->targetId, [answer](const std::optional<ChatGroup>&,
-                                                  const std::optional<ImError>&) { answer(); });
+      server_->fetchGroup(row->targetId,
+                          [this, alive, owner, answer](const std::optional<ChatGroup>& group,
+                                                       const std::optional<ImError>&) {
+                            if (auto living = alive.lock(); living && *living && group)
+                              keep(owner, *group);
+                            answer(group.has_value());
+                          });
     }
   });
 }
@@ -380,9 +424,67 @@ ChatMessagePtr LocalImClient::messageById(const std::string& conversationId,
   return stored ? live(loggedInAs_, *stored) : nullptr;
 }
 
+void LocalImClient::createMessage(const std::string& conversationId,
+                                  const ChatMessagePtr& message) {
+  if (!message) return;
+  message->status = kChatStatusSending;
+  const std::string owner = loggedInAs_;
+  auto row = owner.empty() ? std::nullopt : history().conversation(owner, conversationId);
+  if (!row) return;
+  // One created before (a failed picture queued again) keeps its id and row.
+  const bool filed = !message->messageId.empty() && !message->received &&
+                     history().message(owner, conversationId, message->messageId).has_value();
+  if (!filed) {
+    message->messageId = server_->newMessageId();
+    message->timestamp = calendarNow();
+  }
+  message->received = false;
+  message->sender = myInfo();
+  if (message->contentKind == ChatContentKind::Image) fillPictureFacts(*message);
+  message->conversationKind = row->kind;
+  message->targetId = row->targetId;
+  if (filed) {
+    history().update(owner, conversationId, *message);
+  } else if (auto stored = file(owner, conversationId, *message, false)) {
+    message->messageId = stored->messageId;
+  }
+  live_[liveKey(owner, message->messageId)] = message;
+  unsent_.insert({owner, conversationId, message->messageId});
+  notifyConversationChanged();
+}
+
+void LocalImClient::failUnsent(const std::string& owner) {
+  if (owner.empty()) return;
+  std::weak_ptr<bool> alive = alive_;
+  for (auto it = unsent_.begin(); it != unsent_.end();) {
+    const std::string& member = std::get<0>(*it);
+    const std::string conversationId = std::get<1>(*it);
+    const std::string& messageId = std::get<2>(*it);
+    if (member != owner) {
+      ++it;
+      continue;
+    }
+    if (auto stored = history().message(owner, conversationId, messageId);
+        stored && stored->status == kChatStatusSending) {
+      ChatMessagePtr message = live(owner, *stored);
+      message->status = kChatStatusFailed;
+      history().update(owner, conversationId, *message);
+      sys::RunLoop::main().post([this, alive, owner, conversationId, message] {
+        auto living = alive.lock();
+        if (!living || !*living) return;
+        for (ImListener* listener : listenersOf(owner, conversationId)) {
+          listener->onSendMessageResponse(message, notLoggedIn());
+        }
+      });
+    }
+    it = unsent_.erase(it);
+  }
+}
+
 void LocalImClient::sendMessage(const std::string& conversationId, const ChatMessagePtr& message) {
   if (!message) return;
   const std::string owner = loggedInAs_;
+  unsent_.erase({owner, conversationId, message->messageId});
   auto row = owner.empty() ? std::nullopt : history().conversation(owner, conversationId);
   // A failed message of this conversation sent again stays the one message
   // it is: its id, time and row, its status back to "sending".
@@ -599,6 +701,10 @@ void LocalImClient::deliver(const ChatMessage& incoming) {
       owner,
       incoming.conversationKind == kConversationSingle ? kConversationSingle : kConversationGroup,
       incoming.targetId);
+  if (incoming.targetGroup) keep(owner, *incoming.targetGroup);
+  if (incoming.conversationKind == kConversationSingle && incoming.sender &&
+      incoming.sender->userName == incoming.targetId)
+    keep(owner, *incoming.sender);
   auto filed = file(owner, key, incoming, true);
   // The same message handed over again (the service retries what it could
   // not confirm) is in the history already.
@@ -622,6 +728,7 @@ void LocalImClient::deliver(const ChatMessage& incoming) {
 void LocalImClient::groupChanged(const ChatGroup& group) {
   std::weak_ptr<bool> alive = alive_;
   const std::string owner = loggedInAs_;
+  keep(owner, group);
   sys::RunLoop::main().post([this, alive, group, owner] {
     auto living = alive.lock();
     if (!living || !*living || owner != loggedInAs_) return;
@@ -674,6 +781,7 @@ void LocalImClient::createGroup(const std::string& name, const std::string& desc
                   auto living = alive.lock();
                   if (living && *living && group && !error && owner == loggedInAs_) {
                     history().ensureConversation(owner, kConversationGroup, group->groupId, name);
+                    keep(owner, *group);
                     notifyConversationChanged();
                   }
                   post(completion, group, error);
@@ -688,8 +796,11 @@ void LocalImClient::groupCall(ImCall call, std::function<void(ImServer::GroupDon
     std::optional<ImError> error = failure;
     if (!error && loggedInAs_.empty()) error = notLoggedIn();
     if (error) return post(completion, std::optional<ChatGroup>(), error);
-    change([completion](const std::optional<ChatGroup>& group,
-                        const std::optional<ImError>& error) { post(completion, group, error); });
+    change([this, alive = std::weak_ptr<bool>(alive_), owner = loggedInAs_, completion](
+               const std::optional<ChatGroup>& group, const std::optional<ImError>& error) {
+      if (auto living = alive.lock(); living && *living && group) keep(owner, *group);
+      post(completion, group, error);
+    });
   });
 }
 
@@ -740,6 +851,63 @@ void LocalImClient::leaveGroup(const std::string& groupId, ImCompletion completi
     server_->leaveGroup(
         groupId, [completion](const std::optional<ImError>& error) { post(completion, error); });
   });
+}
+
+void LocalImClient::keep(const std::string& owner, const ChatUser& user) {
+  if (!owner.empty()) history().storeUser(owner, user);
+}
+
+void LocalImClient::keep(const std::string& owner, const ChatGroup& group) {
+  if (!owner.empty()) history().storeGroup(owner, group);
+}
+
+std::optional<ImHistory::Conversation> LocalImClient::conversationNamed(
+    const std::string& conversationId) {
+  // "%@_%ld": the target, "_" and 1 for a single conversation or 2 for a group.
+  const std::size_t cut = conversationId.rfind('_');
+  if (cut == std::string::npos || cut == 0) return std::nullopt;
+  const std::string kind = conversationId.substr(cut + 1);
+  if (kind != "1" && kind != "2") return std::nullopt;
+  ImHistory::Conversation row;
+  row.kind = kind == "1" ? kConversationSingle : kConversationGroup;
+  row.targetId = conversationId.substr(0, cut);
+  return row;
+}
+
+void LocalImClient::refreshTargets() {
+  // Once logged in, the targets of the member's conversations are asked for
+  // again: a group renamed or a nickname set while this device was away
+  // shows as the service knows it now.
+  const std::string owner = loggedInAs_;
+  if (owner.empty()) return;
+  const auto rows = history().conversations(owner);
+  if (rows.empty()) return;
+  auto waiting = std::make_shared<std::size_t>(rows.size());
+  std::weak_ptr<bool> alive = alive_;
+  auto done = [this, alive, owner, waiting] {
+    auto living = alive.lock();
+    if (!living || !*living || --*waiting != 0 || owner != loggedInAs_) return;
+    notifyConversationChanged();
+  };
+  for (const auto& row : rows) {
+    if (row.kind == kConversationSingle) {
+      server_->fetchUser(row.targetId,
+                         [this, alive, owner, done](const std::optional<ChatUser>& user,
+                                                    const std::optional<ImError>&) {
+                           if (auto living = alive.lock(); living && *living && user)
+                             keep(owner, *user);
+                           done();
+                         });
+    } else {
+      server_->fetchGroup(row.targetId,
+                          [this, alive, owner, done](const std::optional<ChatGroup>& group,
+                                                     const std::optional<ImError>&) {
+                            if (auto living = alive.lock(); living && *living && group)
+                              keep(owner, *group);
+                            done();
+                          });
+    }
+  }
 }
 
 }  // namespace services

@@ -167,7 +167,8 @@ ImError superseded() {
 
 void NetworkImServer::login(const std::string& userName, const std::string& password,
                             UserDone done) {
-  endSession();
+  // The session there is stays until this login succeeds: a refused login
+  // leaves it as it was.
   const std::uint64_t attempt = ++attempt_;
   sys::Value parameters = {{"userName", userName}, {"password", password}};
   if (!platformToken_.empty()) parameters["platformToken"] = platformToken_;
@@ -186,6 +187,7 @@ void NetworkImServer::login(const std::string& userName, const std::string& pass
          learn(*user);
          // The session stands before the answer runs, so the answer may act
          // in it; what its poll brings arrives in later loop turns.
+         endSession();
          startSession(userName, answer);
          done(user, std::nullopt);
        });

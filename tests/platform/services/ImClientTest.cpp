@@ -232,7 +232,7 @@ TEST_F(ImClientTest, LogoutEndsTheLoginEvenWhenNobodyListens) {
   EXPECT_TRUE(im->isLoggedIn());
 }
 
-TEST_F(ImClientTest, FailedLoginEndsTheLoginBeforeIt) {
+TEST_F(ImClientTest, FailedLoginLeavesTheLoginBeforeItStanding) {
   struct Case {
     const char* what;
     std::string name, password;
@@ -253,12 +253,13 @@ TEST_F(ImClientTest, FailedLoginEndsTheLoginBeforeIt) {
     if (c.scripted) im->scriptNext(ImCall::Login, ImCallScript{c.scripted, false, 0});
     im->login(c.name, c.password, recorder());
     EXPECT_EQ(settle().code(), c.code);
-    EXPECT_FALSE(im->isLoggedIn());
-    EXPECT_FALSE(im->myInfo());
-    // The next member's profile change never lands in the earlier account.
-    im->updateMyInfo(ImProfileChange::nickname("next"), recorder());
-    EXPECT_EQ(settle().code(), services::kImErrorNotLoggedIn);
-    EXPECT_EQ(im->service().user("HDQ40")->nickname, "");
+    EXPECT_TRUE(im->isLoggedIn());
+    ASSERT_TRUE(im->myInfo());
+    EXPECT_EQ(im->myInfo()->userName, "HDQ40");
+    // The login there still acts at the service.
+    im->updateMyInfo(ImProfileChange::nickname(c.what), recorder());
+    EXPECT_EQ(settle().code(), 0);
+    EXPECT_EQ(im->service().user("HDQ40")->nickname, c.what);
   }
 }
 

@@ -84,4 +84,38 @@ TEST(ImHistoryTest, AStoredMessageIsNeverReplacedAndMediaBelongToTheirOwner) {
   }
 }
 
+TEST(ImHistoryTest, TargetsLastDescribedByTheServiceAreKeptPerMemberAcrossRuns) {
+  const auto folder = sys::AppHome::setTemporary();
+  const auto file = folder / "IM" / "history.db";
+  services::ChatGroup group;
+  group.groupId = "g1";
+  group.name = "周末群";
+  group.owner = "HDQ2";
+  group.isMember = true;
+  group.members = {services::ChatUser{"HDQ1", "", 0, "", "", "", ""},
+                   services::ChatUser{"HDQ2", "小王", 1, "", "", "", ""}};
+  {
+    ImHistory history{file};
+    history.ensureConversation("HDQ1", services::kConversationGroup, "g1");
+    history.storeGroup("HDQ1", group);
+    history.storeUser("HDQ1", services::ChatUser{"HDQ2", "小王", 0, "", "", "", ""});
+    group.name = "新名字";
+    history.storeGroup("HDQ1", group);  // the newer record wins
+  }
+  ImHistory reopened{file};
+  const auto stored = reopened.storedGroup("HDQ1", "g1");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->name, "新名字");
+  EXPECT_TRUE(stored->isMember);
+  ASSERT_EQ(stored->members.size(), 2u);
+  EXPECT_EQ(stored->members[1].nickname, "小王");
+  EXPECT_EQ(reopened.storedUser("HDQ1", "HDQ2")->nickname, "小王");
+  // Another member of the device knows nothing of them.
+  EXPECT_FALSE(reopened.storedGroup("HDQ3", "g1"));
+  EXPECT_FALSE(reopened.storedUser("HDQ3", "HDQ2"));
+  // A deleted conversation takes its target's record with it.
+  reopened.deleteConversation("HDQ1", "g1_2");
+  EXPECT_FALSE(reopened.storedGroup("HDQ1", "g1"));
+}
+
 }  // namespace

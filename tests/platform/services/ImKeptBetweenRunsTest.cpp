@@ -84,7 +84,8 @@ TEST_F(ImKeptBetweenRunsTest, TheLoginAndTheProfileOutliveARunAndLogoutEndsThem)
   auto wrong = call([&](auto done) { next.login("HDQ10001", "other", done); });
   ASSERT_TRUE(wrong);
   EXPECT_EQ(wrong->code, services::kImErrorWrongPassword);
-  EXPECT_FALSE(next.isLoggedIn());  // a failed login leaves nobody logged in
+  ASSERT_TRUE(next.isLoggedIn());  // a failed login leaves the login standing
+  EXPECT_EQ(next.myInfo()->userName, "HDQ10001");
   ASSERT_FALSE(call([&](auto done) { next.login("HDQ10001", "10001secret", done); }));
   EXPECT_EQ(call([&](auto done) { next.registerUser("HDQ10001", "x", done); })->code,
             services::kImErrorUserExists);

@@ -1,0 +1,442 @@
+// The chat over the sandbox's IM server across a restart of the client, a
+// failed login and an ended login: the list and the conversation screen show
+// groups and partners as the service knows them, the details button has its
+// picture, a new conversation has its title at once, pictures that cannot go
+// out end as failed messages, a refused login leaves the login standing, the
+// newest row stays in sight over the keyboard, and a row never keeps another
+// row's placeholder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "SandboxProcess.h"
+#include "chat/ChatScreens.h"
+#include "chat/ORVOConversationListCell.h"
+#include "chat/ORVOConversationListViewController.h"
+#include "chat/ORVOConversationViewController.h"
+#include "chat/ORVOLoginViewController.h"
+#include "chat/ORVOMessageTableViewCell.h"
+#include "platform/foundation/ResetList.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/Im.h"
+#include "platform/services/ImPeer.h"
+#include "platform/services/LocalImClient.h"
+#include "platform/ui/NavigationController.h"
+#include "shell/ScreenRegistry.h"
+#include "support/CleanRun.h"
+#include "support/ui/Driver.h"
+#include "support/ui/TableDriver.h"
+
+namespace {
+
+namespace drive = ui::testing;
+using haldren::ORVOConversationListCell;
+using haldren::ORVOConversationListViewController;
+using haldren::ORVOConversationViewController;
+using services::ChatGroup;
+using services::ImError;
+
+constexpr const char* kMe = "HDQ70001";
+constexpr const char* kWang = "HDQ70002";  // nicknamed 小王
+constexpr const char* kLi = "HDQ70003";    // no nickname
+
+class ChatRestartRoadTest : public drive::ToolkitTest {
+ protected:
+  void SetUp() override {
+    drive::ToolkitTest::SetUp();
+    home_ = support::startCleanRun();
+    ASSERT_TRUE(sandbox_.start()) << "build haldren-sandbox first";
+    startClient();
+    showNavigation();
+    haldren::registerChatScreens();
+  }
+  void TearDown() override {
+    navigation_.reset();
+    peers_.clear();
+    drive::ToolkitTest::TearDown();
+    sys::ResetList::runAll();
+    sandbox_.stop();
+  }
+
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(sandbox_.port()); }
+  // The client as a start makes it: its history, login and session kept in
+  // the app home from the run before.
+  void startClient() { services::Im::useServer(url(), home_ / "IM"); }
+  // The client ends with its screens (the app quits).
+  void stopClient() {
+    navigation_.reset();
+    drive::settle();
+    services::Im::install(nullptr);
+  }
+  void restartClient() {
+    stopClient();
+    startClient();
+    ASSERT_TRUE(waitFor([] { return services::Im::client().isLoggedIn(); }));
+    showNavigation();
+  }
+  void showNavigation() {
+    navigation_ =
+        std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+    drive::show(navigation_);
+  }
+  static services::LocalImClient& client() {
+    return dynamic_cast<services::LocalImClient&>(services::Im::client());
+  }
+
+  static bool waitFor(const std::function<bool()>& condition) {
+    return sys::RunLoop::main().runUntil(
+        [&] {
+          drive::settle();
+          return condition();
+        },
+        30);
+  }
+
+  static std::optional<ImError> login(const std::string& user, const std::string& password) {
+    std::optional<std::optional<ImError>> answer;
+    client().login(user, password,
+                   [&](const std::optional<services::ChatUser>&,
+                       const std::optional<ImError>& error) { answer = error; });
+    EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
+    return answer.value_or(ImError{-1, "no answer"});
+  }
+  void signUp(const std::string& user) {
+    std::optional<std::optional<ImError>> registered;
+    client().registerUser(user, user + "-pw",
+                          [&](const std::optional<services::ChatUser>&,
+                              const std::optional<ImError>& error) { registered = error; });
+    ASSERT_TRUE(waitFor([&] { return registered.has_value(); }));
+    ASSERT_FALSE(*registered) << (*registered)->description;
+    ASSERT_FALSE(login(user, user + "-pw"));
+  }
+
+  // Another member on a connection of his own (registered on first use).
+  services::ImPeer& peer(const std::string& name) {
+    peers_.push_back(
+        std::make_shared<services::ImPeer>(client().server().another(), name, name + "-pw"));
+    return *peers_.back();
+  }
+  static void done(const std::function<void(services::ImServer::Done)>& action) {
+    std::optional<std::optional<ImError>> answer;
+    action([&](const std::optional<ImError>& error) { answer = error; });
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    ASSERT_FALSE(*answer) << (*answer)->description;
+  }
+  static ChatGroup madeGroup(const std::function<void(services::ImServer::GroupDone)>& action) {
+    std::optional<ChatGroup> made;
+    bool answered = false;
+    action([&](const std::optional<ChatGroup>& group, const std::optional<ImError>&) {
+      made = group;
+      answered = true;
+    });
+    EXPECT_TRUE(waitFor([&] { return answered; }));
+    EXPECT_TRUE(made);
+    return made.value_or(ChatGroup{});
+  }
+  void nickname(services::ImPeer& who, const std::string& name) {
+    bool answered = false;
+    who.act(
+        [&](services::ImServer& server) {
+          server.updateProfile(services::ImProfileChange::nickname(name),
+                               [&](const std::optional<services::ChatUser>&,
+                                   const std::optional<ImError>&) { answered = true; });
+        },
+        [&](const std::optional<ImError>&) { answered = true; });
+    ASSERT_TRUE(waitFor([&] { return answered; }));
+  }
+  // Another member with an IM account, as his first login makes it.
+  void enrol(const std::string& name) {
+    bool answered = false;
+    peer(name).act([&](services::ImServer&) { answered = true; },
+                   [&](const std::optional<ImError>&) { answered = true; });
+    ASSERT_TRUE(waitFor([&] { return answered; }));
+  }
+  static bool hasConversations(std::size_t count) {
+    return waitFor([count] { return client().conversations().size() == count; });
+  }
+
+  std::shared_ptr<ORVOConversationListViewController> openList() {
+    auto list = std::make_shared<ORVOConversationListViewController>();
+    navigation_->pushViewController(list, false);
+    drive::settle();
+    return list;
+  }
+  static std::vector<std::string> titles(ORVOConversationListViewController& list) {
+    std::vector<std::string> out;
+    auto table = list.chatTableView();
+    for (long i = 0; i < table->numberOfRowsInSection(0); ++i) {
+      auto cell = std::dynamic_pointer_cast<ORVOConversationListCell>(
+          drive::showRow(table, ui::IndexPath::forRow(i, 0)));
+      out.push_back(cell ? cell->nickName()->text() : "?");
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::shared_ptr<ORVOConversationViewController> push(const services::ChatConversation& c) {
+    auto screen = std::make_shared<ORVOConversationViewController>();
+    screen->setConversation(c);
+    navigation_->pushViewController(screen, false);
+    drive::settle();
+    return screen;
+  }
+  static std::shared_ptr<haldren::ORVOMessageTableViewCell> rowOf(
+      ORVOConversationViewController& screen, const std::string& messageId) {
+    for (long i = 0; i < static_cast<long>(screen.allmessageIdArr().size()); ++i) {
+      auto model = screen.modelAt(i);
+      if (!model || !model->message() || model->message()->messageId != messageId) continue;
+      return std::dynamic_pointer_cast<haldren::ORVOMessageTableViewCell>(
+          drive::showRow(screen.messageTableView(), ui::IndexPath::forRow(i, 0)));
+    }
+    return nullptr;
+  }
+
+  sandboxtest::SandboxProcess sandbox_;
+  std::filesystem::path home_;
+  std::shared_ptr<ui::NavigationController> navigation_;
+  std::vector<std::shared_ptr<services::ImPeer>> peers_;
+};
+
+TEST_F(ChatRestartRoadTest, TheListShowsGroupsAndPartnersAsTheServiceKnowsThemAfterARestart) {
+  signUp(kMe);
+  auto& wang = peer(kWang);
+  auto& li = peer(kLi);
+  nickname(wang, "小王");
+  done([&](auto d) { wang.sendText(kMe, "你好", d); });
+  done([&](auto d) { li.sendText(kMe, "在吗", d); });
+  const ChatGroup nameless = madeGroup([&](auto d) {
+    client().createGroup("", "", {kWang, kLi}, d);
+  });
+  const ChatGroup weekend =
+      madeGroup([&](auto d) { client().createGroup("周末群", "", {kWang}, d); });
+  const ChatGroup theirs = madeGroup([&](auto d) { wang.createGroup("别人的群", {kMe}, d); });
+  done([&](auto d) { wang.sendGroupText(theirs.groupId, "欢迎", d); });
+  ASSERT_TRUE(hasConversations(5));
+
+  // Away, the group is renamed by another member.
+  stopClient();
+  madeGroup([&](auto d) { wang.updateGroup(weekend.groupId, "新名字", d); });
+  startClient();
+  ASSERT_TRUE(waitFor([] { return services::Im::client().isLoggedIn(); }));
+  showNavigation();
+
+  auto list = openList();
+  const std::vector<std::string> expected = {"Haldrenid:70003", "别人的群", "小王", "新名字",
+                                             "群聊(3)"};
+  // The service's answers come after the login; every appearance reads the
+  // list again.
+  ASSERT_TRUE(waitFor([&] {
+    list->getConversationList();
+    return titles(*list) == expected;
+  })) << testing::PrintToString(titles(*list));
+
+  // The row the conversation screen calls 群聊(3) opens it, with its
+  // details button.
+  ASSERT_TRUE(drive::tapText("群聊(3)")) << drive::screenDump();
+  auto screen =
+      std::dynamic_pointer_cast<ORVOConversationViewController>(navigation_->topViewController());
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(waitFor([&] { return screen->title() == "群聊(3)"; })) << screen->title();
+  EXPECT_FALSE(screen->rightBtn()->isHidden());
+  EXPECT_EQ(ui::describe(screen->rightBtn()->currentImage()), "群聊详情.png");
+  EXPECT_EQ(nameless.groupId, screen->conversation()->targetId);
+}
+
+TEST_F(ChatRestartRoadTest, AGroupFirstKnownAfterTheScreenIsSetUpShowsItsDetailsPicture) {
+  signUp(kMe);
+  enrol(kWang);
+  enrol(kLi);
+  const ChatGroup group = madeGroup([&](auto d) { client().createGroup("", "", {kWang, kLi}, d); });
+  restartClient();
+  // The conversation as an opener may hand it over before the group is known.
+  services::ChatConversation bare;
+  bare.kind = services::kConversationGroup;
+  bare.targetId = group.groupId;
+  auto screen = push(bare);
+  ASSERT_TRUE(waitFor([&] { return !screen->rightBtn()->isHidden(); }));
+  EXPECT_EQ(ui::describe(screen->rightBtn()->currentImage()), "群聊详情.png");
+  EXPECT_EQ(screen->title(), "群聊(3)");
+}
+
+TEST_F(ChatRestartRoadTest, ANewConversationHasItsPartnersNicknameAsTitleFromItsFirstShowing) {
+  signUp("HDQ10001");
+  auto& wang = peer("HDQ10002");
+  nickname(wang, "小王");
+  auto screen = std::dynamic_pointer_cast<ORVOConversationViewController>(
+      haldren::ScreenRegistry::create("ORVOConversationViewController", {{"userId", 10002}}));
+  ASSERT_TRUE(screen);
+  navigation_->pushViewController(screen, false);
+  ASSERT_TRUE(waitFor([&] { return screen->title() == "小王"; })) << screen->title();
+  ASSERT_TRUE(client().conversation("HDQ10002_1"));
+
+  // A partner without a nickname: his IM name is never a title.
+  auto other = std::dynamic_pointer_cast<ORVOConversationViewController>(
+      haldren::ScreenRegistry::create("ORVOConversationViewController", {{"userId", 10003}}));
+  done([&](auto d) { peer("HDQ10003").sendText("HDQ10001", "hi", d); });
+  navigation_->pushViewController(other, false);
+  ASSERT_TRUE(
+      waitFor([] { return services::Im::client().conversation("HDQ10003_1").has_value(); }));
+  ASSERT_TRUE(waitFor([&] { return drive::isShown("hi"); }));
+  EXPECT_EQ(other->title(), "");
+}
+
+TEST_F(ChatRestartRoadTest, PicturesThatCannotGoOutEndAsFailedMessagesKeptInTheHistory) {
+  signUp(kMe);
+  done([&](auto d) { peer(kWang).sendText(kMe, "你好", d); });
+  ASSERT_TRUE(hasConversations(1));
+  auto screen = push(*client().conversation(std::string(kWang) + "_1"));
+  const auto picture = ui::Image::filled({40, 30}, 200, 40, 40);
+
+  // Three at once: the first goes out, two wait their turn; the login ends.
+  screen->selectedPhotoArray(*screen, {picture, picture, picture});
+  std::vector<std::string> ids;
+  for (long i = 0; i < static_cast<long>(screen->allmessageIdArr().size()); ++i) {
+    auto model = screen->modelAt(i);
+    if (model && model->message() &&
+        model->message()->contentKind == services::ChatContentKind::Image)
+      ids.push_back(model->message()->messageId);
+  }
+  ASSERT_EQ(ids.size(), 3u);
+  bool loggedOut = false;
+  client().logout([&](const std::optional<ImError>&) { loggedOut = true; });
+  ASSERT_TRUE(waitFor([&] {
+    if (!loggedOut) return false;
+    for (const auto& id : ids) {
+      auto cell = rowOf(*screen, id);
+      if (!cell || cell->sendFailView()->isHidden() || !cell->circleView()->isHidden())
+        return false;
+    }
+    return true;
+  })) << drive::screenDump();
+  EXPECT_TRUE(drive::isShown("用户没有登录")) << drive::screenDump();
+
+  // Logged out, a picture fails at once as a text does.
+  screen->selectedPhotoArray(*screen, {picture});
+  screen->sendText("还在吗");
+  ASSERT_TRUE(waitFor([&] {
+    long failed = 0;
+    for (long i = 0; i < static_cast<long>(screen->allmessageIdArr().size()); ++i) {
+      auto model = screen->modelAt(i);
+      if (model && model->message() && !model->message()->received &&
+          model->message()->status == services::kChatStatusFailed)
+        ++failed;
+    }
+    return failed == 5;
+  })) << drive::screenDump();
+
+  // Back in, the three are in his history, failed.
+  ASSERT_FALSE(login(kMe, std::string(kMe) + "-pw"));
+  std::vector<services::ChatMessagePtr> page;
+  bool fetched = false;
+  client().fetchMessages(
+      std::string(kWang) + "_1", 0, 20,
+      [&](const std::vector<services::ChatMessagePtr>& messages, const std::optional<ImError>&) {
+        page = messages;
+        fetched = true;
+      });
+  ASSERT_TRUE(waitFor([&] { return fetched; }));
+  std::set<std::string> failedPictures;
+  for (const auto& message : page) {
+    if (message->contentKind == services::ChatContentKind::Image &&
+        message->status == services::kChatStatusFailed)
+      failedPictures.insert(message->messageId);
+  }
+  EXPECT_EQ(failedPictures, std::set<std::string>(ids.begin(), ids.end()));
+}
+
+TEST_F(ChatRestartRoadTest, ARefusedLoginOnTheChatsLoginScreenLeavesTheLoginStanding) {
+  signUp(kMe);
+  done([&](auto d) { peer(kWang).sendText(kMe, "你好", d); });
+  ASSERT_TRUE(hasConversations(1));
+
+  auto screen = std::make_shared<haldren::ORVOLoginViewController>();
+  navigation_->pushViewController(screen, false);
+  drive::settle();
+  ASSERT_TRUE(drive::type(screen->usernameTextField(), kMe));
+  ASSERT_TRUE(drive::type(screen->passwordTextField(), "wrong-pw"));
+  ASSERT_TRUE(drive::tap(screen->loginBtn()));
+  ASSERT_TRUE(waitFor([] { return drive::isShown("密码错误"); })) << drive::screenDump();
+  EXPECT_TRUE(client().isLoggedIn());
+  EXPECT_EQ(client().myInfo()->userName, kMe);
+  ASSERT_TRUE(client().conversation(std::string(kWang) + "_1"));
+
+  // The session is still the server's: a message reaches him, and the next
+  // start takes the login up with its conversations.
+  done([&](auto d) { peer(kLi).sendText(kMe, "还在", d); });
+  ASSERT_TRUE(hasConversations(2));
+  restartClient();
+  auto list = openList();
+  EXPECT_EQ(list->chatTableView()->numberOfRowsInSection(0), 2);
+}
+
+TEST_F(ChatRestartRoadTest, TheNewestRowStaysInSightWhenTheKeyboardRises) {
+  signUp(kMe);
+  auto& wang = peer(kWang);
+  for (int i = 0; i < 20; ++i) {
+    done([&](auto d) { wang.sendText(kMe, "第" + std::to_string(i) + "条", d); });
+  }
+  ASSERT_TRUE(waitFor([] {
+    auto c = services::Im::client().conversation(std::string(kWang) + "_1");
+    return c && c->unreadCount == 20;
+  }));
+  auto screen = push(*client().conversation(std::string(kWang) + "_1"));
+  ASSERT_TRUE(waitFor([&] { return drive::isShown("第19条"); }));
+  ASSERT_TRUE(drive::type(screen->toolBar()->textView(), "键盘测试"));
+  drive::advance(1);
+  ASSERT_GT(screen->moreViewHeight(), 0);
+  auto table = screen->messageTableView();
+  const double shownBottom = table->contentOffset().y + table->bounds().height();
+  EXPECT_GE(shownBottom, table->contentSize().height - 0.5)
+      << "offset " << table->contentOffset().y << " height " << table->bounds().height()
+      << " content " << table->contentSize().height;
+  EXPECT_TRUE(drive::isShown("第19条")) << drive::screenDump();
+}
+
+TEST_F(ChatRestartRoadTest, ARowNeverKeepsAnotherRowsPlaceholder) {
+  signUp(kMe);
+  auto& wang = peer(kWang);
+  auto& li = peer(kLi);
+  // Newest first: the group, then 李, then 王.
+  done([&](auto d) { wang.sendText(kMe, "王", d); });
+  ASSERT_TRUE(hasConversations(1));
+  drive::advance(5);
+  done([&](auto d) { li.sendText(kMe, "李", d); });
+  ASSERT_TRUE(hasConversations(2));
+  drive::advance(5);
+  const ChatGroup group = madeGroup([&](auto d) { wang.createGroup("别人的群", {kMe}, d); });
+  done([&](auto d) { wang.sendGroupText(group.groupId, "群里好", d); });
+  ASSERT_TRUE(hasConversations(3));
+  auto list = openList();
+  auto images = [&] {
+    std::vector<std::string> out;
+    for (long row = 0; row < list->chatTableView()->numberOfRowsInSection(0); ++row) {
+      auto cell = std::dynamic_pointer_cast<ORVOConversationListCell>(
+          drive::showRow(list->chatTableView(), ui::IndexPath::forRow(row, 0)));
+      auto image = cell ? cell->headView()->image() : nullptr;
+      out.push_back(image ? image->name() : std::string("(none)"));
+    }
+    return out;
+  };
+  const std::vector<std::string> before = {"群聊详情.png", "单聊详情.png", "单聊详情.png"};
+  ASSERT_TRUE(waitFor([&] { return images() == before; })) << testing::PrintToString(images());
+
+  // 王 writes last: the rows move, and no avatar can be fetched now.
+  drive::advance(5);
+  done([&](auto d) { wang.sendText(kMe, "又一条", d); });
+  ASSERT_TRUE(waitFor([] {
+    auto c = services::Im::client().conversation(std::string(kWang) + "_1");
+    return c && c->latestMessage && c->latestMessage->text == "又一条";
+  }));
+  client().scriptAll(services::ImCall::FetchMedia, {ImError{services::kImErrorServerTimeout, "x"}});
+  list->getConversationList();
+  drive::settle();
+  ASSERT_EQ(list->conversationArr()->at(1).kind, services::kConversationGroup);
+  EXPECT_EQ(images(), (std::vector<std::string>{"单聊详情.png", "群聊详情.png", "单聊详情.png"}));
+}
+
+}  // namespace
