@@ -514,7 +514,9 @@ TEST_F(EndToEndTest, AMessageThatFailedInAnEarlierRunIsSentAgainAfterARestart) {
                   "wait 2\n"
                   "quit\n");
   ASSERT_EQ(exitCode_, 0) << out;
-  EXPECT_NE(after(out, "wait 1").find("<fail05> \"重启前失败\""), std::string::npos) << out;
+  EXPECT_NE(after(out, "wait 1").find("<fail05> <bubble tail right> \"重启前失败\""),
+            std::string::npos)
+      << out;
   EXPECT_NE(after(out, "tap fail05").find("\"是否重新发送消息\" buttons: [取消] [确定]"),
             std::string::npos)
       << out;

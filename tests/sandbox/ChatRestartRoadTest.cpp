@@ -67,7 +67,13 @@ class ChatRestartRoadTest : public drive::ToolkitTest {
   std::string url() const { return "http://127.0.0.1:" + std::to_string(sandbox_.port()); }
   // The client as a start makes it: its history, login and session kept in
   // the app home from the run before.
-  void startClient() { services::Im::useServer(url(), home_ / "IM"); }
+  // The device and the other members speak through the run's backstage: the
+  // members here have no platform sessions, and what is tested is the
+  // client across its restarts, not who may log in.
+  void startClient() {
+    services::Im::useServer(url(), home_ / "IM");
+    client().server().setBackstageSecret(sandbox_.phoneSecret().value_or(""));
+  }
   // The client ends with its screens (the app quits).
   void stopClient() {
     navigation_.reset();
@@ -118,8 +124,9 @@ class ChatRestartRoadTest : public drive::ToolkitTest {
 
   // Another member on a connection of his own (registered on first use).
   services::ImPeer& peer(const std::string& name) {
-    peers_.push_back(
-        std::make_shared<services::ImPeer>(client().server().another(), name, name + "-pw"));
+    auto connection = client().server().another();
+    connection->setBackstageSecret(sandbox_.phoneSecret().value_or(""));
+    peers_.push_back(std::make_shared<services::ImPeer>(std::move(connection), name, name + "-pw"));
     return *peers_.back();
   }
   static void done(const std::function<void(services::ImServer::Done)>& action) {
@@ -183,6 +190,7 @@ class ChatRestartRoadTest : public drive::ToolkitTest {
     screen->setConversation(c);
     navigation_->pushViewController(screen, false);
     drive::settle();
+    drive::advance(0.02);  // the input bar's container places the bar
     return screen;
   }
   static std::shared_ptr<haldren::ORVOMessageTableViewCell> rowOf(

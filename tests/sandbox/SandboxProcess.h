@@ -36,6 +36,9 @@ class SandboxProcess {
   // hands the sandbox: one of this process's own unless set; none: the
   // sandbox has no inbox.
   void setPhoneSecret(std::optional<std::string> secret) { phoneSecret_ = std::move(secret); }
+  // The run's secret: it also opens the IM server's backstage, so a test can
+  // speak for members who have no platform session in it.
+  const std::optional<std::string>& phoneSecret() const { return phoneSecret_; }
   // The inbox of `number` as its phone shows it ({"number", "messages"},
   // oldest first), read with the secret; null when it was not answered.
   sys::Value inbox(const std::string& number);
