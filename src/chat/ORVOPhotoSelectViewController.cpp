@@ -279,19 +279,16 @@ void ORVOPhotoSelectViewController::finshToSelectPhoto(const ORVOPhotoModelPtr& 
 
 void ORVOPhotoSelectViewController::deliver() {
   std::vector<ui::ImagePtr> images;
-  std::string missing;
   for (const auto& model : selected_) {
     if (model->largeImage()) {
       images.push_back(model->largeImage());
       continue;
     }
-    sys::Log::write("fail to get large image");
-    missing += (missing.empty() ? "" : "、") + model->displayName();
+    sys::Log::write("fail to get large image: " + model->displayName());
   }
   auto keep = ui::sharedOf(this);
   if (auto* receiver = photoDelegate_.get()) receiver->selectedPhotoArray(*this, images);
   close();
-  if (!missing.empty()) ProgressIndicator::showMessage(kMissingText + missing, nullptr);
 }
 
 void ORVOPhotoSelectViewController::cancel() {

@@ -39,8 +39,6 @@ class ORVOPhotoSelectViewController : public ui::ViewController,
   static constexpr const char* kCancelTitle = "取消";
   static constexpr const char* kPreviewTitle = "预览";
   static constexpr const char* kSendTitle = "发送";
-  // Our own words for the pictures that could not be read when sending.
-  static constexpr const char* kMissingText = "以下图片无法读取，未发送：";
   static constexpr const char* kAccessTitle = "提示";
   static constexpr const char* kAccessMessage =
       "请允许访问相册,方可使用此功能!\n您可以在\"设置->隐私->照片\"中启用";

@@ -366,7 +366,7 @@ TEST_F(AlbumPickerTest, ATenthSelectionIsRefusedBeforeAnythingIsFetched) {
   EXPECT_EQ(library_->largeRequests().size(), fetched);
 }
 
-TEST_F(AlbumPickerTest, APictureThatCannotBeReadIsNamedAndTheOthersAreSent) {
+TEST_F(AlbumPickerTest, APictureThatCannotBeReadIsSkippedAndTheOthersAreSent) {
   fill(3);
   openPicker(Road::Photos);
   fs::remove(folder_ / "p2.png");
@@ -375,7 +375,7 @@ TEST_F(AlbumPickerTest, APictureThatCannotBeReadIsNamedAndTheOthersAreSent) {
   t::settle();
   ASSERT_EQ(receiver_->calls.size(), 1u);
   EXPECT_EQ(widths(receiver_->calls[0]), (std::vector<int>{101, 103}));
-  EXPECT_TRUE(t::isShown("以下图片无法读取，未发送：p2.png"));
+  EXPECT_FALSE(t::isShown("p2.png")) << "a skipped picture is only logged";
   EXPECT_FALSE(pickerOpen());
 }
 
