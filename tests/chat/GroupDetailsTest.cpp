@@ -353,12 +353,12 @@ TEST_F(GroupDetailsTest, AFailedGroupLeavesTheConversationSingle) {
   receive("HDQ10002", "你好");
   auto details = openDetails("HDQ10002_1");
   ASSERT_TRUE(details);
-  imClient().failNext(services::ImCall::CreateGroup, services::kImErrorGroupLimit);
+  // A code the chat has no text for shows the service's own words.
+  imClient().failNext(services::ImCall::CreateGroup, services::kImErrorGroupLimit,
+                      "too many groups");
   ASSERT_TRUE(tapTile(*details, 1));
   pick({0});
-  EXPECT_TRUE(
-      drive::isShown(haldren::ORVOStringUtils::errorText({services::kImErrorGroupLimit, ""})))
-      << drive::screenDump();
+  EXPECT_TRUE(drive::isShown("too many groups")) << drive::screenDump();
   EXPECT_EQ(top(), details);
   EXPECT_FALSE(chat_->conversation()->isGroup());
   EXPECT_EQ(imClient().conversationDelegateCount("HDQ10002_1"), 1u);

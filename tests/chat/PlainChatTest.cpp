@@ -110,8 +110,7 @@ TEST_F(PlainChatScreenTest, EachSentMessageHasOneRowAndAFailureIsShown) {
 
   im().failNext(services::ImCall::SendMessage, services::kImErrorNotLoggedIn);
   typeAndSend(*screen, "第三条");
-  EXPECT_TRUE(drive::isShown(
-      haldren::ORVOStringUtils::errorText({services::kImErrorNotLoggedIn, "scripted failure"})));
+  EXPECT_TRUE(drive::isShown("用户没有登录"));
   EXPECT_EQ(plainRows(*screen),
             (std::vector<std::string>{"me: 第一条", "me: 第二条", "me: 第三条"}));
 }
