@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "LoadSandbox.h"
 #include "platform/crypto/Base64.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
@@ -32,7 +33,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace loadbench;
 
 constexpr int kTimedCommands = 400;
 constexpr int kIdle = 400;
@@ -40,67 +41,6 @@ constexpr int kHalfSent = 300;
 constexpr int kLargeCommands = 100;
 constexpr std::size_t kLargeBytes = 5 * 1024 * 1024;
 constexpr double kGiveUpSeconds = 120;
-
-double since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-int connectTo(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  int yes = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-  return fd;
-}
-
-bool sendAll(int fd, const std::string& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Reads one answer (head and Content-Length body); its status, or 0.
-int readAnswer(int fd) {
-  std::string got;
-  std::size_t need = std::string::npos;
-  int status = 0;
-  const auto start = Clock::now();
-  while (since(start) < 10) {
-    if (need == std::string::npos) {
-      const auto end = got.find("\r\n\r\n");
-      if (end != std::string::npos) {
-        status = std::atoi(got.c_str() + 9);
-        std::size_t length = 0;
-        for (const char* name : {"Content-Length: ", "content-length: "}) {
-          const auto at = got.find(name);
-          if (at != std::string::npos && at < end) {
-            length = std::strtoull(got.c_str() + at + 16, nullptr, 10);
-          }
-        }
-        need = end + 4 + length;
-      }
-    }
-    if (need != std::string::npos && got.size() >= need) return status;
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 100) <= 0) continue;
-    char buffer[65536];
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) return 0;
-    got.append(buffer, static_cast<std::size_t>(n));
-  }
-  return 0;
-}
 
 std::string request(const std::string& body, const std::string& marker) {
   return "POST /center/command HTTP/1.1\r\nHost: 127.0.0.1\r\norigin: " + marker +
@@ -123,59 +63,6 @@ long long rssKilobytes(pid_t pid) {
   return at == std::string::npos ? 0 : std::atoll(status.c_str() + at + 6);
 }
 
-struct Sandbox {
-  pid_t pid = -1;
-  int port = 0;
-  ~Sandbox() {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
-bool start(Sandbox& sandbox, const std::filesystem::path& binary,
-           const std::filesystem::path& folder) {
-  int out[2];
-  if (::pipe(out) != 0) return false;
-  const std::string source = HALDREN_SOURCE_DIR;
-  const std::vector<std::string> args = {binary.string(),
-                                         "--print-port",
-                                         "--reset",
-                                         "--db",
-                                         (folder / "sandbox.db").string(),
-                                         "--seed",
-                                         source + "/sandbox/seed.json",
-                                         "--pages",
-                                         source + "/sandbox/pages",
-                                         "--config",
-                                         source + "/config/haldren.json"};
-  sandbox.pid = ::fork();
-  if (sandbox.pid == 0) {
-    ::dup2(out[1], 1);
-    const std::string log = (folder / "sandbox.log").string();
-    std::freopen(log.c_str(), "w", stderr);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    std::_Exit(127);
-  }
-  ::close(out[1]);
-  std::string line;
-  char c;
-  while (::read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-  ::close(out[0]);
-  sandbox.port = std::atoi(line.c_str());
-  return sandbox.port > 0;
-}
-
-struct Times {
-  double p50 = 0, p99 = 0;
-  int failed = 0;
-};
-
-// `count` valid commands one after another on one kept-alive connection.
 Times timeCommands(int port, const std::string& bytes, int count) {
   std::vector<double> times;
   Times result;
@@ -184,7 +71,7 @@ Times timeCommands(int port, const std::string& bytes, int count) {
   for (int i = 0; i < count && since(start) < kGiveUpSeconds; ++i) {
     if (fd < 0) fd = connectTo(port);
     const auto sent = Clock::now();
-    if (!sendAll(fd, bytes) || readAnswer(fd) != 200) {
+    if (!sendAll(fd, bytes) || readAnswer(fd, nullptr, 10) != 200) {
       ++result.failed;
       ::close(fd);
       fd = -1;

@@ -1,0 +1,143 @@
+#pragma once
+// What the sandbox's load benchmarks share: the sandbox started from this
+// build with a fresh store, plain loopback sockets (so the figures measure the
+// server, not a client library), and the summary of a run of timings.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace loadbench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+inline int connectTo(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  int yes = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  return fd;
+}
+
+inline bool sendAll(int fd, const std::string& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Reads one answer (head and Content-Length body) within `seconds`; its
+// status (0 for none) and body.
+inline int readAnswer(int fd, std::string* body = nullptr, double seconds = 30) {
+  std::string got;
+  std::size_t need = std::string::npos, bodyAt = 0;
+  int status = 0;
+  const auto start = Clock::now();
+  while (since(start) < seconds) {
+    if (need == std::string::npos) {
+      const auto end = got.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        status = std::atoi(got.c_str() + 9);
+        std::size_t length = 0;
+        for (const char* name : {"Content-Length: ", "content-length: "}) {
+          const auto at = got.find(name);
+          if (at != std::string::npos && at < end) {
+            length = std::strtoull(got.c_str() + at + 16, nullptr, 10);
+          }
+        }
+        bodyAt = end + 4;
+        need = bodyAt + length;
+      }
+    }
+    if (need != std::string::npos && got.size() >= need) {
+      if (body) *body = got.substr(bodyAt, need - bodyAt);
+      return status;
+    }
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char buffer[65536];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return 0;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+struct Sandbox {
+  pid_t pid = -1;
+  int port = 0;
+  ~Sandbox() {
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+inline bool start(Sandbox& sandbox, const std::filesystem::path& binary,
+                  const std::filesystem::path& folder) {
+  int out[2];
+  if (::pipe(out) != 0) return false;
+  const std::string source = HALDREN_SOURCE_DIR;
+  const std::vector<std::string> args = {binary.string(),
+                                         "--print-port",
+                                         "--reset",
+                                         "--db",
+                                         (folder / "sandbox.db").string(),
+                                         "--seed",
+                                         source + "/sandbox/seed.json",
+                                         "--pages",
+                                         source + "/sandbox/pages",
+                                         "--config",
+                                         source + "/config/haldren.json"};
+  sandbox.pid = ::fork();
+  if (sandbox.pid == 0) {
+    ::dup2(out[1], 1);
+    const std::string log = (folder / "sandbox.log").string();
+    std::freopen(log.c_str(), "w", stderr);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    std::_Exit(127);
+  }
+  ::close(out[1]);
+  std::string line;
+  char c;
+  while (::read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+  ::close(out[0]);
+  sandbox.port = std::atoi(line.c_str());
+  return sandbox.port > 0;
+}
+
+struct Times {
+  double p50 = 0, p99 = 0;
+  int failed = 0;
+};
+
+}  // namespace loadbench
