@@ -1,6 +1,7 @@
 #include "ImServerRoutes.h"
 
-#include <openssl/crypto.h>
+#include "PhoneInbox.h"
+
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
@@ -357,10 +358,7 @@ std::optional<std::string> ImServerRoutes::platformSessionFor(const std::string&
   const auto memberId = platformMemberOf(userName);
   if (!memberId) return std::string();
   const auto backstage = boundedText(parameters, "backstageSecret", kMostPassword);
-  if (backstage && !backstageSecret_.empty() && backstage->size() == backstageSecret_.size() &&
-      CRYPTO_memcmp(backstage->data(), backstageSecret_.data(), backstageSecret_.size()) == 0) {
-    return std::string();
-  }
+  if (backstage && phone::sameSecret(*backstage, backstageSecret_)) return std::string();
   const auto token = boundedText(parameters, "platformToken", kMostPassword);
   const auto member = token ? store_.memberForToken(*token) : std::nullopt;
   if (!member || std::to_string(*member) != *memberId) return std::nullopt;

@@ -56,12 +56,12 @@ std::string localTime(std::int64_t seconds) {
   return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts) ? text : "";
 }
 
+}  // namespace
+
 bool sameSecret(const std::string& given, const std::string& expected) {
-  return given.size() == expected.size() &&
+  return !expected.empty() && given.size() == expected.size() &&
          CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
 }
-
-}  // namespace
 
 void deliver(SandboxStore& store, const std::string& mobileNbr, int type, const std::string& code) {
   Database& db = store.database();
