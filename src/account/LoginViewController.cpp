@@ -215,11 +215,8 @@ void LoginViewController::loginAnswered(const std::optional<sys::Value>& answer,
   }
   SessionKeys::storeLogin(number, password, read.member);
   IMAccount::loginWithAnswer(read.member);
-  auto app = AppDelegate::shared();
-  app->setIsLogin(true);
-  std::shared_ptr<ui::Window> window = view()->window();
-  if (!window) window = app->window();
-  if (window) window->setRootViewController(std::make_shared<MainViewController>());
+  AppDelegate::shared()->setIsLogin(true);
+  MainViewController::becomeRootFromScreen(view()->window());
 }
 
 void LoginViewController::loginFailed() {

@@ -7,7 +7,6 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Window.h"
-#include "shell/AppDelegate.h"
 #include "shell/MainViewController.h"
 #include "shell/PZDataService.h"
 
@@ -97,9 +96,7 @@ void NextPasswordView::answered(const std::optional<sys::Value>& answer) {
   std::weak_ptr<ui::Window> weakWindow = window();
   alert->setOnClick([weakWindow](ui::AlertView& shown, int index) {
     if (shown.tag() != kSuccessTag || index != 0) return;
-    std::shared_ptr<ui::Window> target = weakWindow.lock();
-    if (!target) target = AppDelegate::shared()->window();
-    if (target) target->setRootViewController(std::make_shared<MainViewController>());
+    MainViewController::becomeRootFromScreen(weakWindow.lock());
   });
 }
 

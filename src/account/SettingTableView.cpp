@@ -254,11 +254,8 @@ void SettingTableView::endSession() {
   defaults.setInteger(SessionKeys::kUserId, 0);
   SessionKeys::clearMember();
   IMAccount::logout();
-  auto app = AppDelegate::shared();
-  app->setIsLogin(false);
-  std::shared_ptr<ui::Window> window = this->window();
-  if (!window) window = app->window();
-  if (window) window->setRootViewController(std::make_shared<MainViewController>());
+  AppDelegate::shared()->setIsLogin(false);
+  MainViewController::becomeRootFromScreen(window());
 }
 
 }  // namespace haldren

@@ -126,8 +126,7 @@ std::string ORVOStringUtils::getPastDateString(double secondsSince1970) {
 
 std::string ORVOStringUtils::conversationIdWithConversation(
     const services::ChatConversation& conversation) {
-  const bool single = conversation.kind == services::kConversationSingle;
-  return conversation.targetId + (single ? "_1" : "_2");
+  return conversation.conversationId();
 }
 
 ui::Size ORVOStringUtils::stringSizeWithWidthString(const std::string& text, double widthLimit,

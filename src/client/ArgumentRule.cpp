@@ -1,5 +1,7 @@
 #include "client/ArgumentRule.h"
 
+#include <cstdlib>
+
 namespace haldren {
 
 std::string trim(const std::string& text) {
@@ -59,6 +61,22 @@ std::optional<std::vector<std::string>> words(const std::string& text, std::stri
   }
   if (inWord) out.push_back(std::move(word));
   return out;
+}
+
+std::optional<long> wholeInteger(const std::string& word) {
+  const char* start = word.c_str();
+  char* end = nullptr;
+  const long number = std::strtol(start, &end, 10);
+  if (end == start || *end != '\0') return std::nullopt;
+  return number;
+}
+
+std::optional<double> wholeNumber(const std::string& word) {
+  const char* start = word.c_str();
+  char* end = nullptr;
+  const double number = std::strtod(start, &end);
+  if (end == start || *end != '\0') return std::nullopt;
+  return number;
 }
 
 }  // namespace haldren

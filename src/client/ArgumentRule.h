@@ -18,4 +18,13 @@ std::optional<std::vector<std::string>> words(const std::string& text, std::stri
 // A word as the rule reads it back: quoted (and escaped) when it must be.
 std::string quoted(const std::string& word);
 
+// A word that is a number and nothing else, as the C library reads numbers
+// (base 10 for whole numbers): blanks before it and a sign are taken, a whole
+// number beyond a long's range reads as the nearest one it holds. Absent for
+// an empty word, one without a number, or one that goes on after it ("3x",
+// "3 "): a mistyped argument is refused, never read as a part of it. Each
+// verb checks the range it takes.
+std::optional<long> wholeInteger(const std::string& word);
+std::optional<double> wholeNumber(const std::string& word);
+
 }  // namespace haldren

@@ -1,7 +1,6 @@
 // The device's verbs: the member's answer to the microphone permission, the
 // phone held to the ear and taken away, and the pasteboard.
-#include <cstdlib>
-
+#include "client/ArgumentRule.h"
 #include "client/Verb.h"
 #include "platform/services/Audio.h"
 #include "platform/services/PhotoLibrary.h"
@@ -48,16 +47,13 @@ void pasteboard(VerbCall& call) {
   } else if (what == "picture" && call.args().size() == 2) {
     auto& library = services::PhotoLibrary::client();
     const auto assets = library.fetchAssets();
-    // The argument is kept for strtol: its end pointer points into it.
-    const std::string argument = call.arg(1);
-    char* end = nullptr;
-    const long number = std::strtol(argument.c_str(), &end, 10);
-    if (*end != '\0' || number < 1 || static_cast<std::size_t>(number) > assets.size()) {
+    const auto number = wholeInteger(call.arg(1));
+    if (!number || *number < 1 || static_cast<std::size_t>(*number) > assets.size()) {
       call.say("pasteboard picture needs a number from 1 to " + std::to_string(assets.size()) +
                " (the photo library's pictures)");
       return;
     }
-    auto picture = library.fullScreenImage(assets[static_cast<std::size_t>(number) - 1]);
+    auto picture = library.fullScreenImage(assets[static_cast<std::size_t>(*number) - 1]);
     if (!picture) {
       call.say("the photo library gave no picture " + call.arg(1));
       return;

@@ -1,6 +1,5 @@
 // The finger's verbs: what a member does with one finger on the screen.
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 
@@ -72,23 +71,13 @@ void tap(VerbCall& call) {
 void touch(VerbCall& call) {
   const std::string x = call.arg(0), y = call.arg(1);
   auto window = call.window();
-  char* endX = nullptr;
-  char* endY = nullptr;
-  const double px = std::strtod(x.c_str(), &endX);
-  const double py = std::strtod(y.c_str(), &endY);
-  if (x.empty() || y.empty() || *endX != '\0' || *endY != '\0' || !window) {
+  const auto px = wholeNumber(x), py = wholeNumber(y);
+  if (!px || !py || !window) {
     call.say("touch needs a point: X Y in the showing screen, as its frames show them");
     return;
   }
   // The point is in the showing screen's view, whose frames the tree prints.
-  ui::Point where{px, py};
-  const auto top = window->topViewController();
-  const auto navigation = showingNavigation(top);
-  const auto screen = navigation ? navigation->topViewController() : top;
-  if (screen && screen->isViewLoaded()) {
-    const ui::Point origin = screen->view()->frameInWindow().origin;
-    where = ui::Point{origin.x + px, origin.y + py};
-  }
+  const ui::Point where = pointInWindow(*window, {*px, *py});
   const auto hit = window->hitTest(where);
   if (!hit || !ui::Finger::reacts(*hit)) {
     call.say("nothing at " + x + " " + y + " takes taps");
@@ -295,13 +284,13 @@ void tab(VerbCall& call) {
     call.say("there is no tab bar on the screen");
     return;
   }
-  char* end = nullptr;
-  const long index = std::strtol(arg.c_str(), &end, 10);
+  const auto number = wholeInteger(arg);
   const long count = static_cast<long>(tabs->viewControllers().size());
-  if (arg.empty() || *end != '\0' || index < 0 || index >= count) {
+  if (!number || *number < 0 || *number >= count) {
     call.say("tab needs a number from 0 to " + std::to_string(count - 1));
     return;
   }
+  const long index = *number;
   if (auto shell = std::dynamic_pointer_cast<MainViewController>(tabs)) {
     const auto& buttons = shell->tabButtons();
     if (static_cast<std::size_t>(index) >= buttons.size() ||
@@ -350,15 +339,15 @@ void swipeAcross(VerbCall& call, const std::string& direction) {
   if (!window) return;
   const bool vertical = direction == "up" || direction == "down";
   const unsigned way = swipeDirection(direction);
-  const auto views = visibleViews(*window);
   ui::Finger finger(window);
-  for (auto it = views.rbegin(); it != views.rend(); ++it) {
-    auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(*it);
-    if (!scroll || scroll->isPagingEnabled() == vertical || !ui::Finger::canScroll(*scroll, way))
-      continue;
-    // A list on a page scrolled out of sight (the other page of a two-page
-    // screen) is in the tree but out of a finger's reach.
-    if (!finger.landing(scroll)) continue;
+  const auto scroll = frontMost<ui::ScrollView>(
+      visibleViews(*window), [&](const std::shared_ptr<ui::ScrollView>& candidate) {
+        // A list on a page scrolled out of sight (the other page of a
+        // two-page screen) is in the tree but out of a finger's reach.
+        return candidate->isPagingEnabled() != vertical && ui::Finger::canScroll(*candidate, way) &&
+               finger.landing(candidate) != nullptr;
+      });
+  if (scroll) {
     if (vertical) {
       dragList(scroll, direction == "up");
       call.acted();
@@ -507,20 +496,18 @@ std::vector<std::string> fieldNames() {
 // picture's select mark).
 void cell(VerbCall& call) {
   const std::string number = call.arg(0);
-  char* end = nullptr;
-  const long n = std::strtol(number.c_str(), &end, 10);
+  const auto parsed = wholeInteger(number);
   auto window = call.window();
-  if (number.empty() || *end != '\0' || n < 1 || !window) {
+  if (!parsed || *parsed < 1 || !window) {
     call.say("cell needs an item number (1 is the first)");
     return;
   }
+  const long n = *parsed;
   ui::Finger finger(window);
-  std::shared_ptr<ui::CollectionView> grid;
-  const auto views = visibleViews(*window);
-  for (auto it = views.rbegin(); it != views.rend() && !grid; ++it) {
-    auto candidate = std::dynamic_pointer_cast<ui::CollectionView>(*it);
-    if (candidate && finger.landing(candidate)) grid = candidate;
-  }
+  const auto grid = frontMost<ui::CollectionView>(
+      visibleViews(*window), [&](const std::shared_ptr<ui::CollectionView>& candidate) {
+        return finger.landing(candidate) != nullptr;
+      });
   if (!grid) {
     call.say("no grid is showing");
     return;

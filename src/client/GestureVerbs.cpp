@@ -1,8 +1,7 @@
 // The finger's gestures beyond a tap: holding a control down and dragging
 // out of it and back (hold to talk), a long press and the menu it shows, a
 // double tap, a pinch, and the keyboard's return (send) key.
-#include <cstdlib>
-
+#include "client/ArgumentRule.h"
 #include "client/ShowingScreens.h"
 #include "client/Verb.h"
 #include "client/ViewLookup.h"
@@ -124,22 +123,10 @@ void menu(VerbCall& call) {
 // for what shows no text (a picture on a full-screen viewer).
 ui::ViewPtr viewAtPoint(VerbCall& call, const std::vector<std::string>& args) {
   if (args.size() != 2) return nullptr;
-  char* endX = nullptr;
-  char* endY = nullptr;
-  const double x = std::strtod(args[0].c_str(), &endX);
-  const double y = std::strtod(args[1].c_str(), &endY);
+  const auto x = wholeNumber(args[0]), y = wholeNumber(args[1]);
   auto window = call.window();
-  if (args[0].empty() || args[1].empty() || *endX != '\0' || *endY != '\0' || !window)
-    return nullptr;
-  ui::Point where{x, y};
-  const auto top = window->topViewController();
-  const auto navigation = showingNavigation(top);
-  const auto screen = navigation ? navigation->topViewController() : top;
-  if (screen && screen->isViewLoaded()) {
-    const ui::Point origin = screen->view()->frameInWindow().origin;
-    where = ui::Point{origin.x + x, origin.y + y};
-  }
-  return window->hitTest(where);
+  if (!x || !y || !window) return nullptr;
+  return window->hitTest(pointInWindow(*window, {*x, *y}));
 }
 
 void doubleTap(VerbCall& call) {
@@ -163,12 +150,12 @@ void pinch(VerbCall& call) {
   }
   const std::string scaleText = args.back();
   args.pop_back();
-  char* end = nullptr;
-  const double scale = std::strtod(scaleText.c_str(), &end);
-  if (scaleText.empty() || *end != '\0' || scale <= 0 || scale > 20) {
+  const auto number = wholeNumber(scaleText);
+  if (!number || *number <= 0 || *number > 20) {
     call.say("pinch needs a scale above 0 (0.5 pinches in, 2 spreads out)");
     return;
   }
+  const double scale = *number;
   auto view = viewAtPoint(call, args);
   if (!view) view = namedView(call, args, "pinch");
   if (!view) return;

@@ -1,7 +1,6 @@
 // The verbs for the system's panels over the app: the action sheet and the
 // image picker.
-#include <cstdlib>
-
+#include "client/ArgumentRule.h"
 #include "client/Verb.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ImagePickerController.h"
@@ -24,10 +23,8 @@ std::shared_ptr<ui::ImagePickerController> openPicker(VerbCall& call) {
 void pick(VerbCall& call) {
   auto picker = openPicker(call);
   if (!picker) return;
-  const std::string args = call.arg(0);
-  char* end = nullptr;
-  const long number = std::strtol(args.c_str(), &end, 10);
-  if (args.empty() || *end != '\0' || !picker->pick(static_cast<int>(number))) {
+  const auto number = wholeInteger(call.arg(0));
+  if (!number || !picker->pick(static_cast<int>(*number))) {
     call.say("pick needs a picture number from 1 to " + std::to_string(picker->items().size()));
     return;
   }

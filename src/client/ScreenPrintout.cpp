@@ -276,14 +276,13 @@ std::string renderScreen(bool full, bool tree) {
   // Paging views do not show their page in the tree; say it here.
   std::vector<ui::ViewPtr> views;
   collectVisible(window, views);
-  for (auto it = views.rbegin(); it != views.rend(); ++it) {
-    auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(*it);
-    if (!scroll || !scroll->isPagingEnabled()) continue;
-    const double width = scroll->bounds().size.width;
-    if (width <= 0) break;
-    const int pages = static_cast<int>(std::ceil(scroll->contentSize().width / width));
-    text << " | page " << scroll->currentPage() + 1 << " of " << pages;
-    break;
+  const auto pager = frontMost<ui::ScrollView>(
+      views,
+      [](const std::shared_ptr<ui::ScrollView>& scroll) { return scroll->isPagingEnabled(); });
+  if (pager && pager->bounds().size.width > 0) {
+    const double width = pager->bounds().size.width;
+    const int pages = static_cast<int>(std::ceil(pager->contentSize().width / width));
+    text << " | page " << pager->currentPage() + 1 << " of " << pages;
   }
   if (ui::Application::shared().applicationState() == ui::ApplicationState::Background) {
     text << " | in the background";

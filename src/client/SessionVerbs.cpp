@@ -1,6 +1,5 @@
 // The session's verbs: waiting, showing the screen, the help, the end.
-#include <cstdlib>
-
+#include "client/ArgumentRule.h"
 #include "client/ScreenPrintout.h"
 #include "client/TextFrontEnd.h"
 #include "client/Verb.h"
@@ -10,14 +9,12 @@ namespace haldren {
 namespace {
 
 void wait(VerbCall& call) {
-  const std::string& text = call.args()[0];
-  char* end = nullptr;
-  const double seconds = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0' || seconds < 0 || seconds > 3600) {
+  const auto seconds = wholeNumber(call.args()[0]);
+  if (!seconds || *seconds < 0 || *seconds > 3600) {
     call.say("wait needs a number of seconds (0 to 3600)");
     return;
   }
-  call.hold(seconds);
+  call.hold(*seconds);
 }
 
 void show(VerbCall& call) {

@@ -31,4 +31,13 @@ std::shared_ptr<ui::TabBarController> showingTabs(const ui::ViewControllerPtr& t
   return nullptr;
 }
 
+ui::Point pointInWindow(ui::Window& window, ui::Point inScreen) {
+  const auto top = window.topViewController();
+  const auto navigation = showingNavigation(top);
+  const auto screen = navigation ? navigation->topViewController() : top;
+  if (!screen || !screen->isViewLoaded()) return inScreen;
+  const ui::Point origin = screen->view()->frameInWindow().origin;
+  return ui::Point{origin.x + inScreen.x, origin.y + inScreen.y};
+}
+
 }  // namespace haldren

@@ -7,6 +7,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 namespace haldren {
 
@@ -14,5 +15,10 @@ namespace haldren {
 std::shared_ptr<ui::NavigationController> showingNavigation(const ui::ViewControllerPtr& top);
 // The first tab shell on the showing path.
 std::shared_ptr<ui::TabBarController> showingTabs(const ui::ViewControllerPtr& top);
+// A point of the showing screen, as the frames of its view print it, in
+// the window: the showing screen is the top of the showing navigation stack,
+// else the window's top screen; a point of a screen whose view is not loaded
+// is taken as the window's.
+ui::Point pointInWindow(ui::Window& window, ui::Point inScreen);
 
 }  // namespace haldren

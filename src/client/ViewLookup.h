@@ -30,6 +30,17 @@ void layOut(ui::Window& window);
 void collectVisible(const ui::ViewPtr& view, std::vector<ui::ViewPtr>& out);
 // The same for the whole window, laid out (layOut) first.
 std::vector<ui::ViewPtr> visibleViews(ui::Window& window);
+// The front-most of `views` (in the order above, so drawn over the others)
+// that is a T and that `wanted` takes; null when none is. What a finger
+// meets first among the lists or grids on the screen.
+template <class T, class Wanted>
+std::shared_ptr<T> frontMost(const std::vector<ui::ViewPtr>& views, Wanted&& wanted) {
+  for (auto it = views.rbegin(); it != views.rend(); ++it) {
+    auto view = std::dynamic_pointer_cast<T>(*it);
+    if (view && wanted(view)) return view;
+  }
+  return nullptr;
+}
 
 // The picture a button without a title shows (its image, else its
 // background), by name: what a person sees of it and taps it by.

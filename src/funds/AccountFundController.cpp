@@ -9,7 +9,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "shell/AppDelegate.h"
 #include "shell/MainViewController.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/ShownValue.h"
@@ -111,11 +110,7 @@ void AccountFundTableView::didSelectRowAtIndexPath(ui::TableView&, const ui::Ind
 
 void AccountFundTableView::alertViewClickedButton(ui::AlertView&, int index) {
   if (index != 1) return;
-  auto shell = std::make_shared<MainViewController>();
-  shell->setSelectedNum(1);
-  std::shared_ptr<ui::Window> table = window();
-  if (!table) table = AppDelegate::shared()->window();
-  if (table) table->setRootViewController(shell);
+  MainViewController::becomeRootFromScreen(window(), 1);
 }
 
 void AccountFundController::viewDidLoad() {

@@ -5,7 +5,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "shell/AppDelegate.h"
 #include "shell/BaseButton.h"
 #include "shell/MainViewController.h"
 #include "shell/ScreenRegistry.h"
@@ -69,11 +68,7 @@ void BalanceViewController::rechargeAction() {
 }
 
 void BalanceViewController::financingAction() {
-  auto shell = std::make_shared<MainViewController>();
-  shell->setSelectedNum(1);
-  std::shared_ptr<ui::Window> window = isViewLoaded() ? view()->window() : nullptr;
-  if (!window) window = AppDelegate::shared()->window();
-  if (window) window->setRootViewController(shell);
+  MainViewController::becomeRootFromScreen(isViewLoaded() ? view()->window() : nullptr, 1);
 }
 
 }  // namespace haldren

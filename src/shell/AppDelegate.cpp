@@ -196,8 +196,7 @@ void AppDelegate::_getControlLine() {
 }
 
 void AppDelegate::showMainViewController() {
-  if (!window_) return;
-  window_->setRootViewController(std::make_shared<MainViewController>());
+  MainViewController::becomeRoot(window_);
 }
 
 void AppDelegate::willResignActive(ui::Application& app) {

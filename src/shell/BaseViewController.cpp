@@ -83,11 +83,7 @@ void BaseViewController::goToMessageVC(const sys::Notification& notification) {
     // Only a screen on the window acts: every registered screen routes, and
     // the first one's new shell takes the others off the window, so one
     // message builds and shows one shell.
-    std::shared_ptr<ui::Window> window = isViewLoaded() ? view()->window() : nullptr;
-    if (!window) return;
-    auto shell = std::make_shared<MainViewController>();
-    shell->setSelectedNum(1);
-    window->setRootViewController(shell);
+    MainViewController::becomeRoot(isViewLoaded() ? view()->window() : nullptr, 1);
     return;
   }
   auto target = pushTargetForType(type);

@@ -4,7 +4,6 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "shell/AppDelegate.h"
 #include "shell/MainViewController.h"
 
 namespace haldren {
@@ -41,9 +40,7 @@ void GuideViewController::viewDidLoad() {
 }
 
 void GuideViewController::buttonAction() {
-  std::shared_ptr<ui::Window> window = view()->window();
-  if (!window) window = AppDelegate::shared()->window();
-  if (window) window->setRootViewController(std::make_shared<MainViewController>());
+  MainViewController::becomeRootFromScreen(view()->window());
 }
 
 }  // namespace haldren

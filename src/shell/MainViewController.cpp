@@ -15,6 +15,17 @@ const std::vector<std::string>& MainViewController::storyboardNames() {
   return names;
 }
 
+void MainViewController::becomeRoot(const std::shared_ptr<ui::Window>& window, long tab) {
+  if (!window) return;
+  auto shell = std::make_shared<MainViewController>();
+  shell->setSelectedNum(tab);
+  window->setRootViewController(shell);
+}
+
+void MainViewController::becomeRootFromScreen(const std::shared_ptr<ui::Window>& own, long tab) {
+  becomeRoot(own ? own : AppDelegate::shared()->window(), tab);
+}
+
 void MainViewController::viewDidLoad() {
   ui::TabBarController::viewDidLoad();
 

@@ -6,12 +6,13 @@
 // delegate's login flag is off when the shell builds its view.
 //
 // The shell is never updated in place: a change of login state makes a new
-// shell the window's root (AppDelegate::showMainViewController).
+// shell the window's root (becomeRoot).
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
 #include "shell/PZButton.h"
 
 namespace haldren {
@@ -19,6 +20,14 @@ namespace haldren {
 class MainViewController : public ui::TabBarController {
  public:
   MainViewController() = default;
+
+  // A new shell, on tab `tab`, becomes the root of `window`; without a
+  // window nothing is built. The old tree goes at the end of the loop turn,
+  // so a screen of it may call this from its own handler.
+  static void becomeRoot(const std::shared_ptr<ui::Window>& window, long tab = 0);
+  // The same from a screen: on its own window, else (it is off every
+  // window) on the app's.
+  static void becomeRootFromScreen(const std::shared_ptr<ui::Window>& own, long tab = 0);
 
   void viewDidLoad() override;
 

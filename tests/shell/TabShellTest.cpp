@@ -164,6 +164,32 @@ TEST_F(TabShellTest, SelectingByNumber) {
   EXPECT_EQ(selectedLooks(*fresh), std::vector<int>{0});
 }
 
+// A login, a logout or a jump to the financing tab puts a new shell on the
+// screen's own window; a screen off every window puts it on the app's.
+TEST_F(TabShellTest, ANewShellBecomesTheRootOfTheScreensWindowElseTheApps) {
+  auto appWindow = std::make_shared<ui::Window>();
+  app()->setWindow(appWindow);
+  auto own = std::make_shared<ui::Window>();
+  auto shellOf = [](const std::shared_ptr<ui::Window>& window) {
+    return std::dynamic_pointer_cast<MainViewController>(window->rootViewController());
+  };
+
+  MainViewController::becomeRootFromScreen(own, 1);
+  ASSERT_TRUE(shellOf(own));
+  EXPECT_EQ(shellOf(own)->selectedIndex(), 1);
+  EXPECT_FALSE(appWindow->rootViewController());
+
+  MainViewController::becomeRootFromScreen(nullptr);
+  ASSERT_TRUE(shellOf(appWindow));
+  EXPECT_EQ(shellOf(appWindow)->selectedIndex(), 0);
+
+  // Every call makes a new shell: it is never updated in place.
+  const auto first = shellOf(own);
+  MainViewController::becomeRoot(own);
+  EXPECT_NE(shellOf(own), first);
+  EXPECT_EQ(shellOf(own)->selectedIndex(), 0);
+}
+
 TEST_F(TabShellTest, NavigationBarLook) {
   auto shell = makeShell(false);
   auto navigation =

@@ -42,6 +42,15 @@ inline bool isFailedStatus(int status) {
 inline constexpr int kConversationSingle = 1;
 inline constexpr int kConversationGroup = 2;
 
+// A conversation's id: its target (the partner's user name, or the group
+// id), "_" and its kind, any kind but single counting as a group ("HDQ1_1",
+// "g7_2"). Stored rows, listeners, drafts and send queues are all keyed by
+// it, so it is built here alone.
+inline std::string conversationIdOf(int kind, const std::string& targetId) {
+  return targetId + "_" +
+         std::to_string(kind == kConversationSingle ? kConversationSingle : kConversationGroup);
+}
+
 // Event types of event messages (the numbers are the service's): a member
 // left the group, members were added (also when a group is made with them),
 // members were removed by the owner (the removed members get it too), the

@@ -59,11 +59,8 @@ struct ChatConversation {
   ChatMessagePtr latestMessage;  // null without messages
 
   bool isGroup() const { return kind != kConversationSingle; }
-  // "%@_%ld": the target and the kind (1 single, 2 for any other kind); keys
-  // per-conversation state.
-  std::string conversationId() const {
-    return targetId + "_" + std::to_string(isGroup() ? kConversationGroup : kConversationSingle);
-  }
+  // The target and the kind (conversationIdOf); keys per-conversation state.
+  std::string conversationId() const { return conversationIdOf(kind, targetId); }
   // Whether `message` is one of this conversation's: the same kind of
   // conversation (any kind but 1 is a group) and the same target.
   bool isMessageBelong(const ChatMessage& message) const;

@@ -12,7 +12,7 @@ namespace services {
 namespace {
 
 std::string conversationKey(int kind, const std::string& targetId) {
-  return targetId + "_" + std::to_string(kind);
+  return conversationIdOf(kind, targetId);
 }
 
 // The profile of a user as a message keeps it: everything but the avatar's

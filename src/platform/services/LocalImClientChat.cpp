@@ -18,7 +18,7 @@ ImError noSuchConversation(const std::string& conversationId) {
 }
 
 std::string keyOf(int kind, const std::string& targetId) {
-  return targetId + "_" + std::to_string(kind == kConversationSingle ? 1 : 2);
+  return conversationIdOf(kind, targetId);
 }
 
 std::string keyOf(const ChatMessage& message) {
