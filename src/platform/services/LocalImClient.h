@@ -44,39 +44,14 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/ImCallScripts.h"
 #include "platform/services/ImClient.h"
 #include "platform/services/ImHistory.h"
+#include "platform/services/ImListenerRegistry.h"
 #include "platform/services/ImServer.h"
 #include "platform/services/ImService.h"
 
 namespace services {
-
-enum class ImCall {
-  Login,
-  Register,
-  Logout,
-  UpdateMyInfo,
-  FetchUser,
-  GetConversation,
-  RefreshTarget,
-  FetchMessages,
-  SendMessage,
-  FetchMedia,
-  CreateGroup,
-  UpdateGroup,
-  AddMembers,
-  RemoveMembers,
-  LeaveGroup,
-  FetchGroup,
-};
-inline constexpr int kImCallCount = 16;
-
-// How the service answers a call.
-struct ImCallScript {
-  std::optional<ImError> failure;  // answer this error and do nothing
-  bool hold = false;               // keep the answer until releaseHeld()
-  double delay = 0;                // answer after this many seconds on the clock
-};
 
 class LocalImClient : public ImClient, public ImDevice {
  public:
@@ -87,13 +62,7 @@ class LocalImClient : public ImClient, public ImDevice {
     bool production = false;
     std::string category;
   };
-  // One call as the app made it.
-  struct CallRecord {
-    ImCall call = ImCall::Login;
-    std::string userName;                   // login and register
-    std::string password;                   // login and register
-    std::optional<ImProfileChange> change;  // updateMyInfo
-  };
+  using CallRecord = ImCallRecord;
 
   // A picture travels in this many even steps of progress (upload and large
   // picture alike).
@@ -196,40 +165,36 @@ class LocalImClient : public ImClient, public ImDevice {
 
   // What the app told it.
   const std::vector<SetupCall>& setupCalls() const { return setups_; }
-  const std::vector<CallRecord>& calls() const { return calls_; }
-  std::vector<ImCall> callKinds() const;
+  const std::vector<CallRecord>& calls() const { return scripts_.calls(); }
+  std::vector<ImCall> callKinds() const { return scripts_.callKinds(); }
   // Listeners registered for all conversations and still alive.
-  std::size_t delegateCount() const;
-  bool hasDelegate(const ImListener* listener) const;
+  std::size_t delegateCount() const { return listeners_.all().size(); }
+  bool hasDelegate(const ImListener* listener) const { return listeners_.has(listener); }
 
-  // The service's side.
-  // The next call of `call` answers as `script` says (scripts queue up, one
-  // per call, in order).
-  void scriptNext(ImCall call, ImCallScript script);
-  // Every call of `call` answers as `script` says, once the queued ones are
-  // used, until clearScripts().
-  void scriptAll(ImCall call, ImCallScript script);
-  void failNext(ImCall call, int code, std::string description = "scripted failure");
-  void holdNext(ImCall call);
-  void clearScripts();
-  // Held answers, oldest first.
-  std::size_t heldCount() const { return held_.size(); }
-  // Produces the oldest held answer; false when none is held.
-  bool releaseNextHeld();
-  void releaseHeld();
+  // The service's side (see ImCallScripts).
+  void scriptNext(ImCall call, ImCallScript script) {
+    scripts_.scriptNext(call, std::move(script));
+  }
+  void scriptAll(ImCall call, ImCallScript script) { scripts_.scriptAll(call, std::move(script)); }
+  void failNext(ImCall call, int code, std::string description = "scripted failure") {
+    scripts_.failNext(call, code, std::move(description));
+  }
+  void holdNext(ImCall call) { scripts_.holdNext(call); }
+  void clearScripts() { scripts_.clear(); }
+  std::size_t heldCount() const { return scripts_.heldCount(); }
+  bool releaseNextHeld() { return scripts_.releaseNext(); }
+  void releaseHeld() { scripts_.releaseAll(); }
 
  private:
-  struct Pending;
-  struct Listener {
-    ImListener* key;
-    std::weak_ptr<ImListener> life;
-    bool weak;
-  };
-  ImCallScript scriptFor(ImCall call);
-  void dispatch(ImCall call, std::shared_ptr<Pending> pending);
-  void answer(const std::shared_ptr<Pending>& pending);
   // Runs `work` (with the scripted failure, if any) as the answer of `call`.
-  void perform(ImCall call, std::function<void(const std::optional<ImError>&)> work);
+  void perform(ImCall call, ImCallAnswer work) { scripts_.dispatch(call, std::move(work)); }
+  // What a call that needs a login answers: its scripted failure, or "not
+  // logged in" while nobody is; nothing when it may go on.
+  std::optional<ImError> loginError(const std::optional<ImError>& failure) const {
+    if (failure) return failure;
+    if (loggedInAs_.empty()) return notLoggedIn();
+    return std::nullopt;
+  }
   // A group call: `change` asks the service as the logged-in member; the
   // completion gets the group as it is afterwards.
   void groupCall(ImCall call, std::function<void(ImServer::GroupDone)> change,
@@ -247,12 +212,6 @@ class LocalImClient : public ImClient, public ImDevice {
   // Answers the message as filed.
   std::optional<ChatMessage> file(const std::string& owner, const std::string& conversationId,
                                   ChatMessage message, bool mayBeRepeated);
-  void addConversationListener(Listener listener, const std::string& conversationId);
-  // Registrations made while nobody was logged in become the member's who
-  // logs in now.
-  void claimUnownedListeners();
-  std::vector<ImListener*> listenersOf(const std::string& owner,
-                                       const std::string& conversationId) const;
   // The picture of a message goes up on an upload thread (see above).
   void upload(const std::string& conversationId, const ChatMessagePtr& message,
               const std::string& owner);
@@ -262,7 +221,6 @@ class LocalImClient : public ImClient, public ImDevice {
   // Stores a sent message's outcome and posts the send-finished event.
   void finishSend(const std::string& conversationId, const ChatMessagePtr& message,
                   const std::string& owner, const std::optional<ImError>& error);
-  std::vector<ImListener*> globalListeners() const;
   void notifyConversationChanged();
   bool receiveAs(const std::string& from, std::shared_ptr<ChatMessage> message);
   void rememberSession() const;
@@ -286,20 +244,11 @@ class LocalImClient : public ImClient, public ImDevice {
   std::uint64_t loginAttempt_ = 0;
   std::filesystem::path sessionFile_;  // empty: the login lasts for this run
   std::vector<SetupCall> setups_;
-  std::vector<CallRecord> calls_;
-  std::vector<Listener> listeners_;
-  // By member and conversation id.
-  std::map<std::pair<std::string, std::string>, std::vector<Listener>> conversationListeners_;
+  ImCallScripts scripts_;
+  ImListenerRegistry listeners_;
   std::filesystem::path historyFile_;
   std::unique_ptr<ImHistory> history_;
   mutable std::map<std::string, std::weak_ptr<ChatMessage>> live_;
-  struct Scripts {
-    std::deque<ImCallScript> next;
-    std::optional<ImCallScript> all;
-  };
-  Scripts scripts_[kImCallCount];
-  std::deque<std::shared_ptr<Pending>> held_;
-  std::vector<sys::TimerHandle> timers_;
   struct Upload {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;

@@ -148,7 +148,7 @@ std::optional<ChatConversation> LocalImClient::conversation(
 }
 
 void LocalImClient::fetchUser(const std::string& userName, ImUserCompletion completion) {
-  calls_.push_back({ImCall::FetchUser, userName, {}, std::nullopt});
+  scripts_.record({ImCall::FetchUser, userName, {}, std::nullopt});
   perform(ImCall::FetchUser, [this, userName, completion](const std::optional<ImError>& failure) {
     if (failure) return post(completion, std::optional<ChatUser>(), failure);
     server_->fetchUser(
@@ -172,97 +172,25 @@ void LocalImClient::fetchUserAvatar(const std::string& userName, ImDataCompletio
 
 void LocalImClient::addDelegate(const std::shared_ptr<ImListener>& listener,
                                 const std::string& conversationId) {
-  if (!listener) return;
-  addConversationListener({listener.get(), listener, true}, conversationId);
+  listeners_.add(loggedInAs_, conversationId, listener);
 }
 
 void LocalImClient::addDelegate(ImListener* listener, const std::string& conversationId) {
-  if (!listener) return;
-  addConversationListener({listener, {}, false}, conversationId);
-}
-
-void LocalImClient::addConversationListener(Listener listener, const std::string& conversationId) {
-  // A registration belongs to the member logged in when it is made (one made
-  // while nobody is, to the next member who logs in): another member's
-  // conversation of the same id on this device never reaches it.
-  auto& list = conversationListeners_[{loggedInAs_, conversationId}];
-  for (const auto& entry : list) {
-    if (entry.key == listener.key) return;
-  }
-  list.push_back(std::move(listener));
-}
-
-void LocalImClient::claimUnownedListeners() {
-  if (loggedInAs_.empty()) return;
-  for (auto it = conversationListeners_.begin(); it != conversationListeners_.end();) {
-    if (!it->first.first.empty()) {
-      ++it;
-      continue;
-    }
-    auto& target = conversationListeners_[{loggedInAs_, it->first.second}];
-    for (auto& entry : it->second) {
-      if (std::none_of(target.begin(), target.end(),
-                       [&](const Listener& other) { return other.key == entry.key; })) {
-        target.push_back(std::move(entry));
-      }
-    }
-    it = conversationListeners_.erase(it);
-  }
+  listeners_.add(loggedInAs_, conversationId, listener);
 }
 
 void LocalImClient::removeDelegate(const ImListener* listener, const std::string& conversationId) {
   // Whoever is logged in now: the registration of that conversation ends.
-  for (auto it = conversationListeners_.begin(); it != conversationListeners_.end();) {
-    if (it->first.second == conversationId) {
-      std::erase_if(it->second, [listener](const Listener& item) { return item.key == listener; });
-    }
-    it = it->second.empty() ? conversationListeners_.erase(it) : std::next(it);
-  }
+  listeners_.remove(listener, conversationId);
 }
 
 void LocalImClient::moveDelegate(const ImListener* listener, const std::string& fromConversationId,
                                  const std::string& toConversationId) {
-  std::vector<std::pair<std::string, Listener>> moved;
-  for (auto it = conversationListeners_.begin(); it != conversationListeners_.end();) {
-    if (it->first.second == fromConversationId) {
-      std::erase_if(it->second, [&](const Listener& item) {
-        if (item.key != listener) return false;
-        moved.push_back({it->first.first, item});
-        return true;
-      });
-    }
-    it = it->second.empty() ? conversationListeners_.erase(it) : std::next(it);
-  }
-  for (auto& [owner, item] : moved) {
-    auto& target = conversationListeners_[{owner, toConversationId}];
-    if (std::none_of(target.begin(), target.end(),
-                     [listener](const Listener& entry) { return entry.key == listener; })) {
-      target.push_back(std::move(item));
-    }
-  }
+  listeners_.move(listener, fromConversationId, toConversationId);
 }
 
 std::size_t LocalImClient::conversationDelegateCount(const std::string& conversationId) const {
-  return listenersOf(loggedInAs_, conversationId).size();
-}
-
-std::vector<ImListener*> LocalImClient::listenersOf(const std::string& owner,
-                                                    const std::string& conversationId) const {
-  std::vector<ImListener*> out;
-  auto it = conversationListeners_.find({owner, conversationId});
-  if (it == conversationListeners_.end()) return out;
-  for (const auto& entry : it->second) {
-    if (!entry.weak || !entry.life.expired()) out.push_back(entry.key);
-  }
-  return out;
-}
-
-std::vector<ImListener*> LocalImClient::globalListeners() const {
-  std::vector<ImListener*> out;
-  for (const auto& entry : listeners_) {
-    if (!entry.weak || !entry.life.expired()) out.push_back(entry.key);
-  }
-  return out;
+  return listeners_.of(loggedInAs_, conversationId).size();
 }
 
 void LocalImClient::notifyConversationChanged() {
@@ -270,19 +198,18 @@ void LocalImClient::notifyConversationChanged() {
   sys::RunLoop::main().post([this, alive] {
     auto living = alive.lock();
     if (!living || !*living) return;
-    for (ImListener* listener : globalListeners()) {
-      if (hasDelegate(listener)) listener->onConversationChanged();
+    for (ImListener* listener : listeners_.all()) {
+      if (listeners_.has(listener)) listener->onConversationChanged();
     }
   });
 }
 
 void LocalImClient::getConversation(int kind, const std::string& targetId,
                                     ImConversationCompletion completion) {
-  calls_.push_back({ImCall::GetConversation, targetId, {}, std::nullopt});
+  scripts_.record({ImCall::GetConversation, targetId, {}, std::nullopt});
   perform(ImCall::GetConversation, [this, kind, targetId,
                                     completion](const std::optional<ImError>& failure) {
-    std::optional<ImError> error = failure;
-    if (!error && loggedInAs_.empty()) error = notLoggedIn();
+    std::optional<ImError> error = loginError(failure);
     if (error) return post(completion, std::optional<ChatConversation>(), error);
     const int normalized = kind == kConversationSingle ? kConversationSingle : kConversationGroup;
     const std::string owner = loggedInAs_;
@@ -337,8 +264,7 @@ void LocalImClient::refreshTarget(const std::string& conversationId,
                                   ImConversationCompletion completion) {
   perform(ImCall::RefreshTarget, [this, conversationId,
                                   completion](const std::optional<ImError>& failure) {
-    std::optional<ImError> error = failure;
-    if (!error && loggedInAs_.empty()) error = notLoggedIn();
+    std::optional<ImError> error = loginError(failure);
     auto row = error ? std::nullopt : history().conversation(loggedInAs_, conversationId);
     // A conversation asked for by its id before the client has filed it (a
     // screen opened on a partner first met) is filed now, as getting it
@@ -404,8 +330,7 @@ void LocalImClient::fetchMessages(const std::string& conversationId, int offset,
                                   ImMessagesCompletion completion) {
   perform(ImCall::FetchMessages, [this, conversationId, offset, limit,
                                   completion](const std::optional<ImError>& failure) {
-    std::optional<ImError> error = failure;
-    if (!error && loggedInAs_.empty()) error = notLoggedIn();
+    std::optional<ImError> error = loginError(failure);
     std::vector<ChatMessagePtr> messages;
     if (!error) {
       for (const auto& stored : history().page(loggedInAs_, conversationId, offset, limit)) {
@@ -472,7 +397,7 @@ void LocalImClient::failUnsent(const std::string& owner) {
       sys::RunLoop::main().post([this, alive, owner, conversationId, message] {
         auto living = alive.lock();
         if (!living || !*living) return;
-        for (ImListener* listener : listenersOf(owner, conversationId)) {
+        for (ImListener* listener : listeners_.of(owner, conversationId)) {
           listener->onSendMessageResponse(message, notLoggedIn());
         }
       });
@@ -511,7 +436,7 @@ void LocalImClient::sendMessage(const std::string& conversationId, const ChatMes
     notifyConversationChanged();
   }
   live_[liveKey(owner, message->messageId)] = message;
-  calls_.push_back({ImCall::SendMessage, message->targetId, {}, std::nullopt});
+  scripts_.record({ImCall::SendMessage, message->targetId, {}, std::nullopt});
   perform(ImCall::SendMessage, [this, conversationId, message, owner,
                                 known = row.has_value()](const std::optional<ImError>& failure) {
     std::optional<ImError> error = failure;
@@ -548,7 +473,7 @@ void LocalImClient::upload(const std::string& conversationId, const ChatMessageP
       sys::RunLoop::main().post([this, alive, conversationId, message, owner, fraction] {
         auto living = alive.lock();
         if (!living || !*living) return;
-        for (ImListener* listener : listenersOf(owner, conversationId)) {
+        for (ImListener* listener : listeners_.of(owner, conversationId)) {
           listener->onSendProgress(message, fraction);
         }
       });
@@ -584,7 +509,7 @@ void LocalImClient::finishSend(const std::string& conversationId, const ChatMess
   sys::RunLoop::main().post([this, alive, conversationId, message, owner, error] {
     auto living = alive.lock();
     if (!living || !*living) return;
-    for (ImListener* listener : listenersOf(owner, conversationId)) {
+    for (ImListener* listener : listeners_.of(owner, conversationId)) {
       listener->onSendMessageResponse(message, error);
     }
   });
@@ -625,7 +550,7 @@ void LocalImClient::fetchThumbnail(const ChatMessagePtr& message, ImDataCompleti
       sys::RunLoop::main().post([this, alive, message, owner = loggedInAs_] {
         auto living = alive.lock();
         if (!living || !*living) return;
-        for (ImListener* listener : listenersOf(owner, keyOf(*message))) {
+        for (ImListener* listener : listeners_.of(owner, keyOf(*message))) {
           listener->onMediaDownloadFailed(message);
         }
       });
@@ -716,11 +641,11 @@ void LocalImClient::deliver(const ChatMessage& incoming) {
     auto living = alive.lock();
     if (!living || !*living || owner != loggedInAs_) return;
     ChatMessagePtr message = live(owner, filed);
-    for (ImListener* listener : listenersOf(owner, key)) {
+    for (ImListener* listener : listeners_.of(owner, key)) {
       listener->onReceiveMessage(message, std::nullopt);
     }
-    for (ImListener* listener : globalListeners()) {
-      if (hasDelegate(listener)) listener->onConversationChanged();
+    for (ImListener* listener : listeners_.all()) {
+      if (listeners_.has(listener)) listener->onConversationChanged();
     }
   });
 }
@@ -732,11 +657,11 @@ void LocalImClient::groupChanged(const ChatGroup& group) {
   sys::RunLoop::main().post([this, alive, group, owner] {
     auto living = alive.lock();
     if (!living || !*living || owner != loggedInAs_) return;
-    for (ImListener* listener : listenersOf(owner, keyOf(kConversationGroup, group.groupId))) {
+    for (ImListener* listener : listeners_.of(owner, keyOf(kConversationGroup, group.groupId))) {
       listener->onGroupChanged(group);
     }
-    for (ImListener* listener : globalListeners()) {
-      if (hasDelegate(listener)) listener->onGroupChanged(group);
+    for (ImListener* listener : listeners_.all()) {
+      if (listeners_.has(listener)) listener->onGroupChanged(group);
     }
   });
 }
@@ -766,11 +691,10 @@ bool LocalImClient::receiveVoice(const std::string& from, int seconds) {
 void LocalImClient::createGroup(const std::string& name, const std::string& description,
                                 const std::vector<std::string>& members,
                                 ImGroupCompletion completion) {
-  calls_.push_back({ImCall::CreateGroup, name, {}, std::nullopt});
+  scripts_.record({ImCall::CreateGroup, name, {}, std::nullopt});
   perform(ImCall::CreateGroup,
           [this, name, description, members, completion](const std::optional<ImError>& failure) {
-            std::optional<ImError> error = failure;
-            if (!error && loggedInAs_.empty()) error = notLoggedIn();
+            std::optional<ImError> error = loginError(failure);
             if (error) return post(completion, std::optional<ChatGroup>(), error);
             std::weak_ptr<bool> alive = alive_;
             const std::string owner = loggedInAs_;
@@ -793,8 +717,7 @@ void LocalImClient::groupCall(ImCall call, std::function<void(ImServer::GroupDon
                               ImGroupCompletion completion) {
   perform(call, [this, change = std::move(change),
                  completion = std::move(completion)](const std::optional<ImError>& failure) {
-    std::optional<ImError> error = failure;
-    if (!error && loggedInAs_.empty()) error = notLoggedIn();
+    std::optional<ImError> error = loginError(failure);
     if (error) return post(completion, std::optional<ChatGroup>(), error);
     change([this, alive = std::weak_ptr<bool>(alive_), owner = loggedInAs_, completion](
                const std::optional<ChatGroup>& group, const std::optional<ImError>& error) {
@@ -845,8 +768,7 @@ void LocalImClient::fetchGroup(const std::string& groupId, ImGroupCompletion com
 
 void LocalImClient::leaveGroup(const std::string& groupId, ImCompletion completion) {
   perform(ImCall::LeaveGroup, [this, groupId, completion](const std::optional<ImError>& failure) {
-    std::optional<ImError> error = failure;
-    if (!error && loggedInAs_.empty()) error = notLoggedIn();
+    std::optional<ImError> error = loginError(failure);
     if (error) return post(completion, error);
     server_->leaveGroup(
         groupId, [completion](const std::optional<ImError>& error) { post(completion, error); });
