@@ -1,7 +1,6 @@
 #include "chat/ORVOConversationViewController.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "account/IMUserName.h"
 #include "chat/ORVOAlertToSendImage.h"
@@ -32,11 +31,6 @@ namespace haldren {
 using services::ChatContentKind;
 
 namespace {
-
-// Rows of older pages overlap the estimate of where the anchor lies by this
-// many messages on each side, so messages that arrived or went meanwhile
-// still find it.
-constexpr int kAnchorSlack = 8;
 
 std::string decoded(const std::string& text) {
   return GetDeviceIPAdress::URLDecodedString(text).value_or(text);
@@ -75,8 +69,7 @@ std::string ORVOConversationViewController::conversationId() const {
 void ORVOConversationViewController::viewDidLoad() {
   ui::ViewController::viewDidLoad();
   setAutomaticallyAdjustsScrollViewInsets(false);
-  allMessageDic_.clear();
-  allmessageIdArr_.clear();
+  rows_.clear();
 
   table_ = std::make_shared<ORVOMessageTableView>(view()->bounds(), ui::TableViewStyle::Plain);
   toolBarContainer_ = std::make_shared<ORVOToolBarContainer>();
@@ -206,7 +199,7 @@ void ORVOConversationViewController::addNotification() {
     // The history is empty now: no load row, no older pages.
     ++self->generation_;
     self->loading_ = false;
-    self->isNoOtherMessage_ = true;
+    self->rows_.endHistory();
     self->cleanMessageCache();
   });
 }
@@ -345,47 +338,6 @@ void ORVOConversationViewController::changeConversation(
 
 // --- rows -----------------------------------------------------------------------
 
-ORVOChatModelPtr ORVOConversationViewController::modelFor(const ChatRowKey& key) const {
-  const auto it = allMessageDic_.find(key);
-  return it == allMessageDic_.end() ? nullptr : it->second;
-}
-
-ChatRowKey ORVOConversationViewController::keyAt(long row) const {
-  if (row < 0 || row >= static_cast<long>(allmessageIdArr_.size())) return ChatRowKey::load();
-  return allmessageIdArr_[static_cast<std::size_t>(row)];
-}
-
-ORVOChatModelPtr ORVOConversationViewController::modelAt(long row) const {
-  // A row out of range reads as the load row, which has no model.
-  return modelFor(keyAt(row));
-}
-
-std::optional<long> ORVOConversationViewController::rowOf(const ChatRowKey& key) const {
-  const auto it = std::find(allmessageIdArr_.begin(), allmessageIdArr_.end(), key);
-  if (it == allmessageIdArr_.end()) return std::nullopt;
-  return static_cast<long>(it - allmessageIdArr_.begin());
-}
-
-std::vector<ORVOChatModelPtr> ORVOConversationViewController::imgDataArr() const {
-  std::vector<ORVOChatModelPtr> images;
-  for (const auto& key : allmessageIdArr_) {
-    if (key.kind != ChatRowKey::Kind::Message) continue;
-    auto model = modelFor(key);
-    if (model && model->contentKind() == ChatContentKind::Image) images.push_back(model);
-  }
-  return images;
-}
-
-std::size_t ORVOConversationViewController::messageRowCount() const {
-  return static_cast<std::size_t>(
-      std::count_if(allmessageIdArr_.begin(), allmessageIdArr_.end(),
-                    [](const ChatRowKey& k) { return k.kind == ChatRowKey::Kind::Message; }));
-}
-
-bool ORVOConversationViewController::isShown(const std::string& messageId) const {
-  return allMessageDic_.count(ChatRowKey::message(messageId)) != 0;
-}
-
 ORVOChatModelPtr ORVOConversationViewController::modelWithMessage(
     const services::ChatMessagePtr& message) {
   auto model = std::make_shared<ORVOChatModel>();
@@ -399,6 +351,10 @@ ORVOChatModelPtr ORVOConversationViewController::modelWithMessage(
     model->setPhotoIndex(static_cast<std::int64_t>(imgDataArr().size()));
   }
   return model;
+}
+
+ConversationRows::ModelMaker ORVOConversationViewController::modelMaker() {
+  return [this](const services::ChatMessagePtr& message) { return modelWithMessage(message); };
 }
 
 void ORVOConversationViewController::reloadSoon() {
@@ -426,35 +382,14 @@ bool ORVOConversationViewController::isShowingEnd() const {
 }
 
 void ORVOConversationViewController::scrollToLastRow(bool animated) {
-  if (allmessageIdArr_.empty() || !table_ || table_->numberOfRowsInSection(0) < 1) return;
-  const long last =
-      std::min(static_cast<long>(allmessageIdArr_.size()), table_->numberOfRowsInSection(0)) - 1;
+  if (rows_.empty() || !table_ || table_->numberOfRowsInSection(0) < 1) return;
+  const long last = std::min(static_cast<long>(rows_.size()), table_->numberOfRowsInSection(0)) - 1;
   table_->scrollToRowAtIndexPath(ui::IndexPath::forRow(last, 0),
                                  ui::TableViewScrollPosition::Bottom, animated);
 }
 
 std::string ORVOConversationViewController::getTimeId() {
-  return std::to_string(++timeCounter_);
-}
-
-void ORVOConversationViewController::placeRow(std::size_t at, const ChatRowKey& key,
-                                              ORVOChatModelPtr model) {
-  allMessageDic_[key] = std::move(model);
-  allmessageIdArr_.insert(allmessageIdArr_.begin() + static_cast<long>(at), key);
-}
-
-void ORVOConversationViewController::placeTimeRow(std::size_t at, double t) {
-  auto time = timeModel(t);
-  placeRow(at, ChatRowKey::time(time->timeId()), time);
-}
-
-ORVOChatModelPtr ORVOConversationViewController::timeModel(double t) {
-  auto model = std::make_shared<ORVOChatModel>();
-  model->setTimeId(getTimeId());
-  model->setIsTime(true);
-  model->setMessageTime(t);
-  model->setContentHeight(model->getTextHeight());
-  return model;
+  return rows_.newTimeId();
 }
 
 // --- the first page and older pages ---------------------------------------------
@@ -463,8 +398,7 @@ void ORVOConversationViewController::getPageMessage() {
   cleanMessageCache();
   if (!conversation_) return;
   const std::uint64_t generation = ++generation_;
-  isNoOtherMessage_ = false;
-  allmessageIdArr_.push_back(ChatRowKey::load());
+  rows_.showLoadRow();
   loading_ = true;
   std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
   services::Im::client().fetchMessages(
@@ -474,18 +408,8 @@ void ORVOConversationViewController::getPageMessage() {
         auto self = weak.lock();
         if (!self || self->generation_ != generation) return;
         self->loading_ = false;
-        if (static_cast<int>(newestFirst.size()) < kFirstPage) {
-          self->isNoOtherMessage_ = true;
-          std::erase(self->allmessageIdArr_, ChatRowKey::load());
-        }
-        for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) {
-          const services::ChatMessagePtr& message = *it;
-          if (!message || self->isShown(message->messageId)) continue;
-          auto model = self->modelWithMessage(message);
-          self->dataMessageShowTime(static_cast<double>(message->timestamp));
-          self->placeRow(self->allmessageIdArr_.size(), ChatRowKey::message(message->messageId),
-                         model);
-        }
+        if (static_cast<int>(newestFirst.size()) < kFirstPage) self->rows_.endHistory();
+        self->rows_.appendFirstPage(newestFirst, self->modelMaker());
         self->table_->reloadData();
         self->scrollToBottomAnimated(false);
       });
@@ -494,28 +418,15 @@ void ORVOConversationViewController::getPageMessage() {
 
 void ORVOConversationViewController::flashToLoadMessage() {
   // One load at a time, and none once the history has ended.
-  if (loading_ || isNoOtherMessage_ || !conversation_) return;
-  if (allmessageIdArr_.empty() || allmessageIdArr_.front().kind != ChatRowKey::Kind::Load) return;
+  if (loading_ || rows_.historyEnded() || !conversation_ || !rows_.hasLoadRow()) return;
   loading_ = true;
   const std::uint64_t generation = generation_;
-  // The oldest message shown is the anchor: the page is what lies below it
-  // in the history. The shown rows are the newest of the history, so the
-  // anchor lies about as many messages from the newest as there are rows.
-  std::string anchor;
-  for (const auto& key : allmessageIdArr_) {
-    if (key.kind == ChatRowKey::Kind::Message) {
-      anchor = key.id;
-      break;
-    }
-  }
-  const int shown = static_cast<int>(messageRowCount());
-  const int start = std::max(0, shown - 1 - kAnchorSlack);
-  const int limit = (shown - start) + kOlderPage + kAnchorSlack;
+  const ConversationRows::OlderPageRequest request = rows_.olderPageRequest();
   std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
   services::Im::client().fetchMessages(
-      conversationId(), start, limit,
-      [weak, generation, anchor, limit](const std::vector<services::ChatMessagePtr>& window,
-                                        const std::optional<services::ImError>& error) {
+      conversationId(), request.start, request.limit,
+      [weak, generation, request](const std::vector<services::ChatMessagePtr>& window,
+                                  const std::optional<services::ImError>& error) {
         auto self = weak.lock();
         if (!self || self->generation_ != generation) return;
         self->loading_ = false;
@@ -524,85 +435,24 @@ void ORVOConversationViewController::flashToLoadMessage() {
           self->insertOlderPage({}, true);
           return;
         }
-        // Past the anchor (or, should it be gone, past the last row shown).
-        std::size_t from = 0;
-        for (std::size_t i = 0; i < window.size(); ++i) {
-          const auto& m = window[i];
-          if (!m) continue;
-          if (m->messageId == anchor) {
-            from = i + 1;
-            break;
-          }
-          if (self->isShown(m->messageId)) from = i + 1;
-        }
-        std::vector<services::ChatMessagePtr> older;
-        for (std::size_t i = from; i < window.size(); ++i) {
-          if (window[i] && !self->isShown(window[i]->messageId)) older.push_back(window[i]);
-        }
-        const bool windowFull = static_cast<int>(window.size()) >= limit;
-        const bool ended = !windowFull && static_cast<int>(older.size()) <= kOlderPage;
-        if (static_cast<int>(older.size()) > kOlderPage) older.resize(kOlderPage);
-        self->insertOlderPage(older, ended);
+        const ConversationRows::OlderPage page = self->rows_.olderPageFrom(window, request);
+        self->insertOlderPage(page.newestFirst, page.ended);
       });
 }
 
 void ORVOConversationViewController::insertOlderPage(
     const std::vector<services::ChatMessagePtr>& newestFirst, bool ended) {
+  // Set here and taken by the next scroll to the bottom, so the layout that
+  // follows the page keeps the rows the member was reading.
   isLoadHistoryMessage_ = true;
-  if (ended) {
-    isNoOtherMessage_ = true;
-    // Only the load row leaves; never a real row.
-    if (!allmessageIdArr_.empty() && allmessageIdArr_.front().kind == ChatRowKey::Kind::Load) {
-      allmessageIdArr_.erase(allmessageIdArr_.begin());
-    }
-  }
-  const std::size_t at = isNoOtherMessage_ ? 0 : 1;
-  for (const auto& message : newestFirst) {
-    placeRow(at, ChatRowKey::message(message->messageId), modelWithMessage(message));
-    // The row below: a time row before the next message, or that message.
-    const std::size_t below = at + 1;
-    if (below >= allmessageIdArr_.size()) continue;
-    const ChatRowKey belowKey = allmessageIdArr_[below];
-    const double t = static_cast<double>(message->timestamp);
-    if (belowKey.kind == ChatRowKey::Kind::Time && below + 1 < allmessageIdArr_.size()) {
-      // A time row stays before the message below only when it is due there.
-      auto next = modelFor(allmessageIdArr_[below + 1]);
-      if (next && !next->isTime() && std::fabs(next->messageTime() - t) <= kTimeGap) {
-        allMessageDic_.erase(belowKey);
-        allmessageIdArr_.erase(allmessageIdArr_.begin() + static_cast<long>(below));
-      }
-    } else if (belowKey.kind == ChatRowKey::Kind::Message) {
-      auto next = modelFor(belowKey);
-      if (next && std::fabs(next->messageTime() - t) > kTimeGap) {
-        placeTimeRow(below, next->messageTime());
-      }
-    }
-  }
-  // The oldest message of the history opens with its time.
-  if (ended && !allmessageIdArr_.empty() &&
-      allmessageIdArr_.front().kind == ChatRowKey::Kind::Message) {
-    auto first = modelFor(allmessageIdArr_.front());
-    placeTimeRow(0, first ? first->messageTime() : 0);
-  }
+  rows_.mergeOlderPage(newestFirst, ended, modelMaker());
   table_->loadMoreMessage();
 }
 
 void ORVOConversationViewController::addMessage(const ORVOChatModelPtr& model) {
-  if (!model) return;
-  ChatRowKey key;
-  if (model->isTime()) {
-    key = ChatRowKey::time(model->timeId());
-  } else if (model->isErrorMessage()) {
-    if (model->timeId().empty()) model->setTimeId(getTimeId());
-    key = ChatRowKey::error(model->timeId());
-  } else if (model->message()) {
-    key = ChatRowKey::message(model->message()->messageId);
-  } else {
-    return;
-  }
-  placeRow(allmessageIdArr_.size(), key, model);
-  const ui::IndexPath last =
-      ui::IndexPath::forRow(static_cast<long>(allmessageIdArr_.size()) - 1, 0);
+  const std::optional<long> row = rows_.append(model);
+  if (!row) return;
+  const ui::IndexPath last = ui::IndexPath::forRow(*row, 0);
   table_->beginUpdates();
   table_->insertRows({last}, ui::TableViewRowAnimation::None);
   table_->endUpdates();
@@ -610,32 +460,20 @@ void ORVOConversationViewController::addMessage(const ORVOChatModelPtr& model) {
 }
 
 void ORVOConversationViewController::cleanMessageCache() {
-  allMessageDic_.clear();
-  allmessageIdArr_.clear();
+  rows_.clear();
   if (table_) table_->reloadData();
 }
 
-bool ORVOConversationViewController::timeRowDue(double t) const {
-  if (allmessageIdArr_.empty()) return true;
-  // The load row has no model: it counts as a message of time 0.
-  const ORVOChatModelPtr last = modelFor(allmessageIdArr_.back());
-  if (last && last->isTime()) {
-    sys::Log::write("不用显示时间");
-    return false;
-  }
-  return std::fabs(t - (last ? last->messageTime() : 0)) > kTimeGap;
-}
-
 void ORVOConversationViewController::addmessageShowTimeData(double t) {
-  if (timeRowDue(t)) addTimeData(t);
+  if (rows_.timeRowDue(t)) addTimeData(t);
 }
 
 void ORVOConversationViewController::dataMessageShowTime(double t) {
-  if (timeRowDue(t)) placeTimeRow(allmessageIdArr_.size(), t);
+  rows_.appendTimeRowIfDue(t);
 }
 
 void ORVOConversationViewController::addTimeData(double t) {
-  addMessage(timeModel(t));
+  addMessage(rows_.newTimeRow(t));
 }
 
 // --- scrolling ------------------------------------------------------------------
@@ -654,7 +492,7 @@ void ORVOConversationViewController::scrollToBottomAnimated(bool animated) {
 
 void ORVOConversationViewController::relayoutTableCellWithMsgId(const std::string& messageId) {
   if (messageId.empty() || !table_) return;
-  const auto row = rowOf(ChatRowKey::message(messageId));
+  const auto row = rows_.rowOf(ChatRowKey::message(messageId));
   if (!row) return;
   auto cell = std::dynamic_pointer_cast<ORVOMessageTableViewCell>(
       table_->cellForRowAtIndexPath(ui::IndexPath::forRow(*row, 0)));
@@ -666,12 +504,10 @@ void ORVOConversationViewController::relayoutTableCellWithMsgId(const std::strin
 void ORVOConversationViewController::deleteMessage(const sys::Notification& notification) {
   const auto id = sys::stringAt(notification.userInfo, "messageId");
   if (!id || !conversation_) return;
-  const auto key = ChatRowKey::message(*id);
   // Only a message of this conversation's list.
-  if (!allMessageDic_.count(key)) return;
+  if (!rows_.isShown(*id)) return;
   services::Im::client().deleteMessage(conversationId(), *id);
-  allMessageDic_.erase(key);
-  std::erase(allmessageIdArr_, key);
+  rows_.remove(*id);
   table_->loadMoreMessage();
 }
 
@@ -802,7 +638,7 @@ void ORVOConversationViewController::onReceiveMessage(
   sys::RunLoop::main().post([weak, message] {
     auto self = weak.lock();
     if (!self) return;
-    if (self->isShown(message->messageId)) {
+    if (self->rows_.isShown(message->messageId)) {
       sys::Log::write("该条消息已加载");
       return;
     }
@@ -856,17 +692,7 @@ void ORVOConversationViewController::onGroupChanged(const services::ChatGroup& g
 }
 
 void ORVOConversationViewController::rekeySent(const services::ChatMessagePtr& message) {
-  if (isShown(message->messageId)) return;
-  // A queued picture's row was keyed before the client gave the message its
-  // id; the row holds the same message, now with that id.
-  for (long row = 0; row < static_cast<long>(allmessageIdArr_.size()); ++row) {
-    auto model = modelAt(row);
-    if (allmessageIdArr_[static_cast<std::size_t>(row)].kind == ChatRowKey::Kind::Message &&
-        model && model->message() == message) {
-      setMessageIDWithMessage(message, model, row);
-      return;
-    }
-  }
+  rows_.rekeySent(message);
 }
 
 // --- operations nothing calls ------------------------------------------------------
@@ -889,7 +715,7 @@ void ORVOConversationViewController::backClick() {
 }
 
 long ORVOConversationViewController::getIndexWithMessageId(const std::string& messageId) const {
-  return rowOf(ChatRowKey::message(messageId)).value_or(0);
+  return rows_.rowOf(ChatRowKey::message(messageId)).value_or(0);
 }
 
 bool ORVOConversationViewController::checkDevice(const std::string& name) {
@@ -915,18 +741,8 @@ std::optional<services::ChatUser> ORVOConversationViewController::getAvatarWithT
 
 void ORVOConversationViewController::setMessageIDWithMessage(
     const services::ChatMessagePtr& message, const ORVOChatModelPtr& model, long index) {
-  if (!message || !model) return;
-  for (auto it = allMessageDic_.begin(); it != allMessageDic_.end(); ++it) {
-    if (it->second == model && it->first.kind == ChatRowKey::Kind::Message) {
-      allMessageDic_.erase(it);
-      break;
-    }
-  }
-  const ChatRowKey key = ChatRowKey::message(message->messageId);
-  allMessageDic_[key] = model;
-  if (index >= 0 && index < static_cast<long>(allmessageIdArr_.size())) {
-    allmessageIdArr_[static_cast<std::size_t>(index)] = key;
-  }
+  if (!message) return;
+  rows_.rekey(model, message->messageId, index);
 }
 
 std::vector<services::ChatMessagePtr> ORVOConversationViewController::getAllMessagePhotoImg()
@@ -957,24 +773,20 @@ ui::EdgeInsets ORVOConversationViewController::tableViewInsetsWithBottomValue(do
 // --- table ----------------------------------------------------------------------
 
 long ORVOConversationViewController::numberOfRowsInSection(ui::TableView&, long) {
-  return static_cast<long>(allmessageIdArr_.size());
+  return static_cast<long>(rows_.size());
 }
 
 std::shared_ptr<ui::TableViewCell> ORVOConversationViewController::cellForRowAtIndexPath(
     ui::TableView& table, const ui::IndexPath& path) {
-  const ChatRowKey key = keyAt(path.row);
+  const ChatRowKey key = rows_.keyAt(path.row);
   if (key.kind == ChatRowKey::Kind::Load) {
     auto cell = std::dynamic_pointer_cast<ORVOLoadMessageTableViewCell>(
         table.dequeueReusableCell(ORVOLoadMessageTableViewCell::kIdentifier));
     if (!cell) cell = std::make_shared<ORVOLoadMessageTableViewCell>();
     cell->startLoading();
-    std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
-    sys::RunLoop::main().post([weak] {
-      if (auto self = weak.lock()) self->flashToLoadMessage();
-    });
     return cell;
   }
-  const ORVOChatModelPtr model = modelFor(key);
+  const ORVOChatModelPtr model = rows_.modelFor(key);
   const bool messageRow = model && !model->isTime() && !model->isErrorMessage() &&
                           model->contentKind() != ChatContentKind::Event;
   if (messageRow) {
@@ -1010,26 +822,17 @@ std::shared_ptr<ui::TableViewCell> ORVOConversationViewController::cellForRowAtI
 
 std::optional<double> ORVOConversationViewController::heightForRowAtIndexPath(
     ui::TableView&, const ui::IndexPath& path) {
-  const ChatRowKey key = keyAt(path.row);
-  if (key.kind == ChatRowKey::Kind::Load) return 40.0;
-  const ORVOChatModelPtr model = modelFor(key);
-  if (!model) return 49.0;
-  if (model->isTime()) return 31.0;
-  if (model->isErrorMessage()) return 49.0;
-  switch (model->contentKind()) {
-    case ChatContentKind::Event:
-    case ChatContentKind::Text:
-      return static_cast<double>(model->contentHeight()) + 17;
-    case ChatContentKind::Image: {
-      if (model->imageSize().height == 0) model->setupImageSize();
-      const double h = model->imageSize().height;
-      return h < 44 ? 59.0 : h + 14;
-    }
-    case ChatContentKind::Voice:
-      return 69.0;
-    default:
-      return 49.0;
-  }
+  return rows_.heightAt(path.row);
+}
+
+void ORVOConversationViewController::willDisplayCell(ui::TableView&, ui::TableViewCell&,
+                                                     const ui::IndexPath& path) {
+  if (rows_.keyAt(path.row).kind != ChatRowKey::Kind::Load) return;
+  // After the table's pass, so the page never changes the rows under it.
+  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
+  sys::RunLoop::main().post([weak] {
+    if (auto self = weak.lock()) self->flashToLoadMessage();
+  });
 }
 
 }  // namespace haldren

@@ -11,20 +11,20 @@
 // deleted meanwhile neither repeat nor skip a row), until the history ends.
 // Time rows go before a message more than 120 seconds after the one above it.
 //
-// Rows are keyed by kind and id: a message row by its message id, time and
-// error rows by ids of their own that never meet a message id.
+// The rows, their keys and their rules live in ConversationRows; the screen
+// keeps the operations that name them and tells the table what changed.
 //
 // The screen listens to the IM client for its conversation from the load of
 // its view until it goes; receiving and sending plug in there. A message's
 // bubble posts "DeleteMessage" to delete it; "deleteAllMessage" empties the
 // list, which then knows the history is empty.
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "chat/ConversationRows.h"
 #include "chat/ORVOChatModel.h"
 #include "chat/ORVOMessageTableView.h"
 #include "chat/ORVOMessageTableViewCell.h"
@@ -46,19 +46,6 @@ namespace haldren {
 
 inline constexpr const char* kDeleteAllMessageNotification = "deleteAllMessage";
 
-// The key of one row of the list.
-struct ChatRowKey {
-  enum class Kind { Load, Message, Time, Error };
-  Kind kind = Kind::Load;
-  std::string id;
-
-  static ChatRowKey load() { return {Kind::Load, {}}; }
-  static ChatRowKey message(std::string id) { return {Kind::Message, std::move(id)}; }
-  static ChatRowKey time(std::string id) { return {Kind::Time, std::move(id)}; }
-  static ChatRowKey error(std::string id) { return {Kind::Error, std::move(id)}; }
-  auto operator<=>(const ChatRowKey&) const = default;
-};
-
 class ORVOConversationViewController : public ui::ViewController,
                                        public ui::TableViewDataSource,
                                        public ui::TableViewDelegate,
@@ -73,8 +60,8 @@ class ORVOConversationViewController : public ui::ViewController,
  public:
   static constexpr const char* kClassName = "ORVOConversationViewController";
   static constexpr int kFirstPage = 20;
-  static constexpr int kOlderPage = 25;
-  static constexpr double kTimeGap = 120;  // seconds between messages without a time row
+  static constexpr int kOlderPage = ConversationRows::kOlderPage;
+  static constexpr double kTimeGap = ConversationRows::kTimeGap;
   static constexpr double kToolBarHeight = 45;
   static constexpr const char* kApiUserText = "该用户为API用户";
   static constexpr double kMoreViewHeight = 227;
@@ -220,6 +207,8 @@ class ORVOConversationViewController : public ui::ViewController,
   std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
                                                            const ui::IndexPath& path) override;
   std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override;
+  // The load row, each time it comes into view, asks for one older page.
+  void willDisplayCell(ui::TableView&, ui::TableViewCell&, const ui::IndexPath& path) override;
 
   // Operations that nothing in the chat calls, kept for callers to come.
   // The logout question's answer: 0 leaves the screen, says so, forgets the
@@ -265,13 +254,13 @@ class ORVOConversationViewController : public ui::ViewController,
   // The tag the input field gives a pasted picture: this screen's own.
   const std::string& pasteTarget() const { return pasteTarget_; }
   const std::shared_ptr<ui::Button>& rightBtn() const { return rightBtn_; }
-  const std::vector<ChatRowKey>& allmessageIdArr() const { return allmessageIdArr_; }
-  ORVOChatModelPtr modelAt(long row) const;
-  ORVOChatModelPtr modelFor(const ChatRowKey& key) const;
+  const std::vector<ChatRowKey>& allmessageIdArr() const { return rows_.keys(); }
+  ORVOChatModelPtr modelAt(long row) const { return rows_.modelAt(row); }
+  ORVOChatModelPtr modelFor(const ChatRowKey& key) const { return rows_.modelFor(key); }
   // The image rows' models in display order (what the picture viewer shows).
-  std::vector<ORVOChatModelPtr> imgDataArr() const;
+  std::vector<ORVOChatModelPtr> imgDataArr() const { return rows_.imageModels(); }
   const std::vector<services::ChatUser>& userArr() const { return userArr_; }
-  bool isNoOtherMessage() const { return isNoOtherMessage_; }
+  bool isNoOtherMessage() const { return rows_.historyEnded(); }
   bool isLoadHistoryMessage() const { return isLoadHistoryMessage_; }
   bool isLoadingMessages() const { return loading_; }
   bool isConversationChange() const { return isConversationChange_; }
@@ -287,7 +276,6 @@ class ORVOConversationViewController : public ui::ViewController,
  protected:
   // A new model of a message, measured, whose late sizes reload the list.
   ORVOChatModelPtr modelWithMessage(const services::ChatMessagePtr& message);
-  std::optional<long> rowOf(const ChatRowKey& key) const;
 
  private:
   void addNotification();
@@ -317,20 +305,10 @@ class ORVOConversationViewController : public ui::ViewController,
   std::weak_ptr<ORVOConversationViewController> weakSelf();
   // Inserts a page of older messages (newest first) above the rows shown.
   void insertOlderPage(const std::vector<services::ChatMessagePtr>& newestFirst, bool ended);
-  ORVOChatModelPtr timeModel(double t);
-  // Puts a row and its model at `at` in the list (`at` may be the end).
-  void placeRow(std::size_t at, const ChatRowKey& key, ORVOChatModelPtr model);
-  // A new time row of `t` at `at`.
-  void placeTimeRow(std::size_t at, double t);
-  // The key of `row`; the load row's for a row out of range.
-  ChatRowKey keyAt(long row) const;
-  // Whether a message at `t` at the bottom needs a time row before it.
-  bool timeRowDue(double t) const;
-  std::size_t messageRowCount() const;
-  bool isShown(const std::string& messageId) const;
+  // Makes the models of a page's messages as their rows are placed.
+  ConversationRows::ModelMaker modelMaker();
 
-  std::map<ChatRowKey, ORVOChatModelPtr> allMessageDic_;
-  std::vector<ChatRowKey> allmessageIdArr_;
+  ConversationRows rows_;
   std::optional<services::ChatConversation> conversation_;
   std::string listeningId_;
   std::shared_ptr<ORVOMessageTableView> table_;
@@ -338,14 +316,12 @@ class ORVOConversationViewController : public ui::ViewController,
   ui::ViewPtr moreViewContainer_;
   std::shared_ptr<ui::Button> rightBtn_;
   std::vector<services::ChatUser> userArr_;
-  bool isNoOtherMessage_ = false;
   bool isLoadHistoryMessage_ = false;
   bool loading_ = false;
   std::uint64_t generation_ = 0;  // first pages made; older answers are dropped
   bool isConversationChange_ = false;
   std::string targetName_;
   std::weak_ptr<ui::ViewController> superViewController_;
-  long timeCounter_ = 0;
   bool reloadPosted_ = false;
   double toolBarHeight_ = kToolBarHeight;
   double moreViewHeight_ = 0;
