@@ -303,6 +303,20 @@ class JsonReader {
     }
   }
 
+  // A key's bit among 64, from its length and three of its bytes (the first,
+  // the last and one in the last quarter, where names like "projectName" and
+  // "projectType" differ): cheap, and the keys of one object rarely share one.
+  static std::uint64_t keyBit(const std::string& key) {
+    const std::size_t n = key.size();
+    std::uint64_t h = n;
+    if (n != 0) {
+      h = h * 131 + static_cast<unsigned char>(key[0]);
+      h = h * 131 + static_cast<unsigned char>(key[n - 1]);
+      h = h * 131 + static_cast<unsigned char>(key[n * 3 / 4]);
+    }
+    return std::uint64_t{1} << ((h * 0x9e3779b97f4a7c15u) >> 58);
+  }
+
   // Members and elements of the open containers wait on two stacks; a
   // container that closes moves its own (the top of the stack) into storage
   // of exactly their number. Values are parsed into locals and then pushed, as
@@ -317,6 +331,9 @@ class JsonReader {
       return true;
     }
     const std::size_t start = members_.size();
+    // One bit for each key read so far: only a key whose bit is already set
+    // can be a repeat and needs the search through the object's members.
+    std::uint64_t keyBits = 0;
     for (;;) {
       skipBlanks();
       if (p_ == end_ || *p_ != '"') return false;
@@ -328,9 +345,14 @@ class JsonReader {
       skipBlanks();
       Value value;
       if (!parse(value, depth)) return false;
-      const auto first = members_.begin() + static_cast<std::ptrdiff_t>(start);
-      auto existing = std::find_if(first, members_.end(),
-                                   [&](const auto& member) { return member.first == key; });
+      const std::uint64_t bit = keyBit(key);
+      auto existing = members_.end();
+      if ((keyBits & bit) != 0) {
+        existing =
+            std::find_if(members_.begin() + static_cast<std::ptrdiff_t>(start), members_.end(),
+                         [&](const auto& member) { return member.first == key; });
+      }
+      keyBits |= bit;
       if (existing != members_.end()) {
         existing->second = std::move(value);
       } else {
