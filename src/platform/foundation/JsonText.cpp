@@ -279,6 +279,11 @@ class JsonReader {
     return true;
   }
 
+  // Puts `value` into `out`, which holds null: one swap, where an assignment
+  // would move it twice and destroy two nulls out of line.
+  static void put(Value& out, Value value) { out.swap(value); }
+
+  // Reads a value into `out`, which holds null.
   bool parse(Value& out, int depth) {
     if (p_ == end_) return false;
     switch (*p_) {
@@ -287,16 +292,15 @@ class JsonReader {
       case '[':
         return array(out, depth + 1);
       case '"':
-        out = Value(Value::value_t::string);
+        put(out, Value(Value::value_t::string));
         return string(out.get_ref<std::string&>());
       case 't':
-        out = true;
+        put(out, true);
         return literal("true");
       case 'f':
-        out = false;
+        put(out, false);
         return literal("false");
       case 'n':
-        out = nullptr;
         return literal("null");
       default:
         return number(out);
@@ -324,7 +328,7 @@ class JsonReader {
   bool object(Value& out, int depth) {
     if (depth > kMaxDepth) return false;
     ++p_;  // '{'
-    out = Value(Value::value_t::object);
+    put(out, Value(Value::value_t::object));
     skipBlanks();
     if (p_ != end_ && *p_ == '}') {
       ++p_;
@@ -337,26 +341,43 @@ class JsonReader {
     for (;;) {
       skipBlanks();
       if (p_ == end_ || *p_ != '"') return false;
-      std::string key;
-      if (!string(key)) return false;
+      // The member is read into its place on the stack. A nested container
+      // grows the stack meanwhile (and leaves it as it found it), so the place
+      // is held by its index.
+      const std::size_t slot = members_.size();
+      members_.emplace_back();
+      if (!string(members_[slot].first)) return false;
       skipBlanks();
       if (p_ == end_ || *p_ != ':') return false;
       ++p_;
       skipBlanks();
-      Value value;
-      if (!parse(value, depth)) return false;
-      const std::uint64_t bit = keyBit(key);
-      auto existing = members_.end();
-      if ((keyBits & bit) != 0) {
-        existing =
-            std::find_if(members_.begin() + static_cast<std::ptrdiff_t>(start), members_.end(),
-                         [&](const auto& member) { return member.first == key; });
+      std::size_t existing = slot;
+      {
+        const std::string& key = members_[slot].first;
+        const std::uint64_t bit = keyBit(key);
+        if ((keyBits & bit) != 0) {
+          for (std::size_t i = start; i < slot; ++i) {
+            if (members_[i].first == key) {
+              existing = i;
+              break;
+            }
+          }
+        }
+        keyBits |= bit;
       }
-      keyBits |= bit;
-      if (existing != members_.end()) {
-        existing->second = std::move(value);
-      } else {
-        members_.emplace_back(std::move(key), std::move(value));
+      if (existing != slot) {
+        // A repeat: its value replaces the first one's, in the first one's place.
+        Value value;
+        if (!parse(value, depth)) return false;
+        members_[existing].second = std::move(value);
+        members_.pop_back();
+      } else if (*p_ == '{' || *p_ == '[') {
+        Value value;
+        if (!parse(value, depth)) return false;
+        members_[slot].second.swap(value);
+      } else if (!parse(members_[slot].second, depth)) {
+        // A text, number or literal touches neither stack.
+        return false;
       }
       skipBlanks();
       if (p_ == end_) return false;
@@ -382,7 +403,7 @@ class JsonReader {
   bool array(Value& out, int depth) {
     if (depth > kMaxDepth) return false;
     ++p_;  // '['
-    out = Value(Value::value_t::array);
+    put(out, Value(Value::value_t::array));
     skipBlanks();
     if (p_ != end_ && *p_ == ']') {
       ++p_;
@@ -559,13 +580,13 @@ class JsonReader {
       if (negative) {
         std::int64_t v = 0;
         if (std::from_chars(start, p_, v).ec == std::errc()) {
-          out = v;
+          put(out, v);
           return true;
         }
       } else {
         std::uint64_t v = 0;
         if (std::from_chars(start, p_, v).ec == std::errc()) {
-          out = v;
+          put(out, v);
           return true;
         }
       }
@@ -579,7 +600,7 @@ class JsonReader {
       return false;
     }
     if (!std::isfinite(d)) return false;
-    out = d;
+    put(out, d);
     return true;
   }
 
