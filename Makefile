@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run bench check tsan fuzz format clean
+.PHONY: all deps configure build test run bench check tsan fuzz format format-check clean
 
 all: build
 
@@ -58,8 +58,17 @@ fuzz: deps
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
-format:
-	@find src tests bench sandbox -name '*.h' -o -name '*.cpp' | xargs clang-format -i
+# The clang-format that scripts/install-deps installs, by its versioned name:
+# another version formats some constructs differently.
+CLANG_FORMAT ?= clang-format-14
+export CLANG_FORMAT
+
+format: deps
+	@find src tests bench sandbox fuzz \( -name '*.h' -o -name '*.cpp' \) -print0 | xargs -0 $(CLANG_FORMAT) -i
+
+# Lists the files that `make format` would change and fails when there is one (CI runs it).
+format-check: deps
+	@scripts/format-check
 
 clean:
 	@rm -rf $(BUILD)

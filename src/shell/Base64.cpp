@@ -71,11 +71,18 @@ bool isAscii(std::string_view text) {
 
 std::string Base64::dataWithBase64EncodedString(std::optional<std::string_view> text) {
   std::string bytes;
-  // The whole text is converted to ASCII before any decoding: one character
-  // outside it, anywhere, and there is nothing to decode.
-  if (!text || !isAscii(*text)) return bytes;
+  dataWithBase64EncodedString(text, bytes);
+  return bytes;
+}
+
+void Base64::dataWithBase64EncodedString(std::optional<std::string_view> text, std::string& bytes) {
+  if (!text) {
+    bytes.clear();
+    return;
+  }
   // Room for the bytes and one cipher block more, so that the command client
-  // can decipher them where they stand without moving them.
+  // can decipher them where they stand without moving them. What the buffer
+  // held is written over, not cleared first.
   bytes.resize(text->size() / 4 * 3 + 3 + 16);
   const auto* in = reinterpret_cast<const unsigned char*>(text->data());
   const std::size_t n = text->size();
@@ -97,6 +104,13 @@ std::string Base64::dataWithBase64EncodedString(std::optional<std::string_view> 
     }
     out += 3;
     i += 4;
+  }
+  // The whole text is converted to ASCII before any decoding: one character
+  // outside it, anywhere, and there is nothing to decode. The groups read so
+  // far were alphabet characters, so only the rest needs the check.
+  if (!isAscii(text->substr(i))) {
+    bytes.clear();
+    return;
   }
   bytes.resize(static_cast<std::size_t>(out - bytes.data()));
   // The rest one character at a time: skipped characters, "=" and leftovers.
@@ -121,10 +135,9 @@ std::string Base64::dataWithBase64EncodedString(std::optional<std::string_view> 
       } else if (count == 2) {
         bytes.push_back(static_cast<char>(group >> 4));
       }
-      return bytes;
+      return;
     }
   }
-  return bytes;
 }
 
 std::string Base64::base64EncodedString(std::string_view bytes) {

@@ -19,6 +19,10 @@ class Base64 {
  public:
   // The decoded bytes of an answer body; see the rules above.
   static std::string dataWithBase64EncodedString(std::optional<std::string_view> text);
+  // The same into `bytes`, which it replaces: a buffer kept from one answer
+  // to the next is reused without allocating. Room for one cipher block more
+  // is left past the bytes, so that they can be deciphered where they stand.
+  static void dataWithBase64EncodedString(std::optional<std::string_view> text, std::string& bytes);
   // Standard Base64 of request bytes.
   static std::string base64EncodedString(std::string_view bytes);
 };

@@ -85,14 +85,23 @@ std::optional<std::string> PZDataService::encodeRequest(const sys::Value& firstD
 }
 
 std::optional<sys::Value> PZDataService::decodeAnswer(std::string_view body) {
+  // The bytes are decoded, deciphered and read in one buffer of the calling
+  // thread, kept from answer to answer: only the value read allocates. (A
+  // fresh buffer for each answer also made the allocator sweep up the small
+  // blocks the previous answer's value had freed, every time.) A buffer grown
+  // for an unusually large answer is given back.
+  constexpr std::size_t kKeptBuffer = 64 * 1024;
+  thread_local std::string bytes;
   // Bytes that are not UTF-8 are not ASCII either, and the decoder gives no
   // bytes for any text outside ASCII.
-  std::string bytes = Base64::dataWithBase64EncodedString(body);
+  Base64::dataWithBase64EncodedString(body, bytes);
   const auto& settings = sys::Settings::current();
-  const auto plain =
-      StringEncryption().decryptInPlace(std::move(bytes), settings.commandKey, settings.commandIV);
-  if (!plain) return std::nullopt;
-  return sys::JsonText::read(*plain);
+  std::optional<sys::Value> answer;
+  if (StringEncryption().decryptBuffer(bytes, settings.commandKey, settings.commandIV)) {
+    answer = sys::JsonText::read(bytes);
+  }
+  if (bytes.capacity() > kKeptBuffer) std::string().swap(bytes);
+  return answer;
 }
 
 void PZDataService::requestWithURL(const std::string& url, const sys::Value& firstDic,

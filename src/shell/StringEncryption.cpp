@@ -16,8 +16,13 @@ std::optional<std::string> StringEncryption::decrypt(std::string_view data, std:
 
 std::optional<std::string> StringEncryption::decryptInPlace(std::string data, std::string_view key,
                                                             std::string_view iv) const {
-  if (!crypto::aes128CbcDecryptInPlace(data, key, iv)) return std::nullopt;
+  if (!decryptBuffer(data, key, iv)) return std::nullopt;
   return data;
+}
+
+bool StringEncryption::decryptBuffer(std::string& buffer, std::string_view key,
+                                     std::string_view iv) const {
+  return crypto::aes128CbcDecryptInPlace(buffer, key, iv);
 }
 
 }  // namespace haldren

@@ -22,6 +22,9 @@ class StringEncryption {
   // (no second buffer).
   std::optional<std::string> decryptInPlace(std::string data, std::string_view key,
                                             std::string_view iv) const;
+  // The same on a buffer that the caller keeps and reuses: true with the plain
+  // bytes in `buffer`, or false (its bytes then unspecified).
+  bool decryptBuffer(std::string& buffer, std::string_view key, std::string_view iv) const;
 };
 
 }  // namespace haldren

@@ -33,11 +33,18 @@ TEST(Base64Test, AnswerDecoderFollowsItsEdgeRules) {
       {"non-ASCII anywhere gives nothing", "QUJD\xc3\xa9", ""},
       {"non-ASCII at the start gives nothing", "\xe4\xb8\xadQUJD", ""},
       {"stray byte that is not UTF-8 gives nothing", "QUJD\xff", ""},
+      {"non-ASCII after the first = gives nothing", "QUI=\xc3\xa9", ""},
+      {"non-ASCII after skipped characters gives nothing", "QUJDQU JD\xe4\xb8\xad", ""},
       {"plus and slash", "+/+/", "\xfb\xff\xbf"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Base64::dataWithBase64EncodedString(c.text), c.bytes);
+    // Into a buffer kept from an earlier, longer answer: none of its old
+    // bytes may remain.
+    std::string buffer = "stale bytes of an earlier answer, longer than any of these";
+    Base64::dataWithBase64EncodedString(c.text, buffer);
+    EXPECT_EQ(buffer, c.bytes);
   }
 }
 

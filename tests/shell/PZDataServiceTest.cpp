@@ -255,6 +255,41 @@ TEST_F(PZDataServiceTest, UnreadableAnswersGiveAnAbsentAnswer) {
   EXPECT_EQ(sendAndWait(Command::controlLine)->answer, (sys::Value{{"returnCode", 0}}));
 }
 
+// Answers decoded one after another, long and short, good and bad: each is
+// read from its own bytes alone, whatever the answer before it left behind.
+TEST_F(PZDataServiceTest, AnswersInTurnAreEachReadFromTheirOwnBytes) {
+  auto body = [](const std::string& plain, const char* key = kCommandKey) {
+    return crypto::base64Encode(*crypto::aes128CbcEncrypt(plain, key, kCommandIV));
+  };
+  std::string rows = R"([{"returnCode":0})";
+  for (int i = 0; i < 3000; ++i) rows += R"(,{"row":)" + std::to_string(i) + R"(,"text":"第一行"})";
+  rows += "]";
+  const std::string longAnswer = body(rows);
+  ASSERT_GT(longAnswer.size(), 100000u);  // larger than any buffer kept between answers
+  const std::pair<std::string, std::optional<std::string>> answers[] = {
+      {body(R"([{"returnCode":0,"a":"first"}])"), R"([{"returnCode":0,"a":"first"}])"},
+      {longAnswer, rows},
+      {body(R"([{"returnCode":1}])"), R"([{"returnCode":1}])"},
+      {longAnswer.substr(0, 4000), std::nullopt},  // cut short
+      {body(R"([{"returnCode":0}])", "otherkey12345678"), std::nullopt},
+      {body(R"({"b":2})"), R"({"b":2})"},
+      {"", std::nullopt},
+      {body(R"([])") + "\xc3\xa9", std::nullopt},
+      {longAnswer, rows},
+      {body(R"([1])"), R"([1])"},
+  };
+  for (const auto& [text, plain] : answers) {
+    SCOPED_TRACE(text.substr(0, 40));
+    const auto answer = PZDataService::decodeAnswer(text);
+    if (!plain) {
+      EXPECT_FALSE(answer);
+      continue;
+    }
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, sys::Value::parse(*plain));
+  }
+}
+
 TEST_F(PZDataServiceTest, AnswerWithBlanksAndLineBreaksInItsBase64IsRead) {
   std::string body = server_->encodeAnswer(answerWith({{"a", 1}}));
   body.insert(8, "\r\n");

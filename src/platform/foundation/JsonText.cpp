@@ -279,6 +279,11 @@ class JsonReader {
     return true;
   }
 
+  // Puts `value` into `out`, which holds null: one swap, where an assignment
+  // would move it twice and destroy two nulls out of line.
+  static void put(Value& out, Value value) { out.swap(value); }
+
+  // Reads a value into `out`, which holds null.
   bool parse(Value& out, int depth) {
     if (p_ == end_) return false;
     switch (*p_) {
@@ -287,20 +292,33 @@ class JsonReader {
       case '[':
         return array(out, depth + 1);
       case '"':
-        out = Value(Value::value_t::string);
+        put(out, Value(Value::value_t::string));
         return string(out.get_ref<std::string&>());
       case 't':
-        out = true;
+        put(out, true);
         return literal("true");
       case 'f':
-        out = false;
+        put(out, false);
         return literal("false");
       case 'n':
-        out = nullptr;
         return literal("null");
       default:
         return number(out);
     }
+  }
+
+  // A key's bit among 64, from its length and three of its bytes (the first,
+  // the last and one in the last quarter, where names like "projectName" and
+  // "projectType" differ): cheap, and the keys of one object rarely share one.
+  static std::uint64_t keyBit(const std::string& key) {
+    const std::size_t n = key.size();
+    std::uint64_t h = n;
+    if (n != 0) {
+      h = h * 131 + static_cast<unsigned char>(key[0]);
+      h = h * 131 + static_cast<unsigned char>(key[n - 1]);
+      h = h * 131 + static_cast<unsigned char>(key[n * 3 / 4]);
+    }
+    return std::uint64_t{1} << ((h * 0x9e3779b97f4a7c15u) >> 58);
   }
 
   // Members and elements of the open containers wait on two stacks; a
@@ -310,31 +328,56 @@ class JsonReader {
   bool object(Value& out, int depth) {
     if (depth > kMaxDepth) return false;
     ++p_;  // '{'
-    out = Value(Value::value_t::object);
+    put(out, Value(Value::value_t::object));
     skipBlanks();
     if (p_ != end_ && *p_ == '}') {
       ++p_;
       return true;
     }
     const std::size_t start = members_.size();
+    // One bit for each key read so far: only a key whose bit is already set
+    // can be a repeat and needs the search through the object's members.
+    std::uint64_t keyBits = 0;
     for (;;) {
       skipBlanks();
       if (p_ == end_ || *p_ != '"') return false;
-      std::string key;
-      if (!string(key)) return false;
+      // The member is read into its place on the stack. A nested container
+      // grows the stack meanwhile (and leaves it as it found it), so the place
+      // is held by its index.
+      const std::size_t slot = members_.size();
+      members_.emplace_back();
+      if (!string(members_[slot].first)) return false;
       skipBlanks();
       if (p_ == end_ || *p_ != ':') return false;
       ++p_;
       skipBlanks();
-      Value value;
-      if (!parse(value, depth)) return false;
-      const auto first = members_.begin() + static_cast<std::ptrdiff_t>(start);
-      auto existing = std::find_if(first, members_.end(),
-                                   [&](const auto& member) { return member.first == key; });
-      if (existing != members_.end()) {
-        existing->second = std::move(value);
-      } else {
-        members_.emplace_back(std::move(key), std::move(value));
+      std::size_t existing = slot;
+      {
+        const std::string& key = members_[slot].first;
+        const std::uint64_t bit = keyBit(key);
+        if ((keyBits & bit) != 0) {
+          for (std::size_t i = start; i < slot; ++i) {
+            if (members_[i].first == key) {
+              existing = i;
+              break;
+            }
+          }
+        }
+        keyBits |= bit;
+      }
+      if (existing != slot) {
+        // A repeat: its value replaces the first one's, in the first one's place.
+        Value value;
+        if (!parse(value, depth)) return false;
+        members_[existing].second = std::move(value);
+        members_.pop_back();
+      } else if (*p_ == '{' || *p_ == '[') {
+        Value value;
+        if (!parse(value, depth)) return false;
+        members_[slot].second.swap(value);
+      } else if (!parse(members_[slot].second, depth)) {
+        // A text, number or literal touches neither stack.
+        return false;
       }
       skipBlanks();
       if (p_ == end_) return false;
@@ -360,7 +403,7 @@ class JsonReader {
   bool array(Value& out, int depth) {
     if (depth > kMaxDepth) return false;
     ++p_;  // '['
-    out = Value(Value::value_t::array);
+    put(out, Value(Value::value_t::array));
     skipBlanks();
     if (p_ != end_ && *p_ == ']') {
       ++p_;
@@ -537,13 +580,13 @@ class JsonReader {
       if (negative) {
         std::int64_t v = 0;
         if (std::from_chars(start, p_, v).ec == std::errc()) {
-          out = v;
+          put(out, v);
           return true;
         }
       } else {
         std::uint64_t v = 0;
         if (std::from_chars(start, p_, v).ec == std::errc()) {
-          out = v;
+          put(out, v);
           return true;
         }
       }
@@ -557,7 +600,7 @@ class JsonReader {
       return false;
     }
     if (!std::isfinite(d)) return false;
-    out = d;
+    put(out, d);
     return true;
   }
 

@@ -82,6 +82,44 @@ TEST(JsonTextTest, KeepsKeyOrderAndNumberKindsWhenReading) {
   EXPECT_TRUE((*value)["c"].is_string());
 }
 
+// A key given twice keeps its first place and takes its last value; only the
+// keys of the same object count.
+TEST(JsonTextTest, RepeatedKeyKeepsItsPlaceAndTakesTheLastValue) {
+  // 70 distinct keys: more than there are bits to tell keys apart quickly.
+  std::string many = "{";
+  for (int i = 0; i < 70; ++i)
+    many += "\"key" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  many += "\"key3\":\"again\"}";
+  Value manyExpected = Value::object();
+  for (int i = 0; i < 70; ++i) manyExpected["key" + std::to_string(i)] = i;
+  manyExpected["key3"] = "again";
+
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"a":1,"b":2,"a":3})", R"([["a",3],["b",2]])"},
+      {R"({"a":1,"a":2,"a":{"x":1}})", R"([["a",{"x":1}]])"},
+      // Same length, same first and last letters.
+      {R"({"projectName":1,"projectType":2,"projectName":3})",
+       R"([["projectName",3],["projectType",2]])"},
+      {R"({"":1,"b":2,"":3})", R"([["",3],["b",2]])"},
+      // An inner object's keys are not the outer object's.
+      {R"({"a":{"a":1,"b":2},"b":[{"a":3,"a":4}],"c":5})",
+       R"([["a",{"a":1,"b":2}],["b",[{"a":4}]],["c",5]])"},
+      {R"({"\u0061":1,"a":2})", R"([["a",2]])"},
+  };
+  for (const auto& [text, members] : cases) {
+    SCOPED_TRACE(text);
+    const auto value = JsonText::read(text);
+    ASSERT_TRUE(value);
+    Value expected = Value::object();
+    for (const auto& member : Value::parse(members))
+      expected[member[0].get<std::string>()] = member[1];
+    EXPECT_EQ(value->dump(), expected.dump());
+  }
+  const auto value = JsonText::read(many);
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->dump(), manyExpected.dump());
+}
+
 // The indented text with its line breaks removed, as the command client makes
 // a command one line: blanks trimmed from both ends, every "\n" and "\r" dropped.
 std::string stripLineBreaks(const std::string& text) {
