@@ -60,10 +60,8 @@ void CodeCountDown::start() {
   state_->timer.cancel();
   state_->counter = kSeconds;
   state_->tick();
-  std::weak_ptr<State> weak = state_;
-  state_->timer = sys::RunLoop::main().every(1.0, [weak] {
-    if (auto state = weak.lock()) state->tick();
-  });
+  state_->timer = sys::RunLoop::main().every(
+      1.0, ui::whileAlive(state_, ui::checkOnly, [state = state_.get()] { state->tick(); }));
 }
 
 bool CodeCountDown::isRunning() const {

@@ -147,19 +147,17 @@ void LoginViewController::forgetPasswordAction() {
 
 void LoginViewController::showAlert(const std::string& message, bool stay) {
   const unsigned generation = ++alertGeneration_;
-  std::weak_ptr<LoginViewController> weak = self<LoginViewController>();
   ui::animate(
       FadingAlertLabel::kFadeDuration,
       [this, message] {
         alertLabel_->setText(message);
         alertLabel_->setAlpha(1);
       },
-      [weak, generation, stay](bool) {
-        auto screen = weak.lock();
-        if (!screen || stay || screen->alertGeneration_ != generation) return;
-        ui::animate(FadingAlertLabel::kFadeDuration,
-                    [screen] { screen->alertLabel_->setAlpha(0); });
-      });
+      // Only the screen's own label fades, and its changes run at once.
+      ui::whileAlive(this, ui::checkOnly, [this, generation, stay](bool) {
+        if (stay || alertGeneration_ != generation) return;
+        ui::animate(FadingAlertLabel::kFadeDuration, [this] { alertLabel_->setAlpha(0); });
+      }));
 }
 
 void LoginViewController::hideAlert() {

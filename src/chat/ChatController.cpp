@@ -48,13 +48,10 @@ void ChatController::_createViews() {
                               height_ - 128,
                               height_ - 128 - ChatView::kPanelHeight};
   chatView_ = std::make_shared<ChatView>(ui::Rect(0, 0, width_, height_), geometry);
-  std::weak_ptr<ChatController> weak = self<ChatController>();
-  chatView_->setOnSend([weak](const std::string&) {
-    if (auto self = weak.lock()) self->sendText();
-  });
-  chatView_->setOnPicture([weak](const ui::ImagePtr& image) {
-    if (auto self = weak.lock()) self->sendPicture(image);
-  });
+  chatView_->setOnSend(
+      ui::whileAlive(this, ui::keepAlive, [this](const std::string&) { sendText(); }));
+  chatView_->setOnPicture(ui::whileAlive(
+      this, ui::keepAlive, [this](const ui::ImagePtr& image) { sendPicture(image); }));
   chatView_->table()->setConversation(conversation_);
   view()->addSubview(chatView_);
 }
@@ -154,34 +151,33 @@ void ChatController::onSendMessageResponse(const services::ChatMessagePtr& messa
 void ChatController::getHistoryMessageList() {
   if (!conversation_) return;
   messageOffset_ = kPage;
-  std::weak_ptr<ChatController> weak = self<ChatController>();
   services::Im::client().fetchMessages(
       conversationId(), 0, kPage,
-      [weak](const std::vector<services::ChatMessagePtr>& newestFirst,
-             const std::optional<services::ImError>& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (error) {
-          self->showFailure(*error);
-          return;
-        }
-        if (static_cast<int>(newestFirst.size()) < kPage) self->isNoOtherMessage_ = true;
-        self->messageOffset_ += kPage;
-        // Older than any row added meanwhile (a message sent or received
-        // before this answer): they go above those.
-        std::vector<std::string> ids;
-        for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) {
-          const auto& message = *it;
-          if (!message || message->contentKind == services::ChatContentKind::Custom ||
-              self->isShown(message->messageId)) {
-            continue;
-          }
-          self->allMessageDic_[message->messageId] = self->rowFor(message);
-          ids.push_back(message->messageId);
-        }
-        self->allmessageIdArr_.insert(self->allmessageIdArr_.begin(), ids.begin(), ids.end());
-        self->showRows();
-      });
+      ui::whileAlive(this, ui::keepAlive,
+                     [this](const std::vector<services::ChatMessagePtr>& newestFirst,
+                            const std::optional<services::ImError>& error) {
+                       if (error) {
+                         showFailure(*error);
+                         return;
+                       }
+                       if (static_cast<int>(newestFirst.size()) < kPage) isNoOtherMessage_ = true;
+                       messageOffset_ += kPage;
+                       // Older than any row added meanwhile (a message sent or received
+                       // before this answer): they go above those.
+                       std::vector<std::string> ids;
+                       for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) {
+                         const auto& message = *it;
+                         if (!message ||
+                             message->contentKind == services::ChatContentKind::Custom ||
+                             isShown(message->messageId)) {
+                           continue;
+                         }
+                         allMessageDic_[message->messageId] = rowFor(message);
+                         ids.push_back(message->messageId);
+                       }
+                       allmessageIdArr_.insert(allmessageIdArr_.begin(), ids.begin(), ids.end());
+                       showRows();
+                     }));
 }
 
 }  // namespace haldren

@@ -84,20 +84,15 @@ void ChooseChatManController::_loadData() {
   secondDic["shareId"] = CircleSupport::userId();
   secondDic["page"] = 1;
   secondDic["size"] = kPageSize;
-  std::weak_ptr<ChooseChatManController> weak =
-      std::static_pointer_cast<ChooseChatManController>(shared_from_this());
   PZDataService::send(
       Command::subscribeList, secondDic,
-      [weak](const std::optional<sys::Value>& answer) {
-        if (auto self = weak.lock()) self->applyAnswer(answer);
-      },
-      [weak](const net::Error& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->indicator_->stopAnimating();
-        self->table_->setHidden(false);
+      ui::whileAlive(this, ui::keepAlive,
+                     [this](const std::optional<sys::Value>& answer) { applyAnswer(answer); }),
+      ui::whileAlive(this, ui::keepAlive, [this](const net::Error& error) {
+        indicator_->stopAnimating();
+        table_->setHidden(false);
         sys::Log::write("subscribeList failed: " + error.message);
-      });
+      }));
 }
 
 void ChooseChatManController::applyAnswer(const std::optional<sys::Value>& answer) {

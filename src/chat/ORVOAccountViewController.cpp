@@ -33,12 +33,12 @@ std::string ORVOAccountViewController::trimmed(const std::string& text) {
 }
 
 void ORVOAccountViewController::observeDBMigrateFinish() {
-  auto weak = weakAccountSelf();
+  // The screen removes itself as an observer when it goes; the spinner goes
+  // in the next turn of the loop, if the screen is still there then.
   sys::NotificationCenter::standard().addObserver(
-      this, kDBMigrateFinishNotification, [weak](const sys::Notification&) {
-        sys::RunLoop::main().post([weak] {
-          if (auto self = weak.lock()) ProgressIndicator::hideAll(self->view(), true);
-        });
+      this, kDBMigrateFinishNotification, [this](const sys::Notification&) {
+        sys::RunLoop::main().post(ui::whileAlive(
+            this, ui::checkOnly, [this] { ProgressIndicator::hideAll(view(), true); }));
       });
 }
 

@@ -22,13 +22,10 @@ void ORVOAlbumModel::setDataWithAssets(const services::AssetsGroup& group) {
 
 void ORVOAlbumModel::requestPoster(const std::vector<services::PhotoAsset>& assets) {
   if (assets.empty()) return;
-  std::weak_ptr<ORVOAlbumModel> weak = weak_from_this();
-  services::PhotoLibrary::client().requestImage(assets.back(), {kPosterWidth, kPosterHeight},
-                                                services::ImageContentMode::AspectFit, false,
-                                                [weak](const ui::ImagePtr& image) {
-                                                  if (auto self = weak.lock())
-                                                    self->albumImage_ = image;
-                                                });
+  services::PhotoLibrary::client().requestImage(
+      assets.back(), {kPosterWidth, kPosterHeight}, services::ImageContentMode::AspectFit, false,
+      ui::whileAlive(this, ui::checkOnly,
+                     [this](const ui::ImagePtr& image) { albumImage_ = image; }));
 }
 
 }  // namespace haldren

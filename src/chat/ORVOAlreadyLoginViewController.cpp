@@ -103,10 +103,9 @@ void ORVOAlreadyLoginViewController::loginBtnClick() {
         defaults.setString(kLastUserNameKey, userName);
         defaults.setString(kUserNameKey, userName);
         if (self) {
-          std::weak_ptr<ORVOAccountViewController> later = self;
-          sys::RunLoop::main().post([later] {
-            if (auto screen = later.lock()) ui::ProgressHUD::hideHUDForView(screen->view(), true);
-          });
+          sys::RunLoop::main().post(ui::whileAlive(self, ui::checkOnly, [screen = self.get()] {
+            ui::ProgressHUD::hideHUDForView(screen->view(), true);
+          }));
         }
         sys::NotificationCenter::standard().post(kUpdateUserInfoNotification);
       });

@@ -144,11 +144,8 @@ void ORVOChangeNameViewController::viewDidLoad() {
 
 void ORVOChangeNameViewController::setupNavigationBar() {
   if (auto navigation = navigationController()) navigation->navigationBar()->setTranslucent(false);
-  std::weak_ptr<ORVOChangeNameViewController> weak =
-      std::static_pointer_cast<ORVOChangeNameViewController>(shared_from_this());
-  auto save = ui::BarButtonItem::withTitle("保存", [weak] {
-    if (auto self = weak.lock()) self->clickToSave();
-  });
+  auto save = ui::BarButtonItem::withTitle(
+      "保存", ui::whileAlive(this, ui::keepAlive, [this] { clickToSave(); }));
   save->setTintColor(ui::Color::whiteColor());
   navigationItem()->setRightBarButtonItem(save);
 }
@@ -183,23 +180,22 @@ void ORVOChangeNameViewController::deleteText() {
 void ORVOChangeNameViewController::clickToSave() {
   std::string text = nameTextField_->text();
   if (isLimited()) text = prefixOfWholeCharacters(text, kMaxLength);
-  std::weak_ptr<ORVOChangeNameViewController> weak =
-      std::static_pointer_cast<ORVOChangeNameViewController>(shared_from_this());
   services::Im::client().updateMyInfo(
-      changeOf(updateType_, text), [weak](const std::optional<services::ChatUser>&,
-                                          const std::optional<services::ImError>& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (error) {
-          sys::Log::write("updating the own record failed: " + error->description);
-          ProgressIndicator::showMessage("修改失败", self->view());
-          return;
-        }
-        auto navigation = self->navigationController();
-        // Shown on the stack's view, so it outlasts the editor.
-        ProgressIndicator::showMessage("修改成功", navigation ? navigation->view() : nullptr);
-        if (navigation) navigation->popViewController(true);
-      });
+      changeOf(updateType_, text),
+      ui::whileAlive(this, ui::keepAlive,
+                     [this](const std::optional<services::ChatUser>&,
+                            const std::optional<services::ImError>& error) {
+                       if (error) {
+                         sys::Log::write("updating the own record failed: " + error->description);
+                         ProgressIndicator::showMessage("修改失败", view());
+                         return;
+                       }
+                       auto navigation = navigationController();
+                       // Shown on the stack's view, so it outlasts the editor.
+                       ProgressIndicator::showMessage("修改成功",
+                                                      navigation ? navigation->view() : nullptr);
+                       if (navigation) navigation->popViewController(true);
+                     }));
 }
 
 }  // namespace haldren

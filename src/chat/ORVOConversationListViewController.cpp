@@ -83,12 +83,13 @@ void ORVOConversationListViewController::setupNavigation() {
 
 void ORVOConversationListViewController::addNotifications() {
   auto& center = sys::NotificationCenter::standard();
-  std::weak_ptr<ORVOConversationListViewController> weak = weakSelf();
-  auto on = [&center, this, weak](const char* name,
-                                  void (ORVOConversationListViewController::*handler)()) {
-    center.addObserver(this, name, [weak, handler](const sys::Notification&) {
-      if (auto self = weak.lock()) ((*self).*handler)();
-    });
+  // The handlers reload, push and pop screens.
+  auto on = [&center, this](const char* name,
+                            void (ORVOConversationListViewController::*handler)()) {
+    center.addObserver(
+        this, name, ui::whileAlive(this, ui::keepAlive, [this, handler](const sys::Notification&) {
+          (this->*handler)();
+        }));
   };
   on(services::kPushNetworkDidClose, &ORVOConversationListViewController::netWorkConnectClose);
   on(services::kPushNetworkDidSetup, &ORVOConversationListViewController::netWorkConnectSetup);
@@ -96,13 +97,14 @@ void ORVOConversationListViewController::addNotifications() {
   on(services::kPushNetworkIsConnecting, &ORVOConversationListViewController::isConnecting);
   on(kDBMigrateFinishNotification, &ORVOConversationListViewController::dBMigrateFinish);
   on(kLoginNotification, &ORVOConversationListViewController::getConversationList);
-  center.addObserver(this, kCreatGroupStateNotification, [weak](const sys::Notification& note) {
-    if (auto self = weak.lock()) self->creatGroupSuccessToPushView(note);
-  });
+  center.addObserver(this, kCreatGroupStateNotification,
+                     ui::whileAlive(this, ui::keepAlive, [this](const sys::Notification& note) {
+                       creatGroupSuccessToPushView(note);
+                     }));
   center.addObserver(this, kSkipToSingleChatViewStateNotification,
-                     [weak](const sys::Notification& note) {
-                       if (auto self = weak.lock()) self->skipToSingleChatView(note);
-                     });
+                     ui::whileAlive(this, ui::keepAlive, [this](const sys::Notification& note) {
+                       skipToSingleChatView(note);
+                     }));
 }
 
 void ORVOConversationListViewController::setupBubbleView() {
@@ -259,10 +261,9 @@ void ORVOConversationListViewController::tableViewTouchesBegan(ORVOChatTable&,
 void ORVOConversationListViewController::btnClick() {
   hidePopup();
   auto picker = std::make_shared<ChooseChatManController>();
-  std::weak_ptr<ORVOConversationListViewController> weak = weakSelf();
-  picker->setReturnSelectedMan([weak](const std::vector<std::string>& names) {
-    if (auto self = weak.lock()) self->_createConversation(names);
-  });
+  picker->setReturnSelectedMan(ui::whileAlive(
+      this, ui::keepAlive,
+      [this](const std::vector<std::string>& names) { _createConversation(names); }));
   if (auto navigation = navigationController()) navigation->presentViewController(picker, true);
 }
 
@@ -312,40 +313,37 @@ void ORVOConversationListViewController::creatGroupSuccessToPushView(
     const sys::Notification& notification) {
   const auto groupId = sys::stringAt(notification.userInfo, "groupId");
   if (!groupId || groupId->empty()) return;
-  std::weak_ptr<ORVOConversationListViewController> weak = weakSelf();
   services::Im::client().getConversation(
       services::kConversationGroup, *groupId,
-      [weak](const std::optional<services::ChatConversation>& conversation,
-             const std::optional<services::ImError>& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (error || !conversation) {
-          // The group stands; its conversation is listed at the next load.
-          sys::Log::write("creating the group conversation failed: " +
-                          (error ? error->description : std::string("no conversation")));
-          return;
-        }
-        self->openConversation(*conversation);
-      });
+      ui::whileAlive(this, ui::keepAlive,
+                     [this](const std::optional<services::ChatConversation>& conversation,
+                            const std::optional<services::ImError>& error) {
+                       if (error || !conversation) {
+                         // The group stands; its conversation is listed at the next load.
+                         sys::Log::write(
+                             "creating the group conversation failed: " +
+                             (error ? error->description : std::string("no conversation")));
+                         return;
+                       }
+                       openConversation(*conversation);
+                     }));
 }
 
 void ORVOConversationListViewController::skipToSingleChatView(
     const sys::Notification& notification) {
   const auto userName = sys::stringAt(notification.userInfo, "userName");
   if (!userName || userName->empty()) return;
-  std::weak_ptr<ORVOConversationListViewController> weak = weakSelf();
   services::Im::client().getConversation(
       services::kConversationSingle, *userName,
-      [weak](const std::optional<services::ChatConversation>& conversation,
-             const std::optional<services::ImError>& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (error || !conversation) {
-          sys::Log::write("opening the single conversation failed");
-          return;
-        }
-        self->openConversation(*conversation);
-      });
+      ui::whileAlive(this, ui::keepAlive,
+                     [this](const std::optional<services::ChatConversation>& conversation,
+                            const std::optional<services::ImError>& error) {
+                       if (error || !conversation) {
+                         sys::Log::write("opening the single conversation failed");
+                         return;
+                       }
+                       openConversation(*conversation);
+                     }));
 }
 
 void ORVOConversationListViewController::openSingleConversationNamed(const std::string& typed) {

@@ -79,12 +79,9 @@ void ORVOConversationViewController::setToolBarAndMoreView(double moreHeight, bo
     if (landed) landed();
     return;
   }
-  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
   ui::animate(
       duration,
-      [weak, moreHeight] {
-        if (auto self = weak.lock()) self->setMoreViewHeight(moreHeight);
-      },
+      ui::whileAlive(this, ui::keepAlive, [this, moreHeight] { setMoreViewHeight(moreHeight); }),
       [landed = std::move(landed)](bool) {
         if (landed) landed();
       });
@@ -97,10 +94,10 @@ void ORVOConversationViewController::inputKeyboardWillShow(const sys::Notificati
   const ui::Rect end = ui::Keyboard::endFrame(notification);
   // The list is shorter only once the keyboard's animation lands: the
   // newest row is brought into sight again then, not left under the keyboard.
-  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
-  setToolBarAndMoreView(end.height(), true, ui::Keyboard::duration(notification), [weak] {
-    if (auto self = weak.lock(); self && self->moreViewHeight_ > 0) self->scrollToEnd();
-  });
+  setToolBarAndMoreView(end.height(), true, ui::Keyboard::duration(notification),
+                        ui::whileAlive(this, ui::keepAlive, [this] {
+                          if (moreViewHeight_ > 0) scrollToEnd();
+                        }));
   scrollToEnd();
 }
 
@@ -197,13 +194,10 @@ void ORVOConversationViewController::layoutAndAnimateMessageInputTextView(
     change = std::min(h - prev, maxH - prev);
   }
   if (change != 0) {
-    std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
-    ui::animate(0.25, [weak, change] {
-      auto self = weak.lock();
-      if (!self) return;
-      self->scrollToBottomAnimated(false);
-      if (auto bar = self->toolBar()) bar->adjustTextViewHeightBy(change);
-    });
+    ui::animate(0.25, ui::whileAlive(this, ui::keepAlive, [this, change] {
+                  scrollToBottomAnimated(false);
+                  if (auto bar = toolBar()) bar->adjustTextViewHeightBy(change);
+                }));
     const double textHeight = ORVOStringUtils::stringSizeWithWidthString(
                                   textView.text(), textView.frame().width(), ui::Font::system(17))
                                   .height;
@@ -355,46 +349,40 @@ void ORVOConversationViewController::didDragInsideAction() {
 void ORVOConversationViewController::startRecord() {
   if (isRecordingVoice()) return;
   recordWanted_ = true;
-  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
   // Recording starts only from the member's yes, and only while the finger
   // is still on the button.
-  ORVOToolBar::canRecord([weak](bool granted) {
-    auto self = weak.lock();
-    if (!self || !granted || !self->recordWanted_ || self->isRecordingVoice()) return;
-    if (!self->voiceRecordHelper_) {
-      self->voiceRecordHelper_ = std::make_unique<services::VoiceRecorder>();
-      self->voiceRecordHelper_->setMaxSeconds(kMaxRecordSeconds);
-      self->voiceRecordHelper_->setMaxTimeCallback(
-          [weak](const services::VoiceRecorder::Result& result) {
-            auto self = weak.lock();
-            if (!self) return;
+  ORVOToolBar::canRecord(ui::whileAlive(this, ui::keepAlive, [this](bool granted) {
+    if (!granted || !recordWanted_ || isRecordingVoice()) return;
+    if (!voiceRecordHelper_) {
+      voiceRecordHelper_ = std::make_unique<services::VoiceRecorder>();
+      voiceRecordHelper_->setMaxSeconds(kMaxRecordSeconds);
+      voiceRecordHelper_->setMaxTimeCallback(ui::whileAlive(
+          this, ui::keepAlive, [this](const services::VoiceRecorder::Result& result) {
             sys::Log::write("已经达到最大限制时间了，进入下一步的提示");
             // The recorder has stopped by itself: what it recorded is sent as
             // if the button had been released.
-            self->recordWanted_ = false;
-            self->stopHUD(false);
-            self->SendMessageWithVoice(result.path.string(), result.duration);
-          });
-      self->voiceRecordHelper_->setPeakPowerCallback([weak](double level) {
-        auto self = weak.lock();
-        if (self && self->voiceRecordHUD_) self->voiceRecordHUD_->setPeakPower(level);
-      });
+            recordWanted_ = false;
+            stopHUD(false);
+            SendMessageWithVoice(result.path.string(), result.duration);
+          }));
+      voiceRecordHelper_->setPeakPowerCallback(
+          ui::whileAlive(this, ui::checkOnly, [this](double level) {
+            if (voiceRecordHUD_) voiceRecordHUD_->setPeakPower(level);
+          }));
     }
-    self->voiceRecordHUD_ = std::make_shared<ui::RecordingIndicator>();
-    self->voiceRecordHUD_->showInView(self->view());
-    self->voiceRecordHelper_->start(self->getRecorderPath());
-  });
+    voiceRecordHUD_ = std::make_shared<ui::RecordingIndicator>();
+    voiceRecordHUD_->showInView(view());
+    voiceRecordHelper_->start(getRecorderPath());
+  }));
 }
 
 void ORVOConversationViewController::stopHUD(bool cancelled) {
   auto hud = voiceRecordHUD_;
   if (!hud) return;
-  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
   // The indicator goes once it has faded; a newer one stays.
-  auto drop = [weak, hud] {
-    auto self = weak.lock();
-    if (self && self->voiceRecordHUD_ == hud) self->voiceRecordHUD_.reset();
-  };
+  auto drop = ui::whileAlive(this, ui::checkOnly, [this, hud] {
+    if (voiceRecordHUD_ == hud) voiceRecordHUD_.reset();
+  });
   if (cancelled) {
     hud->cancel(drop);
   } else {

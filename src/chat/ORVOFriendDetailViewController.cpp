@@ -72,21 +72,21 @@ void ORVOFriendDetailViewController::loadUserInfoData() {
   imgArr_ = {"gender", "location_21", "signature"};
   infoArr_.clear();
   ProgressIndicator::showMessageToView("正在加载！", view());
-  std::weak_ptr<ORVOFriendDetailViewController> weak = self<ORVOFriendDetailViewController>();
   services::Im::client().fetchUser(
-      userInfo_.userName, [weak](const std::optional<services::ChatUser>& user,
-                                 const std::optional<services::ImError>& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressIndicator::hideAll(self->view());
-        // An answer without a user is a failure too: there is nobody to show.
-        if (error || !user) {
-          self->headView_->setImage(ui::Image::named(kDefaultAvatar));
-          ProgressIndicator::showMessage("获取数据失败！", self->view());
-          return;
-        }
-        self->showUser(*user);
-      });
+      userInfo_.userName, ui::whileAlive(this, ui::keepAlive,
+                                         [this](const std::optional<services::ChatUser>& user,
+                                                const std::optional<services::ImError>& error) {
+                                           ProgressIndicator::hideAll(view());
+                                           // An answer without a user is a failure too: there is
+                                           // nobody to show.
+                                           if (error || !user) {
+                                             headView_->setImage(ui::Image::named(kDefaultAvatar));
+                                             ProgressIndicator::showMessage("获取数据失败！",
+                                                                            view());
+                                             return;
+                                           }
+                                           showUser(*user);
+                                         }));
 }
 
 void ORVOFriendDetailViewController::showUser(const services::ChatUser& user) {

@@ -43,10 +43,6 @@ ORVOGroupDetailViewController::ORVOGroupDetailViewController() {
   setHidesBottomBarWhenPushed(true);
 }
 
-std::weak_ptr<ORVOGroupDetailViewController> ORVOGroupDetailViewController::weakSelf() {
-  return std::static_pointer_cast<ORVOGroupDetailViewController>(shared_from_this());
-}
-
 std::string ORVOGroupDetailViewController::groupId() const {
   return conversation_ ? conversation_->targetId : std::string();
 }
@@ -115,17 +111,19 @@ void ORVOGroupDetailViewController::getAllMember() {
 
 void ORVOGroupDetailViewController::refreshMemberGrid() {
   if (!isGroup()) return;
-  std::weak_ptr<ORVOGroupDetailViewController> weak = weakSelf();
   const std::string id = groupId();
-  services::Im::client().fetchGroup(id, [weak, id](const std::optional<services::ChatGroup>& group,
-                                                   const std::optional<services::ImError>& error) {
-    auto self = weak.lock();
-    if (!self || self->groupId() != id) return;
-    if (group) self->conversation_->targetGroup = *group;
-    if (error) sys::Log::write("reading group " + id + " failed: " + error->description);
-    self->getAllMember();
-    self->groupMemberGrip_->reloadData();
-  });
+  services::Im::client().fetchGroup(
+      id,
+      ui::whileAlive(this, ui::keepAlive,
+                     [this, id](const std::optional<services::ChatGroup>& group,
+                                const std::optional<services::ImError>& error) {
+                       if (groupId() != id) return;
+                       if (group) conversation_->targetGroup = *group;
+                       if (error)
+                         sys::Log::write("reading group " + id + " failed: " + error->description);
+                       getAllMember();
+                       groupMemberGrip_->reloadData();
+                     }));
 }
 
 void ORVOGroupDetailViewController::removeEditStatus() {
@@ -243,16 +241,15 @@ void ORVOGroupDetailViewController::goToUserPage(const std::string& userName) {
 
 void ORVOGroupDetailViewController::addMembers() {
   auto picker = std::make_shared<ChooseChatManController>();
-  std::weak_ptr<ORVOGroupDetailViewController> weak = weakSelf();
-  picker->setReturnSelectedMan([weak](const std::vector<std::string>& picked) {
-    auto self = weak.lock();
-    if (!self || picked.empty()) return;
-    if (self->isGroup()) {
-      self->addToGroup(picked);
-    } else {
-      self->makeGroupFromSingle(picked);
-    }
-  });
+  picker->setReturnSelectedMan(
+      ui::whileAlive(this, ui::keepAlive, [this](const std::vector<std::string>& picked) {
+        if (picked.empty()) return;
+        if (isGroup()) {
+          addToGroup(picked);
+        } else {
+          makeGroupFromSingle(picked);
+        }
+      }));
   presentViewController(picker, true);
 }
 

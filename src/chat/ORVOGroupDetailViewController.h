@@ -110,7 +110,6 @@ class ORVOGroupDetailViewController : public ui::ViewController,
   services::ImGroupCompletion groupAnswer(
       std::function<void(ORVOGroupDetailViewController&, const services::ImError&)> failed,
       std::function<void(ORVOGroupDetailViewController&)> succeeded);
-  std::weak_ptr<ORVOGroupDetailViewController> weakSelf();
 
   std::optional<services::ChatConversation> conversation_;
   std::weak_ptr<ORVOConversationViewController> sendMessageCtl_;

@@ -20,42 +20,44 @@ void ORVOGroupHelper::makeGroupFromSingle(
   // The partner comes last; the service keeps a name given twice once.
   std::vector<std::string> members = std::move(others);
   members.push_back(single.targetId);
-  std::weak_ptr<ui::ViewController> weak = details;
+  // The answers pop the details screen.
   services::Im::client().createGroup(
       "", "", members,
-      [weak, sendMessageCtl](const std::optional<services::ChatGroup>& group,
-                             const std::optional<services::ImError>& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressIndicator::hideAll(self->view());
-        if (error || !group) {
-          ProgressIndicator::showMessage(
-              error ? ORVOStringUtils::errorText(*error) : std::string("创建群组失败！"),
-              self->view());
-          return;
-        }
-        services::Im::client().getConversation(
-            services::kConversationGroup, group->groupId,
-            [weak, sendMessageCtl](const std::optional<services::ChatConversation>& conversation,
-                                   const std::optional<services::ImError>& error) {
-              auto self = weak.lock();
-              if (!self) return;
-              if (error || !conversation) {
-                // The group stands; its conversation is listed at the next load.
-                sys::Log::write("creategroupconversation error with error : " +
-                                (error ? error->description : std::string("none")));
-                return;
-              }
-              auto navigation = self->navigationController();
-              // Shown over the stack: the details screen goes once the group is made.
-              ProgressIndicator::showMessage("创建群成功",
-                                             navigation ? navigation->view() : self->view());
-              if (auto screen = sendMessageCtl.lock()) screen->changeConversation(*conversation);
-              sys::NotificationCenter::standard().post(kConversationChangeNotification,
-                                                       conversationValue(*conversation));
-              if (navigation) navigation->popViewController(true);
-            });
-      });
+      ui::whileAlive(
+          details, ui::keepAlive,
+          [self = details.get(), sendMessageCtl](const std::optional<services::ChatGroup>& group,
+                                                 const std::optional<services::ImError>& error) {
+            ProgressIndicator::hideAll(self->view());
+            if (error || !group) {
+              ProgressIndicator::showMessage(
+                  error ? ORVOStringUtils::errorText(*error) : std::string("创建群组失败！"),
+                  self->view());
+              return;
+            }
+            services::Im::client().getConversation(
+                services::kConversationGroup, group->groupId,
+                ui::whileAlive(
+                    self, ui::keepAlive,
+                    [self, sendMessageCtl](
+                        const std::optional<services::ChatConversation>& conversation,
+                        const std::optional<services::ImError>& error) {
+                      if (error || !conversation) {
+                        // The group stands; its conversation is listed at the next load.
+                        sys::Log::write("creategroupconversation error with error : " +
+                                        (error ? error->description : std::string("none")));
+                        return;
+                      }
+                      auto navigation = self->navigationController();
+                      // Shown over the stack: the details screen goes once the group is made.
+                      ProgressIndicator::showMessage(
+                          "创建群成功", navigation ? navigation->view() : self->view());
+                      if (auto screen = sendMessageCtl.lock())
+                        screen->changeConversation(*conversation);
+                      sys::NotificationCenter::standard().post(kConversationChangeNotification,
+                                                               conversationValue(*conversation));
+                      if (navigation) navigation->popViewController(true);
+                    }));
+          }));
 }
 
 sys::Value ORVOGroupHelper::conversationValue(const services::ChatConversation& conversation) {
@@ -86,26 +88,27 @@ void ORVOGroupHelper::leaveGroup(const std::shared_ptr<ui::ViewController>& deta
                                  std::weak_ptr<ORVOConversationViewController> sendMessageCtl) {
   if (!details || !group.isGroup()) return;
   ProgressIndicator::showMessageToView("正在推出群组！", details->view());
-  std::weak_ptr<ui::ViewController> weak = details;
   const std::string conversationId = group.conversationId();
+  // Leaving pops the details screen.
   services::Im::client().leaveGroup(
       group.targetId,
-      [weak, conversationId, sendMessageCtl](const std::optional<services::ImError>& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressIndicator::hideAll(self->view());
-        if (error) {
-          sys::Log::write("推出群组失败");
-          ProgressIndicator::showMessage("推出群组失败", self->view());
-          return;
-        }
-        sys::Log::write("推出群组成功");
-        services::Im::client().deleteConversation(conversationId);
-        auto navigation = self->navigationController();
-        // The notice stays on the window: this screen goes.
-        ProgressIndicator::showMessage("推出群组成功", navigation ? navigation->view() : nullptr);
-        if (navigation) popToConversationList(*navigation, sendMessageCtl.lock());
-      });
+      ui::whileAlive(details, ui::keepAlive,
+                     [self = details.get(), conversationId,
+                      sendMessageCtl](const std::optional<services::ImError>& error) {
+                       ProgressIndicator::hideAll(self->view());
+                       if (error) {
+                         sys::Log::write("推出群组失败");
+                         ProgressIndicator::showMessage("推出群组失败", self->view());
+                         return;
+                       }
+                       sys::Log::write("推出群组成功");
+                       services::Im::client().deleteConversation(conversationId);
+                       auto navigation = self->navigationController();
+                       // The notice stays on the window: this screen goes.
+                       ProgressIndicator::showMessage("推出群组成功",
+                                                      navigation ? navigation->view() : nullptr);
+                       if (navigation) popToConversationList(*navigation, sendMessageCtl.lock());
+                     }));
 }
 
 void ORVOGroupHelper::popToConversationList(

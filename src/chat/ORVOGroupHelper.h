@@ -55,17 +55,18 @@ class ORVOGroupHelper {
   static services::ImGroupCompletion groupAnswer(
       std::weak_ptr<Screen> screen, std::function<void(Screen&, const services::ImError&)> failed,
       std::function<void(Screen&)> succeeded) {
-    return [screen, failed, succeeded](const std::optional<services::ChatGroup>&,
-                                       const std::optional<services::ImError>& error) {
-      auto self = screen.lock();
-      if (!self) return;
-      ProgressIndicator::hideAll(self->view());
-      if (error) {
-        failed(*self, *error);
-      } else {
-        succeeded(*self);
-      }
-    };
+    // `failed` and `succeeded` may leave the screen.
+    return ui::whileAlive(screen, ui::keepAlive,
+                          [self = screen.lock().get(), failed, succeeded](
+                              const std::optional<services::ChatGroup>&,
+                              const std::optional<services::ImError>& error) {
+                            ProgressIndicator::hideAll(self->view());
+                            if (error) {
+                              failed(*self, *error);
+                            } else {
+                              succeeded(*self);
+                            }
+                          });
   }
 
   // Adds `members` to the group `groupId` with the spinner "获取成员信息" on

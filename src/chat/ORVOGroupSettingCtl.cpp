@@ -133,20 +133,21 @@ void ORVOGroupSettingCtl::getGroupMemberList() {
 
 void ORVOGroupSettingCtl::refreshGroup() {
   if (!conversation_) return;
-  std::weak_ptr<ORVOGroupSettingCtl> weak = self<ORVOGroupSettingCtl>();
   const std::string id = groupId();
-  services::Im::client().fetchGroup(id, [weak, id](const std::optional<services::ChatGroup>& group,
-                                                   const std::optional<services::ImError>& error) {
-    auto self = weak.lock();
-    if (!self || self->groupId() != id) return;
-    if (error || !group) {
-      sys::Log::write("reading group " + id +
-                      " failed: " + (error ? error->description : std::string("no group")));
-      return;
-    }
-    self->conversation_->targetGroup = *group;
-    self->getGroupMemberList();
-  });
+  services::Im::client().fetchGroup(
+      id,
+      ui::whileAlive(this, ui::keepAlive,
+                     [this, id](const std::optional<services::ChatGroup>& group,
+                                const std::optional<services::ImError>& error) {
+                       if (groupId() != id) return;
+                       if (error || !group) {
+                         sys::Log::write("reading group " + id + " failed: " +
+                                         (error ? error->description : std::string("no group")));
+                         return;
+                       }
+                       conversation_->targetGroup = *group;
+                       getGroupMemberList();
+                     }));
 }
 
 std::vector<services::ChatUser> ORVOGroupSettingCtl::sorteUserArr(

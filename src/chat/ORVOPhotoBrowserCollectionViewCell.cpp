@@ -39,16 +39,16 @@ void ORVOPhotoBrowserCollectionViewCell::setDataWithModel(const ORVOPhotoModelPt
   largeImage_->setFrame(imageContent_->bounds());
   largeImage_->setImage(nullptr);
   if (!model) return;
-  std::weak_ptr<ORVOPhotoBrowserCollectionViewCell> weak = ui::sharedOf(this);
   if (model->asset()) {
     const std::string url = model->imgURL();
     services::PhotoLibrary::client().assetForURL(
         url,
-        [weak, url](const services::PhotoAsset* found) {
-          auto self = weak.lock();
-          if (!self || !found || !self->photoModel_ || self->photoModel_->imgURL() != url) return;
-          self->largeImage_->setImage(services::PhotoLibrary::client().fullScreenImage(*found));
-        },
+        ui::whileAlive(this, ui::keepAlive,
+                       [this, url](const services::PhotoAsset* found) {
+                         if (!found || !photoModel_ || photoModel_->imgURL() != url) return;
+                         largeImage_->setImage(
+                             services::PhotoLibrary::client().fullScreenImage(*found));
+                       }),
         [](const services::PhotoLibraryError& error) {
           sys::Log::write("error=" + error.description);
         });
@@ -60,13 +60,12 @@ void ORVOPhotoBrowserCollectionViewCell::setDataWithModel(const ORVOPhotoModelPt
   const std::string id = asset->localIdentifier;
   model->cachingManager()->requestImage(
       *asset, {side, side}, services::ImageContentMode::AspectFill, false,
-      [weak, id](const ui::ImagePtr& image) {
-        auto self = weak.lock();
-        if (!self || !self->photoModel_ || !self->photoModel_->photoAsset() ||
-            self->photoModel_->photoAsset()->localIdentifier != id)
+      ui::whileAlive(this, ui::keepAlive, [this, id](const ui::ImagePtr& image) {
+        if (!photoModel_ || !photoModel_->photoAsset() ||
+            photoModel_->photoAsset()->localIdentifier != id)
           return;
-        self->largeImage_->setImage(image);
-      });
+        largeImage_->setImage(image);
+      }));
 }
 
 void ORVOPhotoBrowserCollectionViewCell::tapPhotoAction(ui::TapGestureRecognizer&) {

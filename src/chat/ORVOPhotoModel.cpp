@@ -66,10 +66,9 @@ void ORVOPhotoModel::fetchLargeImage(services::ImageContentMode mode) {
   const unsigned long generation = ++generation_;
   largeImage_.reset();
   fetching_ = true;
-  std::weak_ptr<ORVOPhotoModel> weak = weak_from_this();
-  auto answer = [weak, generation](const ui::ImagePtr& image) {
-    if (auto self = weak.lock()) self->fetched(image, generation);
-  };
+  auto answer = ui::whileAlive(this, ui::keepAlive, [this, generation](const ui::ImagePtr& image) {
+    fetched(image, generation);
+  });
   const ui::Size pixels{a ? static_cast<double>(a->pixelWidth) : 0,
                         a ? static_cast<double>(a->pixelHeight) : 0};
   const ui::Size target = fetchImageSizeWithOriginSize(pixels);

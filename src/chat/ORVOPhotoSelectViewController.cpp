@@ -128,41 +128,38 @@ void ORVOPhotoSelectViewController::getAllPhotoWithAssert() {
   // was chosen (the saved photos when none was).
   const unsigned type = assetsGroup_ ? assetsGroup_->type : services::AssetsGroupType::SavedPhotos;
   const std::string name = assetsGroup_ ? assetsGroup_->name : std::string();
-  std::weak_ptr<ORVOPhotoSelectViewController> weak = ui::sharedOf(this);
   auto found = std::make_shared<bool>(false);
   services::PhotoLibrary::client().enumerateGroups(
       type,
-      [weak, name, found](const services::AssetsGroup* group) {
-        auto self = weak.lock();
-        if (!self || *found) return;
-        if (!group) {
-          // The group went meanwhile: what was handed in still shows.
-          if (self->assetsGroup_) {
-            *found = true;
-            auto handed = *self->assetsGroup_;
-            handed.setAssetsFilterAllPhotos();
-            self->addAssets(handed.assets(), false);
-            self->grid_->reloadData();
-            self->scrollPhotoGridToBottom();
-          }
-          return;
-        }
-        if (!name.empty() && group->name != name) return;
-        *found = true;
-        services::AssetsGroup photos = *group;
-        photos.setAssetsFilterAllPhotos();
-        self->addAssets(photos.assets(), false);
-        self->grid_->reloadData();
-        self->scrollPhotoGridToBottom();
-      },
-      [weak](const services::PhotoLibraryError& error) {
-        auto self = weak.lock();
-        if (!self) return;
+      ui::whileAlive(this, ui::keepAlive,
+                     [this, name, found](const services::AssetsGroup* group) {
+                       if (*found) return;
+                       if (!group) {
+                         // The group went meanwhile: what was handed in still shows.
+                         if (assetsGroup_) {
+                           *found = true;
+                           auto handed = *assetsGroup_;
+                           handed.setAssetsFilterAllPhotos();
+                           addAssets(handed.assets(), false);
+                           grid_->reloadData();
+                           scrollPhotoGridToBottom();
+                         }
+                         return;
+                       }
+                       if (!name.empty() && group->name != name) return;
+                       *found = true;
+                       services::AssetsGroup photos = *group;
+                       photos.setAssetsFilterAllPhotos();
+                       addAssets(photos.assets(), false);
+                       grid_->reloadData();
+                       scrollPhotoGridToBottom();
+                     }),
+      ui::whileAlive(this, ui::keepAlive, [this](const services::PhotoLibraryError& error) {
         sys::Log::write("Error: " + error.description);
-        self->accessAlert_ = ui::AlertView::show(kAccessTitle, kAccessMessage,
-                                                 ui::Weak<ui::AlertViewDelegate>(self.get()),
-                                                 std::string(kCancelTitle), {kSettingsTitle});
-      });
+        accessAlert_ =
+            ui::AlertView::show(kAccessTitle, kAccessMessage, ui::Weak<ui::AlertViewDelegate>(this),
+                                std::string(kCancelTitle), {kSettingsTitle});
+      }));
 }
 
 void ORVOPhotoSelectViewController::scrollPhotoGridToBottom() {
@@ -268,10 +265,11 @@ void ORVOPhotoSelectViewController::finshToSelectPhoto(const ORVOPhotoModelPtr& 
   sending_ = true;
   // The large pictures still on their way are waited for, in order.
   auto waiting = std::make_shared<std::size_t>(selected_.size() + 1);
-  std::weak_ptr<ORVOPhotoSelectViewController> weak = ui::sharedOf(this);
-  auto oneDone = [weak, waiting] {
+  // Delivering closes the picker.
+  auto oneDone = [waiting,
+                  deliverIfHere = ui::whileAlive(this, ui::keepAlive, [this] { deliver(); })] {
     if (--*waiting != 0) return;
-    if (auto self = weak.lock()) self->deliver();
+    deliverIfHere();
   };
   for (const auto& selected : selected_) selected->whenFetched(oneDone);
   oneDone();

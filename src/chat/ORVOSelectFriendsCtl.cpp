@@ -92,34 +92,32 @@ void ORVOSelectFriendsCtl::rightBtnClick() {
   }
   groupTextField_->resignFirstResponder();
   ProgressIndicator::showMessageToView("正在创建群组！", view());
-  std::weak_ptr<ORVOSelectFriendsCtl> weak =
-      std::static_pointer_cast<ORVOSelectFriendsCtl>(shared_from_this());
   services::Im::client().createGroup(
       name, "", {},
-      [weak](const std::optional<services::ChatGroup>& group,
-             const std::optional<services::ImError>& error) {
-        auto self = weak.lock();
-        if (!self) return;
-        ProgressIndicator::hideAll(self->view());
-        if (error || !group) {
-          const bool limit = error && error->code == services::kImErrorGroupLimit;
-          ProgressIndicator::showMessage(limit ? "创建群组数量达到上限！" : "创建群组失败！",
-                                         self->view());
-          return;
-        }
-        // Presented in a stack of its own it closes with the stack; pushed on
-        // another one (opened by name) it leaves it.
-        if (auto navigation = self->navigationController()) {
-          if (navigation->presentingViewController()) {
-            navigation->dismissViewController(true);
-          } else {
-            navigation->popViewController(true);
-          }
-        }
-        sys::Value object = sys::Value::object();
-        object["groupId"] = group->groupId;
-        sys::NotificationCenter::standard().post(kCreatGroupStateNotification, object);
-      });
+      ui::whileAlive(this, ui::keepAlive,
+                     [this](const std::optional<services::ChatGroup>& group,
+                            const std::optional<services::ImError>& error) {
+                       ProgressIndicator::hideAll(view());
+                       if (error || !group) {
+                         const bool limit = error && error->code == services::kImErrorGroupLimit;
+                         ProgressIndicator::showMessage(
+                             limit ? "创建群组数量达到上限！" : "创建群组失败！", view());
+                         return;
+                       }
+                       // Presented in a stack of its own it closes with the stack; pushed on
+                       // another one (opened by name) it leaves it.
+                       if (auto navigation = navigationController()) {
+                         if (navigation->presentingViewController()) {
+                           navigation->dismissViewController(true);
+                         } else {
+                           navigation->popViewController(true);
+                         }
+                       }
+                       sys::Value object = sys::Value::object();
+                       object["groupId"] = group->groupId;
+                       sys::NotificationCenter::standard().post(kCreatGroupStateNotification,
+                                                                object);
+                     }));
 }
 
 }  // namespace haldren

@@ -87,35 +87,32 @@ void QXPhotoView::firstShowLoad() {
       services::Im::client().messageById(conversation_->conversationId(), shown->messageId);
   if (!message) return;
   const std::uint64_t generation = generation_;
-  std::weak_ptr<QXPhotoView> weak = ui::sharedOf(this);
   services::Im::client().fetchLargeImage(
       message, loadingProgress(generation),
-      [weak, generation](const std::string& data, const std::string&,
-                         const std::optional<services::ImError>& error) {
-        auto self = weak.lock();
-        if (!self || !self->current(generation)) return;
-        if (error) {
-          sys::Log::write("large image failed: " + error->description);
-          ProgressIndicator::showMessage("下载大图失败！", self);
-        } else {
-          sys::Log::write("large image loaded");
-          if (auto image = ui::Image::fromData(data)) {
-            if (self->photo_) self->photo_->setImage(image);
-            self->imageView_->setImage(image);
-          }
-        }
-        self->adjustFrame();
-      });
+      ui::whileAlive(this, ui::keepAlive,
+                     [this, generation](const std::string& data, const std::string&,
+                                        const std::optional<services::ImError>& error) {
+                       if (!current(generation)) return;
+                       if (error) {
+                         sys::Log::write("large image failed: " + error->description);
+                         ProgressIndicator::showMessage("下载大图失败！", ui::sharedOf(this));
+                       } else {
+                         sys::Log::write("large image loaded");
+                         if (auto image = ui::Image::fromData(data)) {
+                           if (photo_) photo_->setImage(image);
+                           imageView_->setImage(image);
+                         }
+                       }
+                       adjustFrame();
+                     }));
 }
 
 services::ImProgress QXPhotoView::loadingProgress(std::uint64_t generation) {
-  std::weak_ptr<QXPhotoView> weak = ui::sharedOf(this);
-  return [weak, generation](double progress, const std::string&) {
-    auto self = weak.lock();
-    if (self && self->current(generation)) {
-      self->photoLoadingView_->setProgress(static_cast<float>(progress));
-    }
-  };
+  return ui::whileAlive(this, ui::checkOnly,
+                        [this, generation](double progress, const std::string&) {
+                          if (current(generation))
+                            photoLoadingView_->setProgress(static_cast<float>(progress));
+                        });
 }
 
 void QXPhotoView::photoStartLoad() {
@@ -132,34 +129,36 @@ void QXPhotoView::photoStartLoad() {
     return;
   }
   const std::uint64_t generation = generation_;
-  std::weak_ptr<QXPhotoView> weak = ui::sharedOf(this);
   auto& client = services::Im::client();
-  client.fetchThumbnail(message, [weak, generation](const std::string& data, const std::string&,
-                                                    const std::optional<services::ImError>& error) {
-    auto self = weak.lock();
-    if (!self || !self->current(generation) || error) return;
-    // The large picture, once there, is not replaced by its thumbnail.
-    if (self->photo_->image()) return;
-    if (auto thumbnail = ui::Image::fromData(data)) self->imageView_->setImage(thumbnail);
-  });
+  client.fetchThumbnail(
+      message, ui::whileAlive(this, ui::keepAlive,
+                              [this, generation](const std::string& data, const std::string&,
+                                                 const std::optional<services::ImError>& error) {
+                                if (!current(generation) || error) return;
+                                // The large picture, once there, is not replaced by its thumbnail.
+                                if (photo_->image()) return;
+                                if (auto thumbnail = ui::Image::fromData(data))
+                                  imageView_->setImage(thumbnail);
+                              }));
   client.fetchLargeImage(
       message, loadingProgress(generation),
-      [weak, generation](const std::string& data, const std::string&,
-                         const std::optional<services::ImError>& error) {
-        auto self = weak.lock();
-        if (!self || !self->current(generation)) return;
-        if (error) {
-          sys::Log::write("large image failed: " + error->description);
-          ProgressIndicator::showMessage("下载大图失败!！", self);
-          return;
-        }
-        sys::Log::write("large image loaded: " + self->photo_->message()->message()->messageId);
-        const ui::ImagePtr image = ui::Image::fromData(data);
-        if (image) self->photo_->setImage(image);
-        self->photoDidFinishLoadWithImage(image);
-        if (image) self->imageView_->setImage(image);
-        self->adjustFrame();
-      });
+      ui::whileAlive(this, ui::keepAlive,
+                     [this, generation](const std::string& data, const std::string&,
+                                        const std::optional<services::ImError>& error) {
+                       if (!current(generation)) return;
+                       if (error) {
+                         sys::Log::write("large image failed: " + error->description);
+                         ProgressIndicator::showMessage("下载大图失败!！", ui::sharedOf(this));
+                         return;
+                       }
+                       sys::Log::write("large image loaded: " +
+                                       photo_->message()->message()->messageId);
+                       const ui::ImagePtr image = ui::Image::fromData(data);
+                       if (image) photo_->setImage(image);
+                       photoDidFinishLoadWithImage(image);
+                       if (image) imageView_->setImage(image);
+                       adjustFrame();
+                     }));
 }
 
 void QXPhotoView::photoDidFinishLoadWithImage(const ui::ImagePtr& image) {
@@ -212,17 +211,15 @@ void QXPhotoView::adjustFrame() {
     auto imageView = imageView_;
     const ui::Rect target = f->frame;
     const std::uint64_t generation = generation_;
-    std::weak_ptr<QXPhotoView> weak = ui::sharedOf(this);
     ui::animate(
         kGrowSeconds, [imageView, target] { imageView->setFrame(target); },
-        [weak, generation](bool) {
-          auto self = weak.lock();
-          if (!self || !self->current(generation) || !self->photo_) return;
-          if (const auto& src = self->photo_->srcImageView()) {
-            src->setImage(self->photo_->placeholder());
+        ui::whileAlive(this, ui::keepAlive, [this, generation](bool) {
+          if (!current(generation) || !photo_) return;
+          if (const auto& src = photo_->srcImageView()) {
+            src->setImage(photo_->placeholder());
           }
-          self->photoStartLoad();
-        });
+          photoStartLoad();
+        }));
   } else {
     imageView_->setFrame(f->frame);
   }
@@ -265,19 +262,16 @@ void QXPhotoView::hide() {
   }
   const ui::Rect target = sourceFrameInWindow();
   auto imageView = imageView_;
-  std::weak_ptr<QXPhotoView> weak = ui::sharedOf(this);
   ui::animate(
       kShrinkSeconds,
       [this, imageView, target] {
         imageView->setFrame(target);
         if (auto* d = delegate_.get()) d->photoViewSingleTap(*this);
       },
-      [weak, src](bool) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (src && self->photo_) src->setImage(self->photo_->placeholder());
-        if (auto* d = self->delegate_.get()) d->photoViewDidEndZoom(*self);
-      });
+      ui::whileAlive(this, ui::keepAlive, [this, src](bool) {
+        if (src && photo_) src->setImage(photo_->placeholder());
+        if (auto* d = delegate_.get()) d->photoViewDidEndZoom(*this);
+      }));
 }
 
 void QXPhotoView::reset() {

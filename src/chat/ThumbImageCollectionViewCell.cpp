@@ -36,30 +36,28 @@ void ThumbImageCollectionViewCell::setDataWithModel(const ORVOPhotoModelPtr& mod
   seletStatusBtn_->setSelected(model && model->isSelected());
   thumbImage_->setImage(nullptr);
   if (!model) return;
-  std::weak_ptr<ThumbImageCollectionViewCell> weak = ui::sharedOf(this);
   if (const auto& asset = model->photoAsset(); asset && model->cachingManager()) {
     const double side = bounds().width() * ui::Screen::main().scale();
     const std::string id = asset->localIdentifier;
     model->cachingManager()->requestImage(
         *asset, {side, side}, services::ImageContentMode::AspectFill, false,
-        [weak, id](const ui::ImagePtr& image) {
-          auto self = weak.lock();
+        ui::whileAlive(this, ui::checkOnly, [this, id](const ui::ImagePtr& image) {
           // The cell may show another picture by now.
-          if (!self || !self->thumbImageModel_ || !self->thumbImageModel_->photoAsset() ||
-              self->thumbImageModel_->photoAsset()->localIdentifier != id)
+          if (!thumbImageModel_ || !thumbImageModel_->photoAsset() ||
+              thumbImageModel_->photoAsset()->localIdentifier != id)
             return;
-          self->thumbImage_->setImage(image);
-        });
+          thumbImage_->setImage(image);
+        }));
   } else if (model->asset()) {
     const std::string url = model->imgURL();
     services::PhotoLibrary::client().assetForURL(
         url,
-        [weak, url](const services::PhotoAsset* found) {
-          auto self = weak.lock();
-          if (!self || !found || !self->thumbImageModel_ || self->thumbImageModel_->imgURL() != url)
-            return;
-          self->thumbImage_->setImage(services::PhotoLibrary::client().thumbnail(*found));
-        },
+        ui::whileAlive(this, ui::checkOnly,
+                       [this, url](const services::PhotoAsset* found) {
+                         if (!found || !thumbImageModel_ || thumbImageModel_->imgURL() != url)
+                           return;
+                         thumbImage_->setImage(services::PhotoLibrary::client().thumbnail(*found));
+                       }),
         [](const services::PhotoLibraryError& error) {
           sys::Log::write("error=" + error.description);
         });

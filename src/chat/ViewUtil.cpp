@@ -61,19 +61,20 @@ ui::ImagePtr ViewUtil::colorImage(const ui::Color& color, const ui::Rect& frame)
 void ViewUtil::showUserAvatar(const std::shared_ptr<ui::ImageView>& imageView,
                               const std::string& userName, const std::string& failureLine) {
   if (!imageView || userName.empty()) return;
-  std::weak_ptr<ui::ImageView> weak = imageView;
   services::Im::client().fetchUserAvatar(
-      userName, [weak, userName, failureLine](const std::string& data, const std::string& ownerId,
-                                              const std::optional<services::ImError>& error) {
-        auto view = weak.lock();
-        if (!view || ownerId != userName) return;
-        if (error) {
-          sys::Log::write(failureLine);
-          return;
-        }
-        ui::ImagePtr image = data.empty() ? nullptr : ui::Image::fromData(data);
-        view->setImage(image ? image : ui::Image::named("默认头像50px.png"));
-      });
+      userName,
+      ui::whileAlive(imageView, ui::checkOnly,
+                     [view = imageView.get(), userName, failureLine](
+                         const std::string& data, const std::string& ownerId,
+                         const std::optional<services::ImError>& error) {
+                       if (ownerId != userName) return;
+                       if (error) {
+                         sys::Log::write(failureLine);
+                         return;
+                       }
+                       ui::ImagePtr image = data.empty() ? nullptr : ui::Image::fromData(data);
+                       view->setImage(image ? image : ui::Image::named("默认头像50px.png"));
+                     }));
 }
 
 }  // namespace haldren

@@ -113,11 +113,8 @@ void AddressBookViewController::address() {
   addressBooks_ = services::AddressBook::create();
   // The answer may come much later: the screen carries on then, if it is
   // still there.
-  std::weak_ptr<AddressBookViewController> weak =
-      std::static_pointer_cast<AddressBookViewController>(shared_from_this());
-  addressBooks_->requestAccess([weak](bool granted) {
-    if (auto screen = weak.lock()) screen->readPeople(granted);
-  });
+  addressBooks_->requestAccess(
+      ui::whileAlive(this, ui::keepAlive, [this](bool granted) { readPeople(granted); }));
 }
 
 void AddressBookViewController::readPeople(bool granted) {
@@ -333,17 +330,15 @@ std::shared_ptr<ui::TableViewCell> AddressBookViewController::cellForRowAtIndexP
     cell->setMobileNum(CircleSupport::decoded(row.value("mobileNbr", sys::Value())));
     cell->setIsSubscribe(row.value("isSubscribe", sys::Value()));
     cell->tellab()->setText("TessaroID:" + shownText(contactId));
-    std::weak_ptr<AddressBookViewController> weak = self;
-    cell->setOnFollowChanged([weak](std::int64_t member, std::int64_t state) {
-      auto screen = weak.lock();
-      if (!screen) return;
-      // The row keeps the new state, so a scroll does not bring the old one back.
-      for (auto& row : screen->downloadContractArray_) {
-        if (sys::integerValue(row.value("contactId", sys::Value())) == member) {
-          row["isSubscribe"] = state;
-        }
-      }
-    });
+    cell->setOnFollowChanged(
+        ui::whileAlive(this, ui::checkOnly, [this](std::int64_t member, std::int64_t state) {
+          // The row keeps the new state, so a scroll does not bring the old one back.
+          for (auto& row : downloadContractArray_) {
+            if (sys::integerValue(row.value("contactId", sys::Value())) == member) {
+              row["isSubscribe"] = state;
+            }
+          }
+        }));
     cell->setNeedsLayout();
     return cell;
   }

@@ -56,45 +56,43 @@ void MyAttentionViewController::loadSubscribeList(ListPaging::Request request) {
   secondDic["size"] = kPageSize;
   // A list answer matters only while the screen is there: once popped it goes
   // (and with it its name under `showController`).
-  std::weak_ptr<MyAttentionViewController> weak =
-      std::static_pointer_cast<MyAttentionViewController>(shared_from_this());
   PZDataService::send(
       Command::subscribeList, secondDic,
-      [weak, request](const std::optional<sys::Value>& answer) {
-        auto self = weak.lock();
-        if (!self || !self->paging_.isCurrent(request)) return;
-        sys::Log::write("subscribeList rows: " +
-                        std::to_string(answer && answer->is_array() ? answer->size() : 0));
-        if (CircleSupport::returnCode(answer) != 0) {
-          CircleSupport::showFailure(answer);
-          self->paging_.finish(*self->tableView_);
-          return;
-        }
-        // Rows start at element 2; the member's own row is never listed.
-        sys::Value rows = sys::Value::array();
-        for (const auto& row : CircleSupport::rowsFrom(answer, 2, self->paging_.pageSize())) {
-          const sys::Value* id = sys::find(row, "userId");
-          if (id && CircleSupport::isOwnUserId(*id)) continue;
-          rows.push_back(row);
-        }
-        const auto outcome = self->paging_.apply(request, rows.size());
-        // An answer of its header alone ends the list and leaves it shown.
-        if (answer->size() > 1) {
-          if (outcome == ListPaging::Outcome::Replace) self->subscribeArray_ = sys::Value::array();
-          if (outcome != ListPaging::Outcome::Stale) {
-            for (auto& row : rows) self->subscribeArray_.push_back(std::move(row));
-          }
-          sys::Log::write("_array=" + std::to_string(self->subscribeArray_.size()) + " rows");
-          self->tableView_->reloadData();
-        }
-        self->paging_.finish(*self->tableView_);
-      },
-      [weak, request](const net::Error& error) {
-        auto self = weak.lock();
-        if (!self || !self->paging_.isCurrent(request)) return;
+      ui::whileAlive(
+          this, ui::keepAlive,
+          [this, request](const std::optional<sys::Value>& answer) {
+            if (!paging_.isCurrent(request)) return;
+            sys::Log::write("subscribeList rows: " +
+                            std::to_string(answer && answer->is_array() ? answer->size() : 0));
+            if (CircleSupport::returnCode(answer) != 0) {
+              CircleSupport::showFailure(answer);
+              paging_.finish(*tableView_);
+              return;
+            }
+            // Rows start at element 2; the member's own row is never listed.
+            sys::Value rows = sys::Value::array();
+            for (const auto& row : CircleSupport::rowsFrom(answer, 2, paging_.pageSize())) {
+              const sys::Value* id = sys::find(row, "userId");
+              if (id && CircleSupport::isOwnUserId(*id)) continue;
+              rows.push_back(row);
+            }
+            const auto outcome = paging_.apply(request, rows.size());
+            // An answer of its header alone ends the list and leaves it shown.
+            if (answer->size() > 1) {
+              if (outcome == ListPaging::Outcome::Replace) subscribeArray_ = sys::Value::array();
+              if (outcome != ListPaging::Outcome::Stale) {
+                for (auto& row : rows) subscribeArray_.push_back(std::move(row));
+              }
+              sys::Log::write("_array=" + std::to_string(subscribeArray_.size()) + " rows");
+              tableView_->reloadData();
+            }
+            paging_.finish(*tableView_);
+          }),
+      ui::whileAlive(this, ui::keepAlive, [this, request](const net::Error& error) {
+        if (!paging_.isCurrent(request)) return;
         sys::Log::write("error:" + error.message);
-        self->paging_.finish(*self->tableView_);
-      });
+        paging_.finish(*tableView_);
+      }));
 }
 
 long MyAttentionViewController::numberOfRowsInSection(ui::TableView&, long) {

@@ -64,41 +64,39 @@ void MyFansViewController::loadSubscribeList(ListPaging::Request request) {
   secondDic["size"] = kPageSize;
   // A list answer matters only while the screen is there: once popped it goes
   // (and with it its name under `showController`).
-  std::weak_ptr<MyFansViewController> weak =
-      std::static_pointer_cast<MyFansViewController>(shared_from_this());
   PZDataService::send(
       Command::subscribedList, secondDic,
-      [weak, request](const std::optional<sys::Value>& answer) {
-        auto self = weak.lock();
-        if (!self || !self->paging_.isCurrent(request)) return;
-        self->showLoading(false);
-        // Page 1 starts a new list whatever the answer holds.
-        if (request.page == 1) self->dataArr_.clear();
-        if (CircleSupport::returnCode(answer) != 0) {
-          CircleSupport::showFailure(answer);
-          self->tableView_->reloadData();
-          self->paging_.finish(*self->tableView_);
-          return;
-        }
-        const sys::Value rows = CircleSupport::rowsFrom(answer, 1, self->paging_.pageSize());
-        sys::Log::write(rows.empty() ? "无粉丝" : "有粉丝");
-        if (self->paging_.apply(request, rows.size()) != ListPaging::Outcome::Stale) {
-          for (const auto& row : rows) {
-            self->dataArr_.push_back(AttentionModel::initWithNameStr(
-                row.value("userName", sys::Value()), row.value("headImg", sys::Value()),
-                row.value("isSubscribe", sys::Value()), row.value("userId", sys::Value())));
-          }
-        }
-        self->tableView_->reloadData();
-        self->paging_.finish(*self->tableView_);
-      },
-      [weak, request](const net::Error& error) {
-        auto self = weak.lock();
-        if (!self || !self->paging_.isCurrent(request)) return;
-        self->showLoading(false);
+      ui::whileAlive(
+          this, ui::keepAlive,
+          [this, request](const std::optional<sys::Value>& answer) {
+            if (!paging_.isCurrent(request)) return;
+            showLoading(false);
+            // Page 1 starts a new list whatever the answer holds.
+            if (request.page == 1) dataArr_.clear();
+            if (CircleSupport::returnCode(answer) != 0) {
+              CircleSupport::showFailure(answer);
+              tableView_->reloadData();
+              paging_.finish(*tableView_);
+              return;
+            }
+            const sys::Value rows = CircleSupport::rowsFrom(answer, 1, paging_.pageSize());
+            sys::Log::write(rows.empty() ? "无粉丝" : "有粉丝");
+            if (paging_.apply(request, rows.size()) != ListPaging::Outcome::Stale) {
+              for (const auto& row : rows) {
+                dataArr_.push_back(AttentionModel::initWithNameStr(
+                    row.value("userName", sys::Value()), row.value("headImg", sys::Value()),
+                    row.value("isSubscribe", sys::Value()), row.value("userId", sys::Value())));
+              }
+            }
+            tableView_->reloadData();
+            paging_.finish(*tableView_);
+          }),
+      ui::whileAlive(this, ui::keepAlive, [this, request](const net::Error& error) {
+        if (!paging_.isCurrent(request)) return;
+        showLoading(false);
         sys::Log::write("error:" + error.message);
-        self->paging_.finish(*self->tableView_);
-      });
+        paging_.finish(*tableView_);
+      }));
 }
 
 long MyFansViewController::numberOfRowsInSection(ui::TableView&, long) {
@@ -161,16 +159,14 @@ void MyFansViewController::userButtonAction(ui::Button& button) {
   }
   // Shown followed only once the server has taken it.
   const std::int64_t fanId = sys::integerValue(fan.userId);
-  std::weak_ptr<MyFansViewController> weak =
-      std::static_pointer_cast<MyFansViewController>(shared_from_this());
-  std::make_shared<SubscribeUser>()->subscribeUser(fanId, [weak, fanId](bool accepted) {
-    auto self = weak.lock();
-    if (!accepted || !self) return;
-    for (auto& model : self->dataArr_) {
-      if (sys::integerValue(model.userId) == fanId) model.isSubscribe = 49;
-    }
-    self->tableView_->reloadData();
-  });
+  std::make_shared<SubscribeUser>()->subscribeUser(
+      fanId, ui::whileAlive(this, ui::checkOnly, [this, fanId](bool accepted) {
+        if (!accepted) return;
+        for (auto& model : dataArr_) {
+          if (sys::integerValue(model.userId) == fanId) model.isSubscribe = 49;
+        }
+        tableView_->reloadData();
+      }));
 }
 
 }  // namespace haldren

@@ -60,57 +60,51 @@ PubBaseViewController::Rows PubBaseViewController::rowsOf(const std::optional<sy
 void PubBaseViewController::loadUserParticipateProjectList(int sts) {
   // The answers matter only while the page is there: a closed page neither
   // waits for them nor sends the second request.
-  std::weak_ptr<PubBaseViewController> weak = self<PubBaseViewController>();
-  PZDataService::send(
-      Command::userParticipateProjectList, listParameters(sts),
-      [weak, sts](const std::optional<sys::Value>& answer) {
-        auto screen = weak.lock();
-        if (!screen) return;
-        const CommandAnswer read = CommandAnswer::read(answer);
-        if (!read.succeeded()) {
-          read.showFailure();
-          return;
-        }
-        Rows rows = rowsOf(answer, ShowOffFigures::kTakenPart);
-        if (rows.empty()) {
-          screen->launchedData_.reset();
-        } else {
-          screen->launchedData_ = std::move(rows);
-        }
-        screen->loadUserInitiateProjectList(sts);
-      },
-      [](const net::Error& error) { sys::Log::write("error=" + error.message); });
+  PZDataService::send(Command::userParticipateProjectList, listParameters(sts),
+                      ui::whileAlive(this, ui::keepAlive,
+                                     [this, sts](const std::optional<sys::Value>& answer) {
+                                       const CommandAnswer read = CommandAnswer::read(answer);
+                                       if (!read.succeeded()) {
+                                         read.showFailure();
+                                         return;
+                                       }
+                                       Rows rows = rowsOf(answer, ShowOffFigures::kTakenPart);
+                                       if (rows.empty()) {
+                                         launchedData_.reset();
+                                       } else {
+                                         launchedData_ = std::move(rows);
+                                       }
+                                       loadUserInitiateProjectList(sts);
+                                     }),
+                      [](const net::Error& error) { sys::Log::write("error=" + error.message); });
 }
 
 void PubBaseViewController::loadUserInitiateProjectList(int sts) {
   sys::Value secondDic = listParameters(sts);
   secondDic["projectType"] = "0";
-  std::weak_ptr<PubBaseViewController> weak = self<PubBaseViewController>();
-  PZDataService::send(
-      Command::userInitiateProjectList, secondDic,
-      [weak](const std::optional<sys::Value>& answer) {
-        auto screen = weak.lock();
-        if (!screen) return;
-        const CommandAnswer read = CommandAnswer::read(answer);
-        if (!read.succeeded()) {
-          read.showFailure();
-          return;
-        }
-        Rows rows = rowsOf(answer, ShowOffFigures::kInitiated);
-        if (rows.empty()) {
-          screen->data_ = screen->launchedData_.value_or(Rows());
-        } else {
-          screen->investmentData_ = std::move(rows);
-          if (screen->launchedData_) {
-            screen->investmentData_.insert(screen->investmentData_.end(),
-                                           screen->launchedData_->begin(),
-                                           screen->launchedData_->end());
-          }
-          screen->data_ = screen->investmentData_;
-        }
-        screen->tableView_->reloadData();
-      },
-      [](const net::Error& error) { sys::Log::write("error=" + error.message); });
+  PZDataService::send(Command::userInitiateProjectList, secondDic,
+                      ui::whileAlive(this, ui::keepAlive,
+                                     [this](const std::optional<sys::Value>& answer) {
+                                       const CommandAnswer read = CommandAnswer::read(answer);
+                                       if (!read.succeeded()) {
+                                         read.showFailure();
+                                         return;
+                                       }
+                                       Rows rows = rowsOf(answer, ShowOffFigures::kInitiated);
+                                       if (rows.empty()) {
+                                         data_ = launchedData_.value_or(Rows());
+                                       } else {
+                                         investmentData_ = std::move(rows);
+                                         if (launchedData_) {
+                                           investmentData_.insert(investmentData_.end(),
+                                                                  launchedData_->begin(),
+                                                                  launchedData_->end());
+                                         }
+                                         data_ = investmentData_;
+                                       }
+                                       tableView_->reloadData();
+                                     }),
+                      [](const net::Error& error) { sys::Log::write("error=" + error.message); });
 }
 
 long PubBaseViewController::numberOfRowsInSection(ui::TableView&, long) {

@@ -77,10 +77,9 @@ void TextFrontEnd::settle(double start) {
       // An answer may start animations again; they are waited for as above.
       // A real-time timer outlives a loop reset: it checks the front end is
       // still there.
-      std::weak_ptr<int> life = life_;
-      sys::RunLoop::main().afterRealTime(0.02, [this, life] {
-        if (life.lock()) settle(sys::RunLoop::main().now());
-      });
+      sys::RunLoop::main().afterRealTime(0.02, ui::whileAlive(life_, ui::checkOnly, [this] {
+                                           settle(sys::RunLoop::main().now());
+                                         }));
       return;
     }
   }
@@ -224,9 +223,7 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
 }
 
 VerbCall::Finish TextFrontEnd::finisher() {
-  std::weak_ptr<int> life = life_;
-  return [this, life](const VerbCall::Then& then) {
-    if (!life.lock()) return;
+  return ui::whileAlive(life_, ui::checkOnly, [this](const VerbCall::Then& then) {
     VerbCall call({}, {}, out_, false);
     then(call);
     if (call.hasActed()) {
@@ -235,10 +232,8 @@ VerbCall::Finish TextFrontEnd::finisher() {
       return;
     }
     busy_ = false;
-    sys::RunLoop::main().post([this, life] {
-      if (life.lock()) pump();
-    });
-  };
+    sys::RunLoop::main().post(ui::whileAlive(life_, ui::checkOnly, [this] { pump(); }));
+  });
 }
 
 void TextFrontEnd::reportMissingScreens() {

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Object.h"
+
 namespace sys {
 class Activity;
 }
@@ -104,7 +106,7 @@ class TextFrontEnd {
   double answerWait_ = 0;
   std::chrono::steady_clock::time_point actionStart_;
   std::shared_ptr<sys::Activity> action_;  // of the running action; null after a wait
-  std::shared_ptr<int> life_ = std::make_shared<int>(0);  // for timers that outlive a reset
+  ui::Lifetime life_;                      // for timers that outlive a reset
   std::function<void()> onQuit_;
   std::function<void()> onIdle_;
 };

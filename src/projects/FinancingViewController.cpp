@@ -72,16 +72,12 @@ void FinancingViewController::createPageView() {
   pageView_->setLeftView(squareView_);
   pageView_->setCenterView(financingTableView_);
 
-  std::weak_ptr<FinancingViewController> weak = self<FinancingViewController>();
-  auto on = [weak](void (FinancingViewController::*step)(List), List list) {
-    return [weak, step, list] {
-      if (auto screen = weak.lock()) (screen.get()->*step)(list);
-    };
+  // A page load may show the failure alert over the screen.
+  auto on = [this](void (FinancingViewController::*step)(List), List list) {
+    return ui::whileAlive(this, ui::keepAlive, [this, step, list] { (this->*step)(list); });
   };
-  auto firstPage = [weak](List list) {
-    return [weak, list] {
-      if (auto screen = weak.lock()) screen->loadFirstPage(list, false);
-    };
+  auto firstPage = [this](List list) {
+    return ui::whileAlive(this, ui::keepAlive, [this, list] { loadFirstPage(list, false); });
   };
   for (List list : {List::Square, List::Friends}) {
     PZBaseTableView& tableView = table(list);

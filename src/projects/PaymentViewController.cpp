@@ -274,10 +274,9 @@ void PaymentViewController::paymentAction() {
   passwordView_->setTitle("请输入支付密码");
   passwordView_->setDetail("支付");
   passwordView_->setAmount(static_cast<double>(bid) / 100);
-  std::weak_ptr<PaymentViewController> weak = self<PaymentViewController>();
-  passwordView_->setCompletion([weak](const std::string& digits) {
-    if (auto screen = weak.lock()) screen->loadParticipateProject(digits);
-  });
+  // Paying shows alerts and may leave the screen.
+  passwordView_->setCompletion(ui::whileAlive(
+      this, ui::keepAlive, [this](const std::string& digits) { loadParticipateProject(digits); }));
   passwordView_->show();
 }
 

@@ -133,21 +133,24 @@ void AppDelegate::setUpSharing() {
 void AppDelegate::observePushNetwork() {
   auto& center = sys::NotificationCenter::standard();
   std::shared_ptr<void> owner = shared_from_this();
-  std::weak_ptr<AppDelegate> weak = shared_from_this();
+  // The network's states are only logged.
   auto on = [&](const char* name, void (AppDelegate::*method)()) {
-    center.addObserver(owner, name, [weak, method](const sys::Notification&) {
-      if (auto self = weak.lock()) ((*self).*method)();
-    });
+    center.addObserver(
+        owner, name, ui::whileAlive(this, ui::checkOnly, [this, method](const sys::Notification&) {
+          (this->*method)();
+        }));
   };
   on(services::kPushNetworkDidSetup, &AppDelegate::networkDidSetup);
   on(services::kPushNetworkIsConnecting, &AppDelegate::networkIsConnecting);
   on(services::kPushNetworkDidClose, &AppDelegate::networkDidClose);
   on(services::kPushNetworkDidRegister, &AppDelegate::networkDidRegister);
   on(services::kPushNetworkDidLogin, &AppDelegate::networkDidLogin);
-  center.addObserver(owner, services::kPushNetworkDidReceiveMessage,
-                     [weak](const sys::Notification& notification) {
-                       if (auto self = weak.lock()) self->receivePushMessage(notification.userInfo);
-                     });
+  // A message may open screens and alerts.
+  center.addObserver(
+      owner, services::kPushNetworkDidReceiveMessage,
+      ui::whileAlive(this, ui::keepAlive, [this](const sys::Notification& notification) {
+        receivePushMessage(notification.userInfo);
+      }));
 }
 
 void AppDelegate::checkToken(const std::string& token) {

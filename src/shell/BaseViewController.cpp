@@ -48,12 +48,12 @@ void BaseViewController::viewDidLoad() {
 
 void BaseViewController::viewWillAppear(bool animated) {
   ui::ViewController::viewWillAppear(animated);
-  std::weak_ptr<BaseViewController> weak = self<BaseViewController>();
-  sys::NotificationCenter::standard().addObserver(self<BaseViewController>(), kGoToMessageVC,
-                                                  [weak](const sys::Notification& notification) {
-                                                    if (auto screen = weak.lock())
-                                                      screen->goToMessageVC(notification);
-                                                  });
+  // Going to the messages pushes or switches screens.
+  sys::NotificationCenter::standard().addObserver(
+      self<BaseViewController>(), kGoToMessageVC,
+      ui::whileAlive(this, ui::keepAlive, [this](const sys::Notification& notification) {
+        goToMessageVC(notification);
+      }));
 }
 
 std::optional<std::string> BaseViewController::pushTargetForType(long long type) {
@@ -96,10 +96,8 @@ void BaseViewController::goToMessageVC(const sys::Notification& notification) {
   // target go on such a screen's own stack.
   const bool onWindow = isViewLoaded() && view()->window();
   if (!onWindow) {
-    std::weak_ptr<BaseViewController> weak = self<BaseViewController>();
-    sys::RunLoop::main().post([weak, target = *target] {
-      if (auto screen = weak.lock()) screen->pushTarget(target);
-    });
+    sys::RunLoop::main().post(
+        ui::whileAlive(this, ui::keepAlive, [this, target = *target] { pushTarget(target); }));
     return;
   }
   pushTarget(*target);

@@ -18,18 +18,16 @@ void FadingAlertLabel::style(ui::Label& label) {
 
 void FadingAlertLabel::show(const std::shared_ptr<ui::Label>& label, const std::string& message) {
   if (!label) return;
-  std::weak_ptr<ui::Label> weak = label;
   ui::animate(
       kFadeDuration,
       [label, message] {
         label->setAlpha(1);
         label->setText(message);
       },
-      [weak](bool) {
-        auto l = weak.lock();
-        if (!l) return;
+      // The fade's changes run at once, inside this call.
+      ui::whileAlive(label, ui::checkOnly, [l = label.get()](bool) {
         ui::animate(kFadeDuration, [l] { l->setAlpha(0); });
-      });
+      }));
 }
 
 void FadingAlertLabel::hide(ui::Label& label) {

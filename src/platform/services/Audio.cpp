@@ -6,6 +6,7 @@
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/ResetList.h"
+#include "platform/ui/Object.h"
 
 namespace services {
 
@@ -134,14 +135,13 @@ bool AudioPlayer::play() {
   if (played_ >= duration_) played_ = 0;
   playing_ = true;
   startedAt_ = sys::RunLoop::main().now();
-  std::weak_ptr<AudioPlayer> weak = weak_from_this();
-  end_ = sys::RunLoop::main().after(duration_ - played_, [weak] {
-    auto player = weak.lock();
-    if (!player) return;
-    player->playing_ = false;
-    player->played_ = 0;
-    if (player->finished_) player->finished_(true);
+  // The finished callback may let go of the player.
+  auto ended = ui::whileAlive(this, ui::keepAlive, [this] {
+    playing_ = false;
+    played_ = 0;
+    if (finished_) finished_(true);
   });
+  end_ = sys::RunLoop::main().after(duration_ - played_, std::move(ended));
   return true;
 }
 
@@ -165,7 +165,6 @@ void VoiceRecorder::setInputLevel(double level) {
 VoiceRecorder::VoiceRecorder() = default;
 
 VoiceRecorder::~VoiceRecorder() {
-  *alive_ = false;
   limit_.cancel();
   meter_.cancel();
 }
@@ -178,19 +177,17 @@ bool VoiceRecorder::start(const std::filesystem::path& path) {
   if (!sys::writeFileAtomically(path_, silentWav(0))) return false;
   recording_ = true;
   startedAt_ = sys::RunLoop::main().now();
-  std::weak_ptr<bool> alive = alive_;
-  limit_ = sys::RunLoop::main().after(maxSeconds_, [this, alive] {
-    auto living = alive.lock();
-    if (!living || !*living || !recording_) return;
+  auto limitReached = ui::whileAlive(alive_, ui::checkOnly, [this] {
+    if (!recording_) return;
     Result result = finish();
     if (maxReached_) maxReached_(result);
   });
+  limit_ = sys::RunLoop::main().after(maxSeconds_, std::move(limitReached));
   if (meterInterval_ > 0) {
-    meter_ = sys::RunLoop::main().every(meterInterval_, [this, alive] {
-      auto living = alive.lock();
-      if (!living || !*living || !recording_) return;
-      if (peak_) peak_(inputLevel);
+    auto metered = ui::whileAlive(alive_, ui::checkOnly, [this] {
+      if (recording_ && peak_) peak_(inputLevel);
     });
+    meter_ = sys::RunLoop::main().every(meterInterval_, std::move(metered));
   }
   return true;
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Object.h"
 
 namespace services {
 
@@ -136,7 +137,7 @@ class VoiceRecorder {
   std::function<void(const Result&)> maxReached_;
   sys::TimerHandle limit_;
   sys::TimerHandle meter_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  ui::Lifetime alive_;  // no shared pointer holds a recorder
 };
 
 }  // namespace services

@@ -127,13 +127,11 @@ void LocalAddressBook::showPrompt() {
   auto alert =
       std::make_shared<ui::AlertView>(alertTitle(), "", ui::Weak<ui::AlertViewDelegate>{},
                                       refuseButton(), std::vector<std::string>{allowButton()});
-  std::weak_ptr<LocalAddressBook> weak = weak_from_this();
-  alert->setOnClick([weak](ui::AlertView& shown, int index) {
-    if (auto book = weak.lock()) {
-      book->prompt_.reset();
-      book->answerAccess(index != shown.cancelButtonIndex());
-    }
-  });
+  // Answering runs the waiting completions, which may let go of the book.
+  alert->setOnClick(ui::whileAlive(this, ui::keepAlive, [this](ui::AlertView& shown, int index) {
+    prompt_.reset();
+    answerAccess(index != shown.cancelButtonIndex());
+  }));
   prompt_ = alert;
   alert->show();
 }

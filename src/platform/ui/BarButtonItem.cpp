@@ -47,10 +47,9 @@ NavigationButton::NavigationButton(const BarButtonItemPtr& item) : item_(item) {
       item->titleColor().value_or(item->tintColor().value_or(Color::rgb(0, 122 / 255.0, 1))));
   if (item->titleFont()) titleLabel()->setFont(*item->titleFont());
   setEnabled(item->isEnabled());
-  std::weak_ptr<BarButtonItem> weak = item;
-  addAction(ControlEvent::TouchUpInside, [weak](Control&) {
-    if (auto i = weak.lock()) i->tap();
-  });
+  // The item's action may pop the screen that holds the item.
+  addAction(ControlEvent::TouchUpInside,
+            whileAlive(item, keepAlive, [i = item.get()](Control&) { i->tap(); }));
   Size s = sizeThatFits({});
   setFrame({0, 0, std::max(item->width() > 0 ? item->width() : s.width, 30.0), 44});
 }

@@ -23,10 +23,11 @@ std::shared_ptr<LoadMoreFooter> LoadMoreFooter::attach(ScrollView& scrollView, B
   scrollView.addSubview(footer);
   footer->place();
   footer->applyInset(true);
-  std::weak_ptr<LoadMoreFooter> weak = footer;
-  scrollView.addScrollObserver(footer.get(), [weak](ScrollView& s, ScrollEvent e) {
-    if (auto f = weak.lock()) f->scrolled(s, e);
-  });
+  // Scrolling may run the block, which may take the footer away.
+  scrollView.addScrollObserver(
+      footer.get(), whileAlive(footer, keepAlive, [f = footer.get()](ScrollView& s, ScrollEvent e) {
+        f->scrolled(s, e);
+      }));
   return footer;
 }
 

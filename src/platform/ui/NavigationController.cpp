@@ -321,10 +321,7 @@ void NavigationController::refreshBar() {
   }
   ViewControllerPtr below = stack_.size() > 1 ? stack_[stack_.size() - 2] : nullptr;
   Weak<NavigationController> weak(this);
-  std::weak_ptr<NavigationBar> weakBar = bar;
-  top->navigationItem()->setOnChange([weakBar] {
-    if (auto b = weakBar.lock()) b->rebuild();
-  });
+  top->navigationItem()->setOnChange(whileAlive(bar, checkOnly, [b = bar.get()] { b->rebuild(); }));
   bar->setItems(top->navigationItem(), below ? below->navigationItem() : nullptr,
                 below ? below->title() : std::string(), [weak] {
                   if (auto* nav = weak.get()) nav->popViewController(true);

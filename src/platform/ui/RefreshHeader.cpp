@@ -22,10 +22,11 @@ std::shared_ptr<RefreshHeader> RefreshHeader::attach(ScrollView& scrollView, Blo
   header->block_ = std::move(block);
   header->setFrame({0, -kHeight, scrollView.bounds().width(), kHeight});
   scrollView.addSubview(header);
-  std::weak_ptr<RefreshHeader> weak = header;
-  scrollView.addScrollObserver(header.get(), [weak](ScrollView& s, ScrollEvent e) {
-    if (auto h = weak.lock()) h->scrolled(s, e);
-  });
+  // Scrolling may run the block, which may take the header away.
+  scrollView.addScrollObserver(
+      header.get(), whileAlive(header, keepAlive, [h = header.get()](ScrollView& s, ScrollEvent e) {
+        h->scrolled(s, e);
+      }));
   return header;
 }
 

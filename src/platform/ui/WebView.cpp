@@ -79,28 +79,26 @@ void WebView::start(const URLRequest& request, bool record) {
   request_ = request;
   if (record) history_.push_back(request);
   loading_ = true;
-  int gen = ++*generation_;
+  int gen = ++generation_;
   if (auto* d = delegate_.get()) d->webViewDidStartLoad(*this);
-  Weak<WebView> weak(this);
-  std::weak_ptr<int> alive = generation_;
-  auto done = [weak, alive, gen](net::Response response) {
-    auto g = alive.lock();
-    WebView* w = weak.get();
-    if (!g || !w || *g != gen) return;  // gone, stopped or superseded
-    auto self = w->weak_from_this().lock();
-    w->loading_ = false;
+  // A page view need not be held by a shared pointer, so the answer checks
+  // the view's life and holds it, where it can, only while the delegate runs.
+  auto done = whileAlive(this, checkOnly, [this, gen](net::Response response) {
+    if (generation_ != gen) return;  // stopped or superseded
+    auto keepSelf = weak_from_this().lock();
+    loading_ = false;
     if (response.error) {
       WebError e;
       e.code = static_cast<int>(response.error->code);
       e.domain = "NSURLErrorDomain";
       e.description = response.error->description();
-      if (auto* d = w->delegate_.get()) d->didFailLoad(*w, e);
+      if (auto* d = delegate_.get()) d->didFailLoad(*this, e);
       return;
     }
-    w->status_ = response.status;
-    w->content_ = std::move(response.body);
-    if (auto* d = w->delegate_.get()) d->webViewDidFinishLoad(*w);
-  };
+    status_ = response.status;
+    content_ = std::move(response.body);
+    if (auto* d = delegate_.get()) d->webViewDidFinishLoad(*this);
+  });
   if (loaderSlot())
     loaderSlot()(request, done);
   else
@@ -115,19 +113,15 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseURL
     if (!d->shouldStartLoad(*this, r, WebNavigationType::Other)) return;
   request_ = r;
   loading_ = true;
-  int gen = ++*generation_;
+  int gen = ++generation_;
   if (auto* d = delegate_.get()) d->webViewDidStartLoad(*this);
-  Weak<WebView> weak(this);
-  std::weak_ptr<int> alive = generation_;
-  sys::RunLoop::main().post([weak, alive, gen, html] {
-    auto g = alive.lock();
-    WebView* w = weak.get();
-    if (!g || !w || *g != gen) return;
-    w->loading_ = false;
-    w->status_ = 200;
-    w->content_ = html;
-    if (auto* d = w->delegate_.get()) d->webViewDidFinishLoad(*w);
-  });
+  sys::RunLoop::main().post(whileAlive(this, checkOnly, [this, gen, html] {
+    if (generation_ != gen) return;
+    loading_ = false;
+    status_ = 200;
+    content_ = html;
+    if (auto* d = delegate_.get()) d->webViewDidFinishLoad(*this);
+  }));
 }
 
 void WebView::reload() {
@@ -135,7 +129,7 @@ void WebView::reload() {
 }
 
 void WebView::stopLoading() {
-  ++*generation_;
+  ++generation_;
   loading_ = false;
 }
 

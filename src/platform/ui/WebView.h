@@ -108,7 +108,7 @@ class WebView : public View {
   bool scalesPageToFit_ = false;
   std::shared_ptr<ScrollView> scrollView_;
   Weak<WebViewDelegate> delegate_;
-  std::shared_ptr<int> generation_ = std::make_shared<int>(0);  // guards stale answers
+  int generation_ = 0;  // only the latest load, until stopped, may answer
 };
 
 }  // namespace ui

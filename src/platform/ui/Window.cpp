@@ -113,12 +113,10 @@ void Window::layoutTree() {
 
 void Window::scheduleLayout() {
   if (layoutScheduled_) return;
-  std::weak_ptr<Responder> weak = weak_from_this();
-  if (weak.expired()) return;
+  if (weak_from_this().expired()) return;
   layoutScheduled_ = true;
-  sys::RunLoop::main().post([weak] {
-    if (auto w = std::dynamic_pointer_cast<Window>(weak.lock())) w->layoutTree();
-  });
+  // Laying out runs the screens' own layout code, which may replace the root.
+  sys::RunLoop::main().post(whileAlive(this, keepAlive, [this] { layoutTree(); }));
 }
 
 }  // namespace ui
