@@ -31,6 +31,8 @@ constexpr auto kTick = std::chrono::milliseconds(100);
 // How long a connection closed after its answer keeps reading what the peer
 // still sends, so that closing it does not reset the answer away.
 constexpr double kLingerSeconds = 2.0;
+// The most one connection's read takes of a turn of the loop.
+constexpr std::size_t kMostReadPerTurn = 256 * 1024;
 
 double secondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
@@ -452,9 +454,14 @@ void ConnectionLoop::onReadable(Connection& connection) {
     return;
   }
   char buffer[64 * 1024];
-  for (;;) {
+  // A large body is read a bite per turn of the loop, so the sockets ready
+  // beside it (a member's command) are read between its bites; what is left
+  // is reported ready again on the next turn.
+  std::size_t bitten = 0;
+  while (bitten < kMostReadPerTurn) {
     const ssize_t n = ::recv(connection.socket, buffer, sizeof buffer, 0);
     if (n > 0) {
+      bitten += static_cast<std::size_t>(n);
       if (connection.state == State::lingering) continue;  // dropped: the answer is out
       const auto now = Clock::now();
       if (connection.in.empty()) connection.firstByte = now;

@@ -218,7 +218,7 @@ SandboxServer::SandboxServer(SandboxStore& store, ServerOptions options)
   http_.Get("/myhomepage", [this](const httplib::Request& request, httplib::Response& response) {
     handleHomePage(request, response);
   });
-  im_ = std::make_unique<ImServerRoutes>(store_, mutex_, options_.imGroupLimit);
+  im_ = std::make_unique<ImServerRoutes>(store_, options_.imGroupLimit);
   // The run's secret opens the phones' inbox and the IM server's backstage.
   im_->openBackstage(options_.phoneSecret);
   im_->install(http_);
@@ -244,6 +244,9 @@ void SandboxServer::stop() {
 }
 
 void SandboxServer::holdCommands() {
+  // The IM server's lock first, as nothing holds it while it waits for the
+  // commands' lock.
+  im_->holdCalls().release();
   mutex_.lock();
 }
 
