@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -332,6 +333,7 @@ ConnectionLoop::~ConnectionLoop() {
   stop();
   stopLane(commands_);
   stopLane(waiting_);
+  stopLane(heavy_);
   {
     std::lock_guard lock(inbox_->mutex);
     inbox_->open = false;
@@ -359,6 +361,7 @@ bool ConnectionLoop::run(int listenSocket) {
   if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event) != 0) return false;
   commands_.most = std::max<std::size_t>(limits_.workers, 1);
   waiting_.most = std::max<std::size_t>(limits_.mostWaiting, 1);
+  heavy_.most = std::max<std::size_t>(limits_.mostHeavy, 1);
 
   bool accepting = true;
   Clock::time_point acceptAgain;
@@ -570,8 +573,12 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
   const bool waits =
       std::any_of(limits_.waitingPaths.begin(), limits_.waitingPaths.end(),
                   [&](const std::string& prefix) { return path.rfind(prefix, 0) == 0; });
-  enqueue(waits ? waiting_ : commands_, {connection.id, connection.request, std::move(request),
-                                         closeAfter || connection.peerDone});
+  const bool heavy = waits && request.size() > limits_.heavyBody;
+  enqueue(
+      heavy   ? heavy_
+      : waits ? waiting_
+              : commands_,
+      {connection.id, connection.request, std::move(request), closeAfter || connection.peerDone});
 }
 
 void ConnectionLoop::refuse(Connection& connection, int status) {
@@ -716,6 +723,12 @@ void ConnectionLoop::stopLane(Lane& lane) {
 }
 
 void ConnectionLoop::work(Lane& lane) {
+  if (&lane == &heavy_ && limits_.heavyNice > 0) {
+    // This thread only (a thread's nice value is its own on Linux); a thread
+    // that cannot lower itself still works, at the usual priority.
+    [[maybe_unused]] const int lowered =
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), limits_.heavyNice);
+  }
   for (;;) {
     Job job;
     {
