@@ -4,8 +4,8 @@
 //
 //   - a platform command's answer time alone and while hostile pictures
 //     (8000 x 8000 pixels declared in a few hundred kilobytes, and headers
-//     declaring 65535 x 65535) and 2 MB voices to a group of 61 arrive, and
-//     how much the store grows for one such voice;
+//     declaring 65535 x 65535) and 2 MB voices to a group of 61 arrive, the
+//     two timed in turns, and how much the store grows for one such voice;
 //   - the time a text takes to reach a lone member holding an event poll,
 //     and to reach any one of 2000 members all holding event polls, with the
 //     sandbox's thread count before and while they wait.
@@ -19,6 +19,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,7 +56,8 @@ using namespace loadbench;
 constexpr int kTimedCommands = 400;
 constexpr int kGroupMembers = 60;  // besides the sender
 constexpr int kPollers = 2000;
-constexpr int kTimedMessages = 200;
+// Enough texts that the 99th percentile is not one or two of them.
+constexpr int kTimedMessages = 1000;
 constexpr double kGiveUpSeconds = 120;
 
 std::string commandRequest(const sys::Settings& settings) {
@@ -276,7 +278,6 @@ int main(int argc, char** argv) {
 
     const std::string command = commandRequest(settings);
     timeCommands(sandbox.port, command, 50);  // warm up
-    const Times alone = timeCommands(sandbox.port, command, kTimedCommands);
 
     const std::string large =
         ui::Image::fromPixels(8000, 8000, std::vector<std::uint8_t>(8000u * 8000u * 4u, 0x40))
@@ -290,43 +291,84 @@ int main(int argc, char** argv) {
       declared[29 + i] = static_cast<char>((crc >> (8 * (3 - i))) & 0xff);
     }
     const std::string voice(2 * 1024 * 1024 - 64, '\x80');
-    std::atomic<bool> hostile{true};
+    // The commands are timed alone and beside the hostile sends in turns, so
+    // that a shared machine's changing load weighs on both figures alike: the
+    // senders pause (and their sends under way finish) while commands are
+    // timed alone.
+    std::atomic<bool> hostile{true}, paused{true};
+    std::atomic<int> sending{0};  // hostile sends under way
     std::atomic<int> pictures{0}, voices{0};
+    // A sender's next send may start (counted in `sending`); false once the
+    // run is over.
+    auto mayStart = [&] {
+      for (;;) {
+        ++sending;
+        if (!paused) return true;
+        --sending;
+        if (!hostile) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    };
+    // The hostile senders stand for other machines: their own encoding of
+    // what they send yields this machine's cores to the timed commands.
+    auto senderOfLowPriority = [] {
+      [[maybe_unused]] const int lowered =
+          ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+    };
     std::thread pictureSender([&] {
+      senderOfLowPriority();
       httplib::Client own("127.0.0.1", sandbox.port);
       own.set_read_timeout(60);
       Member from = sender;
-      while (hostile) {
+      while (mayStart()) {
         sendMessage(own, from, *services::ChatMessage::imageMessage(large), 1, voicer.name);
         sendMessage(own, from, *services::ChatMessage::imageMessage(declared), 1, voicer.name);
         ++pictures;
+        --sending;
       }
     });
     std::thread voiceSender([&] {
+      senderOfLowPriority();
       httplib::Client own("127.0.0.1", sandbox.port);
       own.set_read_timeout(60);
       Member from = voicer;
       from.next = 1000;
-      while (hostile) {
+      while (mayStart()) {
         sendMessage(own, from, *services::ChatMessage::voiceMessage(voice, 60), 2, groupId);
         ++voices;
+        --sending;
       }
     });
-    // Timed once hostile sends are arriving, until several of each have gone.
-    while (pictures == 0 || voices == 0) std::this_thread::yield();
-    std::vector<double> crowdedTimes;
-    int crowdedFailed = 0;
+    std::vector<double> aloneTimes, crowdedTimes;
+    int aloneFailed = 0, crowdedFailed = 0, rounds = 0;
     const auto hostileStart = Clock::now();
-    while ((pictures < 4 || voices < 4 ||
-            crowdedTimes.size() < static_cast<std::size_t>(kTimedCommands)) &&
+    while ((rounds < 4 || crowdedTimes.size() < static_cast<std::size_t>(kTimedCommands)) &&
            since(hostileStart) < kGiveUpSeconds) {
-      const Times batch = timeCommandsInto(sandbox.port, command, 50, crowdedTimes);
-      crowdedFailed += batch.failed;
+      // Beside the hostile sends, until a picture pair and a voice have gone
+      // through.
+      const int picturesBefore = pictures, voicesBefore = voices;
+      const std::size_t crowdedBefore = crowdedTimes.size();
+      paused = false;
+      while ((pictures == picturesBefore || voices == voicesBefore ||
+              crowdedTimes.size() - crowdedBefore < 50) &&
+             since(hostileStart) < kGiveUpSeconds) {
+        crowdedFailed += timeCommandsInto(sandbox.port, command, 10, crowdedTimes).failed;
+      }
+      paused = true;
+      while (sending > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // As many alone.
+      const std::size_t count = crowdedTimes.size() - crowdedBefore;
+      const std::size_t aloneBefore = aloneTimes.size();
+      while (aloneTimes.size() - aloneBefore < count && since(hostileStart) < kGiveUpSeconds) {
+        aloneFailed += timeCommandsInto(sandbox.port, command, 10, aloneTimes).failed;
+      }
+      ++rounds;
     }
-    const Times crowded = summary(crowdedTimes, crowdedFailed);
     hostile = false;
     pictureSender.join();
     voiceSender.join();
+    const Times alone = summary(aloneTimes, aloneFailed);
+    const Times crowded = summary(crowdedTimes, crowdedFailed);
 
     const std::int64_t before = storeBytes(folder);
     voicer.next = 100000;
@@ -334,9 +376,12 @@ int main(int argc, char** argv) {
         sendMessage(client, voicer, *services::ChatMessage::voiceMessage(voice, 60), 2, groupId);
     const std::int64_t grown = storeBytes(folder) - before;
 
-    std::printf("a platform command's answer time (%d commands alone):\n", kTimedCommands);
-    std::printf("  alone:                                         p50 %.3f ms  p99 %.3f ms\n",
-                alone.p50, alone.p99);
+    std::printf("a platform command's answer time, timed alone and beside them in %d turns:\n",
+                rounds);
+    std::printf(
+        "  alone:                                         p50 %.3f ms  p99 %.3f ms (%zu "
+        "commands)\n",
+        alone.p50, alone.p99, aloneTimes.size());
     std::printf(
         "  while hostile pictures and 2 MB group voices arrive: p50 %.3f ms  p99 %.3f ms "
         "(%zu commands; %d pictures of 8000 x 8000 and %d voices to %d members meanwhile)\n",

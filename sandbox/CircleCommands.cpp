@@ -290,9 +290,12 @@ sys::Value deleteMoment(CommandRequest& request) {
   if (!momentIdValue) return answer(kBadParameter);
   const std::int64_t momentId = sys::integerValue(*momentIdValue);
   Database& db = request.store.database();
-  auto author = db.query("SELECT userId FROM moments WHERE momentId = ?", {momentId});
-  if (!author.step()) return answer(kBadParameter);
-  if (author.integer(0) != *member) return answer(kNoRight);
+  {
+    // The read ends before the write (see SandboxStore::createMember).
+    auto author = db.query("SELECT userId FROM moments WHERE momentId = ?", {momentId});
+    if (!author.step()) return answer(kBadParameter);
+    if (author.integer(0) != *member) return answer(kNoRight);
+  }
   db.run("DELETE FROM moments WHERE momentId = ?", {momentId});
   return answer(0);
 }

@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,6 +32,8 @@ constexpr auto kTick = std::chrono::milliseconds(100);
 // How long a connection closed after its answer keeps reading what the peer
 // still sends, so that closing it does not reset the answer away.
 constexpr double kLingerSeconds = 2.0;
+// The most one connection's read takes of a turn of the loop.
+constexpr std::size_t kMostReadPerTurn = 256 * 1024;
 
 double secondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
@@ -330,6 +333,7 @@ ConnectionLoop::~ConnectionLoop() {
   stop();
   stopLane(commands_);
   stopLane(waiting_);
+  stopLane(heavy_);
   {
     std::lock_guard lock(inbox_->mutex);
     inbox_->open = false;
@@ -357,6 +361,7 @@ bool ConnectionLoop::run(int listenSocket) {
   if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event) != 0) return false;
   commands_.most = std::max<std::size_t>(limits_.workers, 1);
   waiting_.most = std::max<std::size_t>(limits_.mostWaiting, 1);
+  heavy_.most = std::max<std::size_t>(limits_.mostHeavy, 1);
 
   bool accepting = true;
   Clock::time_point acceptAgain;
@@ -452,9 +457,14 @@ void ConnectionLoop::onReadable(Connection& connection) {
     return;
   }
   char buffer[64 * 1024];
-  for (;;) {
+  // A large body is read a bite per turn of the loop, so the sockets ready
+  // beside it (a member's command) are read between its bites; what is left
+  // is reported ready again on the next turn.
+  std::size_t bitten = 0;
+  while (bitten < kMostReadPerTurn) {
     const ssize_t n = ::recv(connection.socket, buffer, sizeof buffer, 0);
     if (n > 0) {
+      bitten += static_cast<std::size_t>(n);
       if (connection.state == State::lingering) continue;  // dropped: the answer is out
       const auto now = Clock::now();
       if (connection.in.empty()) connection.firstByte = now;
@@ -563,8 +573,12 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
   const bool waits =
       std::any_of(limits_.waitingPaths.begin(), limits_.waitingPaths.end(),
                   [&](const std::string& prefix) { return path.rfind(prefix, 0) == 0; });
-  enqueue(waits ? waiting_ : commands_, {connection.id, connection.request, std::move(request),
-                                         closeAfter || connection.peerDone});
+  const bool heavy = waits && request.size() > limits_.heavyBody;
+  enqueue(
+      heavy   ? heavy_
+      : waits ? waiting_
+              : commands_,
+      {connection.id, connection.request, std::move(request), closeAfter || connection.peerDone});
 }
 
 void ConnectionLoop::refuse(Connection& connection, int status) {
@@ -709,6 +723,12 @@ void ConnectionLoop::stopLane(Lane& lane) {
 }
 
 void ConnectionLoop::work(Lane& lane) {
+  if (&lane == &heavy_ && limits_.heavyNice > 0) {
+    // This thread only (a thread's nice value is its own on Linux); a thread
+    // that cannot lower itself still works, at the usual priority.
+    [[maybe_unused]] const int lowered =
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), limits_.heavyNice);
+  }
   for (;;) {
     Job job;
     {

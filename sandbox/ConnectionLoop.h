@@ -84,6 +84,13 @@ struct ConnectionLimits {
   // command's worker.
   std::vector<std::string> waitingPaths;
   std::size_t mostWaiting = 256;
+  // Of those, a request whose body is over `heavyBody` bytes (a picture, a
+  // voice) runs on a lane of its own of at most `mostHeavy` threads, `heavyNice`
+  // steps lower in priority: on a busy machine its decoding and copying yield
+  // the cores to the commands and to small requests (a text).
+  std::size_t heavyBody = static_cast<std::size_t>(-1);
+  std::size_t mostHeavy = 4;
+  int heavyNice = 0;
 };
 
 class ConnectionLoop {
@@ -157,6 +164,7 @@ class ConnectionLoop {
   void work(Lane& lane);
   Lane commands_;
   Lane waiting_;
+  Lane heavy_;
 };
 
 }  // namespace sandbox

@@ -205,18 +205,21 @@ void sendReply(httplib::Response& response, const Reply& reply) {
 
 }  // namespace
 
-ImServerRoutes::ImServerRoutes(SandboxStore& store, std::mutex& lock, std::size_t groupLimit)
-    : store_(store), lock_(lock), service_(store.database()) {
+ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit)
+    : db_(store.database().file()), service_(db_) {
+  // The store's file is already in write-ahead mode; the syncing level is
+  // the connection's own.
+  db_.exec("PRAGMA synchronous = NORMAL");
   // Sessions of a store made before they were tied to a platform session were
   // opened without one: they end here, and their members log in again.
   bool kept = false;
   bool tiedToPlatform = false;
-  for (auto row = store_.database().query("PRAGMA table_info(imSessions)"); row.step();) {
+  for (auto row = db_.query("PRAGMA table_info(imSessions)"); row.step();) {
     kept = true;
     tiedToPlatform = tiedToPlatform || row.text(1) == "platformTokenHash";
   }
-  if (kept && !tiedToPlatform) store_.database().exec("DROP TABLE imSessions;");
-  store_.database().exec(R"sql(
+  if (kept && !tiedToPlatform) db_.exec("DROP TABLE imSessions;");
+  db_.exec(R"sql(
     CREATE TABLE IF NOT EXISTS imSessions (
       tokenHash TEXT PRIMARY KEY,
       userName TEXT NOT NULL,
@@ -230,7 +233,7 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::mutex& lock, std::size_
     );
   )sql");
   // The serials of sessions kept from before serials were remembered.
-  store_.database().run(
+  db_.run(
       "INSERT OR IGNORE INTO imSerials (serial, userName) SELECT serial, userName FROM imSessions");
   service_.setGroupLimit(groupLimit);
   // Every device here reads what waits for it over the network: group
@@ -329,23 +332,31 @@ std::optional<ImServerRoutes::Session> ImServerRoutes::session(const std::string
   const std::string hash = tokenHash(token);
   // A member's session lives as long as the platform session it was opened
   // with: the platform's logout or the token's expiry ends it too.
-  auto row = store_.database().query(
-      "SELECT s.userName, s.serial, s.platformTokenHash = '' OR EXISTS (SELECT 1 FROM tokens t "
-      "WHERE t.tokenHash = s.platformTokenHash AND t.expiresAt > ?) "
-      "FROM imSessions s WHERE s.tokenHash = ?",
-      {SandboxStore::now(), hash});
-  if (!row.step()) return std::nullopt;
-  if (row.integer(2) == 0) {
-    store_.database().run("DELETE FROM imSessions WHERE tokenHash = ?", {hash});
+  std::optional<Session> found;
+  bool live = false;
+  {
+    // The read ends before the write below: a read still open could not turn
+    // into a write once a command has written on the commands' connection.
+    auto row = db_.query(
+        "SELECT s.userName, s.serial, s.platformTokenHash = '' OR EXISTS (SELECT 1 FROM tokens t "
+        "WHERE t.tokenHash = s.platformTokenHash AND t.expiresAt > ?) "
+        "FROM imSessions s WHERE s.tokenHash = ?",
+        {SandboxStore::now(), hash});
+    if (!row.step()) return std::nullopt;
+    found = Session{hash, row.text(0), row.integer(1)};
+    live = row.integer(2) != 0;
+  }
+  if (!live) {
+    db_.run("DELETE FROM imSessions WHERE tokenHash = ?", {hash});
     return std::nullopt;
   }
-  return Session{hash, row.text(0), row.integer(1)};
+  return found;
 }
 
 std::string ImServerRoutes::openSession(const std::string& userName, std::int64_t serial,
                                         const std::string& platformToken) {
   const std::string token = randomToken();
-  store_.database().run(
+  db_.run(
       "INSERT INTO imSessions (tokenHash, userName, serial, issuedAt, platformTokenHash) "
       "VALUES (?, ?, ?, ?, ?)",
       {tokenHash(token), userName, serial, SandboxStore::now(),
@@ -360,8 +371,12 @@ std::optional<std::string> ImServerRoutes::platformSessionFor(const std::string&
   const auto backstage = boundedText(parameters, "backstageSecret", kMostPassword);
   if (backstage && phone::sameSecret(*backstage, backstageSecret_)) return std::string();
   const auto token = boundedText(parameters, "platformToken", kMostPassword);
-  const auto member = token ? store_.memberForToken(*token) : std::nullopt;
-  if (!member || std::to_string(*member) != *memberId) return std::nullopt;
+  if (!token) return std::nullopt;
+  // The platform's live sessions, read on this connection (the commands'
+  // own is theirs, under their lock).
+  auto row = db_.query("SELECT userId FROM tokens WHERE tokenHash = ? AND expiresAt > ?",
+                       {SandboxStore::tokenHash(*token), SandboxStore::now()});
+  if (!row.step() || std::to_string(row.integer(0)) != *memberId) return std::nullopt;
   return token;
 }
 
@@ -399,15 +414,14 @@ Reply ImServerRoutes::call(const std::string& name, const std::string& token,
 
 std::int64_t ImServerRoutes::newSerialFor(const std::string& userName) {
   const std::int64_t serial = service_.newSerial();
-  store_.database().run("INSERT OR REPLACE INTO imSerials (serial, userName) VALUES (?, ?)",
-                        {serial, userName});
+  db_.run("INSERT OR REPLACE INTO imSerials (serial, userName) VALUES (?, ?)", {serial, userName});
   return serial;
 }
 
 bool ImServerRoutes::isOwnMessageId(const std::string& id, const std::string& userName) {
   const auto serial = messageIdSerial(id);
   if (!serial) return false;
-  auto row = store_.database().query("SELECT userName FROM imSerials WHERE serial = ?", {*serial});
+  auto row = db_.query("SELECT userName FROM imSerials WHERE serial = ?", {*serial});
   return row.step() && row.text(0) == userName;
 }
 
@@ -541,9 +555,8 @@ void ImServerRoutes::addHandlers() {
                            // A fresh serial for every run of the device: its message ids start anew
                            // without meeting those of its runs before.
                            const std::int64_t serial = newSerialFor(*userName);
-                           store_.database().run(
-                               "UPDATE imSessions SET serial = ? WHERE tokenHash = ?",
-                               {serial, caller->tokenHash});
+                           db_.run("UPDATE imSessions SET serial = ? WHERE tokenHash = ?",
+                                   {serial, caller->tokenHash});
                            return loggedIn(*userName, {}, serial);
                          }};
   handlers_["logout"] = {true, [this](const Session* caller, const sys::Value& p) -> Reply {
@@ -552,8 +565,8 @@ void ImServerRoutes::addHandlers() {
                              return invalid("ack");
                            if (ack)
                              service_.acknowledge(caller->userName, ack->get<std::int64_t>());
-                           store_.database().run("DELETE FROM imSessions WHERE tokenHash = ?",
-                                                 {caller->tokenHash});
+                           db_.run("DELETE FROM imSessions WHERE tokenHash = ?",
+                                   {caller->tokenHash});
                            queued_.notify_all();
                            // Its held polls end, empty.
                            auto [first, last] = held_.equal_range(caller->userName);

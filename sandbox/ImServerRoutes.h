@@ -19,8 +19,11 @@
 // The member of a call is the session's, never a name the request carries:
 // the sender of a message, the one who changes a group. Every parameter is
 // checked for its type and size before the service sees it (898003 and the
-// message codes otherwise). Calls run under the store's lock, one at a time
-// with the commands, and do no heavy work there: a message's picture is
+// message codes otherwise). Calls run one at a time under the IM server's
+// own lock, on a connection to the store of its own: a command never waits
+// for a message's routing (SQLite's write-ahead log lets a command read while
+// a message is written; a command that writes waits only for SQLite's write
+// lock). No heavy work is done under the lock: a message's picture is
 // checked and read, and its media copied, before the lock is taken. A poll
 // with nothing to answer yet is held without a worker (holdAnswer()) and
 // answered by the one poll thread when something is queued for its member,
@@ -48,14 +51,17 @@ class ImServerRoutes {
  public:
   static constexpr int kMostPollSeconds = 25;
 
-  // `lock` guards the store; the routes take it for every call.
-  ImServerRoutes(SandboxStore& store, std::mutex& lock, std::size_t groupLimit);
+  // Opens a connection of its own to `store`'s file.
+  ImServerRoutes(SandboxStore& store, std::size_t groupLimit);
   ~ImServerRoutes();
   ImServerRoutes(const ImServerRoutes&) = delete;
   ImServerRoutes& operator=(const ImServerRoutes&) = delete;
   void install(httplib::Server& http);
   // Ends every waiting poll now and every later one at once.
   void stop();
+  // Waits for the call that is running, if any; every later one waits while
+  // the lock returned is kept.
+  std::unique_lock<std::mutex> holdCalls() { return std::unique_lock(lock_); }
   // The secret of the run that started the sandbox (empty: none): a login or
   // registration that carries it acts for any member's name without his
   // platform session, so the run's own front end and tests can speak for the
@@ -107,8 +113,8 @@ class ImServerRoutes {
   Reply loggedIn(const std::string& userName, const std::string& token, std::int64_t serial);
   void addHandlers();
 
-  SandboxStore& store_;
-  std::mutex& lock_;
+  Database db_;
+  std::mutex lock_;  // every call, the held polls and the poll thread
   services::ImService service_;
   std::map<std::string, std::pair<bool, Handler>> handlers_;  // needs a session, handler
   std::condition_variable queued_;

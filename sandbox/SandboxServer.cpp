@@ -154,12 +154,18 @@ std::string describeCommand(const std::string& name, int alias, const sys::Value
 
 namespace {
 // An IM send may read a large picture or voice for a while: it runs on a
-// lane of its own, never on a command's worker. (The event poll holds its
-// answer without a thread and needs no lane of its own.)
+// lane of its own, never on a command's worker, and one that carries media
+// (a body over 64 KB; a text's is far smaller) on a lane of lower priority,
+// so a stream of hostile pictures takes the cores a member's command needs
+// only when they are idle. (The event poll holds its answer without a thread
+// and needs no lane of its own.)
 ConnectionLimits connectionLimits() {
   ConnectionLimits limits;
   limits.waitingPaths = {"/im/send"};
   limits.mostWaiting = 4;
+  limits.heavyBody = 64 * 1024;
+  limits.mostHeavy = 4;
+  limits.heavyNice = 10;
   return limits;
 }
 }  // namespace
@@ -218,7 +224,7 @@ SandboxServer::SandboxServer(SandboxStore& store, ServerOptions options)
   http_.Get("/myhomepage", [this](const httplib::Request& request, httplib::Response& response) {
     handleHomePage(request, response);
   });
-  im_ = std::make_unique<ImServerRoutes>(store_, mutex_, options_.imGroupLimit);
+  im_ = std::make_unique<ImServerRoutes>(store_, options_.imGroupLimit);
   // The run's secret opens the phones' inbox and the IM server's backstage.
   im_->openBackstage(options_.phoneSecret);
   im_->install(http_);
@@ -244,6 +250,9 @@ void SandboxServer::stop() {
 }
 
 void SandboxServer::holdCommands() {
+  // The IM server's lock first, as nothing holds it while it waits for the
+  // commands' lock.
+  im_->holdCalls().release();
   mutex_.lock();
 }
 

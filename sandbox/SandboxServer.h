@@ -60,10 +60,12 @@ class SandboxServer {
   // Serves until stop(); false when it could not serve.
   bool serve();
   void stop();
-  // Waits for the command that is running, if any, and keeps every later one
-  // waiting: the process may then end without cutting a command short (idle
+  // Waits for the command and the IM call that are running, if any, and keeps
+  // every later one waiting: the process may then end without cutting a command short (idle
   // keep-alive connections would otherwise hold a graceful stop for seconds).
   void holdCommands();
+  // The IM server on the same port (tests hold its calls through it).
+  ImServerRoutes& imServer() { return *im_; }
 
   // The protocol's two halves: the [firstDic, secondDic] of a request body
   // (absent unless it is Base64 of a cipher of a JSON array of two objects),
@@ -85,7 +87,7 @@ class SandboxServer {
   SandboxStore& store_;
   ServerOptions options_;
   HttpServer http_;
-  std::mutex mutex_;  // one command (or IM call) at a time
+  std::mutex mutex_;  // one command at a time (the IM server has a lock of its own)
   std::unique_ptr<ImServerRoutes> im_;
   // Last: its workers end before the routes they run.
   ConnectionLoop loop_;

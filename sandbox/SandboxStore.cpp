@@ -275,9 +275,14 @@ void SandboxStore::setPassword(std::int64_t userId, const std::string& digest) {
 
 std::int64_t SandboxStore::createMember(const std::string& mobileNbr, const std::string& digest,
                                         const sys::Value& profile) {
-  auto statement = db_.query("SELECT COALESCE(MAX(userId), 10000) + 1 FROM members");
-  statement.step();
-  const std::int64_t userId = statement.integer(0);
+  // Each read ends before the write that follows it: a read still open
+  // could not turn into a write once the IM server's connection has written.
+  std::int64_t userId = 0;
+  {
+    auto statement = db_.query("SELECT COALESCE(MAX(userId), 10000) + 1 FROM members");
+    statement.step();
+    userId = statement.integer(0);
+  }
   const std::string salt = newSalt();
   db_.run(
       "INSERT INTO members (userId, mobileNbr, passwordSalt, passwordHash, profile) "
@@ -326,9 +331,12 @@ std::optional<sys::Value> SandboxStore::memberRecord(std::int64_t userId, bool f
 }
 
 void SandboxStore::updateMemberProfile(std::int64_t userId, const sys::Value& fields) {
-  auto statement = db_.query("SELECT profile FROM members WHERE userId = ?", {userId});
-  if (!statement.step()) return;
-  sys::Value profile = parse(statement.text(0));
+  sys::Value profile;
+  {
+    auto statement = db_.query("SELECT profile FROM members WHERE userId = ?", {userId});
+    if (!statement.step()) return;
+    profile = parse(statement.text(0));
+  }
   for (const auto& [key, value] : fields.items()) profile[key] = value;
   db_.run("UPDATE members SET profile = ? WHERE userId = ?", {compactJson(profile), userId});
 }

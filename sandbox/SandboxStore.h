@@ -44,7 +44,16 @@ using store::Database;
 using store::DatabaseError;
 using store::SqlValue;
 using store::Statement;
-using store::Transaction;
+
+// BEGIN IMMEDIATE ... COMMIT, rolled back unless commit() ran. The IM server
+// writes the same file on a connection of its own: a transaction that read
+// before taking SQLite's write lock could find the file changed and fail at
+// its first write, so every transaction here takes that lock at its start
+// (waiting its turn as any writer does).
+class Transaction : public store::Transaction {
+ public:
+  explicit Transaction(store::Database& db) : store::Transaction(db, true) {}
+};
 
 class SandboxStore;
 

@@ -140,8 +140,12 @@ sys::Value initiateTransferProject(CommandRequest& request) {
   if (!name || name->empty() || name->size() > 200) return answer(kBadParameter);
 
   Database& db = request.store.database();
-  auto last = db.query("SELECT COALESCE(MAX(projectId), 0) FROM projects");
-  const std::int64_t projectId = (last.step() ? last.integer(0) : 0) + 1;
+  std::int64_t projectId = 1;
+  {
+    // The read ends before the write (see SandboxStore::createMember).
+    auto last = db.query("SELECT COALESCE(MAX(projectId), 0) FROM projects");
+    if (last.step()) projectId += last.integer(0);
+  }
   const auto now = static_cast<std::int64_t>(std::time(nullptr));
   const sys::Value& original = offer.project.record;
   sys::Value project = sys::Value::object();

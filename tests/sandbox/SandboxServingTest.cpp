@@ -345,6 +345,37 @@ class ScopedHandler {
   std::optional<sandbox::CommandHandler> before_;
 };
 
+TEST(SandboxDispatchTest, ACommandIsAnsweredWhileAnImCallIsRunning) {
+  SandboxProcess folder;
+  sandbox::SandboxStore store(folder.folder() / "store.db",
+                              sandboxtest::sourceDir() / "sandbox" / "seed.json", true);
+  sandbox::SandboxServer server(store, sandbox::ServerOptions{folder.settings(), {}, {}});
+  // What a member's command reads and writes, on the commands' connection.
+  const ScopedHandler touching(haldren::Command::serverErrorReport, [](auto& request) {
+    request.store.database().run("INSERT OR REPLACE INTO figures (name, value) VALUES (?, ?)",
+                                 {std::string("touched"), std::string("1")});
+    return sandbox::answer(0, {{"figure", *request.store.figure("touched")}});
+  });
+  {
+    // An IM call in the middle of its work (a large group message) holds
+    // the IM server's lock; the commands have a lock of their own.
+    const auto imCall = server.imServer().holdCalls();
+    const sys::Value line =
+        server.runCommand({{"command", "controlLine"}, {"alias", 6190}}, sys::Value::object());
+    ASSERT_EQ(line.size(), 2u);
+    EXPECT_EQ(line[0]["returnCode"], 0);
+    const sys::Value written = server.runCommand(
+        {{"command", "isLoanAmountAvailable"}, {"alias", 10000}}, sys::Value::object());
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[1]["figure"], 1);
+  }
+  // The IM server goes on with its own connection to the same store.
+  const auto reply = server.imServer().call(
+      "register", "", R"({"userName": "afterhold", "password": "afterhold-pw"})");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_FALSE(reply.body.contains("error")) << sys::describe(reply.body);
+}
+
 TEST(SandboxDispatchTest, CommandsSharingANameReachTheHandlerOfTheirNumber) {
   SandboxProcess folder;  // a settings file and a scratch folder
   sandbox::SandboxStore store(folder.folder() / "store.db",
