@@ -515,8 +515,10 @@ TEST_F(TableTest, CellsReadBackFollowAChangeMadeDuringTheLayoutPass) {
   auto table = makeTable();
 
   // A cell request that finds the list has changed and reloads it.
+  bool changed = false;
   rows->onCell = [&](const IndexPath&) {
-    rows->onCell = nullptr;
+    if (changed) return;
+    changed = true;
     rows->sections = {Rows::numbered("new ", 3)};
     table->reloadData();
   };
