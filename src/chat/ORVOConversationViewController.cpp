@@ -162,46 +162,46 @@ void ORVOConversationViewController::layoutComponents() {
 
 void ORVOConversationViewController::addNotification() {
   auto& center = sys::NotificationCenter::standard();
-  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
-  center.addObserver(this, kDeleteMessageNotification, [weak](const sys::Notification& note) {
-    if (auto self = weak.lock()) self->deleteMessage(note);
-  });
+  center.addObserver(this, kDeleteMessageNotification,
+                     ui::whileAlive(this, ui::keepAlive, [this](const sys::Notification& note) {
+                       deleteMessage(note);
+                     }));
   center.addObserver(this, ui::kKeyboardWillShowNotification,
-                     [weak](const sys::Notification& note) {
-                       if (auto self = weak.lock()) self->inputKeyboardWillShow(note);
-                     });
+                     ui::whileAlive(this, ui::keepAlive, [this](const sys::Notification& note) {
+                       inputKeyboardWillShow(note);
+                     }));
   center.addObserver(this, ui::kKeyboardWillHideNotification,
-                     [weak](const sys::Notification& note) {
-                       if (auto self = weak.lock()) self->inputKeyboardWillHide(note);
-                     });
-  center.addObserver(this, kAlertToSendImageNotification, [weak](const sys::Notification& note) {
-    auto self = weak.lock();
-    // Only the screen whose input the picture was pasted into sends it.
-    if (!self || !note.sender || sys::stringAt(note.userInfo, "target") != self->pasteTarget_) {
-      return;
-    }
-    // The notification's object is the picture; the screen keeps a copy.
-    self->prepareImageMessage(
-        std::make_shared<const ui::Image>(*static_cast<const ui::Image*>(note.sender)));
-  });
+                     ui::whileAlive(this, ui::keepAlive, [this](const sys::Notification& note) {
+                       inputKeyboardWillHide(note);
+                     }));
+  center.addObserver(this, kAlertToSendImageNotification,
+                     ui::whileAlive(this, ui::keepAlive, [this](const sys::Notification& note) {
+                       // Only the screen whose input the picture was pasted into sends it.
+                       if (!note.sender || sys::stringAt(note.userInfo, "target") != pasteTarget_) {
+                         return;
+                       }
+                       // The notification's object is the picture; the screen keeps a copy.
+                       prepareImageMessage(std::make_shared<const ui::Image>(
+                           *static_cast<const ui::Image*>(note.sender)));
+                     }));
   if (auto bar = toolBar()) {
-    bar->textView()->addScrollObserver(this, [weak](ui::ScrollView& scroll, ui::ScrollEvent event) {
-      auto self = weak.lock();
-      if (!self || event != ui::ScrollEvent::ContentSizeChanged || self->barBottomFlag_) return;
-      if (auto* field = dynamic_cast<ORVOMessageTextView*>(&scroll)) {
-        self->layoutAndAnimateMessageInputTextView(*field);
-      }
-    });
+    bar->textView()->addScrollObserver(
+        this,
+        ui::whileAlive(this, ui::keepAlive, [this](ui::ScrollView& scroll, ui::ScrollEvent event) {
+          if (event != ui::ScrollEvent::ContentSizeChanged || barBottomFlag_) return;
+          if (auto* field = dynamic_cast<ORVOMessageTextView*>(&scroll)) {
+            layoutAndAnimateMessageInputTextView(*field);
+          }
+        }));
   }
-  center.addObserver(this, kDeleteAllMessageNotification, [weak](const sys::Notification&) {
-    auto self = weak.lock();
-    if (!self) return;
-    // The history is empty now: no load row, no older pages.
-    ++self->generation_;
-    self->loading_ = false;
-    self->rows_.endHistory();
-    self->cleanMessageCache();
-  });
+  center.addObserver(this, kDeleteAllMessageNotification,
+                     ui::whileAlive(this, ui::keepAlive, [this](const sys::Notification&) {
+                       // The history is empty now: no load row, no older pages.
+                       ++generation_;
+                       loading_ = false;
+                       rows_.endHistory();
+                       cleanMessageCache();
+                     }));
 }
 
 void ORVOConversationViewController::addDelegate() {
@@ -219,30 +219,29 @@ void ORVOConversationViewController::viewWillAppear(bool animated) {
   if (auto bar = toolBar()) bar->drawRect(bar->frame());
   if (auto navigation = navigationController()) navigation->navigationBar()->setTranslucent(false);
   if (!conversation_) return;
-  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
   const std::string id = conversationId();
   services::Im::client().refreshTarget(
-      id, [weak, id](const std::optional<services::ChatConversation>& refreshed,
-                     const std::optional<services::ImError>&) {
-        auto self = weak.lock();
-        if (!self || self->conversationId() != id) return;
-        if (auto navigation = self->navigationController()) {
-          navigation->setNavigationBarHidden(false);
-          navigation->interactivePopGestureRecognizer()->setEnabled(true);
-        }
-        if (refreshed) {
-          // The refreshed target (the partner's profile, the group's members).
-          self->conversation_->targetUser = refreshed->targetUser;
-          self->conversation_->targetGroup = refreshed->targetGroup;
-          self->conversation_->title = refreshed->title;
-        }
-        if (self->conversation_->isGroup()) {
-          self->updateGroupConversationTittle();
-        } else if (refreshed) {
-          self->setTitleFromText(refreshed->title);
-        }
-        self->table_->reloadData();
-      });
+      id, ui::whileAlive(this, ui::keepAlive,
+                         [this, id](const std::optional<services::ChatConversation>& refreshed,
+                                    const std::optional<services::ImError>&) {
+                           if (conversationId() != id) return;
+                           if (auto navigation = navigationController()) {
+                             navigation->setNavigationBarHidden(false);
+                             navigation->interactivePopGestureRecognizer()->setEnabled(true);
+                           }
+                           if (refreshed) {
+                             // The refreshed target (the partner's profile, the group's members).
+                             conversation_->targetUser = refreshed->targetUser;
+                             conversation_->targetGroup = refreshed->targetGroup;
+                             conversation_->title = refreshed->title;
+                           }
+                           if (conversation_->isGroup()) {
+                             updateGroupConversationTittle();
+                           } else if (refreshed) {
+                             setTitleFromText(refreshed->title);
+                           }
+                           table_->reloadData();
+                         }));
 }
 
 void ORVOConversationViewController::viewDidLayoutSubviews() {
@@ -341,11 +340,8 @@ void ORVOConversationViewController::changeConversation(
 ORVOChatModelPtr ORVOConversationViewController::modelWithMessage(
     const services::ChatMessagePtr& message) {
   auto model = std::make_shared<ORVOChatModel>();
-  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
   // A thumbnail measured after the row was first laid out changes its height.
-  model->setSizeChanged([weak] {
-    if (auto self = weak.lock()) self->reloadSoon();
-  });
+  model->setSizeChanged(ui::whileAlive(this, ui::keepAlive, [this] { reloadSoon(); }));
   model->setChatModelWith(message);
   if (model->contentKind() == ChatContentKind::Image) {
     model->setPhotoIndex(static_cast<std::int64_t>(imgDataArr().size()));
@@ -360,18 +356,15 @@ ConversationRows::ModelMaker ORVOConversationViewController::modelMaker() {
 void ORVOConversationViewController::reloadSoon() {
   if (reloadPosted_) return;
   reloadPosted_ = true;
-  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
-  sys::RunLoop::main().post([weak] {
-    auto self = weak.lock();
-    if (!self) return;
-    self->reloadPosted_ = false;
-    if (!self->table_) return;
+  sys::RunLoop::main().post(ui::whileAlive(this, ui::keepAlive, [this] {
+    reloadPosted_ = false;
+    if (!table_) return;
     // Rows that grow when their thumbnails are measured push the newest
     // rows down; a list that showed its end keeps showing it.
-    const bool atEnd = self->isShowingEnd();
-    self->table_->reloadData();
-    if (atEnd) self->scrollToLastRow(false);
-  });
+    const bool atEnd = isShowingEnd();
+    table_->reloadData();
+    if (atEnd) scrollToLastRow(false);
+  }));
 }
 
 bool ORVOConversationViewController::isShowingEnd() const {
@@ -400,19 +393,18 @@ void ORVOConversationViewController::getPageMessage() {
   const std::uint64_t generation = ++generation_;
   rows_.showLoadRow();
   loading_ = true;
-  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
   services::Im::client().fetchMessages(
       conversationId(), 0, kFirstPage,
-      [weak, generation](const std::vector<services::ChatMessagePtr>& newestFirst,
-                         const std::optional<services::ImError>&) {
-        auto self = weak.lock();
-        if (!self || self->generation_ != generation) return;
-        self->loading_ = false;
-        if (static_cast<int>(newestFirst.size()) < kFirstPage) self->rows_.endHistory();
-        self->rows_.appendFirstPage(newestFirst, self->modelMaker());
-        self->table_->reloadData();
-        self->scrollToBottomAnimated(false);
-      });
+      ui::whileAlive(this, ui::keepAlive,
+                     [this, generation](const std::vector<services::ChatMessagePtr>& newestFirst,
+                                        const std::optional<services::ImError>&) {
+                       if (generation_ != generation) return;
+                       loading_ = false;
+                       if (static_cast<int>(newestFirst.size()) < kFirstPage) rows_.endHistory();
+                       rows_.appendFirstPage(newestFirst, modelMaker());
+                       table_->reloadData();
+                       scrollToBottomAnimated(false);
+                     }));
   table_->reloadData();
 }
 
@@ -422,22 +414,22 @@ void ORVOConversationViewController::flashToLoadMessage() {
   loading_ = true;
   const std::uint64_t generation = generation_;
   const ConversationRows::OlderPageRequest request = rows_.olderPageRequest();
-  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
   services::Im::client().fetchMessages(
       conversationId(), request.start, request.limit,
-      [weak, generation, request](const std::vector<services::ChatMessagePtr>& window,
-                                  const std::optional<services::ImError>& error) {
-        auto self = weak.lock();
-        if (!self || self->generation_ != generation) return;
-        self->loading_ = false;
-        if (error) {
-          // Nothing came: the history ends here for this screen.
-          self->insertOlderPage({}, true);
-          return;
-        }
-        const ConversationRows::OlderPage page = self->rows_.olderPageFrom(window, request);
-        self->insertOlderPage(page.newestFirst, page.ended);
-      });
+      ui::whileAlive(
+          this, ui::keepAlive,
+          [this, generation, request](const std::vector<services::ChatMessagePtr>& window,
+                                      const std::optional<services::ImError>& error) {
+            if (generation_ != generation) return;
+            loading_ = false;
+            if (error) {
+              // Nothing came: the history ends here for this screen.
+              insertOlderPage({}, true);
+              return;
+            }
+            const ConversationRows::OlderPage page = rows_.olderPageFrom(window, request);
+            insertOlderPage(page.newestFirst, page.ended);
+          }));
 }
 
 void ORVOConversationViewController::insertOlderPage(
@@ -634,33 +626,27 @@ void ORVOConversationViewController::onReceiveMessage(
     return;
   }
   if (!takes(message)) return;
-  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
-  sys::RunLoop::main().post([weak, message] {
-    auto self = weak.lock();
-    if (!self) return;
-    if (self->rows_.isShown(message->messageId)) {
+  sys::RunLoop::main().post(ui::whileAlive(this, ui::keepAlive, [this, message] {
+    if (rows_.isShown(message->messageId)) {
       sys::Log::write("该条消息已加载");
       return;
     }
     if (message->contentKind == ChatContentKind::Event &&
         message->eventType == services::kChatEventMemberRemoved && message->targetGroup) {
       // Removed from the group: no details button any more.
-      self->conversation_->targetGroup = message->targetGroup;
-      if (!message->targetGroup->isMember) self->setupNavigation();
+      conversation_->targetGroup = message->targetGroup;
+      if (!message->targetGroup->isMember) setupNavigation();
     }
-    self->appendMessageRow(message);
-  });
+    appendMessageRow(message);
+  }));
 }
 
 void ORVOConversationViewController::onMediaDownloadFailed(
     const services::ChatMessagePtr& message) {
   if (!takes(message)) return;
-  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
-  sys::RunLoop::main().post([weak, message] {
-    auto self = weak.lock();
-    if (!self) return;
+  sys::RunLoop::main().post(ui::whileAlive(this, ui::keepAlive, [this, message] {
     const auto key = ChatRowKey::message(message->messageId);
-    if (auto shown = self->modelFor(key)) {
+    if (auto shown = modelFor(key)) {
       // Shown already: the row is measured again (a failed picture has a
       // bubble of its own, with nothing to fetch) and laid out again, never
       // added twice.
@@ -668,11 +654,11 @@ void ORVOConversationViewController::onMediaDownloadFailed(
         shown->setImageSize({});
         shown->setupImageSize();
       }
-      self->table_->reloadData();
+      table_->reloadData();
       return;
     }
-    self->appendMessageRow(message);
-  });
+    appendMessageRow(message);
+  }));
 }
 
 void ORVOConversationViewController::onSendMessageResponse(
@@ -829,10 +815,7 @@ void ORVOConversationViewController::willDisplayCell(ui::TableView&, ui::TableVi
                                                      const ui::IndexPath& path) {
   if (rows_.keyAt(path.row).kind != ChatRowKey::Kind::Load) return;
   // After the table's pass, so the page never changes the rows under it.
-  std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
-  sys::RunLoop::main().post([weak] {
-    if (auto self = weak.lock()) self->flashToLoadMessage();
-  });
+  sys::RunLoop::main().post(ui::whileAlive(this, ui::keepAlive, [this] { flashToLoadMessage(); }));
 }
 
 }  // namespace haldren

@@ -35,9 +35,8 @@ LocalImClient::LocalImClient(std::shared_ptr<ImServer> server, std::filesystem::
 }
 
 LocalImClient::~LocalImClient() {
-  *alive_ = false;
   // An upload thread touches nothing of the client but posts to the loop,
-  // which checks `alive_`: joining only waits out its last steps.
+  // guarded by the client's lifetime: joining only waits out its last steps.
   for (auto& upload : uploads_) upload.thread.join();
   server_->detach(this);
 }
@@ -73,20 +72,21 @@ void LocalImClient::keepSessionIn(const std::filesystem::path& file) {
     rememberSession();
     return;
   }
-  std::weak_ptr<bool> alive = alive_;
   const std::uint64_t attempt = ++loginAttempt_;
-  server_->resume(userName, [this, alive, attempt, userName](const std::optional<ChatUser>&,
-                                                             const std::optional<ImError>& error) {
-    auto living = alive.lock();
-    if (!living || !*living || attempt != loginAttempt_) return;
-    if (!error && loggedInAs_.empty()) {
-      loggedInAs_ = userName;
-      listeners_.claimUnowned(loggedInAs_);
-      sys::Log::write("IM login of " + userName + " taken up from the last run");
-      refreshTargets();
-    }
-    rememberSession();
-  });
+  server_->resume(
+      userName,
+      ui::whileAlive(alive_, ui::checkOnly,
+                     [this, attempt, userName](const std::optional<ChatUser>&,
+                                               const std::optional<ImError>& error) {
+                       if (attempt != loginAttempt_) return;
+                       if (!error && loggedInAs_.empty()) {
+                         loggedInAs_ = userName;
+                         listeners_.claimUnowned(loggedInAs_);
+                         sys::Log::write("IM login of " + userName + " taken up from the last run");
+                         refreshTargets();
+                       }
+                       rememberSession();
+                     }));
 }
 
 void LocalImClient::rememberSession() const {
@@ -115,23 +115,23 @@ void LocalImClient::login(const std::string& userName, const std::string& passwo
       postUserAnswer(completion, std::nullopt, failure);
       return;
     }
-    std::weak_ptr<bool> alive = alive_;
-    server_->login(userName, password,
-                   [this, alive, attempt, userName, completion](
-                       const std::optional<ChatUser>& user, const std::optional<ImError>& error) {
-                     auto living = alive.lock();
-                     if (!living || !*living) return;
-                     // A later login or logout stands: this one only answers.
-                     if (attempt != loginAttempt_) return postUserAnswer(completion, user, error);
-                     if (error) return postUserAnswer(completion, user, error);
-                     const std::string before = loggedInAs_;
-                     loggedInAs_ = userName;
-                     if (before != userName) failUnsent(before);
-                     listeners_.claimUnowned(loggedInAs_);
-                     rememberSession();
-                     refreshTargets();
-                     postUserAnswer(completion, user, error);
-                   });
+    server_->login(
+        userName, password,
+        ui::whileAlive(alive_, ui::checkOnly,
+                       [this, attempt, userName, completion](const std::optional<ChatUser>& user,
+                                                             const std::optional<ImError>& error) {
+                         // A later login or logout stands: this one only answers.
+                         if (attempt != loginAttempt_)
+                           return postUserAnswer(completion, user, error);
+                         if (error) return postUserAnswer(completion, user, error);
+                         const std::string before = loggedInAs_;
+                         loggedInAs_ = userName;
+                         if (before != userName) failUnsent(before);
+                         listeners_.claimUnowned(loggedInAs_);
+                         rememberSession();
+                         refreshTargets();
+                         postUserAnswer(completion, user, error);
+                       }));
   });
 }
 

@@ -50,6 +50,7 @@
 #include "platform/services/ImListenerRegistry.h"
 #include "platform/services/ImServer.h"
 #include "platform/services/ImService.h"
+#include "platform/ui/Object.h"
 
 namespace services {
 
@@ -256,7 +257,8 @@ class LocalImClient : public ImClient, public ImDevice {
   std::vector<Upload> uploads_;  // joined when done, and at the end
   // Messages created and not sent yet: by member, conversation and message id.
   std::set<std::tuple<std::string, std::string, std::string>> unsent_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Expires with the client: its callbacks and posts do nothing after.
+  ui::Lifetime alive_;
 };
 
 }  // namespace services

@@ -152,9 +152,9 @@ void LocalImClient::fetchUser(const std::string& userName, ImUserCompletion comp
   perform(ImCall::FetchUser, [this, userName, completion](const std::optional<ImError>& failure) {
     if (failure) return post(completion, std::optional<ChatUser>(), failure);
     server_->fetchUser(
-        userName, [this, alive = std::weak_ptr<bool>(alive_), owner = loggedInAs_, completion](
+        userName, [this, life = alive_.token(), owner = loggedInAs_, completion](
                       const std::optional<ChatUser>& user, const std::optional<ImError>& error) {
-          if (auto living = alive.lock(); living && *living && user) keep(owner, *user);
+          if (!life.expired() && user) keep(owner, *user);
           post(completion, user, error);
         });
   });
@@ -194,14 +194,11 @@ std::size_t LocalImClient::conversationDelegateCount(const std::string& conversa
 }
 
 void LocalImClient::notifyConversationChanged() {
-  std::weak_ptr<bool> alive = alive_;
-  sys::RunLoop::main().post([this, alive] {
-    auto living = alive.lock();
-    if (!living || !*living) return;
+  sys::RunLoop::main().post(ui::whileAlive(alive_, ui::checkOnly, [this] {
     for (ImListener* listener : listeners_.all()) {
       if (listeners_.has(listener)) listener->onConversationChanged();
     }
-  });
+  }));
 }
 
 void LocalImClient::getConversation(int kind, const std::string& targetId,
@@ -213,36 +210,34 @@ void LocalImClient::getConversation(int kind, const std::string& targetId,
     if (error) return post(completion, std::optional<ChatConversation>(), error);
     const int normalized = kind == kConversationSingle ? kConversationSingle : kConversationGroup;
     const std::string owner = loggedInAs_;
-    std::weak_ptr<bool> alive = alive_;
     // The target must exist at the service: the answer opens the conversation.
-    auto open = [this, alive, owner, normalized, targetId,
-                 completion](const std::optional<ImError>& answer) {
-      auto living = alive.lock();
-      if (!living || !*living) return;
-      std::optional<ImError> error = answer;
-      if (!error && owner != loggedInAs_) error = notLoggedIn();
-      std::optional<ChatConversation> result;
-      if (!error) {
-        history().ensureConversation(owner, normalized, targetId);
-        result = conversation(keyOf(normalized, targetId));
-        notifyConversationChanged();
-      }
-      post(completion, result, error);
-    };
+    auto open = ui::whileAlive(
+        alive_, ui::checkOnly,
+        [this, owner, normalized, targetId, completion](const std::optional<ImError>& answer) {
+          std::optional<ImError> error = answer;
+          if (!error && owner != loggedInAs_) error = notLoggedIn();
+          std::optional<ChatConversation> result;
+          if (!error) {
+            history().ensureConversation(owner, normalized, targetId);
+            result = conversation(keyOf(normalized, targetId));
+            notifyConversationChanged();
+          }
+          post(completion, result, error);
+        });
     if (normalized == kConversationSingle) {
-      server_->fetchUser(targetId, [this, alive, owner, open](const std::optional<ChatUser>& user,
-                                                              const std::optional<ImError>& error) {
-        if (auto living = alive.lock(); living && *living && user) keep(owner, *user);
+      server_->fetchUser(
+          targetId, [this, life = alive_.token(), owner, open](
+                        const std::optional<ChatUser>& user, const std::optional<ImError>& error) {
+            if (!life.expired() && user) keep(owner, *user);
+            open(error);
+          });
+    } else {
+      server_->fetchGroup(targetId, [this, life = alive_.token(), owner, open](
+                                        const std::optional<ChatGroup>& group,
+                                        const std::optional<ImError>& error) {
+        if (!life.expired() && group) keep(owner, *group);
         open(error);
       });
-    } else {
-      server_->fetchGroup(targetId,
-                          [this, alive, owner, open](const std::optional<ChatGroup>& group,
-                                                     const std::optional<ImError>& error) {
-                            if (auto living = alive.lock(); living && *living && group)
-                              keep(owner, *group);
-                            open(error);
-                          });
     }
   });
 }
@@ -273,37 +268,34 @@ void LocalImClient::refreshTarget(const std::string& conversationId,
     if (unfiled) row = conversationNamed(conversationId);
     if (!error && !row) error = noSuchConversation(conversationId);
     if (error) return post(completion, std::optional<ChatConversation>(), error);
-    std::weak_ptr<bool> alive = alive_;
     const std::string owner = loggedInAs_;
     // The target's record is asked for again; the conversation answers with it.
-    auto answer = [this, alive, owner, conversationId, completion, unfiled, kind = row->kind,
-                   targetId = row->targetId](bool known) {
-      auto living = alive.lock();
-      if (!living || !*living) return;
-      if (unfiled && known && owner == loggedInAs_) {
-        history().ensureConversation(owner, kind, targetId);
-        notifyConversationChanged();
-      }
-      auto result = conversation(conversationId);
-      post(completion, result,
-           result ? std::nullopt : std::optional<ImError>(noSuchConversation(conversationId)));
-    };
+    auto answer = ui::whileAlive(
+        alive_, ui::checkOnly,
+        [this, owner, conversationId, completion, unfiled, kind = row->kind,
+         targetId = row->targetId](bool known) {
+          if (unfiled && known && owner == loggedInAs_) {
+            history().ensureConversation(owner, kind, targetId);
+            notifyConversationChanged();
+          }
+          auto result = conversation(conversationId);
+          post(completion, result,
+               result ? std::nullopt : std::optional<ImError>(noSuchConversation(conversationId)));
+        });
     if (row->kind == kConversationSingle) {
       server_->fetchUser(row->targetId,
-                         [this, alive, owner, answer](const std::optional<ChatUser>& user,
-                                                      const std::optional<ImError>&) {
-                           if (auto living = alive.lock(); living && *living && user)
-                             keep(owner, *user);
+                         [this, life = alive_.token(), owner, answer](
+                             const std::optional<ChatUser>& user, const std::optional<ImError>&) {
+                           if (!life.expired() && user) keep(owner, *user);
                            answer(user.has_value());
                          });
     } else {
-      server_->fetchGroup(row->targetId,
-                          [this, alive, owner, answer](const std::optional<ChatGroup>& group,
-                                                       const std::optional<ImError>&) {
-                            if (auto living = alive.lock(); living && *living && group)
-                              keep(owner, *group);
-                            answer(group.has_value());
-                          });
+      server_->fetchGroup(
+          row->targetId, [this, life = alive_.token(), owner, answer](
+                             const std::optional<ChatGroup>& group, const std::optional<ImError>&) {
+            if (!life.expired() && group) keep(owner, *group);
+            answer(group.has_value());
+          });
     }
   });
 }
@@ -380,7 +372,6 @@ void LocalImClient::createMessage(const std::string& conversationId,
 
 void LocalImClient::failUnsent(const std::string& owner) {
   if (owner.empty()) return;
-  std::weak_ptr<bool> alive = alive_;
   for (auto it = unsent_.begin(); it != unsent_.end();) {
     const std::string& member = std::get<0>(*it);
     const std::string conversationId = std::get<1>(*it);
@@ -394,13 +385,12 @@ void LocalImClient::failUnsent(const std::string& owner) {
       ChatMessagePtr message = live(owner, *stored);
       message->status = kChatStatusFailed;
       history().update(owner, conversationId, *message);
-      sys::RunLoop::main().post([this, alive, owner, conversationId, message] {
-        auto living = alive.lock();
-        if (!living || !*living) return;
-        for (ImListener* listener : listeners_.of(owner, conversationId)) {
-          listener->onSendMessageResponse(message, notLoggedIn());
-        }
-      });
+      sys::RunLoop::main().post(
+          ui::whileAlive(alive_, ui::checkOnly, [this, owner, conversationId, message] {
+            for (ImListener* listener : listeners_.of(owner, conversationId)) {
+              listener->onSendMessageResponse(message, notLoggedIn());
+            }
+          }));
     }
     it = unsent_.erase(it);
   }
@@ -460,43 +450,41 @@ void LocalImClient::upload(const std::string& conversationId, const ChatMessageP
     return true;
   });
   auto done = std::make_shared<std::atomic<bool>>(false);
-  std::weak_ptr<bool> alive = alive_;
+  // The thread takes the client's token with it: what it posts runs only while
+  // the client lives.
+  std::weak_ptr<const void> life = alive_.token();
   auto report = message->uploadProgress.reporter();
   // The loop is promised the send's continuation, so draining it (in a test)
   // waits for the upload as for any posted work.
-  std::thread thread([this, alive, report, done, conversationId, message, owner,
+  std::thread thread([this, life, report, done, conversationId, message, owner,
                       id = message->messageId,
                       promise = sys::RunLoop::main().promisePost()]() mutable {
     for (int step = 1; step <= kTransferSteps; ++step) {
       const float fraction = static_cast<float>(step) / kTransferSteps;
       report(fraction, id);
-      sys::RunLoop::main().post([this, alive, conversationId, message, owner, fraction] {
-        auto living = alive.lock();
-        if (!living || !*living) return;
-        for (ImListener* listener : listeners_.of(owner, conversationId)) {
-          listener->onSendProgress(message, fraction);
-        }
-      });
+      sys::RunLoop::main().post(
+          ui::whileAlive(life, ui::checkOnly, [this, conversationId, message, owner, fraction] {
+            for (ImListener* listener : listeners_.of(owner, conversationId)) {
+              listener->onSendProgress(message, fraction);
+            }
+          }));
     }
     done->store(true);
-    promise.post([this, alive, conversationId, message, owner] {
-      auto living = alive.lock();
-      if (!living || !*living) return;
+    promise.post(ui::whileAlive(life, ui::checkOnly, [this, conversationId, message, owner] {
       if (owner != loggedInAs_) return finishSend(conversationId, message, owner, notLoggedIn());
       sendToServer(conversationId, message, owner);
-    });
+    }));
   });
   uploads_.push_back({std::move(thread), std::move(done)});
 }
 
 void LocalImClient::sendToServer(const std::string& conversationId, const ChatMessagePtr& message,
                                  const std::string& owner) {
-  std::weak_ptr<bool> alive = alive_;
-  server_->send(*message,
-                [this, alive, conversationId, message, owner](const std::optional<ImError>& error) {
-                  auto living = alive.lock();
-                  if (living && *living) finishSend(conversationId, message, owner, error);
-                });
+  server_->send(*message, ui::whileAlive(alive_, ui::checkOnly,
+                                         [this, conversationId, message,
+                                          owner](const std::optional<ImError>& error) {
+                                           finishSend(conversationId, message, owner, error);
+                                         }));
 }
 
 void LocalImClient::finishSend(const std::string& conversationId, const ChatMessagePtr& message,
@@ -505,14 +493,12 @@ void LocalImClient::finishSend(const std::string& conversationId, const ChatMess
   if (!owner.empty() && history().message(owner, conversationId, message->messageId)) {
     history().update(owner, conversationId, *message);
   }
-  std::weak_ptr<bool> alive = alive_;
-  sys::RunLoop::main().post([this, alive, conversationId, message, owner, error] {
-    auto living = alive.lock();
-    if (!living || !*living) return;
-    for (ImListener* listener : listeners_.of(owner, conversationId)) {
-      listener->onSendMessageResponse(message, error);
-    }
-  });
+  sys::RunLoop::main().post(
+      ui::whileAlive(alive_, ui::checkOnly, [this, conversationId, message, owner, error] {
+        for (ImListener* listener : listeners_.of(owner, conversationId)) {
+          listener->onSendMessageResponse(message, error);
+        }
+      }));
 }
 
 bool LocalImClient::deleteMessage(const std::string& conversationId, const std::string& messageId) {
@@ -546,14 +532,12 @@ void LocalImClient::fetchThumbnail(const ChatMessagePtr& message, ImDataCompleti
     }
     if (error && message && message->received) {
       message->status = kChatStatusDownloadFailed;
-      std::weak_ptr<bool> alive = alive_;
-      sys::RunLoop::main().post([this, alive, message, owner = loggedInAs_] {
-        auto living = alive.lock();
-        if (!living || !*living) return;
-        for (ImListener* listener : listeners_.of(owner, keyOf(*message))) {
-          listener->onMediaDownloadFailed(message);
-        }
-      });
+      sys::RunLoop::main().post(
+          ui::whileAlive(alive_, ui::checkOnly, [this, message, owner = loggedInAs_] {
+            for (ImListener* listener : listeners_.of(owner, keyOf(*message))) {
+              listener->onMediaDownloadFailed(message);
+            }
+          }));
     }
     post(completion, data, message ? message->messageId : std::string(), error);
   });
@@ -636,34 +620,31 @@ void LocalImClient::deliver(const ChatMessage& incoming) {
   if (!filed) return;
   auto row = history().conversation(owner, key);
   history().setUnread(owner, key, (row ? row->unreadCount : 0) + 1);
-  std::weak_ptr<bool> alive = alive_;
-  sys::RunLoop::main().post([this, alive, filed = std::move(*filed), owner, key] {
-    auto living = alive.lock();
-    if (!living || !*living || owner != loggedInAs_) return;
-    ChatMessagePtr message = live(owner, filed);
-    for (ImListener* listener : listeners_.of(owner, key)) {
-      listener->onReceiveMessage(message, std::nullopt);
-    }
-    for (ImListener* listener : listeners_.all()) {
-      if (listeners_.has(listener)) listener->onConversationChanged();
-    }
-  });
+  sys::RunLoop::main().post(
+      ui::whileAlive(alive_, ui::checkOnly, [this, filed = std::move(*filed), owner, key] {
+        if (owner != loggedInAs_) return;
+        ChatMessagePtr message = live(owner, filed);
+        for (ImListener* listener : listeners_.of(owner, key)) {
+          listener->onReceiveMessage(message, std::nullopt);
+        }
+        for (ImListener* listener : listeners_.all()) {
+          if (listeners_.has(listener)) listener->onConversationChanged();
+        }
+      }));
 }
 
 void LocalImClient::groupChanged(const ChatGroup& group) {
-  std::weak_ptr<bool> alive = alive_;
   const std::string owner = loggedInAs_;
   keep(owner, group);
-  sys::RunLoop::main().post([this, alive, group, owner] {
-    auto living = alive.lock();
-    if (!living || !*living || owner != loggedInAs_) return;
+  sys::RunLoop::main().post(ui::whileAlive(alive_, ui::checkOnly, [this, group, owner] {
+    if (owner != loggedInAs_) return;
     for (ImListener* listener : listeners_.of(owner, keyOf(kConversationGroup, group.groupId))) {
       listener->onGroupChanged(group);
     }
     for (ImListener* listener : listeners_.all()) {
       if (listeners_.has(listener)) listener->onGroupChanged(group);
     }
-  });
+  }));
 }
 
 bool LocalImClient::receiveAs(const std::string& from, std::shared_ptr<ChatMessage> message) {
@@ -696,14 +677,12 @@ void LocalImClient::createGroup(const std::string& name, const std::string& desc
           [this, name, description, members, completion](const std::optional<ImError>& failure) {
             std::optional<ImError> error = loginError(failure);
             if (error) return post(completion, std::optional<ChatGroup>(), error);
-            std::weak_ptr<bool> alive = alive_;
             const std::string owner = loggedInAs_;
             server_->createGroup(
                 name, description, members,
-                [this, alive, owner, name, completion](const std::optional<ChatGroup>& group,
-                                                       const std::optional<ImError>& error) {
-                  auto living = alive.lock();
-                  if (living && *living && group && !error && owner == loggedInAs_) {
+                [this, life = alive_.token(), owner, name, completion](
+                    const std::optional<ChatGroup>& group, const std::optional<ImError>& error) {
+                  if (!life.expired() && group && !error && owner == loggedInAs_) {
                     history().ensureConversation(owner, kConversationGroup, group->groupId, name);
                     keep(owner, *group);
                     notifyConversationChanged();
@@ -719,9 +698,9 @@ void LocalImClient::groupCall(ImCall call, std::function<void(ImServer::GroupDon
                  completion = std::move(completion)](const std::optional<ImError>& failure) {
     std::optional<ImError> error = loginError(failure);
     if (error) return post(completion, std::optional<ChatGroup>(), error);
-    change([this, alive = std::weak_ptr<bool>(alive_), owner = loggedInAs_, completion](
+    change([this, life = alive_.token(), owner = loggedInAs_, completion](
                const std::optional<ChatGroup>& group, const std::optional<ImError>& error) {
-      if (auto living = alive.lock(); living && *living && group) keep(owner, *group);
+      if (!life.expired() && group) keep(owner, *group);
       post(completion, group, error);
     });
   });
@@ -805,29 +784,25 @@ void LocalImClient::refreshTargets() {
   const auto rows = history().conversations(owner);
   if (rows.empty()) return;
   auto waiting = std::make_shared<std::size_t>(rows.size());
-  std::weak_ptr<bool> alive = alive_;
-  auto done = [this, alive, owner, waiting] {
-    auto living = alive.lock();
-    if (!living || !*living || --*waiting != 0 || owner != loggedInAs_) return;
+  auto done = ui::whileAlive(alive_, ui::checkOnly, [this, owner, waiting] {
+    if (--*waiting != 0 || owner != loggedInAs_) return;
     notifyConversationChanged();
-  };
+  });
   for (const auto& row : rows) {
     if (row.kind == kConversationSingle) {
       server_->fetchUser(row.targetId,
-                         [this, alive, owner, done](const std::optional<ChatUser>& user,
-                                                    const std::optional<ImError>&) {
-                           if (auto living = alive.lock(); living && *living && user)
-                             keep(owner, *user);
+                         [this, life = alive_.token(), owner, done](
+                             const std::optional<ChatUser>& user, const std::optional<ImError>&) {
+                           if (!life.expired() && user) keep(owner, *user);
                            done();
                          });
     } else {
-      server_->fetchGroup(row.targetId,
-                          [this, alive, owner, done](const std::optional<ChatGroup>& group,
-                                                     const std::optional<ImError>&) {
-                            if (auto living = alive.lock(); living && *living && group)
-                              keep(owner, *group);
-                            done();
-                          });
+      server_->fetchGroup(
+          row.targetId, [this, life = alive_.token(), owner, done](
+                            const std::optional<ChatGroup>& group, const std::optional<ImError>&) {
+            if (!life.expired() && group) keep(owner, *group);
+            done();
+          });
     }
   }
 }

@@ -51,7 +51,8 @@ NetworkImServer::NetworkImServer(std::string baseURL) : base_(std::move(baseURL)
 }
 
 NetworkImServer::~NetworkImServer() {
-  *alive_ = false;
+  // The lifetime token goes before the HTTP client: an answer it gives up
+  // on its way out reaches nothing.
   retry_.cancel();
 }
 
@@ -78,14 +79,13 @@ void NetworkImServer::call(const std::string& name, sys::Value parameters, Answe
   request.headers.push_back({"Content-Type", "application/json"});
   if (!token_.empty()) request.headers.push_back({"Authorization", "Bearer " + token_});
   request.body = ImWire::text(parameters);
-  std::weak_ptr<bool> alive = alive_;
-  http_.send(std::move(request), [alive, answer = std::move(answer)](net::Response response) {
-    auto living = alive.lock();
-    if (!living || !*living) return;
-    auto body = sys::JsonText::read(response.body);
-    auto error = errorOf(response, body);
-    answer(error ? sys::Value::object() : *body, error);
-  });
+  http_.send(
+      std::move(request),
+      ui::whileAlive(alive_, ui::checkOnly, [answer = std::move(answer)](net::Response response) {
+        auto body = sys::JsonText::read(response.body);
+        auto error = errorOf(response, body);
+        answer(error ? sys::Value::object() : *body, error);
+      }));
 }
 
 void NetworkImServer::learn(const ChatUser& user) {
@@ -320,31 +320,31 @@ void NetworkImServer::poll() {
   // does not hold the action that logged in until the poll's wait ends.
   request.background = true;
   request.headers.push_back({"Authorization", "Bearer " + token_});
-  std::weak_ptr<bool> alive = alive_;
   const std::uint64_t session = session_;
-  http_.send(std::move(request), [this, alive, session](net::Response response) {
-    auto living = alive.lock();
-    if (!living || !*living || session != session_) return;
-    polling_ = false;
-    auto body = sys::JsonText::read(response.body);
-    auto error = errorOf(response, body);
-    if (error && error->code == kImErrorNotLoggedIn) {
-      // The server no longer knows the session: nothing more comes.
-      sys::Log::write("IM session of " + member_ + " ended by the server");
-      return;
-    }
-    if (error) {
-      retry_ = sys::RunLoop::main().afterRealTime(kPollRetrySeconds, [this, alive, session] {
-        auto living = alive.lock();
-        if (living && *living && session == session_) poll();
-      });
-      return;
-    }
-    if (const sys::Value* events = sys::find(*body, "events"); events && events->is_array()) {
-      take(*events);
-    }
-    poll();
-  });
+  http_.send(std::move(request),
+             ui::whileAlive(alive_, ui::checkOnly, [this, session](net::Response response) {
+               if (session != session_) return;
+               polling_ = false;
+               auto body = sys::JsonText::read(response.body);
+               auto error = errorOf(response, body);
+               if (error && error->code == kImErrorNotLoggedIn) {
+                 // The server no longer knows the session: nothing more comes.
+                 sys::Log::write("IM session of " + member_ + " ended by the server");
+                 return;
+               }
+               if (error) {
+                 retry_ = sys::RunLoop::main().afterRealTime(
+                     kPollRetrySeconds, ui::whileAlive(alive_, ui::checkOnly, [this, session] {
+                       if (session == session_) poll();
+                     }));
+                 return;
+               }
+               if (const sys::Value* events = sys::find(*body, "events");
+                   events && events->is_array()) {
+                 take(*events);
+               }
+               poll();
+             }));
 }
 
 void NetworkImServer::take(const sys::Value& events) {

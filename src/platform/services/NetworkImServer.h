@@ -28,6 +28,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpClient.h"
 #include "platform/services/ImServer.h"
+#include "platform/ui/Object.h"
 
 namespace sys {
 class Keychain;
@@ -123,7 +124,8 @@ class NetworkImServer : public ImServer {
   sys::TimerHandle retry_;
   std::map<std::string, ChatUser> users_;
   std::map<std::string, ChatGroup> groups_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Expires with the server, before http_: answers and retries do nothing after.
+  ui::Lifetime alive_;
 };
 
 }  // namespace services

@@ -149,6 +149,84 @@ class VisibleCells {
   Map cells_;
 };
 
+// When a table or collection works out its geometry (counts and frames, asked
+// of the data source and the delegate) and places the cells its bounds show:
+// both lazily, at the next layout pass or when a caller reads what is on
+// screen. The owner gives the three steps; the flags keep a data-source call
+// that changes the view from inside a step from starting that step again
+// inside itself.
+class LazyLayout {
+ public:
+  struct Steps {
+    std::function<void()> computeGeometry;
+    std::function<void()> placeCells;  // the cells the bounds show
+    std::function<void()> dropCells;   // every cell and supplementary view
+  };
+  explicit LazyLayout(Steps steps) : steps_(std::move(steps)) {}
+
+  bool geometryValid() const { return geometryValid_; }
+  bool inLayout() const { return inLayout_; }
+
+  // Counts or sizes changed: both steps run again.
+  void invalidateGeometry() {
+    geometryValid_ = false;
+    cellsValid_ = false;
+  }
+  // The bounds moved: the cells are placed again.
+  void invalidateCells() { cellsValid_ = false; }
+  // A reload: both steps run again and the cells placed so far go. Asked
+  // from inside a data-source call while cells are being placed, the
+  // placing pass drops them when it runs again instead (it is walking them).
+  void reload() {
+    invalidateGeometry();
+    if (inLayout_)
+      reloadPending_ = true;
+    else
+      steps_.dropCells();
+  }
+
+  // Works the geometry out now, even when it is up to date.
+  void computeGeometry() {
+    FlagScope scope(inGeometry_);
+    geometryValid_ = true;
+    steps_.computeGeometry();
+  }
+  void ensureGeometry() {
+    if (!geometryValid_ && !inGeometry_) computeGeometry();
+  }
+
+  // Brings geometry and cells up to date. A data source may reload the view
+  // or scroll it from inside a step (a cell request that finds new data, a
+  // willDisplay that scrolls to the row it shows); the pass then stops
+  // early, and another runs so that a caller reading the cells on screen
+  // reads the ones of the new data and bounds. A data source that does so on
+  // every pass would never settle: after kMaxPasses the rest waits for the
+  // next layout pass, which such a change has already asked for.
+  void ensureLayout() {
+    for (int pass = 0; pass < kMaxPasses && !inLayout_ && (!geometryValid_ || !cellsValid_);
+         ++pass) {
+      ensureGeometry();
+      FlagScope scope(inLayout_);
+      if (reloadPending_) {
+        reloadPending_ = false;
+        steps_.dropCells();
+      }
+      cellsValid_ = true;
+      steps_.placeCells();
+    }
+  }
+
+  static constexpr int kMaxPasses = 4;
+
+ private:
+  Steps steps_;
+  bool geometryValid_ = false;
+  bool cellsValid_ = false;
+  bool inLayout_ = false;
+  bool inGeometry_ = false;
+  bool reloadPending_ = false;
+};
+
 // Calls `f` with each selected path other than `keep` (every one when there
 // is none), walking a copy, since `f` usually deselects.
 template <class F>

@@ -7,8 +7,6 @@ namespace ui {
 
 namespace {
 
-using detail::FlagScope;
-
 bool overlaps(const Rect& a, const Rect& b) {
   return a.width() > 0 && a.height() > 0 && a.minX() < b.maxX() && a.maxX() > b.minX() &&
          a.minY() < b.maxY() && a.maxY() > b.minY();
@@ -105,14 +103,10 @@ void CollectionView::setDelegate(Weak<CollectionViewDelegate> d) {
 }
 
 void CollectionView::invalidate(bool dropCells) {
-  geometryValid_ = false;
-  cellsValid_ = false;
-  if (dropCells) {
-    if (inLayout_)
-      reloadPending_ = true;
-    else
-      dropAll();
-  }
+  if (dropCells)
+    lazy_.reload();
+  else
+    lazy_.invalidateGeometry();
   setNeedsLayout();
 }
 
@@ -174,13 +168,7 @@ void CollectionView::dropAll() {
 
 // --- geometry ----------------------------------------------------------------
 
-void CollectionView::ensureGeometry() {
-  if (!geometryValid_ && !inGeometry_) computeGeometry();
-}
-
 void CollectionView::computeGeometry() {
-  FlagScope scope(inGeometry_);
-  geometryValid_ = true;
   bool vertical = layout_.scrollDirection == CollectionViewScrollDirection::Vertical;
   double cross = vertical ? bounds().width() : bounds().height();
   // (cross position, axis position, cross length, axis length) -> rect
@@ -324,26 +312,13 @@ std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCe
 
 // --- on screen ---------------------------------------------------------------
 
-void CollectionView::ensureLayout() {
-  for (int i = 0; i < 4 && !inLayout_ && (!geometryValid_ || !cellsValid_); ++i) {
-    ensureGeometry();
-    layoutCells();
-  }
-}
-
 void CollectionView::layoutSubviews() {
   ScrollView::layoutSubviews();
-  cellsValid_ = false;
+  lazy_.invalidateCells();
   ensureLayout();
 }
 
 void CollectionView::layoutCells() {
-  FlagScope scope(inLayout_);
-  if (reloadPending_) {
-    reloadPending_ = false;
-    dropAll();
-  }
-  cellsValid_ = true;
   Rect vis = bounds();
   std::vector<IndexPath> want;
   for (std::size_t s = 0; s < sections_.size(); ++s) {
@@ -356,7 +331,7 @@ void CollectionView::layoutCells() {
                       [this](auto& cell, auto& p) { enqueue(cell, p); });
   std::size_t order = 0;
   for (const IndexPath& p : want) {
-    if (!geometryValid_) break;
+    if (!lazy_.geometryValid()) break;
     Rect r = frameForItemAtIndexPath(p);
     if (auto shown = visible_.cell(p)) {
       shown->setFrame(r);
@@ -369,7 +344,7 @@ void CollectionView::layoutCells() {
     auto cell = ds->cellForItemAtIndexPath(*this, p);
     if (!cell)
       throw std::logic_error("the collection's data source gave no cell for item " + toString(p));
-    if (!geometryValid_) break;
+    if (!lazy_.geometryValid()) break;
     visible_.map()[p] = cell;
     cell->setFrame(r);
     bool sel = selected_.count(p) > 0;
@@ -379,7 +354,7 @@ void CollectionView::layoutCells() {
     cell->setNeedsLayout();
     cell->layoutIfNeeded();
   }
-  for (long s = 0; geometryValid_ && s < static_cast<long>(sections_.size()); ++s) {
+  for (long s = 0; lazy_.geometryValid() && s < static_cast<long>(sections_.size()); ++s) {
     placeSupplementary(kCollectionElementKindSectionHeader, s, vis);
     placeSupplementary(kCollectionElementKindSectionFooter, s, vis);
   }
@@ -436,7 +411,7 @@ std::shared_ptr<CollectionReusableView> CollectionView::supplementaryViewForElem
 void CollectionView::scrollEvent(ScrollEvent event) {
   ScrollView::scrollEvent(event);
   if (event == ScrollEvent::DidScroll) {
-    cellsValid_ = false;
+    lazy_.invalidateCells();
     setNeedsLayout();
   }
 }
@@ -445,8 +420,9 @@ void CollectionView::boundsSizeChanged(Size oldSize) {
   ScrollView::boundsSizeChanged(oldSize);
   bool vertical = layout_.scrollDirection == CollectionViewScrollDirection::Vertical;
   if (vertical ? oldSize.width != bounds().width() : oldSize.height != bounds().height())
-    geometryValid_ = false;
-  cellsValid_ = false;
+    lazy_.invalidateGeometry();
+  else
+    lazy_.invalidateCells();
 }
 
 // --- data changes ---------------------------------------------------------------
@@ -455,23 +431,22 @@ void CollectionView::reloadData() {
   ++reloadCount_;
   selected_.clear();
   invalidate(true);
-  if (!inLayout_) ensureGeometry();
+  if (!lazy_.inLayout()) ensureGeometry();
 }
 
 void CollectionView::reloadItems(const std::vector<IndexPath>& items) {
   ++reloadCount_;
   for (auto& p : items) visible_.drop(p, [this](auto& cell, auto& q) { enqueue(cell, q); });
-  geometryValid_ = false;
-  cellsValid_ = false;
+  lazy_.invalidateGeometry();
   setNeedsLayout();
-  if (!inLayout_) ensureGeometry();
+  if (!lazy_.inLayout()) ensureGeometry();
 }
 
 void CollectionView::insertItems(const std::vector<IndexPath>&) {
   if (batchDepth_ > 0) return;
   ++reloadCount_;
   invalidate(true);
-  if (!inLayout_) ensureGeometry();
+  if (!lazy_.inLayout()) ensureGeometry();
 }
 
 void CollectionView::deleteItems(const std::vector<IndexPath>& items) {
@@ -479,14 +454,14 @@ void CollectionView::deleteItems(const std::vector<IndexPath>& items) {
   if (batchDepth_ > 0) return;
   ++reloadCount_;
   invalidate(true);
-  if (!inLayout_) ensureGeometry();
+  if (!lazy_.inLayout()) ensureGeometry();
 }
 
 void CollectionView::reloadSections(const std::vector<long>&) {
   if (batchDepth_ > 0) return;
   ++reloadCount_;
   invalidate(true);
-  if (!inLayout_) ensureGeometry();
+  if (!lazy_.inLayout()) ensureGeometry();
 }
 
 void CollectionView::performBatchUpdates(const std::function<void()>& updates,
@@ -501,7 +476,7 @@ void CollectionView::performBatchUpdates(const std::function<void()>& updates,
   --batchDepth_;
   ++reloadCount_;
   invalidate(true);
-  if (!inLayout_) ensureGeometry();
+  if (!lazy_.inLayout()) ensureGeometry();
   if (completion) completion(true);
 }
 
@@ -607,7 +582,7 @@ void CollectionView::touchesEnded(const std::vector<Touch>& touches) {
 
 std::string CollectionView::dumpDetails() const {
   std::string s = ScrollView::dumpDetails();
-  if (geometryValid_) {
+  if (lazy_.geometryValid()) {
     s += " items=[";
     for (std::size_t i = 0; i < sections_.size(); ++i) {
       if (i) s += ",";

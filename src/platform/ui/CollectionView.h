@@ -246,8 +246,8 @@ class CollectionView : public ScrollView {
     std::vector<Rect> items;
     Rect all;  // header to footer
   };
-  void ensureGeometry();
-  void ensureLayout();
+  void ensureGeometry() { lazy_.ensureGeometry(); }
+  void ensureLayout() { lazy_.ensureLayout(); }
   void computeGeometry();
   void layoutCells();
   void invalidate(bool dropCells);
@@ -264,8 +264,8 @@ class CollectionView : public ScrollView {
   detail::ReusePool<CollectionReusableView> viewPool_;  // kind + "/" + identifier
   std::vector<Section> sections_;
   Size content_;
-  bool geometryValid_ = false, cellsValid_ = false, inLayout_ = false, inGeometry_ = false;
-  bool reloadPending_ = false;
+  detail::LazyLayout lazy_{
+      {[this] { computeGeometry(); }, [this] { layoutCells(); }, [this] { dropAll(); }}};
   detail::VisibleCells<CollectionViewCell> visible_;
   std::map<std::pair<std::string, long>, std::shared_ptr<CollectionReusableView>> supplementary_;
   std::set<IndexPath> selected_;

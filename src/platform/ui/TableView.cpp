@@ -4,35 +4,11 @@
 #include <cmath>
 
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/TableUpdatePlan.h"
 
 namespace ui {
 
 namespace {
-
-using detail::FlagScope;
-
-// Where old index `i` lands after deleting the old indices `deleted` and then
-// inserting the new indices `inserted` (both sorted).
-long mapIndex(long i, const std::vector<long>& deleted, const std::vector<long>& inserted) {
-  long r =
-      i - static_cast<long>(std::lower_bound(deleted.begin(), deleted.end(), i) - deleted.begin());
-  for (long ins : inserted) {
-    if (ins <= r)
-      ++r;
-    else
-      break;
-  }
-  return r;
-}
-
-bool contains(const std::vector<long>& v, long x) {
-  return std::binary_search(v.begin(), v.end(), x);
-}
-
-void sortUnique(std::vector<long>& v) {
-  std::sort(v.begin(), v.end());
-  v.erase(std::unique(v.begin(), v.end()), v.end());
-}
 
 // The section index down the right edge.
 class TableIndexView : public View {
@@ -76,37 +52,32 @@ TableView::~TableView() = default;
 
 void TableView::setDataSource(Weak<TableViewDataSource> ds) {
   dataSource_ = std::move(ds);
-  geometryValid_ = false;
-  cellsValid_ = false;
+  lazy_.invalidateGeometry();
   setNeedsLayout();
 }
 
 void TableView::setDelegate(Weak<TableViewDelegate> d) {
   delegate_ = d;
   ScrollView::setDelegate(Weak<ScrollViewDelegate>(d));
-  geometryValid_ = false;
-  cellsValid_ = false;
+  lazy_.invalidateGeometry();
   setNeedsLayout();
 }
 
 void TableView::setRowHeight(double h) {
   rowHeight_ = h;
-  geometryValid_ = false;
-  cellsValid_ = false;
+  lazy_.invalidateGeometry();
   setNeedsLayout();
 }
 
 void TableView::setSectionHeaderHeight(double h) {
   sectionHeaderHeight_ = h;
-  geometryValid_ = false;
-  cellsValid_ = false;
+  lazy_.invalidateGeometry();
   setNeedsLayout();
 }
 
 void TableView::setSectionFooterHeight(double h) {
   sectionFooterHeight_ = h;
-  geometryValid_ = false;
-  cellsValid_ = false;
+  lazy_.invalidateGeometry();
   setNeedsLayout();
 }
 
@@ -123,8 +94,7 @@ void TableView::setTableHeaderView(ViewPtr v) {
   if (tableHeaderView_) tableHeaderView_->removeFromSuperview();
   tableHeaderView_ = std::move(v);
   if (tableHeaderView_) addSubview(tableHeaderView_);
-  geometryValid_ = false;
-  cellsValid_ = false;
+  lazy_.invalidateGeometry();
   setNeedsLayout();
 }
 
@@ -132,8 +102,7 @@ void TableView::setTableFooterView(ViewPtr v) {
   if (tableFooterView_) tableFooterView_->removeFromSuperview();
   tableFooterView_ = std::move(v);
   if (tableFooterView_) addSubview(tableFooterView_);
-  geometryValid_ = false;
-  cellsValid_ = false;
+  lazy_.invalidateGeometry();
   setNeedsLayout();
 }
 
@@ -188,6 +157,11 @@ void TableView::dropAllCells() {
   highlighted_.reset();
 }
 
+void TableView::dropCells() {
+  dropAllCells();
+  dropSupplementaryViews();
+}
+
 void TableView::recycleSupplementary(const ViewPtr& v) {
   v->removeFromSuperview();
   if (auto hf = std::dynamic_pointer_cast<TableViewHeaderFooterView>(v))
@@ -204,13 +178,7 @@ void TableView::dropSupplementaryViews() {
 
 // --- geometry --------------------------------------------------------------
 
-void TableView::ensureGeometry() {
-  if (!geometryValid_ && !inGeometry_) computeGeometry();
-}
-
 void TableView::computeGeometry() {
-  FlagScope scope(inGeometry_);
-  geometryValid_ = true;
   auto* ds = dataSource_.get();
   long n = ds ? std::max(0L, ds->numberOfSections(*this)) : 0;
   bool grouped = style_ == TableViewStyle::Grouped;
@@ -226,7 +194,7 @@ void TableView::computeGeometry() {
   for (long s = 0; s < n; ++s) {
     Section& sec = sections[static_cast<std::size_t>(s)];
     ds = dataSource_.get();
-    sec.rows = ds ? std::max(0L, ds->numberOfRowsInSection(*this, s)) : 0;
+    long rows = ds ? std::max(0L, ds->numberOfRowsInSection(*this, s)) : 0;
     auto* dg = delegate_.get();
     if (auto h = given(dg ? dg->heightForHeaderInSection(*this, s) : std::nullopt)) {
       sec.header = *h;
@@ -247,14 +215,12 @@ void TableView::computeGeometry() {
     }
     sec.top = y;
     double ry = y + sec.header;
-    sec.rowTops.resize(static_cast<std::size_t>(sec.rows));
-    sec.heights.resize(static_cast<std::size_t>(sec.rows));
-    for (long r = 0; r < sec.rows; ++r) {
+    sec.rows.resize(static_cast<std::size_t>(rows));
+    for (long r = 0; r < rows; ++r) {
       dg = delegate_.get();
       auto h = dg ? dg->heightForRowAtIndexPath(*this, {s, r}) : std::nullopt;
       double rh = h ? std::max(0.0, *h) : rowHeight_;
-      sec.rowTops[static_cast<std::size_t>(r)] = ry;
-      sec.heights[static_cast<std::size_t>(r)] = rh;
+      sec.rows[static_cast<std::size_t>(r)] = {ry, rh};
       ry += rh;
     }
     sec.height = ry + sec.footer - y;
@@ -272,7 +238,7 @@ void TableView::computeGeometry() {
   }
   contentHeight_ = y;
   ds = dataSource_.get();
-  indexTitles_ = ds ? ds->sectionIndexTitles(*this) : std::vector<std::string>{};
+  setIndexTitles(ds ? ds->sectionIndexTitles(*this) : std::vector<std::string>{});
   Size size{width, contentHeight_};
   if (size != contentSize()) {
     contentSizeWillChange(contentSize(), size);
@@ -288,13 +254,13 @@ long TableView::numberOfSections() {
 long TableView::numberOfRowsInSection(long section) {
   ensureGeometry();
   if (section < 0 || section >= static_cast<long>(sections_.size())) return 0;
-  return sections_[static_cast<std::size_t>(section)].rows;
+  return sections_[static_cast<std::size_t>(section)].rowCount();
 }
 
 void TableView::checkIndexPath(const IndexPath& p, const char* what) {
   ensureGeometry();
   if (p.section < 0 || p.section >= static_cast<long>(sections_.size()) || p.row < 0 ||
-      p.row >= sections_[static_cast<std::size_t>(p.section)].rows)
+      p.row >= sections_[static_cast<std::size_t>(p.section)].rowCount())
     throw std::out_of_range(std::string(what) + ": row " + toString(p) + " is not in the table");
 }
 
@@ -309,9 +275,9 @@ Rect TableView::rectForRowAtIndexPath(const IndexPath& p) {
   ensureGeometry();
   if (p.section < 0 || p.section >= static_cast<long>(sections_.size())) return {};
   const Section& s = sections_[static_cast<std::size_t>(p.section)];
-  if (p.row < 0 || p.row >= s.rows) return {};
-  auto r = static_cast<std::size_t>(p.row);
-  return {0, s.rowTops[r], bounds().width(), s.heights[r]};
+  if (p.row < 0 || p.row >= s.rowCount()) return {};
+  const RowSpan& row = s.rows[static_cast<std::size_t>(p.row)];
+  return {0, row.top, bounds().width(), row.height};
 }
 
 Rect TableView::rectForHeaderInSection(long section) {
@@ -332,10 +298,10 @@ std::optional<IndexPath> TableView::rowAt(Point p) const {
   for (std::size_t si = 0; si < sections_.size(); ++si) {
     const Section& s = sections_[si];
     if (p.y < s.top || p.y >= s.bottom()) continue;
-    auto it = std::upper_bound(s.rowTops.begin(), s.rowTops.end(), p.y);
-    if (it == s.rowTops.begin()) return std::nullopt;
-    auto r = static_cast<std::size_t>(it - s.rowTops.begin() - 1);
-    if (p.y < s.rowTops[r] + s.heights[r])
+    auto it = std::ranges::upper_bound(s.rows, p.y, {}, &RowSpan::top);
+    if (it == s.rows.begin()) return std::nullopt;
+    auto r = static_cast<std::size_t>(it - s.rows.begin() - 1);
+    if (p.y < s.rows[r].top + s.rows[r].height)
       return IndexPath{static_cast<long>(si), static_cast<long>(r)};
     return std::nullopt;
   }
@@ -360,11 +326,10 @@ std::vector<IndexPath> TableView::indexPathsForRowsInRect(const Rect& r) {
   for (std::size_t si = 0; si < sections_.size(); ++si) {
     const Section& s = sections_[si];
     if (s.bottom() <= top || s.top >= bottom) continue;
-    auto it = std::upper_bound(s.rowTops.begin(), s.rowTops.end(), top);
-    std::size_t r =
-        it == s.rowTops.begin() ? 0 : static_cast<std::size_t>(it - s.rowTops.begin() - 1);
-    for (; r < s.rowTops.size() && s.rowTops[r] < bottom; ++r)
-      if (s.heights[r] > 0 && s.rowTops[r] + s.heights[r] > top)
+    auto it = std::ranges::upper_bound(s.rows, top, {}, &RowSpan::top);
+    std::size_t r = it == s.rows.begin() ? 0 : static_cast<std::size_t>(it - s.rows.begin() - 1);
+    for (; r < s.rows.size() && s.rows[r].top < bottom; ++r)
+      if (s.rows[r].height > 0 && s.rows[r].top + s.rows[r].height > top)
         out.push_back({static_cast<long>(si), static_cast<long>(r)});
   }
   return out;
@@ -372,16 +337,9 @@ std::vector<IndexPath> TableView::indexPathsForRowsInRect(const Rect& r) {
 
 // --- cells on screen --------------------------------------------------------
 
-void TableView::ensureLayout() {
-  for (int i = 0; i < 4 && !inLayout_ && (!geometryValid_ || !cellsValid_); ++i) {
-    ensureGeometry();
-    layoutCells();
-  }
-}
-
 void TableView::layoutSubviews() {
   ScrollView::layoutSubviews();
-  cellsValid_ = false;
+  lazy_.invalidateCells();
   ensureLayout();
 }
 
@@ -391,13 +349,6 @@ void TableView::setCellSelectedState(TableViewCell& cell, const IndexPath& p) {
 }
 
 void TableView::layoutCells() {
-  FlagScope scope(inLayout_);
-  if (reloadPending_) {
-    reloadPending_ = false;
-    dropAllCells();
-    dropSupplementaryViews();
-  }
-  cellsValid_ = true;
   Rect vis = bounds();
   double width = vis.width();
   if (backgroundView_) backgroundView_->setFrame(vis);
@@ -410,7 +361,7 @@ void TableView::layoutCells() {
   std::size_t base = backgroundView_ ? 1 : 0;
   std::size_t order = 0;
   for (const IndexPath& p : want) {
-    if (!geometryValid_) break;  // reloaded from inside a data-source call
+    if (!lazy_.geometryValid()) break;  // reloaded from inside a data-source call
     Rect r = rectForRowAtIndexPath(p);
     if (auto shown = visible_.cell(p)) {
       shown->setFrame({0, r.y(), width, r.height()});
@@ -423,7 +374,7 @@ void TableView::layoutCells() {
     auto cell = ds->cellForRowAtIndexPath(*this, p);
     if (!cell)
       throw std::logic_error("the table's data source gave no cell for row " + toString(p));
-    if (!geometryValid_) break;
+    if (!lazy_.geometryValid()) break;
     visible_.map()[p] = cell;
     cell->setFrame({0, r.y(), width, r.height()});
     setCellSelectedState(*cell, p);
@@ -433,7 +384,7 @@ void TableView::layoutCells() {
     cell->layoutIfNeeded();
   }
 
-  for (long s = 0; geometryValid_ && s < static_cast<long>(sections_.size()); ++s) {
+  for (long s = 0; lazy_.geometryValid() && s < static_cast<long>(sections_.size()); ++s) {
     placeSupplementary(true, s, vis);
     placeSupplementary(false, s, vis);
   }
@@ -495,26 +446,42 @@ void TableView::placeSupplementary(bool header, long section, const Rect& vis) {
   addSubview(v);
 }
 
+void TableView::setIndexTitles(std::vector<std::string> titles) {
+  if (titles == indexTitles_) return;
+  indexTitles_ = std::move(titles);
+  indexLabelsValid_ = false;
+}
+
 void TableView::updateIndexView() {
   if (indexTitles_.empty()) {
     if (indexView_) indexView_->removeFromSuperview();
     indexView_.reset();
     return;
   }
-  if (!indexView_) indexView_ = std::make_shared<TableIndexView>();
+  if (!indexView_) {
+    indexView_ = std::make_shared<TableIndexView>();
+    indexLabelsValid_ = false;
+  }
+  // The index stays on the right edge of what shows; its labels are built
+  // again only when the titles, their colours or the table's height change,
+  // not on every scroll.
   Rect b = bounds();
+  if (indexView_->frame().height() != b.height()) indexLabelsValid_ = false;
   indexView_->setFrame({b.x() + b.width() - 15, b.y(), 15, b.height()});
-  if (sectionIndexBg_) indexView_->setBackgroundColor(sectionIndexBg_);
-  auto subs = indexView_->subviews();
-  for (auto& s : subs) s->removeFromSuperview();
-  double h = 14, top = (b.height() - h * static_cast<double>(indexTitles_.size())) / 2;
-  for (std::size_t i = 0; i < indexTitles_.size(); ++i) {
-    auto label = std::make_shared<Label>(Rect{0, top + h * static_cast<double>(i), 15, h});
-    label->setText(indexTitles_[i]);
-    label->setFont(Font::boldSystem(11));
-    label->setTextAlignment(TextAlignment::Center);
-    label->setTextColor(sectionIndexColor_.value_or(Color::rgb255(0, 122, 255)));
-    indexView_->addSubview(label);
+  if (!indexLabelsValid_) {
+    indexLabelsValid_ = true;
+    if (sectionIndexBg_) indexView_->setBackgroundColor(sectionIndexBg_);
+    auto subs = indexView_->subviews();
+    for (auto& s : subs) s->removeFromSuperview();
+    double h = 14, top = (b.height() - h * static_cast<double>(indexTitles_.size())) / 2;
+    for (std::size_t i = 0; i < indexTitles_.size(); ++i) {
+      auto label = std::make_shared<Label>(Rect{0, top + h * static_cast<double>(i), 15, h});
+      label->setText(indexTitles_[i]);
+      label->setFont(Font::boldSystem(11));
+      label->setTextAlignment(TextAlignment::Center);
+      label->setTextColor(sectionIndexColor_.value_or(Color::rgb255(0, 122, 255)));
+      indexView_->addSubview(label);
+    }
   }
   addSubview(indexView_);
 }
@@ -549,15 +516,15 @@ ViewPtr TableView::footerViewForSection(long section) {
 void TableView::scrollEvent(ScrollEvent event) {
   ScrollView::scrollEvent(event);
   if (event == ScrollEvent::DidScroll) {
-    cellsValid_ = false;
+    lazy_.invalidateCells();
     setNeedsLayout();
   }
 }
 
 void TableView::boundsSizeChanged(Size oldSize) {
   ScrollView::boundsSizeChanged(oldSize);
-  cellsValid_ = false;
-  if (geometryValid_ && oldSize.width != bounds().width()) {
+  lazy_.invalidateCells();
+  if (lazy_.geometryValid() && oldSize.width != bounds().width()) {
     if (tableHeaderView_) {
       Rect f = tableHeaderView_->frame();
       tableHeaderView_->setFrame({f.x(), f.y(), bounds().width(), f.height()});
@@ -574,7 +541,30 @@ void TableView::boundsSizeChanged(Size oldSize) {
 
 // --- data changes --------------------------------------------------------------
 
-void TableView::record(TableUpdate::Kind kind, std::vector<IndexPath> rows,
+void TableView::record(const TableUpdate& u) {
+  if (updateLog_.size() >= 256) updateLog_.erase(updateLog_.begin());
+  updateLog_.push_back(u);
+}
+
+void TableView::reloadData() {
+  TableUpdate u;
+  u.batched = updateDepth_ > 0;
+  record(u);
+  selected_.clear();
+  // Asked from inside a data-source call during layout, the layout pass
+  // drops what it placed and starts again.
+  lazy_.reload();
+  if (!lazy_.inLayout()) ensureGeometry();
+  setNeedsLayout();
+}
+
+void TableView::reloadSectionIndexTitles() {
+  auto* ds = dataSource_.get();
+  setIndexTitles(ds ? ds->sectionIndexTitles(*this) : std::vector<std::string>{});
+  updateIndexView();
+}
+
+void TableView::update(TableUpdate::Kind kind, std::vector<IndexPath> rows,
                        std::vector<long> sections, TableViewRowAnimation animation) {
   TableUpdate u;
   u.kind = kind;
@@ -582,80 +572,39 @@ void TableView::record(TableUpdate::Kind kind, std::vector<IndexPath> rows,
   u.sections = std::move(sections);
   u.animation = animation;
   u.batched = updateDepth_ > 0;
-  if (updateLog_.size() >= 256) updateLog_.erase(updateLog_.begin());
-  updateLog_.push_back(std::move(u));
-}
-
-void TableView::reloadData() {
-  record(TableUpdate::Kind::ReloadData, {}, {}, TableViewRowAnimation::None);
-  geometryValid_ = false;
-  cellsValid_ = false;
-  selected_.clear();
-  if (!inLayout_) {
-    dropAllCells();
-    dropSupplementaryViews();
-    ensureGeometry();
-  } else {
-    // Asked from inside a data-source call during layout: the layout pass
-    // drops what it placed and starts again.
-    reloadPending_ = true;
-  }
-  setNeedsLayout();
-}
-
-void TableView::reloadSectionIndexTitles() {
-  auto* ds = dataSource_.get();
-  indexTitles_ = ds ? ds->sectionIndexTitles(*this) : std::vector<std::string>{};
-  updateIndexView();
+  record(u);
+  if (u.batched)
+    pending_.push_back(std::move(u));
+  else
+    applyUpdates({std::move(u)});
 }
 
 void TableView::reloadRows(const std::vector<IndexPath>& rows, TableViewRowAnimation animation) {
-  record(TableUpdate::Kind::ReloadRows, rows, {}, animation);
-  Pending p{TableUpdate::Kind::ReloadRows, rows, {}, animation};
-  if (updateDepth_ > 0) return pending_.push_back(std::move(p));
-  applyUpdates({std::move(p)});
+  update(TableUpdate::Kind::ReloadRows, rows, {}, animation);
 }
 
 void TableView::insertRows(const std::vector<IndexPath>& rows, TableViewRowAnimation animation) {
-  record(TableUpdate::Kind::InsertRows, rows, {}, animation);
-  Pending p{TableUpdate::Kind::InsertRows, rows, {}, animation};
-  if (updateDepth_ > 0) return pending_.push_back(std::move(p));
-  applyUpdates({std::move(p)});
+  update(TableUpdate::Kind::InsertRows, rows, {}, animation);
 }
 
 void TableView::deleteRows(const std::vector<IndexPath>& rows, TableViewRowAnimation animation) {
-  record(TableUpdate::Kind::DeleteRows, rows, {}, animation);
-  Pending p{TableUpdate::Kind::DeleteRows, rows, {}, animation};
-  if (updateDepth_ > 0) return pending_.push_back(std::move(p));
-  applyUpdates({std::move(p)});
+  update(TableUpdate::Kind::DeleteRows, rows, {}, animation);
 }
 
 void TableView::moveRow(const IndexPath& from, const IndexPath& to) {
-  record(TableUpdate::Kind::MoveRow, {from, to}, {}, TableViewRowAnimation::None);
-  Pending p{TableUpdate::Kind::MoveRow, {from, to}, {}, TableViewRowAnimation::None};
-  if (updateDepth_ > 0) return pending_.push_back(std::move(p));
-  applyUpdates({std::move(p)});
+  update(TableUpdate::Kind::MoveRow, {from, to}, {}, TableViewRowAnimation::None);
 }
 
 void TableView::insertSections(const std::vector<long>& sections, TableViewRowAnimation animation) {
-  record(TableUpdate::Kind::InsertSections, {}, sections, animation);
-  Pending p{TableUpdate::Kind::InsertSections, {}, sections, animation};
-  if (updateDepth_ > 0) return pending_.push_back(std::move(p));
-  applyUpdates({std::move(p)});
+  update(TableUpdate::Kind::InsertSections, {}, sections, animation);
 }
 
 void TableView::deleteSections(const std::vector<long>& sections, TableViewRowAnimation animation) {
-  record(TableUpdate::Kind::DeleteSections, {}, sections, animation);
-  Pending p{TableUpdate::Kind::DeleteSections, {}, sections, animation};
-  if (updateDepth_ > 0) return pending_.push_back(std::move(p));
-  applyUpdates({std::move(p)});
+  update(TableUpdate::Kind::DeleteSections, {}, sections, animation);
 }
 
 void TableView::reloadSections(const std::vector<long>& sections, TableViewRowAnimation animation) {
-  record(TableUpdate::Kind::ReloadSections, {}, sections, animation);
-  Pending p{TableUpdate::Kind::ReloadSections, {}, sections, animation};
-  if (updateDepth_ > 0) return pending_.push_back(std::move(p));
-  applyUpdates({std::move(p)});
+  update(TableUpdate::Kind::ReloadSections, {}, sections, animation);
 }
 
 void TableView::beginUpdates() {
@@ -671,161 +620,68 @@ void TableView::endUpdates() {
 }
 
 void TableView::performBatchUpdates(const std::function<void()>& updates) {
+  // A batch that throws takes back its own level and what it queued, and
+  // nothing more: a batch around it keeps its queue for its endUpdates().
+  const int depth = updateDepth_;
+  const std::size_t queued = pending_.size();
   beginUpdates();
   try {
     if (updates) updates();
   } catch (...) {
-    updateDepth_ = 0;
-    pending_.clear();
+    updateDepth_ = depth;
+    if (pending_.size() > queued)
+      pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(queued), pending_.end());
     throw;
   }
   endUpdates();
 }
 
-void TableView::applyUpdates(std::vector<Pending> updates) {
+std::vector<long> TableView::rowCounts() const {
+  std::vector<long> counts;
+  counts.reserve(sections_.size());
+  for (const Section& s : sections_) counts.push_back(s.rowCount());
+  return counts;
+}
+
+void TableView::applyUpdates(std::vector<TableUpdate> updates) {
   if (updates.empty()) return;
-  if (!geometryValid_ || inLayout_) {
+  if (!lazy_.geometryValid() || lazy_.inLayout()) {
     // Never loaded (or a reload is due): the table loads what the data
     // source answers now, as the platform does.
-    if (inLayout_) {
-      reloadPending_ = true;
+    if (lazy_.inLayout()) {
+      lazy_.reload();
     } else {
-      dropAllCells();
-      dropSupplementaryViews();
+      dropCells();
+      lazy_.invalidateGeometry();
     }
-    geometryValid_ = false;
-    cellsValid_ = false;
     ensureGeometry();
     setNeedsLayout();
     return;
   }
+  TableUpdatePlan plan(updates, rowCounts());
+  if (auto why = plan.checkOldCounts(); !why.empty()) rejectUpdate(why);
+  lazy_.computeGeometry();
+  if (auto why = plan.checkNewCounts(rowCounts()); !why.empty()) rejectUpdate(why);
+  moveCells(plan);
+}
 
-  // Old counts, and what the update says about them.
-  std::vector<long> oldRows;
-  for (auto& s : sections_) oldRows.push_back(s.rows);
-  long oldSections = static_cast<long>(oldRows.size());
-  std::vector<long> delSections, insSections, reloadSections;
-  std::map<long, std::vector<long>> delRows, insRows;  // by old / new section
-  std::set<IndexPath> reloadRowsSet;
-  for (auto& u : updates) {
-    switch (u.kind) {
-      case TableUpdate::Kind::DeleteRows:
-        for (auto& p : u.rows) delRows[p.section].push_back(p.row);
-        break;
-      case TableUpdate::Kind::InsertRows:
-        for (auto& p : u.rows) insRows[p.section].push_back(p.row);
-        break;
-      case TableUpdate::Kind::ReloadRows:
-        for (auto& p : u.rows) reloadRowsSet.insert(p);
-        break;
-      case TableUpdate::Kind::MoveRow:
-        if (u.rows.size() == 2) {
-          delRows[u.rows[0].section].push_back(u.rows[0].row);
-          insRows[u.rows[1].section].push_back(u.rows[1].row);
-        }
-        break;
-      case TableUpdate::Kind::DeleteSections:
-        delSections.insert(delSections.end(), u.sections.begin(), u.sections.end());
-        break;
-      case TableUpdate::Kind::InsertSections:
-        insSections.insert(insSections.end(), u.sections.begin(), u.sections.end());
-        break;
-      case TableUpdate::Kind::ReloadSections:
-        reloadSections.insert(reloadSections.end(), u.sections.begin(), u.sections.end());
-        break;
-      case TableUpdate::Kind::ReloadData:
-        break;
-    }
-  }
-  sortUnique(delSections);
-  sortUnique(insSections);
-  sortUnique(reloadSections);
-  for (auto* m : {&delRows, &insRows})
-    for (auto& [s, v] : *m) sortUnique(v);
+void TableView::rejectUpdate(const std::string& why) {
+  // The table shows what the data source answers now, from scratch.
+  dropCells();
+  selected_.clear();
+  lazy_.invalidateGeometry();
+  ensureGeometry();
+  setNeedsLayout();
+  throw std::logic_error("invalid table update: " + why);
+}
 
-  auto fail = [this](const std::string& why) {
-    dropAllCells();
-    dropSupplementaryViews();
-    selected_.clear();
-    geometryValid_ = false;
-    cellsValid_ = false;
-    ensureGeometry();
-    setNeedsLayout();
-    throw std::logic_error("invalid table update: " + why);
-  };
-
-  for (long s : delSections)
-    if (s < 0 || s >= oldSections) fail("deleted section " + std::to_string(s) + " does not exist");
-  for (long s : reloadSections)
-    if (s < 0 || s >= oldSections)
-      fail("reloaded section " + std::to_string(s) + " does not exist");
-  for (auto& [s, rows] : delRows) {
-    if (s < 0 || s >= oldSections)
-      fail("deleted row in section " + std::to_string(s) + " which does not exist");
-    if (contains(delSections, s)) continue;  // the whole section goes anyway
-    for (long r : rows)
-      if (r < 0 || r >= oldRows[static_cast<std::size_t>(s)])
-        fail("deleted row " + toString(IndexPath{s, r}) + " does not exist");
-  }
-  for (auto& p : reloadRowsSet)
-    if (p.section < 0 || p.section >= oldSections || p.row < 0 ||
-        p.row >= oldRows[static_cast<std::size_t>(p.section)])
-      fail("reloaded row " + toString(p) + " does not exist");
-
-  // Expected new counts.
-  long expectedSections =
-      oldSections - static_cast<long>(delSections.size()) + static_cast<long>(insSections.size());
-  std::map<long, long> expectedRows;  // new section -> rows
-  for (long s = 0; s < oldSections; ++s) {
-    if (contains(delSections, s)) continue;
-    long ns = mapIndex(s, delSections, insSections);
-    long rows = oldRows[static_cast<std::size_t>(s)];
-    if (auto it = delRows.find(s); it != delRows.end())
-      rows -= static_cast<long>(it->second.size());
-    if (auto it = insRows.find(ns); it != insRows.end())
-      rows += static_cast<long>(it->second.size());
-    expectedRows[ns] = rows;
-  }
-
-  geometryValid_ = false;
-  computeGeometry();
-  long newSections = static_cast<long>(sections_.size());
-  if (newSections != expectedSections)
-    fail("the number of sections is " + std::to_string(newSections) + ", expected " +
-         std::to_string(expectedSections) + " (" + std::to_string(oldSections) + " plus " +
-         std::to_string(insSections.size()) + " inserted minus " +
-         std::to_string(delSections.size()) + " deleted)");
-  for (auto& [ns, rows] : expectedRows)
-    if (sections_[static_cast<std::size_t>(ns)].rows != rows)
-      fail("the number of rows in section " + std::to_string(ns) + " is " +
-           std::to_string(sections_[static_cast<std::size_t>(ns)].rows) + ", expected " +
-           std::to_string(rows));
-  for (auto& [ns, rows] : insRows) {
-    if (ns < 0 || ns >= newSections) fail("inserted row in a section that does not exist");
-    for (long r : rows)
-      if (r < 0 || r >= sections_[static_cast<std::size_t>(ns)].rows)
-        fail("inserted row " + toString(IndexPath{ns, r}) + " does not exist");
-  }
-
+void TableView::moveCells(const TableUpdatePlan& plan) {
   // Rows that stay keep their cells and their selection, at new places.
-  auto mapPath = [&](const IndexPath& p) -> std::optional<IndexPath> {
-    if (contains(delSections, p.section) || contains(reloadSections, p.section))
-      return std::nullopt;
-    if (reloadRowsSet.count(p)) return std::nullopt;
-    auto d = delRows.find(p.section);
-    if (d != delRows.end() && contains(d->second, p.row)) return std::nullopt;
-    long ns = mapIndex(p.section, delSections, insSections);
-    static const std::vector<long> none;
-    auto i = insRows.find(ns);
-    long nr = mapIndex(p.row, d == delRows.end() ? none : d->second,
-                       i == insRows.end() ? none : i->second);
-    return IndexPath{ns, nr};
-  };
   auto old = std::move(visible_.map());
   visible_.map().clear();
   std::vector<std::pair<IndexPath, std::shared_ptr<TableViewCell>>> gone;
   for (auto& [p, cell] : old) {
-    if (auto np = mapPath(p))
+    if (auto np = plan.newPath(p))
       visible_.map()[*np] = cell;
     else
       gone.emplace_back(p, cell);
@@ -833,11 +689,11 @@ void TableView::applyUpdates(std::vector<Pending> updates) {
   for (auto& [p, cell] : gone) enqueue(cell, p);
   std::set<IndexPath> sel;
   for (auto& p : selected_)
-    if (auto np = mapPath(p)) sel.insert(*np);
+    if (auto np = plan.newPath(p)) sel.insert(*np);
   selected_ = std::move(sel);
   highlighted_.reset();
   dropSupplementaryViews();
-  cellsValid_ = false;
+  lazy_.invalidateCells();
   setNeedsLayout();
 }
 
@@ -1067,11 +923,11 @@ bool TableView::tapAccessoryButton(const IndexPath& p) {
 std::string TableView::dumpDetails() const {
   std::string s = ScrollView::dumpDetails();
   if (style_ == TableViewStyle::Grouped) s += " grouped";
-  if (geometryValid_) {
+  if (lazy_.geometryValid()) {
     s += " rows=[";
     for (std::size_t i = 0; i < sections_.size(); ++i) {
       if (i) s += ",";
-      s += std::to_string(sections_[i].rows);
+      s += std::to_string(sections_[i].rowCount());
     }
     s += "]";
   }

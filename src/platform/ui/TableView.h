@@ -41,6 +41,7 @@
 namespace ui {
 
 class TableView;
+class TableUpdatePlan;
 class SwipeGestureRecognizer;
 
 enum class TableViewStyle { Plain, Grouped };
@@ -165,9 +166,15 @@ class TableView : public ScrollView {
   const ViewPtr& backgroundView() const { return backgroundView_; }
   void setBackgroundView(ViewPtr v);
   const std::optional<Color>& sectionIndexColor() const { return sectionIndexColor_; }
-  void setSectionIndexColor(std::optional<Color> c) { sectionIndexColor_ = std::move(c); }
+  void setSectionIndexColor(std::optional<Color> c) {
+    sectionIndexColor_ = std::move(c);
+    indexLabelsValid_ = false;
+  }
   const std::optional<Color>& sectionIndexBackgroundColor() const { return sectionIndexBg_; }
-  void setSectionIndexBackgroundColor(std::optional<Color> c) { sectionIndexBg_ = std::move(c); }
+  void setSectionIndexBackgroundColor(std::optional<Color> c) {
+    sectionIndexBg_ = std::move(c);
+    indexLabelsValid_ = false;
+  }
 
   // Views above the first and below the last section, table-wide, at their
   // own height.
@@ -216,7 +223,9 @@ class TableView : public ScrollView {
   void reloadSections(const std::vector<long>& sections, TableViewRowAnimation animation);
   void beginUpdates();
   void endUpdates();
-  // beginUpdates(), the changes, endUpdates().
+  // beginUpdates(), the changes, endUpdates(). Changes that throw close this
+  // batch and drop what they queued, and nothing more: a batch around it
+  // still applies its own updates at its endUpdates().
   void performBatchUpdates(const std::function<void()>& updates);
   void reloadSectionIndexTitles();
   // The last 256 changes, oldest first.
@@ -310,25 +319,22 @@ class TableView : public ScrollView {
   void boundsSizeChanged(Size oldSize) override;
 
  private:
+  struct RowSpan {
+    double top = 0;
+    double height = 0;
+  };
   struct Section {
-    long rows = 0;
     double top = 0;  // y of the header
     double header = 0;
     double footer = 0;
-    std::vector<double> rowTops;  // y of each row
-    std::vector<double> heights;
+    double height = 0;  // header to footer
+    std::vector<RowSpan> rows;
+    long rowCount() const { return static_cast<long>(rows.size()); }
     double bottom() const { return top + height; }
-    double height = 0;
-  };
-  struct Pending {
-    TableUpdate::Kind kind;
-    std::vector<IndexPath> rows;
-    std::vector<long> sections;
-    TableViewRowAnimation animation;
   };
 
-  void ensureGeometry();
-  void ensureLayout();
+  void ensureGeometry() { lazy_.ensureGeometry(); }
+  void ensureLayout() { lazy_.ensureLayout(); }
   void computeGeometry();
   void layoutCells();
   void placeSupplementary(bool header, long section, const Rect& visible);
@@ -337,9 +343,18 @@ class TableView : public ScrollView {
   void dropAllCells();
   void recycleSupplementary(const ViewPtr& v);
   void dropSupplementaryViews();
-  void applyUpdates(std::vector<Pending> updates);
-  void record(TableUpdate::Kind kind, std::vector<IndexPath> rows, std::vector<long> sections,
+  void dropCells();  // the two above
+  // One insert, delete, reload or move: logged, then queued inside a batch
+  // or applied at once.
+  void update(TableUpdate::Kind kind, std::vector<IndexPath> rows, std::vector<long> sections,
               TableViewRowAnimation animation);
+  void record(const TableUpdate& u);
+  void applyUpdates(std::vector<TableUpdate> updates);
+  // Throws std::logic_error after reloading what the data source answers.
+  [[noreturn]] void rejectUpdate(const std::string& why);
+  void moveCells(const TableUpdatePlan& plan);
+  std::vector<long> rowCounts() const;
+  void setIndexTitles(std::vector<std::string> titles);
   void checkIndexPath(const IndexPath& p, const char* what);
   void updateIndexView();
   void userSelect(const IndexPath& p);
@@ -365,11 +380,8 @@ class TableView : public ScrollView {
 
   std::vector<Section> sections_;
   double contentHeight_ = 0;
-  bool geometryValid_ = false;
-  bool cellsValid_ = false;
-  bool inLayout_ = false;
-  bool inGeometry_ = false;
-  bool reloadPending_ = false;
+  detail::LazyLayout lazy_{
+      {[this] { computeGeometry(); }, [this] { layoutCells(); }, [this] { dropCells(); }}};
   detail::VisibleCells<TableViewCell> visible_;
   std::map<long, ViewPtr> headers_, footers_;
   std::set<IndexPath> selected_;
@@ -378,7 +390,7 @@ class TableView : public ScrollView {
   long cellRequests_ = 0;
 
   int updateDepth_ = 0;
-  std::vector<Pending> pending_;
+  std::vector<TableUpdate> pending_;
   std::vector<TableUpdate> updateLog_;
 
   bool allowsSelection_ = true;
@@ -387,6 +399,7 @@ class TableView : public ScrollView {
   bool editing_ = false;
   std::vector<std::string> indexTitles_;
   std::shared_ptr<View> indexView_;
+  bool indexLabelsValid_ = false;  // the index view's labels show indexTitles_
   std::shared_ptr<SwipeGestureRecognizer> swipeRecognizer_;
 };
 

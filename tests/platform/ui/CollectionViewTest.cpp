@@ -1,6 +1,8 @@
 // Collections with the flow layout, pickers and switches.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/Switch.h"
@@ -28,6 +30,8 @@ class Grid : public Object, public CollectionViewDataSource, public CollectionVi
   long cellCalls = 0;
   std::vector<IndexPath> selected, deselected;
   bool headers = false;
+  std::string prefix = "item ";
+  std::function<void()> onCell;  // run inside a cell request
 
   long numberOfSections(CollectionView&) override { return static_cast<long>(counts.size()); }
   long numberOfItemsInSection(CollectionView&, long s) override {
@@ -36,8 +40,9 @@ class Grid : public Object, public CollectionViewDataSource, public CollectionVi
   std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView& c,
                                                              const IndexPath& p) override {
     ++cellCalls;
+    if (onCell) onCell();
     auto cell = std::dynamic_pointer_cast<Thumb>(c.dequeueReusableCell("Thumb", p));
-    cell->label->setText("item " + std::to_string(p.section) + "." + std::to_string(p.row));
+    cell->label->setText(prefix + std::to_string(p.section) + "." + std::to_string(p.row));
     return cell;
   }
   std::shared_ptr<CollectionReusableView> viewForSupplementaryElementOfKind(
@@ -163,6 +168,26 @@ TEST_F(CollectionTest, ReloadAsksAgain) {
   EXPECT_EQ(c->numberOfItemsInSection(0), 3);
   EXPECT_EQ(c->visibleCells().size(), 3u);
   EXPECT_FALSE(testing::isShown("item 0.3"));
+}
+
+// A cell request that finds the data changed reloads the collection: the
+// cells read right after are all of the new data.
+TEST_F(CollectionTest, CellsReadBackFollowAReloadFromACellRequest) {
+  auto c = make(photoLayout());
+  long calls = 0;
+  grid->onCell = [&] {
+    if (++calls != 5) return;
+    grid->counts = {6};
+    grid->prefix = "new ";
+    c->reloadData();
+  };
+  c->reloadData();
+  std::vector<std::string> texts;
+  for (auto& cell : c->visibleCells())
+    texts.push_back(std::dynamic_pointer_cast<Thumb>(cell)->label->text());
+  EXPECT_EQ(texts, (std::vector<std::string>{"new 0.0", "new 0.1", "new 0.2", "new 0.3", "new 0.4",
+                                             "new 0.5"}));
+  EXPECT_FALSE(testing::isShown("item 0.0"));
 }
 
 // --- picker and switch ---------------------------------------------------------------

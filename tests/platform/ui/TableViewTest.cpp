@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -57,6 +58,9 @@ class Rows : public Object, public TableViewDataSource, public TableViewDelegate
   std::vector<IndexPath> cellsAsked, selectedRows, deselectedRows, committed;
   std::vector<IndexPath> displayed;
   TableView* table = nullptr;
+  // Run inside a cell request and a will-display call, for a data source
+  // that changes the table from there.
+  std::function<void(const IndexPath&)> onCell, onDisplay;
 
   long numberOfSections(TableView&) override { return static_cast<long>(sections.size()); }
   long numberOfRowsInSection(TableView&, long s) override {
@@ -65,6 +69,7 @@ class Rows : public Object, public TableViewDataSource, public TableViewDelegate
   std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& t, const IndexPath& p) override {
     ++cellCalls;
     cellsAsked.push_back(p);
+    if (onCell) onCell(p);
     auto cell =
         std::dynamic_pointer_cast<BoundCell>(t.dequeueReusableCell(p.row % 2 ? "Odd" : "Even", p));
     cell->model = text(p);
@@ -95,6 +100,7 @@ class Rows : public Object, public TableViewDataSource, public TableViewDelegate
   }
   void willDisplayCell(TableView&, TableViewCell&, const IndexPath& p) override {
     displayed.push_back(p);
+    if (onDisplay) onDisplay(p);
   }
   std::optional<IndexPath> willSelectRowAtIndexPath(TableView&, const IndexPath& p) override {
     if (cancelSelection) return std::nullopt;
@@ -467,6 +473,89 @@ TEST_F(TableTest, BatchedUpdatesMapRowsAndSelection) {
   }
 }
 
+// A batch that throws takes back only what it queued itself.
+TEST_F(TableTest, AThrowingBatchInsideAnotherKeepsTheOuterBatchsUpdates) {
+  rows->sections = {{"a", "b"}};
+  auto table = makeTable();
+
+  table->beginUpdates();
+  rows->sections[0].push_back("c");
+  table->insertRows({{0, 2}}, TableViewRowAnimation::Fade);
+  EXPECT_THROW(table->performBatchUpdates([&] {
+    table->deleteRows({{0, 0}}, TableViewRowAnimation::Fade);
+    throw std::runtime_error("the changes failed half way");
+  }),
+               std::runtime_error);
+  table->endUpdates();
+  EXPECT_EQ(table->numberOfRowsInSection(0), 3) << "the data source answers 3";
+  EXPECT_EQ(textOf(table->cellForRowAtIndexPath({0, 0})), "a");
+  EXPECT_EQ(textOf(table->cellForRowAtIndexPath({0, 2})), "c");
+
+  rows->sections[0].push_back("d");
+  EXPECT_NO_THROW(table->insertRows({{0, 3}}, TableViewRowAnimation::Fade));
+  EXPECT_EQ(textOf(table->cellForRowAtIndexPath({0, 3})), "d");
+
+  // Alone, a batch that throws leaves no batch open: the next update
+  // applies at once.
+  EXPECT_THROW(table->performBatchUpdates([&] {
+    table->beginUpdates();
+    throw std::runtime_error("the changes failed inside a batch of their own");
+  }),
+               std::runtime_error);
+  rows->sections[0].erase(rows->sections[0].begin());
+  table->deleteRows({{0, 0}}, TableViewRowAnimation::Fade);
+  EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+  EXPECT_EQ(textOf(table->cellForRowAtIndexPath({0, 0})), "b");
+}
+
+// A data source may change the table from inside the calls a layout pass
+// makes; the cells read back right after are those of the change.
+TEST_F(TableTest, CellsReadBackFollowAChangeMadeDuringTheLayoutPass) {
+  rows->sections = {Rows::numbered("row ", 40)};
+  auto table = makeTable();
+
+  // A cell request that finds the list has changed and reloads it.
+  bool changed = false;
+  rows->onCell = [&](const IndexPath&) {
+    if (changed) return;
+    changed = true;
+    rows->sections = {Rows::numbered("new ", 3)};
+    table->reloadData();
+  };
+  table->reloadData();
+  std::vector<std::string> texts;
+  for (auto& cell : table->visibleCells()) texts.push_back(textOf(cell));
+  EXPECT_EQ(texts, (std::vector<std::string>{"new 0", "new 1", "new 2"}));
+
+  // A row that scrolls the table when it shows: the rows of the new offset
+  // are on screen.
+  rows->sections = {Rows::numbered("row ", 40)};
+  rows->onDisplay = [&](const IndexPath& p) {
+    if (p.row == 0) table->setContentOffset({0, 440});
+  };
+  table->reloadData();
+  auto visible = table->indexPathsForVisibleRows();
+  ASSERT_FALSE(visible.empty());
+  EXPECT_EQ(visible.front(), (IndexPath{0, 10}));
+  EXPECT_EQ(visible.back(), (IndexPath{0, 16}));
+  rows->onDisplay = nullptr;
+
+  // A data source that reloads from every cell request never settles: the
+  // read returns, and the next layout pass shows the list once it stops.
+  int reloads = 0;
+  rows->onCell = [&](const IndexPath&) {
+    ++reloads;
+    table->reloadData();
+  };
+  table->reloadData();
+  table->visibleCells();
+  EXPECT_GT(reloads, 1);
+  rows->onCell = nullptr;
+  testing::settle();
+  EXPECT_EQ(textOf(table->cellForRowAtIndexPath({0, 10})), "row 10");
+  EXPECT_TRUE(testing::isShown("row 12"));
+}
+
 TEST_F(TableTest, ReloadRowsAsksForThoseCellsAgain) {
   rows->sections = {{"a", "b", "c"}};
   auto table = makeTable();
@@ -517,6 +606,38 @@ TEST_F(TableTest, SectionIndexScrollsToItsSection) {
   ASSERT_TRUE(testing::tapSectionIndex(table, 1));
   EXPECT_DOUBLE_EQ(table->contentOffset().y, 242);  // 22 + 5 x 44
   EXPECT_FALSE(testing::tapSectionIndex(table, 3));
+}
+
+// The index stays on the right edge as the list scrolls, without being built
+// again, and is built again for new titles or a new height.
+TEST_F(TableTest, SectionIndexFollowsTheScrollAndItsTitles) {
+  rows->sections = {Rows::numbered("a", 10), Rows::numbered("b", 10)};
+  rows->indexTitles = {"A", "B"};
+  auto table = makeTable();
+  auto indexView = [&]() -> ViewPtr {
+    for (auto& v : table->subviews())
+      if (v->dumpDetails().starts_with(" index=")) return v;
+    return nullptr;
+  };
+  auto index = indexView();
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->dumpDetails(), " index=A,B");
+  ASSERT_FALSE(index->subviews().empty());
+  auto firstLabel = index->subviews().front();
+
+  ASSERT_TRUE(testing::dragUp(table, 300));
+  EXPECT_EQ(index->frame(), (Rect{360, 300, 15, 300}));
+  EXPECT_EQ(index->subviews().front(), firstLabel);
+
+  rows->indexTitles = {"X", "Y", "Z"};
+  table->reloadData();
+  table->setFrame({0, 0, 375, 200});
+  testing::settle();
+  index = indexView();
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->dumpDetails(), " index=X,Y,Z");
+  ASSERT_EQ(index->subviews().size(), 3u);
+  EXPECT_EQ(index->subviews().front()->frame(), (Rect{0, 79, 15, 14}));  // (200 - 3 x 14) / 2
 }
 
 TEST_F(TableTest, DataSourceWithoutACellIsAnError) {
