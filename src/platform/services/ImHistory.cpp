@@ -110,6 +110,12 @@ ImHistory::ImHistory(const std::filesystem::path& file) : inMemory_(file.empty()
 
 ImHistory::~ImHistory() = default;
 
+void ImHistory::together(const std::function<void()>& work) {
+  store::Transaction transaction(*db_, true);
+  work();
+  transaction.commit();
+}
+
 std::vector<ImHistory::Conversation> ImHistory::conversations(const std::string& owner) {
   std::vector<Conversation> out;
   auto statement = db_->query(
@@ -137,14 +143,19 @@ void ImHistory::ensureConversation(const std::string& owner, int kind, const std
                                    const std::string& title) {
   db_->run(
       "INSERT INTO conversations (owner, conversationId, kind, targetId, title) VALUES (?, ?, ?, "
-      "?, ?) ON CONFLICT(owner, conversationId) DO UPDATE SET title = CASE WHEN excluded.title "
-      "<> '' THEN excluded.title ELSE conversations.title END",
+      "?, ?) ON CONFLICT(owner, conversationId) DO UPDATE SET title = excluded.title WHERE "
+      "excluded.title <> '' AND excluded.title <> conversations.title",
       {owner, conversationKey(kind, targetId), static_cast<std::int64_t>(kind), targetId, title});
 }
 
 void ImHistory::setUnread(const std::string& owner, const std::string& id, int unread) {
   db_->run("UPDATE conversations SET unread = ? WHERE owner = ? AND conversationId = ?",
            {static_cast<std::int64_t>(unread), owner, id});
+}
+
+void ImHistory::addUnread(const std::string& owner, const std::string& id) {
+  db_->run("UPDATE conversations SET unread = unread + 1 WHERE owner = ? AND conversationId = ?",
+           {owner, id});
 }
 
 void ImHistory::deleteConversation(const std::string& owner, const std::string& id) {
@@ -164,7 +175,7 @@ void ImHistory::storeTarget(const std::string& owner, const std::string& id,
   if (!text) return;
   db_->run(
       "INSERT INTO targets (owner, conversationId, record) VALUES (?, ?, ?) ON CONFLICT(owner, "
-      "conversationId) DO UPDATE SET record = excluded.record",
+      "conversationId) DO UPDATE SET record = excluded.record WHERE record <> excluded.record",
       {owner, id, *text});
 }
 
@@ -361,12 +372,14 @@ std::optional<ChatMessage> ImHistory::messageAnywhere(const std::string& owner,
   return read(owner, statement.text(0), statement.text(1));
 }
 
-void ImHistory::update(const std::string& owner, const std::string& conversationId,
+bool ImHistory::update(const std::string& owner, const std::string& conversationId,
                        const ChatMessage& message) {
-  db_->run(
-      "UPDATE messages SET record = ? WHERE owner = ? AND conversationId = ? AND messageId = ?",
-      {record(message), owner, conversationId, message.messageId});
-  saveMedia(owner, message);
+  const bool updated =
+      db_->run(
+          "UPDATE messages SET record = ? WHERE owner = ? AND conversationId = ? AND messageId = ?",
+          {record(message), owner, conversationId, message.messageId}) > 0;
+  if (updated) saveMedia(owner, message);
+  return updated;
 }
 
 std::vector<ChatMessage> ImHistory::page(const std::string& owner,

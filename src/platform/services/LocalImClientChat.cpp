@@ -577,9 +577,9 @@ void LocalImClient::sendToServer(const std::string& conversationId, const ChatMe
 void LocalImClient::finishSend(const std::string& conversationId, const ChatMessagePtr& message,
                                const std::string& owner, const std::optional<ImError>& error) {
   message->status = error ? kChatStatusFailed : kChatStatusDone;
-  if (!owner.empty() && history().message(owner, conversationId, message->messageId)) {
-    history().update(owner, conversationId, *message);
-  }
+  // Only a message of the history is updated: one sent without a
+  // conversation has no row.
+  if (!owner.empty()) history().update(owner, conversationId, *message);
   std::weak_ptr<bool> alive = alive_;
   sys::RunLoop::main().post([this, alive, conversationId, message, owner, error] {
     auto living = alive.lock();
@@ -697,20 +697,25 @@ void LocalImClient::deliver(const ChatMessage& incoming) {
   const std::string owner = loggedInAs_;
   if (owner.empty()) return;
   const std::string key = keyOf(incoming);
-  history().ensureConversation(
-      owner,
-      incoming.conversationKind == kConversationSingle ? kConversationSingle : kConversationGroup,
-      incoming.targetId);
-  if (incoming.targetGroup) keep(owner, *incoming.targetGroup);
-  if (incoming.conversationKind == kConversationSingle && incoming.sender &&
-      incoming.sender->userName == incoming.targetId)
-    keep(owner, *incoming.sender);
-  auto filed = file(owner, key, incoming, true);
+  std::optional<ChatMessage> filed;
+  // The conversation, its target, the message and the unread count are
+  // written as one transaction: one commit per message, and never a message
+  // without its conversation.
+  history().together([&] {
+    history().ensureConversation(
+        owner,
+        incoming.conversationKind == kConversationSingle ? kConversationSingle : kConversationGroup,
+        incoming.targetId);
+    if (incoming.targetGroup) keep(owner, *incoming.targetGroup);
+    if (incoming.conversationKind == kConversationSingle && incoming.sender &&
+        incoming.sender->userName == incoming.targetId)
+      keep(owner, *incoming.sender);
+    filed = file(owner, key, incoming, true);
+    if (filed) history().addUnread(owner, key);
+  });
   // The same message handed over again (the service retries what it could
   // not confirm) is in the history already.
   if (!filed) return;
-  auto row = history().conversation(owner, key);
-  history().setUnread(owner, key, (row ? row->unreadCount : 0) + 1);
   std::weak_ptr<bool> alive = alive_;
   sys::RunLoop::main().post([this, alive, filed = std::move(*filed), owner, key] {
     auto living = alive.lock();
