@@ -15,6 +15,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/ImWire.h"
+#include "platform/store/Database.h"
 #include "platform/ui/Image.h"
 
 namespace sandbox {
@@ -203,6 +204,11 @@ void sendReply(httplib::Response& response, const Reply& reply) {
   response.set_content(ImWire::text(reply.body), "application/json");
 }
 
+// Set while a call's worker runs the call: what the call queues makes polls
+// due that this worker answers itself once the call is done (one thread hop
+// less for a message on its way), so the poll thread is not woken for them.
+thread_local bool answeringOwnPolls = false;
+
 }  // namespace
 
 ImServerRoutes::ImServerRoutes(SandboxStore& store, std::mutex& lock, std::size_t groupLimit)
@@ -242,7 +248,7 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::mutex& lock, std::size_
     auto [first, last] = held_.equal_range(userName);
     if (first == last) return;
     for (auto it = first; it != last; ++it) it->second.due = true;
-    pollsDue_.notify_all();
+    if (!answeringOwnPolls) pollsDue_.notify_all();
   });
   addHandlers();
   pollThread_ = std::thread([this] { answerHeldPolls(); });
@@ -256,6 +262,24 @@ ImServerRoutes::~ImServerRoutes() {
 void ImServerRoutes::install(httplib::Server& http) {
   http.Post("/im/([A-Za-z]+)",
             [this](const httplib::Request& request, httplib::Response& response) {
+              // Whatever happens to the call, the polls it made due are
+              // answered: here, or (should answering fail) by the poll thread.
+              struct OwnPolls {
+                ImServerRoutes& routes;
+                explicit OwnPolls(ImServerRoutes& routes) : routes(routes) {
+                  answeringOwnPolls = true;
+                }
+                ~OwnPolls() {
+                  answeringOwnPolls = false;
+                  try {
+                    routes.answerDuePolls();
+                  } catch (...) {
+                    routes.pollsDue_.notify_all();
+                  }
+                }
+                OwnPolls(const OwnPolls&) = delete;
+                OwnPolls& operator=(const OwnPolls&) = delete;
+              } ownPolls(*this);
               sendReply(response, call(request.matches[1].str(), bearer(request), request.body));
             });
   http.Get("/im/events", [this](const httplib::Request& request, httplib::Response& response) {
@@ -299,29 +323,54 @@ void ImServerRoutes::answerHeldPolls() {
       }
       continue;
     }
-    // One poll at a time under the lock; its answer is written outside it.
-    for (auto& [userName, poll] : ready) {
-      if (!poll.answer.pending()) continue;
-      std::vector<services::ImService::Waiting> items;
-      if (!stopping_ && session(poll.token)) {
-        items = service_.waitingAfter(userName, poll.after, kMostEvents);
-        // Taken meanwhile by another poll of his: this one waits on.
-        if (items.empty() && poll.deadline > now) {
-          poll.due = false;
-          held_.emplace(userName, std::move(poll));
-          continue;
-        }
-      }
-      guard.unlock();
-      poll.answer.send(200, "application/json", ImWire::text(eventsBody(items)));
-      guard.lock();
-    }
+    answerPolls(guard, ready);
   }
   // Stopping: every held poll ends now, empty.
   for (auto& [userName, poll] : held_) {
     poll.answer.send(200, "application/json", ImWire::text(eventsBody({})));
   }
   held_.clear();
+}
+
+void ImServerRoutes::answerPolls(std::unique_lock<std::mutex>& guard, ReadyPolls& ready) {
+  const auto now = std::chrono::steady_clock::now();
+  for (auto& [userName, poll] : ready) {
+    if (!poll.answer.pending()) continue;
+    std::vector<services::ImService::Waiting> items;
+    try {
+      if (!stopping_ && session(poll.token)) {
+        items = service_.waitingAfter(userName, poll.after, kMostEvents);
+        // Taken meanwhile by another poll of his: this one waits on.
+        if (items.empty() && poll.deadline > now) {
+          poll.due = false;
+          held_.emplace(userName, std::move(poll));
+          pollsDue_.notify_all();
+          continue;
+        }
+      }
+    } catch (const store::DatabaseError& error) {
+      // Answered empty: the device asks again, and what waits stays.
+      imLog(std::string("poll answered empty: ") + error.what());
+      items.clear();
+    }
+    guard.unlock();
+    poll.answer.send(200, "application/json", ImWire::text(eventsBody(items)));
+    guard.lock();
+  }
+}
+
+void ImServerRoutes::answerDuePolls() {
+  std::unique_lock guard(lock_);
+  ReadyPolls ready;
+  for (auto it = held_.begin(); it != held_.end();) {
+    if (it->second.due) {
+      ready.emplace_back(it->first, std::move(it->second));
+      it = held_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  answerPolls(guard, ready);
 }
 
 std::optional<ImServerRoutes::Session> ImServerRoutes::session(const std::string& token) {
