@@ -111,9 +111,16 @@ ImHistory::ImHistory(const std::filesystem::path& file) : inMemory_(file.empty()
 ImHistory::~ImHistory() = default;
 
 void ImHistory::together(const std::function<void()>& work) {
-  store::Transaction transaction(*db_, true);
-  work();
-  transaction.commit();
+  try {
+    store::Transaction transaction(*db_, true);
+    work();
+    transaction.commit();
+  } catch (...) {
+    // What was written in it is gone again.
+    writtenUsers_.clear();
+    writtenGroups_.clear();
+    throw;
+  }
 }
 
 std::vector<ImHistory::Conversation> ImHistory::conversations(const std::string& owner) {
@@ -161,6 +168,8 @@ void ImHistory::addUnread(const std::string& owner, const std::string& id) {
 void ImHistory::deleteConversation(const std::string& owner, const std::string& id) {
   removeAll(owner, id);
   db_->run("DELETE FROM targets WHERE owner = ? AND conversationId = ?", {owner, id});
+  writtenUsers_.erase(memoryKey(owner, id));
+  writtenGroups_.erase(memoryKey(owner, id));
   db_->run("DELETE FROM conversations WHERE owner = ? AND conversationId = ?", {owner, id});
 }
 
@@ -188,12 +197,30 @@ std::optional<sys::Value> ImHistory::storedTarget(const std::string& owner, cons
 
 void ImHistory::storeUser(const std::string& owner, const ChatUser& user) {
   if (owner.empty() || user.userName.empty()) return;
-  storeTarget(owner, conversationKey(kConversationSingle, user.userName), userRecord(user));
+  const std::string id = conversationKey(kConversationSingle, user.userName);
+  auto [written, added] = writtenUsers_.try_emplace(memoryKey(owner, id), user);
+  if (!added && written->second == user) return;
+  written->second = user;
+  try {
+    storeTarget(owner, id, userRecord(user));
+  } catch (...) {
+    writtenUsers_.erase(memoryKey(owner, id));
+    throw;
+  }
 }
 
 void ImHistory::storeGroup(const std::string& owner, const ChatGroup& group) {
   if (owner.empty() || group.groupId.empty()) return;
-  storeTarget(owner, conversationKey(kConversationGroup, group.groupId), historyGroupRecord(group));
+  const std::string id = conversationKey(kConversationGroup, group.groupId);
+  auto [written, added] = writtenGroups_.try_emplace(memoryKey(owner, id), group);
+  if (!added && written->second == group) return;
+  written->second = group;
+  try {
+    storeTarget(owner, id, historyGroupRecord(group));
+  } catch (...) {
+    writtenGroups_.erase(memoryKey(owner, id));
+    throw;
+  }
 }
 
 std::optional<ChatUser> ImHistory::storedUser(const std::string& owner,

@@ -106,6 +106,12 @@ class ImHistory {
   bool inMemory_;
   // Media of a history without files, by owner and message id.
   std::map<std::string, ChatMessage> memoryMedia_;
+  // The targets as last written, by owner and conversation id: a message
+  // that carries its target unchanged (every message of a group does)
+  // writes nothing for it. Forgotten with the row, and all of them when a
+  // transaction fails.
+  std::map<std::string, ChatUser> writtenUsers_;
+  std::map<std::string, ChatGroup> writtenGroups_;
 };
 
 }  // namespace services
