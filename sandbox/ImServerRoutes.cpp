@@ -177,6 +177,26 @@ sys::Value eventsBody(const std::vector<services::ImService::Waiting>& items) {
   return {{"events", std::move(list)}};
 }
 
+// The same as text, for a held poll's answer. A record that waits whole is
+// put in as it was written when it was queued: a message's JSON is built
+// once, however many members' polls carry it.
+std::string eventsText(const std::vector<services::ImService::Waiting>& items) {
+  std::string text = "{\"events\":[";
+  for (const auto& item : items) {
+    if (text.back() != '[') text += ',';
+    text +=
+        "{\"seq\":" + std::to_string(item.seq) + (item.message ? ",\"message\":" : ",\"group\":");
+    if (!item.stored.empty()) {
+      text += item.stored;
+    } else {
+      text +=
+          ImWire::text(item.message ? ImWire::message(*item.message) : ImWire::group(*item.group));
+    }
+    text += '}';
+  }
+  return text + "]}";
+}
+
 Reply noSessionReply() {
   return {401, {{"error", ImWire::error(ImError{services::kImErrorNotLoggedIn, "not logged in"})}}};
 }
@@ -327,7 +347,7 @@ void ImServerRoutes::answerHeldPolls() {
   }
   // Stopping: every held poll ends now, empty.
   for (auto& [userName, poll] : held_) {
-    poll.answer.send(200, "application/json", ImWire::text(eventsBody({})));
+    poll.answer.send(200, "application/json", eventsText({}));
   }
   held_.clear();
 }
@@ -354,7 +374,7 @@ void ImServerRoutes::answerPolls(std::unique_lock<std::mutex>& guard, ReadyPolls
       items.clear();
     }
     guard.unlock();
-    poll.answer.send(200, "application/json", ImWire::text(eventsBody(items)));
+    poll.answer.send(200, "application/json", eventsText(items));
     guard.lock();
   }
 }

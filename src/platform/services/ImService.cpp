@@ -341,7 +341,8 @@ std::vector<ImService::Waiting> ImService::waitingAfter(const std::string& userN
   while (row.step()) {
     Waiting item;
     item.seq = row.integer(0);
-    const sys::Value body = sys::JsonText::read(row.text(2)).value_or(sys::Value());
+    std::string text = row.text(2);
+    const sys::Value body = sys::JsonText::read(text).value_or(sys::Value());
     if (row.text(1) == "message")
       item.message = ImWire::readMessage(body);
     else
@@ -351,6 +352,8 @@ std::vector<ImService::Waiting> ImService::waitingAfter(const std::string& userN
       item.message->imageData = row.text(4);
       item.message->thumbnailData = row.text(5);
       item.message->voiceData = row.text(6);
+    } else {
+      item.stored = std::move(text);
     }
     // What cannot be read back is skipped, and goes with the acknowledgement.
     if (item.message || item.group) out.push_back(std::move(item));

@@ -138,6 +138,10 @@ class ImService {
     std::int64_t seq = 0;  // rises with every item the service queues
     std::optional<ChatMessage> message;
     std::optional<ChatGroup> group;
+    // The record's JSON text as it waits, when it is the whole record (a
+    // message whose media wait beside it has none here): a server answers
+    // with it as it stands instead of writing the record again.
+    std::string stored;
   };
   std::size_t waitingCount(const std::string& userName) const;  // messages only
   // Up to `limit` items for the member after `after`, oldest first.
