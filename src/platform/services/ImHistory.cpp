@@ -1,5 +1,9 @@
 #include "platform/services/ImHistory.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
@@ -69,6 +73,74 @@ void repairTexts(sys::Value& value) {
 
 }  // namespace
 
+// Moves the write-ahead log back into the database file on a thread and
+// connection of its own. A checkpoint syncs the disk, which can take
+// milliseconds; done by the writer it would stall the main loop now and
+// then, in the middle of a message.
+class ImHistory::Checkpointer {
+ public:
+  // The log holds this many pages when a checkpoint is asked for.
+  static constexpr int kPages = 1000;
+
+  explicit Checkpointer(std::filesystem::path file) {
+    thread_ = std::thread([this, file = std::move(file)] { run(file); });
+  }
+  ~Checkpointer() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  Checkpointer(const Checkpointer&) = delete;
+  Checkpointer& operator=(const Checkpointer&) = delete;
+
+  // After each commit of the history's connection.
+  static int committed(void* self, sqlite3*, const char*, int pages) {
+    if (pages >= kPages) static_cast<Checkpointer*>(self)->due();
+    return SQLITE_OK;
+  }
+
+ private:
+  void due() {
+    {
+      std::lock_guard lock(mutex_);
+      due_ = true;
+    }
+    wake_.notify_one();
+  }
+  void run(const std::filesystem::path& file) {
+    std::unique_ptr<store::Database> db;
+    try {
+      db = std::make_unique<store::Database>(file);
+    } catch (const store::DatabaseError& error) {
+      sys::Log::write(std::string("IM history: no checkpoints: ") + error.what());
+      return;
+    }
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return due_ || stopping_; });
+      if (stopping_) return;
+      due_ = false;
+      lock.unlock();
+      try {
+        // Never waits for the writer: what it cannot move now goes next time.
+        db->exec("PRAGMA wal_checkpoint(PASSIVE)");
+      } catch (const store::DatabaseError& error) {
+        sys::Log::write(std::string("IM history: checkpoint failed: ") + error.what());
+      }
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool due_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
 ImHistory::ImHistory(const std::filesystem::path& file) : inMemory_(file.empty()) {
   if (!inMemory_) {
     std::error_code error;
@@ -79,7 +151,13 @@ ImHistory::ImHistory(const std::filesystem::path& file) : inMemory_(file.empty()
   db_ = std::make_unique<store::Database>(inMemory_ ? std::filesystem::path(":memory:") : file);
   // One small write per message: the write-ahead log with normal syncing keeps
   // that cheap and still survives a crash of the app.
-  if (!inMemory_) db_->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+  if (!inMemory_) {
+    db_->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+    // Checkpoints off the writer's thread (this takes the place of SQLite's
+    // own, which the writer would run).
+    checkpointer_ = std::make_unique<Checkpointer>(file);
+    sqlite3_wal_hook(db_->handle(), &Checkpointer::committed, checkpointer_.get());
+  }
   db_->exec(R"sql(
     CREATE TABLE IF NOT EXISTS conversations (
       owner TEXT NOT NULL,
@@ -108,7 +186,10 @@ ImHistory::ImHistory(const std::filesystem::path& file) : inMemory_(file.empty()
   )sql");
 }
 
-ImHistory::~ImHistory() = default;
+ImHistory::~ImHistory() {
+  if (db_) sqlite3_wal_hook(db_->handle(), nullptr, nullptr);
+  checkpointer_.reset();
+}
 
 void ImHistory::together(const std::function<void()>& work) {
   try {

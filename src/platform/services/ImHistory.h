@@ -101,7 +101,9 @@ class ImHistory {
   std::filesystem::path sharedMediaPath(const std::string& messageId, const char* kind) const;
   static std::string memoryKey(const std::string& owner, const std::string& messageId);
 
+  class Checkpointer;
   std::unique_ptr<store::Database> db_;
+  std::unique_ptr<Checkpointer> checkpointer_;
   std::filesystem::path mediaFolder_;
   bool inMemory_;
   // Media of a history without files, by owner and message id.
