@@ -103,7 +103,9 @@ struct World {
       return call(client, [&](auto& c, auto done) { c.login(name, name + "-pw", done); });
     };
     if (!join(*sender, "benchA") || !join(*receiver, "benchB")) return;
-    sys::RunLoop::main().runUntil([&] { return b->polling(); }, 10);
+    // (A structured binding is not captured: older compilers refuse it.)
+    std::shared_ptr<services::NetworkImServer> receiverNetwork = b;
+    sys::RunLoop::main().runUntil([&] { return receiverNetwork->polling(); }, 10);
     bool opened = false;
     sender->getConversation(1, "benchB", [&](const auto&, const auto&) { opened = true; });
     sys::RunLoop::main().runUntil([&] { return opened; }, 10);
