@@ -15,6 +15,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/ImWire.h"
+#include "platform/store/Database.h"
 #include "platform/ui/Image.h"
 
 namespace sandbox {
@@ -176,6 +177,26 @@ sys::Value eventsBody(const std::vector<services::ImService::Waiting>& items) {
   return {{"events", std::move(list)}};
 }
 
+// The same as text, for a held poll's answer. A record that waits whole is
+// put in as it was written when it was queued: a message's JSON is built
+// once, however many members' polls carry it.
+std::string eventsText(const std::vector<services::ImService::Waiting>& items) {
+  std::string text = "{\"events\":[";
+  for (const auto& item : items) {
+    if (text.back() != '[') text += ',';
+    text +=
+        "{\"seq\":" + std::to_string(item.seq) + (item.message ? ",\"message\":" : ",\"group\":");
+    if (!item.stored.empty()) {
+      text += item.stored;
+    } else {
+      text +=
+          ImWire::text(item.message ? ImWire::message(*item.message) : ImWire::group(*item.group));
+    }
+    text += '}';
+  }
+  return text + "]}";
+}
+
 Reply noSessionReply() {
   return {401, {{"error", ImWire::error(ImError{services::kImErrorNotLoggedIn, "not logged in"})}}};
 }
@@ -202,6 +223,11 @@ void sendReply(httplib::Response& response, const Reply& reply) {
   response.status = reply.status;
   response.set_content(ImWire::text(reply.body), "application/json");
 }
+
+// Set while a call's worker runs the call: what the call queues makes polls
+// due that this worker answers itself once the call is done (one thread hop
+// less for a message on its way), so the poll thread is not woken for them.
+thread_local bool answeringOwnPolls = false;
 
 }  // namespace
 
@@ -245,7 +271,7 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit)
     auto [first, last] = held_.equal_range(userName);
     if (first == last) return;
     for (auto it = first; it != last; ++it) it->second.due = true;
-    pollsDue_.notify_all();
+    if (!answeringOwnPolls) pollsDue_.notify_all();
   });
   addHandlers();
   pollThread_ = std::thread([this] { answerHeldPolls(); });
@@ -259,6 +285,24 @@ ImServerRoutes::~ImServerRoutes() {
 void ImServerRoutes::install(httplib::Server& http) {
   http.Post("/im/([A-Za-z]+)",
             [this](const httplib::Request& request, httplib::Response& response) {
+              // Whatever happens to the call, the polls it made due are
+              // answered: here, or (should answering fail) by the poll thread.
+              struct OwnPolls {
+                ImServerRoutes& routes;
+                explicit OwnPolls(ImServerRoutes& routes) : routes(routes) {
+                  answeringOwnPolls = true;
+                }
+                ~OwnPolls() {
+                  answeringOwnPolls = false;
+                  try {
+                    routes.answerDuePolls();
+                  } catch (...) {
+                    routes.pollsDue_.notify_all();
+                  }
+                }
+                OwnPolls(const OwnPolls&) = delete;
+                OwnPolls& operator=(const OwnPolls&) = delete;
+              } ownPolls(*this);
               sendReply(response, call(request.matches[1].str(), bearer(request), request.body));
             });
   http.Get("/im/events", [this](const httplib::Request& request, httplib::Response& response) {
@@ -302,29 +346,54 @@ void ImServerRoutes::answerHeldPolls() {
       }
       continue;
     }
-    // One poll at a time under the lock; its answer is written outside it.
-    for (auto& [userName, poll] : ready) {
-      if (!poll.answer.pending()) continue;
-      std::vector<services::ImService::Waiting> items;
+    answerPolls(guard, ready);
+  }
+  // Stopping: every held poll ends now, empty.
+  for (auto& [userName, poll] : held_) {
+    poll.answer.send(200, "application/json", eventsText({}));
+  }
+  held_.clear();
+}
+
+void ImServerRoutes::answerPolls(std::unique_lock<std::mutex>& guard, ReadyPolls& ready) {
+  const auto now = std::chrono::steady_clock::now();
+  for (auto& [userName, poll] : ready) {
+    if (!poll.answer.pending()) continue;
+    std::vector<services::ImService::Waiting> items;
+    try {
       if (!stopping_ && session(poll.token)) {
         items = service_.waitingAfter(userName, poll.after, kMostEvents);
         // Taken meanwhile by another poll of his: this one waits on.
         if (items.empty() && poll.deadline > now) {
           poll.due = false;
           held_.emplace(userName, std::move(poll));
+          pollsDue_.notify_all();
           continue;
         }
       }
-      guard.unlock();
-      poll.answer.send(200, "application/json", ImWire::text(eventsBody(items)));
-      guard.lock();
+    } catch (const store::DatabaseError& error) {
+      // Answered empty: the device asks again, and what waits stays.
+      imLog(std::string("poll answered empty: ") + error.what());
+      items.clear();
+    }
+    guard.unlock();
+    poll.answer.send(200, "application/json", eventsText(items));
+    guard.lock();
+  }
+}
+
+void ImServerRoutes::answerDuePolls() {
+  std::unique_lock guard(lock_);
+  ReadyPolls ready;
+  for (auto it = held_.begin(); it != held_.end();) {
+    if (it->second.due) {
+      ready.emplace_back(it->first, std::move(it->second));
+      it = held_.erase(it);
+    } else {
+      ++it;
     }
   }
-  // Stopping: every held poll ends now, empty.
-  for (auto& [userName, poll] : held_) {
-    poll.answer.send(200, "application/json", ImWire::text(eventsBody({})));
-  }
-  held_.clear();
+  answerPolls(guard, ready);
 }
 
 std::optional<ImServerRoutes::Session> ImServerRoutes::session(const std::string& token) {

@@ -1,5 +1,9 @@
 #include "platform/services/ImHistory.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
@@ -69,6 +73,74 @@ void repairTexts(sys::Value& value) {
 
 }  // namespace
 
+// Moves the write-ahead log back into the database file on a thread and
+// connection of its own. A checkpoint syncs the disk, which can take
+// milliseconds; done by the writer it would stall the main loop now and
+// then, in the middle of a message.
+class ImHistory::Checkpointer {
+ public:
+  // The log holds this many pages when a checkpoint is asked for.
+  static constexpr int kPages = 1000;
+
+  explicit Checkpointer(std::filesystem::path file) {
+    thread_ = std::thread([this, file = std::move(file)] { run(file); });
+  }
+  ~Checkpointer() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  Checkpointer(const Checkpointer&) = delete;
+  Checkpointer& operator=(const Checkpointer&) = delete;
+
+  // After each commit of the history's connection.
+  static int committed(void* self, sqlite3*, const char*, int pages) {
+    if (pages >= kPages) static_cast<Checkpointer*>(self)->due();
+    return SQLITE_OK;
+  }
+
+ private:
+  void due() {
+    {
+      std::lock_guard lock(mutex_);
+      due_ = true;
+    }
+    wake_.notify_one();
+  }
+  void run(const std::filesystem::path& file) {
+    std::unique_ptr<store::Database> db;
+    try {
+      db = std::make_unique<store::Database>(file);
+    } catch (const store::DatabaseError& error) {
+      sys::Log::write(std::string("IM history: no checkpoints: ") + error.what());
+      return;
+    }
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return due_ || stopping_; });
+      if (stopping_) return;
+      due_ = false;
+      lock.unlock();
+      try {
+        // Never waits for the writer: what it cannot move now goes next time.
+        db->exec("PRAGMA wal_checkpoint(PASSIVE)");
+      } catch (const store::DatabaseError& error) {
+        sys::Log::write(std::string("IM history: checkpoint failed: ") + error.what());
+      }
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool due_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
 ImHistory::ImHistory(const std::filesystem::path& file) : inMemory_(file.empty()) {
   if (!inMemory_) {
     std::error_code error;
@@ -79,7 +151,13 @@ ImHistory::ImHistory(const std::filesystem::path& file) : inMemory_(file.empty()
   db_ = std::make_unique<store::Database>(inMemory_ ? std::filesystem::path(":memory:") : file);
   // One small write per message: the write-ahead log with normal syncing keeps
   // that cheap and still survives a crash of the app.
-  if (!inMemory_) db_->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+  if (!inMemory_) {
+    db_->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+    // Checkpoints off the writer's thread (this takes the place of SQLite's
+    // own, which the writer would run).
+    checkpointer_ = std::make_unique<Checkpointer>(file);
+    sqlite3_wal_hook(db_->handle(), &Checkpointer::committed, checkpointer_.get());
+  }
   db_->exec(R"sql(
     CREATE TABLE IF NOT EXISTS conversations (
       owner TEXT NOT NULL,
@@ -108,7 +186,23 @@ ImHistory::ImHistory(const std::filesystem::path& file) : inMemory_(file.empty()
   )sql");
 }
 
-ImHistory::~ImHistory() = default;
+ImHistory::~ImHistory() {
+  if (db_) sqlite3_wal_hook(db_->handle(), nullptr, nullptr);
+  checkpointer_.reset();
+}
+
+void ImHistory::together(const std::function<void()>& work) {
+  try {
+    store::Transaction transaction(*db_, true);
+    work();
+    transaction.commit();
+  } catch (...) {
+    // What was written in it is gone again.
+    writtenUsers_.clear();
+    writtenGroups_.clear();
+    throw;
+  }
+}
 
 std::vector<ImHistory::Conversation> ImHistory::conversations(const std::string& owner) {
   std::vector<Conversation> out;
@@ -137,8 +231,8 @@ void ImHistory::ensureConversation(const std::string& owner, int kind, const std
                                    const std::string& title) {
   db_->run(
       "INSERT INTO conversations (owner, conversationId, kind, targetId, title) VALUES (?, ?, ?, "
-      "?, ?) ON CONFLICT(owner, conversationId) DO UPDATE SET title = CASE WHEN excluded.title "
-      "<> '' THEN excluded.title ELSE conversations.title END",
+      "?, ?) ON CONFLICT(owner, conversationId) DO UPDATE SET title = excluded.title WHERE "
+      "excluded.title <> '' AND excluded.title <> conversations.title",
       {owner, conversationKey(kind, targetId), static_cast<std::int64_t>(kind), targetId, title});
 }
 
@@ -147,9 +241,16 @@ void ImHistory::setUnread(const std::string& owner, const std::string& id, int u
            {static_cast<std::int64_t>(unread), owner, id});
 }
 
+void ImHistory::addUnread(const std::string& owner, const std::string& id) {
+  db_->run("UPDATE conversations SET unread = unread + 1 WHERE owner = ? AND conversationId = ?",
+           {owner, id});
+}
+
 void ImHistory::deleteConversation(const std::string& owner, const std::string& id) {
   removeAll(owner, id);
   db_->run("DELETE FROM targets WHERE owner = ? AND conversationId = ?", {owner, id});
+  writtenUsers_.erase(memoryKey(owner, id));
+  writtenGroups_.erase(memoryKey(owner, id));
   db_->run("DELETE FROM conversations WHERE owner = ? AND conversationId = ?", {owner, id});
 }
 
@@ -164,7 +265,7 @@ void ImHistory::storeTarget(const std::string& owner, const std::string& id,
   if (!text) return;
   db_->run(
       "INSERT INTO targets (owner, conversationId, record) VALUES (?, ?, ?) ON CONFLICT(owner, "
-      "conversationId) DO UPDATE SET record = excluded.record",
+      "conversationId) DO UPDATE SET record = excluded.record WHERE record <> excluded.record",
       {owner, id, *text});
 }
 
@@ -177,12 +278,30 @@ std::optional<sys::Value> ImHistory::storedTarget(const std::string& owner, cons
 
 void ImHistory::storeUser(const std::string& owner, const ChatUser& user) {
   if (owner.empty() || user.userName.empty()) return;
-  storeTarget(owner, conversationKey(kConversationSingle, user.userName), userRecord(user));
+  const std::string id = conversationKey(kConversationSingle, user.userName);
+  auto [written, added] = writtenUsers_.try_emplace(memoryKey(owner, id), user);
+  if (!added && written->second == user) return;
+  written->second = user;
+  try {
+    storeTarget(owner, id, userRecord(user));
+  } catch (...) {
+    writtenUsers_.erase(memoryKey(owner, id));
+    throw;
+  }
 }
 
 void ImHistory::storeGroup(const std::string& owner, const ChatGroup& group) {
   if (owner.empty() || group.groupId.empty()) return;
-  storeTarget(owner, conversationKey(kConversationGroup, group.groupId), historyGroupRecord(group));
+  const std::string id = conversationKey(kConversationGroup, group.groupId);
+  auto [written, added] = writtenGroups_.try_emplace(memoryKey(owner, id), group);
+  if (!added && written->second == group) return;
+  written->second = group;
+  try {
+    storeTarget(owner, id, historyGroupRecord(group));
+  } catch (...) {
+    writtenGroups_.erase(memoryKey(owner, id));
+    throw;
+  }
 }
 
 std::optional<ChatUser> ImHistory::storedUser(const std::string& owner,
@@ -361,12 +480,14 @@ std::optional<ChatMessage> ImHistory::messageAnywhere(const std::string& owner,
   return read(owner, statement.text(0), statement.text(1));
 }
 
-void ImHistory::update(const std::string& owner, const std::string& conversationId,
+bool ImHistory::update(const std::string& owner, const std::string& conversationId,
                        const ChatMessage& message) {
-  db_->run(
-      "UPDATE messages SET record = ? WHERE owner = ? AND conversationId = ? AND messageId = ?",
-      {record(message), owner, conversationId, message.messageId});
-  saveMedia(owner, message);
+  const bool updated =
+      db_->run(
+          "UPDATE messages SET record = ? WHERE owner = ? AND conversationId = ? AND messageId = ?",
+          {record(message), owner, conversationId, message.messageId}) > 0;
+  if (updated) saveMedia(owner, message);
+  return updated;
 }
 
 std::vector<ChatMessage> ImHistory::page(const std::string& owner,

@@ -8,6 +8,7 @@
 // member, message and kind.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,12 +40,18 @@ class ImHistory {
   ImHistory(const ImHistory&) = delete;
   ImHistory& operator=(const ImHistory&) = delete;
 
+  // Runs `work` as one transaction: its writes reach the file together (or,
+  // when it throws, none of them), at the cost of one commit.
+  void together(const std::function<void()>& work);
+
   std::vector<Conversation> conversations(const std::string& owner);
   std::optional<Conversation> conversation(const std::string& owner, const std::string& id);
   // Adds the conversation when absent; a non-empty title replaces the stored one.
   void ensureConversation(const std::string& owner, int kind, const std::string& targetId,
                           const std::string& title = {});
   void setUnread(const std::string& owner, const std::string& id, int unread);
+  // One more unread message in the conversation.
+  void addUnread(const std::string& owner, const std::string& id);
   void deleteConversation(const std::string& owner, const std::string& id);
 
   // The target of a conversation as the service last described it (a
@@ -63,8 +70,9 @@ class ImHistory {
   // The member's message under `messageId`, in whatever conversation.
   std::optional<ChatMessage> messageAnywhere(const std::string& owner,
                                              const std::string& messageId);
-  // Stores the message's status, played flag and media again.
-  void update(const std::string& owner, const std::string& conversationId,
+  // Stores the message's status, played flag and media again; false (and
+  // nothing stored) when the conversation holds no message under its id.
+  bool update(const std::string& owner, const std::string& conversationId,
               const ChatMessage& message);
   // Newest first, skipping the `offset` newest.
   std::vector<ChatMessage> page(const std::string& owner, const std::string& conversationId,
@@ -93,11 +101,19 @@ class ImHistory {
   std::filesystem::path sharedMediaPath(const std::string& messageId, const char* kind) const;
   static std::string memoryKey(const std::string& owner, const std::string& messageId);
 
+  class Checkpointer;
   std::unique_ptr<store::Database> db_;
+  std::unique_ptr<Checkpointer> checkpointer_;
   std::filesystem::path mediaFolder_;
   bool inMemory_;
   // Media of a history without files, by owner and message id.
   std::map<std::string, ChatMessage> memoryMedia_;
+  // The targets as last written, by owner and conversation id: a message
+  // that carries its target unchanged (every message of a group does)
+  // writes nothing for it. Forgotten with the row, and all of them when a
+  // transaction fails.
+  std::map<std::string, ChatUser> writtenUsers_;
+  std::map<std::string, ChatGroup> writtenGroups_;
 };
 
 }  // namespace services

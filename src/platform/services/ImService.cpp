@@ -314,10 +314,17 @@ void ImService::disconnect(ImDevice* device) {
 }
 
 void ImService::queue(const std::string& userName, const std::optional<ChatMessage>& message,
-                      const std::optional<ChatGroup>& group, std::optional<std::int64_t> media) {
+                      const std::optional<ChatGroup>& group, std::optional<std::int64_t> media,
+                      std::string* written) {
+  std::string body;
+  if (written && message && !written->empty()) {
+    body = *written;
+  } else {
+    body = ImWire::text(message ? ImWire::message(*message) : ImWire::group(*group));
+    if (written && message) *written = body;
+  }
   db_->run("INSERT INTO imWaiting (userName, kind, body, media) VALUES (?, ?, ?, ?)",
-           {userName, std::string(message ? "message" : "group"),
-            ImWire::text(message ? ImWire::message(*message) : ImWire::group(*group)),
+           {userName, std::string(message ? "message" : "group"), std::move(body),
             media ? store::SqlValue(*media) : store::SqlValue(nullptr)});
   if (onQueued_) onQueued_(userName);
 }
@@ -334,7 +341,8 @@ std::vector<ImService::Waiting> ImService::waitingAfter(const std::string& userN
   while (row.step()) {
     Waiting item;
     item.seq = row.integer(0);
-    const sys::Value body = sys::JsonText::read(row.text(2)).value_or(sys::Value());
+    std::string text = row.text(2);
+    const sys::Value body = sys::JsonText::read(text).value_or(sys::Value());
     if (row.text(1) == "message")
       item.message = ImWire::readMessage(body);
     else
@@ -344,6 +352,8 @@ std::vector<ImService::Waiting> ImService::waitingAfter(const std::string& userN
       item.message->imageData = row.text(4);
       item.message->thumbnailData = row.text(5);
       item.message->voiceData = row.text(6);
+    } else {
+      item.stored = std::move(text);
     }
     // What cannot be read back is skipped, and goes with the acknowledgement.
     if (item.message || item.group) out.push_back(std::move(item));
@@ -398,7 +408,7 @@ std::size_t ImService::waitingCount(const std::string& userName) const {
 }
 
 void ImService::deliverTo(const std::string& userName, const ChatMessage& message,
-                          OutgoingMedia* media) {
+                          OutgoingMedia* media, std::string* written) {
   bool delivered = false;
   // A snapshot: a device may disconnect while a message is delivered.
   const std::vector<ImDevice*> devices = devices_;
@@ -422,7 +432,7 @@ void ImService::deliverTo(const std::string& userName, const ChatMessage& messag
              {media->imageData, media->thumbnailData, media->voiceData});
     media->id = db_->lastInsertId();
   }
-  queue(userName, message, std::nullopt, media ? media->id : std::nullopt);
+  queue(userName, message, std::nullopt, media ? media->id : std::nullopt, written);
 }
 
 std::optional<ImError> ImService::route(const std::string& sender, const ChatMessage& message) {
@@ -474,9 +484,11 @@ std::optional<ImError> ImService::route(const std::string& sender, const ChatMes
     ChatGroup shared = view(*group, std::string());
     shared.isMember = true;
     copy.targetGroup = std::move(shared);
+    // ... and it waits for each of them as the same text, written once.
+    std::string written;
     for (const auto& member : group->members) {
       if (member == sender) continue;
-      deliverTo(member, copy, hasMedia ? &media : nullptr);
+      deliverTo(member, copy, hasMedia ? &media : nullptr, &written);
     }
   }
   if (!message.messageId.empty()) {

@@ -138,6 +138,10 @@ class ImService {
     std::int64_t seq = 0;  // rises with every item the service queues
     std::optional<ChatMessage> message;
     std::optional<ChatGroup> group;
+    // The record's JSON text as it waits, when it is the whole record (a
+    // message whose media wait beside it has none here): a server answers
+    // with it as it stands instead of writing the record again.
+    std::string stored;
   };
   std::size_t waitingCount(const std::string& userName) const;  // messages only
   // Up to `limit` items for the member after `after`, oldest first.
@@ -174,11 +178,13 @@ class ImService {
     std::string imageData, thumbnailData, voiceData;
     std::optional<std::int64_t> id;
   };
+  // `written`, when given, holds the message's stored text for every member
+  // it waits for: written by the first one's queue, reused by the rest.
   void queue(const std::string& userName, const std::optional<ChatMessage>& message,
              const std::optional<ChatGroup>& group,
-             std::optional<std::int64_t> media = std::nullopt);
+             std::optional<std::int64_t> media = std::nullopt, std::string* written = nullptr);
   void deliverTo(const std::string& userName, const ChatMessage& message,
-                 OutgoingMedia* media = nullptr);
+                 OutgoingMedia* media = nullptr, std::string* written = nullptr);
   void dropUnusedMedia(const std::vector<std::int64_t>& media);
   void announce(const Group& group, const std::vector<std::string>& alsoTell, int eventType,
                 const std::string& description);

@@ -490,9 +490,9 @@ void LocalImClient::sendToServer(const std::string& conversationId, const ChatMe
 void LocalImClient::finishSend(const std::string& conversationId, const ChatMessagePtr& message,
                                const std::string& owner, const std::optional<ImError>& error) {
   message->status = error ? kChatStatusFailed : kChatStatusDone;
-  if (!owner.empty() && history().message(owner, conversationId, message->messageId)) {
-    history().update(owner, conversationId, *message);
-  }
+  // Only a message of the history is updated: one sent without a
+  // conversation has no row.
+  if (!owner.empty()) history().update(owner, conversationId, *message);
   sys::RunLoop::main().post(
       ui::whileAlive(alive_, ui::checkOnly, [this, conversationId, message, owner, error] {
         for (ImListener* listener : listeners_.of(owner, conversationId)) {
@@ -606,20 +606,25 @@ void LocalImClient::deliver(const ChatMessage& incoming) {
   const std::string owner = loggedInAs_;
   if (owner.empty()) return;
   const std::string key = keyOf(incoming);
-  history().ensureConversation(
-      owner,
-      incoming.conversationKind == kConversationSingle ? kConversationSingle : kConversationGroup,
-      incoming.targetId);
-  if (incoming.targetGroup) keep(owner, *incoming.targetGroup);
-  if (incoming.conversationKind == kConversationSingle && incoming.sender &&
-      incoming.sender->userName == incoming.targetId)
-    keep(owner, *incoming.sender);
-  auto filed = file(owner, key, incoming, true);
+  std::optional<ChatMessage> filed;
+  // The conversation, its target, the message and the unread count are
+  // written as one transaction: one commit per message, and never a message
+  // without its conversation.
+  history().together([&] {
+    history().ensureConversation(
+        owner,
+        incoming.conversationKind == kConversationSingle ? kConversationSingle : kConversationGroup,
+        incoming.targetId);
+    if (incoming.targetGroup) keep(owner, *incoming.targetGroup);
+    if (incoming.conversationKind == kConversationSingle && incoming.sender &&
+        incoming.sender->userName == incoming.targetId)
+      keep(owner, *incoming.sender);
+    filed = file(owner, key, incoming, true);
+    if (filed) history().addUnread(owner, key);
+  });
   // The same message handed over again (the service retries what it could
   // not confirm) is in the history already.
   if (!filed) return;
-  auto row = history().conversation(owner, key);
-  history().setUnread(owner, key, (row ? row->unreadCount : 0) + 1);
   sys::RunLoop::main().post(
       ui::whileAlive(alive_, ui::checkOnly, [this, filed = std::move(*filed), owner, key] {
         if (owner != loggedInAs_) return;

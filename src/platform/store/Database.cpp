@@ -18,10 +18,40 @@ Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
   }
 }
 
+Statement::Statement(sqlite3* db, std::string_view sql,
+                     const std::shared_ptr<StatementCache>& cache)
+    : db_(db), cache_(cache), sql_(sql) {
+  {
+    std::lock_guard lock(cache->mutex);
+    auto kept = cache->idle.find(sql_);
+    if (kept != cache->idle.end()) {
+      stmt_ = kept->second;
+      cache->idle.erase(kept);
+      return;
+    }
+  }
+  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
+      SQLITE_OK) {
+    fail(db, "prepare");
+  }
+}
+
 Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+    : db_(other.db_),
+      stmt_(std::exchange(other.stmt_, nullptr)),
+      cache_(std::move(other.cache_)),
+      sql_(std::move(other.sql_)) {}
 
 Statement::~Statement() {
+  if (!stmt_) return;
+  if (auto cache = cache_.lock()) {
+    // Back to the connection, ready for the next use; a copy already kept
+    // (the same SQL used twice at once) is not kept twice.
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    std::lock_guard lock(cache->mutex);
+    if (cache->idle.emplace(std::move(sql_), stmt_).second) return;
+  }
   sqlite3_finalize(stmt_);
 }
 
@@ -116,6 +146,12 @@ Database::Database(const std::filesystem::path& file) : file_(file) {
 }
 
 Database::~Database() {
+  {
+    std::lock_guard lock(statements_->mutex);
+    for (auto& [sql, statement] : statements_->idle) sqlite3_finalize(statement);
+    statements_->idle.clear();
+  }
+  statements_.reset();
   sqlite3_close(db_);
 }
 
@@ -130,7 +166,7 @@ void Database::exec(std::string_view sql) {
 }
 
 int Database::run(std::string_view sql, const std::vector<SqlValue>& values) {
-  Statement statement(db_, sql);
+  Statement statement(db_, sql, statements_);
   statement.bind(values);
   while (statement.step()) {
   }
@@ -138,7 +174,7 @@ int Database::run(std::string_view sql, const std::vector<SqlValue>& values) {
 }
 
 Statement Database::query(std::string_view sql, const std::vector<SqlValue>& values) {
-  Statement statement(db_, sql);
+  Statement statement(db_, sql, statements_);
   statement.bind(values);
   return statement;
 }
@@ -148,20 +184,20 @@ std::int64_t Database::lastInsertId() const {
 }
 
 Transaction::Transaction(Database& db, bool immediate) : db_(db) {
-  db_.exec(immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+  db_.run(immediate ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
 Transaction::~Transaction() {
   if (!done_) {
     try {
-      db_.exec("ROLLBACK");
+      db_.run("ROLLBACK");
     } catch (const DatabaseError&) {
     }
   }
 }
 
 void Transaction::commit() {
-  db_.exec("COMMIT");
+  db_.run("COMMIT");
   done_ = true;
 }
 

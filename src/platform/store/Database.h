@@ -2,13 +2,23 @@
 // A thin layer over SQLite shared by the client's object store and the
 // sandbox: one connection, statements with bound parameters only (no value is
 // ever pasted into SQL text), errors as exceptions.
+//
+// A statement is compiled once per connection and kept: when it is done it
+// goes back to the connection, reset and unbound, and the next run() or
+// query() of the same SQL text takes it up again instead of compiling it
+// anew (compiling costs more than a small query itself). A statement still in
+// use is never handed out twice: the same SQL asked for meanwhile gets one of
+// its own.
 #include <sqlite3.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -28,9 +38,17 @@ class DatabaseError : public std::runtime_error {
 // A parameter or column value.
 using SqlValue = std::variant<std::nullptr_t, std::int64_t, double, std::string>;
 
+// The compiled statements a connection keeps, by SQL text.
+struct StatementCache {
+  std::mutex mutex;
+  std::unordered_map<std::string, sqlite3_stmt*> idle;
+};
+
 class Statement {
  public:
   Statement(sqlite3* db, std::string_view sql);
+  // One of the connection's kept statements, or a new one kept when done.
+  Statement(sqlite3* db, std::string_view sql, const std::shared_ptr<StatementCache>& cache);
   ~Statement();
   Statement(Statement&& other) noexcept;
   Statement(const Statement&) = delete;
@@ -54,6 +72,8 @@ class Statement {
  private:
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
+  std::weak_ptr<StatementCache> cache_;  // where it goes back when done
+  std::string sql_;
 };
 
 class Database {
@@ -77,6 +97,7 @@ class Database {
  private:
   sqlite3* db_ = nullptr;
   std::filesystem::path file_;
+  std::shared_ptr<StatementCache> statements_ = std::make_shared<StatementCache>();
 };
 
 // BEGIN ... COMMIT, rolled back unless commit() ran. `immediate` takes the

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "platform/foundation/AppHome.h"
 #include "platform/services/ImHistory.h"
@@ -116,6 +117,39 @@ TEST(ImHistoryTest, TargetsLastDescribedByTheServiceAreKeptPerMemberAcrossRuns) 
   // A deleted conversation takes its target's record with it.
   reopened.deleteConversation("HDQ1", "g1_2");
   EXPECT_FALSE(reopened.storedGroup("HDQ1", "g1"));
+}
+
+TEST(ImHistoryTest, ATargetWrittenAgainUnchangedIsStillStoredAfterItsRowWentOrItsWriteFailed) {
+  ImHistory history{sys::AppHome::setTemporary() / "IM" / "history.db"};
+  const services::ChatUser partner{"HDQ2", "小王", 0, "", "", "", ""};
+  services::ChatGroup group;
+  group.groupId = "g1";
+  group.members = {partner};
+  history.storeUser("HDQ1", partner);
+  history.storeGroup("HDQ1", group);
+  // The rows go with their conversations; the same records come again.
+  history.deleteConversation("HDQ1", "HDQ2_1");
+  history.deleteConversation("HDQ1", "g1_2");
+  history.storeUser("HDQ1", partner);
+  history.storeGroup("HDQ1", group);
+  EXPECT_EQ(history.storedUser("HDQ1", "HDQ2"), partner);
+  EXPECT_EQ(history.storedGroup("HDQ1", "g1"), group);
+
+  // Written in a transaction that fails, then the same records again.
+  services::ChatUser renamed = partner;
+  renamed.nickname = "老王";
+  group.name = "周末群";
+  EXPECT_THROW(history.together([&] {
+    history.storeUser("HDQ1", renamed);
+    history.storeGroup("HDQ1", group);
+    throw std::runtime_error("cut short");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(history.storedUser("HDQ1", "HDQ2")->nickname, "小王");
+  history.storeUser("HDQ1", renamed);
+  history.storeGroup("HDQ1", group);
+  EXPECT_EQ(history.storedUser("HDQ1", "HDQ2"), renamed);
+  EXPECT_EQ(history.storedGroup("HDQ1", "g1"), group);
 }
 
 }  // namespace
