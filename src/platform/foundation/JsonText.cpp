@@ -371,7 +371,7 @@ class JsonReader {
         if (!parse(value, depth)) return false;
         members_[existing].second = std::move(value);
         members_.pop_back();
-      } else if (*p_ == '{' || *p_ == '[') {
+      } else if (p_ != end_ && (*p_ == '{' || *p_ == '[')) {
         Value value;
         if (!parse(value, depth)) return false;
         members_[slot].second.swap(value);

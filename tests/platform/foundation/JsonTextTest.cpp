@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -71,6 +74,21 @@ TEST(JsonTextTest, ReadsOnlyAnArrayOrObjectAtTheTop) {
     EXPECT_EQ(JsonText::read(text).has_value(), accepted);
   }
   EXPECT_EQ((*JsonText::read(R"([{"a" : "x\/y"}])"))[0]["a"], "x/y");
+}
+
+// Each text is read from a buffer of exactly its own size, so a read past its
+// end is caught by the sanitized build.
+TEST(JsonTextTest, TextsCutShortAreRefusedWithoutReadingPastTheirEnd) {
+  const std::string_view cases[] = {
+      R"({"a":)", R"({"a": )", R"([{"returnCode":)", R"({"a":1,"a":)", R"({"a":{"b":)",
+      R"({"a")",  R"({"a":[)", R"({"a":1,)",         R"({)",           R"([)",
+  };
+  for (const std::string_view text : cases) {
+    SCOPED_TRACE(std::string(text));
+    const auto exact = std::make_unique<char[]>(text.size());
+    std::copy(text.begin(), text.end(), exact.get());
+    EXPECT_FALSE(JsonText::read(std::string_view(exact.get(), text.size())).has_value());
+  }
 }
 
 TEST(JsonTextTest, KeepsKeyOrderAndNumberKindsWhenReading) {
