@@ -64,8 +64,8 @@ std::vector<std::string> shape(const ConversationRows& rows) {
 
 // A message row for each "id@seconds", a time row for "time@seconds" and
 // the load row for "load", appended in order.
-void fill(ConversationRows& rows, const std::vector<std::string>& spec) {
-  for (const auto& item : spec) {
+void fill(ConversationRows& rows, const std::vector<std::string>& items) {
+  for (const auto& item : items) {
     if (item == "load") {
       rows.showLoadRow();
       continue;
