@@ -5,7 +5,9 @@
 //   - a platform command's answer time alone and while hostile pictures
 //     (8000 x 8000 pixels declared in a few hundred kilobytes, and headers
 //     declaring 65535 x 65535) and 2 MB voices to a group of 61 arrive, the
-//     two timed in turns, and how much the store grows for one such voice;
+//     two timed in turns (the hostile senders run in a process of their own,
+//     as other machines would), and how much the store grows for one such
+//     voice;
 //   - the time a text takes to reach a lone member holding an event poll,
 //     and to reach any one of 2000 members all holding event polls, with the
 //     sandbox's thread count before and while they wait.
@@ -19,6 +21,8 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -295,50 +299,80 @@ int main(int argc, char** argv) {
     // that a shared machine's changing load weighs on both figures alike: the
     // senders pause (and their sends under way finish) while commands are
     // timed alone.
-    std::atomic<bool> hostile{true}, paused{true};
-    std::atomic<int> sending{0};  // hostile sends under way
-    std::atomic<int> pictures{0}, voices{0};
-    // A sender's next send may start (counted in `sending`); false once the
-    // run is over.
-    auto mayStart = [&] {
-      for (;;) {
-        ++sending;
-        if (!paused) return true;
-        --sending;
-        if (!hostile) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+    // The hostile senders stand for other machines: they run in a process of
+    // their own, so their encoding and memory use weigh on the sandbox alone,
+    // never on the timing of the commands. What the two share sits in memory
+    // both see.
+    struct Shared {
+      std::atomic<bool> hostile{true}, paused{true};
+      std::atomic<int> sending{0};  // hostile sends under way
+      std::atomic<int> pictures{0}, voices{0};
     };
-    // The hostile senders stand for other machines: their own encoding of
-    // what they send yields this machine's cores to the timed commands.
-    auto senderOfLowPriority = [] {
-      [[maybe_unused]] const int lowered =
-          ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
-    };
-    std::thread pictureSender([&] {
-      senderOfLowPriority();
-      httplib::Client own("127.0.0.1", sandbox.port);
-      own.set_read_timeout(60);
-      Member from = sender;
-      while (mayStart()) {
-        sendMessage(own, from, *services::ChatMessage::imageMessage(large), 1, voicer.name);
-        sendMessage(own, from, *services::ChatMessage::imageMessage(declared), 1, voicer.name);
-        ++pictures;
-        --sending;
-      }
-    });
-    std::thread voiceSender([&] {
-      senderOfLowPriority();
-      httplib::Client own("127.0.0.1", sandbox.port);
-      own.set_read_timeout(60);
-      Member from = voicer;
-      from.next = 1000;
-      while (mayStart()) {
-        sendMessage(own, from, *services::ChatMessage::voiceMessage(voice, 60), 2, groupId);
-        ++voices;
-        --sending;
-      }
-    });
+    void* sharedMemory =
+        ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (sharedMemory == MAP_FAILED) {
+      std::fprintf(stderr, "cannot share memory with the hostile senders\n");
+      return 1;
+    }
+    Shared& shared = *new (sharedMemory) Shared;
+    auto& hostile = shared.hostile;
+    auto& paused = shared.paused;
+    auto& sending = shared.sending;
+    auto& pictures = shared.pictures;
+    auto& voices = shared.voices;
+    const pid_t senders = ::fork();
+    if (senders == 0) {
+      // Never outlives the benchmark.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      // A sender's next send may start (counted in `sending`); false once the
+      // run is over.
+      auto mayStart = [&] {
+        for (;;) {
+          ++sending;
+          if (!paused) return true;
+          --sending;
+          if (!hostile) return false;
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      };
+      // Their own encoding of what they send yields this machine's cores to
+      // the timed commands.
+      auto senderOfLowPriority = [] {
+        [[maybe_unused]] const int lowered =
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+      };
+      std::thread pictureSender([&] {
+        senderOfLowPriority();
+        httplib::Client own("127.0.0.1", sandbox.port);
+        own.set_read_timeout(60);
+        Member from = sender;
+        while (mayStart()) {
+          sendMessage(own, from, *services::ChatMessage::imageMessage(large), 1, voicer.name);
+          sendMessage(own, from, *services::ChatMessage::imageMessage(declared), 1, voicer.name);
+          ++pictures;
+          --sending;
+        }
+      });
+      std::thread voiceSender([&] {
+        senderOfLowPriority();
+        httplib::Client own("127.0.0.1", sandbox.port);
+        own.set_read_timeout(60);
+        Member from = voicer;
+        from.next = 1000;
+        while (mayStart()) {
+          sendMessage(own, from, *services::ChatMessage::voiceMessage(voice, 60), 2, groupId);
+          ++voices;
+          --sending;
+        }
+      });
+      pictureSender.join();
+      voiceSender.join();
+      std::_Exit(0);
+    }
+    if (senders < 0) {
+      std::fprintf(stderr, "cannot start the hostile senders\n");
+      return 1;
+    }
     std::vector<double> aloneTimes, crowdedTimes;
     int aloneFailed = 0, crowdedFailed = 0, rounds = 0;
     const auto hostileStart = Clock::now();
@@ -365,8 +399,8 @@ int main(int argc, char** argv) {
       ++rounds;
     }
     hostile = false;
-    pictureSender.join();
-    voiceSender.join();
+    int sendersStatus = 0;
+    ::waitpid(senders, &sendersStatus, 0);
     const Times alone = summary(aloneTimes, aloneFailed);
     const Times crowded = summary(crowdedTimes, crowdedFailed);
 

@@ -34,6 +34,10 @@ constexpr auto kTick = std::chrono::milliseconds(100);
 constexpr double kLingerSeconds = 2.0;
 // The most one connection's read takes of a turn of the loop.
 constexpr std::size_t kMostReadPerTurn = 256 * 1024;
+// A request's buffer at least this large goes back to the loop for the next
+// large request; at most this many are kept.
+constexpr std::size_t kSpareAbove = 256 * 1024;
+constexpr std::size_t kMostSpares = 4;
 
 double secondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
@@ -295,7 +299,7 @@ void HeldAnswer::send(int status, const std::string& contentType, const std::str
   if (!state_ || state_->sent.exchange(true)) return;
   if (auto inbox = state_->inbox.lock()) {
     inbox->post({state_->id, state_->request, httpAnswerText(status, contentType, body, true), true,
-                 false});
+                 false, std::string()});
   }
 }
 
@@ -527,6 +531,7 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
       }
     }
     connection.head = head;
+    if (!head->chunked && body <= limits_.maxBody) makeRoom(connection, head->length + body);
   }
   const http::Head& head = *connection.head;
   std::size_t total = head.length;
@@ -579,6 +584,26 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
       : waits ? waiting_
               : commands_,
       {connection.id, connection.request, std::move(request), closeAfter || connection.peerDone});
+}
+
+void ConnectionLoop::makeRoom(Connection& connection, std::size_t length) {
+  if (length < kSpareAbove || connection.in.capacity() >= length || spares_.empty()) return;
+  // The smallest spare that is large enough, else the largest.
+  auto best = spares_.end();
+  for (auto it = spares_.begin(); it != spares_.end(); ++it) {
+    const bool fits = it->capacity() >= length;
+    if (best == spares_.end() ||
+        (fits && (best->capacity() < length || it->capacity() < best->capacity())) ||
+        (!fits && best->capacity() < length && it->capacity() > best->capacity())) {
+      best = it;
+    }
+  }
+  std::string buffer = std::move(*best);
+  spares_.erase(best);
+  // What has come of the request so far moves in; the spare's old bytes go.
+  buffer.assign(connection.in);
+  connection.in.swap(buffer);
+  connection.in.reserve(length);
 }
 
 void ConnectionLoop::refuse(Connection& connection, int status) {
@@ -649,6 +674,15 @@ void ConnectionLoop::takeFinished() {
     finished.swap(inbox_->finished);
   }
   for (auto& done : finished) {
+    if (done.spare.capacity() >= kSpareAbove) {
+      spares_.push_back(std::move(done.spare));
+      if (spares_.size() > kMostSpares) {
+        spares_.erase(std::min_element(spares_.begin(), spares_.end(),
+                                       [](const std::string& a, const std::string& b) {
+                                         return a.capacity() < b.capacity();
+                                       }));
+      }
+    }
     auto it = connections_.find(done.id);
     if (it == connections_.end()) continue;  // the peer went meanwhile
     Connection& connection = *it->second;
@@ -751,11 +785,15 @@ void ConnectionLoop::work(Lane& lane) {
       keepOpen = false;
     }
     running = nullptr;
+    // A large request's buffer goes back to the loop, its pages kept.
+    std::string spare;
+    if (job.bytes.capacity() >= kSpareAbove) spare = std::move(job.bytes);
+    spare.clear();
     job.bytes = std::string();
     if (current.held) {
-      inbox_->post({job.id, job.request, std::string(), true, true});
+      inbox_->post({job.id, job.request, std::string(), true, true, std::move(spare)});
     } else {
-      inbox_->post({job.id, job.request, std::move(bytes), keepOpen, false});
+      inbox_->post({job.id, job.request, std::move(bytes), keepOpen, false, std::move(spare)});
     }
   }
 }

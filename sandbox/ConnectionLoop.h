@@ -119,6 +119,9 @@ class ConnectionLoop {
     std::string bytes;
     bool keepOpen;
     bool held;  // no answer yet: the handler holds the request
+    // The buffer a large request came in, emptied: given back for the next
+    // one (see spares_).
+    std::string spare{};
   };
   void onReadable(Connection& connection);
   void onWritable(Connection& connection);
@@ -130,6 +133,9 @@ class ConnectionLoop {
   void watch(Connection& connection, std::uint32_t events);
   void takeFinished();
   void checkTimes();
+  // Gives `connection`'s buffer room for the `length` bytes of the request
+  // being read, from a spare when one is large enough.
+  void makeRoom(Connection& connection, std::size_t length);
 
   HttpServer& http_;
   const ConnectionLimits limits_;
@@ -141,6 +147,12 @@ class ConnectionLoop {
   std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections_;
   std::unordered_map<int, std::uint64_t> bySocket_;
   std::shared_ptr<Inbox> inbox_;
+  // Buffers that held large requests (a picture, a voice), given back by the
+  // workers. Fresh memory for a body of megabytes costs the loop a page fault
+  // every 4 KB (15 us each on a virtual machine: a 2 MB voice stalled every
+  // connection for up to 9 ms at a time); a buffer used before has its pages
+  // already. A few are kept, the largest.
+  std::vector<std::string> spares_;
 
   struct Job {
     std::uint64_t id = 0;

@@ -125,6 +125,23 @@ TEST_F(SandboxServingTest, LongBodiesAreReadWhateverTheirContentType) {
   }
 }
 
+TEST_F(SandboxServingTest, LargeRequestsOneAfterAnotherAreEachReadWhole) {
+  // The buffer of a large request is used again for the next one: each must
+  // be read as it came, whether shorter or longer than the one before, never
+  // with what was left of an earlier one.
+  const sys::Value firstDic = {{"command", "controlLine"}, {"alias", 6190}};
+  for (std::size_t size : {600000u, 300000u, 900000u, 280000u, 600000u}) {
+    SCOPED_TRACE(size);
+    const sys::Value secondDic = {
+        {"padding", std::string(size, static_cast<char>('a' + size % 26))}};
+    Exchange exchange =
+        sandbox->postRaw("/center/command", sandbox->commandBody(firstDic, secondDic),
+                         sandbox->settings().clientMarker);
+    EXPECT_EQ(exchange.status, 200);
+    EXPECT_EQ(returnCode(exchange), 0);
+  }
+}
+
 // Whether the server has closed `connection`.
 bool closedByServer(RawConnection& connection) {
   return connection.closed();
