@@ -2,16 +2,25 @@
 // the sender's send to the receiver's listener event, median and 99th
 // percentile, against one bare libcurl round trip to the same server on a
 // reused connection, measured in the same run. Then the same text to a group
-// of ten members, each on a device of his own, to the last member's event.
-// The server is the sandbox's, serving from a thread of this process; every
-// client runs on the main loop as the app's does.
+// of ten members, each on a device of his own, to the last member's event:
+// each member's client runs in a process of its own (this program started
+// again with --device), as on ten phones, and tells the time its listener
+// heard the text (the steady clock is the machine's). The server is the
+// sandbox's, serving from a thread of this process; every client runs on its
+// process's main loop as the app's does.
 #include <curl/curl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,6 +65,139 @@ bool call(services::LocalImClient& client,
   return ok;
 }
 
+std::int64_t steadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+      .count();
+}
+
+// A group member's device: this program in a process of its own, spoken to
+// by lines on its standard input and output.
+//   to it:   "group <conversation id>"  listen to that conversation
+//   from it: "ready"                    logged in, its event poll out
+//            "joined"                   the conversation filed, listened to
+//            "heard <steady ns>"        a text reached its listener
+struct Device {
+  enum State { starting, ready, joined };
+  State state = starting;
+  long heard = 0;
+  std::int64_t lastHeard = 0;
+  pid_t pid = -1;
+  int toDevice = -1;
+  int fromDevice = -1;
+  std::string pending;
+
+  Device(int port, const std::string& name) {
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+      const std::string portText = std::to_string(port);
+      const char* args[] = {"bench_im_roundtrip", "--device", portText.c_str(), name.c_str(),
+                            nullptr};
+      ::execv("/proc/self/exe", const_cast<char* const*>(args));
+      std::_Exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    toDevice = in[1];
+    fromDevice = out[0];
+    sys::RunLoop::main().watch(fromDevice, sys::RunLoop::ioRead, [this](int fd, unsigned) {
+      char buffer[4096];
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        sys::RunLoop::main().unwatch(fd);
+        return;
+      }
+      pending.append(buffer, static_cast<std::size_t>(n));
+      for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+        const std::string line = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        if (line == "ready") state = ready;
+        if (line == "joined") state = joined;
+        if (line.rfind("heard ", 0) == 0) {
+          lastHeard = std::stoll(line.substr(6));
+          ++heard;
+        }
+      }
+    });
+  }
+  ~Device() {
+    if (fromDevice >= 0) sys::RunLoop::main().unwatch(fromDevice);
+    for (int fd : {toDevice, fromDevice}) {
+      if (fd >= 0) ::close(fd);
+    }
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  void tell(const std::string& line) {
+    const std::string bytes = line + "\n";
+    [[maybe_unused]] const auto n = ::write(toDevice, bytes.data(), bytes.size());
+  }
+};
+
+// The device's side: a member's client on this process's main loop.
+int runDevice(int port, const std::string& name) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the benchmark
+  const fs::path home = sys::AppHome::setTemporary();
+  sys::RunLoop::main().useRealClock();
+  sys::Log::setEcho(false);
+  sys::Keychain keychain{home / "keychain.json"};
+  auto network =
+      std::make_shared<services::NetworkImServer>("http://127.0.0.1:" + std::to_string(port));
+  network->keepSessionsIn(&keychain);
+  auto client = std::make_shared<services::LocalImClient>(
+      std::shared_ptr<services::ImServer>(network), home / "IM" / (name + ".db"));
+  auto say = [](const std::string& line) {
+    const std::string bytes = line + "\n";
+    [[maybe_unused]] const auto n = ::write(1, bytes.data(), bytes.size());
+  };
+  call(*client, [&](auto& c, auto done) { c.registerUser(name, name + "-pw", done); });
+  if (!call(*client, [&](auto& c, auto done) { c.login(name, name + "-pw", done); })) return 1;
+  if (!sys::RunLoop::main().runUntil([&] { return network->polling(); }, 10)) return 1;
+  say("ready");
+  struct Heard : services::ImListener {
+    std::function<void()> heard;
+    void onReceiveMessage(const services::ChatMessagePtr& message,
+                          const std::optional<services::ImError>&) override {
+      if (message && message->contentKind == services::ChatContentKind::Text) heard();
+    }
+  };
+  auto listener = std::make_shared<Heard>();
+  listener->heard = [&] { say("heard " + std::to_string(steadyNanoseconds())); };
+  bool over = false;
+  std::string pending;
+  sys::RunLoop::main().watch(0, sys::RunLoop::ioRead, [&](int fd, unsigned) {
+    char buffer[512];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) {
+      over = true;
+      sys::RunLoop::main().unwatch(fd);
+      return;
+    }
+    pending.append(buffer, static_cast<std::size_t>(n));
+    for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+      const std::string line = pending.substr(0, end);
+      pending.erase(0, end + 1);
+      if (line.rfind("group ", 0) != 0) continue;
+      const std::string conversation = line.substr(6);
+      sys::RunLoop::main().runUntil([&] { return client->conversation(conversation).has_value(); },
+                                    10);
+      client->addDelegate(listener, conversation);
+      say("joined");
+    }
+  });
+  sys::RunLoop::main().runUntil([&] { return over; }, 24 * 3600);
+  return 0;
+}
+
 struct World {
   fs::path home = sys::AppHome::setTemporary();
   std::unique_ptr<sandbox::SandboxStore> store;
@@ -67,10 +209,8 @@ struct World {
   std::shared_ptr<services::LocalImClient> sender;
   std::shared_ptr<services::LocalImClient> receiver;
   std::shared_ptr<Counter> counter = std::make_shared<Counter>();
-  // The group's members, each on a device of his own, and their listeners.
-  std::vector<std::shared_ptr<services::NetworkImServer>> memberServers;
-  std::vector<std::shared_ptr<services::LocalImClient>> members;
-  std::vector<std::shared_ptr<Counter>> memberCounters;
+  // The group's members, each a device in a process of its own.
+  std::vector<std::unique_ptr<Device>> members;
   std::string groupConversation;
   std::string token;  // a session of the bare client
   bool ready = false;
@@ -112,26 +252,23 @@ struct World {
     receiver->addDelegate(counter, "benchA_1");
     token = keychain.stringForKey("IM session benchA").value_or("");
     ready = opened && !token.empty();
-    if (ready) openGroup(device, join);
+    if (ready) openGroup();
   }
 
-  template <class Device, class Join>
-  void openGroup(Device& device, Join& join) {
+  void openGroup() {
     std::vector<std::string> names;
     for (int i = 0; i < kGroupSize; ++i) {
       const std::string name = "benchG" + std::to_string(i);
-      auto [network, client] = device(name + ".db");
-      if (!join(*client, name)) return;
-      memberServers.push_back(network);
-      members.push_back(client);
+      members.push_back(std::make_unique<Device>(port, name));
       names.push_back(name);
     }
+    // Each has logged in and holds its event poll.
     if (!sys::RunLoop::main().runUntil(
             [&] {
-              return std::all_of(memberServers.begin(), memberServers.end(),
-                                 [](const auto& s) { return s->polling(); });
+              return std::all_of(members.begin(), members.end(),
+                                 [](const auto& m) { return m->state >= Device::ready; });
             },
-            10))
+            20))
       return;
     std::optional<services::ChatGroup> group;
     bool created = false;
@@ -143,20 +280,16 @@ struct World {
     sys::RunLoop::main().runUntil([&] { return created; }, 10);
     if (!group) return;
     groupConversation = group->groupId + "_2";
-    // Every member has the group (its joining event filed) before the
-    // listeners start counting.
+    // Every member has the group (its joining event filed) and listens to it
+    // before the texts are timed.
+    for (auto& member : members) member->tell("group " + groupConversation);
     if (!sys::RunLoop::main().runUntil(
             [&] {
-              return std::all_of(members.begin(), members.end(), [&](const auto& member) {
-                return member->conversation(groupConversation).has_value();
-              });
+              return std::all_of(members.begin(), members.end(),
+                                 [](const auto& m) { return m->state == Device::joined; });
             },
-            10))
+            20))
       return;
-    for (auto& member : members) {
-      memberCounters.push_back(std::make_shared<Counter>());
-      member->addDelegate(memberCounters.back(), groupConversation);
-    }
     groupReady = sender->conversation(groupConversation).has_value();
   }
 };
@@ -213,24 +346,26 @@ void BM_TextToGroupOfTen(benchmark::State& state) {
   auto& w = world();
   if (!w.groupReady) return state.SkipWithError("the group did not open");
   std::vector<double> micros;
-  std::vector<long> before(w.memberCounters.size());
+  std::vector<long> before(w.members.size());
   for (auto _ : state) {
-    for (std::size_t i = 0; i < before.size(); ++i) before[i] = w.memberCounters[i]->received;
-    const auto start = Clock::now();
+    for (std::size_t i = 0; i < before.size(); ++i) before[i] = w.members[i]->heard;
+    const std::int64_t start = steadyNanoseconds();
     w.sender->sendMessage(w.groupConversation,
                           services::ChatMessage::textMessage("a text to the group"));
     const bool all = sys::RunLoop::main().runUntil(
         [&] {
           for (std::size_t i = 0; i < before.size(); ++i) {
-            if (w.memberCounters[i]->received <= before[i]) return false;
+            if (w.members[i]->heard <= before[i]) return false;
           }
           return true;
         },
         10);
     if (!all) return state.SkipWithError("the text did not reach every member");
-    const std::chrono::duration<double> took = Clock::now() - start;
-    state.SetIterationTime(took.count());
-    micros.push_back(took.count() * 1e6);
+    std::int64_t last = start;
+    for (const auto& member : w.members) last = std::max(last, member->lastHeard);
+    const double took = static_cast<double>(last - start) / 1e9;
+    state.SetIterationTime(took);
+    micros.push_back(took * 1e6);
   }
   report(state, micros, "group");
 }
@@ -293,6 +428,8 @@ bool printRatio(const char* label, const std::string& measured, double target) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--device")
+    return runDevice(std::atoi(argv[2]), argv[3]);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
