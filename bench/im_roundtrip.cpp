@@ -70,6 +70,27 @@ std::int64_t steadyNanoseconds() {
       .count();
 }
 
+// Runs `line` for each line that comes on `fd` (a pipe), and `ended` once it
+// closes.
+void watchLines(int fd, std::function<void(const std::string&)> line, std::function<void()> ended) {
+  auto pending = std::make_shared<std::string>();
+  sys::RunLoop::main().watch(fd, sys::RunLoop::ioRead, [pending, line, ended](int ready, unsigned) {
+    char buffer[4096];
+    const ssize_t n = ::read(ready, buffer, sizeof buffer);
+    if (n <= 0) {
+      sys::RunLoop::main().unwatch(ready);
+      if (ended) ended();
+      return;
+    }
+    pending->append(buffer, static_cast<std::size_t>(n));
+    for (std::size_t end; (end = pending->find('\n')) != std::string::npos;) {
+      const std::string text = pending->substr(0, end);
+      pending->erase(0, end + 1);
+      line(text);
+    }
+  });
+}
+
 // A group member's device: this program in a process of its own, spoken to
 // by lines on its standard input and output.
 //   to it:   "group <conversation id>"  listen to that conversation
@@ -84,7 +105,6 @@ struct Device {
   pid_t pid = -1;
   int toDevice = -1;
   int fromDevice = -1;
-  std::string pending;
 
   Device(int port, const std::string& name) {
     int in[2], out[2];
@@ -104,25 +124,17 @@ struct Device {
     ::close(out[1]);
     toDevice = in[1];
     fromDevice = out[0];
-    sys::RunLoop::main().watch(fromDevice, sys::RunLoop::ioRead, [this](int fd, unsigned) {
-      char buffer[4096];
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n <= 0) {
-        sys::RunLoop::main().unwatch(fd);
-        return;
-      }
-      pending.append(buffer, static_cast<std::size_t>(n));
-      for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-        const std::string line = pending.substr(0, end);
-        pending.erase(0, end + 1);
-        if (line == "ready") state = ready;
-        if (line == "joined") state = joined;
-        if (line.rfind("heard ", 0) == 0) {
-          lastHeard = std::stoll(line.substr(6));
-          ++heard;
-        }
-      }
-    });
+    watchLines(
+        fromDevice,
+        [this](const std::string& line) {
+          if (line == "ready") state = ready;
+          if (line == "joined") state = joined;
+          if (line.rfind("heard ", 0) == 0) {
+            lastHeard = std::stoll(line.substr(6));
+            ++heard;
+          }
+        },
+        nullptr);
   }
   ~Device() {
     if (fromDevice >= 0) sys::RunLoop::main().unwatch(fromDevice);
@@ -173,27 +185,17 @@ int runDevice(int port, const std::string& name) {
   auto listener = std::make_shared<Heard>();
   listener->heard = [&] { say("heard " + std::to_string(steadyNanoseconds())); };
   bool over = false;
-  std::string pending;
-  sys::RunLoop::main().watch(0, sys::RunLoop::ioRead, [&](int fd, unsigned) {
-    char buffer[512];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n <= 0) {
-      over = true;
-      sys::RunLoop::main().unwatch(fd);
-      return;
-    }
-    pending.append(buffer, static_cast<std::size_t>(n));
-    for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-      const std::string line = pending.substr(0, end);
-      pending.erase(0, end + 1);
-      if (line.rfind("group ", 0) != 0) continue;
-      const std::string conversation = line.substr(6);
-      sys::RunLoop::main().runUntil([&] { return client->conversation(conversation).has_value(); },
-                                    10);
-      client->addDelegate(listener, conversation);
-      say("joined");
-    }
-  });
+  watchLines(
+      0,
+      [&](const std::string& line) {
+        if (line.rfind("group ", 0) != 0) return;
+        const std::string conversation = line.substr(6);
+        sys::RunLoop::main().runUntil(
+            [&] { return client->conversation(conversation).has_value(); }, 10);
+        client->addDelegate(listener, conversation);
+        say("joined");
+      },
+      [&] { over = true; });
   sys::RunLoop::main().runUntil([&] { return over; }, 24 * 3600);
   return 0;
 }
