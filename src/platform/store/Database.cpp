@@ -11,13 +11,6 @@ namespace {
 }
 }  // namespace
 
-Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
-  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
-      SQLITE_OK) {
-    fail(db, "prepare");
-  }
-}
-
 Statement::Statement(sqlite3* db, std::string_view sql,
                      const std::shared_ptr<StatementCache>& cache)
     : db_(db), cache_(cache), sql_(sql) {

@@ -46,7 +46,6 @@ struct StatementCache {
 
 class Statement {
  public:
-  Statement(sqlite3* db, std::string_view sql);
   // One of the connection's kept statements, or a new one kept when done.
   Statement(sqlite3* db, std::string_view sql, const std::shared_ptr<StatementCache>& cache);
   ~Statement();

@@ -185,6 +185,12 @@ class LazyLayout {
       steps_.dropCells();
   }
 
+  // A reload whose geometry is worked out at once, unless a layout pass runs.
+  void reloadNow() {
+    reload();
+    if (!inLayout_) ensureGeometry();
+  }
+
   // Works the geometry out now, even when it is up to date.
   void computeGeometry() {
     FlagScope scope(inGeometry_);

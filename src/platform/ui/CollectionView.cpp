@@ -88,25 +88,23 @@ CollectionView::~CollectionView() = default;
 
 void CollectionView::setLayout(const CollectionViewFlowLayout& layout) {
   layout_ = layout;
-  invalidate(false);
+  geometryChanged();
 }
 
 void CollectionView::setDataSource(Weak<CollectionViewDataSource> ds) {
   dataSource_ = std::move(ds);
-  invalidate(false);
+  geometryChanged();
 }
 
 void CollectionView::setDelegate(Weak<CollectionViewDelegate> d) {
   delegate_ = d;
   ScrollView::setDelegate(Weak<ScrollViewDelegate>(d));
-  invalidate(false);
+  geometryChanged();
 }
 
-void CollectionView::invalidate(bool dropCells) {
-  if (dropCells)
-    lazy_.reload();
-  else
-    lazy_.invalidateGeometry();
+void CollectionView::reloadAll() {
+  ++reloadCount_;
+  lazy_.reloadNow();
   setNeedsLayout();
 }
 
@@ -159,7 +157,7 @@ void CollectionView::recycleSupplementary(const std::string& kind,
   if (!v->reuseIdentifier().empty()) viewPool_.recycle(kind + "/" + v->reuseIdentifier(), v);
 }
 
-void CollectionView::dropAll() {
+void CollectionView::dropCells() {
   visible_.dropAll([this](auto& cell, auto& p) { enqueue(cell, p); });
   for (auto& [key, v] : supplementary_)
     if (v) recycleSupplementary(key.first, v);
@@ -428,40 +426,31 @@ void CollectionView::boundsSizeChanged(Size oldSize) {
 // --- data changes ---------------------------------------------------------------
 
 void CollectionView::reloadData() {
-  ++reloadCount_;
   selected_.clear();
-  invalidate(true);
-  if (!lazy_.inLayout()) ensureGeometry();
+  reloadAll();
 }
 
 void CollectionView::reloadItems(const std::vector<IndexPath>& items) {
   ++reloadCount_;
   for (auto& p : items) visible_.drop(p, [this](auto& cell, auto& q) { enqueue(cell, q); });
-  lazy_.invalidateGeometry();
-  setNeedsLayout();
+  geometryChanged();
   if (!lazy_.inLayout()) ensureGeometry();
 }
 
 void CollectionView::insertItems(const std::vector<IndexPath>&) {
   if (batchDepth_ > 0) return;
-  ++reloadCount_;
-  invalidate(true);
-  if (!lazy_.inLayout()) ensureGeometry();
+  reloadAll();
 }
 
 void CollectionView::deleteItems(const std::vector<IndexPath>& items) {
   for (auto& p : items) selected_.erase(p);
   if (batchDepth_ > 0) return;
-  ++reloadCount_;
-  invalidate(true);
-  if (!lazy_.inLayout()) ensureGeometry();
+  reloadAll();
 }
 
 void CollectionView::reloadSections(const std::vector<long>&) {
   if (batchDepth_ > 0) return;
-  ++reloadCount_;
-  invalidate(true);
-  if (!lazy_.inLayout()) ensureGeometry();
+  reloadAll();
 }
 
 void CollectionView::performBatchUpdates(const std::function<void()>& updates,
@@ -474,9 +463,7 @@ void CollectionView::performBatchUpdates(const std::function<void()>& updates,
     throw;
   }
   --batchDepth_;
-  ++reloadCount_;
-  invalidate(true);
-  if (!lazy_.inLayout()) ensureGeometry();
+  reloadAll();
   if (completion) completion(true);
 }
 

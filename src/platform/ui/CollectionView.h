@@ -250,11 +250,17 @@ class CollectionView : public ScrollView {
   void ensureLayout() { lazy_.ensureLayout(); }
   void computeGeometry();
   void layoutCells();
-  void invalidate(bool dropCells);
+  // Counts or sizes changed: worked out again at the next layout pass.
+  void geometryChanged() {
+    lazy_.invalidateGeometry();
+    setNeedsLayout();
+  }
+  // A reload or an update: the cells go and the geometry is worked out now.
+  void reloadAll();
   void enqueue(const std::shared_ptr<CollectionViewCell>& cell, const IndexPath& p);
   void recycleSupplementary(const std::string& kind,
                             const std::shared_ptr<CollectionReusableView>& v);
-  void dropAll();
+  void dropCells();  // every cell and supplementary view
   void placeSupplementary(const std::string& kind, long section, const Rect& vis);
 
   CollectionViewFlowLayout layout_;
@@ -265,7 +271,7 @@ class CollectionView : public ScrollView {
   std::vector<Section> sections_;
   Size content_;
   detail::LazyLayout lazy_{
-      {[this] { computeGeometry(); }, [this] { layoutCells(); }, [this] { dropAll(); }}};
+      {[this] { computeGeometry(); }, [this] { layoutCells(); }, [this] { dropCells(); }}};
   detail::VisibleCells<CollectionViewCell> visible_;
   std::map<std::pair<std::string, long>, std::shared_ptr<CollectionReusableView>> supplementary_;
   std::set<IndexPath> selected_;

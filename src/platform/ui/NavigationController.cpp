@@ -320,12 +320,10 @@ void NavigationController::refreshBar() {
     return;
   }
   ViewControllerPtr below = stack_.size() > 1 ? stack_[stack_.size() - 2] : nullptr;
-  Weak<NavigationController> weak(this);
   top->navigationItem()->setOnChange(whileAlive(bar, checkOnly, [b = bar.get()] { b->rebuild(); }));
   bar->setItems(top->navigationItem(), below ? below->navigationItem() : nullptr,
-                below ? below->title() : std::string(), [weak] {
-                  if (auto* nav = weak.get()) nav->popViewController(true);
-                });
+                below ? below->title() : std::string(),
+                whileAlive(this, checkOnly, [this] { popViewController(true); }));
 }
 
 void NavigationController::updateTabBar() {

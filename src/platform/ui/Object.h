@@ -71,17 +71,6 @@ class Weak {
   std::weak_ptr<const void> life_;
 };
 
-// A callable that runs `method` on `target` while the target lives and does
-// nothing after. For targets of controls, bar items, gestures and timers.
-template <class T, class... Args>
-requires std::is_base_of_v<Object, T> std::function<void(Args...)> weakCall(
-    T* target, void (T::*method)(Args...)) {
-  Weak<T> weak(target);
-  return [weak, method](Args... args) {
-    if (T* t = weak.get()) (t->*method)(args...);
-  };
-}
-
 // Calling back while alive. A callback that outlives the call that made it (a
 // timer, an answer, an observer, a completion handed to a service) must do
 // nothing once its owner is gone. whileAlive(owner, keep, fn) wraps fn so: the
@@ -177,6 +166,15 @@ requires(std::is_base_of_v<Object, T> ||
 template <class F>
 auto whileAlive(const Lifetime& owner, CheckOnly keep, F fn) {
   return whileAlive(owner.token(), keep, std::move(fn));
+}
+
+// A callable that runs `method` on `target` while the target lives and does
+// nothing after. For targets of controls, bar items, gestures and timers.
+template <class T, class... Args>
+requires std::is_base_of_v<Object, T> std::function<void(Args...)> weakCall(
+    T* target, void (T::*method)(Args...)) {
+  return whileAlive(target, checkOnly,
+                    [target, method](Args... args) { (target->*method)(args...); });
 }
 
 }  // namespace ui

@@ -38,9 +38,9 @@ class TableUpdatePlan {
   // neither its cell nor its selection.
   std::optional<IndexPath> newPath(const IndexPath& p) const;
 
+ private:
   long expectedSections() const;
 
- private:
   std::vector<long> oldRows_;
   std::vector<long> deletedSections_, insertedSections_, reloadedSections_;  // sorted
   std::map<long, std::vector<long>> deletedRows_;   // by old section, sorted

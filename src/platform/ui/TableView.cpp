@@ -52,33 +52,28 @@ TableView::~TableView() = default;
 
 void TableView::setDataSource(Weak<TableViewDataSource> ds) {
   dataSource_ = std::move(ds);
-  lazy_.invalidateGeometry();
-  setNeedsLayout();
+  geometryChanged();
 }
 
 void TableView::setDelegate(Weak<TableViewDelegate> d) {
   delegate_ = d;
   ScrollView::setDelegate(Weak<ScrollViewDelegate>(d));
-  lazy_.invalidateGeometry();
-  setNeedsLayout();
+  geometryChanged();
 }
 
 void TableView::setRowHeight(double h) {
   rowHeight_ = h;
-  lazy_.invalidateGeometry();
-  setNeedsLayout();
+  geometryChanged();
 }
 
 void TableView::setSectionHeaderHeight(double h) {
   sectionHeaderHeight_ = h;
-  lazy_.invalidateGeometry();
-  setNeedsLayout();
+  geometryChanged();
 }
 
 void TableView::setSectionFooterHeight(double h) {
   sectionFooterHeight_ = h;
-  lazy_.invalidateGeometry();
-  setNeedsLayout();
+  geometryChanged();
 }
 
 void TableView::setBackgroundView(ViewPtr v) {
@@ -94,16 +89,14 @@ void TableView::setTableHeaderView(ViewPtr v) {
   if (tableHeaderView_) tableHeaderView_->removeFromSuperview();
   tableHeaderView_ = std::move(v);
   if (tableHeaderView_) addSubview(tableHeaderView_);
-  lazy_.invalidateGeometry();
-  setNeedsLayout();
+  geometryChanged();
 }
 
 void TableView::setTableFooterView(ViewPtr v) {
   if (tableFooterView_) tableFooterView_->removeFromSuperview();
   tableFooterView_ = std::move(v);
   if (tableFooterView_) addSubview(tableFooterView_);
-  lazy_.invalidateGeometry();
-  setNeedsLayout();
+  geometryChanged();
 }
 
 // --- reuse -----------------------------------------------------------------
@@ -152,13 +145,9 @@ void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell, const IndexP
   if (!cell->reuseIdentifier().empty()) cellPool_.recycle(cell->reuseIdentifier(), cell, 64);
 }
 
-void TableView::dropAllCells() {
+void TableView::dropCells() {
   visible_.dropAll([this](auto& cell, auto& p) { enqueue(cell, p); });
   highlighted_.reset();
-}
-
-void TableView::dropCells() {
-  dropAllCells();
   dropSupplementaryViews();
 }
 
@@ -458,10 +447,7 @@ void TableView::updateIndexView() {
     indexView_.reset();
     return;
   }
-  if (!indexView_) {
-    indexView_ = std::make_shared<TableIndexView>();
-    indexLabelsValid_ = false;
-  }
+  if (!indexView_) indexView_ = std::make_shared<TableIndexView>();
   // The index stays on the right edge of what shows; its labels are built
   // again only when the titles, their colours or the table's height change,
   // not on every scroll.
@@ -553,8 +539,7 @@ void TableView::reloadData() {
   selected_.clear();
   // Asked from inside a data-source call during layout, the layout pass
   // drops what it placed and starts again.
-  lazy_.reload();
-  if (!lazy_.inLayout()) ensureGeometry();
+  lazy_.reloadNow();
   setNeedsLayout();
 }
 
@@ -648,12 +633,7 @@ void TableView::applyUpdates(std::vector<TableUpdate> updates) {
   if (!lazy_.geometryValid() || lazy_.inLayout()) {
     // Never loaded (or a reload is due): the table loads what the data
     // source answers now, as the platform does.
-    if (lazy_.inLayout()) {
-      lazy_.reload();
-    } else {
-      dropCells();
-      lazy_.invalidateGeometry();
-    }
+    lazy_.reload();
     ensureGeometry();
     setNeedsLayout();
     return;
@@ -667,9 +647,8 @@ void TableView::applyUpdates(std::vector<TableUpdate> updates) {
 
 void TableView::rejectUpdate(const std::string& why) {
   // The table shows what the data source answers now, from scratch.
-  dropCells();
+  lazy_.reload();
   selected_.clear();
-  lazy_.invalidateGeometry();
   ensureGeometry();
   setNeedsLayout();
   throw std::logic_error("invalid table update: " + why);

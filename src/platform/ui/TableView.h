@@ -335,15 +335,19 @@ class TableView : public ScrollView {
 
   void ensureGeometry() { lazy_.ensureGeometry(); }
   void ensureLayout() { lazy_.ensureLayout(); }
+  // Counts or sizes changed: worked out again at the next layout pass.
+  void geometryChanged() {
+    lazy_.invalidateGeometry();
+    setNeedsLayout();
+  }
   void computeGeometry();
   void layoutCells();
   void placeSupplementary(bool header, long section, const Rect& visible);
   void setCellSelectedState(TableViewCell& cell, const IndexPath& p);
   void enqueue(const std::shared_ptr<TableViewCell>& cell, const IndexPath& p);
-  void dropAllCells();
   void recycleSupplementary(const ViewPtr& v);
   void dropSupplementaryViews();
-  void dropCells();  // the two above
+  void dropCells();  // every cell and supplementary view
   // One insert, delete, reload or move: logged, then queued inside a batch
   // or applied at once.
   void update(TableUpdate::Kind kind, std::vector<IndexPath> rows, std::vector<long> sections,
