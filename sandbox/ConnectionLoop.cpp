@@ -587,23 +587,20 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
 }
 
 void ConnectionLoop::makeRoom(Connection& connection, std::size_t length) {
-  if (length < kSpareAbove || connection.in.capacity() >= length || spares_.empty()) return;
-  // The smallest spare that is large enough, else the largest.
+  if (length < kSpareAbove || connection.in.capacity() >= length) return;
+  // The smallest spare that is large enough (a smaller one would be given
+  // up for fresh memory at once).
   auto best = spares_.end();
   for (auto it = spares_.begin(); it != spares_.end(); ++it) {
-    const bool fits = it->capacity() >= length;
-    if (best == spares_.end() ||
-        (fits && (best->capacity() < length || it->capacity() < best->capacity())) ||
-        (!fits && best->capacity() < length && it->capacity() > best->capacity())) {
+    if (it->capacity() >= length && (best == spares_.end() || it->capacity() < best->capacity()))
       best = it;
-    }
   }
+  if (best == spares_.end()) return;
   std::string buffer = std::move(*best);
   spares_.erase(best);
   // What has come of the request so far moves in; the spare's old bytes go.
   buffer.assign(connection.in);
   connection.in.swap(buffer);
-  connection.in.reserve(length);
 }
 
 void ConnectionLoop::refuse(Connection& connection, int status) {
