@@ -11,11 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace loadbench {
@@ -139,5 +141,46 @@ struct Times {
   double p50 = 0, p99 = 0;
   int failed = 0;
 };
+
+inline Times summary(std::vector<double> times, int failed) {
+  Times result;
+  result.failed = failed;
+  std::sort(times.begin(), times.end());
+  if (!times.empty()) {
+    result.p50 = times[times.size() / 2];
+    result.p99 = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+  }
+  return result;
+}
+
+// `count` platform commands one after another on one kept-alive connection,
+// each answer awaited at most `answerSeconds`, all of them given up after two
+// minutes; their times (ms) added to `times`. Returns how many failed.
+inline int timeCommandsInto(int port, const std::string& bytes, int count,
+                            std::vector<double>& times, double answerSeconds = 30) {
+  int failed = 0;
+  int fd = connectTo(port);
+  const auto start = Clock::now();
+  for (int i = 0; i < count && since(start) < 120; ++i) {
+    if (fd < 0) fd = connectTo(port);
+    const auto sent = Clock::now();
+    if (!sendAll(fd, bytes) || readAnswer(fd, nullptr, answerSeconds) != 200) {
+      ++failed;
+      ::close(fd);
+      fd = -1;
+      continue;
+    }
+    times.push_back(since(sent) * 1000);
+  }
+  if (fd >= 0) ::close(fd);
+  return failed;
+}
+
+inline Times timeCommands(int port, const std::string& bytes, int count,
+                          double answerSeconds = 30) {
+  std::vector<double> times;
+  const int failed = timeCommandsInto(port, bytes, count, times, answerSeconds);
+  return summary(std::move(times), failed);
+}
 
 }  // namespace loadbench

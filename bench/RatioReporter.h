@@ -5,11 +5,26 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// One line of a ratio table, `label` in a column `width` wide; false when the
+// value is missing or over its target.
+inline bool printRatioLine(const std::string& label, std::optional<double> value, double target,
+                           int width = 44) {
+  if (!value) {
+    std::printf("%-*s %10s %8.2f  missing\n", width, label.c_str(), "-", target);
+    return false;
+  }
+  const bool met = *value <= target;
+  std::printf("%-*s %10.2f %8.2f  %s\n", width, label.c_str(), *value, target,
+              met ? "met" : "NOT MET");
+  return met;
+}
 
 struct Ratio {
   std::string label;
@@ -42,16 +57,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& r : ratios) {
       const auto m = seconds_.find(r.measured);
       const auto f = seconds_.find(r.floor);
-      if (m == seconds_.end() || f == seconds_.end() || f->second <= 0) {
-        std::printf("%-44s %10s %8.2f  missing\n", r.label.c_str(), "-", r.target);
-        allMet = false;
-        continue;
-      }
-      const double value = m->second / f->second;
-      const bool met = value <= r.target;
-      allMet = allMet && met;
-      std::printf("%-44s %10.2f %8.2f  %s\n", r.label.c_str(), value, r.target,
-                  met ? "met" : "NOT MET");
+      const bool found = m != seconds_.end() && f != seconds_.end() && f->second > 0;
+      allMet = printRatioLine(r.label, found ? std::optional(m->second / f->second) : std::nullopt,
+                              r.target) &&
+               allMet;
     }
     return allMet;
   }

@@ -113,43 +113,6 @@ std::int64_t storeBytes(const std::filesystem::path& folder) {
   }
 }
 
-Times summary(std::vector<double> times, int failed) {
-  Times result;
-  result.failed = failed;
-  std::sort(times.begin(), times.end());
-  if (!times.empty()) {
-    result.p50 = times[times.size() / 2];
-    result.p99 = times[std::min(times.size() - 1, times.size() * 99 / 100)];
-  }
-  return result;
-}
-
-// `count` platform commands one after another on one kept-alive connection,
-// their times added to `times`.
-Times timeCommandsInto(int port, const std::string& bytes, int count, std::vector<double>& times) {
-  int failed = 0;
-  int fd = connectTo(port);
-  const auto start = Clock::now();
-  for (int i = 0; i < count && since(start) < kGiveUpSeconds; ++i) {
-    if (fd < 0) fd = connectTo(port);
-    const auto sent = Clock::now();
-    if (!sendAll(fd, bytes) || readAnswer(fd) != 200) {
-      ++failed;
-      ::close(fd);
-      fd = -1;
-      continue;
-    }
-    times.push_back(since(sent) * 1000);
-  }
-  if (fd >= 0) ::close(fd);
-  return summary(times, failed);
-}
-
-Times timeCommands(int port, const std::string& bytes, int count) {
-  std::vector<double> times;
-  return timeCommandsInto(port, bytes, count, times);
-}
-
 // An IM member as a client of its own makes one.
 struct Member {
   Member(std::string named) : name(std::move(named)) {}  // NOLINT: built from a name
@@ -335,36 +298,33 @@ int main(int argc, char** argv) {
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
       };
-      // Their own encoding of what they send yields this machine's cores to
-      // the timed commands.
-      auto senderOfLowPriority = [] {
-        [[maybe_unused]] const int lowered =
-            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+      // A sender sends with `send` until the run is over, counting each round
+      // in `count`; its own encoding of what it sends yields this machine's
+      // cores to the timed commands.
+      auto hostileSender = [&](Member from, std::atomic<int>* count, auto send) {
+        return std::thread([&, from, count, send]() mutable {
+          [[maybe_unused]] const int lowered =
+              ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+          httplib::Client own("127.0.0.1", sandbox.port);
+          own.set_read_timeout(60);
+          while (mayStart()) {
+            send(own, from);
+            ++*count;
+            --sending;
+          }
+        });
       };
-      std::thread pictureSender([&] {
-        senderOfLowPriority();
-        httplib::Client own("127.0.0.1", sandbox.port);
-        own.set_read_timeout(60);
-        Member from = sender;
-        while (mayStart()) {
-          sendMessage(own, from, *services::ChatMessage::imageMessage(large), 1, voicer.name);
-          sendMessage(own, from, *services::ChatMessage::imageMessage(declared), 1, voicer.name);
-          ++pictures;
-          --sending;
-        }
-      });
-      std::thread voiceSender([&] {
-        senderOfLowPriority();
-        httplib::Client own("127.0.0.1", sandbox.port);
-        own.set_read_timeout(60);
-        Member from = voicer;
-        from.next = 1000;
-        while (mayStart()) {
-          sendMessage(own, from, *services::ChatMessage::voiceMessage(voice, 60), 2, groupId);
-          ++voices;
-          --sending;
-        }
-      });
+      std::thread pictureSender =
+          hostileSender(sender, &pictures, [&](httplib::Client& own, Member& from) {
+            sendMessage(own, from, *services::ChatMessage::imageMessage(large), 1, voicer.name);
+            sendMessage(own, from, *services::ChatMessage::imageMessage(declared), 1, voicer.name);
+          });
+      Member voiceFrom = voicer;
+      voiceFrom.next = 1000;
+      std::thread voiceSender =
+          hostileSender(voiceFrom, &voices, [&](httplib::Client& own, Member& from) {
+            sendMessage(own, from, *services::ChatMessage::voiceMessage(voice, 60), 2, groupId);
+          });
       pictureSender.join();
       voiceSender.join();
       std::_Exit(0);
@@ -386,7 +346,7 @@ int main(int argc, char** argv) {
       while ((pictures == picturesBefore || voices == voicesBefore ||
               crowdedTimes.size() - crowdedBefore < 50) &&
              since(hostileStart) < kGiveUpSeconds) {
-        crowdedFailed += timeCommandsInto(sandbox.port, command, 10, crowdedTimes).failed;
+        crowdedFailed += timeCommandsInto(sandbox.port, command, 10, crowdedTimes);
       }
       paused = true;
       while (sending > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -394,7 +354,7 @@ int main(int argc, char** argv) {
       const std::size_t count = crowdedTimes.size() - crowdedBefore;
       const std::size_t aloneBefore = aloneTimes.size();
       while (aloneTimes.size() - aloneBefore < count && since(hostileStart) < kGiveUpSeconds) {
-        aloneFailed += timeCommandsInto(sandbox.port, command, 10, aloneTimes).failed;
+        aloneFailed += timeCommandsInto(sandbox.port, command, 10, aloneTimes);
       }
       ++rounds;
     }

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "SandboxServer.h"
 #include "SandboxStore.h"
 #include "platform/foundation/AppHome.h"
@@ -45,9 +46,12 @@ using Clock = std::chrono::steady_clock;
 // Texts heard by a listener (a group's own events are not counted).
 struct Counter : services::ImListener {
   long received = 0;
+  std::function<void()> heard;  // called at each, when set
   void onReceiveMessage(const services::ChatMessagePtr& message,
                         const std::optional<services::ImError>&) override {
-    if (message && message->contentKind == services::ChatContentKind::Text) ++received;
+    if (!message || message->contentKind != services::ChatContentKind::Text) return;
+    ++received;
+    if (heard) heard();
   }
 };
 
@@ -63,6 +67,17 @@ bool call(services::LocalImClient& client,
   });
   sys::RunLoop::main().runUntil([&] { return done; }, 10);
   return ok;
+}
+
+// Registers the member's IM name and logs in with it.
+bool join(services::LocalImClient& client, const std::string& name) {
+  call(client, [&](auto& c, auto done) { c.registerUser(name, name + "-pw", done); });
+  return call(client, [&](auto& c, auto done) { c.login(name, name + "-pw", done); });
+}
+
+void writeLine(int fd, const std::string& line) {
+  const std::string bytes = line + "\n";
+  [[maybe_unused]] const auto n = ::write(fd, bytes.data(), bytes.size());
 }
 
 std::int64_t steadyNanoseconds() {
@@ -149,10 +164,7 @@ struct Device {
   Device(const Device&) = delete;
   Device& operator=(const Device&) = delete;
 
-  void tell(const std::string& line) {
-    const std::string bytes = line + "\n";
-    [[maybe_unused]] const auto n = ::write(toDevice, bytes.data(), bytes.size());
-  }
+  void tell(const std::string& line) { writeLine(toDevice, line); }
 };
 
 // The device's side: a member's client on this process's main loop.
@@ -167,22 +179,11 @@ int runDevice(int port, const std::string& name) {
   network->keepSessionsIn(&keychain);
   auto client = std::make_shared<services::LocalImClient>(
       std::shared_ptr<services::ImServer>(network), home / "IM" / (name + ".db"));
-  auto say = [](const std::string& line) {
-    const std::string bytes = line + "\n";
-    [[maybe_unused]] const auto n = ::write(1, bytes.data(), bytes.size());
-  };
-  call(*client, [&](auto& c, auto done) { c.registerUser(name, name + "-pw", done); });
-  if (!call(*client, [&](auto& c, auto done) { c.login(name, name + "-pw", done); })) return 1;
+  auto say = [](const std::string& line) { writeLine(1, line); };
+  if (!join(*client, name)) return 1;
   if (!sys::RunLoop::main().runUntil([&] { return network->polling(); }, 10)) return 1;
   say("ready");
-  struct Heard : services::ImListener {
-    std::function<void()> heard;
-    void onReceiveMessage(const services::ChatMessagePtr& message,
-                          const std::optional<services::ImError>&) override {
-      if (message && message->contentKind == services::ChatContentKind::Text) heard();
-    }
-  };
-  auto listener = std::make_shared<Heard>();
+  auto listener = std::make_shared<Counter>();
   listener->heard = [&] { say("heard " + std::to_string(steadyNanoseconds())); };
   bool over = false;
   watchLines(
@@ -240,10 +241,6 @@ struct World {
     senderServer = a;
     sender = alice;
     receiver = bob;
-    auto join = [&](services::LocalImClient& client, const std::string& name) {
-      call(client, [&](auto& c, auto done) { c.registerUser(name, name + "-pw", done); });
-      return call(client, [&](auto& c, auto done) { c.login(name, name + "-pw", done); });
-    };
     if (!join(*sender, "benchA") || !join(*receiver, "benchB")) return;
     // (A structured binding is not captured: older compilers refuse it.)
     std::shared_ptr<services::NetworkImServer> receiverNetwork = b;
@@ -406,25 +403,17 @@ void BM_BareCurlRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_BareCurlRoundTrip)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 // One ratio against the bare round trip, at the median and at the 99th
-// percentile; false when one is missing or over its target.
-bool printRatio(const char* label, const std::string& measured, double target) {
+// percentile.
+void printRatio(const char* label, const std::string& measured, double target) {
   const auto& values = percentiles();
   const auto m = values.find(measured);
   const auto f = values.find("bare");
-  bool met = true;
   for (const bool p99 : {false, true}) {
-    const std::string line = std::string(label) + (p99 ? ", p99" : ", median");
-    if (m == values.end() || f == values.end() || (p99 ? f->second.p99 : f->second.median) <= 0) {
-      std::printf("%-52s %10s %8.2f  missing\n", line.c_str(), "-", target);
-      met = false;
-      continue;
-    }
-    const double value = p99 ? m->second.p99 / f->second.p99 : m->second.median / f->second.median;
-    std::printf("%-52s %10.2f %8.2f  %s\n", line.c_str(), value, target,
-                value <= target ? "met" : "NOT MET");
-    met = met && value <= target;
+    std::optional<double> value;
+    if (m != values.end() && f != values.end() && (p99 ? f->second.p99 : f->second.median) > 0)
+      value = p99 ? m->second.p99 / f->second.p99 : m->second.median / f->second.median;
+    bench::printRatioLine(std::string(label) + (p99 ? ", p99" : ", median"), value, target, 52);
   }
-  return met;
 }
 
 }  // namespace

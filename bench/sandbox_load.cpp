@@ -40,7 +40,6 @@ constexpr int kIdle = 400;
 constexpr int kHalfSent = 300;
 constexpr int kLargeCommands = 100;
 constexpr std::size_t kLargeBytes = 5 * 1024 * 1024;
-constexpr double kGiveUpSeconds = 120;
 
 std::string request(const std::string& body, const std::string& marker) {
   return "POST /center/command HTTP/1.1\r\nHost: 127.0.0.1\r\norigin: " + marker +
@@ -61,31 +60,6 @@ long long rssKilobytes(pid_t pid) {
   sys::readFile("/proc/" + std::to_string(pid) + "/status", status);
   const auto at = status.find("VmRSS:");
   return at == std::string::npos ? 0 : std::atoll(status.c_str() + at + 6);
-}
-
-Times timeCommands(int port, const std::string& bytes, int count) {
-  std::vector<double> times;
-  Times result;
-  int fd = connectTo(port);
-  const auto start = Clock::now();
-  for (int i = 0; i < count && since(start) < kGiveUpSeconds; ++i) {
-    if (fd < 0) fd = connectTo(port);
-    const auto sent = Clock::now();
-    if (!sendAll(fd, bytes) || readAnswer(fd, nullptr, 10) != 200) {
-      ++result.failed;
-      ::close(fd);
-      fd = -1;
-      continue;
-    }
-    times.push_back(since(sent) * 1000);
-  }
-  if (fd >= 0) ::close(fd);
-  std::sort(times.begin(), times.end());
-  if (!times.empty()) {
-    result.p50 = times[times.size() / 2];
-    result.p99 = times[std::min(times.size() - 1, times.size() * 99 / 100)];
-  }
-  return result;
 }
 
 int openCount(const std::vector<int>& fds) {
@@ -118,9 +92,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     const std::string valid = request(commandBody(settings, {{"page", 1}}), settings.clientMarker);
-    timeCommands(sandbox.port, valid, 50);  // warm up
+    timeCommands(sandbox.port, valid, 50, 10);  // warm up
 
-    const Times alone = timeCommands(sandbox.port, valid, kTimedCommands);
+    const Times alone = timeCommands(sandbox.port, valid, kTimedCommands, 10);
 
     std::vector<int> idle, halfSent;
     for (int i = 0; i < kIdle; ++i) idle.push_back(connectTo(sandbox.port));
@@ -128,7 +102,7 @@ int main(int argc, char** argv) {
       halfSent.push_back(connectTo(sandbox.port));
       sendAll(halfSent.back(), "POST /center/command HTTP/1.1\r\nHost: 127.0.0.1\r\n");
     }
-    const Times crowded = timeCommands(sandbox.port, valid, kTimedCommands);
+    const Times crowded = timeCommands(sandbox.port, valid, kTimedCommands, 10);
     const int idleOpen = openCount(idle);
     const int halfOpen = openCount(halfSent);
     for (int fd : idle) ::close(fd);
@@ -150,7 +124,7 @@ int main(int argc, char** argv) {
                 settings.clientMarker);
     const long long before = rssKilobytes(sandbox.pid);
     const std::size_t logBefore = std::filesystem::file_size(folder / "sandbox.log");
-    const Times big = timeCommands(sandbox.port, large, kLargeCommands);
+    const Times big = timeCommands(sandbox.port, large, kLargeCommands, 10);
     const long long after = rssKilobytes(sandbox.pid);
     const std::size_t logAfter = std::filesystem::file_size(folder / "sandbox.log");
     std::printf("memory after %d valid commands of %zu MB (failed: %d):\n", kLargeCommands,
