@@ -404,8 +404,9 @@ void ORVOConversationViewController::getPageMessage() {
 }
 
 void ORVOConversationViewController::flashToLoadMessage() {
-  // One load at a time, and none once the history has ended.
-  if (loading_ || rows_.historyEnded() || !conversation_ || !rows_.hasLoadRow()) return;
+  // One load at a time, and none once the history has ended: the load row
+  // stands only while older messages may remain.
+  if (loading_ || !conversation_ || !rows_.hasLoadRow()) return;
   loading_ = true;
   const std::uint64_t generation = generation_;
   const ConversationRows::OlderPageRequest request = rows_.olderPageRequest();
