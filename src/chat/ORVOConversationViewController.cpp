@@ -69,7 +69,6 @@ std::string ORVOConversationViewController::conversationId() const {
 void ORVOConversationViewController::viewDidLoad() {
   ui::ViewController::viewDidLoad();
   setAutomaticallyAdjustsScrollViewInsets(false);
-  rows_.clear();
 
   table_ = std::make_shared<ORVOMessageTableView>(view()->bounds(), ui::TableViewStyle::Plain);
   toolBarContainer_ = std::make_shared<ORVOToolBarContainer>();
@@ -381,10 +380,6 @@ void ORVOConversationViewController::scrollToLastRow(bool animated) {
                                  ui::TableViewScrollPosition::Bottom, animated);
 }
 
-std::string ORVOConversationViewController::getTimeId() {
-  return rows_.newTimeId();
-}
-
 // --- the first page and older pages ---------------------------------------------
 
 void ORVOConversationViewController::getPageMessage() {
@@ -409,8 +404,9 @@ void ORVOConversationViewController::getPageMessage() {
 }
 
 void ORVOConversationViewController::flashToLoadMessage() {
-  // One load at a time, and none once the history has ended.
-  if (loading_ || rows_.historyEnded() || !conversation_ || !rows_.hasLoadRow()) return;
+  // One load at a time, and none once the history has ended: the load row
+  // stands only while older messages may remain.
+  if (loading_ || !conversation_ || !rows_.hasLoadRow()) return;
   loading_ = true;
   const std::uint64_t generation = generation_;
   const ConversationRows::OlderPageRequest request = rows_.olderPageRequest();
@@ -458,10 +454,6 @@ void ORVOConversationViewController::cleanMessageCache() {
 
 void ORVOConversationViewController::addmessageShowTimeData(double t) {
   if (rows_.timeRowDue(t)) addTimeData(t);
-}
-
-void ORVOConversationViewController::dataMessageShowTime(double t) {
-  rows_.appendTimeRowIfDue(t);
 }
 
 void ORVOConversationViewController::addTimeData(double t) {
@@ -590,7 +582,7 @@ void ORVOConversationViewController::onSendProgress(const services::ChatMessageP
                                                     double) {
   // The row shows the progress itself (the message's upload handler); here
   // the row of a queued picture only takes the id it went out with.
-  if (message) rekeySent(message);
+  if (message) rows_.rekeySent(message);
 }
 
 // --- receiving --------------------------------------------------------------------
@@ -664,7 +656,7 @@ void ORVOConversationViewController::onMediaDownloadFailed(
 void ORVOConversationViewController::onSendMessageResponse(
     const services::ChatMessagePtr& message, const std::optional<services::ImError>& error) {
   if (message) {
-    rekeySent(message);
+    rows_.rekeySent(message);
     relayoutTableCellWithMsgId(message->messageId);
   }
   if (!error) return;
@@ -675,10 +667,6 @@ void ORVOConversationViewController::onSendMessageResponse(
 
 void ORVOConversationViewController::onGroupChanged(const services::ChatGroup& group) {
   updateGroupConversationTittle(group);
-}
-
-void ORVOConversationViewController::rekeySent(const services::ChatMessagePtr& message) {
-  rows_.rekeySent(message);
 }
 
 // --- operations nothing calls ------------------------------------------------------
@@ -736,6 +724,14 @@ std::vector<services::ChatMessagePtr> ORVOConversationViewController::getAllMess
   std::vector<services::ChatMessagePtr> pictures;
   for (const auto& model : imgDataArr()) pictures.push_back(model->message());
   return pictures;
+}
+
+void ORVOConversationViewController::dataMessageShowTime(double t) {
+  rows_.appendTimeRowIfDue(t);
+}
+
+std::string ORVOConversationViewController::getTimeId() {
+  return rows_.newTimeId();
 }
 
 void ORVOConversationViewController::perform() {

@@ -60,8 +60,6 @@ class ORVOConversationViewController : public ui::ViewController,
  public:
   static constexpr const char* kClassName = "ORVOConversationViewController";
   static constexpr int kFirstPage = 20;
-  static constexpr int kOlderPage = ConversationRows::kOlderPage;
-  static constexpr double kTimeGap = ConversationRows::kTimeGap;
   static constexpr double kToolBarHeight = 45;
   static constexpr const char* kApiUserText = "该用户为API用户";
   static constexpr double kMoreViewHeight = 227;
@@ -103,11 +101,9 @@ class ORVOConversationViewController : public ui::ViewController,
   void addMessage(const ORVOChatModelPtr& model);
   void cleanMessageCache();
   // The time rule at the bottom: a time row before a message at `t` when
-  // due; shown at once (add) or only stored (first page).
+  // due, shown at once.
   void addmessageShowTimeData(double t);
-  void dataMessageShowTime(double t);
   void addTimeData(double t);
-  std::string getTimeId();
 
   void scrollToEnd();
   void scrollToBottomAnimated(bool animated);
@@ -231,6 +227,10 @@ class ORVOConversationViewController : public ui::ViewController,
                                const ORVOChatModelPtr& model, long index);
   // The picture messages of the rows, in row order.
   std::vector<services::ChatMessagePtr> getAllMessagePhotoImg() const;
+  // The time rule at the bottom with the row only stored, not shown.
+  void dataMessageShowTime(double t);
+  // A new id for a time or error row, never a message's.
+  std::string getTimeId();
   // The extras panel lowered at once.
   void perform();
   void addtoolbar();
@@ -287,9 +287,6 @@ class ORVOConversationViewController : public ui::ViewController,
   bool takes(const services::ChatMessagePtr& message) const;
   // A new row at the bottom for `message`, with a time row when due.
   void appendMessageRow(const services::ChatMessagePtr& message);
-  // Keys the row of a message sent from the image queue by the id the
-  // client gave it when it went out.
-  void rekeySent(const services::ChatMessagePtr& message);
   // `landed` runs once the new height is what the member sees.
   void setToolBarAndMoreView(double moreHeight, bool animated, double duration,
                              std::function<void()> landed = {});

@@ -263,22 +263,22 @@ void ORVOConversationViewController::selectedPhotoArray(ui::ViewController&,
 }
 
 void ORVOConversationViewController::photoClick() {
-  auto weak = weakSelf();
   auto asked = std::make_shared<bool>(false);
   services::PhotoLibrary::client().enumerateGroups(
       services::AssetsGroupType::SavedPhotos,
-      [weak, asked](const services::AssetsGroup*) {
-        auto self = weak.lock();
-        // The first report opens the picker; later ones find it open.
-        if (!self || *asked || self->presentedViewController()) return;
-        *asked = true;
-        auto picker = ScreenRegistry::create(kPhotoPickerClass);
-        if (!picker) return;
-        if (auto receiving = std::dynamic_pointer_cast<ORVOPhotoPickerReceiving>(picker)) {
-          receiving->setPhotoDelegate(ui::Weak<ORVOPhotoPickerViewControllerDelegate>(self.get()));
-        }
-        self->presentViewController(picker, true);
-      },
+      ui::whileAlive(
+          this, ui::keepAlive,
+          [this, asked](const services::AssetsGroup*) {
+            // The first report opens the picker; later ones find it open.
+            if (*asked || presentedViewController()) return;
+            *asked = true;
+            auto picker = ScreenRegistry::create(kPhotoPickerClass);
+            if (!picker) return;
+            if (auto receiving = std::dynamic_pointer_cast<ORVOPhotoPickerReceiving>(picker)) {
+              receiving->setPhotoDelegate(ui::Weak<ORVOPhotoPickerViewControllerDelegate>(this));
+            }
+            presentViewController(picker, true);
+          }),
       [](const services::PhotoLibraryError&) {
         ui::AlertView::show(kNoAlbumTitle, kNoAlbumMessage, nullptr, "确定");
       });

@@ -154,7 +154,6 @@ void QXPhotoView::photoStartLoad() {
                        sys::Log::write("large image loaded: " +
                                        photo_->message()->message()->messageId);
                        const ui::ImagePtr image = ui::Image::fromData(data);
-                       if (image) photo_->setImage(image);
                        photoDidFinishLoadWithImage(image);
                        if (image) imageView_->setImage(image);
                        adjustFrame();

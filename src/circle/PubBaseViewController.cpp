@@ -45,8 +45,13 @@ sys::Value PubBaseViewController::listParameters(int sts) const {
   return secondDic;
 }
 
-PubBaseViewController::Rows PubBaseViewController::rowsOf(const std::optional<sys::Value>& answer,
-                                                          const char* mark) {
+std::optional<PubBaseViewController::Rows> PubBaseViewController::rowsOf(
+    const std::optional<sys::Value>& answer, const char* mark) {
+  const CommandAnswer read = CommandAnswer::read(answer);
+  if (!read.succeeded()) {
+    read.showFailure();
+    return std::nullopt;
+  }
   Rows rows;
   for (const auto& row : CircleSupport::rowsFrom(answer, 2, kPageSize)) {
     auto record = std::make_shared<PZBaseModel>();
@@ -63,17 +68,9 @@ void PubBaseViewController::loadUserParticipateProjectList(int sts) {
   PZDataService::send(Command::userParticipateProjectList, listParameters(sts),
                       ui::whileAlive(this, ui::keepAlive,
                                      [this, sts](const std::optional<sys::Value>& answer) {
-                                       const CommandAnswer read = CommandAnswer::read(answer);
-                                       if (!read.succeeded()) {
-                                         read.showFailure();
-                                         return;
-                                       }
-                                       Rows rows = rowsOf(answer, ShowOffFigures::kTakenPart);
-                                       if (rows.empty()) {
-                                         launchedData_.reset();
-                                       } else {
-                                         launchedData_ = std::move(rows);
-                                       }
+                                       auto rows = rowsOf(answer, ShowOffFigures::kTakenPart);
+                                       if (!rows) return;
+                                       launchedData_ = std::move(rows);
                                        loadUserInitiateProjectList(sts);
                                      }),
                       [](const net::Error& error) { sys::Log::write("error=" + error.message); });
@@ -85,23 +82,14 @@ void PubBaseViewController::loadUserInitiateProjectList(int sts) {
   PZDataService::send(Command::userInitiateProjectList, secondDic,
                       ui::whileAlive(this, ui::keepAlive,
                                      [this](const std::optional<sys::Value>& answer) {
-                                       const CommandAnswer read = CommandAnswer::read(answer);
-                                       if (!read.succeeded()) {
-                                         read.showFailure();
-                                         return;
+                                       auto rows = rowsOf(answer, ShowOffFigures::kInitiated);
+                                       if (!rows) return;
+                                       // The initiated rows first, then those taken part in.
+                                       if (launchedData_) {
+                                         rows->insert(rows->end(), launchedData_->begin(),
+                                                      launchedData_->end());
                                        }
-                                       Rows rows = rowsOf(answer, ShowOffFigures::kInitiated);
-                                       if (rows.empty()) {
-                                         data_ = launchedData_.value_or(Rows());
-                                       } else {
-                                         investmentData_ = std::move(rows);
-                                         if (launchedData_) {
-                                           investmentData_.insert(investmentData_.end(),
-                                                                  launchedData_->begin(),
-                                                                  launchedData_->end());
-                                         }
-                                         data_ = investmentData_;
-                                       }
+                                       data_ = std::move(*rows);
                                        tableView_->reloadData();
                                      }),
                       [](const net::Error& error) { sys::Log::write("error=" + error.message); });

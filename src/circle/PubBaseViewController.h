@@ -37,7 +37,6 @@ class PubBaseViewController : public BaseViewController,
 
   int sts() const { return sts_; }
   const Rows& data() const { return data_; }
-  const std::optional<Rows>& launchedData() const { return launchedData_; }
   const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
 
   long numberOfRowsInSection(ui::TableView& table, long section) override;
@@ -50,13 +49,14 @@ class PubBaseViewController : public BaseViewController,
 
  private:
   sys::Value listParameters(int sts) const;
-  static Rows rowsOf(const std::optional<sys::Value>& answer, const char* mark);
+  // The rows of a list answer, each marked with `mark`; absent, with the
+  // failure shown, when the answer failed.
+  static std::optional<Rows> rowsOf(const std::optional<sys::Value>& answer, const char* mark);
 
   int sts_;
   std::shared_ptr<ui::TableView> tableView_;
   Rows data_;
-  std::optional<Rows> launchedData_;
-  Rows investmentData_;
+  std::optional<Rows> launchedData_;  // the taken-part rows, once they came
 };
 
 // The four tabs: every state, running, raising, settled.
