@@ -443,9 +443,8 @@ std::optional<std::string> ImServerRoutes::platformSessionFor(const std::string&
   if (!token) return std::nullopt;
   // The platform's live sessions, read on this connection (the commands'
   // own is theirs, under their lock).
-  auto row = db_.query("SELECT userId FROM tokens WHERE tokenHash = ? AND expiresAt > ?",
-                       {SandboxStore::tokenHash(*token), SandboxStore::now()});
-  if (!row.step() || std::to_string(row.integer(0)) != *memberId) return std::nullopt;
+  const auto member = SandboxStore::memberForToken(db_, *token);
+  if (!member || std::to_string(*member) != *memberId) return std::nullopt;
   return token;
 }
 
