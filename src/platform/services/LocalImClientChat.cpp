@@ -195,9 +195,7 @@ std::size_t LocalImClient::conversationDelegateCount(const std::string& conversa
 
 void LocalImClient::notifyConversationChanged() {
   sys::RunLoop::main().post(ui::whileAlive(alive_, ui::checkOnly, [this] {
-    for (ImListener* listener : listeners_.all()) {
-      if (listeners_.has(listener)) listener->onConversationChanged();
-    }
+    listeners_.eachGlobal([](ImListener& listener) { listener.onConversationChanged(); });
   }));
 }
 
@@ -632,9 +630,7 @@ void LocalImClient::deliver(const ChatMessage& incoming) {
         for (ImListener* listener : listeners_.of(owner, key)) {
           listener->onReceiveMessage(message, std::nullopt);
         }
-        for (ImListener* listener : listeners_.all()) {
-          if (listeners_.has(listener)) listener->onConversationChanged();
-        }
+        listeners_.eachGlobal([](ImListener& listener) { listener.onConversationChanged(); });
       }));
 }
 
@@ -646,9 +642,7 @@ void LocalImClient::groupChanged(const ChatGroup& group) {
     for (ImListener* listener : listeners_.of(owner, keyOf(kConversationGroup, group.groupId))) {
       listener->onGroupChanged(group);
     }
-    for (ImListener* listener : listeners_.all()) {
-      if (listeners_.has(listener)) listener->onGroupChanged(group);
-    }
+    listeners_.eachGlobal([&](ImListener& listener) { listener.onGroupChanged(group); });
   }));
 }
 
