@@ -222,21 +222,8 @@ void LocalImClient::getConversation(int kind, const std::string& targetId,
           }
           post(completion, result, error);
         });
-    if (normalized == kConversationSingle) {
-      server_->fetchUser(
-          targetId, [this, life = alive_.token(), owner, open](
-                        const std::optional<ChatUser>& user, const std::optional<ImError>& error) {
-            if (!life.expired() && user) keep(owner, *user);
-            open(error);
-          });
-    } else {
-      server_->fetchGroup(targetId, [this, life = alive_.token(), owner, open](
-                                        const std::optional<ChatGroup>& group,
-                                        const std::optional<ImError>& error) {
-        if (!life.expired() && group) keep(owner, *group);
-        open(error);
-      });
-    }
+    fetchTarget(owner, normalized, targetId,
+                [open](bool, const std::optional<ImError>& error) { open(error); });
   });
 }
 
@@ -280,21 +267,8 @@ void LocalImClient::refreshTarget(const std::string& conversationId,
           post(completion, result,
                result ? std::nullopt : std::optional<ImError>(noSuchConversation(conversationId)));
         });
-    if (row->kind == kConversationSingle) {
-      server_->fetchUser(row->targetId,
-                         [this, life = alive_.token(), owner, answer](
-                             const std::optional<ChatUser>& user, const std::optional<ImError>&) {
-                           if (!life.expired() && user) keep(owner, *user);
-                           answer(user.has_value());
-                         });
-    } else {
-      server_->fetchGroup(
-          row->targetId, [this, life = alive_.token(), owner, answer](
-                             const std::optional<ChatGroup>& group, const std::optional<ImError>&) {
-            if (!life.expired() && group) keep(owner, *group);
-            answer(group.has_value());
-          });
-    }
+    fetchTarget(owner, row->kind, row->targetId,
+                [answer](bool found, const std::optional<ImError>&) { answer(found); });
   });
 }
 
@@ -753,6 +727,25 @@ void LocalImClient::leaveGroup(const std::string& groupId, ImCompletion completi
   });
 }
 
+void LocalImClient::fetchTarget(const std::string& owner, int kind, const std::string& targetId,
+                                TargetFetched then) {
+  if (kind == kConversationSingle) {
+    server_->fetchUser(
+        targetId, [this, life = alive_.token(), owner, then = std::move(then)](
+                      const std::optional<ChatUser>& user, const std::optional<ImError>& error) {
+          if (!life.expired() && user) keep(owner, *user);
+          then(user.has_value(), error);
+        });
+  } else {
+    server_->fetchGroup(
+        targetId, [this, life = alive_.token(), owner, then = std::move(then)](
+                      const std::optional<ChatGroup>& group, const std::optional<ImError>& error) {
+          if (!life.expired() && group) keep(owner, *group);
+          then(group.has_value(), error);
+        });
+  }
+}
+
 void LocalImClient::keep(const std::string& owner, const ChatUser& user) {
   if (!owner.empty()) history().storeUser(owner, user);
 }
@@ -788,21 +781,8 @@ void LocalImClient::refreshTargets() {
     notifyConversationChanged();
   });
   for (const auto& row : rows) {
-    if (row.kind == kConversationSingle) {
-      server_->fetchUser(row.targetId,
-                         [this, life = alive_.token(), owner, done](
-                             const std::optional<ChatUser>& user, const std::optional<ImError>&) {
-                           if (!life.expired() && user) keep(owner, *user);
-                           done();
-                         });
-    } else {
-      server_->fetchGroup(
-          row.targetId, [this, life = alive_.token(), owner, done](
-                            const std::optional<ChatGroup>& group, const std::optional<ImError>&) {
-            if (!life.expired() && group) keep(owner, *group);
-            done();
-          });
-    }
+    fetchTarget(owner, row.kind, row.targetId,
+                [done](bool, const std::optional<ImError>&) { done(); });
   }
 }
 
