@@ -276,32 +276,32 @@ std::optional<sys::Value> ImHistory::storedTarget(const std::string& owner, cons
   return sys::JsonText::read(statement.text(0));
 }
 
-void ImHistory::storeUser(const std::string& owner, const ChatUser& user) {
-  if (owner.empty() || user.userName.empty()) return;
-  const std::string id = conversationKey(kConversationSingle, user.userName);
-  auto [written, added] = writtenUsers_.try_emplace(memoryKey(owner, id), user);
-  if (!added && written->second == user) return;
-  written->second = user;
+template <class Target, class MakeRecord>
+void ImHistory::storeTargetOnce(std::map<std::string, Target>& written, const std::string& owner,
+                                const std::string& id, const Target& target,
+                                MakeRecord makeRecord) {
+  const std::string key = memoryKey(owner, id);
+  auto [entry, added] = written.try_emplace(key, target);
+  if (!added && entry->second == target) return;
+  entry->second = target;
   try {
-    storeTarget(owner, id, userRecord(user));
+    storeTarget(owner, id, makeRecord(target));
   } catch (...) {
-    writtenUsers_.erase(memoryKey(owner, id));
+    written.erase(key);
     throw;
   }
 }
 
+void ImHistory::storeUser(const std::string& owner, const ChatUser& user) {
+  if (owner.empty() || user.userName.empty()) return;
+  storeTargetOnce(writtenUsers_, owner, conversationKey(kConversationSingle, user.userName), user,
+                  userRecord);
+}
+
 void ImHistory::storeGroup(const std::string& owner, const ChatGroup& group) {
   if (owner.empty() || group.groupId.empty()) return;
-  const std::string id = conversationKey(kConversationGroup, group.groupId);
-  auto [written, added] = writtenGroups_.try_emplace(memoryKey(owner, id), group);
-  if (!added && written->second == group) return;
-  written->second = group;
-  try {
-    storeTarget(owner, id, historyGroupRecord(group));
-  } catch (...) {
-    writtenGroups_.erase(memoryKey(owner, id));
-    throw;
-  }
+  storeTargetOnce(writtenGroups_, owner, conversationKey(kConversationGroup, group.groupId), group,
+                  historyGroupRecord);
 }
 
 std::optional<ChatUser> ImHistory::storedUser(const std::string& owner,
