@@ -15,10 +15,6 @@ namespace services {
 
 namespace {
 
-std::string conversationKey(int kind, const std::string& targetId) {
-  return conversationIdOf(kind, targetId);
-}
-
 // The profile of a user as a message keeps it: everything but the avatar's
 // bytes, which are fetched by user name.
 sys::Value userRecord(const ChatUser& user) {
@@ -233,7 +229,7 @@ void ImHistory::ensureConversation(const std::string& owner, int kind, const std
       "INSERT INTO conversations (owner, conversationId, kind, targetId, title) VALUES (?, ?, ?, "
       "?, ?) ON CONFLICT(owner, conversationId) DO UPDATE SET title = excluded.title WHERE "
       "excluded.title <> '' AND excluded.title <> conversations.title",
-      {owner, conversationKey(kind, targetId), static_cast<std::int64_t>(kind), targetId, title});
+      {owner, conversationIdOf(kind, targetId), static_cast<std::int64_t>(kind), targetId, title});
 }
 
 void ImHistory::setUnread(const std::string& owner, const std::string& id, int unread) {
@@ -294,26 +290,26 @@ void ImHistory::storeTargetOnce(std::map<std::string, Target>& written, const st
 
 void ImHistory::storeUser(const std::string& owner, const ChatUser& user) {
   if (owner.empty() || user.userName.empty()) return;
-  storeTargetOnce(writtenUsers_, owner, conversationKey(kConversationSingle, user.userName), user,
+  storeTargetOnce(writtenUsers_, owner, conversationIdOf(kConversationSingle, user.userName), user,
                   userRecord);
 }
 
 void ImHistory::storeGroup(const std::string& owner, const ChatGroup& group) {
   if (owner.empty() || group.groupId.empty()) return;
-  storeTargetOnce(writtenGroups_, owner, conversationKey(kConversationGroup, group.groupId), group,
+  storeTargetOnce(writtenGroups_, owner, conversationIdOf(kConversationGroup, group.groupId), group,
                   historyGroupRecord);
 }
 
 std::optional<ChatUser> ImHistory::storedUser(const std::string& owner,
                                               const std::string& userName) {
-  auto record = storedTarget(owner, conversationKey(kConversationSingle, userName));
+  auto record = storedTarget(owner, conversationIdOf(kConversationSingle, userName));
   if (!record || !record->is_object()) return std::nullopt;
   return readUser(*record);
 }
 
 std::optional<ChatGroup> ImHistory::storedGroup(const std::string& owner,
                                                 const std::string& groupId) {
-  auto record = storedTarget(owner, conversationKey(kConversationGroup, groupId));
+  auto record = storedTarget(owner, conversationIdOf(kConversationGroup, groupId));
   if (!record || !record->is_object()) return std::nullopt;
   return historyReadGroup(*record);
 }

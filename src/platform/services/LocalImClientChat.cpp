@@ -17,12 +17,8 @@ ImError noSuchConversation(const std::string& conversationId) {
   return ImError{missingConversationCode(conversationId), "no such conversation"};
 }
 
-std::string keyOf(int kind, const std::string& targetId) {
-  return conversationIdOf(kind, targetId);
-}
-
 std::string keyOf(const ChatMessage& message) {
-  return keyOf(message.conversationKind, message.targetId);
+  return conversationIdOf(message.conversationKind, message.targetId);
 }
 
 // Whether two messages under one id are one message delivered twice.
@@ -122,7 +118,7 @@ std::optional<ChatConversation> LocalImClient::makeConversation(
     conversation.title = conversation.targetGroup ? groupTitle(*conversation.targetGroup)
                                                   : (row.title.empty() ? row.targetId : row.title);
   }
-  if (auto latest = self->history().latest(loggedInAs_, keyOf(row.kind, row.targetId))) {
+  if (auto latest = self->history().latest(loggedInAs_, conversationIdOf(row.kind, row.targetId))) {
     conversation.latestMessage = live(loggedInAs_, *latest);
   }
   return conversation;
@@ -217,7 +213,7 @@ void LocalImClient::getConversation(int kind, const std::string& targetId,
           std::optional<ChatConversation> result;
           if (!error) {
             history().ensureConversation(owner, normalized, targetId);
-            result = conversation(keyOf(normalized, targetId));
+            result = conversation(conversationIdOf(normalized, targetId));
             notifyConversationChanged();
           }
           post(completion, result, error);
@@ -613,7 +609,8 @@ void LocalImClient::groupChanged(const ChatGroup& group) {
   keep(owner, group);
   sys::RunLoop::main().post(ui::whileAlive(alive_, ui::checkOnly, [this, group, owner] {
     if (owner != loggedInAs_) return;
-    for (ImListener* listener : listeners_.of(owner, keyOf(kConversationGroup, group.groupId))) {
+    for (ImListener* listener :
+         listeners_.of(owner, conversationIdOf(kConversationGroup, group.groupId))) {
       listener->onGroupChanged(group);
     }
     listeners_.eachGlobal([&](ImListener& listener) { listener.onGroupChanged(group); });
