@@ -166,20 +166,9 @@ std::optional<Reply> checkMessage(services::ChatMessage& message) {
   return std::nullopt;
 }
 
-sys::Value eventsBody(const std::vector<services::ImService::Waiting>& items) {
-  sys::Value list = sys::Value::array();
-  for (const auto& item : items) {
-    sys::Value event = {{"seq", item.seq}};
-    if (item.message) event["message"] = ImWire::message(*item.message);
-    if (item.group) event["group"] = ImWire::group(*item.group);
-    list.push_back(std::move(event));
-  }
-  return {{"events", std::move(list)}};
-}
-
-// The same as text, for a held poll's answer. A record that waits whole is
-// put in as it was written when it was queued: a message's JSON is built
-// once, however many members' polls carry it.
+// A poll's answer, {"events":[...]}. A record that waits whole is put in as
+// it was written when it was queued: a message's JSON is built once, however
+// many members' polls carry it.
 std::string eventsText(const std::vector<services::ImService::Waiting>& items) {
   std::string text = "{\"events\":[";
   for (const auto& item : items) {
@@ -221,7 +210,8 @@ std::string bearer(const httplib::Request& request) {
 
 void sendReply(httplib::Response& response, const Reply& reply) {
   response.status = reply.status;
-  response.set_content(ImWire::text(reply.body), "application/json");
+  response.set_content(reply.text.empty() ? ImWire::text(reply.body) : reply.text,
+                       "application/json");
 }
 
 // Set while a call's worker runs the call: what the call queues makes polls
@@ -443,9 +433,8 @@ std::optional<std::string> ImServerRoutes::platformSessionFor(const std::string&
   if (!token) return std::nullopt;
   // The platform's live sessions, read on this connection (the commands'
   // own is theirs, under their lock).
-  auto row = db_.query("SELECT userId FROM tokens WHERE tokenHash = ? AND expiresAt > ?",
-                       {SandboxStore::tokenHash(*token), SandboxStore::now()});
-  if (!row.step() || std::to_string(row.integer(0)) != *memberId) return std::nullopt;
+  const auto member = SandboxStore::memberForToken(db_, *token);
+  if (!member || std::to_string(*member) != *memberId) return std::nullopt;
   return token;
 }
 
@@ -582,7 +571,7 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
     if (!session(token)) break;
   }
   guard.unlock();
-  return {200, eventsBody(items)};
+  return Reply::written(200, eventsText(items));
 }
 
 void ImServerRoutes::addHandlers() {

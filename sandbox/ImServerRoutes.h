@@ -39,6 +39,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "ConnectionLoop.h"
 #include "SandboxStore.h"
@@ -69,8 +70,18 @@ class ImServerRoutes {
   void openBackstage(std::string secret) { backstageSecret_ = std::move(secret); }
 
   struct Reply {
+    Reply() = default;
+    Reply(int code, sys::Value answer) : status(code), body(std::move(answer)) {}
+    // An answer already written out, sent as it stands.
+    static Reply written(int code, std::string answer) {
+      Reply reply;
+      reply.status = code;
+      reply.text = std::move(answer);
+      return reply;
+    }
     int status = 200;
     sys::Value body;
+    std::string text;  // when set, the answer (and `body` unused)
   };
   // One call as the route runs it (the store's lock not held).
   Reply call(const std::string& name, const std::string& token, const std::string& body);

@@ -349,9 +349,13 @@ std::string SandboxStore::issueToken(std::int64_t userId, std::int64_t lifetimeS
 }
 
 std::optional<std::int64_t> SandboxStore::memberForToken(const std::string& token) {
+  return memberForToken(db_, token);
+}
+
+std::optional<std::int64_t> SandboxStore::memberForToken(Database& db, const std::string& token) {
   if (token.empty()) return std::nullopt;
-  auto statement = db_.query("SELECT userId FROM tokens WHERE tokenHash = ? AND expiresAt > ?",
-                             {tokenHash(token), now()});
+  auto statement = db.query("SELECT userId FROM tokens WHERE tokenHash = ? AND expiresAt > ?",
+                            {tokenHash(token), now()});
   if (!statement.step()) return std::nullopt;
   return statement.integer(0);
 }

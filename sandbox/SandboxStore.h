@@ -108,6 +108,9 @@ class SandboxStore {
   std::string issueToken(std::int64_t userId, std::int64_t lifetimeSeconds);
   // The member of a known, unexpired token.
   std::optional<std::int64_t> memberForToken(const std::string& token);
+  // The same, read on `db` (a connection of another thread to this store's
+  // file).
+  static std::optional<std::int64_t> memberForToken(Database& db, const std::string& token);
   void revokeToken(const std::string& token);
 
   // Figures and records.

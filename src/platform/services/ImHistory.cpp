@@ -15,10 +15,6 @@ namespace services {
 
 namespace {
 
-std::string conversationKey(int kind, const std::string& targetId) {
-  return conversationIdOf(kind, targetId);
-}
-
 // The profile of a user as a message keeps it: everything but the avatar's
 // bytes, which are fetched by user name.
 sys::Value userRecord(const ChatUser& user) {
@@ -233,7 +229,7 @@ void ImHistory::ensureConversation(const std::string& owner, int kind, const std
       "INSERT INTO conversations (owner, conversationId, kind, targetId, title) VALUES (?, ?, ?, "
       "?, ?) ON CONFLICT(owner, conversationId) DO UPDATE SET title = excluded.title WHERE "
       "excluded.title <> '' AND excluded.title <> conversations.title",
-      {owner, conversationKey(kind, targetId), static_cast<std::int64_t>(kind), targetId, title});
+      {owner, conversationIdOf(kind, targetId), static_cast<std::int64_t>(kind), targetId, title});
 }
 
 void ImHistory::setUnread(const std::string& owner, const std::string& id, int unread) {
@@ -276,44 +272,44 @@ std::optional<sys::Value> ImHistory::storedTarget(const std::string& owner, cons
   return sys::JsonText::read(statement.text(0));
 }
 
-void ImHistory::storeUser(const std::string& owner, const ChatUser& user) {
-  if (owner.empty() || user.userName.empty()) return;
-  const std::string id = conversationKey(kConversationSingle, user.userName);
-  auto [written, added] = writtenUsers_.try_emplace(memoryKey(owner, id), user);
-  if (!added && written->second == user) return;
-  written->second = user;
+template <class Target, class MakeRecord>
+void ImHistory::storeTargetOnce(std::map<std::string, Target>& written, const std::string& owner,
+                                const std::string& id, const Target& target,
+                                MakeRecord makeRecord) {
+  const std::string key = memoryKey(owner, id);
+  auto [entry, added] = written.try_emplace(key, target);
+  if (!added && entry->second == target) return;
+  entry->second = target;
   try {
-    storeTarget(owner, id, userRecord(user));
+    storeTarget(owner, id, makeRecord(target));
   } catch (...) {
-    writtenUsers_.erase(memoryKey(owner, id));
+    written.erase(key);
     throw;
   }
+}
+
+void ImHistory::storeUser(const std::string& owner, const ChatUser& user) {
+  if (owner.empty() || user.userName.empty()) return;
+  storeTargetOnce(writtenUsers_, owner, conversationIdOf(kConversationSingle, user.userName), user,
+                  userRecord);
 }
 
 void ImHistory::storeGroup(const std::string& owner, const ChatGroup& group) {
   if (owner.empty() || group.groupId.empty()) return;
-  const std::string id = conversationKey(kConversationGroup, group.groupId);
-  auto [written, added] = writtenGroups_.try_emplace(memoryKey(owner, id), group);
-  if (!added && written->second == group) return;
-  written->second = group;
-  try {
-    storeTarget(owner, id, historyGroupRecord(group));
-  } catch (...) {
-    writtenGroups_.erase(memoryKey(owner, id));
-    throw;
-  }
+  storeTargetOnce(writtenGroups_, owner, conversationIdOf(kConversationGroup, group.groupId), group,
+                  historyGroupRecord);
 }
 
 std::optional<ChatUser> ImHistory::storedUser(const std::string& owner,
                                               const std::string& userName) {
-  auto record = storedTarget(owner, conversationKey(kConversationSingle, userName));
+  auto record = storedTarget(owner, conversationIdOf(kConversationSingle, userName));
   if (!record || !record->is_object()) return std::nullopt;
   return readUser(*record);
 }
 
 std::optional<ChatGroup> ImHistory::storedGroup(const std::string& owner,
                                                 const std::string& groupId) {
-  auto record = storedTarget(owner, conversationKey(kConversationGroup, groupId));
+  auto record = storedTarget(owner, conversationIdOf(kConversationGroup, groupId));
   if (!record || !record->is_object()) return std::nullopt;
   return historyReadGroup(*record);
 }

@@ -89,6 +89,11 @@ class ImHistory {
   std::string record(const ChatMessage& message) const;
   void storeTarget(const std::string& owner, const std::string& id, const sys::Value& record);
   std::optional<sys::Value> storedTarget(const std::string& owner, const std::string& id);
+  // Writes a target's record (made by `makeRecord` only when it is written)
+  // unless `written` holds it unchanged; a failed write forgets it there.
+  template <class Target, class MakeRecord>
+  void storeTargetOnce(std::map<std::string, Target>& written, const std::string& owner,
+                       const std::string& id, const Target& target, MakeRecord makeRecord);
   // A stored message of `owner`: its id (the row's key) and its record.
   ChatMessage read(const std::string& owner, const std::string& messageId,
                    const std::string& record) const;

@@ -30,6 +30,14 @@ class ImListenerRegistry {
   bool has(const ImListener* listener) const;
   // Those still alive, in the order they came.
   std::vector<ImListener*> all() const;
+  // Calls `f` with each of them in that order, skipping one that an earlier
+  // call removed (or that died) in the meantime.
+  template <class F>
+  void eachGlobal(F&& f) const {
+    for (ImListener* listener : all()) {
+      if (has(listener)) f(*listener);
+    }
+  }
 
   // Listeners of `conversationId` of `owner` ("" for nobody yet).
   void add(const std::string& owner, const std::string& conversationId,

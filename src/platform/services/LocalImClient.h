@@ -225,6 +225,12 @@ class LocalImClient : public ImClient, public ImDevice {
   void notifyConversationChanged();
   bool receiveAs(const std::string& from, std::shared_ptr<ChatMessage> message);
   void rememberSession() const;
+  // Asks the service for a conversation's target (the user of a single
+  // conversation, else the group) and keeps what it answers for `owner` while
+  // the client lives; `then` follows with whether the service knew it.
+  using TargetFetched = std::function<void(bool found, const std::optional<ImError>& error)>;
+  void fetchTarget(const std::string& owner, int kind, const std::string& targetId,
+                   TargetFetched then);
   // Keeps the record of a conversation's target in the member's history.
   void keep(const std::string& owner, const ChatUser& user);
   void keep(const std::string& owner, const ChatGroup& group);

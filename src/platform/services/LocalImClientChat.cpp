@@ -17,12 +17,8 @@ ImError noSuchConversation(const std::string& conversationId) {
   return ImError{missingConversationCode(conversationId), "no such conversation"};
 }
 
-std::string keyOf(int kind, const std::string& targetId) {
-  return conversationIdOf(kind, targetId);
-}
-
 std::string keyOf(const ChatMessage& message) {
-  return keyOf(message.conversationKind, message.targetId);
+  return conversationIdOf(message.conversationKind, message.targetId);
 }
 
 // Whether two messages under one id are one message delivered twice.
@@ -122,7 +118,7 @@ std::optional<ChatConversation> LocalImClient::makeConversation(
     conversation.title = conversation.targetGroup ? groupTitle(*conversation.targetGroup)
                                                   : (row.title.empty() ? row.targetId : row.title);
   }
-  if (auto latest = self->history().latest(loggedInAs_, keyOf(row.kind, row.targetId))) {
+  if (auto latest = self->history().latest(loggedInAs_, conversationIdOf(row.kind, row.targetId))) {
     conversation.latestMessage = live(loggedInAs_, *latest);
   }
   return conversation;
@@ -195,9 +191,7 @@ std::size_t LocalImClient::conversationDelegateCount(const std::string& conversa
 
 void LocalImClient::notifyConversationChanged() {
   sys::RunLoop::main().post(ui::whileAlive(alive_, ui::checkOnly, [this] {
-    for (ImListener* listener : listeners_.all()) {
-      if (listeners_.has(listener)) listener->onConversationChanged();
-    }
+    listeners_.eachGlobal([](ImListener& listener) { listener.onConversationChanged(); });
   }));
 }
 
@@ -219,26 +213,13 @@ void LocalImClient::getConversation(int kind, const std::string& targetId,
           std::optional<ChatConversation> result;
           if (!error) {
             history().ensureConversation(owner, normalized, targetId);
-            result = conversation(keyOf(normalized, targetId));
+            result = conversation(conversationIdOf(normalized, targetId));
             notifyConversationChanged();
           }
           post(completion, result, error);
         });
-    if (normalized == kConversationSingle) {
-      server_->fetchUser(
-          targetId, [this, life = alive_.token(), owner, open](
-                        const std::optional<ChatUser>& user, const std::optional<ImError>& error) {
-            if (!life.expired() && user) keep(owner, *user);
-            open(error);
-          });
-    } else {
-      server_->fetchGroup(targetId, [this, life = alive_.token(), owner, open](
-                                        const std::optional<ChatGroup>& group,
-                                        const std::optional<ImError>& error) {
-        if (!life.expired() && group) keep(owner, *group);
-        open(error);
-      });
-    }
+    fetchTarget(owner, normalized, targetId,
+                [open](bool, const std::optional<ImError>& error) { open(error); });
   });
 }
 
@@ -282,21 +263,8 @@ void LocalImClient::refreshTarget(const std::string& conversationId,
           post(completion, result,
                result ? std::nullopt : std::optional<ImError>(noSuchConversation(conversationId)));
         });
-    if (row->kind == kConversationSingle) {
-      server_->fetchUser(row->targetId,
-                         [this, life = alive_.token(), owner, answer](
-                             const std::optional<ChatUser>& user, const std::optional<ImError>&) {
-                           if (!life.expired() && user) keep(owner, *user);
-                           answer(user.has_value());
-                         });
-    } else {
-      server_->fetchGroup(
-          row->targetId, [this, life = alive_.token(), owner, answer](
-                             const std::optional<ChatGroup>& group, const std::optional<ImError>&) {
-            if (!life.expired() && group) keep(owner, *group);
-            answer(group.has_value());
-          });
-    }
+    fetchTarget(owner, row->kind, row->targetId,
+                [answer](bool found, const std::optional<ImError>&) { answer(found); });
   });
 }
 
@@ -632,9 +600,7 @@ void LocalImClient::deliver(const ChatMessage& incoming) {
         for (ImListener* listener : listeners_.of(owner, key)) {
           listener->onReceiveMessage(message, std::nullopt);
         }
-        for (ImListener* listener : listeners_.all()) {
-          if (listeners_.has(listener)) listener->onConversationChanged();
-        }
+        listeners_.eachGlobal([](ImListener& listener) { listener.onConversationChanged(); });
       }));
 }
 
@@ -643,12 +609,11 @@ void LocalImClient::groupChanged(const ChatGroup& group) {
   keep(owner, group);
   sys::RunLoop::main().post(ui::whileAlive(alive_, ui::checkOnly, [this, group, owner] {
     if (owner != loggedInAs_) return;
-    for (ImListener* listener : listeners_.of(owner, keyOf(kConversationGroup, group.groupId))) {
+    for (ImListener* listener :
+         listeners_.of(owner, conversationIdOf(kConversationGroup, group.groupId))) {
       listener->onGroupChanged(group);
     }
-    for (ImListener* listener : listeners_.all()) {
-      if (listeners_.has(listener)) listener->onGroupChanged(group);
-    }
+    listeners_.eachGlobal([&](ImListener& listener) { listener.onGroupChanged(group); });
   }));
 }
 
@@ -759,6 +724,25 @@ void LocalImClient::leaveGroup(const std::string& groupId, ImCompletion completi
   });
 }
 
+void LocalImClient::fetchTarget(const std::string& owner, int kind, const std::string& targetId,
+                                TargetFetched then) {
+  if (kind == kConversationSingle) {
+    server_->fetchUser(
+        targetId, [this, life = alive_.token(), owner, then = std::move(then)](
+                      const std::optional<ChatUser>& user, const std::optional<ImError>& error) {
+          if (!life.expired() && user) keep(owner, *user);
+          then(user.has_value(), error);
+        });
+  } else {
+    server_->fetchGroup(
+        targetId, [this, life = alive_.token(), owner, then = std::move(then)](
+                      const std::optional<ChatGroup>& group, const std::optional<ImError>& error) {
+          if (!life.expired() && group) keep(owner, *group);
+          then(group.has_value(), error);
+        });
+  }
+}
+
 void LocalImClient::keep(const std::string& owner, const ChatUser& user) {
   if (!owner.empty()) history().storeUser(owner, user);
 }
@@ -794,21 +778,8 @@ void LocalImClient::refreshTargets() {
     notifyConversationChanged();
   });
   for (const auto& row : rows) {
-    if (row.kind == kConversationSingle) {
-      server_->fetchUser(row.targetId,
-                         [this, life = alive_.token(), owner, done](
-                             const std::optional<ChatUser>& user, const std::optional<ImError>&) {
-                           if (!life.expired() && user) keep(owner, *user);
-                           done();
-                         });
-    } else {
-      server_->fetchGroup(
-          row.targetId, [this, life = alive_.token(), owner, done](
-                            const std::optional<ChatGroup>& group, const std::optional<ImError>&) {
-            if (!life.expired() && group) keep(owner, *group);
-            done();
-          });
-    }
+    fetchTarget(owner, row.kind, row.targetId,
+                [done](bool, const std::optional<ImError>&) { done(); });
   }
 }
 
