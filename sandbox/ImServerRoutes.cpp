@@ -39,6 +39,8 @@ constexpr std::size_t kMostVoice = 2 * 1024 * 1024;
 constexpr std::size_t kMostMembers = 500;
 constexpr int kMostVoiceSeconds = 60;
 constexpr std::size_t kMostEvents = 100;  // items in one poll answer
+// Members whose acknowledgements may wait for the next message's commit.
+constexpr std::size_t kMostNotedAcknowledgements = 256;
 
 void imLog(const std::string& line) {
   sys::Log::write("sandbox: im " + line);
@@ -307,6 +309,13 @@ void ImServerRoutes::stop() {
   {
     std::lock_guard guard(lock_);
     stopping_ = true;
+    try {
+      service_.applyAcknowledgements();
+    } catch (const store::DatabaseError& error) {
+      // Left in the store, behind each device's cursor: a device that asks
+      // from an earlier point is answered them again, and knows them.
+      imLog(std::string("acknowledgements not written: ") + error.what());
+    }
   }
   queued_.notify_all();
   pollsDue_.notify_all();
@@ -545,7 +554,11 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
     return {401,
             {{"error", ImWire::error(ImError{services::kImErrorNotLoggedIn, "not logged in"})}}};
   }
-  service_.acknowledge(caller->userName, after);
+  // What the device confirms goes with the next message's commit: a poll
+  // writes nothing (many notes are written at once rather than kept long).
+  service_.acknowledgeLater(caller->userName, after);
+  if (service_.notedAcknowledgements() >= kMostNotedAcknowledgements)
+    service_.applyAcknowledgements();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait);
   std::vector<services::ImService::Waiting> items =
       service_.waitingAfter(caller->userName, after, kMostEvents);

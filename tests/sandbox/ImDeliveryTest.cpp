@@ -26,6 +26,7 @@
 #include "platform/services/Audio.h"
 #include "platform/services/ChatRecords.h"
 #include "platform/services/ImWire.h"
+#include "platform/store/Database.h"
 #include "platform/ui/Image.h"
 
 namespace {
@@ -322,6 +323,31 @@ TEST_F(ImDeliveryTest, AGroupVoiceIsKeptOnceForEveryMemberItWaitsFor) {
     EXPECT_EQ(heard->voiceData, voice) << members[i].name;
     EXPECT_EQ(heard->sender->userName, "voiceowner");
   }
+}
+
+TEST_F(ImDeliveryTest, WhatAPollAcknowledgedNeverComesAgainAndItsVoiceLeavesTheStore) {
+  ImMember owner = join("ackowner");
+  ImMember reader = join("ackreader");
+  const std::string voice = services::silentWav(60);
+  ASSERT_EQ(send(owner, *ChatMessage::voiceMessage(voice, 60), 1, reader.name), 0);
+  auto events = waiting(reader);
+  ASSERT_EQ(events.size(), 1u);
+  const std::int64_t seq = events[0]["seq"].get<std::int64_t>();
+
+  // Asking after it acknowledges it: no poll, whatever it asks after, is
+  // answered it again.
+  EXPECT_TRUE(waiting(reader, seq).empty());
+  EXPECT_TRUE(waiting(reader, 0).empty());
+
+  // The next message is answered alone, and the voice has left the store.
+  ASSERT_EQ(send(owner, *ChatMessage::textMessage("after the voice"), 1, reader.name), 0);
+  events = waiting(reader, 0);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["message"]["text"], "after the voice");
+  store::Database db(sandbox.folder() / "sandbox.db");
+  auto media = db.query("SELECT count(*) FROM imMedia");
+  ASSERT_TRUE(media.step());
+  EXPECT_EQ(media.integer(0), 0);
 }
 
 TEST_F(ImDeliveryTest, AnIdSentTwiceIsDeliveredOnceAndAnEarlierSessionsIdIsTaken) {

@@ -333,6 +333,8 @@ std::vector<ImService::Waiting> ImService::waitingAfter(const std::string& userN
                                                         std::int64_t after,
                                                         std::size_t limit) const {
   std::vector<Waiting> out;
+  // What the member acknowledged waits no more, removed or not.
+  after = std::max(after, notedUpTo(userName));
   auto row = db_->query(
       "SELECT w.seq, w.kind, w.body, m.id, m.image, m.thumbnail, m.voice FROM imWaiting w "
       "LEFT JOIN imMedia m ON m.id = w.media WHERE w.userName = ? AND w.seq > ? ORDER BY w.seq "
@@ -362,6 +364,34 @@ std::vector<ImService::Waiting> ImService::waitingAfter(const std::string& userN
 }
 
 void ImService::acknowledge(const std::string& userName, std::int64_t upTo) {
+  forgetWaiting(userName, upTo);
+  if (auto it = noted_.find(userName); it != noted_.end() && it->second <= upTo) noted_.erase(it);
+}
+
+void ImService::acknowledgeLater(const std::string& userName, std::int64_t upTo) {
+  if (upTo <= 0) return;
+  auto [it, added] = noted_.emplace(userName, upTo);
+  if (!added) it->second = std::max(it->second, upTo);
+}
+
+std::int64_t ImService::notedUpTo(const std::string& userName) const {
+  const auto it = noted_.find(userName);
+  return it == noted_.end() ? 0 : it->second;
+}
+
+void ImService::writeNoted() {
+  for (const auto& [userName, upTo] : noted_) forgetWaiting(userName, upTo);
+}
+
+void ImService::applyAcknowledgements() {
+  if (noted_.empty()) return;
+  store::Transaction transaction(*db_, true);
+  writeNoted();
+  transaction.commit();
+  noted_.clear();
+}
+
+void ImService::forgetWaiting(const std::string& userName, std::int64_t upTo) {
   std::vector<std::int64_t> media;
   for (auto row = db_->query(
            "SELECT DISTINCT media FROM imWaiting WHERE userName = ? AND seq <= ? AND media IS "
@@ -401,8 +431,9 @@ void ImService::deviceLoggedIn(ImDevice* device) {
 }
 
 std::size_t ImService::waitingCount(const std::string& userName) const {
-  auto row = db_->query("SELECT count(*) FROM imWaiting WHERE userName = ? AND kind = 'message'",
-                        {userName});
+  auto row = db_->query(
+      "SELECT count(*) FROM imWaiting WHERE userName = ? AND kind = 'message' AND seq > ?",
+      {userName, notedUpTo(userName)});
   row.step();
   return static_cast<std::size_t>(row.integer(0));
 }
@@ -475,6 +506,8 @@ std::optional<ImError> ImService::route(const std::string& sender, const ChatMes
       !media.imageData.empty() || !media.thumbnailData.empty() || !media.voiceData.empty();
   // Every recipient has it, or none: a send cut short leaves nothing behind.
   store::Transaction transaction(*db_, true);
+  // What devices acknowledged since the last message goes in the same commit.
+  writeNoted();
   if (!group) {
     // The receiver files it under the sender.
     copy.targetId = sender;
@@ -496,6 +529,7 @@ std::optional<ImError> ImService::route(const std::string& sender, const ChatMes
              {sender, message.messageId});
   }
   transaction.commit();
+  noted_.clear();
   return std::nullopt;
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -149,6 +150,14 @@ class ImService {
                                     std::size_t limit) const;
   // The member's device has what was queued up to `upTo`: it waits no more.
   void acknowledge(const std::string& userName, std::int64_t upTo);
+  // As acknowledge(), but what it removes from the store goes with the next
+  // message's transaction (or applyAcknowledgements()), so a device's poll
+  // that confirms what it has writes nothing of its own. What is noted waits
+  // no more from now on: no read of what waits returns it again.
+  void acknowledgeLater(const std::string& userName, std::int64_t upTo);
+  // Writes what acknowledgeLater() noted, in one transaction.
+  void applyAcknowledgements();
+  std::size_t notedAcknowledgements() const { return noted_.size(); }
   // Queues group changes for members too, not only for connected devices
   // (devices that read what waits over the network).
   void setQueueGroupChanges(bool queue) { queueGroupChanges_ = queue; }
@@ -186,6 +195,12 @@ class ImService {
   void deliverTo(const std::string& userName, const ChatMessage& message,
                  OutgoingMedia* media = nullptr, std::string* written = nullptr);
   void dropUnusedMedia(const std::vector<std::int64_t>& media);
+  // Removes what the member acknowledged up to `upTo` (inside the caller's
+  // transaction, if any).
+  void forgetWaiting(const std::string& userName, std::int64_t upTo);
+  // Up to which seq the member acknowledged without it being removed yet.
+  std::int64_t notedUpTo(const std::string& userName) const;
+  void writeNoted();  // inside the caller's transaction
   void announce(const Group& group, const std::vector<std::string>& alsoTell, int eventType,
                 const std::string& description);
   ChatGroup view(const Group& group, const std::string& viewer) const;
@@ -197,6 +212,7 @@ class ImService {
   // only their digests.
   bool kept_ = false;
   std::vector<ImDevice*> devices_;
+  std::map<std::string, std::int64_t> noted_;  // acknowledgeLater(), not yet written
   std::size_t groupLimit_ = kDefaultGroupLimit;
   bool queueGroupChanges_ = false;
   std::function<void(const std::string&)> onQueued_;
