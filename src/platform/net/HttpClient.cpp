@@ -226,7 +226,9 @@ int HttpClient::onTimer(void* /*multi*/, long timeoutMs, void* data) {
 void HttpClient::act(int fd, int events) {
   auto* multi = static_cast<CURLM*>(multi_);
   int running = 0;
+  inCurl_ = true;
   curl_multi_socket_action(multi, fd, events, &running);
+  inCurl_ = false;
   int queued = 0;
   while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
     if (message->msg != CURLMSG_DONE) continue;
@@ -300,6 +302,9 @@ void HttpClient::start(std::unique_ptr<Transfer> owned) {
     return;
   }
   active_.insert(owned.release());  // owned here until finish()
+  // The request leaves now rather than at the timer's turn: curl is told its
+  // time has come (it is not inside a call of its own here).
+  if (!inCurl_) act(CURL_SOCKET_TIMEOUT, 0);
 }
 
 void HttpClient::finish(Transfer* raw, int code) {

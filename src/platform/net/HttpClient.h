@@ -116,6 +116,7 @@ class HttpClient {
   std::unordered_set<Transfer*> active_;
   std::vector<int> watched_;  // the sockets this client has the loop watch
   sys::TimerHandle timer_;    // curl's timer
+  bool inCurl_ = false;       // inside curl_multi_socket_action (and its callbacks)
   // Starts posted from other threads check that the client still stands.
   std::shared_ptr<HttpClient*> self_;
   // Shared with the completions, which may outlive the client.
