@@ -185,7 +185,6 @@ int runDevice(int port, const std::string& name) {
   say("ready");
   auto listener = std::make_shared<Counter>();
   listener->heard = [&] { say("heard " + std::to_string(steadyNanoseconds())); };
-  bool over = false;
   watchLines(
       0,
       [&](const std::string& line) {
@@ -196,8 +195,11 @@ int runDevice(int port, const std::string& name) {
         client->addDelegate(listener, conversation);
         say("joined");
       },
-      [&] { over = true; });
-  sys::RunLoop::main().runUntil([&] { return over; }, 24 * 3600);
+      [] { sys::RunLoop::main().stop(); });
+  // Asleep until something comes (a loop that looked at a condition every
+  // few milliseconds would wake ten idle devices hundreds of times a second
+  // beside the texts being timed).
+  sys::RunLoop::main().run();
   return 0;
 }
 
