@@ -39,7 +39,7 @@ constexpr std::size_t kMostVoice = 2 * 1024 * 1024;
 constexpr std::size_t kMostMembers = 500;
 constexpr int kMostVoiceSeconds = 60;
 constexpr std::size_t kMostEvents = 100;  // items in one poll answer
-// Members whose acknowledgements may wait for the next message's commit.
+// Members whose acknowledgements may wait to be written after the next call.
 constexpr std::size_t kMostNotedAcknowledgements = 256;
 
 void imLog(const std::string& line) {
@@ -393,6 +393,13 @@ void ImServerRoutes::answerDuePolls() {
     }
   }
   answerPolls(guard, ready);
+  // What devices acknowledged is written now, after the polls are answered
+  // and in one transaction for all of them.
+  try {
+    service_.applyAcknowledgements();
+  } catch (const store::DatabaseError& error) {
+    imLog(std::string("acknowledgements not written yet: ") + error.what());
+  }
 }
 
 std::optional<ImServerRoutes::Session> ImServerRoutes::session(const std::string& token) {
@@ -554,8 +561,9 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
     return {401,
             {{"error", ImWire::error(ImError{services::kImErrorNotLoggedIn, "not logged in"})}}};
   }
-  // What the device confirms goes with the next message's commit: a poll
-  // writes nothing (many notes are written at once rather than kept long).
+  // What the device confirms is written after the next call, with what
+  // others confirmed meanwhile: a poll writes nothing (many notes are written
+  // at once rather than kept long).
   service_.acknowledgeLater(caller->userName, after);
   if (service_.notedAcknowledgements() >= kMostNotedAcknowledgements)
     service_.applyAcknowledgements();

@@ -379,14 +379,10 @@ std::int64_t ImService::notedUpTo(const std::string& userName) const {
   return it == noted_.end() ? 0 : it->second;
 }
 
-void ImService::writeNoted() {
-  for (const auto& [userName, upTo] : noted_) forgetWaiting(userName, upTo);
-}
-
 void ImService::applyAcknowledgements() {
   if (noted_.empty()) return;
   store::Transaction transaction(*db_, true);
-  writeNoted();
+  for (const auto& [userName, upTo] : noted_) forgetWaiting(userName, upTo);
   transaction.commit();
   noted_.clear();
 }
@@ -506,8 +502,6 @@ std::optional<ImError> ImService::route(const std::string& sender, const ChatMes
       !media.imageData.empty() || !media.thumbnailData.empty() || !media.voiceData.empty();
   // Every recipient has it, or none: a send cut short leaves nothing behind.
   store::Transaction transaction(*db_, true);
-  // What devices acknowledged since the last message goes in the same commit.
-  writeNoted();
   if (!group) {
     // The receiver files it under the sender.
     copy.targetId = sender;
@@ -529,7 +523,6 @@ std::optional<ImError> ImService::route(const std::string& sender, const ChatMes
              {sender, message.messageId});
   }
   transaction.commit();
-  noted_.clear();
   return std::nullopt;
 }
 

@@ -150,10 +150,10 @@ class ImService {
                                     std::size_t limit) const;
   // The member's device has what was queued up to `upTo`: it waits no more.
   void acknowledge(const std::string& userName, std::int64_t upTo);
-  // As acknowledge(), but what it removes from the store goes with the next
-  // message's transaction (or applyAcknowledgements()), so a device's poll
-  // that confirms what it has writes nothing of its own. What is noted waits
-  // no more from now on: no read of what waits returns it again.
+  // As acknowledge(), but what it removes from the store waits for
+  // applyAcknowledgements(), so that many devices' confirmations are written
+  // in one transaction, when it suits the server. What is noted waits no more
+  // from now on: no read of what waits returns it again.
   void acknowledgeLater(const std::string& userName, std::int64_t upTo);
   // Writes what acknowledgeLater() noted, in one transaction.
   void applyAcknowledgements();
@@ -200,7 +200,6 @@ class ImService {
   void forgetWaiting(const std::string& userName, std::int64_t upTo);
   // Up to which seq the member acknowledged without it being removed yet.
   std::int64_t notedUpTo(const std::string& userName) const;
-  void writeNoted();  // inside the caller's transaction
   void announce(const Group& group, const std::vector<std::string>& alsoTell, int eventType,
                 const std::string& description);
   ChatGroup view(const Group& group, const std::string& viewer) const;
