@@ -309,13 +309,7 @@ void ImServerRoutes::stop() {
   {
     std::lock_guard guard(lock_);
     stopping_ = true;
-    try {
-      service_.applyAcknowledgements();
-    } catch (const store::DatabaseError& error) {
-      // Left in the store, behind each device's cursor: a device that asks
-      // from an earlier point is answered them again, and knows them.
-      imLog(std::string("acknowledgements not written: ") + error.what());
-    }
+    writeAcknowledgements();
   }
   queued_.notify_all();
   pollsDue_.notify_all();
@@ -395,10 +389,16 @@ void ImServerRoutes::answerDuePolls() {
   answerPolls(guard, ready);
   // What devices acknowledged is written now, after the polls are answered
   // and in one transaction for all of them.
+  writeAcknowledgements();
+}
+
+void ImServerRoutes::writeAcknowledgements() {
   try {
     service_.applyAcknowledgements();
   } catch (const store::DatabaseError& error) {
-    imLog(std::string("acknowledgements not written yet: ") + error.what());
+    // Left in the store, behind each device's cursor: a device that asks
+    // from an earlier point is answered them again, and knows them.
+    imLog(std::string("acknowledgements not written: ") + error.what());
   }
 }
 

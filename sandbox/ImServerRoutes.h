@@ -130,6 +130,9 @@ class ImServerRoutes {
   // A call's worker, once its call is done: answers the polls it made due
   // itself, rather than waking the poll thread to do it.
   void answerDuePolls();
+  // Writes what the devices' polls acknowledged (the store's lock held); a
+  // failure is logged and the notes are kept for the next time.
+  void writeAcknowledgements();
   Reply loggedIn(const std::string& userName, const std::string& token, std::int64_t serial);
   void addHandlers();
 
