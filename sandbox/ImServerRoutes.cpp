@@ -3,7 +3,6 @@
 #include "PhoneInbox.h"
 
 #include <openssl/rand.h>
-#include <openssl/sha.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,7 +38,10 @@ constexpr std::size_t kMostVoice = 2 * 1024 * 1024;
 constexpr std::size_t kMostMembers = 500;
 constexpr int kMostVoiceSeconds = 60;
 constexpr std::size_t kMostEvents = 100;  // items in one poll answer
-// Members whose acknowledgements may wait to be written after the next call.
+// What devices acknowledged is written by the poll thread, many members at
+// once, at most this long after the first of them (and at once when this many
+// members are noted): a text's call and its poll write nothing of it.
+constexpr auto kAcknowledgementDelay = std::chrono::milliseconds(100);
 constexpr std::size_t kMostNotedAcknowledgements = 256;
 
 void imLog(const std::string& line) {
@@ -198,12 +200,6 @@ std::string randomToken() {
   return crypto::lowerHex(bytes, sizeof bytes);
 }
 
-std::string tokenHash(const std::string& token) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(token.data()), token.size(), digest);
-  return crypto::lowerHex(digest, sizeof digest);
-}
-
 std::string bearer(const httplib::Request& request) {
   const std::string header = request.get_header_value("Authorization");
   const std::string prefix = "Bearer ";
@@ -319,8 +315,12 @@ void ImServerRoutes::answerHeldPolls() {
   using Clock = std::chrono::steady_clock;
   std::unique_lock guard(lock_);
   while (!stopping_) {
-    const auto now = Clock::now();
-    auto earliest = Clock::time_point::max();
+    auto now = Clock::now();
+    if (acknowledgementsDue_ && *acknowledgementsDue_ <= now) {
+      writeAcknowledgements();
+      now = Clock::now();
+    }
+    auto earliest = acknowledgementsDue_.value_or(Clock::time_point::max());
     std::vector<std::pair<std::string, HeldPoll>> ready;
     for (auto it = held_.begin(); it != held_.end();) {
       if (it->second.due || it->second.deadline <= now || !it->second.answer.pending()) {
@@ -387,24 +387,24 @@ void ImServerRoutes::answerDuePolls() {
     }
   }
   answerPolls(guard, ready);
-  // What devices acknowledged is written now, after the polls are answered
-  // and in one transaction for all of them.
-  writeAcknowledgements();
 }
 
 void ImServerRoutes::writeAcknowledgements() {
+  acknowledgementsDue_.reset();
   try {
     service_.applyAcknowledgements();
   } catch (const store::DatabaseError& error) {
     // Left in the store, behind each device's cursor: a device that asks
-    // from an earlier point is answered them again, and knows them.
+    // from an earlier point is answered them again, and knows them. The
+    // notes are kept and tried again.
     imLog(std::string("acknowledgements not written: ") + error.what());
+    if (!stopping_) acknowledgementsDue_ = std::chrono::steady_clock::now() + kAcknowledgementDelay;
   }
 }
 
 std::optional<ImServerRoutes::Session> ImServerRoutes::session(const std::string& token) {
   if (token.empty()) return std::nullopt;
-  const std::string hash = tokenHash(token);
+  const std::string hash = SandboxStore::tokenHash(token);
   // A member's session lives as long as the platform session it was opened
   // with: the platform's logout or the token's expiry ends it too.
   std::optional<Session> found;
@@ -434,7 +434,7 @@ std::string ImServerRoutes::openSession(const std::string& userName, std::int64_
   db_.run(
       "INSERT INTO imSessions (tokenHash, userName, serial, issuedAt, platformTokenHash) "
       "VALUES (?, ?, ?, ?, ?)",
-      {tokenHash(token), userName, serial, SandboxStore::now(),
+      {SandboxStore::tokenHash(token), userName, serial, SandboxStore::now(),
        platformToken.empty() ? std::string() : SandboxStore::tokenHash(platformToken)});
   return token;
 }
@@ -561,13 +561,18 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
     return {401,
             {{"error", ImWire::error(ImError{services::kImErrorNotLoggedIn, "not logged in"})}}};
   }
-  // What the device confirms is written after the next call, with what
-  // others confirmed meanwhile: a poll writes nothing (many notes are written
-  // at once rather than kept long).
+  // What the device confirms is written by the poll thread a moment later,
+  // with what others confirmed meanwhile: a poll writes nothing (many notes
+  // are written at once rather than kept long).
+  const auto now = std::chrono::steady_clock::now();
   service_.acknowledgeLater(caller->userName, after);
-  if (service_.notedAcknowledgements() >= kMostNotedAcknowledgements)
-    service_.applyAcknowledgements();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait);
+  if (service_.notedAcknowledgements() >= kMostNotedAcknowledgements) {
+    writeAcknowledgements();
+  } else if (service_.notedAcknowledgements() > 0 && !acknowledgementsDue_) {
+    acknowledgementsDue_ = now + kAcknowledgementDelay;
+    pollsDue_.notify_all();
+  }
+  const auto deadline = now + std::chrono::seconds(wait);
   std::vector<services::ImService::Waiting> items =
       service_.waitingAfter(caller->userName, after, kMostEvents);
   if (items.empty() && wait > 0 && !stopping_) {

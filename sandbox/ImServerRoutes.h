@@ -133,6 +133,9 @@ class ImServerRoutes {
   // Writes what the devices' polls acknowledged (the store's lock held); a
   // failure is logged and the notes are kept for the next time.
   void writeAcknowledgements();
+  // When the poll thread writes the acknowledgements noted since the last
+  // write (none noted: empty).
+  std::optional<std::chrono::steady_clock::time_point> acknowledgementsDue_;
   Reply loggedIn(const std::string& userName, const std::string& token, std::int64_t serial);
   void addHandlers();
 

@@ -402,9 +402,13 @@ std::string SandboxStore::hashPassword(const std::string& digest, const std::str
 }
 
 std::string SandboxStore::tokenHash(const std::string& token) {
+  // Every call of a member hashes his token, on several threads at once: the
+  // digest is looked up once, not in OpenSSL's shared (and locked) table each
+  // time.
+  static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
-  if (EVP_Digest(token.data(), token.size(), out, &size, EVP_sha256(), nullptr) != 1) {
+  if (!sha256 || EVP_Digest(token.data(), token.size(), out, &size, sha256, nullptr) != 1) {
     throw std::runtime_error("token hashing failed");
   }
   return crypto::lowerHex(out, size);

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SandboxProcess.h"
@@ -339,15 +341,22 @@ TEST_F(ImDeliveryTest, WhatAPollAcknowledgedNeverComesAgainAndItsVoiceLeavesTheS
   EXPECT_TRUE(waiting(reader, seq).empty());
   EXPECT_TRUE(waiting(reader, 0).empty());
 
-  // The next message is answered alone, and the voice has left the store.
+  // The next message is answered alone, and the voice leaves the store (the
+  // server writes what was acknowledged a moment later, many at once).
   ASSERT_EQ(send(owner, *ChatMessage::textMessage("after the voice"), 1, reader.name), 0);
   events = waiting(reader, 0);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0]["message"]["text"], "after the voice");
   store::Database db(sandbox.folder() / "sandbox.db");
-  auto media = db.query("SELECT count(*) FROM imMedia");
-  ASSERT_TRUE(media.step());
-  EXPECT_EQ(media.integer(0), 0);
+  auto mediaKept = [&] {
+    auto media = db.query("SELECT count(*) FROM imMedia");
+    return media.step() ? media.integer(0) : -1;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (mediaKept() != 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(mediaKept(), 0);
 }
 
 TEST_F(ImDeliveryTest, AnIdSentTwiceIsDeliveredOnceAndAnEarlierSessionsIdIsTaken) {
