@@ -178,7 +178,7 @@ std::string eventsText(const std::vector<services::ImService::Waiting>& items) {
   for (const auto& item : items) {
     if (text.back() != '[') text += ',';
     text +=
-        "{\"seq\":" + std::to_string(item.seq) + (item.message ? ",\"message\":" : ",\"group\":");
+        "{\"seq\":" + std::to_string(item.seq) + (item.isMessage ? ",\"message\":" : ",\"group\":");
     if (!item.stored.empty()) {
       text += item.stored;
     } else {
@@ -355,7 +355,7 @@ void ImServerRoutes::answerPolls(std::unique_lock<std::mutex>& guard, ReadyPolls
     std::vector<services::ImService::Waiting> items;
     try {
       if (!stopping_ && session(poll.token)) {
-        items = service_.waitingAfter(userName, poll.after, kMostEvents);
+        items = service_.waitingRecordsAfter(userName, poll.after, kMostEvents);
         // Taken meanwhile by another poll of his: this one waits on.
         if (items.empty() && poll.deadline > now) {
           poll.due = false;
@@ -574,7 +574,7 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
   }
   const auto deadline = now + std::chrono::seconds(wait);
   std::vector<services::ImService::Waiting> items =
-      service_.waitingAfter(caller->userName, after, kMostEvents);
+      service_.waitingRecordsAfter(caller->userName, after, kMostEvents);
   if (items.empty() && wait > 0 && !stopping_) {
     // Nothing yet: the poll waits without a worker, and the poll thread
     // answers it.
@@ -588,7 +588,7 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
   }
   for (;;) {
     const std::uint64_t seen = arrivals_[caller->userName];
-    items = service_.waitingAfter(caller->userName, after, kMostEvents);
+    items = service_.waitingRecordsAfter(caller->userName, after, kMostEvents);
     if (!items.empty() || stopping_) break;
     const bool arrived = queued_.wait_until(
         guard, deadline, [&] { return stopping_ || arrivals_[caller->userName] != seen; });

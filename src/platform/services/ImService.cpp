@@ -332,6 +332,17 @@ void ImService::queue(const std::string& userName, const std::optional<ChatMessa
 std::vector<ImService::Waiting> ImService::waitingAfter(const std::string& userName,
                                                         std::int64_t after,
                                                         std::size_t limit) const {
+  return waiting(userName, after, limit, true);
+}
+
+std::vector<ImService::Waiting> ImService::waitingRecordsAfter(const std::string& userName,
+                                                               std::int64_t after,
+                                                               std::size_t limit) const {
+  return waiting(userName, after, limit, false);
+}
+
+std::vector<ImService::Waiting> ImService::waiting(const std::string& userName, std::int64_t after,
+                                                   std::size_t limit, bool readBack) const {
   std::vector<Waiting> out;
   // What the member acknowledged waits no more, removed or not.
   after = std::max(after, notedUpTo(userName));
@@ -343,9 +354,17 @@ std::vector<ImService::Waiting> ImService::waitingAfter(const std::string& userN
   while (row.step()) {
     Waiting item;
     item.seq = row.integer(0);
+    item.isMessage = row.text(1) == "message";
     std::string text = row.text(2);
+    if (!readBack && row.isNull(3)) {
+      // Written whole by queue(); only a text cut short is left out.
+      if (text.size() < 2 || text.front() != '{' || text.back() != '}') continue;
+      item.stored = std::move(text);
+      out.push_back(std::move(item));
+      continue;
+    }
     const sys::Value body = sys::JsonText::read(text).value_or(sys::Value());
-    if (row.text(1) == "message")
+    if (item.isMessage)
       item.message = ImWire::readMessage(body);
     else
       item.group = ImWire::readGroup(body);

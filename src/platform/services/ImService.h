@@ -143,11 +143,19 @@ class ImService {
     // message whose media wait beside it has none here): a server answers
     // with it as it stands instead of writing the record again.
     std::string stored;
+    bool isMessage = false;  // a message (otherwise a group)
   };
   std::size_t waitingCount(const std::string& userName) const;  // messages only
   // Up to `limit` items for the member after `after`, oldest first.
   std::vector<Waiting> waitingAfter(const std::string& userName, std::int64_t after,
                                     std::size_t limit) const;
+  // As waitingAfter(), for a server that answers with the records as they
+  // wait: a whole record is handed over as `stored` without being read back
+  // (`message` and `group` left empty), which for a group's text is the
+  // larger part of answering each member; a message with media beside it is
+  // read whole.
+  std::vector<Waiting> waitingRecordsAfter(const std::string& userName, std::int64_t after,
+                                           std::size_t limit) const;
   // The member's device has what was queued up to `upTo`: it waits no more.
   void acknowledge(const std::string& userName, std::int64_t upTo);
   // As acknowledge(), but what it removes from the store waits for
@@ -211,6 +219,8 @@ class ImService {
   // only their digests.
   bool kept_ = false;
   std::vector<ImDevice*> devices_;
+  std::vector<Waiting> waiting(const std::string& userName, std::int64_t after, std::size_t limit,
+                               bool readBack) const;
   std::map<std::string, std::int64_t> noted_;  // acknowledgeLater(), not yet written
   std::size_t groupLimit_ = kDefaultGroupLimit;
   bool queueGroupChanges_ = false;

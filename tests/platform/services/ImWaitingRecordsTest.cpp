@@ -1,0 +1,84 @@
+// What waits for a member, as a server that answers with the records as they
+// wait reads it: a whole record handed over as it was written (the same text
+// for every member of a group), a message with media beside it read whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/JsonText.h"
+#include "platform/services/Audio.h"
+#include "platform/services/ImService.h"
+#include "platform/services/ImWire.h"
+
+namespace {
+
+using services::ChatMessage;
+using services::ImService;
+
+class ImWaitingRecordsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    service.setQueueGroupChanges(true);
+    for (const char* name : {"ann", "ben", "cat"})
+      ASSERT_FALSE(service.registerAccount(name, "pw"));
+  }
+  void sendTo(const std::string& target, int kind, std::shared_ptr<ChatMessage> message) {
+    message->messageId = service.newMessageId();
+    message->conversationKind = kind;
+    message->targetId = target;
+    ASSERT_FALSE(service.route("ann", *message));
+  }
+  ImService service;
+};
+
+TEST_F(ImWaitingRecordsTest, WholeRecordsAreHandedOverAsWrittenAndMediaAreReadWhole) {
+  services::ChatGroup group;
+  ASSERT_FALSE(service.createGroup("ann", "茶话会", "", {"ben", "cat"}, group));
+  sendTo(group.groupId, services::kConversationGroup, ChatMessage::textMessage("大家好"));
+  const std::string voice = services::silentWav(2);
+  sendTo("ben", services::kConversationSingle, ChatMessage::voiceMessage(voice, 2));
+
+  const auto read = service.waitingAfter("ben", 0, 10);
+  const auto records = service.waitingRecordsAfter("ben", 0, 10);
+  ASSERT_EQ(records.size(), read.size());
+  ASSERT_GE(read.size(), 3u);  // the group's change and events, its text, the voice
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i].seq, read[i].seq);
+    EXPECT_EQ(records[i].isMessage, read[i].isMessage);
+    EXPECT_EQ(records[i].isMessage, read[i].message.has_value());
+  }
+  EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const auto& record) {
+    return !record.isMessage;
+  })) << "the group, changed";
+  const std::size_t textAt = read.size() - 2;
+  const std::size_t voiceAt = read.size() - 1;
+  ASSERT_TRUE(read[textAt].message);
+  ASSERT_EQ(read[textAt].message->text, "大家好");
+
+  // The group's text: the record as it was written, the same for each member,
+  // and what a reader of it makes of it is the message itself.
+  EXPECT_FALSE(records[textAt].message);
+  EXPECT_EQ(records[textAt].stored, read[textAt].stored);
+  const auto cats = service.waitingRecordsAfter("cat", 0, 10);
+  ASSERT_FALSE(cats.empty());
+  EXPECT_EQ(cats.back().stored, records[textAt].stored);
+  auto text = services::ImWire::readMessage(*sys::JsonText::read(records[textAt].stored));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->text, "大家好");
+  EXPECT_EQ(text->sender->userName, "ann");
+
+  // The voice waits beside its message: read whole, its bytes in it.
+  ASSERT_TRUE(records[voiceAt].message);
+  EXPECT_TRUE(records[voiceAt].stored.empty());
+  EXPECT_EQ(records[voiceAt].message->voiceData, voice);
+
+  // What was acknowledged is no longer handed over.
+  service.acknowledgeLater("ben", records[textAt].seq);
+  const auto later = service.waitingRecordsAfter("ben", 0, 10);
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(later[0].seq, records[voiceAt].seq);
+}
+
+}  // namespace
