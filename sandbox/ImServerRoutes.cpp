@@ -43,6 +43,8 @@ constexpr std::size_t kMostEvents = 100;  // items in one poll answer
 // members are noted): a text's call and its poll write nothing of it.
 constexpr auto kAcknowledgementDelay = std::chrono::milliseconds(100);
 constexpr std::size_t kMostNotedAcknowledgements = 256;
+// Sessions kept known between checks (each a few hundred bytes).
+constexpr std::size_t kMostKnownSessions = 4096;
 
 void imLog(const std::string& line) {
   sys::Log::write("sandbox: im " + line);
@@ -220,7 +222,7 @@ thread_local bool answeringOwnPolls = false;
 }  // namespace
 
 ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit)
-    : db_(store.database().file()), service_(db_) {
+    : store_(store), db_(store.database().file()), service_(db_) {
   // The store's file is already in write-ahead mode; the syncing level is
   // the connection's own.
   db_.exec("PRAGMA synchronous = NORMAL");
@@ -406,25 +408,41 @@ std::optional<ImServerRoutes::Session> ImServerRoutes::session(const std::string
   if (token.empty()) return std::nullopt;
   const std::string hash = SandboxStore::tokenHash(token);
   // A member's session lives as long as the platform session it was opened
-  // with: the platform's logout or the token's expiry ends it too.
+  // with: the platform's logout or the token's expiry ends it too. The count
+  // is read before the store: a logout after it shows at the next check.
+  const std::uint64_t ended = store_.endedSessions();
+  const std::int64_t now = SandboxStore::now();
+  if (auto known = knownSessions_.find(hash); known != knownSessions_.end()) {
+    const KnownSession& kept = known->second;
+    if (kept.endedSessions == ended &&
+        (kept.platformExpiresAt == 0 || now < kept.platformExpiresAt))
+      return kept.session;
+    knownSessions_.erase(known);
+  }
   std::optional<Session> found;
+  std::int64_t platformExpiresAt = 0;
   bool live = false;
   {
     // The read ends before the write below: a read still open could not turn
     // into a write once a command has written on the commands' connection.
     auto row = db_.query(
-        "SELECT s.userName, s.serial, s.platformTokenHash = '' OR EXISTS (SELECT 1 FROM tokens t "
-        "WHERE t.tokenHash = s.platformTokenHash AND t.expiresAt > ?) "
-        "FROM imSessions s WHERE s.tokenHash = ?",
-        {SandboxStore::now(), hash});
+        "SELECT s.userName, s.serial, s.platformTokenHash = '', t.expiresAt FROM imSessions s "
+        "LEFT JOIN tokens t ON t.tokenHash = s.platformTokenHash AND s.platformTokenHash <> '' "
+        "WHERE s.tokenHash = ?",
+        {hash});
     if (!row.step()) return std::nullopt;
     found = Session{hash, row.text(0), row.integer(1)};
-    live = row.integer(2) != 0;
+    const bool withoutPlatform = row.integer(2) != 0;
+    if (!withoutPlatform && !row.isNull(3)) platformExpiresAt = row.integer(3);
+    live = withoutPlatform || platformExpiresAt > now;
   }
   if (!live) {
     db_.run("DELETE FROM imSessions WHERE tokenHash = ?", {hash});
     return std::nullopt;
   }
+  // Bounded: a store of many sessions is read again rather than held whole.
+  if (knownSessions_.size() >= kMostKnownSessions) knownSessions_.clear();
+  knownSessions_[hash] = KnownSession{*found, platformExpiresAt, ended};
   return found;
 }
 
@@ -641,6 +659,7 @@ void ImServerRoutes::addHandlers() {
                            const std::int64_t serial = newSerialFor(*userName);
                            db_.run("UPDATE imSessions SET serial = ? WHERE tokenHash = ?",
                                    {serial, caller->tokenHash});
+                           forgetSession(caller->tokenHash);
                            return loggedIn(*userName, {}, serial);
                          }};
   handlers_["logout"] = {true, [this](const Session* caller, const sys::Value& p) -> Reply {
@@ -651,6 +670,7 @@ void ImServerRoutes::addHandlers() {
                              service_.acknowledge(caller->userName, ack->get<std::int64_t>());
                            db_.run("DELETE FROM imSessions WHERE tokenHash = ?",
                                    {caller->tokenHash});
+                           forgetSession(caller->tokenHash);
                            queued_.notify_all();
                            // Its held polls end, empty.
                            auto [first, last] = held_.equal_range(caller->userName);

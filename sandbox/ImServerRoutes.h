@@ -39,6 +39,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "ConnectionLoop.h"
@@ -98,6 +99,18 @@ class ImServerRoutes {
   };
   using Handler = std::function<Reply(const Session*, const sys::Value& parameters)>;
   std::optional<Session> session(const std::string& token);
+  // Sessions read from the store, by token hash (under the lock): every call
+  // and poll of a member checks his session, and a text makes three such
+  // checks. One is read again once the platform may have ended a session
+  // (SandboxStore::endedSessions moved), once its platform token's time is
+  // up, and after anything here changed it.
+  struct KnownSession {
+    Session session;
+    std::int64_t platformExpiresAt = 0;  // 0: opened without a platform session
+    std::uint64_t endedSessions = 0;     // the store's count when it was read
+  };
+  std::unordered_map<std::string, KnownSession> knownSessions_;
+  void forgetSession(const std::string& tokenHash) { knownSessions_.erase(tokenHash); }
   // A session of a member's name carries the platform session it opened with.
   std::string openSession(const std::string& userName, std::int64_t serial,
                           const std::string& platformToken);
@@ -139,6 +152,7 @@ class ImServerRoutes {
   Reply loggedIn(const std::string& userName, const std::string& token, std::int64_t serial);
   void addHandlers();
 
+  SandboxStore& store_;
   Database db_;
   std::mutex lock_;  // every call, the held polls and the poll thread
   services::ImService service_;

@@ -362,6 +362,7 @@ std::optional<std::int64_t> SandboxStore::memberForToken(Database& db, const std
 
 void SandboxStore::revokeToken(const std::string& token) {
   db_.run("DELETE FROM tokens WHERE tokenHash = ?", {tokenHash(token)});
+  ++endedSessions_;
 }
 
 std::optional<sys::Value> SandboxStore::figure(const std::string& name) {

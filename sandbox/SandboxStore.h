@@ -28,6 +28,7 @@
 // The store is made from a readable seed file (sandbox/seed.json) the first
 // time; afterwards it keeps what the commands wrote. Not thread-safe: the
 // server runs one command at a time.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -112,6 +113,10 @@ class SandboxStore {
   // file).
   static std::optional<std::int64_t> memberForToken(Database& db, const std::string& token);
   void revokeToken(const std::string& token);
+  // Rises each time a session ends before its time (a logout), after the
+  // token has left the store: whoever keeps what he learned of sessions
+  // reads them again once it has moved.
+  std::uint64_t endedSessions() const { return endedSessions_.load(); }
 
   // Figures and records.
   std::optional<sys::Value> figure(const std::string& name);
@@ -125,6 +130,7 @@ class SandboxStore {
   static std::int64_t now();
 
  private:
+  std::atomic<std::uint64_t> endedSessions_{0};
   void createSchema();
   static std::string schemaStamp();
   void seed(const sys::Value& seed, const std::filesystem::path& seedFile);
