@@ -126,7 +126,30 @@ void ImService::createTables(store::Database& db) {
     if (column.text(1) == "media") hasMediaColumn = true;
   }
   if (!hasMediaColumn) db.exec("ALTER TABLE imWaiting ADD COLUMN media INTEGER");
-  db.exec("CREATE INDEX IF NOT EXISTS imWaitingByMedia ON imWaiting (media)");
+  // A group's text is kept once too, however many members it waits for: a
+  // waiting row names it, its own body empty (rows of one member keep theirs
+  // inline).
+  bool hasRecordColumn = false;
+  for (auto column = db.query("PRAGMA table_info(imWaiting)"); column.step();) {
+    if (column.text(1) == "record") hasRecordColumn = true;
+  }
+  if (!hasRecordColumn) db.exec("ALTER TABLE imWaiting ADD COLUMN record INTEGER");
+  db.exec("CREATE TABLE IF NOT EXISTS imRecords (id INTEGER PRIMARY KEY, body TEXT NOT NULL)");
+  // Both indexes hold the rows that name something: a plain text's row
+  // touches neither (an index of every row's empty column cost each text a
+  // page of the store's log). One made before holds every row; it is made
+  // again.
+  bool everyRow = false;
+  {
+    auto media = db.query("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?",
+                          {std::string("imWaitingByMedia")});
+    everyRow = media.step() && media.text(0).find("WHERE") == std::string::npos;
+  }
+  if (everyRow) db.exec("DROP INDEX imWaitingByMedia");
+  db.exec(
+      "CREATE INDEX IF NOT EXISTS imWaitingByMedia ON imWaiting (media) WHERE media IS NOT NULL;"
+      "CREATE INDEX IF NOT EXISTS imWaitingByRecord ON imWaiting (record) WHERE record IS NOT "
+      "NULL;");
 }
 
 ImService::ImService() : owned_(std::make_unique<store::Database>(":memory:")) {
@@ -315,17 +338,21 @@ void ImService::disconnect(ImDevice* device) {
 
 void ImService::queue(const std::string& userName, const std::optional<ChatMessage>& message,
                       const std::optional<ChatGroup>& group, std::optional<std::int64_t> media,
-                      std::string* written) {
+                      std::optional<std::int64_t>* shared) {
   std::string body;
-  if (written && message && !written->empty()) {
-    body = *written;
+  if (shared && message) {
+    if (!*shared) {
+      db_->run("INSERT INTO imRecords (body) VALUES (?)",
+               {ImWire::text(ImWire::message(*message))});
+      *shared = db_->lastInsertId();
+    }
   } else {
     body = ImWire::text(message ? ImWire::message(*message) : ImWire::group(*group));
-    if (written && message) *written = body;
   }
-  db_->run("INSERT INTO imWaiting (userName, kind, body, media) VALUES (?, ?, ?, ?)",
+  db_->run("INSERT INTO imWaiting (userName, kind, body, media, record) VALUES (?, ?, ?, ?, ?)",
            {userName, std::string(message ? "message" : "group"), std::move(body),
-            media ? store::SqlValue(*media) : store::SqlValue(nullptr)});
+            media ? store::SqlValue(*media) : store::SqlValue(nullptr),
+            shared && *shared ? store::SqlValue(**shared) : store::SqlValue(nullptr)});
   if (onQueued_) onQueued_(userName);
 }
 
@@ -347,9 +374,9 @@ std::vector<ImService::Waiting> ImService::waiting(const std::string& userName, 
   // What the member acknowledged waits no more, removed or not.
   after = std::max(after, notedUpTo(userName));
   auto row = db_->query(
-      "SELECT w.seq, w.kind, w.body, m.id, m.image, m.thumbnail, m.voice FROM imWaiting w "
-      "LEFT JOIN imMedia m ON m.id = w.media WHERE w.userName = ? AND w.seq > ? ORDER BY w.seq "
-      "LIMIT ?",
+      "SELECT w.seq, w.kind, coalesce(r.body, w.body), m.id, m.image, m.thumbnail, m.voice "
+      "FROM imWaiting w LEFT JOIN imRecords r ON r.id = w.record LEFT JOIN imMedia m ON m.id = "
+      "w.media WHERE w.userName = ? AND w.seq > ? ORDER BY w.seq LIMIT ?",
       {userName, after, static_cast<std::int64_t>(limit)});
   while (row.step()) {
     Waiting item;
@@ -408,21 +435,30 @@ void ImService::applyAcknowledgements() {
 
 void ImService::forgetWaiting(const std::string& userName, std::int64_t upTo) {
   std::vector<std::int64_t> media;
+  std::vector<std::int64_t> records;
   for (auto row = db_->query(
-           "SELECT DISTINCT media FROM imWaiting WHERE userName = ? AND seq <= ? AND media IS "
-           "NOT NULL",
+           "SELECT DISTINCT media, record FROM imWaiting WHERE userName = ? AND seq <= ? AND "
+           "(media IS NOT NULL OR record IS NOT NULL)",
            {userName, upTo});
        row.step();) {
-    media.push_back(row.integer(0));
+    if (!row.isNull(0)) media.push_back(row.integer(0));
+    if (!row.isNull(1)) records.push_back(row.integer(1));
   }
   db_->run("DELETE FROM imWaiting WHERE userName = ? AND seq <= ?", {userName, upTo});
-  dropUnusedMedia(media);
+  dropUnused(media, records);
 }
 
-void ImService::dropUnusedMedia(const std::vector<std::int64_t>& media) {
+void ImService::dropUnused(const std::vector<std::int64_t>& media,
+                           const std::vector<std::int64_t>& records) {
   for (const std::int64_t id : media) {
     db_->run(
         "DELETE FROM imMedia WHERE id = ? AND NOT EXISTS (SELECT 1 FROM imWaiting WHERE media = ?)",
+        {id, id});
+  }
+  for (const std::int64_t id : records) {
+    db_->run(
+        "DELETE FROM imRecords WHERE id = ? AND NOT EXISTS (SELECT 1 FROM imWaiting WHERE record "
+        "= ?)",
         {id, id});
   }
 }
@@ -454,7 +490,7 @@ std::size_t ImService::waitingCount(const std::string& userName) const {
 }
 
 void ImService::deliverTo(const std::string& userName, const ChatMessage& message,
-                          OutgoingMedia* media, std::string* written) {
+                          OutgoingMedia* media, std::optional<std::int64_t>* shared) {
   bool delivered = false;
   // A snapshot: a device may disconnect while a message is delivered.
   const std::vector<ImDevice*> devices = devices_;
@@ -478,7 +514,7 @@ void ImService::deliverTo(const std::string& userName, const ChatMessage& messag
              {media->imageData, media->thumbnailData, media->voiceData});
     media->id = db_->lastInsertId();
   }
-  queue(userName, message, std::nullopt, media ? media->id : std::nullopt, written);
+  queue(userName, message, std::nullopt, media ? media->id : std::nullopt, shared);
 }
 
 std::optional<ImError> ImService::route(const std::string& sender, const ChatMessage& message) {
@@ -530,11 +566,11 @@ std::optional<ImError> ImService::route(const std::string& sender, const ChatMes
     ChatGroup shared = view(*group, std::string());
     shared.isMember = true;
     copy.targetGroup = std::move(shared);
-    // ... and it waits for each of them as the same text, written once.
-    std::string written;
+    // ... and it waits for each of them as the same text, kept once.
+    std::optional<std::int64_t> text;
     for (const auto& member : group->members) {
       if (member == sender) continue;
-      deliverTo(member, copy, hasMedia ? &media : nullptr, &written);
+      deliverTo(member, copy, hasMedia ? &media : nullptr, &text);
     }
   }
   if (!message.messageId.empty()) {

@@ -195,14 +195,18 @@ class ImService {
     std::string imageData, thumbnailData, voiceData;
     std::optional<std::int64_t> id;
   };
-  // `written`, when given, holds the message's stored text for every member
-  // it waits for: written by the first one's queue, reused by the rest.
+  // `shared`, when given, names the message's text kept once in the store
+  // for every member it waits for (a group's): written by the first one's
+  // queue, named by the rows of the rest.
   void queue(const std::string& userName, const std::optional<ChatMessage>& message,
              const std::optional<ChatGroup>& group,
-             std::optional<std::int64_t> media = std::nullopt, std::string* written = nullptr);
+             std::optional<std::int64_t> media = std::nullopt,
+             std::optional<std::int64_t>* shared = nullptr);
   void deliverTo(const std::string& userName, const ChatMessage& message,
-                 OutgoingMedia* media = nullptr, std::string* written = nullptr);
-  void dropUnusedMedia(const std::vector<std::int64_t>& media);
+                 OutgoingMedia* media = nullptr, std::optional<std::int64_t>* shared = nullptr);
+  // Removes the kept media and texts among `media` and `records` that no
+  // waiting row names any more.
+  void dropUnused(const std::vector<std::int64_t>& media, const std::vector<std::int64_t>& records);
   // Removes what the member acknowledged up to `upTo` (inside the caller's
   // transaction, if any).
   void forgetWaiting(const std::string& userName, std::int64_t upTo);

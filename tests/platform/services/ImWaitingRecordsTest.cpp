@@ -11,6 +11,7 @@
 #include "platform/services/Audio.h"
 #include "platform/services/ImService.h"
 #include "platform/services/ImWire.h"
+#include "platform/store/Database.h"
 
 namespace {
 
@@ -79,6 +80,77 @@ TEST_F(ImWaitingRecordsTest, WholeRecordsAreHandedOverAsWrittenAndMediaAreReadWh
   const auto later = service.waitingRecordsAfter("ben", 0, 10);
   ASSERT_EQ(later.size(), 1u);
   EXPECT_EQ(later[0].seq, records[voiceAt].seq);
+}
+
+// A group's text waits for every member as one text kept once: each member's
+// row names it, and it leaves the store with the last member's
+// acknowledgement.
+TEST(ImWaitingStoreTest, AGroupsTextIsKeptOnceUntilTheLastMemberHasIt) {
+  store::Database db(":memory:");
+  ImService::createTables(db);
+  ImService service(db);
+  for (const char* name : {"ann", "ben", "cat", "dan"})
+    ASSERT_FALSE(service.registerAccount(name, "pw"));
+  services::ChatGroup group;
+  ASSERT_FALSE(service.createGroup("ann", "茶话会", "", {"ben", "cat", "dan"}, group));
+  auto text = ChatMessage::textMessage("大家好");
+  text->messageId = service.newMessageId();
+  text->conversationKind = services::kConversationGroup;
+  text->targetId = group.groupId;
+  ASSERT_FALSE(service.route("ann", *text));
+  auto count = [&](const char* sql) {
+    auto row = db.query(sql);
+    return row.step() ? row.integer(0) : -1;
+  };
+  EXPECT_EQ(count("SELECT count(*) FROM imRecords"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM imWaiting WHERE record IS NOT NULL AND body = ''"), 3);
+
+  std::vector<std::int64_t> seqs;
+  for (const char* member : {"ben", "cat", "dan"}) {
+    const auto waiting = service.waitingAfter(member, 0, 10);
+    ASSERT_FALSE(waiting.empty()) << member;
+    ASSERT_TRUE(waiting.back().message) << member;
+    EXPECT_EQ(waiting.back().message->text, "大家好") << member;
+    seqs.push_back(waiting.back().seq);
+  }
+  service.acknowledge("ben", seqs[0]);
+  service.acknowledgeLater("cat", seqs[1]);
+  service.applyAcknowledgements();
+  EXPECT_EQ(count("SELECT count(*) FROM imRecords"), 1) << "Dan has not had it yet";
+  const auto dans = service.waitingRecordsAfter("dan", 0, 10);
+  ASSERT_FALSE(dans.empty());
+  auto kept = services::ImWire::readMessage(*sys::JsonText::read(dans.back().stored));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->text, "大家好");
+  service.acknowledge("dan", seqs[2]);
+  EXPECT_EQ(count("SELECT count(*) FROM imRecords"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM imWaiting WHERE record IS NOT NULL"), 0);
+}
+
+// A store made before texts were kept once (its index of media naming every
+// row, no column for a kept text) is brought up to date, and what waited in
+// it is read as it was.
+TEST(ImWaitingStoreTest, AStoreMadeBeforeIsBroughtUpToDateWithWhatWaitsInIt) {
+  store::Database db(":memory:");
+  db.exec(R"sql(
+    CREATE TABLE imWaiting (seq INTEGER PRIMARY KEY AUTOINCREMENT, userName TEXT NOT NULL,
+                            kind TEXT NOT NULL, body TEXT NOT NULL, media INTEGER);
+    CREATE INDEX imWaitingByMedia ON imWaiting (media);
+  )sql");
+  auto old = ChatMessage::textMessage("旧的");
+  old->messageId = "m1.1";
+  db.run("INSERT INTO imWaiting (userName, kind, body) VALUES ('ben', 'message', ?)",
+         {services::ImWire::text(services::ImWire::message(*old))});
+  ImService::createTables(db);
+  auto index = db.query("SELECT sql FROM sqlite_master WHERE name = 'imWaitingByMedia'");
+  ASSERT_TRUE(index.step());
+  EXPECT_NE(index.text(0).find("WHERE media IS NOT NULL"), std::string::npos);
+  ImService service(db);
+  const auto waiting = service.waitingAfter("ben", 0, 10);
+  ASSERT_EQ(waiting.size(), 1u);
+  ASSERT_TRUE(waiting[0].message);
+  EXPECT_EQ(waiting[0].message->text, "旧的");
+  EXPECT_EQ(service.waitingRecordsAfter("ben", 0, 10)[0].stored, waiting[0].stored);
 }
 
 }  // namespace
