@@ -255,10 +255,15 @@ struct ConnectionLoop::Inbox {
   int wake = -1;
   bool open = true;
 
-  void post(Finished done) {
+  // `wakeLoop` false: the loop takes it when it next wakes (the peer's next
+  // request wakes it).
+  void post(Finished done, bool wakeLoop = true) {
     std::lock_guard lock(mutex);
     if (!open) return;
     finished.push_back(std::move(done));
+    if (wakeLoop) this->wakeLoop();
+  }
+  void wakeLoop() {
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto n = ::write(wake, &one, sizeof one);
   }
@@ -268,6 +273,7 @@ struct HeldAnswer::State {
   std::weak_ptr<ConnectionLoop::Inbox> inbox;
   std::uint64_t id = 0;
   std::uint64_t request = 0;
+  std::shared_ptr<Line> line;
   std::atomic<bool> sent{false};
 };
 
@@ -278,6 +284,7 @@ struct Running {
   std::weak_ptr<ConnectionLoop::Inbox> inbox;
   std::uint64_t id = 0;
   std::uint64_t request = 0;
+  std::shared_ptr<Line> line;
 };
 thread_local Running* running = nullptr;
 }  // namespace
@@ -290,6 +297,7 @@ HeldAnswer holdAnswer() {
     running->held->inbox = running->inbox;
     running->held->id = running->id;
     running->held->request = running->request;
+    running->held->line = running->line;
   }
   answer.state_ = running->held;
   return answer;
@@ -297,10 +305,34 @@ HeldAnswer holdAnswer() {
 
 void HeldAnswer::send(int status, const std::string& contentType, const std::string& body) const {
   if (!state_ || state_->sent.exchange(true)) return;
-  if (auto inbox = state_->inbox.lock()) {
-    inbox->post({state_->id, state_->request, httpAnswerText(status, contentType, body, true), true,
-                 false, std::string()});
+  auto inbox = state_->inbox.lock();
+  if (!inbox) return;
+  std::string bytes = httpAnswerText(status, contentType, body, true);
+  Line& line = *state_->line;
+  bool wake = false;
+  {
+    std::lock_guard lock(line.mutex);
+    // Handed to the loop first: it takes what is left once this lock is free.
+    inbox->post(
+        {state_->id, state_->request, std::string(), true, false, std::string(), state_->line},
+        false);
+    std::size_t sent = 0;
+    while (line.socket >= 0 && sent < bytes.size()) {
+      const ssize_t n = ::send(line.socket, bytes.data() + sent, bytes.size() - sent,
+                               MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        sent += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        break;  // the socket is full, or the peer went: the loop sees to it
+      }
+    }
+    bytes.erase(0, sent);
+    line.rest = std::move(bytes);
+    wake = !line.rest.empty() || !line.loopListens;
   }
+  if (wake) inbox->wakeLoop();
 }
 
 bool HeldAnswer::pending() const {
@@ -315,6 +347,7 @@ struct ConnectionLoop::Connection {
   int socket = -1;
   State state = State::reading;
   std::uint64_t request = 0;       // numbers the requests handed to workers
+  std::shared_ptr<Line> line;      // of the request handed on last
   std::string in;                  // bytes read and not yet handed on
   std::optional<http::Head> head;  // of the request being read, once complete
   bool peerDone = false;           // the peer sent its last byte
@@ -342,7 +375,13 @@ ConnectionLoop::~ConnectionLoop() {
     std::lock_guard lock(inbox_->mutex);
     inbox_->open = false;
   }
-  for (auto& [id, connection] : connections_) ::close(connection->socket);
+  for (auto& [id, connection] : connections_) {
+    if (connection->line) {
+      std::lock_guard lock(connection->line->mutex);
+      connection->line->socket = -1;
+    }
+    ::close(connection->socket);
+  }
   if (wake_ >= 0) ::close(wake_);
   if (epoll_ >= 0) ::close(epoll_);
 }
@@ -457,7 +496,17 @@ void ConnectionLoop::onReadable(Connection& connection) {
     // is answered to nobody.
     char probe;
     const ssize_t n = ::recv(connection.socket, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) close(connection.id);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+      close(connection.id);
+    } else if (n > 0 && connection.state == State::held) {
+      // The peer's next bytes: read once the held answer is out (its sender
+      // wakes the loop from now on). Until then only a hang-up is watched.
+      {
+        std::lock_guard lock(connection.line->mutex);
+        connection.line->loopListens = false;
+      }
+      if (!connection.peerDone) watch(connection, EPOLLRDHUP);
+    }
     return;
   }
   char buffer[64 * 1024];
@@ -569,6 +618,8 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
   connection.state = Connection::State::busy;
   connection.since = Clock::now();
   ++connection.request;
+  connection.line = std::make_shared<Line>();
+  connection.line->socket = connection.socket;
   // Nothing is read while a worker has the request (a hang-up still shows).
   watch(connection, 0);
   // The path, from the request line ("METHOD PATH HTTP/1.1").
@@ -579,11 +630,11 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
       std::any_of(limits_.waitingPaths.begin(), limits_.waitingPaths.end(),
                   [&](const std::string& prefix) { return path.rfind(prefix, 0) == 0; });
   const bool heavy = waits && request.size() > limits_.heavyBody;
-  enqueue(
-      heavy   ? heavy_
-      : waits ? waiting_
-              : commands_,
-      {connection.id, connection.request, std::move(request), closeAfter || connection.peerDone});
+  enqueue(heavy   ? heavy_
+          : waits ? waiting_
+                  : commands_,
+          {connection.id, connection.request, std::move(request), closeAfter || connection.peerDone,
+           connection.line});
 }
 
 void ConnectionLoop::makeRoom(Connection& connection, std::size_t length) {
@@ -658,6 +709,11 @@ void ConnectionLoop::onWritable(Connection& connection) {
 void ConnectionLoop::close(std::uint64_t id) {
   auto it = connections_.find(id);
   if (it == connections_.end()) return;
+  if (it->second->line) {
+    // Never while a held answer is being written to it.
+    std::lock_guard lock(it->second->line->mutex);
+    it->second->line->socket = -1;
+  }
   ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->second->socket, nullptr);
   ::close(it->second->socket);
   connections_.erase(it);
@@ -690,10 +746,22 @@ void ConnectionLoop::takeFinished() {
       if (connection.state == State::busy) {
         connection.state = State::held;
         connection.since = Clock::now();
-        // A held request whose peer goes is dropped.
-        if (!connection.peerDone) watch(connection, EPOLLRDHUP);
+        // A held request whose peer goes is dropped; the peer's next request
+        // (after an answer written by its sender) wakes the loop.
+        if (!connection.peerDone) {
+          // Bytes of the next request read already wake nobody: its
+          // sender wakes the loop then.
+          std::lock_guard lock(connection.line->mutex);
+          connection.line->loopListens = connection.in.empty();
+          watch(connection, connection.in.empty() ? EPOLLIN | EPOLLRDHUP : EPOLLRDHUP);
+        }
       }
       continue;
+    }
+    if (done.written) {
+      // Written by its sender: what the socket did not take is written here.
+      std::lock_guard lock(done.written->mutex);
+      done.bytes = std::move(done.written->rest);
     }
     startAnswer(connection, std::move(done.bytes), done.keepOpen);
   }
@@ -771,7 +839,7 @@ void ConnectionLoop::work(Lane& lane) {
       job = std::move(lane.jobs.front());
       lane.jobs.pop_front();
     }
-    Running current{nullptr, inbox_, job.id, job.request};
+    Running current{nullptr, inbox_, job.id, job.request, job.line};
     running = &current;
     bool keepOpen = !job.close;
     std::string bytes;

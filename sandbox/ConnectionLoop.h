@@ -15,7 +15,10 @@
 //
 // A request may be answered later (a long poll): a route's handler calls
 // holdAnswer() and returns; the connection then waits without a worker until
-// HeldAnswer::send() (from any thread), or until the peer goes.
+// HeldAnswer::send() (from any thread), or until the peer goes. The thread
+// that answers writes the answer to the socket itself, so that it reaches the
+// peer without waiting for the loop to wake; the loop writes whatever the
+// socket would not take at once, and reads the peer's next request.
 #include <httplib.h>
 
 #include <atomic>
@@ -93,6 +96,16 @@ struct ConnectionLimits {
   int heavyNice = 0;
 };
 
+// A connection's socket as the thread that answers a held request may write
+// to it: the loop never closes it while that lock is held, and says here
+// whether it is listening for the peer's next request meanwhile.
+struct Line {
+  std::mutex mutex;
+  int socket = -1;           // -1 once the loop has closed the connection
+  bool loopListens = false;  // the loop wakes for the peer's next bytes
+  std::string rest;          // what the socket did not take of a written answer
+};
+
 class ConnectionLoop {
  public:
   struct Inbox;  // answers handed back to the loop, shared with held answers
@@ -122,6 +135,9 @@ class ConnectionLoop {
     // The buffer a large request came in, emptied: given back for the next
     // one (see spares_).
     std::string spare{};
+    // A held answer its sender wrote to the socket itself: what is left of
+    // it is in the line, once its lock is free.
+    std::shared_ptr<struct Line> written{};
   };
   void onReadable(Connection& connection);
   void onWritable(Connection& connection);
@@ -159,6 +175,7 @@ class ConnectionLoop {
     std::uint64_t request = 0;
     std::string bytes;
     bool close = false;
+    std::shared_ptr<Line> line;
   };
   // Workers and their queue: the commands' lane (fixed) and the waiting lane
   // (grows as requests come, up to its most).

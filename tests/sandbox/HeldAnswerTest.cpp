@@ -1,0 +1,201 @@
+// A held request answered later from another thread: the answer is written
+// to the socket by the thread that sends it, whatever its size, and the
+// connection then serves the peer's next request; an answer for a peer that
+// went reaches nobody, not even a connection that took its place.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "ConnectionLoop.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A loop serving two routes on loopback: /hold/<name> holds its request
+// (answered by the test through held()), /plain answers at once.
+class HeldServer {
+ public:
+  HeldServer() : loop_(http_, sandbox::ConnectionLimits{}) {
+    http_.Get("/hold/([a-z]+)", [this](const httplib::Request& request, httplib::Response&) {
+      sandbox::HeldAnswer answer = sandbox::holdAnswer();
+      std::lock_guard lock(mutex_);
+      held_[request.matches[1].str()] = answer;
+      changed_.notify_all();
+    });
+    http_.Get("/plain", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("plain", "text/plain");
+    });
+    port_ = http_.bind_to_any_port("127.0.0.1");
+    serving_ = std::thread([this] { loop_.run(http_.listeningSocket()); });
+  }
+  ~HeldServer() {
+    loop_.stop();
+    serving_.join();
+  }
+  int port() const { return port_; }
+  // The held answer of /hold/<name>, once its request is held.
+  std::optional<sandbox::HeldAnswer> held(const std::string& name) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, std::chrono::seconds(10), [&] { return held_.count(name); }))
+      return std::nullopt;
+    return held_[name];
+  }
+  std::size_t open() const { return loop_.openConnections(); }
+
+ private:
+  sandbox::HttpServer http_;
+  sandbox::ConnectionLoop loop_;
+  int port_ = -1;
+  std::thread serving_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::string, sandbox::HeldAnswer> held_;
+};
+
+class Peer {
+ public:
+  explicit Peer(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~Peer() { close(); }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  bool connected() const { return connected_; }
+  bool send(const std::string& bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
+  }
+  // The body of the next whole answer (its Content-Length read), or nothing
+  // when none came whole within 20 s.
+  std::optional<std::string> answer() {
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      const std::size_t headEnd = in_.find("\r\n\r\n");
+      if (headEnd != std::string::npos) {
+        const std::size_t at = in_.find("Content-Length: ");
+        if (at == std::string::npos || at > headEnd) return std::nullopt;
+        const std::size_t length = std::stoul(in_.substr(at + 16, 20));
+        if (in_.size() >= headEnd + 4 + length) {
+          std::string body = in_.substr(headEnd + 4, length);
+          in_.erase(0, headEnd + 4 + length);
+          return body;
+        }
+      }
+      if (Clock::now() > deadline) return std::nullopt;
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char buffer[64 * 1024];
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) return std::nullopt;
+      in_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+  std::string in_;
+};
+
+std::string get(const std::string& path) {
+  return "GET " + path + " HTTP/1.1\r\nHost: loopback\r\n\r\n";
+}
+
+TEST(HeldAnswerTest, AnAnswerOfAnySizeReachesThePeerAndTheConnectionServesItsNextRequest) {
+  HeldServer server;
+  // A few bytes, and more than the socket takes at once (the loop writes
+  // the rest).
+  for (const std::size_t size : {std::size_t(5), std::size_t(12) << 20}) {
+    Peer peer(server.port());
+    ASSERT_TRUE(peer.connected());
+    const std::string name = size < 100 ? "small" : "large";
+    ASSERT_TRUE(peer.send(get("/hold/" + name)));
+    auto held = server.held(name);
+    ASSERT_TRUE(held) << name;
+    std::string body(size, 'x');
+    body.front() = '<';
+    body.back() = '>';
+    std::thread answering([&] { held->send(200, "text/plain", body); });
+    const auto got = peer.answer();
+    answering.join();
+    ASSERT_TRUE(got) << name;
+    EXPECT_EQ(*got, body) << name;
+    EXPECT_FALSE(held->pending());
+
+    ASSERT_TRUE(peer.send(get("/plain")));
+    EXPECT_EQ(peer.answer(), "plain") << name;
+  }
+}
+
+TEST(HeldAnswerTest, ARequestSentBehindAHeldOneIsAnsweredAfterIt) {
+  HeldServer server;
+  struct Case {
+    const char* what;
+    bool together;  // both requests in one write, before the first is held
+  };
+  for (const Case& c : {Case{"together", true}, Case{"while held", false}}) {
+    Peer peer(server.port());
+    ASSERT_TRUE(peer.connected());
+    const std::string name = c.together ? "together" : "apart";
+    if (c.together) {
+      ASSERT_TRUE(peer.send(get("/hold/" + name) + get("/plain")));
+    } else {
+      ASSERT_TRUE(peer.send(get("/hold/" + name)));
+    }
+    auto held = server.held(name);
+    ASSERT_TRUE(held) << c.what;
+    if (!c.together) {
+      ASSERT_TRUE(peer.send(get("/plain")));
+    }
+    held->send(200, "text/plain", "held");
+    EXPECT_EQ(peer.answer(), "held") << c.what;
+    EXPECT_EQ(peer.answer(), "plain") << c.what;
+  }
+}
+
+TEST(HeldAnswerTest, AnAnswerForAPeerThatWentReachesNoConnectionAfterIt) {
+  HeldServer server;
+  auto gone = std::make_unique<Peer>(server.port());
+  ASSERT_TRUE(gone->connected());
+  ASSERT_TRUE(gone->send(get("/hold/gone")));
+  auto held = server.held("gone");
+  ASSERT_TRUE(held);
+  gone.reset();
+  // Once the loop has closed its side, a new connection may take its
+  // descriptor.
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (server.open() != 0 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(server.open(), 0u);
+  Peer next(server.port());
+  ASSERT_TRUE(next.connected());
+  ASSERT_TRUE(next.send(get("/hold/next")));
+  auto nexts = server.held("next");
+  ASSERT_TRUE(nexts);
+
+  held->send(200, "text/plain", "for the one who went");
+  nexts->send(200, "text/plain", "for the next");
+  EXPECT_EQ(next.answer(), "for the next");
+}
+
+}  // namespace
