@@ -2,7 +2,6 @@
 // What the sandbox's load benchmarks share: the sandbox started from this
 // build with a fresh store, plain loopback sockets (so the figures measure the
 // server, not a client library), and the summary of a run of timings.
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -20,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/net/LoopbackServer.h"
+
 namespace loadbench {
 
 using Clock = std::chrono::steady_clock;
@@ -29,15 +30,8 @@ inline double since(Clock::time_point start) {
 }
 
 inline int connectTo(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
+  const int fd = support::connectLoopback(port);
+  if (fd < 0) return -1;
   int yes = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
   return fd;

@@ -2,9 +2,7 @@
 // to the socket by the thread that sends it, whatever its size, and the
 // connection then serves the peer's next request; an answer for a peer that
 // went reaches nobody, not even a connection that took its place.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,12 +10,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "ConnectionLoop.h"
+#include "support/net/LoopbackServer.h"
 
 namespace {
 
@@ -66,20 +66,11 @@ class HeldServer {
 
 class Peer {
  public:
-  explicit Peer(int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~Peer() { close(); }
-  void close() {
+  explicit Peer(int port) : fd_(support::connectLoopback(port)) {}
+  ~Peer() {
     if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
   }
-  bool connected() const { return connected_; }
+  bool connected() const { return fd_ >= 0; }
   bool send(const std::string& bytes) {
     return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
            static_cast<ssize_t>(bytes.size());
@@ -112,7 +103,6 @@ class Peer {
 
  private:
   int fd_ = -1;
-  bool connected_ = false;
   std::string in_;
 };
 

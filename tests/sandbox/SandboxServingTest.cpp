@@ -1,8 +1,6 @@
 // How the sandbox serves connections and tells commands apart: a port in
 // use, bodies of any content type, stalled clients, commands by number.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,6 +17,7 @@
 #include "SandboxServer.h"
 #include "SandboxStore.h"
 #include "platform/foundation/AppHome.h"
+#include "support/net/LoopbackServer.h"
 
 namespace {
 
@@ -37,18 +36,11 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 // A loopback connection that sends what it is given and nothing more.
 class RawConnection {
  public:
-  explicit RawConnection(int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
+  explicit RawConnection(int port) : fd_(support::connectLoopback(port)) {}
   ~RawConnection() {
     if (fd_ >= 0) ::close(fd_);
   }
-  bool connected() const { return connected_; }
+  bool connected() const { return fd_ >= 0; }
   // Whether the server has closed its side (end of file waits to be read).
   bool closed() {
     pollfd p{fd_, POLLIN, 0};
@@ -78,7 +70,6 @@ class RawConnection {
 
  private:
   int fd_ = -1;
-  bool connected_ = false;
 };
 
 class SandboxServingTest : public ::testing::Test {

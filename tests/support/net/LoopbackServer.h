@@ -13,6 +13,9 @@ class ContentReader;
 
 namespace support {
 
+// A TCP connection to `port` on 127.0.0.1 (-1 when it could not be made).
+int connectLoopback(int port);
+
 class LoopbackServer {
  public:
   LoopbackServer();
