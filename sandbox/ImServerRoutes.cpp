@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -39,10 +40,14 @@ constexpr std::size_t kMostMembers = 500;
 constexpr int kMostVoiceSeconds = 60;
 constexpr std::size_t kMostEvents = 100;  // items in one poll answer
 // What devices acknowledged is written by the poll thread, many members at
-// once, at most this long after the first of them (and at once when this many
-// members are noted): a text's call and its poll write nothing of it.
+// once, at most this long after the first of them (and from once when this
+// many members are noted): a text's call and its poll write nothing of it.
+// It is written a short write at a time, a moment apart, so that no call
+// waits long for the store: a message arriving meanwhile waits for one.
 constexpr auto kAcknowledgementDelay = std::chrono::milliseconds(100);
 constexpr std::size_t kMostNotedAcknowledgements = 256;
+constexpr std::size_t kAcknowledgedRowsAtOnce = 32;
+constexpr auto kBetweenAcknowledgementWrites = std::chrono::milliseconds(1);
 // Sessions kept known between checks (each a few hundred bytes).
 constexpr std::size_t kMostKnownSessions = 4096;
 
@@ -261,6 +266,7 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit)
     auto [first, last] = held_.equal_range(userName);
     if (first == last) return;
     for (auto it = first; it != last; ++it) it->second.due = true;
+    rescanHeld_ = true;
     if (!answeringOwnPolls) pollsDue_.notify_all();
   });
   addHandlers();
@@ -287,6 +293,10 @@ void ImServerRoutes::install(httplib::Server& http) {
                   try {
                     routes.answerDuePolls();
                   } catch (...) {
+                    {
+                      std::lock_guard guard(routes.lock_);
+                      routes.rescanHeld_ = true;
+                    }
                     routes.pollsDue_.notify_all();
                   }
                 }
@@ -307,7 +317,7 @@ void ImServerRoutes::stop() {
   {
     std::lock_guard guard(lock_);
     stopping_ = true;
-    writeAcknowledgements();
+    writeAcknowledgements(true);
   }
   queued_.notify_all();
   pollsDue_.notify_all();
@@ -316,28 +326,37 @@ void ImServerRoutes::stop() {
 void ImServerRoutes::answerHeldPolls() {
   using Clock = std::chrono::steady_clock;
   std::unique_lock guard(lock_);
+  // The held polls are looked through when they changed or one's time is
+  // up, not when only the acknowledgements are due (with thousands held,
+  // looking through them all holds the lock a while).
+  auto pollsDue = Clock::time_point::min();
   while (!stopping_) {
     auto now = Clock::now();
     if (acknowledgementsDue_ && *acknowledgementsDue_ <= now) {
       writeAcknowledgements();
       now = Clock::now();
     }
-    auto earliest = acknowledgementsDue_.value_or(Clock::time_point::max());
     std::vector<std::pair<std::string, HeldPoll>> ready;
-    for (auto it = held_.begin(); it != held_.end();) {
-      if (it->second.due || it->second.deadline <= now || !it->second.answer.pending()) {
-        ready.emplace_back(it->first, std::move(it->second));
-        it = held_.erase(it);
-      } else {
-        earliest = std::min(earliest, it->second.deadline);
-        ++it;
+    if (rescanHeld_ || pollsDue <= now) {
+      rescanHeld_ = false;
+      pollsDue = Clock::time_point::max();
+      for (auto it = held_.begin(); it != held_.end();) {
+        if (it->second.due || it->second.deadline <= now || !it->second.answer.pending()) {
+          ready.emplace_back(it->first, std::move(it->second));
+          it = held_.erase(it);
+        } else {
+          pollsDue = std::min(pollsDue, it->second.deadline);
+          ++it;
+        }
       }
     }
     if (ready.empty()) {
-      if (earliest == Clock::time_point::max()) {
+      const auto wakeAt =
+          std::min(pollsDue, acknowledgementsDue_.value_or(Clock::time_point::max()));
+      if (wakeAt == Clock::time_point::max()) {
         pollsDue_.wait(guard);
       } else {
-        pollsDue_.wait_until(guard, earliest);
+        pollsDue_.wait_until(guard, wakeAt);
       }
       continue;
     }
@@ -362,6 +381,7 @@ void ImServerRoutes::answerPolls(std::unique_lock<std::mutex>& guard, ReadyPolls
         if (items.empty() && poll.deadline > now) {
           poll.due = false;
           held_.emplace(userName, std::move(poll));
+          rescanHeld_ = true;
           pollsDue_.notify_all();
           continue;
         }
@@ -391,17 +411,22 @@ void ImServerRoutes::answerDuePolls() {
   answerPolls(guard, ready);
 }
 
-void ImServerRoutes::writeAcknowledgements() {
+void ImServerRoutes::writeAcknowledgements(bool all) {
   acknowledgementsDue_.reset();
+  const auto now = std::chrono::steady_clock::now();
   try {
-    service_.applyAcknowledgements();
+    if (service_.applyAcknowledgements(all ? std::numeric_limits<std::size_t>::max()
+                                           : kAcknowledgedRowsAtOnce))
+      return;
+    acknowledgementsDue_ = now + kBetweenAcknowledgementWrites;
   } catch (const store::DatabaseError& error) {
     // Left in the store, behind each device's cursor: a device that asks
     // from an earlier point is answered them again, and knows them. The
     // notes are kept and tried again.
     imLog(std::string("acknowledgements not written: ") + error.what());
-    if (!stopping_) acknowledgementsDue_ = std::chrono::steady_clock::now() + kAcknowledgementDelay;
+    acknowledgementsDue_ = now + kAcknowledgementDelay;
   }
+  if (stopping_) acknowledgementsDue_.reset();
 }
 
 std::optional<ImServerRoutes::Session> ImServerRoutes::session(const std::string& token) {
@@ -584,11 +609,13 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
   // are written at once rather than kept long).
   const auto now = std::chrono::steady_clock::now();
   service_.acknowledgeLater(caller->userName, after);
-  if (service_.notedAcknowledgements() >= kMostNotedAcknowledgements) {
-    writeAcknowledgements();
-  } else if (service_.notedAcknowledgements() > 0 && !acknowledgementsDue_) {
-    acknowledgementsDue_ = now + kAcknowledgementDelay;
-    pollsDue_.notify_all();
+  const std::size_t noted = service_.notedAcknowledgements();
+  if (noted > 0 && (!acknowledgementsDue_ || noted >= kMostNotedAcknowledgements)) {
+    const auto due = noted >= kMostNotedAcknowledgements ? now : now + kAcknowledgementDelay;
+    if (!acknowledgementsDue_ || due < *acknowledgementsDue_) {
+      acknowledgementsDue_ = due;
+      pollsDue_.notify_all();
+    }
   }
   const auto deadline = now + std::chrono::seconds(wait);
   std::vector<services::ImService::Waiting> items =
@@ -599,6 +626,7 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
     HeldAnswer answer = holdAnswer();
     if (answer.pending()) {
       held_.emplace(caller->userName, HeldPoll{token, after, deadline, answer, false});
+      rescanHeld_ = true;
       pollsDue_.notify_all();
       if (held) *held = true;
       return {};
@@ -675,6 +703,7 @@ void ImServerRoutes::addHandlers() {
                            // Its held polls end, empty.
                            auto [first, last] = held_.equal_range(caller->userName);
                            for (auto it = first; it != last; ++it) it->second.due = true;
+                           rescanHeld_ = true;
                            pollsDue_.notify_all();
                            return {200, sys::Value::object()};
                          }};

@@ -143,9 +143,10 @@ class ImServerRoutes {
   // A call's worker, once its call is done: answers the polls it made due
   // itself, rather than waking the poll thread to do it.
   void answerDuePolls();
-  // Writes what the devices' polls acknowledged (the store's lock held); a
+  // Writes what the devices' polls acknowledged (the store's lock held): a
+  // short write, the rest due a moment later, or (`all`) everything. A
   // failure is logged and the notes are kept for the next time.
-  void writeAcknowledgements();
+  void writeAcknowledgements(bool all = false);
   // When the poll thread writes the acknowledgements noted since the last
   // write (none noted: empty).
   std::optional<std::chrono::steady_clock::time_point> acknowledgementsDue_;
@@ -162,6 +163,7 @@ class ImServerRoutes {
   bool stopping_ = false;
   std::string backstageSecret_;
   std::multimap<std::string, HeldPoll> held_;  // under the store's lock
+  bool rescanHeld_ = false;                    // held_ changed since the poll thread looked
   std::condition_variable pollsDue_;
   std::thread pollThread_;
 };

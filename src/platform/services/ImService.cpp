@@ -425,15 +425,31 @@ std::int64_t ImService::notedUpTo(const std::string& userName) const {
   return it == noted_.end() ? 0 : it->second;
 }
 
-void ImService::applyAcknowledgements() {
-  if (noted_.empty()) return;
+bool ImService::applyAcknowledgements(std::size_t mostRows) {
+  if (noted_.empty()) return true;
   store::Transaction transaction(*db_, true);
-  for (const auto& [userName, upTo] : noted_) forgetWaiting(userName, upTo);
+  std::size_t budget = mostRows;
+  std::vector<std::string> done;
+  for (const auto& [userName, upTo] : noted_) {
+    if (budget == 0) break;
+    // Where the rows this write may take end for him: all of his, or the
+    // last row within the budget.
+    std::int64_t bound = upTo;
+    if (budget != std::numeric_limits<std::size_t>::max()) {
+      auto last = db_->query(
+          "SELECT seq FROM imWaiting WHERE userName = ? AND seq <= ? ORDER BY seq LIMIT 1 OFFSET ?",
+          {userName, upTo, static_cast<std::int64_t>(budget - 1)});
+      if (last.step()) bound = last.integer(0);
+    }
+    budget -= std::min(budget, forgetWaiting(userName, bound));
+    if (bound == upTo) done.push_back(userName);
+  }
   transaction.commit();
-  noted_.clear();
+  for (const auto& userName : done) noted_.erase(userName);
+  return noted_.empty();
 }
 
-void ImService::forgetWaiting(const std::string& userName, std::int64_t upTo) {
+std::size_t ImService::forgetWaiting(const std::string& userName, std::int64_t upTo) {
   std::vector<std::int64_t> media;
   std::vector<std::int64_t> records;
   for (auto row = db_->query(
@@ -444,8 +460,10 @@ void ImService::forgetWaiting(const std::string& userName, std::int64_t upTo) {
     if (!row.isNull(0)) media.push_back(row.integer(0));
     if (!row.isNull(1)) records.push_back(row.integer(1));
   }
-  db_->run("DELETE FROM imWaiting WHERE userName = ? AND seq <= ?", {userName, upTo});
+  const int removed =
+      db_->run("DELETE FROM imWaiting WHERE userName = ? AND seq <= ?", {userName, upTo});
   dropUnused(media, records);
+  return static_cast<std::size_t>(std::max(removed, 0));
 }
 
 void ImService::dropUnused(const std::vector<std::int64_t>& media,

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -163,8 +164,10 @@ class ImService {
   // in one transaction, when it suits the server. What is noted waits no more
   // from now on: no read of what waits returns it again.
   void acknowledgeLater(const std::string& userName, std::int64_t upTo);
-  // Writes what acknowledgeLater() noted, in one transaction.
-  void applyAcknowledgements();
+  // Writes what acknowledgeLater() noted, in one transaction: all of it, or
+  // at most about `mostRows` waiting rows (a store held for one short write
+  // at a time), the rest staying noted. True once nothing noted is left.
+  bool applyAcknowledgements(std::size_t mostRows = std::numeric_limits<std::size_t>::max());
   std::size_t notedAcknowledgements() const { return noted_.size(); }
   // Queues group changes for members too, not only for connected devices
   // (devices that read what waits over the network).
@@ -209,7 +212,8 @@ class ImService {
   void dropUnused(const std::vector<std::int64_t>& media, const std::vector<std::int64_t>& records);
   // Removes what the member acknowledged up to `upTo` (inside the caller's
   // transaction, if any).
-  void forgetWaiting(const std::string& userName, std::int64_t upTo);
+  // The number of rows removed.
+  std::size_t forgetWaiting(const std::string& userName, std::int64_t upTo);
   // Up to which seq the member acknowledged without it being removed yet.
   std::int64_t notedUpTo(const std::string& userName) const;
   void announce(const Group& group, const std::vector<std::string>& alsoTell, int eventType,

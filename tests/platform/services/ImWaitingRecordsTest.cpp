@@ -153,4 +153,46 @@ TEST(ImWaitingStoreTest, AStoreMadeBeforeIsBroughtUpToDateWithWhatWaitsInIt) {
   EXPECT_EQ(service.waitingRecordsAfter("ben", 0, 10)[0].stored, waiting[0].stored);
 }
 
+// What was acknowledged is written a short write at a time when asked so:
+// each takes at most about the rows it may, the rest stays noted (and is
+// never handed over again meanwhile), and the last one leaves nothing noted.
+TEST(ImWaitingStoreTest, AcknowledgementsAreWrittenAFewRowsAtATime) {
+  store::Database db(":memory:");
+  ImService::createTables(db);
+  ImService service(db);
+  for (const char* name : {"ann", "ben", "cat"}) ASSERT_FALSE(service.registerAccount(name, "pw"));
+  auto sendTo = [&](const std::string& target, int n) {
+    for (int i = 0; i < n; ++i) {
+      auto text = ChatMessage::textMessage("第" + std::to_string(i) + "条");
+      text->messageId = service.newMessageId();
+      text->conversationKind = services::kConversationSingle;
+      text->targetId = target;
+      ASSERT_FALSE(service.route("ann", *text));
+    }
+  };
+  sendTo("ben", 5);
+  sendTo("cat", 2);
+  auto rows = [&](const std::string& member) {
+    auto row = db.query("SELECT count(*) FROM imWaiting WHERE userName = ?", {member});
+    return row.step() ? row.integer(0) : -1;
+  };
+  service.acknowledgeLater("ben", service.waitingAfter("ben", 0, 10).back().seq);
+  service.acknowledgeLater("cat", service.waitingAfter("cat", 0, 10).back().seq);
+  sendTo("ben", 1);  // after what he acknowledged: it stays
+
+  EXPECT_FALSE(service.applyAcknowledgements(2));
+  EXPECT_EQ(rows("ben"), 4);
+  EXPECT_EQ(service.waitingAfter("ben", 0, 10).size(), 1u) << "the rest is still acknowledged";
+  EXPECT_FALSE(service.applyAcknowledgements(2));
+  EXPECT_EQ(rows("ben"), 2);
+  EXPECT_FALSE(service.applyAcknowledgements(2));
+  EXPECT_EQ(rows("ben"), 1);
+  EXPECT_EQ(rows("cat"), 1);
+  EXPECT_TRUE(service.applyAcknowledgements(2));
+  EXPECT_EQ(rows("cat"), 0);
+  EXPECT_EQ(service.notedAcknowledgements(), 0u);
+  ASSERT_EQ(service.waitingAfter("ben", 0, 10).size(), 1u);
+  EXPECT_EQ(service.waitingAfter("ben", 0, 10)[0].message->text, "第0条");
+}
+
 }  // namespace
