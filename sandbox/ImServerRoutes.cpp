@@ -40,10 +40,10 @@ constexpr std::size_t kMostMembers = 500;
 constexpr int kMostVoiceSeconds = 60;
 constexpr std::size_t kMostEvents = 100;  // items in one poll answer
 // What devices acknowledged is written by the poll thread, many members at
-// once, at most this long after the first of them (and from once when this
-// many members are noted): a text's call and its poll write nothing of it.
-// It is written a short write at a time, a moment apart, so that no call
-// waits long for the store: a message arriving meanwhile waits for one.
+// once, at most this long after the first of them (at once when this many
+// members are noted): a text's call and its poll write nothing of it. It is
+// written a short write at a time, a moment apart, so that no call waits
+// long for the store: a message arriving meanwhile waits for one at most.
 constexpr auto kAcknowledgementDelay = std::chrono::milliseconds(100);
 constexpr std::size_t kMostNotedAcknowledgements = 256;
 constexpr std::size_t kAcknowledgedRowsAtOnce = 32;
