@@ -293,11 +293,8 @@ void ImServerRoutes::install(httplib::Server& http) {
                   try {
                     routes.answerDuePolls();
                   } catch (...) {
-                    {
-                      std::lock_guard guard(routes.lock_);
-                      routes.rescanHeld_ = true;
-                    }
-                    routes.pollsDue_.notify_all();
+                    std::lock_guard guard(routes.lock_);
+                    routes.heldPollsChanged();
                   }
                 }
                 OwnPolls(const OwnPolls&) = delete;
@@ -381,8 +378,7 @@ void ImServerRoutes::answerPolls(std::unique_lock<std::mutex>& guard, ReadyPolls
         if (items.empty() && poll.deadline > now) {
           poll.due = false;
           held_.emplace(userName, std::move(poll));
-          rescanHeld_ = true;
-          pollsDue_.notify_all();
+          heldPollsChanged();
           continue;
         }
       }
@@ -626,8 +622,7 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
     HeldAnswer answer = holdAnswer();
     if (answer.pending()) {
       held_.emplace(caller->userName, HeldPoll{token, after, deadline, answer, false});
-      rescanHeld_ = true;
-      pollsDue_.notify_all();
+      heldPollsChanged();
       if (held) *held = true;
       return {};
     }
@@ -703,8 +698,7 @@ void ImServerRoutes::addHandlers() {
                            // Its held polls end, empty.
                            auto [first, last] = held_.equal_range(caller->userName);
                            for (auto it = first; it != last; ++it) it->second.due = true;
-                           rescanHeld_ = true;
-                           pollsDue_.notify_all();
+                           heldPollsChanged();
                            return {200, sys::Value::object()};
                          }};
   handlers_["profile"] = {

@@ -143,6 +143,11 @@ class ImServerRoutes {
   // A call's worker, once its call is done: answers the polls it made due
   // itself, rather than waking the poll thread to do it.
   void answerDuePolls();
+  // Tells the poll thread that held_ changed (the store's lock held).
+  void heldPollsChanged() {
+    rescanHeld_ = true;
+    pollsDue_.notify_all();
+  }
   // Writes what the devices' polls acknowledged (the store's lock held): a
   // short write, the rest due a moment later, or (`all`) everything. A
   // failure is logged and the notes are kept for the next time.

@@ -119,20 +119,17 @@ void ImService::createTables(store::Database& db) {
       PRIMARY KEY (userName, messageId)
     ) WITHOUT ROWID;
   )sql");
-  // A message's media is kept once however many members it waits for: a
-  // waiting row names it (stores made before keep theirs inline).
+  // A message's media is kept once however many members it waits for, and a
+  // group's text too: a waiting row names them, its own body empty for a kept
+  // text (rows of one member keep their text inline, and stores made before
+  // their media too).
   bool hasMediaColumn = false;
-  for (auto column = db.query("PRAGMA table_info(imWaiting)"); column.step();) {
-    if (column.text(1) == "media") hasMediaColumn = true;
-  }
-  if (!hasMediaColumn) db.exec("ALTER TABLE imWaiting ADD COLUMN media INTEGER");
-  // A group's text is kept once too, however many members it waits for: a
-  // waiting row names it, its own body empty (rows of one member keep theirs
-  // inline).
   bool hasRecordColumn = false;
   for (auto column = db.query("PRAGMA table_info(imWaiting)"); column.step();) {
-    if (column.text(1) == "record") hasRecordColumn = true;
+    hasMediaColumn = hasMediaColumn || column.text(1) == "media";
+    hasRecordColumn = hasRecordColumn || column.text(1) == "record";
   }
+  if (!hasMediaColumn) db.exec("ALTER TABLE imWaiting ADD COLUMN media INTEGER");
   if (!hasRecordColumn) db.exec("ALTER TABLE imWaiting ADD COLUMN record INTEGER");
   db.exec("CREATE TABLE IF NOT EXISTS imRecords (id INTEGER PRIMARY KEY, body TEXT NOT NULL)");
   // Both indexes hold the rows that name something: a plain text's row

@@ -211,8 +211,7 @@ class ImService {
   // waiting row names any more.
   void dropUnused(const std::vector<std::int64_t>& media, const std::vector<std::int64_t>& records);
   // Removes what the member acknowledged up to `upTo` (inside the caller's
-  // transaction, if any).
-  // The number of rows removed.
+  // transaction, if any); the number of rows removed.
   std::size_t forgetWaiting(const std::string& userName, std::int64_t upTo);
   // Up to which seq the member acknowledged without it being removed yet.
   std::int64_t notedUpTo(const std::string& userName) const;

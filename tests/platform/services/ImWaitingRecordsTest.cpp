@@ -18,11 +18,12 @@ namespace {
 using services::ChatMessage;
 using services::ImService;
 
-class ImWaitingRecordsTest : public ::testing::Test {
+// A service kept in a store the test reads too, with a few members; ann sends.
+class ImWaitingStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    service.setQueueGroupChanges(true);
-    for (const char* name : {"ann", "ben", "cat"})
+    ImService::createTables(db);
+    for (const char* name : {"ann", "ben", "cat", "dan"})
       ASSERT_FALSE(service.registerAccount(name, "pw"));
   }
   void sendTo(const std::string& target, int kind, std::shared_ptr<ChatMessage> message) {
@@ -31,10 +32,17 @@ class ImWaitingRecordsTest : public ::testing::Test {
     message->targetId = target;
     ASSERT_FALSE(service.route("ann", *message));
   }
-  ImService service;
+  // The one number a query of the store answers.
+  std::int64_t count(const char* sql, const std::vector<store::SqlValue>& values = {}) {
+    auto row = db.query(sql, values);
+    return row.step() ? row.integer(0) : -1;
+  }
+  store::Database db{":memory:"};
+  ImService service{db};
 };
 
-TEST_F(ImWaitingRecordsTest, WholeRecordsAreHandedOverAsWrittenAndMediaAreReadWhole) {
+TEST_F(ImWaitingStoreTest, WholeRecordsAreHandedOverAsWrittenAndMediaAreReadWhole) {
+  service.setQueueGroupChanges(true);
   services::ChatGroup group;
   ASSERT_FALSE(service.createGroup("ann", "茶话会", "", {"ben", "cat"}, group));
   sendTo(group.groupId, services::kConversationGroup, ChatMessage::textMessage("大家好"));
@@ -85,23 +93,10 @@ TEST_F(ImWaitingRecordsTest, WholeRecordsAreHandedOverAsWrittenAndMediaAreReadWh
 // A group's text waits for every member as one text kept once: each member's
 // row names it, and it leaves the store with the last member's
 // acknowledgement.
-TEST(ImWaitingStoreTest, AGroupsTextIsKeptOnceUntilTheLastMemberHasIt) {
-  store::Database db(":memory:");
-  ImService::createTables(db);
-  ImService service(db);
-  for (const char* name : {"ann", "ben", "cat", "dan"})
-    ASSERT_FALSE(service.registerAccount(name, "pw"));
+TEST_F(ImWaitingStoreTest, AGroupsTextIsKeptOnceUntilTheLastMemberHasIt) {
   services::ChatGroup group;
   ASSERT_FALSE(service.createGroup("ann", "茶话会", "", {"ben", "cat", "dan"}, group));
-  auto text = ChatMessage::textMessage("大家好");
-  text->messageId = service.newMessageId();
-  text->conversationKind = services::kConversationGroup;
-  text->targetId = group.groupId;
-  ASSERT_FALSE(service.route("ann", *text));
-  auto count = [&](const char* sql) {
-    auto row = db.query(sql);
-    return row.step() ? row.integer(0) : -1;
-  };
+  sendTo(group.groupId, services::kConversationGroup, ChatMessage::textMessage("大家好"));
   EXPECT_EQ(count("SELECT count(*) FROM imRecords"), 1);
   EXPECT_EQ(count("SELECT count(*) FROM imWaiting WHERE record IS NOT NULL AND body = ''"), 3);
 
@@ -130,7 +125,7 @@ TEST(ImWaitingStoreTest, AGroupsTextIsKeptOnceUntilTheLastMemberHasIt) {
 // A store made before texts were kept once (its index of media naming every
 // row, no column for a kept text) is brought up to date, and what waited in
 // it is read as it was.
-TEST(ImWaitingStoreTest, AStoreMadeBeforeIsBroughtUpToDateWithWhatWaitsInIt) {
+TEST(ImWaitingUpgradeTest, AStoreMadeBeforeIsBroughtUpToDateWithWhatWaitsInIt) {
   store::Database db(":memory:");
   db.exec(R"sql(
     CREATE TABLE imWaiting (seq INTEGER PRIMARY KEY AUTOINCREMENT, userName TEXT NOT NULL,
@@ -156,29 +151,21 @@ TEST(ImWaitingStoreTest, AStoreMadeBeforeIsBroughtUpToDateWithWhatWaitsInIt) {
 // What was acknowledged is written a short write at a time when asked so:
 // each takes at most about the rows it may, the rest stays noted (and is
 // never handed over again meanwhile), and the last one leaves nothing noted.
-TEST(ImWaitingStoreTest, AcknowledgementsAreWrittenAFewRowsAtATime) {
-  store::Database db(":memory:");
-  ImService::createTables(db);
-  ImService service(db);
-  for (const char* name : {"ann", "ben", "cat"}) ASSERT_FALSE(service.registerAccount(name, "pw"));
-  auto sendTo = [&](const std::string& target, int n) {
+TEST_F(ImWaitingStoreTest, AcknowledgementsAreWrittenAFewRowsAtATime) {
+  auto sendTexts = [&](const std::string& target, int n) {
     for (int i = 0; i < n; ++i) {
-      auto text = ChatMessage::textMessage("第" + std::to_string(i) + "条");
-      text->messageId = service.newMessageId();
-      text->conversationKind = services::kConversationSingle;
-      text->targetId = target;
-      ASSERT_FALSE(service.route("ann", *text));
+      sendTo(target, services::kConversationSingle,
+             ChatMessage::textMessage("第" + std::to_string(i) + "条"));
     }
   };
-  sendTo("ben", 5);
-  sendTo("cat", 2);
+  sendTexts("ben", 5);
+  sendTexts("cat", 2);
   auto rows = [&](const std::string& member) {
-    auto row = db.query("SELECT count(*) FROM imWaiting WHERE userName = ?", {member});
-    return row.step() ? row.integer(0) : -1;
+    return count("SELECT count(*) FROM imWaiting WHERE userName = ?", {member});
   };
   service.acknowledgeLater("ben", service.waitingAfter("ben", 0, 10).back().seq);
   service.acknowledgeLater("cat", service.waitingAfter("cat", 0, 10).back().seq);
-  sendTo("ben", 1);  // after what he acknowledged: it stays
+  sendTexts("ben", 1);  // after what he acknowledged: it stays
 
   EXPECT_FALSE(service.applyAcknowledgements(2));
   EXPECT_EQ(rows("ben"), 4);
