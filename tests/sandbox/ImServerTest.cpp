@@ -230,6 +230,41 @@ TEST_F(ImServerTest, TwoClientsOnOneSandboxExchangeATextAPictureAndAVoice) {
   EXPECT_EQ(history[2]->text, "你好，bob");
 }
 
+// Whether the device's event poll was out when its listener heard each text.
+struct PollOutWhenHeard : services::ImListener {
+  services::NetworkImServer* server = nullptr;
+  std::vector<std::string> texts;
+  std::vector<bool> pollOut;
+  void onReceiveMessage(const ChatMessagePtr& message, const std::optional<ImError>&) override {
+    if (!message) return;
+    texts.push_back(message->text);
+    pollOut.push_back(server->polling());
+  }
+};
+
+// A text reaches the listener before the device spends its turn asking for
+// the next events, and the next poll still goes out after it.
+TEST_F(ImServerTest, TheListenerHearsATextBeforeTheNextPollGoesOut) {
+  devices.reserve(2);
+  Device& alice = device("alice.db");
+  Device& bob = device("bob.db");
+  signIn(alice, "HDQ10001");
+  signIn(bob, "HDQ10002");
+  auto listener = std::make_shared<PollOutWhenHeard>();
+  listener->server = bob.server.get();
+  bob.client->addDelegate(listener, "HDQ10001_1");
+  const std::string toBob = open(alice, 1, "HDQ10002");
+
+  for (const std::string text : {"first", "second"}) {
+    const std::size_t before = listener->texts.size();
+    ASSERT_FALSE(send(alice, toBob, ChatMessage::textMessage(text)));
+    ASSERT_TRUE(waitFor([&] { return listener->texts.size() > before; })) << text;
+    EXPECT_EQ(listener->texts.back(), text);
+    EXPECT_FALSE(listener->pollOut.back()) << text;
+    ASSERT_TRUE(waitFor([&] { return bob.server->polling(); })) << text;
+  }
+}
+
 TEST_F(ImServerTest, AMessageForAMemberWhoIsAwayWaitsAtTheServerUntilHisNextLogin) {
   devices.reserve(3);
   Device& alice = device("alice.db");

@@ -343,7 +343,14 @@ void NetworkImServer::poll() {
                    events && events->is_array()) {
                  take(*events);
                }
-               poll();
+               // Asked again once what this answer brought has reached the
+               // listeners (their events are posted, and run first): the
+               // member hears a text before the client spends its turn on the
+               // next request, and whatever comes meanwhile waits on the
+               // server for it.
+               sys::RunLoop::main().post(ui::whileAlive(alive_, ui::checkOnly, [this, session] {
+                 if (session == session_) poll();
+               }));
              }));
 }
 
