@@ -533,6 +533,28 @@ void ImService::deliverTo(const std::string& userName, const ChatMessage& messag
 }
 
 std::optional<ImError> ImService::route(const std::string& sender, const ChatMessage& message) {
+  ChatMessage copy = message;
+  copy.received = true;
+  copy.status = kChatStatusDone;
+  // The service keeps a small copy of every picture it carries, so a
+  // receiver shows the row before it fetches the picture itself (made before
+  // the store is held).
+  if (copy.contentKind == ChatContentKind::Image) fillPictureFacts(copy);
+  // The media travel beside the message: held once, however many members
+  // receive it.
+  OutgoingMedia media;
+  media.imageData = std::move(copy.imageData);
+  media.thumbnailData = std::move(copy.thumbnailData);
+  media.voiceData = std::move(copy.voiceData);
+  copy.imageData.clear();
+  copy.thumbnailData.clear();
+  copy.voiceData.clear();
+  const bool hasMedia =
+      !media.imageData.empty() || !media.thumbnailData.empty() || !media.voiceData.empty();
+  // Every recipient has it, or none: a send cut short leaves nothing behind.
+  // The checks read in the same transaction: one lock of the store, not one
+  // for each.
+  store::Transaction transaction(*db_, true);
   if (!hasAccount(sender)) return error(kImErrorUnknownUser, "sender not registered");
   // An id the sender has sent before was delivered then: a resend after a
   // lost answer is taken as done and reaches nobody twice.
@@ -552,26 +574,7 @@ std::optional<ImError> ImService::route(const std::string& sender, const ChatMes
       return error(kImErrorNotGroupMember, "not a member of the group");
     }
   }
-  ChatMessage copy = message;
-  copy.received = true;
-  copy.status = kChatStatusDone;
   copy.sender = user(sender);
-  // The service keeps a small copy of every picture it carries, so a
-  // receiver shows the row before it fetches the picture itself.
-  if (copy.contentKind == ChatContentKind::Image) fillPictureFacts(copy);
-  // The media travel beside the message: held once, however many members
-  // receive it.
-  OutgoingMedia media;
-  media.imageData = std::move(copy.imageData);
-  media.thumbnailData = std::move(copy.thumbnailData);
-  media.voiceData = std::move(copy.voiceData);
-  copy.imageData.clear();
-  copy.thumbnailData.clear();
-  copy.voiceData.clear();
-  const bool hasMedia =
-      !media.imageData.empty() || !media.thumbnailData.empty() || !media.voiceData.empty();
-  // Every recipient has it, or none: a send cut short leaves nothing behind.
-  store::Transaction transaction(*db_, true);
   if (!group) {
     // The receiver files it under the sender.
     copy.targetId = sender;
