@@ -37,6 +37,8 @@ constexpr std::size_t kMostAvatar = 2 * 1024 * 1024;
 constexpr std::size_t kMostPicture = 5 * 1024 * 1024;
 constexpr std::size_t kMostVoice = 2 * 1024 * 1024;
 constexpr std::size_t kMostMembers = 500;
+// Held polls' answers read before they are written, at most about this much.
+constexpr std::size_t kAnswerBatchBytes = 256 * 1024;
 constexpr int kMostVoiceSeconds = 60;
 constexpr std::size_t kMostEvents = 100;  // items in one poll answer
 // What devices acknowledged is written by the poll thread, many members at
@@ -368,11 +370,27 @@ void ImServerRoutes::answerHeldPolls() {
 
 void ImServerRoutes::answerPolls(std::unique_lock<std::mutex>& guard, ReadyPolls& ready) {
   const auto now = std::chrono::steady_clock::now();
+  std::vector<std::pair<HeldAnswer*, std::string>> answers;
+  std::size_t bytes = 0;
+  // The answers are read a batch at a time under the lock, in one read of
+  // the store, and the batch is written outside it: a group's text reaches
+  // its members one write after another, not one store's read and lock
+  // apart. A batch is cut at a few hundred kilobytes, so a picture to a
+  // large group is never held in memory for all of them at once.
+  auto writeBatch = [&] {
+    guard.unlock();
+    for (auto& [answer, text] : answers) answer->send(200, "application/json", text);
+    guard.lock();
+    answers.clear();
+    bytes = 0;
+  };
+  std::optional<store::Transaction> reading;
   for (auto& [userName, poll] : ready) {
     if (!poll.answer.pending()) continue;
     std::vector<services::ImService::Waiting> items;
     try {
       if (!stopping_ && session(poll.token)) {
+        if (!reading) reading.emplace(db_, false);
         items = service_.waitingRecordsAfter(userName, poll.after, kMostEvents);
         // Taken meanwhile by another poll of his: this one waits on.
         if (items.empty() && poll.deadline > now) {
@@ -387,10 +405,15 @@ void ImServerRoutes::answerPolls(std::unique_lock<std::mutex>& guard, ReadyPolls
       imLog(std::string("poll answered empty: ") + error.what());
       items.clear();
     }
-    guard.unlock();
-    poll.answer.send(200, "application/json", eventsText(items));
-    guard.lock();
+    answers.emplace_back(&poll.answer, eventsText(items));
+    bytes += answers.back().second.size();
+    if (bytes >= kAnswerBatchBytes) {
+      reading.reset();  // the read ends before the lock is let go
+      writeBatch();
+    }
   }
+  reading.reset();
+  if (!answers.empty()) writeBatch();
 }
 
 void ImServerRoutes::answerDuePolls() {

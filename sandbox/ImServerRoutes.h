@@ -136,9 +136,9 @@ class ImServerRoutes {
   using ReadyPolls = std::vector<std::pair<std::string, HeldPoll>>;
   // The poll thread: answers held polls as they become ready.
   void answerHeldPolls();
-  // Answers `ready` polls one at a time, each read under the lock (`guard`
-  // holds it) and written outside it; one whose items another poll of the
-  // member took meanwhile is held again until its deadline.
+  // Answers `ready` polls: a batch read under the lock (`guard` holds it),
+  // then written outside it; one whose items another poll of the member took
+  // meanwhile is held again until its deadline.
   void answerPolls(std::unique_lock<std::mutex>& guard, ReadyPolls& ready);
   // A call's worker, once its call is done: answers the polls it made due
   // itself, rather than waking the poll thread to do it.

@@ -47,16 +47,16 @@ struct ImMember {
 // A loopback socket holding one event poll open.
 class HeldPollSocket {
  public:
-  HeldPollSocket(int port, const std::string& token, int wait) {
+  HeldPollSocket(int port, const std::string& token, int wait, std::int64_t after = 0) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
-    const std::string request = "GET /im/events?after=0&wait=" + std::to_string(wait) +
-                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
-                                "\r\n\r\n";
+    const std::string request =
+        "GET /im/events?after=" + std::to_string(after) + "&wait=" + std::to_string(wait) +
+        " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token + "\r\n\r\n";
     sent_ = ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) ==
             static_cast<ssize_t>(request.size());
   }
@@ -324,6 +324,52 @@ TEST_F(ImDeliveryTest, AGroupVoiceIsKeptOnceForEveryMemberItWaitsFor) {
     ASSERT_TRUE(heard);
     EXPECT_EQ(heard->voiceData, voice) << members[i].name;
     EXPECT_EQ(heard->sender->userName, "voiceowner");
+  }
+}
+
+// The members' polls held when a group's message comes are all answered
+// with it, whatever its size: a text's answers go out together, a voice's
+// (each far past the bound of what is read before it is written) one by one.
+TEST_F(ImDeliveryTest, EveryMembersHeldPollIsAnsweredWithAGroupsMessageWhateverItsSize) {
+  ImMember owner = join("heldowner");
+  std::vector<ImMember> members;
+  std::vector<std::string> names;
+  for (int i = 0; i < 6; ++i) {
+    members.push_back(join("heldmember" + std::to_string(i)));
+    names.push_back(members.back().name);
+  }
+  const std::string groupId = createGroup(owner, names);
+  ASSERT_FALSE(groupId.empty());
+  std::vector<std::int64_t> seen;
+  for (auto& member : members) {
+    const auto events = waiting(member);
+    seen.push_back(events.empty() ? 0 : events.back()["seq"].get<std::int64_t>());
+  }
+
+  const std::string voice = services::silentWav(60);  // 640 KB as text
+  for (const services::ChatMessagePtr& message :
+       {ChatMessage::textMessage("to every held poll"), ChatMessage::voiceMessage(voice, 60)}) {
+    std::vector<std::unique_ptr<HeldPollSocket>> polls;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      polls.push_back(
+          std::make_unique<HeldPollSocket>(sandbox.port(), members[i].token, 25, seen[i]));
+      ASSERT_TRUE(polls.back()->sent());
+    }
+    ASSERT_EQ(send(owner, *message, 2, groupId), 0);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      const std::string answer = polls[i]->answer(30);
+      const auto head = answer.find("\r\n\r\n");
+      ASSERT_NE(head, std::string::npos) << members[i].name;
+      const auto events = sys::JsonText::read(answer.substr(head + 4));
+      ASSERT_TRUE(events && (*events)["events"].is_array()) << members[i].name;
+      ASSERT_EQ((*events)["events"].size(), 1u) << members[i].name;
+      const sys::Value& event = (*events)["events"][0];
+      auto heard = services::ImWire::readMessage(event["message"]);
+      ASSERT_TRUE(heard) << members[i].name;
+      EXPECT_EQ(heard->text, message->text) << members[i].name;
+      EXPECT_EQ(heard->voiceData, message->voiceData) << members[i].name;
+      seen[i] = event["seq"].get<std::int64_t>();
+    }
   }
 }
 
