@@ -554,11 +554,13 @@ std::int64_t ImServerRoutes::newSerialFor(const std::string& userName) {
   return serial;
 }
 
-bool ImServerRoutes::isOwnMessageId(const std::string& id, const std::string& userName) {
+bool ImServerRoutes::isOwnMessageId(const std::string& id, const Session& caller) {
   const auto serial = messageIdSerial(id);
   if (!serial) return false;
+  // The session's own serial was remembered as his when it was made.
+  if (caller.serial > 0 && *serial == caller.serial) return true;
   auto row = db_.query("SELECT userName FROM imSerials WHERE serial = ?", {*serial});
-  return row.step() && row.text(0) == userName;
+  return row.step() && row.text(0) == caller.userName;
 }
 
 Reply ImServerRoutes::send(const std::string& token, const std::string& body) {
@@ -590,7 +592,7 @@ Reply ImServerRoutes::send(const std::string& token, const std::string& body) {
   // An id of any of the sender's sessions, this one or an earlier run's (a
   // resend after a restart), never another member's.
   Reply reply = {200, sys::Value::object()};
-  if (!isOwnMessageId(message->messageId, caller->userName)) {
+  if (!isOwnMessageId(message->messageId, *caller)) {
     reply = invalid("message id");
   } else if (auto error = service_.route(caller->userName, *message)) {
     // The sender is the session's member, whatever the message says.

@@ -124,7 +124,7 @@ class ImServerRoutes {
   // A serial for a login of `userName`, remembered as his: the ids of what
   // he sends under it stay his in every later session.
   std::int64_t newSerialFor(const std::string& userName);
-  bool isOwnMessageId(const std::string& id, const std::string& userName);
+  bool isOwnMessageId(const std::string& id, const Session& caller);
   // Polls held without a worker, by member.
   struct HeldPoll {
     std::string token;  // checked again when it is answered
