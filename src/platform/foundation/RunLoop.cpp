@@ -300,6 +300,12 @@ bool RunLoop::pollDescriptors(std::optional<std::chrono::steady_clock::duration>
     limitPtr = &limit;
   }
   const int ready = ::ppoll(fds.data(), fds.size(), limitPtr, nullptr);
+  // Awake from here: what the handlers post runs before the loop sleeps
+  // again, with no wake-up written for it.
+  {
+    std::lock_guard lock(mutex_);
+    waiting_ = false;
+  }
   if (ready <= 0) return false;
   if (fds[0].revents) {
     std::uint64_t count;
@@ -334,8 +340,7 @@ void RunLoop::waitForWork(std::optional<std::chrono::steady_clock::time_point> u
   std::optional<std::chrono::steady_clock::duration> timeout;
   if (until) timeout = *until - std::chrono::steady_clock::now();
   pollDescriptors(timeout);
-  std::lock_guard lock(mutex_);
-  waiting_ = false;
+  justPolled_ = true;
 }
 
 void RunLoop::drain() {
@@ -353,7 +358,11 @@ void RunLoop::drain() {
 
 void RunLoop::drainReady() {
   // What the descriptors and the real-time timers have ready, without waiting.
-  if (!watches_.empty()) pollDescriptors(std::chrono::steady_clock::duration::zero());
+  // Right after a wait that polled them the descriptors are not polled again
+  // before what their handlers posted has run: an answer's handling does not
+  // wait behind whatever else came in meanwhile.
+  if (!watches_.empty() && !std::exchange(justPolled_, false))
+    pollDescriptors(std::chrono::steady_clock::duration::zero());
   fireDueRealTimers();
   while (true) {
     while (runOnePosted()) {

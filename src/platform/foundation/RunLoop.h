@@ -178,7 +178,8 @@ class RunLoop {
   };
 
   int wakeFd_ = -1;
-  bool waiting_ = false;  // guarded by mutex_: the loop sleeps in poll()
+  bool waiting_ = false;     // guarded by mutex_: the loop sleeps in poll()
+  bool justPolled_ = false;  // main thread only: a wait polled the descriptors last
   std::atomic<std::thread::id> loopThread_;
   std::map<int, Watch> watches_;  // main thread only
   std::multimap<std::pair<std::chrono::steady_clock::time_point, std::uint64_t>, RealTimer>

@@ -167,6 +167,37 @@ TEST_F(RunLoopTest, AReadyDescriptorRunsItsHandlerOnTheLoop) {
   ::close(fds[1]);
 }
 
+// What a descriptor's handler posts runs before the descriptors are polled
+// again: an answer's handling is not put behind what came meanwhile.
+TEST_F(RunLoopTest, WhatAHandlerPostsRunsBeforeTheNextReadyDescriptor) {
+  int first[2];
+  int second[2];
+  ASSERT_EQ(::pipe(first), 0);
+  ASSERT_EQ(::pipe(second), 0);
+  std::vector<std::string> order;
+  auto readAll = [](int fd) {
+    char buffer[16];
+    [[maybe_unused]] auto n = ::read(fd, buffer, sizeof buffer);
+  };
+  loop.watch(first[0], sys::RunLoop::ioRead, [&](int fd, unsigned) {
+    readAll(fd);
+    order.push_back("first");
+    // The second descriptor is ready before the loop looks again.
+    [[maybe_unused]] auto n = ::write(second[1], "b", 1);
+    loop.post([&] { order.push_back("posted by first"); });
+  });
+  loop.watch(second[0], sys::RunLoop::ioRead, [&](int fd, unsigned) {
+    readAll(fd);
+    order.push_back("second");
+  });
+  // Written from a posted task: the loop finds it ready when it goes to wait.
+  loop.post([&] { [[maybe_unused]] auto n = ::write(first[1], "a", 1); });
+  EXPECT_TRUE(loop.runUntil([&] { return order.size() == 3; }, 10));
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "posted by first", "second"}));
+  for (int fd : {first[0], second[0]}) loop.unwatch(fd);
+  for (int fd : {first[0], first[1], second[0], second[1]}) ::close(fd);
+}
+
 TEST_F(RunLoopTest, RealTimeTimersRunOnTheVirtualClockWithoutAdvance) {
   bool fired = false;
   bool cancelledFired = false;
