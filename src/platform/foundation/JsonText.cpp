@@ -1,5 +1,7 @@
 #include "platform/foundation/JsonText.h"
 
+#include "platform/foundation/Utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -138,10 +140,13 @@ class Writer {
     return true;
   }
 
+  bool string(std::string_view text) { return appendString(out_, text); }
+
+ public:
   // Escapes quote, backslash, slash and control characters; checks UTF-8.
-  bool string(const std::string& text) {
+  static bool appendString(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
-    out_ += '"';
+    out += '"';
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t i = 0;
@@ -160,7 +165,7 @@ class Writer {
         ++run;
       }
       if (run > i) {
-        out_.append(text, i, run - i);
+        out.append(text, i, run - i);
         i = run;
         continue;
       }
@@ -169,43 +174,42 @@ class Writer {
       {
         switch (c) {
           case '"':
-            out_ += "\\\"";
+            out += "\\\"";
             break;
           case '\\':
-            out_ += "\\\\";
+            out += "\\\\";
             break;
           case '/':
-            out_ += "\\/";
+            out += "\\/";
             break;
           case '\n':
-            out_ += "\\n";
+            out += "\\n";
             break;
           case '\r':
-            out_ += "\\r";
+            out += "\\r";
             break;
           case '\t':
-            out_ += "\\t";
+            out += "\\t";
             break;
           case '\b':
-            out_ += "\\b";
+            out += "\\b";
             break;
           case '\f':
-            out_ += "\\f";
+            out += "\\f";
             break;
           default:
-            out_ += "\\u00";
-            out_ += kHex[c >> 4];
-            out_ += kHex[c & 0x0f];
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0f];
         }
         ++i;
       }
     }
-    out_ += '"';
+    out += '"';
     return true;
   }
 
   // Length of the well-formed UTF-8 sequence at `p` (not ASCII), or 0.
- public:
   static std::size_t sequenceLength(const unsigned char* p, std::size_t available) {
     const unsigned char c = p[0];
     std::size_t length;
@@ -637,6 +641,73 @@ std::optional<std::string> JsonText::writeCompact(const Value& value) {
   Writer writer(Layout::compact);
   if (!writer.value(value, 0)) return std::nullopt;
   return writer.take();
+}
+
+JsonObjectText::JsonObjectText(Texts texts) : repair_(texts == Texts::repaired) {
+  out_.reserve(256);
+  out_ += '{';
+}
+
+void JsonObjectText::key(std::string_view name) {
+  if (!first_) out_ += ',';
+  first_ = false;
+  ok_ = Writer::appendString(out_, name) && ok_;
+  out_ += ':';
+}
+
+JsonObjectText& JsonObjectText::text(std::string_view name, std::string_view value) {
+  key(name);
+  const std::size_t start = out_.size();
+  if (Writer::appendString(out_, value)) return *this;
+  out_.resize(start);  // what was written of the text goes
+  if (repair_) {
+    Writer::appendString(out_, repairedUtf8(value));
+  } else {
+    ok_ = false;
+  }
+  return *this;
+}
+
+JsonObjectText& JsonObjectText::integer(std::string_view name, std::int64_t value) {
+  key(name);
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out_.append(buffer, result.ptr);
+  return *this;
+}
+
+JsonObjectText& JsonObjectText::boolean(std::string_view name, bool value) {
+  key(name);
+  out_ += value ? "true" : "false";
+  return *this;
+}
+
+JsonObjectText& JsonObjectText::json(std::string_view name, std::optional<std::string> json) {
+  key(name);
+  if (json) {
+    out_ += *json;
+  } else {
+    ok_ = false;
+  }
+  return *this;
+}
+
+std::optional<std::string> JsonObjectText::take() {
+  if (!ok_) return std::nullopt;
+  out_ += '}';
+  return std::move(out_);
+}
+
+std::optional<std::string> JsonObjectText::array(
+    const std::vector<std::optional<std::string>>& items) {
+  std::string out = "[";
+  for (const auto& item : items) {
+    if (!item) return std::nullopt;
+    if (out.size() > 1) out += ',';
+    out += *item;
+  }
+  out += ']';
+  return out;
 }
 
 std::optional<Value> JsonText::read(std::string_view text) {

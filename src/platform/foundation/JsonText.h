@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 
@@ -45,6 +46,36 @@ class JsonText {
   // (malformed text, a top-level text, number, boolean or null, bytes that
   // are not UTF-8).
   static std::optional<Value> read(std::string_view text);
+};
+
+// One object's compact text written a member at a time, byte for byte as
+// JsonText::writeCompact() writes the object holding the same members in the
+// same order, without building the value first: a store's record written for
+// every message.
+class JsonObjectText {
+ public:
+  enum class Texts {
+    checked,   // a text that is not UTF-8 leaves the object unwritten
+    repaired,  // ... is written with U+FFFD in place of each bad sequence
+  };
+  explicit JsonObjectText(Texts texts = Texts::checked);
+  JsonObjectText& text(std::string_view name, std::string_view value);
+  JsonObjectText& integer(std::string_view name, std::int64_t value);
+  JsonObjectText& boolean(std::string_view name, bool value);
+  // A member's object or array, as another JsonObjectText (or array()) wrote
+  // it; absent leaves this object unwritten too.
+  JsonObjectText& json(std::string_view name, std::optional<std::string> json);
+  // The text; absent when something could not be written.
+  std::optional<std::string> take();
+  // The compact array of these compact texts; absent when one is.
+  static std::optional<std::string> array(const std::vector<std::optional<std::string>>& items);
+
+ private:
+  void key(std::string_view name);
+  std::string out_;
+  bool repair_;
+  bool first_ = true;
+  bool ok_ = true;
 };
 
 }  // namespace sys

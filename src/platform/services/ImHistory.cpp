@@ -7,7 +7,6 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/Utf8.h"
 #include "platform/foundation/Value.h"
 #include "platform/store/Database.h"
 
@@ -17,10 +16,20 @@ namespace {
 
 // The profile of a user as a message keeps it: everything but the avatar's
 // bytes, which are fetched by user name.
-sys::Value userRecord(const ChatUser& user) {
-  return {{"userName", user.userName},   {"nickname", user.nickname},
-          {"gender", user.gender},       {"region", user.region},
-          {"signature", user.signature}, {"avatarURL", user.avatarURL}};
+// The records are written as text directly: one is written for every
+// message, a group's with every member in it. A text that is not UTF-8 (a
+// peer's) is kept with U+FFFD in its place rather than lost.
+constexpr auto kRepaired = sys::JsonObjectText::Texts::repaired;
+
+std::optional<std::string> userRecord(const ChatUser& user) {
+  return sys::JsonObjectText(kRepaired)
+      .text("userName", user.userName)
+      .text("nickname", user.nickname)
+      .integer("gender", user.gender)
+      .text("region", user.region)
+      .text("signature", user.signature)
+      .text("avatarURL", user.avatarURL)
+      .take();
 }
 
 ChatUser readUser(const sys::Value& record) {
@@ -36,11 +45,18 @@ ChatUser readUser(const sys::Value& record) {
   return user;
 }
 
-sys::Value historyGroupRecord(const ChatGroup& group) {
-  sys::Value members = sys::Value::array();
+std::optional<std::string> historyGroupRecord(const ChatGroup& group) {
+  std::vector<std::optional<std::string>> members;
+  members.reserve(group.members.size());
   for (const auto& member : group.members) members.push_back(userRecord(member));
-  return {{"groupId", group.groupId}, {"name", group.name}, {"description", group.description},
-          {"owner", group.owner},     {"members", members}, {"isMember", group.isMember}};
+  return sys::JsonObjectText(kRepaired)
+      .text("groupId", group.groupId)
+      .text("name", group.name)
+      .text("description", group.description)
+      .text("owner", group.owner)
+      .json("members", sys::JsonObjectText::array(members))
+      .boolean("isMember", group.isMember)
+      .take();
 }
 
 ChatGroup historyReadGroup(const sys::Value& record) {
@@ -55,16 +71,6 @@ ChatGroup historyReadGroup(const sys::Value& record) {
   const sys::Value* isMember = sys::find(record, "isMember");
   g.isMember = isMember && isMember->is_boolean() && isMember->get<bool>();
   return g;
-}
-
-// Every text inside `value`, at any depth, as valid UTF-8.
-void repairTexts(sys::Value& value) {
-  for (auto& field : value) {
-    if (field.is_string())
-      field = sys::repairedUtf8(field.get<std::string>());
-    else if (field.is_object() || field.is_array())
-      repairTexts(field);
-  }
 }
 
 }  // namespace
@@ -251,13 +257,7 @@ void ImHistory::deleteConversation(const std::string& owner, const std::string& 
 }
 
 void ImHistory::storeTarget(const std::string& owner, const std::string& id,
-                            const sys::Value& record) {
-  auto text = sys::JsonText::writeCompact(record);
-  if (!text) {
-    sys::Value repaired = record;
-    repairTexts(repaired);
-    text = sys::JsonText::writeCompact(repaired);
-  }
+                            const std::optional<std::string>& text) {
   if (!text) return;
   db_->run(
       "INSERT INTO targets (owner, conversationId, record) VALUES (?, ?, ?) ON CONFLICT(owner, "
@@ -315,29 +315,25 @@ std::optional<ChatGroup> ImHistory::storedGroup(const std::string& owner,
 }
 
 std::string ImHistory::record(const ChatMessage& message) const {
-  sys::Value value = sys::Value::object();
-  value["id"] = message.messageId;
-  value["kind"] = static_cast<int>(message.contentKind);
-  value["status"] = message.status;
-  value["time"] = message.timestamp;
-  value["received"] = message.received;
-  if (message.sender) value["sender"] = userRecord(*message.sender);
-  value["conversationKind"] = message.conversationKind;
-  value["target"] = message.targetId;
-  if (message.targetGroup) value["group"] = historyGroupRecord(*message.targetGroup);
-  value["played"] = message.played;
-  value["text"] = message.text;
-  value["imageWidth"] = message.imageWidth;
-  value["imageHeight"] = message.imageHeight;
-  value["voiceDuration"] = message.voiceDuration;
-  value["eventType"] = message.eventType;
-  value["eventDescription"] = message.eventDescription;
-  value["custom"] = message.customData;
-  if (auto written = sys::JsonText::writeCompact(value)) return *written;
-  // A text that is not UTF-8 (a peer's) cannot be written as it is: the
-  // message is kept with U+FFFD in its place rather than lost.
-  repairTexts(value);
-  return sys::JsonText::writeCompact(value).value_or("{}");
+  sys::JsonObjectText value(kRepaired);
+  value.text("id", message.messageId)
+      .integer("kind", static_cast<int>(message.contentKind))
+      .integer("status", message.status)
+      .integer("time", message.timestamp)
+      .boolean("received", message.received);
+  if (message.sender) value.json("sender", userRecord(*message.sender));
+  value.integer("conversationKind", message.conversationKind).text("target", message.targetId);
+  if (message.targetGroup) value.json("group", historyGroupRecord(*message.targetGroup));
+  return value.integer("played", message.played)
+      .text("text", message.text)
+      .integer("imageWidth", message.imageWidth)
+      .integer("imageHeight", message.imageHeight)
+      .integer("voiceDuration", message.voiceDuration)
+      .integer("eventType", message.eventType)
+      .text("eventDescription", message.eventDescription)
+      .text("custom", message.customData)
+      .take()
+      .value_or("{}");
 }
 
 ChatMessage ImHistory::read(const std::string& owner, const std::string& messageId,

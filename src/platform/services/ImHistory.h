@@ -87,7 +87,8 @@ class ImHistory {
 
  private:
   std::string record(const ChatMessage& message) const;
-  void storeTarget(const std::string& owner, const std::string& id, const sys::Value& record);
+  void storeTarget(const std::string& owner, const std::string& id,
+                   const std::optional<std::string>& text);
   std::optional<sys::Value> storedTarget(const std::string& owner, const std::string& id);
   // Writes a target's record (made by `makeRecord` only when it is written)
   // unless `written` holds it unchanged; a failed write forgets it there.

@@ -1,5 +1,7 @@
 #include "platform/foundation/JsonText.h"
 
+#include "platform/foundation/Utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -185,6 +188,73 @@ TEST(JsonTextTest, OneLineFormIsTheIndentedFormWithoutLineBreaks) {
   EXPECT_FALSE(JsonText::writeOneLine(Value::array({std::nan("")})));
   EXPECT_FALSE(JsonText::writeOneLine(Value::object(), Value::array({"\xff"})));
   EXPECT_FALSE(JsonText::writeOneLine(Value::array({INFINITY}), Value::object()));
+}
+
+// `value` (an object of texts, integers, booleans, objects and arrays of
+// objects) written a member at a time.
+std::optional<std::string> writtenByMembers(const Value& value, sys::JsonObjectText::Texts texts) {
+  sys::JsonObjectText out(texts);
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    const Value& member = it.value();
+    if (member.is_string()) {
+      out.text(it.key(), member.get<std::string>());
+    } else if (member.is_boolean()) {
+      out.boolean(it.key(), member.get<bool>());
+    } else if (member.is_number_integer()) {
+      out.integer(it.key(), member.get<std::int64_t>());
+    } else if (member.is_object()) {
+      out.json(it.key(), writtenByMembers(member, texts));
+    } else {
+      std::vector<std::optional<std::string>> items;
+      for (const auto& item : member) items.push_back(writtenByMembers(item, texts));
+      out.json(it.key(), sys::JsonObjectText::array(items));
+    }
+  }
+  return out.take();
+}
+
+TEST(JsonTextTest, AnObjectWrittenMemberByMemberIsTheCompactTextOfTheSameObject) {
+  using Texts = sys::JsonObjectText::Texts;
+  const Value user = Value::object({{"userName", "a/b"}, {"gender", 2}, {"avatarURL", ""}});
+  const Value cases[] = {
+      Value::object(),
+      Value::object({{"id", "m1.2"},
+                     {"kind", 1},
+                     {"time", 1700000000},
+                     {"least", -9223372036854775807 - 1},
+                     {"received", true},
+                     {"played", false}}),
+      Value::object({{"text", "line\nbreak \"q\" a/b \\ \t\x01\x1f"},
+                     {"中文 key", "中文 \xf0\x9f\x98\x80"},
+                     {"key \"quoted\"", ""}}),
+      Value::object({{"sender", user},
+                     {"group", Value::object({{"members", Value::array({user, user})},
+                                              {"none", Value::array()},
+                                              {"isMember", true}})},
+                     {"custom", "{\"x\":1}"}}),
+  };
+  for (const auto& value : cases) {
+    SCOPED_TRACE(value.dump());
+    const auto compact = JsonText::writeCompact(value);
+    ASSERT_TRUE(compact);
+    EXPECT_EQ(writtenByMembers(value, Texts::checked), compact);
+    EXPECT_EQ(writtenByMembers(value, Texts::repaired), compact);
+  }
+
+  // A text that is not UTF-8, at any depth: refused as the whole value's
+  // writing refuses it, or written as the value with each text repaired.
+  const Value broken =
+      Value::object({{"text", "ok\xff then \xe4\xbd"},
+                     {"sender", Value::object({{"nickname", "\xc3"}, {"gender", 1}})},
+                     {"members", Value::array({Value::object({{"userName", "x\xed\xa0\x80y"}})})}});
+  EXPECT_FALSE(JsonText::writeCompact(broken));
+  EXPECT_FALSE(writtenByMembers(broken, Texts::checked));
+  const Value repaired = Value::object(
+      {{"text", sys::repairedUtf8("ok\xff then \xe4\xbd")},
+       {"sender", Value::object({{"nickname", sys::repairedUtf8("\xc3")}, {"gender", 1}})},
+       {"members",
+        Value::array({Value::object({{"userName", sys::repairedUtf8("x\xed\xa0\x80y")}})})}});
+  EXPECT_EQ(writtenByMembers(broken, Texts::repaired), JsonText::writeCompact(repaired));
 }
 
 TEST(JsonTextTest, ReadsTextRunsEscapesAndUtf8) {
