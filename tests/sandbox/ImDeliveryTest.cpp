@@ -201,6 +201,34 @@ class ImDeliveryTest : public ::testing::Test {
     return group.is_object() ? group.value("groupId", "") : "";
   }
 
+  // "<prefix>owner" and his group of "<prefix>member0" and on.
+  struct Group {
+    ImMember owner;
+    std::vector<ImMember> members;
+    std::string id;
+  };
+  Group groupOf(const std::string& prefix, int count) {
+    Group group;
+    group.owner = join(prefix + "owner");
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+      group.members.push_back(join(prefix + "member" + std::to_string(i)));
+      names.push_back(group.members.back().name);
+    }
+    group.id = createGroup(group.owner, names);
+    return group;
+  }
+
+  // Each member's news of the group taken: the last event each was answered.
+  std::vector<std::int64_t> takeNews(const std::vector<ImMember>& members) {
+    std::vector<std::int64_t> seen;
+    for (const auto& member : members) {
+      const auto events = waiting(member);
+      seen.push_back(events.empty() ? 0 : events.back()["seq"].get<std::int64_t>());
+    }
+    return seen;
+  }
+
   // The store's files as they stand: the database and its write-ahead log.
   std::uintmax_t storeBytes() const {
     std::uintmax_t total = 0;
@@ -294,21 +322,10 @@ TEST_F(ImDeliveryTest, AMemberCommandIsAnsweredWhileALargePictureIsBeingRead) {
 }
 
 TEST_F(ImDeliveryTest, AGroupVoiceIsKeptOnceForEveryMemberItWaitsFor) {
-  ImMember owner = join("voiceowner");
-  std::vector<ImMember> members;
-  std::vector<std::string> names;
-  for (int i = 0; i < 8; ++i) {
-    members.push_back(join("voicemember" + std::to_string(i)));
-    names.push_back(members.back().name);
-  }
-  const std::string groupId = createGroup(owner, names);
+  auto [owner, members, groupId] = groupOf("voice", 8);
   ASSERT_FALSE(groupId.empty());
   // The group's news is taken, so only the voice is left to wait.
-  std::vector<std::int64_t> seen;
-  for (auto& member : members) {
-    const auto events = waiting(member);
-    seen.push_back(events.empty() ? 0 : events.back()["seq"].get<std::int64_t>());
-  }
+  const std::vector<std::int64_t> seen = takeNews(members);
 
   const std::string voice = services::silentWav(60);  // 480 KB
   const std::uintmax_t before = storeBytes();
@@ -331,20 +348,9 @@ TEST_F(ImDeliveryTest, AGroupVoiceIsKeptOnceForEveryMemberItWaitsFor) {
 // with it, whatever its size: a text's answers go out together, a voice's
 // (each far past the bound of what is read before it is written) one by one.
 TEST_F(ImDeliveryTest, EveryMembersHeldPollIsAnsweredWithAGroupsMessageWhateverItsSize) {
-  ImMember owner = join("heldowner");
-  std::vector<ImMember> members;
-  std::vector<std::string> names;
-  for (int i = 0; i < 6; ++i) {
-    members.push_back(join("heldmember" + std::to_string(i)));
-    names.push_back(members.back().name);
-  }
-  const std::string groupId = createGroup(owner, names);
+  auto [owner, members, groupId] = groupOf("held", 6);
   ASSERT_FALSE(groupId.empty());
-  std::vector<std::int64_t> seen;
-  for (auto& member : members) {
-    const auto events = waiting(member);
-    seen.push_back(events.empty() ? 0 : events.back()["seq"].get<std::int64_t>());
-  }
+  std::vector<std::int64_t> seen = takeNews(members);
 
   const std::string voice = services::silentWav(60);  // 640 KB as text
   for (const services::ChatMessagePtr& message :
@@ -438,14 +444,7 @@ TEST_F(ImDeliveryTest, AnIdSentTwiceIsDeliveredOnceAndAnEarlierSessionsIdIsTaken
 }
 
 TEST_F(ImDeliveryTest, AGroupSendCutShortByAKillReachesEveryMemberOrNone) {
-  ImMember owner = join("killowner");
-  std::vector<ImMember> members;
-  std::vector<std::string> names;
-  for (int i = 0; i < 5; ++i) {
-    members.push_back(join("killmember" + std::to_string(i)));
-    names.push_back(members.back().name);
-  }
-  const std::string groupId = createGroup(owner, names);
+  auto [owner, members, groupId] = groupOf("kill", 5);
   ASSERT_FALSE(groupId.empty());
   const std::string voice(2 * 1024 * 1024 - 64, '\x80');
   std::vector<std::string> ids;
