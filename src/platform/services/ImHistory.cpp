@@ -14,13 +14,13 @@ namespace services {
 
 namespace {
 
-// The profile of a user as a message keeps it: everything but the avatar's
-// bytes, which are fetched by user name.
 // The records are written as text directly: one is written for every
 // message, a group's with every member in it. A text that is not UTF-8 (a
 // peer's) is kept with U+FFFD in its place rather than lost.
 constexpr auto kRepaired = sys::JsonObjectText::Texts::repaired;
 
+// The profile of a user as a message keeps it: everything but the avatar's
+// bytes, which are fetched by user name.
 std::optional<std::string> userRecord(const ChatUser& user) {
   return sys::JsonObjectText(kRepaired)
       .text("userName", user.userName)
