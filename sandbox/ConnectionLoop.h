@@ -137,7 +137,7 @@ class ConnectionLoop {
     std::string spare{};
     // A held answer its sender wrote to the socket itself: what is left of
     // it is in the line, once its lock is free.
-    std::shared_ptr<struct Line> written{};
+    std::shared_ptr<Line> written{};
   };
   void onReadable(Connection& connection);
   void onWritable(Connection& connection);

@@ -3,10 +3,8 @@
 // their bounds, a picture being read while a member's command waits, a
 // group's media kept once, a message id sent twice or from an earlier
 // session, and hundreds of members waiting in event polls.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -30,6 +28,7 @@
 #include "platform/services/ImWire.h"
 #include "platform/store/Database.h"
 #include "platform/ui/Image.h"
+#include "support/net/LoopbackServer.h"
 
 namespace {
 
@@ -48,12 +47,8 @@ struct ImMember {
 class HeldPollSocket {
  public:
   HeldPollSocket(int port, const std::string& token, int wait, std::int64_t after = 0) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+    fd_ = support::connectLoopback(port);
+    if (fd_ < 0) return;
     const std::string request =
         "GET /im/events?after=" + std::to_string(after) + "&wait=" + std::to_string(wait) +
         " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token + "\r\n\r\n";
@@ -459,12 +454,8 @@ TEST_F(ImDeliveryTest, AGroupSendCutShortByAKillReachesEveryMemberOrNone) {
     {
       // The whole request is written, and the sandbox is killed at once:
       // somewhere in reading, checking or delivering it.
-      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_port = htons(static_cast<std::uint16_t>(sandbox.port()));
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      const int fd = support::connectLoopback(sandbox.port());
+      ASSERT_GE(fd, 0);
       const std::string request =
           "POST /im/send HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: "
           "Bearer " +

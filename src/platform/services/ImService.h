@@ -215,6 +215,9 @@ class ImService {
   std::size_t forgetWaiting(const std::string& userName, std::int64_t upTo);
   // Up to which seq the member acknowledged without it being removed yet.
   std::int64_t notedUpTo(const std::string& userName) const;
+  // waitingAfter() (`readBack`) or waitingRecordsAfter().
+  std::vector<Waiting> waiting(const std::string& userName, std::int64_t after, std::size_t limit,
+                               bool readBack) const;
   void announce(const Group& group, const std::vector<std::string>& alsoTell, int eventType,
                 const std::string& description);
   ChatGroup view(const Group& group, const std::string& viewer) const;
@@ -226,8 +229,6 @@ class ImService {
   // only their digests.
   bool kept_ = false;
   std::vector<ImDevice*> devices_;
-  std::vector<Waiting> waiting(const std::string& userName, std::int64_t after, std::size_t limit,
-                               bool readBack) const;
   std::map<std::string, std::int64_t> noted_;  // acknowledgeLater(), not yet written
   std::size_t groupLimit_ = kDefaultGroupLimit;
   bool queueGroupChanges_ = false;
