@@ -53,7 +53,10 @@ constexpr KeyKind kKeys[] = {
     {"toTime", Kind::text, kInputErrorCode},       {"marital", Kind::profile, kInputErrorCode},
     {"address", Kind::profile, kInputErrorCode},   {"educate", Kind::profile, kInputErrorCode},
     {"industry", Kind::profile, kInputErrorCode},  {"occupation", Kind::profile, kInputErrorCode},
-    {"income", Kind::profile, kInputErrorCode},
+    {"income", Kind::profile, kInputErrorCode},    {"openAdress", Kind::text, kInputErrorCode},
+    {"key1", Kind::text, kInputErrorCode},         {"key2", Kind::text, kInputErrorCode},
+    {"key3", Kind::text, kInputErrorCode},         {"value1", Kind::text, kInputErrorCode},
+    {"value2", Kind::text, kInputErrorCode},       {"value3", Kind::text, kInputErrorCode},
 };
 
 bool isDigits(const std::string& text) {
