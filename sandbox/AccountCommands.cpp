@@ -16,7 +16,6 @@ namespace {
 
 // Return codes of these commands.
 constexpr int kWrongPassword = 5;
-constexpr int kWrongCode = 6;
 constexpr int kAlreadyVerified = 10;
 constexpr int kSamePassword = 17;
 
@@ -195,9 +194,9 @@ sys::Value registerMember(CommandRequest& request) {
   // The nickname is not asked beforehand: the server refuses another
   // member's here, as a rename does.
   if (account::nicknameTaken(request.store, nickname)) return answer(kMemberExists);
-  if (!account::codeMatches(request.store, mobile, kRegistrationCode,
-                            text(request.secondDic, "phoneVerifyCode"))) {
-    return answer(kWrongCode);
+  if (const int refusal = account::codeRefusal(request.store, mobile, kRegistrationCode,
+                                               text(request.secondDic, "phoneVerifyCode"))) {
+    return answer(refusal);
   }
   sys::Value profile = {{"userName", nickname},
                         {"realName", nullptr},
@@ -234,7 +233,10 @@ sys::Value registerMember(CommandRequest& request) {
 // phoneVerifyCode (type 2 for the login password, 4 for the payment one).
 // The payment password is reset only within a session (token, userId), and
 // only for the session's own number: a logged-out member forgets his login
-// password, never his payment password.
+// password, never his payment password. A new login password ends every
+// session of the member, an intruder's among them, and element 0 carries the
+// one fresh session left (`token`, `userId`). A new payment password proves
+// nothing of the login and leaves the sessions alone.
 sys::Value findPassword(CommandRequest& request) {
   const std::string mobile = text(request.secondDic, "mobileNbr");
   const int pswdType = number(request.secondDic, "pswdType");
@@ -248,22 +250,28 @@ sys::Value findPassword(CommandRequest& request) {
   auto member = request.store.memberIdByMobile(mobile);
   if (!member) return answer(kNoSuchMember);
   const int codeType = pswdType == '1' ? kLoginPasswordCode : kPayPasswordResetCode;
-  if (!account::codeMatches(request.store, mobile, codeType,
-                            text(request.secondDic, "phoneVerifyCode"))) {
-    return answer(kWrongCode);
-  }
-  if (pswdType == '1') {
-    request.store.setPassword(*member, digest);
-  } else {
-    account::setDrawPassword(request.store, *member, digest);
-    request.store.updateMemberProfile(*member, {{"isSetDrawPswd", 1}});
+  if (const int refusal = account::codeRefusal(request.store, mobile, codeType,
+                                               text(request.secondDic, "phoneVerifyCode"))) {
+    return answer(refusal);
   }
   account::spendCode(request.store, mobile, codeType);
-  return answer(0);
+  if (pswdType == '2') {
+    account::setDrawPassword(request.store, *member, digest);
+    request.store.updateMemberProfile(*member, {{"isSetDrawPswd", 1}});
+    return answer(0);
+  }
+  request.store.setPassword(*member, digest);
+  request.store.endSessions(*member);
+  sys::Value result = answer(0);
+  result[0]["token"] = request.store.issueToken(*member, request.tokenLifetime);
+  result[0]["userId"] = *member;
+  return result;
 }
 
 // secondDic: token, userId, mobileNbr, pswdType (49 login, 50 payment),
-// oldPswd, newPswd (MD5 hex).
+// oldPswd, newPswd (MD5 hex). A new login password ends the member's other
+// sessions; the one that changed it goes on. A new payment password leaves
+// them all.
 sys::Value passwordReset(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
@@ -285,6 +293,7 @@ sys::Value passwordReset(CommandRequest& request) {
   if (sameDigest(oldDigest, newDigest)) return answer(kSamePassword);
   if (pswdType == '1') {
     request.store.setPassword(*member, newDigest);
+    request.store.endSessions(*member, text(request.secondDic, "token"));
   } else {
     account::setDrawPassword(request.store, *member, newDigest);
   }
@@ -300,9 +309,9 @@ sys::Value initDrawPswd(CommandRequest& request) {
   if (mobile != memberMobile(request.store, *member)) return answer(kNoRight);
   const std::string digest = text(request.secondDic, "drawPswd");
   if (!isDigest(digest)) return answer(kBadParameter);
-  if (!account::codeMatches(request.store, mobile, kPayPasswordCode,
-                            text(request.secondDic, "phoneVerifyCode"))) {
-    return answer(kWrongCode);
+  if (const int refusal = account::codeRefusal(request.store, mobile, kPayPasswordCode,
+                                               text(request.secondDic, "phoneVerifyCode"))) {
+    return answer(refusal);
   }
   account::setDrawPassword(request.store, *member, digest);
   request.store.updateMemberProfile(*member, {{"isSetDrawPswd", 1}});
@@ -327,9 +336,9 @@ sys::Value credentialIdentify(CommandRequest& request) {
   if (name.empty() || number(request.secondDic, "idType") != '0' || !isIdCardNumber(idCard)) {
     return answer(kBadParameter);
   }
-  if (!account::codeMatches(request.store, mobile, kRealNameCode,
-                            text(request.secondDic, "phoneVerifyCode"))) {
-    return answer(kWrongCode);
+  if (const int refusal = account::codeRefusal(request.store, mobile, kRealNameCode,
+                                               text(request.secondDic, "phoneVerifyCode"))) {
+    return answer(refusal);
   }
   request.store.updateMemberProfile(
       *member, {{"realName", name}, {"idCard", idCard}, {"isCheck", static_cast<int>('2')}});
@@ -345,9 +354,9 @@ sys::Value phoneNumberReset(CommandRequest& request) {
   const std::string mobile = text(request.secondDic, "newMobileNbr");
   if (!account::isMobileNumber(mobile)) return answer(kBadParameter);
   if (request.store.memberIdByMobile(mobile)) return answer(kMemberExists);
-  if (!account::codeMatches(request.store, mobile, kNewMobileCode,
-                            text(request.secondDic, "phoneVerifyCode"))) {
-    return answer(kWrongCode);
+  if (const int refusal = account::codeRefusal(request.store, mobile, kNewMobileCode,
+                                               text(request.secondDic, "phoneVerifyCode"))) {
+    return answer(refusal);
   }
   request.store.changeMobile(*member, mobile);
   account::spendCode(request.store, mobile, kNewMobileCode);

@@ -25,6 +25,17 @@ void createTables(Database& db) {
       wrongTries INTEGER NOT NULL DEFAULT 0,
       PRIMARY KEY (mobileNbr, type)
     );
+    CREATE TABLE codesSent (
+      mobileNbr TEXT NOT NULL,
+      type INTEGER NOT NULL,
+      sentAt INTEGER NOT NULL
+    );
+    CREATE INDEX codesSentByRoad ON codesSent (mobileNbr, type, sentAt);
+    CREATE TABLE wrongCodes (
+      mobileNbr TEXT NOT NULL,
+      triedAt INTEGER NOT NULL
+    );
+    CREATE INDEX wrongCodesByNumber ON wrongCodes (mobileNbr, triedAt);
     CREATE TABLE drawPasswords (
       userId INTEGER PRIMARY KEY REFERENCES members(userId) ON DELETE CASCADE,
       salt TEXT NOT NULL,
@@ -52,9 +63,29 @@ void seed(SandboxStore& store, const sys::Value& seedValue) {
   }
 }
 
-const StoreExtensionRegistration registration({"account", 3, createTables, seed});
+const StoreExtensionRegistration registration({"account", 4, createTables, seed});
+
+// The number's wrong tries of the last day.
+std::int64_t wrongCodesToday(Database& db, const std::string& mobileNbr, std::int64_t now) {
+  auto statement = db.query("SELECT COUNT(*) FROM wrongCodes WHERE mobileNbr = ? AND triedAt > ?",
+                            {mobileNbr, now - kCodeDay});
+  return statement.step() ? statement.integer(0) : 0;
+}
 
 }  // namespace
+
+int sendRefusal(SandboxStore& store, const std::string& mobileNbr, int type) {
+  Database& db = store.database();
+  const std::int64_t now = SandboxStore::now();
+  if (wrongCodesToday(db, mobileNbr, now) >= kWrongCodesPerDay) return kCodesRestricted;
+  auto statement = db.query(
+      "SELECT COUNT(*), COALESCE(MAX(sentAt), 0) FROM codesSent WHERE mobileNbr = ? AND type = ? "
+      "AND sentAt > ?",
+      {mobileNbr, static_cast<std::int64_t>(type), now - kCodeDay});
+  statement.step();
+  const bool tooSoon = statement.integer(0) > 0 && now - statement.integer(1) < kCodeInterval;
+  return tooSoon || statement.integer(0) >= kCodesPerDay ? kCodesRestricted : 0;
+}
 
 std::string issueCode(SandboxStore& store, const std::string& mobileNbr, int type) {
   unsigned char bytes[4];
@@ -63,10 +94,15 @@ std::string issueCode(SandboxStore& store, const std::string& mobileNbr, int typ
                               (std::uint32_t(bytes[2]) << 8) | bytes[3];
   char code[8];
   std::snprintf(code, sizeof code, "%06u", static_cast<unsigned>(value % 1000000));
-  store.database().run(
+  const std::int64_t now = SandboxStore::now();
+  Database& db = store.database();
+  db.run(
       "INSERT OR REPLACE INTO verifyCodes (mobileNbr, type, code, expiresAt) VALUES (?, ?, ?, ?)",
-      {mobileNbr, static_cast<std::int64_t>(type), std::string(code),
-       SandboxStore::now() + kCodeLifetime});
+      {mobileNbr, static_cast<std::int64_t>(type), std::string(code), now + kCodeLifetime});
+  // What a day no longer counts is forgotten as the number's next code goes.
+  db.run("DELETE FROM codesSent WHERE mobileNbr = ? AND sentAt <= ?", {mobileNbr, now - kCodeDay});
+  db.run("INSERT INTO codesSent (mobileNbr, type, sentAt) VALUES (?, ?, ?)",
+         {mobileNbr, static_cast<std::int64_t>(type), now});
   // The SMS reaches the number's inbox on the sandbox's phones; the log
   // names it without the code, which is a secret like a password.
   phone::deliver(store, mobileNbr, type, code);
@@ -75,22 +111,32 @@ std::string issueCode(SandboxStore& store, const std::string& mobileNbr, int typ
   return code;
 }
 
-bool codeMatches(SandboxStore& store, const std::string& mobileNbr, int type,
-                 const std::string& code) {
+int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
+                const std::string& code) {
   Database& db = store.database();
   const std::int64_t road = type;
+  const std::int64_t now = SandboxStore::now();
+  const std::int64_t wrongToday = wrongCodesToday(db, mobileNbr, now);
+  if (wrongToday >= kWrongCodesPerDay) return kCodesRestricted;
   std::string sent;
   std::int64_t wrongTries = 0;
   {
     auto statement = db.query(
         "SELECT code, wrongTries FROM verifyCodes WHERE mobileNbr = ? AND type = ? AND "
         "expiresAt > ?",
-        {mobileNbr, road, SandboxStore::now()});
-    if (!statement.step()) return false;
+        {mobileNbr, road, now});
+    if (!statement.step()) return kWrongCode;
     sent = statement.text(0);
     wrongTries = statement.integer(1);
   }
-  if (!code.empty() && code == sent) return true;
+  if (!code.empty() && code == sent) return 0;
+  db.run("DELETE FROM wrongCodes WHERE mobileNbr = ? AND triedAt <= ?",
+         {mobileNbr, now - kCodeDay});
+  db.run("INSERT INTO wrongCodes (mobileNbr, triedAt) VALUES (?, ?)", {mobileNbr, now});
+  if (wrongToday + 1 == kWrongCodesPerDay) {
+    sys::Log::write("sandbox: the codes of " + mobileNbr + " are refused for a day after " +
+                    std::to_string(kWrongCodesPerDay) + " wrong tries");
+  }
   if (wrongTries + 1 >= kCodeTries) {
     db.run("DELETE FROM verifyCodes WHERE mobileNbr = ? AND type = ?", {mobileNbr, road});
     sys::Log::write("sandbox: the code of " + mobileNbr + " (type " + std::to_string(type) +
@@ -99,12 +145,20 @@ bool codeMatches(SandboxStore& store, const std::string& mobileNbr, int type,
     db.run("UPDATE verifyCodes SET wrongTries = ? WHERE mobileNbr = ? AND type = ?",
            {wrongTries + 1, mobileNbr, road});
   }
-  return false;
+  return kWrongCode;
 }
 
 void spendCode(SandboxStore& store, const std::string& mobileNbr, int type) {
   store.database().run("DELETE FROM verifyCodes WHERE mobileNbr = ? AND type = ?",
                        {mobileNbr, static_cast<std::int64_t>(type)});
+}
+
+void passCodeTime(Database& db, std::int64_t seconds) {
+  Transaction transaction(db);
+  db.run("UPDATE verifyCodes SET expiresAt = expiresAt - ?", {seconds});
+  db.run("UPDATE codesSent SET sentAt = sentAt - ?", {seconds});
+  db.run("UPDATE wrongCodes SET triedAt = triedAt - ?", {seconds});
+  transaction.commit();
 }
 
 void setDrawPassword(SandboxStore& store, std::int64_t userId, const std::string& digest) {

@@ -7,6 +7,11 @@
 //       the last SMS code sent to a number for a road (`type` of
 //       phoneVerifyCode); valid for ten minutes, used up by the road's final
 //       command, void after kCodeTries wrong tries
+//   codesSent(mobileNbr, type, sentAt)
+//       each code sent to a number for a road in the last day
+//   wrongCodes(mobileNbr, triedAt)
+//       each wrong try at a code of a number in the last day, whatever its
+//       road
 //   drawPasswords(userId PRIMARY KEY -> members, salt, hash)
 //       payment passwords, kept as the login passwords are: salted
 //       PBKDF2-HMAC-SHA256 of the MD5 digest, in either case
@@ -28,18 +33,49 @@ inline constexpr std::int64_t kCodeLifetime = 10 * 60;
 // Wrong tries that void a code: six digits are not to be guessed.
 inline constexpr int kCodeTries = 5;
 
+// What a stranger who knows a member's number may do with codes, however fast
+// he asks. A code goes to a number for a road at most once in
+// kCodeInterval seconds (the client's count-down lets a member ask again
+// after 60 s; the first request may have taken a few seconds longer on its
+// way than the next) and kCodesPerDay times in a day. A number may make
+// kWrongCodesPerDay wrong tries in a day, whatever the roads and codes: with
+// one code in a million right, his day of guesses pays once in about
+// 50 000 days. Past a bound the answer is kCodesRestricted and nothing is
+// sent or compared; a day is the last 24 hours on the sandbox's clock.
+inline constexpr std::int64_t kCodeInterval = 55;
+inline constexpr int kCodesPerDay = 10;
+inline constexpr int kWrongCodesPerDay = 20;
+inline constexpr std::int64_t kCodeDay = 24 * 60 * 60;
+// "帐户功能受限制"
+inline constexpr int kCodesRestricted = 19;
+// "验证码错误"
+inline constexpr int kWrongCode = 6;
+
+// 0 when a code may go to `mobileNbr` for `type` now; otherwise the answer
+// (kCodesRestricted): too soon after the last, the road's day's codes sent,
+// or the number's day's wrong tries made.
+int sendRefusal(SandboxStore& store, const std::string& mobileNbr, int type);
 // A fresh six-digit code for `mobileNbr` and `type`, replacing an older one
 // (and its wrong tries); sent as a text to the number's inbox (PhoneInbox.h)
 // and nowhere else: phoneVerifyCode answers that it was sent, never the code.
+// Counts against the bounds above; the caller asked sendRefusal first.
 std::string issueCode(SandboxStore& store, const std::string& mobileNbr, int type);
-// Whether `code` is the unexpired code last sent to `mobileNbr` for `type`.
-// Any other code is a wrong try at it; the kCodeTries-th voids it, so that
-// from then on nothing matches, the right code included, until a new one is
-// sent.
-bool codeMatches(SandboxStore& store, const std::string& mobileNbr, int type,
-                 const std::string& code);
+// 0 when `code` is the unexpired code last sent to `mobileNbr` for `type`;
+// otherwise the answer of the road's final command. Once the number has made
+// its day's wrong tries, every try answers kCodesRestricted, the right code
+// included. Any other code is a wrong try (kWrongCode): it counts against
+// the code and the number; the kCodeTries-th voids the code, so that from
+// then on nothing matches, the right code included, until a new one is sent.
+// A try when no code is live cannot pass and counts against nothing.
+int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
+                const std::string& code);
 // The code is spent once its road's command has succeeded.
 void spendCode(SandboxStore& store, const std::string& mobileNbr, int type);
+// Moves every time kept of codes, their sends and wrong tries `seconds` back,
+// as if the sandbox's clock had gone on that far: the tests and the benchmark
+// pass the windows so rather than wait them out. `db` may be a connection of
+// their own to the store's file.
+void passCodeTime(Database& db, std::int64_t seconds);
 
 // Payment passwords; `digest` is the MD5 hex the client sends, either case.
 void setDrawPassword(SandboxStore& store, std::int64_t userId, const std::string& digest);

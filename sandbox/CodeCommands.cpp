@@ -12,7 +12,9 @@ namespace {
 // number nobody holds; the other roads (2, 4, 19, 40) a member's number.
 // Element 1: an empty record. The code goes to the number's phone alone:
 // whoever asks learns only that it was sent, and the road's final command
-// checks what the member typed (AccountStore.h).
+// checks what the member typed (AccountStore.h). Asked too often for a
+// number and road, or for a number that has made its day's wrong tries, the
+// answer is 19 and nothing is sent.
 sys::Value phoneVerifyCode(CommandRequest& request) {
   const std::string mobile = sys::stringAt(request.secondDic, "mobileNbr").value_or("");
   const sys::Value* typeValue = sys::find(request.secondDic, "type");
@@ -32,6 +34,9 @@ sys::Value phoneVerifyCode(CommandRequest& request) {
       break;
     default:
       return answer(kBadParameter);
+  }
+  if (const int refusal = account::sendRefusal(request.store, mobile, type)) {
+    return answer(refusal);
   }
   account::issueCode(request.store, mobile, type);
   return answer(0, sys::Value::object());

@@ -365,6 +365,12 @@ void SandboxStore::revokeToken(const std::string& token) {
   ++endedSessions_;
 }
 
+void SandboxStore::endSessions(std::int64_t userId, const std::string& kept) {
+  db_.run("DELETE FROM tokens WHERE userId = ? AND tokenHash <> ?",
+          {userId, kept.empty() ? std::string() : tokenHash(kept)});
+  ++endedSessions_;
+}
+
 std::optional<sys::Value> SandboxStore::figure(const std::string& name) {
   auto statement = db_.query("SELECT value FROM figures WHERE name = ?", {name});
   if (!statement.step()) return std::nullopt;

@@ -113,9 +113,12 @@ class SandboxStore {
   // file).
   static std::optional<std::int64_t> memberForToken(Database& db, const std::string& token);
   void revokeToken(const std::string& token);
-  // Rises each time a session ends before its time (a logout), after the
-  // token has left the store: whoever keeps what he learned of sessions
-  // reads them again once it has moved.
+  // Ends every session of the member but the one of `kept` (every one when
+  // empty): whoever held the old password is shut out once it changes.
+  void endSessions(std::int64_t userId, const std::string& kept = {});
+  // Rises each time sessions end before their time (a logout, a password
+  // reset or change), after their tokens have left the store: whoever keeps
+  // what he learned of sessions reads them again once it has moved.
   std::uint64_t endedSessions() const { return endedSessions_.load(); }
 
   // Figures and records.

@@ -2,17 +2,19 @@
 // payment passwords, password resets, real-name applications, registration
 // and the change of number. Each test runs its own sandbox, so the members it
 // changes start from the seed.
+#include <httplib.h>
+
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "CommandsFixture.h"
 #include "platform/crypto/Md5.h"
-#include "platform/store/Database.h"
+#include "platform/foundation/JsonText.h"
 
 namespace {
 
@@ -89,7 +91,8 @@ struct CodeRoad {
 class CodeRoadsTest : public AccountCommandsTest {
  protected:
   std::vector<CodeRoad> roads() {
-    const Session changer = session("13800000001", "abc123");
+    // Not the member whose login password a road resets: that ends his sessions.
+    const Session changer = session("18600000004", "qwe456");
     const Session payer = session("15800000003", "haldren88");
     const Session applicant = session("13900000002", "test2016");
     return {
@@ -165,6 +168,7 @@ TEST_F(CodeRoadsTest, EachRoadTakesItsLatestCodeOnce) {
   for (const auto& road : roads()) {
     SCOPED_TRACE(road.what);
     const std::string older = smsCode(road.mobile, road.type);
+    sandbox.passCodeTime(60);
     const std::string latest = smsCode(road.mobile, road.type);
     ASSERT_EQ(latest.size(), 6u);
     if (older != latest) {
@@ -186,6 +190,7 @@ TEST_F(CodeRoadsTest, FiveWrongTriesVoidTheCodeUntilANewOneIsSent) {
     ASSERT_EQ(guessed.size(), 6u);
     for (int k = 1; k <= 5; ++k) EXPECT_EQ(finish(road, wrongCode(guessed, k)), 6) << k;
     EXPECT_EQ(finish(road, guessed), 6);
+    sandbox.passCodeTime(60);
     const std::string fresh = smsCode(road.mobile, road.type);
     for (int k = 1; k <= 4; ++k) EXPECT_EQ(finish(road, wrongCode(fresh, k)), 6) << k;
     EXPECT_EQ(finish(road, fresh), 0);
@@ -220,6 +225,126 @@ TEST_F(CodeRoadsTest, WrongTriesAtOneRoadLeaveTheOtherCodesGood) {
             0);
 }
 
+// However fast a stranger asks, a number gets a code for a road at most
+// once in 55 seconds and ten times in a day on the sandbox's clock; past that
+// the answer is 19 and no text goes (nothing in the inbox, nothing logged).
+// The roads are counted apart. The clock only moves forward while the test
+// runs, so a refusal is checked well inside its window.
+TEST_F(AccountCommandsTest, CodesOfANumberAndRoadAreBoundedOnTheSandboxsClock) {
+  const std::string mobile = "13800000001";
+  auto texts = [&] { return sandbox.inbox(mobile)["messages"].size(); };
+  std::size_t sent = 0;  // texts the number got for road 2
+  auto ask = [&](int type, int expected) {
+    const std::size_t before = texts();
+    EXPECT_EQ(code("phoneVerifyCode", 6008, {{"mobileNbr", mobile}, {"type", type}}), expected);
+    EXPECT_EQ(texts(), before + (expected == 0 ? 1 : 0));
+    if (type == 2 && expected == 0) ++sent;
+  };
+  struct Step {
+    const char* what;
+    long long passed;  // seconds the clock moves first
+    int type;
+    int code;
+  };
+  const Step steps[] = {
+      {"the first code", 0, 2, 0},        {"the same road again at once", 0, 2, 19},
+      {"30 seconds after it", 30, 2, 19}, {"another road of the number at once", 0, 4, 0},
+      {"55 seconds after it", 25, 2, 0},  {"another number's code", 0, 0, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    sandbox.passCodeTime(step.passed);
+    if (step.type == 0) {
+      EXPECT_EQ(code("phoneVerifyCode", 6008, {{"mobileNbr", "13900000002"}, {"type", 2}}), 0);
+      continue;
+    }
+    ask(step.type, step.code);
+  }
+  // Ten a day: eight more a minute apart; then none, an hour later neither.
+  for (int i = 3; i <= 10; ++i) {
+    SCOPED_TRACE("code " + std::to_string(i));
+    sandbox.passCodeTime(60);
+    ask(2, 0);
+  }
+  sandbox.passCodeTime(60);
+  ask(2, 19);
+  sandbox.passCodeTime(60 * 60);
+  ask(2, 19);
+  // A day after the first (4195 s have passed), the first no longer counts.
+  sandbox.passCodeTime(24 * 60 * 60 - 4195);
+  ask(2, 0);
+
+  const std::string log = sandbox.errors();
+  std::size_t logged = 0;
+  for (auto at = log.find("SMS to 13800000001 (type 2)"); at != std::string::npos;
+       at = log.find("SMS to 13800000001 (type 2)", at + 1)) {
+    ++logged;
+  }
+  EXPECT_EQ(logged, sent) << log;
+}
+
+// A number makes twenty wrong tries a day, whatever the roads and however
+// many codes he has sent: past them every try answers 19, the right code
+// included, and no code is sent for the number, until a day has passed.
+TEST_F(CodeRoadsTest, ANumbersWrongTriesAreBoundedForADayWhateverTheCodes) {
+  const std::string mobile = "13800000001";
+  const CodeRoad loginRoad = roads()[1];  // 13800000001, type 2
+  ASSERT_EQ(loginRoad.mobile, mobile);
+  const Session owner = session(mobile, "abc123");
+  const CodeRoad payment{"forgotten payment password",
+                         "13800000001",
+                         4,
+                         [owner](const std::string& sms) {
+                           return owner.with({{"mobileNbr", "13800000001"},
+                                              {"pswdType", 50},
+                                              {"newPswd", upperMd5("777777")},
+                                              {"phoneVerifyCode", sms}});
+                         },
+                         "findPassword",
+                         6005,
+                         6};
+  // Three login codes a minute apart, each guessed five times (and so void);
+  // four guesses at a payment code and one at a fourth login code.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("login code " + std::to_string(round + 1));
+    if (round > 0) sandbox.passCodeTime(60);
+    const std::string sent = smsCode(mobile, 2);
+    ASSERT_EQ(sent.size(), 6u);
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(finish(loginRoad, wrongCode(sent, k)), 6) << k;
+  }
+  const std::string pay = smsCode(mobile, 4);
+  ASSERT_EQ(pay.size(), 6u);
+  for (int k = 1; k <= 4; ++k) EXPECT_EQ(finish(payment, wrongCode(pay, k)), 6) << k;
+  sandbox.passCodeTime(60);
+  const std::string last = smsCode(mobile, 2);
+  ASSERT_EQ(last.size(), 6u);
+  EXPECT_EQ(finish(loginRoad, wrongCode(last, 1)), 6) << "the twentieth";
+
+  EXPECT_EQ(finish(loginRoad, last), 19);
+  EXPECT_EQ(finish(payment, pay), 19);
+  sandbox.passCodeTime(60);
+  const sys::Value inbox = sandbox.inbox(mobile);
+  for (int type : {2, 4, 19, 40}) {
+    EXPECT_EQ(code("phoneVerifyCode", 6008, {{"mobileNbr", mobile}, {"type", type}}), 19) << type;
+  }
+  EXPECT_EQ(sandbox.inbox(mobile), inbox);
+  EXPECT_NE(
+      sandbox.errors().find("the codes of 13800000001 are refused for a day after 20 wrong tries"),
+      std::string::npos);
+  // Another number's codes are its own.
+  EXPECT_EQ(code("findPassword", 6005,
+                 {{"mobileNbr", "13900000002"},
+                  {"pswdType", 49},
+                  {"newPswd", crypto::md5Hex("fresh99")},
+                  {"phoneVerifyCode", smsCode("13900000002", 2)}}),
+            0);
+
+  // A day later the member resets his password with the code that came.
+  sandbox.passCodeTime(24 * 60 * 60);
+  EXPECT_EQ(finish(loginRoad, smsCode(mobile, 2)), 0);
+  EXPECT_EQ(login(mobile, upperMd5("fresh99")), 0);
+}
+
 // A code lasts ten minutes on the sandbox's clock: the final command
 // refuses it afterwards (6).
 TEST_F(AccountCommandsTest, ExpiredCodeIsRefusedByTheFinalCommand) {
@@ -246,14 +371,126 @@ TEST_F(AccountCommandsTest, ExpiredCodeIsRefusedByTheFinalCommand) {
     SCOPED_TRACE(c.what);
     const std::string sent = smsCode(mobile, 2);
     ASSERT_FALSE(sent.empty());
-    {
-      // As old as that to the sandbox: its expiry moved back by the age.
-      store::Database kept(sandbox.folder() / "sandbox.db");
-      kept.run("UPDATE verifyCodes SET expiresAt = expiresAt - ? WHERE mobileNbr = ?",
-               {static_cast<std::int64_t>(c.age), mobile});
-    }
+    sandbox.passCodeTime(c.age);
     EXPECT_EQ(findPassword(c.password, sent), c.returnCode);
     EXPECT_EQ(login(mobile, upperMd5(c.password)), c.login);
+  }
+}
+
+// A new login password shuts out whoever held the old one: a reset of the
+// forgotten one ends every session of the member and hands back the one left
+// (element 0's `token` and `userId`); a change ends every session but the one
+// that made it. A new payment password leaves the sessions alone. An IM
+// session lives and ends with the platform session it was opened with;
+// another member's sessions never end.
+TEST_F(AccountCommandsTest, ANewLoginPasswordEndsTheOtherSessionsAndTheirImSessions) {
+  auto im = [&](const std::string& call, const sys::Value& parameters,
+                const std::string& token = {}) {
+    httplib::Client client("127.0.0.1", sandbox.port());
+    httplib::Headers headers;
+    if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+    return client.Post("/im/" + call, headers, parameters.dump(), "application/json");
+  };
+  // The member's IM session opened with `platform`.
+  auto imSession = [&](const Session& platform) {
+    const sys::Value account = {{"userName", "HDQ" + std::to_string(platform.userId)},
+                                {"password", "im-password"},
+                                {"platformToken", platform.token}};
+    im("register", account);  // the first time; later the name is taken
+    auto login = im("login", account);
+    const std::string token =
+        login ? sys::JsonText::read(login->body).value_or(sys::Value()).value("token", "") : "";
+    EXPECT_FALSE(token.empty()) << (login ? login->body : "no answer");
+    return token;
+  };
+  auto lives = [&](const Session& platform) {
+    return code("userInfo", 6030, platform.with()) == 0;
+  };
+  auto imLives = [&](const std::string& imToken, long long userId) {
+    auto answer = im("user", {{"userName", "HDQ" + std::to_string(userId)}}, imToken);
+    return answer && answer->status == 200;
+  };
+
+  // `change` makes the change in the session `changer`; the session it
+  // hands back, if any.
+  using Change = std::function<std::optional<Session>(const Session& changer)>;
+  struct Case {
+    const char* what;
+    const char* mobile;
+    const char* password;
+    Change change;
+    bool changerLives;
+    bool otherLives;
+  };
+  const Case cases[] = {
+      {"a reset of the forgotten login password", "13900000002", "test2016",
+       [&](const Session&) -> std::optional<Session> {
+         Exchange reset = run("findPassword", 6005,
+                              {{"mobileNbr", "13900000002"},
+                               {"pswdType", 49},
+                               {"newPswd", crypto::md5Hex("fresh99")},
+                               {"phoneVerifyCode", smsCode("13900000002", 2)}});
+         EXPECT_EQ(codeOf(reset), 0);
+         if (codeOf(reset) != 0) return std::nullopt;
+         const sys::Value& header = (*reset.answer)[0];
+         return Session{header.value("token", ""), header.value("userId", 0LL)};
+       },
+       false, false},
+      {"a change of the login password", "18600000004", "qwe456",
+       [&](const Session& changer) -> std::optional<Session> {
+         EXPECT_EQ(code("passwordReset", 6006,
+                        changer.with({{"mobileNbr", "18600000004"},
+                                      {"pswdType", 49},
+                                      {"oldPswd", upperMd5("qwe456")},
+                                      {"newPswd", upperMd5("qwe789")}})),
+                   0);
+         return std::nullopt;
+       },
+       true, false},
+      {"a change of the payment password", "13800000001", "abc123",
+       [&](const Session& changer) -> std::optional<Session> {
+         EXPECT_EQ(code("passwordReset", 6006,
+                        changer.with({{"mobileNbr", "13800000001"},
+                                      {"pswdType", 50},
+                                      {"oldPswd", upperMd5("123456")},
+                                      {"newPswd", upperMd5("654321")}})),
+                   0);
+         return std::nullopt;
+       },
+       true, true},
+      {"a reset of the forgotten payment password", "15800000003", "haldren88",
+       [&](const Session& changer) -> std::optional<Session> {
+         EXPECT_EQ(code("findPassword", 6005,
+                        changer.with({{"mobileNbr", "15800000003"},
+                                      {"pswdType", 50},
+                                      {"newPswd", upperMd5("777777")},
+                                      {"phoneVerifyCode", smsCode("15800000003", 4)}})),
+                   0);
+         return std::nullopt;
+       },
+       true, true},
+  };
+  const Session bystander = session("13800000001", "abc123");
+  const std::string bystanderIm = imSession(bystander);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Session changer = session(c.mobile, c.password);
+    const Session other = session(c.mobile, c.password);
+    const std::string changerIm = imSession(changer);
+    const std::string otherIm = imSession(other);
+    const std::optional<Session> handedBack = c.change(changer);
+
+    EXPECT_EQ(lives(changer), c.changerLives);
+    EXPECT_EQ(lives(other), c.otherLives);
+    EXPECT_EQ(imLives(changerIm, changer.userId), c.changerLives);
+    EXPECT_EQ(imLives(otherIm, other.userId), c.otherLives);
+    if (handedBack) {
+      EXPECT_EQ(handedBack->userId, changer.userId);
+      EXPECT_TRUE(lives(*handedBack));
+      EXPECT_TRUE(imLives(imSession(*handedBack), changer.userId));
+    }
+    EXPECT_TRUE(lives(bystander));
+    EXPECT_TRUE(imLives(bystanderIm, bystander.userId));
   }
 }
 

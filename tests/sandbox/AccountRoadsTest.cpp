@@ -458,6 +458,36 @@ TEST_F(AccountRoadsTest, WrongCodeOnTheRegistrationIsRefusedOnItsLastStep) {
   advance(60);
 }
 
+// A code asked for again sooner than the sandbox sends one for the number
+// and road: the member sees "帐户功能受限制" and no second text comes; once
+// the sandbox's clock has moved on, the next request brings one.
+TEST_F(AccountRoadsTest, ACodeAskedForTooSoonIsRefusedWithItsAlert) {
+  startLoggedOut();
+  auto login = openLoginScreen();
+  ASSERT_TRUE(login);
+  ASSERT_TRUE(drive::tap(login->forgetPasswordBtn()));
+  auto step1 = std::dynamic_pointer_cast<haldren::ForgetPasswordViewController>(topScreen());
+  ASSERT_TRUE(step1);
+  ASSERT_TRUE(drive::type(step1->phoneNumberView()->textField(), "13900000002"));
+  auto texts = [&] { return sandbox.inbox("13900000002")["messages"].size(); };
+  tapUntil(step1->getVerifyBtn(), [&] { return texts() == 1; });
+  ASSERT_TRUE(waitForAnswers());
+  drain();
+  // The count-down has run out on the client; the sandbox's minute has not.
+  advance(60);
+  tapUntil(step1->getVerifyBtn(), [&] { return alertShown(); });
+  EXPECT_EQ(topAlertText(), "帐户功能受限制|");
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  EXPECT_EQ(texts(), 1u);
+  advance(60);
+  sandbox.passCodeTime(60);
+  tapUntil(step1->getVerifyBtn(), [&] { return texts() == 2; });
+  ASSERT_TRUE(waitForAnswers());
+  drain();
+  EXPECT_FALSE(alertShown());
+  advance(60);
+}
+
 TEST_F(AccountRoadsTest, WrongCodeForTheForgottenLoginPasswordIsRefusedOnItsLastStep) {
   startLoggedOut();
   auto login = openLoginScreen();

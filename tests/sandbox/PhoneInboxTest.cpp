@@ -98,6 +98,7 @@ TEST_F(PhoneInboxTest, TheCodeIssuedIsInItsNumbersInboxAloneAndNotInTheLog) {
   ASSERT_FALSE(HasFatalFailure());
   const std::string registration = sendCode("13700000009", 1);
   const std::string payment = sendCode("13800000001", 40);
+  sandbox.passCodeTime(60);
   const std::string again = sendCode("13800000001", 40);
 
   const sys::Value mine = inboxOf("13800000001");
@@ -131,8 +132,14 @@ TEST_F(PhoneInboxTest, TheCodeIssuedIsInItsNumbersInboxAloneAndNotInTheLog) {
 TEST_F(PhoneInboxTest, AnInboxKeepsTheLatestTwentyTexts) {
   startSandbox(kInboxTestSecret);
   ASSERT_FALSE(HasFatalFailure());
+  // Codes of the number's four roads in turn, a minute apart on the
+  // sandbox's clock: within what a number and road may be sent.
+  const int roads[] = {2, 4, 19, 40};
   std::vector<std::string> codes;
-  for (int i = 0; i < 22; ++i) codes.push_back(sendCode("13800000001", 2));
+  for (int i = 0; i < 22; ++i) {
+    if (i % 4 == 0) sandbox.passCodeTime(60);
+    codes.push_back(sendCode("13800000001", roads[i % 4]));
+  }
   const auto texts = inboxOf("13800000001")["messages"];
   ASSERT_EQ(texts.size(), 20u);
   EXPECT_EQ(texts.front()["code"], codes[2]);

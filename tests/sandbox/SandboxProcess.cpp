@@ -14,6 +14,7 @@
 #include <random>
 #include <string_view>
 
+#include "AccountStore.h"
 #include "Ledger.h"
 #include "platform/crypto/Md5.h"
 #include "platform/foundation/AppHome.h"
@@ -235,6 +236,11 @@ std::string SandboxProcess::textedCode(const std::string& number) {
   const sys::Value* messages = phone.is_object() ? sys::find(phone, "messages") : nullptr;
   if (!messages || !messages->is_array() || messages->empty()) return {};
   return messages->back().value("code", std::string());
+}
+
+void SandboxProcess::passCodeTime(long long seconds) {
+  store::Database kept(folder_ / "sandbox.db");
+  sandbox::account::passCodeTime(kept, seconds);
 }
 
 Exchange SandboxProcess::upload(const std::string& bytes, const std::string& fileName) {

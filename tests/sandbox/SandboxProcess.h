@@ -45,6 +45,9 @@ class SandboxProcess {
   // The code of the newest text that came to `number`: what the member reads
   // on his phone. Empty when none came.
   std::string textedCode(const std::string& number);
+  // The sandbox's clock, as its SMS codes see it, `seconds` on: their
+  // lifetimes and the windows of their bounds pass without a wait.
+  void passCodeTime(long long seconds);
 
   int port() const { return port_; }
   pid_t pid() const { return pid_; }
