@@ -32,8 +32,9 @@ using services::ChatContentKind;
 
 namespace {
 
+// A text percent-decoded as UTF-8; empty when it does not decode.
 std::string decoded(const std::string& text) {
-  return GetDeviceIPAdress::URLDecodedString(text).value_or(text);
+  return GetDeviceIPAdress::URLDecodedString(text).value_or(std::string());
 }
 
 const ui::Color kListColor = ui::Color::rgb255(236, 237, 240);
@@ -47,8 +48,8 @@ ORVOConversationViewController::ORVOConversationViewController() {
 ORVOConversationViewController::~ORVOConversationViewController() {
   sys::NotificationCenter::standard().removeObserver(this);
   if (auto bar = toolBar()) bar->textView()->removeScrollObserver(this);
-  // A recording under way goes with the screen, file and all.
-  if (voiceRecordHelper_ && voiceRecordHelper_->isRecording()) voiceRecordHelper_->cancel();
+  // A recording under way stops with the screen; its file stays, unsent.
+  if (voiceRecordHelper_ && voiceRecordHelper_->isRecording()) voiceRecordHelper_->stop({});
   if (!listeningId_.empty()) services::Im::client().removeDelegate(this, listeningId_);
 }
 
@@ -128,15 +129,12 @@ void ORVOConversationViewController::setupComponentView() {
   table_->setOpaque(true);
   moreViewContainer_->setBackgroundColor(kListColor);
   if (auto panel = moreView()) panel->setBackgroundColor(kListColor);
-  // A tap anywhere lowers the input area; one recogniser for the screen's
-  // life, however often the view is set up again.
-  if (!tapInstalled_) {
-    tapInstalled_ = true;
-    view()->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
-        [weak = ui::Weak<ORVOConversationViewController>(this)](ui::GestureRecognizer&) {
-          if (auto* self = weak.get()) self->tapClick();
-        }));
-  }
+  // A tap anywhere lowers the input area. Each set-up adds a recogniser (a
+  // swap to a group sets the view up again); a tap fires one of them.
+  view()->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+      [weak = ui::Weak<ORVOConversationViewController>(this)](ui::GestureRecognizer&) {
+        if (auto* self = weak.get()) self->tapClick();
+      }));
 }
 
 void ORVOConversationViewController::setToolBarHeight(double h) {
@@ -488,8 +486,6 @@ void ORVOConversationViewController::relayoutTableCellWithMsgId(const std::strin
 void ORVOConversationViewController::deleteMessage(const sys::Notification& notification) {
   const auto id = sys::stringAt(notification.userInfo, "messageId");
   if (!id || !conversation_) return;
-  // Only a message of this conversation's list.
-  if (!rows_.isShown(*id)) return;
   services::Im::client().deleteMessage(conversationId(), *id);
   rows_.remove(*id);
   table_->loadMoreMessage();

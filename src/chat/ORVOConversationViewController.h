@@ -92,8 +92,8 @@ class ORVOConversationViewController : public ui::ViewController,
   // conversation's own group when none is given.
   void updateGroupConversationTittle(const std::optional<services::ChatGroup>& group = {});
   void getGroupMemberListWithGetMessageFlag(bool loadFirstPage);
-  // Title rule A: the text percent-decoded (as it is when it does not
-  // decode) becomes the title unless it holds an IM user name.
+  // Title rule A: the text percent-decoded (empty when it does not decode)
+  // becomes the title unless it holds an IM user name.
   void setTitleFromText(const std::string& text);
 
   void getPageMessage();
@@ -326,7 +326,6 @@ class ORVOConversationViewController : public ui::ViewController,
   bool barBottomFlag_ = true;
   double previousTextViewContentHeight_ = 0;
   int textViewInputViewType_ = 0;
-  bool tapInstalled_ = false;
   std::string pasteTarget_;
   // Recording: the recorder once made; the indicator from start to stop.
   std::unique_ptr<services::VoiceRecorder> voiceRecordHelper_;

@@ -159,6 +159,14 @@ TEST_F(WritingTest, TheInputAreaRidesOnTheKeyboardAndThePanelAndATapLowersIt) {
   EXPECT_EQ(screen->toolBarContainer()->frame().maxY(), viewHeight - 227);
   EXPECT_TRUE(ui::testing::isShown("照片"));
 
+  // The keyboard back: its height is the container's; the panel stays in it
+  // as it was, under the keyboard.
+  ASSERT_TRUE(ui::testing::tap(field));
+  ui::testing::advance(0.3);
+  EXPECT_EQ(screen->moreViewHeight(), ui::Keyboard::height());
+  EXPECT_FALSE(screen->moreView()->isHidden());
+  EXPECT_EQ(screen->moreView()->superview(), screen->moreViewContainer());
+
   // A tap on the list lowers everything.
   ASSERT_TRUE(ui::testing::tap(screen->messageTableView()));
   ui::testing::advance(0.3);
@@ -305,6 +313,21 @@ TEST_F(VoiceTest, AYesAfterTheFingerWasLiftedRecordsNothing) {
   hold(2.1);
   ASSERT_EQ(sent().size(), 1u);
   EXPECT_EQ(sent()[0]->voiceDuration, 2);
+}
+
+TEST_F(VoiceTest, ARecordingUnderWayWhenTheScreenGoesKeepsItsFileUnsent) {
+  ASSERT_TRUE(ui::testing::touchDown(talk));
+  settle();
+  ASSERT_TRUE(screen->isRecordingVoice());
+  ui::testing::advance(2);
+  navigation_->popViewController(false);
+  talk.reset();
+  screen.reset();
+  settle();
+  ui::testing::advance(60);
+  settle();
+  EXPECT_EQ(recordings().size(), 1u);
+  EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(VoiceTest, RecordingsInTheSameSecondGetNamesOfTheirOwn) {
