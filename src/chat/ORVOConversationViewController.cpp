@@ -152,9 +152,14 @@ void ORVOConversationViewController::layoutComponents() {
   const ui::Rect bounds = view()->bounds();
   const double w = bounds.width(), h = bounds.height();
   const double barTop = std::max(0.0, h - moreViewHeight_ - toolBarHeight_);
+  // A list that shows its newest row (or is on its way there) keeps showing
+  // it when the input area moves: the new height would otherwise undo a
+  // scroll under way.
+  const bool keepEnd = table_->frame().height() != barTop && isShowingEnd();
   table_->setFrame(ui::Rect(0, 0, w, barTop));
   toolBarContainer_->setFrame(ui::Rect(0, barTop, w, toolBarHeight_));
   moreViewContainer_->setFrame(ui::Rect(0, h - moreViewHeight_, w, moreViewHeight_));
+  if (keepEnd) scrollToLastRow(false);
 }
 
 void ORVOConversationViewController::addNotification() {
@@ -366,6 +371,7 @@ void ORVOConversationViewController::reloadSoon() {
 
 bool ORVOConversationViewController::isShowingEnd() const {
   if (!table_) return false;
+  if (scrollingToEnd_) return true;
   const double shownBottom =
       table_->contentOffset().y + table_->bounds().height() - table_->contentInset().bottom;
   return shownBottom >= table_->contentSize().height - 0.5;
@@ -374,6 +380,8 @@ bool ORVOConversationViewController::isShowingEnd() const {
 void ORVOConversationViewController::scrollToLastRow(bool animated) {
   if (rows_.empty() || !table_ || table_->numberOfRowsInSection(0) < 1) return;
   const long last = std::min(static_cast<long>(rows_.size()), table_->numberOfRowsInSection(0)) - 1;
+  // Only a scroll that moves the list is under way until it lands.
+  if (animated && !isShowingEnd()) scrollingToEnd_ = true;
   table_->scrollToRowAtIndexPath(ui::IndexPath::forRow(last, 0),
                                  ui::TableViewScrollPosition::Bottom, animated);
 }
@@ -438,11 +446,10 @@ void ORVOConversationViewController::insertOlderPage(
 void ORVOConversationViewController::addMessage(const ORVOChatModelPtr& model) {
   const std::optional<long> row = rows_.append(model);
   if (!row) return;
-  const ui::IndexPath last = ui::IndexPath::forRow(*row, 0);
   table_->beginUpdates();
-  table_->insertRows({last}, ui::TableViewRowAnimation::None);
+  table_->insertRows({ui::IndexPath::forRow(*row, 0)}, ui::TableViewRowAnimation::None);
   table_->endUpdates();
-  table_->scrollToRowAtIndexPath(last, ui::TableViewScrollPosition::Bottom, true);
+  scrollToLastRow(true);
 }
 
 void ORVOConversationViewController::cleanMessageCache() {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "ConversationFixture.h"
 #include "chat/ORVOAlertToSendImage.h"
@@ -15,6 +16,7 @@
 #include "platform/services/Audio.h"
 #include "platform/services/PhotoLibrary.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Dump.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MenuController.h"
@@ -486,6 +488,97 @@ TEST_F(WritingTest, TheAlbumOpensThePickerAndItsPicturesGoInOrder) {
   EXPECT_EQ(screen->moreViewHeight(), 0);
   // Only the first can get a time row: the others follow within 120 s.
   EXPECT_EQ(rows(*screen), (std::vector<std::string>{"time", "image", "image", "image"}));
+}
+
+// Every kind of row a member sends comes into view at the bottom of a
+// conversation longer than the screen, also when the extras panel closes
+// right after it (the camera, the album).
+TEST_F(WritingTest, EveryKindOfRowSentComesIntoViewBelowALongConversation) {
+  services::AudioSession::shared().answerRecordPermission(true);
+  std::shared_ptr<FakePicker> album;
+  haldren::ScreenRegistry::registerClass(ORVOConversationViewController::kPhotoPickerClass,
+                                         [&](const sys::Value&) {
+                                           album = std::make_shared<FakePicker>();
+                                           return album;
+                                         });
+  bool saved = false;
+  services::PhotoLibrary::client().writeImageToSavedPhotosAlbum(
+      ui::Image::filled({300, 300}, 200, 100, 0),
+      [&](const std::optional<services::PhotoLibraryError>&) { saved = true; });
+  settle();
+  ASSERT_TRUE(saved);
+  ui::Device::current().setHasCamera(true);
+
+  const auto openPanel = [](const Screen& screen) {
+    ASSERT_TRUE(ui::testing::tap(bar(screen)->addButton()));
+    ui::testing::advance(0.3);
+  };
+  struct Case {
+    const char* kind;
+    std::function<void(const Screen&)> send;
+    std::vector<std::string> last;  // the rows that end the list
+  };
+  const Case cases[] = {
+      {"text", [](const Screen& screen) { send(screen, "最后一句"); }, {"最后一句"}},
+      {"paste",
+       [](const Screen& screen) {
+         ui::Pasteboard::general().setImage(ui::Image::filled({200, 300}, 9, 9, 9));
+         ASSERT_TRUE(ui::testing::longPress(bar(screen)->textView()));
+         ASSERT_TRUE(ui::MenuController::shared().tapItem("粘贴"));
+         ASSERT_TRUE(ui::testing::tapText("确定"));
+       },
+       {"image"}},
+      {"voice",
+       [](const Screen& screen) {
+         auto talk = talkButton(screen);
+         ASSERT_TRUE(ui::testing::touchDown(talk));
+         settle();
+         ui::testing::advance(2.2);
+         ASSERT_TRUE(ui::testing::touchUp(talk, true));
+       },
+       {"voice"}},
+      {"camera",
+       [&](const Screen& screen) {
+         openPanel(screen);
+         ASSERT_TRUE(ui::testing::tapText("拍摄"));
+         settle();
+         auto picker = std::dynamic_pointer_cast<ui::ImagePickerController>(presentedScreen());
+         ASSERT_TRUE(picker);
+         ASSERT_TRUE(picker->pick(1));
+       },
+       {"image"}},
+      {"album",
+       [&](const Screen& screen) {
+         openPanel(screen);
+         ASSERT_TRUE(ui::testing::tapText("照片"));
+         settle();
+         ASSERT_TRUE(album && album->delegate);
+         album->delegate->selectedPhotoArray(*album, {ui::Image::filled({120, 300}, 1, 1, 1),
+                                                      ui::Image::filled({300, 120}, 1, 1, 1)});
+         album->dismissViewController(true);
+       },
+       {"image", "image"}},
+  };
+  receiveTexts(30);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    auto screen = open(conversation);
+    auto table = screen->messageTableView();
+    ASSERT_GT(table->contentSize().height, table->bounds().height());
+    c.send(screen);
+    ui::testing::advance(1);
+    settle();
+    const auto shown = rows(*screen);
+    ASSERT_GE(shown.size(), c.last.size());
+    EXPECT_EQ(std::vector<std::string>(shown.end() - static_cast<long>(c.last.size()), shown.end()),
+              c.last);
+    const long last = table->numberOfRowsInSection(0) - 1;
+    const ui::Rect row = table->rectForRowAtIndexPath(ui::IndexPath::forRow(last, 0));
+    EXPECT_GE(row.y(), table->bounds().y()) << ui::dump(table);
+    EXPECT_LE(row.maxY(), table->bounds().maxY()) << ui::dump(table);
+    navigation_->popViewController(false);
+    settle();
+  }
 }
 
 TEST_F(WritingTest, ARefusedAlbumSaysSo) {
