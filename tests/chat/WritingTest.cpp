@@ -181,11 +181,11 @@ TEST_F(WritingTest, TheInputAreaRidesOnTheKeyboardAndThePanelAndATapLowersIt) {
   // from a remembered 31.
   bar(screen)->textView()->setText("1\n2\n3");
   ASSERT_TRUE(ui::testing::tap(bar(screen)->voiceButton()));
-  EXPECT_EQ(screen->toolBarHeight(), ORVOConversationViewController::kToolBarHeight);
+  EXPECT_EQ(screen->toolBarHeight(), 45);
   EXPECT_EQ(screen->previousTextViewContentHeight(), 31);
   ASSERT_TRUE(ui::testing::tap(bar(screen)->voiceButton()));
   settle();
-  EXPECT_GT(screen->toolBarHeight(), ORVOConversationViewController::kToolBarHeight);
+  EXPECT_GT(screen->toolBarHeight(), 45);
 }
 
 // --- voice ----------------------------------------------------------------------
