@@ -509,9 +509,12 @@ TEST_F(WritingTest, EveryKindOfRowSentComesIntoViewBelowALongConversation) {
   ASSERT_TRUE(saved);
   ui::Device::current().setHasCamera(true);
 
-  const auto openPanel = [](const Screen& screen) {
+  // Taps `item` on the extras panel.
+  const auto panelItem = [](const Screen& screen, const char* item) {
     ASSERT_TRUE(ui::testing::tap(bar(screen)->addButton()));
     ui::testing::advance(0.3);
+    ASSERT_TRUE(ui::testing::tapText(item));
+    settle();
   };
   struct Case {
     const char* kind;
@@ -539,9 +542,7 @@ TEST_F(WritingTest, EveryKindOfRowSentComesIntoViewBelowALongConversation) {
        {"voice"}},
       {"camera",
        [&](const Screen& screen) {
-         openPanel(screen);
-         ASSERT_TRUE(ui::testing::tapText("拍摄"));
-         settle();
+         panelItem(screen, "拍摄");
          auto picker = std::dynamic_pointer_cast<ui::ImagePickerController>(presentedScreen());
          ASSERT_TRUE(picker);
          ASSERT_TRUE(picker->pick(1));
@@ -549,9 +550,7 @@ TEST_F(WritingTest, EveryKindOfRowSentComesIntoViewBelowALongConversation) {
        {"image"}},
       {"album",
        [&](const Screen& screen) {
-         openPanel(screen);
-         ASSERT_TRUE(ui::testing::tapText("照片"));
-         settle();
+         panelItem(screen, "照片");
          ASSERT_TRUE(album && album->delegate);
          album->delegate->selectedPhotoArray(*album, {ui::Image::filled({120, 300}, 1, 1, 1),
                                                       ui::Image::filled({300, 120}, 1, 1, 1)});
