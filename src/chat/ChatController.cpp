@@ -1,14 +1,8 @@
 #include "chat/ChatController.h"
 
-#include <algorithm>
-
-#include "chat/ORVOConversationViewController.h"
-#include "chat/ORVOStringUtils.h"
-#include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/Im.h"
 #include "platform/ui/Screen.h"
-#include "shell/ProgressIndicator.h"
 
 namespace haldren {
 
@@ -50,8 +44,7 @@ void ChatController::_createViews() {
   chatView_ = std::make_shared<ChatView>(ui::Rect(0, 0, width_, height_), geometry);
   chatView_->setOnSend(
       ui::whileAlive(this, ui::keepAlive, [this](const std::string&) { sendText(); }));
-  chatView_->setOnPicture(ui::whileAlive(
-      this, ui::keepAlive, [this](const ui::ImagePtr& image) { sendPicture(image); }));
+  chatView_->setPictureHolder(view());
   chatView_->table()->setConversation(conversation_);
   view()->addSubview(chatView_);
 }
@@ -82,25 +75,12 @@ void ChatController::showRows() {
   }
 }
 
-void ChatController::showFailure(const services::ImError& error) {
-  ProgressIndicator::hideAll(view(), true);
-  ProgressIndicator::showMessage(ORVOStringUtils::errorText(error), view());
-}
-
 // --- sending ---------------------------------------------------------------------
 
 void ChatController::sendText() {
   const std::string text = chatView_->textView()->text();
   if (text.empty() || !conversation_) return;
   auto message = services::ChatMessage::textMessage(text);
-  services::Im::client().sendMessage(conversationId(), message);
-  addMessage(rowFor(message));
-}
-
-void ChatController::sendPicture(const ui::ImagePtr& image) {
-  if (!conversation_) return;
-  auto message = ORVOConversationViewController::pictureMessage(image);
-  if (!message) return;
   services::Im::client().sendMessage(conversationId(), message);
   addMessage(rowFor(message));
 }
@@ -123,27 +103,22 @@ void ChatController::addMessage(const ORVOChatModelPtr& model) {
 
 void ChatController::onReceiveMessage(const services::ChatMessagePtr& message,
                                       const std::optional<services::ImError>& error) {
-  sys::Log::write("收到消息");
   if (error) {
     sys::Log::write("errpr=" + error->description);
-    showFailure(*error);
-    return;
+  } else if (conversation_ && conversation_->isMessageBelong(message) &&
+             message->contentKind != services::ChatContentKind::Custom &&
+             !isShown(message->messageId)) {
+    // Only this conversation's messages, each once; a custom message is never shown.
+    addMessage(rowFor(message));
   }
-  // Only this conversation's messages, each once; a custom message is never shown.
-  if (!conversation_ || !conversation_->isMessageBelong(message) ||
-      message->contentKind == services::ChatContentKind::Custom || isShown(message->messageId)) {
-    return;
-  }
-  addMessage(rowFor(message));
+  sys::Log::write("收到消息");
 }
 
 void ChatController::onSendMessageResponse(const services::ChatMessagePtr& message,
-                                           const std::optional<services::ImError>& error) {
+                                           const std::optional<services::ImError>&) {
+  // The row was added when the message was handed over; a failed one stays.
+  if (conversation_ && conversation_->isMessageBelong(message)) chatView_->table()->reloadData();
   sys::Log::write("发送消息");
-  if (!conversation_ || !conversation_->isMessageBelong(message)) return;
-  // The row was added when the message was handed over.
-  chatView_->table()->reloadData();
-  if (error) showFailure(*error);
 }
 
 // --- history -----------------------------------------------------------------------
@@ -155,11 +130,8 @@ void ChatController::getHistoryMessageList() {
       conversationId(), 0, kPage,
       ui::whileAlive(this, ui::keepAlive,
                      [this](const std::vector<services::ChatMessagePtr>& newestFirst,
-                            const std::optional<services::ImError>& error) {
-                       if (error) {
-                         showFailure(*error);
-                         return;
-                       }
+                            const std::optional<services::ImError>&) {
+                       // A failed load brings no messages, which ends the history.
                        if (static_cast<int>(newestFirst.size()) < kPage) isNoOtherMessage_ = true;
                        messageOffset_ += kPage;
                        // Older than any row added meanwhile (a message sent or received

@@ -7,9 +7,10 @@
 // to the IM client for its own conversation from then on: a received message
 // of another conversation is never shown here. A sent message gets its row
 // once, when it is handed to the client; the send-finished event only
-// redraws, and a failure (of sending or receiving) is shown as a short
-// notice. A picture picked from the camera or the library is sent as a
-// picture message (scaled down to 720 points wide at most).
+// redraws. Failures are only logged: a receive error is dropped, a failed
+// send keeps its row, a failed history load shows no rows. A picture picked
+// from the camera or the library shows as a thumbnail on the screen and is
+// never sent.
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,8 +43,6 @@ class ChatController : public BaseViewController, public services::ImListener {
 
   // Sends the text field's text (nothing when it is empty).
   void sendText();
-  // Sends a picture message of `image`.
-  void sendPicture(const ui::ImagePtr& image);
   // Appends one row (a time row by its time id, a message row by its message
   // id; a message already shown is not added again) and shows it.
   void addMessage(const ORVOChatModelPtr& model);
@@ -70,7 +69,6 @@ class ChatController : public BaseViewController, public services::ImListener {
   ORVOChatModelPtr rowFor(const services::ChatMessagePtr& message);
   bool isShown(const std::string& messageId) const;
   void showRows();
-  void showFailure(const services::ImError& error);
 
   std::optional<services::ChatConversation> conversation_;
   bool isConversationChange_ = false;

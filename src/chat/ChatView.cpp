@@ -280,17 +280,20 @@ void ChatView::pictureButtonAction() {
 void ChatView::imagePickerDidFinishPicking(ui::ImagePickerController& picker,
                                            const ui::ImagePickerInfo& info) {
   const ui::ImagePtr image = info.originalImage;
-  if (image && !onPicture_ && image->size().width > 0) {
-    // Without an owner to send it, the picture shows as a thumbnail 100
-    // points wide at the view's top left corner; nothing is sent.
+  if (image && image->size().width > 0) {
+    // Shown as a thumbnail 100 points wide at the top left corner; nothing
+    // is sent.
     const ui::Size size = image->size();
     auto thumbnail =
         std::make_shared<ui::ImageView>(ui::Rect(0, 0, 100, 100 * size.height / size.width));
     thumbnail->setImage(image);
-    addSubview(thumbnail);
+    if (auto holder = pictureHolder_.lock()) {
+      holder->addSubview(thumbnail);
+    } else {
+      addSubview(thumbnail);
+    }
   }
   picker.dismissViewController(true);
-  if (image && onPicture_) onPicture_(image);
 }
 
 void ChatView::imagePickerDidCancel(ui::ImagePickerController& picker) {

@@ -3,9 +3,10 @@
 // above an input bar (voice-mode switch, text field, extras button, send
 // button), a cover that catches taps while the keyboard or the extras panel
 // is up, and the extras panel (camera, photo library) below the bar. It
-// sends nothing itself: the owner hears the send button's text and the
-// picked picture through its hooks (ChatController sends them). Used alone,
-// it shows a picked picture as a thumbnail 100 points wide at its top left.
+// sends nothing itself: the owner hears the send button's text through its
+// hook (ChatController sends it). A picked picture is never sent: it shows
+// as a thumbnail 100 points wide at the top left of the owner's view, or of
+// this view when used alone.
 //
 // The table, the cover and the bar move together in `totalView`: up by the
 // keyboard's height when the keyboard shows, up by 150 points with the
@@ -54,11 +55,8 @@ class ChatView : public ui::View,
   // The send button's text (not called for an empty text); the field is
   // emptied afterwards. Without a hook the text stays.
   void setOnSend(std::function<void(const std::string&)> onSend) { onSend_ = std::move(onSend); }
-  // The picture picked from the camera or the library (without it the view
-  // shows the picture itself).
-  void setOnPicture(std::function<void(const ui::ImagePtr&)> onPicture) {
-    onPicture_ = std::move(onPicture);
-  }
+  // The view that takes a picked picture's thumbnail (this view without one).
+  void setPictureHolder(std::weak_ptr<ui::View> holder) { pictureHolder_ = std::move(holder); }
 
   void sendButtonAction();
   void leftButtonAction();
@@ -106,7 +104,7 @@ class ChatView : public ui::View,
   bool isAnotherViewShow_ = false;
   bool isSound_ = false;
   std::function<void(const std::string&)> onSend_;
-  std::function<void(const ui::ImagePtr&)> onPicture_;
+  std::weak_ptr<ui::View> pictureHolder_;
   ui::ViewPtr totalView_;
   std::shared_ptr<ChatTableView> table_;
   ui::ViewPtr backView_;

@@ -32,8 +32,9 @@ using services::ChatContentKind;
 
 namespace {
 
+// A text percent-decoded as UTF-8; empty when it does not decode.
 std::string decoded(const std::string& text) {
-  return GetDeviceIPAdress::URLDecodedString(text).value_or(text);
+  return GetDeviceIPAdress::URLDecodedString(text).value_or(std::string());
 }
 
 const ui::Color kListColor = ui::Color::rgb255(236, 237, 240);
@@ -47,8 +48,8 @@ ORVOConversationViewController::ORVOConversationViewController() {
 ORVOConversationViewController::~ORVOConversationViewController() {
   sys::NotificationCenter::standard().removeObserver(this);
   if (auto bar = toolBar()) bar->textView()->removeScrollObserver(this);
-  // A recording under way goes with the screen, file and all.
-  if (voiceRecordHelper_ && voiceRecordHelper_->isRecording()) voiceRecordHelper_->cancel();
+  // A recording under way stops with the screen; its file stays, unsent.
+  if (voiceRecordHelper_ && voiceRecordHelper_->isRecording()) voiceRecordHelper_->stop({});
   if (!listeningId_.empty()) services::Im::client().removeDelegate(this, listeningId_);
 }
 
@@ -128,15 +129,12 @@ void ORVOConversationViewController::setupComponentView() {
   table_->setOpaque(true);
   moreViewContainer_->setBackgroundColor(kListColor);
   if (auto panel = moreView()) panel->setBackgroundColor(kListColor);
-  // A tap anywhere lowers the input area; one recogniser for the screen's
-  // life, however often the view is set up again.
-  if (!tapInstalled_) {
-    tapInstalled_ = true;
-    view()->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
-        [weak = ui::Weak<ORVOConversationViewController>(this)](ui::GestureRecognizer&) {
-          if (auto* self = weak.get()) self->tapClick();
-        }));
-  }
+  // A tap anywhere lowers the input area. Each set-up adds a recogniser (a
+  // swap to a group sets the view up again); a tap fires one of them.
+  view()->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
+      [weak = ui::Weak<ORVOConversationViewController>(this)](ui::GestureRecognizer&) {
+        if (auto* self = weak.get()) self->tapClick();
+      }));
 }
 
 void ORVOConversationViewController::setToolBarHeight(double h) {
@@ -154,9 +152,14 @@ void ORVOConversationViewController::layoutComponents() {
   const ui::Rect bounds = view()->bounds();
   const double w = bounds.width(), h = bounds.height();
   const double barTop = std::max(0.0, h - moreViewHeight_ - toolBarHeight_);
+  // A list that shows its newest row (or is on its way there) keeps showing
+  // it when the input area moves: the new height would otherwise undo a
+  // scroll under way.
+  const bool keepEnd = table_->frame().height() != barTop && isShowingEnd();
   table_->setFrame(ui::Rect(0, 0, w, barTop));
   toolBarContainer_->setFrame(ui::Rect(0, barTop, w, toolBarHeight_));
   moreViewContainer_->setFrame(ui::Rect(0, h - moreViewHeight_, w, moreViewHeight_));
+  if (keepEnd) scrollToLastRow(false);
 }
 
 void ORVOConversationViewController::addNotification() {
@@ -368,6 +371,7 @@ void ORVOConversationViewController::reloadSoon() {
 
 bool ORVOConversationViewController::isShowingEnd() const {
   if (!table_) return false;
+  if (scrollingToEnd_) return true;
   const double shownBottom =
       table_->contentOffset().y + table_->bounds().height() - table_->contentInset().bottom;
   return shownBottom >= table_->contentSize().height - 0.5;
@@ -376,6 +380,8 @@ bool ORVOConversationViewController::isShowingEnd() const {
 void ORVOConversationViewController::scrollToLastRow(bool animated) {
   if (rows_.empty() || !table_ || table_->numberOfRowsInSection(0) < 1) return;
   const long last = std::min(static_cast<long>(rows_.size()), table_->numberOfRowsInSection(0)) - 1;
+  // Only a scroll that moves the list is under way until it lands.
+  if (animated && !isShowingEnd()) scrollingToEnd_ = true;
   table_->scrollToRowAtIndexPath(ui::IndexPath::forRow(last, 0),
                                  ui::TableViewScrollPosition::Bottom, animated);
 }
@@ -440,11 +446,10 @@ void ORVOConversationViewController::insertOlderPage(
 void ORVOConversationViewController::addMessage(const ORVOChatModelPtr& model) {
   const std::optional<long> row = rows_.append(model);
   if (!row) return;
-  const ui::IndexPath last = ui::IndexPath::forRow(*row, 0);
   table_->beginUpdates();
-  table_->insertRows({last}, ui::TableViewRowAnimation::None);
+  table_->insertRows({ui::IndexPath::forRow(*row, 0)}, ui::TableViewRowAnimation::None);
   table_->endUpdates();
-  table_->scrollToRowAtIndexPath(last, ui::TableViewScrollPosition::Bottom, true);
+  scrollToLastRow(true);
 }
 
 void ORVOConversationViewController::cleanMessageCache() {
@@ -488,8 +493,6 @@ void ORVOConversationViewController::relayoutTableCellWithMsgId(const std::strin
 void ORVOConversationViewController::deleteMessage(const sys::Notification& notification) {
   const auto id = sys::stringAt(notification.userInfo, "messageId");
   if (!id || !conversation_) return;
-  // Only a message of this conversation's list.
-  if (!rows_.isShown(*id)) return;
   services::Im::client().deleteMessage(conversationId(), *id);
   rows_.remove(*id);
   table_->loadMoreMessage();

@@ -92,8 +92,8 @@ class ORVOConversationViewController : public ui::ViewController,
   // conversation's own group when none is given.
   void updateGroupConversationTittle(const std::optional<services::ChatGroup>& group = {});
   void getGroupMemberListWithGetMessageFlag(bool loadFirstPage);
-  // Title rule A: the text percent-decoded (as it is when it does not
-  // decode) becomes the title unless it holds an IM user name.
+  // Title rule A: the text percent-decoded (empty when it does not decode)
+  // becomes the title unless it holds an IM user name.
   void setTitleFromText(const std::string& text);
 
   void getPageMessage();
@@ -205,6 +205,10 @@ class ORVOConversationViewController : public ui::ViewController,
   std::optional<double> heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override;
   // The load row, each time it comes into view, asks for one older page.
   void willDisplayCell(ui::TableView&, ui::TableViewCell&, const ui::IndexPath& path) override;
+  // An animated scroll to the newest row ends when it lands or when the
+  // member takes the list.
+  void scrollViewDidEndScrollingAnimation(ui::ScrollView&) override { scrollingToEnd_ = false; }
+  void scrollViewWillBeginDragging(ui::ScrollView&) override { scrollingToEnd_ = false; }
 
   // Operations that nothing in the chat calls, kept for callers to come.
   // The logout question's answer: 0 leaves the screen, says so, forgets the
@@ -295,7 +299,7 @@ class ORVOConversationViewController : public ui::ViewController,
   void stopHUD(bool cancelled);
   void layoutComponents();
   void reloadSoon();
-  // Whether the list shows its last row's bottom.
+  // Whether the list shows its last row's bottom, or is on its way there.
   bool isShowingEnd() const;
   // Brings the last row's bottom on screen.
   void scrollToLastRow(bool animated);
@@ -320,13 +324,16 @@ class ORVOConversationViewController : public ui::ViewController,
   std::string targetName_;
   std::weak_ptr<ui::ViewController> superViewController_;
   bool reloadPosted_ = false;
+  // An animated scroll to the newest row is under way: until it lands, the
+  // list counts as showing its end, so what moves the end meanwhile (the
+  // input area lowering, a picture's late size) keeps the newest row in view.
+  bool scrollingToEnd_ = false;
   double toolBarHeight_ = kToolBarHeight;
   double moreViewHeight_ = 0;
   // Input area.
   bool barBottomFlag_ = true;
   double previousTextViewContentHeight_ = 0;
   int textViewInputViewType_ = 0;
-  bool tapInstalled_ = false;
   std::string pasteTarget_;
   // Recording: the recorder once made; the indicator from start to stop.
   std::unique_ptr<services::VoiceRecorder> voiceRecordHelper_;

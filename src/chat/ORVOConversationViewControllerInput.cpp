@@ -89,8 +89,6 @@ void ORVOConversationViewController::setToolBarAndMoreView(double moreHeight, bo
 
 void ORVOConversationViewController::inputKeyboardWillShow(const sys::Notification& notification) {
   barBottomFlag_ = false;
-  // The keyboard takes the panel's place (and covers it).
-  if (auto panel = moreView()) panel->setHidden(true);
   const ui::Rect end = ui::Keyboard::endFrame(notification);
   // The list is shorter only once the keyboard's animation lands: the
   // newest row is brought into sight again then, not left under the keyboard.
@@ -110,7 +108,6 @@ void ORVOConversationViewController::pressMoreBtnClick(ui::Button&) {
   barBottomFlag_ = false;
   auto bar = toolBar();
   if (bar) bar->textView()->resignFirstResponder();
-  if (auto panel = moreView()) panel->setHidden(false);
   setToolBarAndMoreView(kMoreViewHeight, true, 0.25);
   if (bar) bar->switchToolbarToTextMode();
   scrollToBottomAnimated(false);

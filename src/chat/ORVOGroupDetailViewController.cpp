@@ -293,8 +293,9 @@ std::shared_ptr<ui::TableViewCell> ORVOGroupDetailViewController::cellForRowAtIn
   if (!isGroup()) {
     cell->layoutToClearChatRecord();
   } else if (path.row == 0) {
-    cell->setDataWithGroupName(
-        conversation_->targetGroup ? conversation_->targetGroup->displayName() : groupId());
+    // The group's name as it is: empty for a group without one, never its id.
+    cell->setDataWithGroupName(conversation_->targetGroup ? conversation_->targetGroup->name
+                                                          : std::string());
   } else if (path.row == 1) {
     cell->layoutToClearChatRecord();
   } else {

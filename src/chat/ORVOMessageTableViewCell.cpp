@@ -87,6 +87,7 @@ void ORVOMessageTableViewCell::setCellData(const ORVOChatModelPtr& model,
                                            const ui::IndexPath& indexPath) {
   const std::string before = messageId();
   model_ = model;
+  shownId_->set(messageId());
   indexPath_ = indexPath;
   delegate_ = std::move(delegate);
   const services::ChatMessagePtr message = model_ ? model_->message() : nullptr;
@@ -216,6 +217,20 @@ void ORVOMessageTableViewCell::addUpLoadHandler() {
   });
 }
 
+void ORVOMessageTableViewCell::addResendUpLoadHandler() {
+  const services::ChatMessagePtr message = model_ ? model_->message() : nullptr;
+  if (!message || message->contentKind != ChatContentKind::Image) return;
+  shownId_->set(message->messageId);
+  ui::Weak<ORVOMessageTableViewCell> weak(this);
+  message->uploadProgress.set([weak, shown = shownId_](float fraction, const std::string& id) {
+    if (!shown->is(id)) return;
+    // Checked again on the main loop: the row may show another message by then.
+    sys::RunLoop::main().post([weak, fraction, id] {
+      if (auto* self = weak.get()) self->showUploadProgress(fraction, id);
+    });
+  });
+}
+
 void ORVOMessageTableViewCell::showUploadProgress(float fraction, const std::string& id) {
   if (id.empty() || id != messageId()) return;
   const float percent = fraction * 100.0f;
@@ -259,7 +274,7 @@ void ORVOMessageTableViewCell::alertViewClickedButton(ui::AlertView&, int index)
   const bool image = message->contentKind == ChatContentKind::Image;
   messageContent_->setAlpha(image ? 0.5 : 1.0);
   if (image) {
-    addUpLoadHandler();
+    addResendUpLoadHandler();
     ORVOSendMsgManager::ins().addMessage(message, *conversation);
   } else {
     services::Im::client().sendMessage(conversation->conversationId(), message);

@@ -11,6 +11,7 @@
 // every timer holds the cell weakly and is dropped when the cell shows
 // another message by then.
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -75,6 +76,10 @@ class ORVOMessageTableViewCell : public ui::TableViewCell,
   void updateFrameWithContentFrame(ui::Size contentSize);
   void layoutAllView();
   void addUpLoadHandler();
+  // The handler of an image sent again: a report of another message than the
+  // row's is dropped where the client makes it, before the move to the main
+  // loop.
+  void addResendUpLoadHandler();
   // The upload progress of `messageId`: shown when it is the message on the
   // row (main loop).
   void showUploadProgress(float fraction, const std::string& messageId);
@@ -114,6 +119,23 @@ class ORVOMessageTableViewCell : public ui::TableViewCell,
   bool isOwn() const;
   std::string messageId() const;
   void resetVoice();
+  // The id of the message the row shows, for the client's upload thread.
+  class ShownId {
+   public:
+    void set(std::string id) {
+      std::lock_guard lock(mutex_);
+      id_ = std::move(id);
+    }
+    bool is(const std::string& id) const {
+      std::lock_guard lock(mutex_);
+      return !id.empty() && id == id_;
+    }
+
+   private:
+    mutable std::mutex mutex_;
+    std::string id_;
+  };
+  std::shared_ptr<ShownId> shownId_ = std::make_shared<ShownId>();
   std::shared_ptr<ui::ImageView> headView_;
   std::shared_ptr<ORVOMessageContentView> messageContent_;
   ORVOChatModelPtr model_;

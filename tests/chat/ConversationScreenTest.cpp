@@ -195,7 +195,7 @@ TEST_F(ConversationScreenTest, Titles) {
     std::string shown;
   } cases[] = {
       {"%E5%B0%8F%E7%8E%8B", "小王"},  // percent-encoded
-      {"%E5%B0", "%E5%B0"},            // escapes that do not decode
+      {"%E5%B0", ""},                  // escapes that do not decode
       {"HDQ团队", ""},                 // "HDQ" anywhere is never a title
       {"小HDQ", ""},
       {"HDQ1024", ""},  // an IM user name
@@ -237,6 +237,9 @@ TEST_F(ConversationScreenTest, GroupTitlesAndTheDetailsButton) {
   auto named = group("%E6%8A%95%E8%B5%84", {kPartner});
   screen = open(named);
   EXPECT_EQ(screen->title(), "投资(2)");
+  // A name that does not decode shows none, only the count.
+  screen = open(group("%E5%B0", {kPartner}));
+  EXPECT_EQ(screen->title(), "(2)");
 
   // Once the member has left, the group's screen has no details button.
   auto left = group("gone", {kPartner});

@@ -197,8 +197,8 @@ TEST_F(GroupDetailsTest, OwnersAndMembersSeeTheirOwnGrids) {
     EXPECT_EQ(details->isOwner(), std::string(c.owner) == "HDQ10001");
     EXPECT_EQ(tiles(*details), c.tiles);
     EXPECT_EQ(detailRows(*details),
-              (std::vector<std::string>{"群聊名称: " + id.substr(0, id.size() - 2), "清空聊天记录",
-                                        "[删除并退出]"}));
+              (std::vector<std::string>{"群聊名称", "清空聊天记录", "[删除并退出]"}))
+        << "a group without a name shows no name, never its id";
     if (!c.deleteMode.empty()) {
       ASSERT_TRUE(tapTile(*details, static_cast<long>(c.tiles.size()) - 1));
       EXPECT_TRUE(details->isInEditToDeleteMember());
@@ -417,9 +417,8 @@ TEST_F(GroupDetailsTest, RenamingSendsTheNameAsTypedAndShowsTheNewName) {
   settle();
 
   // Blank and empty names go as typed, the description unchanged; a group
-  // without a name shows by its id.
-  const std::pair<std::string, std::string> blanks[] = {{"  ", "群聊名称:   "},
-                                                        {"", "群聊名称: " + groupId}};
+  // without a name shows an empty name, never its id.
+  const std::pair<std::string, std::string> blanks[] = {{"  ", "群聊名称:   "}, {"", "群聊名称"}};
   for (const auto& [typed, row] : blanks) {
     SCOPED_TRACE("'" + typed + "'");
     ASSERT_TRUE(tapDetailRow(*details, 0));

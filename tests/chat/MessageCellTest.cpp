@@ -262,6 +262,35 @@ TEST_F(MessageCellTest, SendingFailedAndSentAgain) {
   settle();
 }
 
+TEST_F(MessageCellTest, APictureSentAgainDropsAnotherMessagesProgressWhereItIsReported) {
+  const auto conversation = single();
+  im().failNext(services::ImCall::SendMessage, 865002);
+  im().sendMessage(
+      conversation.conversationId(),
+      services::ChatMessage::imageMessage(ui::Image::filled({200, 100}, 5, 5, 5)->pngData()));
+  drain();
+  auto screen = open(conversation);
+  auto image = cell(*screen, 0);
+  ASSERT_TRUE(image);
+  ASSERT_FALSE(image->sendFailView()->isHidden());
+  im().holdNext(services::ImCall::SendMessage);
+  ASSERT_TRUE(ui::testing::tap(image->sendFailView()));
+  ASSERT_TRUE(ui::testing::tapAlertButton("确定"));
+  settle();
+  EXPECT_EQ(image->messageContent()->alpha(), 0.5);
+  const auto message = image->model()->message();
+  // Another message's report goes no further than the reporting thread.
+  std::thread([message] { message->uploadProgress.report(0.3f, "another message"); }).join();
+  EXPECT_FALSE(sys::RunLoop::main().hasPosted());
+  std::thread([message] { message->uploadProgress.report(0.456f, message->messageId); }).join();
+  EXPECT_TRUE(sys::RunLoop::main().hasPosted());
+  settle();
+  EXPECT_EQ(image->percentLabel()->text(), "45%");
+  im().releaseHeld();
+  settle();
+  EXPECT_EQ(message->status, services::kChatStatusDone);
+}
+
 TEST_F(MessageCellTest, AReceivedMessageNeverShowsTheFailureMark) {
   ASSERT_TRUE(im().receiveImage(kPartner, ui::Image::filled({90, 90}, 1, 2, 3)->pngData()));
   drain();

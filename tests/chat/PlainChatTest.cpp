@@ -1,7 +1,7 @@
 // The plain chat screen: it shows its own conversation's messages only,
 // sorts them into the member's and the others' rows by the logged-in IM
-// user, adds each sent message once, shows failures, sends the picked
-// picture; its rows' bubbles; and the input bar's moves.
+// user, adds each sent message once, only logs failures, shows a picked
+// picture without sending it; its rows' bubbles; and the input bar's moves.
 #include <gtest/gtest.h>
 
 #include "ChatFixture.h"
@@ -13,9 +13,11 @@
 #include "chat/MeChatCell.h"
 #include "chat/ORVOStringUtils.h"
 #include "chat/OtherChatCell.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Screen.h"
 #include "shell/ScreenRegistry.h"
 #include "support/ui/TableDriver.h"
@@ -99,7 +101,7 @@ TEST_F(PlainChatScreenTest, ShowsItsOwnConversationOnlyWithTheMembersRowsOnTheRi
             (std::vector<std::string>{"other: 你好", "me: 在呢", "other: 晚上见"}));
 }
 
-TEST_F(PlainChatScreenTest, EachSentMessageHasOneRowAndAFailureIsShown) {
+TEST_F(PlainChatScreenTest, EachSentMessageHasOneRow) {
   auto screen = openPlainChat({{"userId", 10002}});
   ASSERT_TRUE(screen);
   typeAndSend(*screen, "第一条");
@@ -107,12 +109,33 @@ TEST_F(PlainChatScreenTest, EachSentMessageHasOneRowAndAFailureIsShown) {
   EXPECT_EQ(plainRows(*screen), (std::vector<std::string>{"me: 第一条", "me: 第二条"}));
   EXPECT_EQ(history("HDQ10002_1").size(), 2u);
   EXPECT_EQ(screen->chatView()->textView()->text(), "");
+}
 
+TEST_F(PlainChatScreenTest, FailuresAreOnlyLoggedAndNothingOnTheScreenSaysSo) {
+  ASSERT_TRUE(im().receiveText(chattest::kPartner, "你好"));
+  drain();
+  // The history does not load: no rows.
+  im().failNext(services::ImCall::FetchMessages, 500, "no history");
+  auto screen = openPlainChat({{"userId", 10002}});
+  ASSERT_TRUE(screen);
+  EXPECT_TRUE(plainRows(*screen).empty());
+
+  // A failed send keeps its row.
   im().failNext(services::ImCall::SendMessage, services::kImErrorNotLoggedIn);
   typeAndSend(*screen, "第三条");
-  EXPECT_TRUE(drive::isShown("用户没有登录"));
-  EXPECT_EQ(plainRows(*screen),
-            (std::vector<std::string>{"me: 第一条", "me: 第二条", "me: 第三条"}));
+  EXPECT_EQ(history("HDQ10002_1").front()->status, services::kChatStatusFailed);
+  EXPECT_EQ(plainRows(*screen), std::vector<std::string>{"me: 第三条"});
+  EXPECT_TRUE(sys::Log::contains("发送消息"));
+
+  // A receive error is logged and dropped.
+  screen->onReceiveMessage(nullptr, services::ImError{864002, "lost"});
+  chattest::settleScreens();
+  EXPECT_EQ(plainRows(*screen), std::vector<std::string>{"me: 第三条"});
+  EXPECT_TRUE(sys::Log::contains("errpr=lost"));
+  EXPECT_TRUE(sys::Log::contains("收到消息"));
+
+  EXPECT_TRUE(drive::findAll<ui::ProgressHUD>().empty());
+  EXPECT_FALSE(drive::isShown("用户没有登录"));
 }
 
 TEST_F(PlainChatScreenTest, TheMembersRowsFollowTheLoggedInUser) {
@@ -126,7 +149,7 @@ TEST_F(PlainChatScreenTest, TheMembersRowsFollowTheLoggedInUser) {
             (std::vector<std::string>{"other: 从10001发出", "me: 从10002发出"}));
 }
 
-TEST_F(PlainChatScreenTest, APickedPictureIsSentAndNotPastedOnTheScreen) {
+TEST_F(PlainChatScreenTest, APickedPictureShowsOnTheScreenAndNeverReachesTheConversation) {
   auto screen = openPlainChat({{"userId", 10002}});
   ASSERT_TRUE(screen);
   auto view = screen->chatView();
@@ -139,16 +162,17 @@ TEST_F(PlainChatScreenTest, APickedPictureIsSentAndNotPastedOnTheScreen) {
   ASSERT_TRUE(picker);
   EXPECT_EQ(picker->sourceType(), ui::ImagePickerSourceType::PhotoLibrary);
   const std::size_t viewsBefore = screen->view()->subviews().size();
-  view->imagePickerDidFinishPicking(
-      *picker, {ui::kMediaTypeImage, ui::Image::filled({1000, 500}, 1, 1, 1), nullptr});
+  auto image = ui::Image::filled({1000, 500}, 1, 1, 1);
+  view->imagePickerDidFinishPicking(*picker, {ui::kMediaTypeImage, image, nullptr});
   chattest::settleScreens();
   EXPECT_FALSE(screen->presentedViewController());
-  EXPECT_EQ(screen->view()->subviews().size(), viewsBefore);
-  const auto sent = history("HDQ10002_1");
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0]->contentKind, services::ChatContentKind::Image);
-  EXPECT_EQ(sent[0]->imageWidth, 720);
-  EXPECT_EQ(plainRows(*screen), (std::vector<std::string>{"me: [图片]"}));
+  ASSERT_EQ(screen->view()->subviews().size(), viewsBefore + 1);
+  auto thumbnail = std::dynamic_pointer_cast<ui::ImageView>(screen->view()->subviews().back());
+  ASSERT_TRUE(thumbnail);
+  EXPECT_EQ(thumbnail->image(), image);
+  EXPECT_EQ(thumbnail->frame(), (ui::Rect{0, 0, 100, 50}));
+  EXPECT_TRUE(history("HDQ10002_1").empty());
+  EXPECT_TRUE(plainRows(*screen).empty());
 }
 
 // --- the rows ---------------------------------------------------------------------------

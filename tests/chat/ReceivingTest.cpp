@@ -4,12 +4,15 @@
 // out again, a failure mark with its notice, and the resend that ends done.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ConversationFixture.h"
 #include "chat/ORVOToolBar.h"
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/ImError.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Animation.h"
 
 namespace {
 
@@ -188,7 +191,7 @@ TEST_F(ReceivingTest, AFailedSendShowsTheMarkAndTheNoticeAndTheResendEndsDone) {
   EXPECT_EQ(texts(*screen).size(), 2u);
 }
 
-TEST_F(ReceivingTest, ASwapToAGroupListensThereAndKeepsOneTapRecogniser) {
+TEST_F(ReceivingTest, ASwapToAGroupListensThereAndItsSecondTapRecogniserActsOnce) {
   auto screen = open(single());
   services::ChatConversation group;
   group.kind = services::kConversationGroup;
@@ -198,7 +201,15 @@ TEST_F(ReceivingTest, ASwapToAGroupListensThereAndKeepsOneTapRecogniser) {
   settle();
   std::size_t taps = 0;
   for (const auto& g : screen->view()->gestureRecognizers()) taps += g->kind() == "Tap";
-  EXPECT_EQ(taps, 1u);
+  EXPECT_EQ(taps, 2u) << "the set-up of the swap adds one";
+  // A tap on the list lowers the input area once.
+  ui::Animations::clearLog();
+  ASSERT_TRUE(ui::testing::tap(screen->messageTableView()));
+  settle();
+  const auto& log = ui::Animations::log();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const ui::AnimationRecord& r) { return r.duration == 0.3; }),
+            1);
   // The group's messages come; the partner's single conversation's do not.
   auto inGroup = fromPartner("in group", ChatContentKind::Text, "G7");
   inGroup->conversationKind = services::kConversationGroup;
@@ -206,6 +217,27 @@ TEST_F(ReceivingTest, ASwapToAGroupListensThereAndKeepsOneTapRecogniser) {
   screen->onReceiveMessage(fromPartner("single", ChatContentKind::Text), std::nullopt);
   settle();
   EXPECT_EQ(texts(*screen), std::vector<std::string>{"in group"});
+}
+
+TEST_F(ReceivingTest, ADeleteTakesTheIdItIsGivenShownOrNot) {
+  receiveTexts(21);
+  const auto conversation = single();
+  auto screen = open(conversation);
+  ASSERT_EQ(texts(*screen).front(), "m1") << "the oldest is not shown yet";
+  const auto stored = history(conversation.conversationId());
+  const std::string oldest = stored.back()->messageId, newest = stored.front()->messageId;
+  auto post = [](const std::string& id) {
+    sys::Value info = sys::Value::object();
+    info["messageId"] = id;
+    sys::NotificationCenter::standard().post(haldren::kDeleteMessageNotification, info);
+    settle();
+  };
+  post(oldest);
+  EXPECT_FALSE(im().messageById(conversation.conversationId(), oldest));
+  EXPECT_EQ(texts(*screen).size(), 20u);
+  post(newest);
+  EXPECT_FALSE(im().messageById(conversation.conversationId(), newest));
+  EXPECT_EQ(texts(*screen).back(), "m19");
 }
 
 TEST_F(ReceivingTest, AnAvatarOpensAPageOnlyForAMembersIMName) {

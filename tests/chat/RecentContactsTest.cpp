@@ -64,7 +64,7 @@ TEST_F(RecentContactsTest, RowsListTheConversationsNewestFirstWithTheirTitlesUnc
     EXPECT_EQ(cell->nameLabel()->text(), rows[n].title);
     EXPECT_EQ(cell->tipLabel()->text(), rows[n].tip);
     EXPECT_EQ(cell->timeLabel()->text(), "刚刚");
-    EXPECT_EQ(cell->headImg()->image()->name(), LinkmanCell::kDefaultAvatar);
+    EXPECT_EQ(cell->headImg()->image()->name(), "默认头像50px.png");
   }
   auto groupRow = row(*screen, 2);
   ASSERT_TRUE(groupRow);

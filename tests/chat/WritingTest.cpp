@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "ConversationFixture.h"
 #include "chat/ORVOAlertToSendImage.h"
@@ -15,6 +16,7 @@
 #include "platform/services/Audio.h"
 #include "platform/services/PhotoLibrary.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Dump.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MenuController.h"
@@ -159,6 +161,14 @@ TEST_F(WritingTest, TheInputAreaRidesOnTheKeyboardAndThePanelAndATapLowersIt) {
   EXPECT_EQ(screen->toolBarContainer()->frame().maxY(), viewHeight - 227);
   EXPECT_TRUE(ui::testing::isShown("照片"));
 
+  // The keyboard back: its height is the container's; the panel stays in it
+  // as it was, under the keyboard.
+  ASSERT_TRUE(ui::testing::tap(field));
+  ui::testing::advance(0.3);
+  EXPECT_EQ(screen->moreViewHeight(), ui::Keyboard::height());
+  EXPECT_FALSE(screen->moreView()->isHidden());
+  EXPECT_EQ(screen->moreView()->superview(), screen->moreViewContainer());
+
   // A tap on the list lowers everything.
   ASSERT_TRUE(ui::testing::tap(screen->messageTableView()));
   ui::testing::advance(0.3);
@@ -171,11 +181,11 @@ TEST_F(WritingTest, TheInputAreaRidesOnTheKeyboardAndThePanelAndATapLowersIt) {
   // from a remembered 31.
   bar(screen)->textView()->setText("1\n2\n3");
   ASSERT_TRUE(ui::testing::tap(bar(screen)->voiceButton()));
-  EXPECT_EQ(screen->toolBarHeight(), ORVOConversationViewController::kToolBarHeight);
+  EXPECT_EQ(screen->toolBarHeight(), 45);
   EXPECT_EQ(screen->previousTextViewContentHeight(), 31);
   ASSERT_TRUE(ui::testing::tap(bar(screen)->voiceButton()));
   settle();
-  EXPECT_GT(screen->toolBarHeight(), ORVOConversationViewController::kToolBarHeight);
+  EXPECT_GT(screen->toolBarHeight(), 45);
 }
 
 // --- voice ----------------------------------------------------------------------
@@ -305,6 +315,21 @@ TEST_F(VoiceTest, AYesAfterTheFingerWasLiftedRecordsNothing) {
   hold(2.1);
   ASSERT_EQ(sent().size(), 1u);
   EXPECT_EQ(sent()[0]->voiceDuration, 2);
+}
+
+TEST_F(VoiceTest, ARecordingUnderWayWhenTheScreenGoesKeepsItsFileUnsent) {
+  ASSERT_TRUE(ui::testing::touchDown(talk));
+  settle();
+  ASSERT_TRUE(screen->isRecordingVoice());
+  ui::testing::advance(2);
+  navigation_->popViewController(false);
+  talk.reset();
+  screen.reset();
+  settle();
+  ui::testing::advance(60);
+  settle();
+  EXPECT_EQ(recordings().size(), 1u);
+  EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(VoiceTest, RecordingsInTheSameSecondGetNamesOfTheirOwn) {
@@ -463,6 +488,96 @@ TEST_F(WritingTest, TheAlbumOpensThePickerAndItsPicturesGoInOrder) {
   EXPECT_EQ(screen->moreViewHeight(), 0);
   // Only the first can get a time row: the others follow within 120 s.
   EXPECT_EQ(rows(*screen), (std::vector<std::string>{"time", "image", "image", "image"}));
+}
+
+// Every kind of row a member sends comes into view at the bottom of a
+// conversation longer than the screen, also when the extras panel closes
+// right after it (the camera, the album).
+TEST_F(WritingTest, EveryKindOfRowSentComesIntoViewBelowALongConversation) {
+  services::AudioSession::shared().answerRecordPermission(true);
+  std::shared_ptr<FakePicker> album;
+  haldren::ScreenRegistry::registerClass(ORVOConversationViewController::kPhotoPickerClass,
+                                         [&](const sys::Value&) {
+                                           album = std::make_shared<FakePicker>();
+                                           return album;
+                                         });
+  bool saved = false;
+  services::PhotoLibrary::client().writeImageToSavedPhotosAlbum(
+      ui::Image::filled({300, 300}, 200, 100, 0),
+      [&](const std::optional<services::PhotoLibraryError>&) { saved = true; });
+  settle();
+  ASSERT_TRUE(saved);
+  ui::Device::current().setHasCamera(true);
+
+  // Taps `item` on the extras panel.
+  const auto panelItem = [](const Screen& screen, const char* item) {
+    ASSERT_TRUE(ui::testing::tap(bar(screen)->addButton()));
+    ui::testing::advance(0.3);
+    ASSERT_TRUE(ui::testing::tapText(item));
+    settle();
+  };
+  struct Case {
+    const char* kind;
+    std::function<void(const Screen&)> send;
+    std::vector<std::string> last;  // the rows that end the list
+  };
+  const Case cases[] = {
+      {"text", [](const Screen& screen) { send(screen, "最后一句"); }, {"最后一句"}},
+      {"paste",
+       [](const Screen& screen) {
+         ui::Pasteboard::general().setImage(ui::Image::filled({200, 300}, 9, 9, 9));
+         ASSERT_TRUE(ui::testing::longPress(bar(screen)->textView()));
+         ASSERT_TRUE(ui::MenuController::shared().tapItem("粘贴"));
+         ASSERT_TRUE(ui::testing::tapText("确定"));
+       },
+       {"image"}},
+      {"voice",
+       [](const Screen& screen) {
+         auto talk = talkButton(screen);
+         ASSERT_TRUE(ui::testing::touchDown(talk));
+         settle();
+         ui::testing::advance(2.2);
+         ASSERT_TRUE(ui::testing::touchUp(talk, true));
+       },
+       {"voice"}},
+      {"camera",
+       [&](const Screen& screen) {
+         panelItem(screen, "拍摄");
+         auto picker = std::dynamic_pointer_cast<ui::ImagePickerController>(presentedScreen());
+         ASSERT_TRUE(picker);
+         ASSERT_TRUE(picker->pick(1));
+       },
+       {"image"}},
+      {"album",
+       [&](const Screen& screen) {
+         panelItem(screen, "照片");
+         ASSERT_TRUE(album && album->delegate);
+         album->delegate->selectedPhotoArray(*album, {ui::Image::filled({120, 300}, 1, 1, 1),
+                                                      ui::Image::filled({300, 120}, 1, 1, 1)});
+         album->dismissViewController(true);
+       },
+       {"image", "image"}},
+  };
+  receiveTexts(30);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    auto screen = open(conversation);
+    auto table = screen->messageTableView();
+    ASSERT_GT(table->contentSize().height, table->bounds().height());
+    c.send(screen);
+    ui::testing::advance(1);
+    settle();
+    const auto shown = rows(*screen);
+    ASSERT_GE(shown.size(), c.last.size());
+    EXPECT_EQ(std::vector<std::string>(shown.end() - static_cast<long>(c.last.size()), shown.end()),
+              c.last);
+    const long last = table->numberOfRowsInSection(0) - 1;
+    const ui::Rect row = table->rectForRowAtIndexPath(ui::IndexPath::forRow(last, 0));
+    EXPECT_GE(row.y(), table->bounds().y()) << ui::dump(table);
+    EXPECT_LE(row.maxY(), table->bounds().maxY()) << ui::dump(table);
+    navigation_->popViewController(false);
+    settle();
+  }
 }
 
 TEST_F(WritingTest, ARefusedAlbumSaysSo) {
