@@ -330,6 +330,8 @@ std::shared_ptr<ui::TableViewCell> AddressBookViewController::cellForRowAtIndexP
     cell->setMobileNum(CircleSupport::decoded(row.value("mobileNbr", sys::Value())));
     cell->setIsSubscribe(row.value("isSubscribe", sys::Value()));
     cell->tellab()->setText("TessaroID:" + shownText(contactId));
+    // The member's own number may be among his contacts: he does not follow himself.
+    cell->attentionBtn()->setHidden(sys::integerValue(contactId) == owner());
     cell->setOnFollowChanged(
         ui::whileAlive(this, ui::checkOnly, [this](std::int64_t member, std::int64_t state) {
           // The row keeps the new state, so a scroll does not bring the old one back.

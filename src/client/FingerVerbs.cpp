@@ -13,11 +13,13 @@
 #include "platform/ui/Finger.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshHeader.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -26,6 +28,43 @@
 namespace haldren {
 
 namespace {
+
+// The names a tap may take now, in the order of the screen, each once: all
+// of them (the tab key offers them), or one for each view a tap reaches, a
+// text before a picture's name (a missed tap lists them).
+std::vector<std::string> tappableTexts(bool onePerTarget) {
+  std::vector<std::string> texts;
+  auto window = currentWindow();
+  if (!window) return texts;
+  ui::Finger finger(window);
+  std::vector<ui::ViewPtr> tappable;
+  for (const auto& view : visibleViews(*window)) {
+    if (!tapName(*view).empty() && ui::Finger::reacts(*view) && finger.landing(view))
+      tappable.push_back(view);
+  }
+  sortInReadingOrder(tappable);
+  std::vector<std::pair<ui::ViewPtr, ui::ViewPtr>> named;  // the target, the view named
+  for (const auto& view : tappable) {
+    const auto target = onePerTarget ? actingView(finger.landing(view)) : view;
+    auto same = std::find_if(named.begin(), named.end(),
+                             [&](const auto& entry) { return entry.first == target; });
+    if (same == named.end()) {
+      named.emplace_back(target, view);
+    } else if (same->second->displayText().empty() && !view->displayText().empty()) {
+      same->second = view;
+    }
+  }
+  for (const auto& entry : named) {
+    std::string text = tapName(*entry.second);
+    if (std::find(texts.begin(), texts.end(), text) == texts.end())
+      texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+std::vector<std::string> tapCompletions() {
+  return tappableTexts(false);
+}
 
 void tap(VerbCall& call) {
   auto args = call.args();
@@ -49,8 +88,16 @@ void tap(VerbCall& call) {
   std::string why;
   const auto matches = reachableNamed(*window, finger, text, &why);
   if (matches.empty()) {
-    call.say(why.empty() ? "nothing showing \"" + text + "\" to tap"
-                         : "\"" + text + "\" is on the screen but cannot be tapped there: " + why);
+    if (!why.empty()) {
+      call.say("\"" + text + "\" is on the screen but cannot be tapped there: " + why);
+      return;
+    }
+    // Say what may be tapped, as a miss of type lists the fields.
+    std::string listed;
+    for (const auto& name : tappableTexts(true)) listed += " [" + oneLine(name, false) + "]";
+    call.say("nothing showing \"" + text + "\" to tap" +
+             (listed.empty() ? std::string("; nothing on the screen takes a tap")
+                             : "; what can be tapped:" + listed));
     return;
   }
   std::string message;
@@ -59,9 +106,24 @@ void tap(VerbCall& call) {
     call.say(message);
     return;
   }
+  const bool keyboardShown = ui::Keyboard::isVisible();
   if (!finger.tap(chosen)) {
     call.say("\"" + text + "\" did not take the tap: " + finger.why());
     return;
+  }
+  // The printout shows no keyboard, so a member cannot see that a screen's
+  // tap anywhere would only close it: a tap it took so, meant for a row or
+  // a control, reaches it once the keyboard has gone.
+  if (keyboardShown && finger.lastTapWithheld() && !ui::Keyboard::isVisible()) {
+    auto hit = finger.landing(chosen);
+    auto actor = hit ? actingView(hit) : nullptr;
+    if (actor &&
+        (dynamic_cast<ui::Control*>(actor.get()) || dynamic_cast<ui::TableViewCell*>(actor.get()) ||
+         dynamic_cast<ui::CollectionViewCell*>(actor.get())) &&
+        !finger.tap(chosen)) {
+      call.say("\"" + text + "\" did not take the tap once the keyboard closed: " + finger.why());
+      return;
+    }
   }
   call.tapped("\"" + text + "\"" + choice->typed());
 }
@@ -465,22 +527,6 @@ void answerAlert(VerbCall& call) {
   call.acted();
 }
 
-// The texts a tap may name now, for the tab key.
-std::vector<std::string> tappableTexts() {
-  std::vector<std::string> texts;
-  auto window = currentWindow();
-  if (!window) return texts;
-  ui::Finger finger(window);
-  for (const auto& view : visibleViews(*window)) {
-    std::string text = view->displayText();
-    if (text.empty()) text = pictureName(*view);
-    if (auto image = std::dynamic_pointer_cast<ui::ImageView>(view); image && text.empty())
-      text = imageText(*image);
-    if (!text.empty() && ui::Finger::reacts(*view) && finger.landing(view)) texts.push_back(text);
-  }
-  return texts;
-}
-
 std::vector<std::string> fieldNames() {
   std::vector<std::string> names;
   auto window = currentWindow();
@@ -572,7 +618,7 @@ std::vector<Verb> fingerVerbs() {
                 {"tap TEXT #N", "when several show TEXT: the Nth of the list printed"},
                 {"tap TEXT in ROW", "... or the one whose row shows ROW (e.g. tap 删除 in 开心)"}},
        .run = tap,
-       .words = tappableTexts},
+       .words = tapCompletions},
       {.name = "touch",
        .least = 0,
        .most = 2,

@@ -2,6 +2,7 @@
 // logged in here, and the service refusing or holding this device's sends.
 // They reach the service through its backstage (ImBackstage), whatever
 // carries it.
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "account/IMAccount.h"
 #include "account/IMUserName.h"
+#include "chat/ORVOConversationListCell.h"
 #include "client/Verb.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
@@ -18,6 +20,7 @@
 #include "platform/services/ImBackstage.h"
 #include "platform/services/ImPeer.h"
 #include "platform/services/LocalImClient.h"
+#include "shell/GetDeviceIPAdress.h"
 
 namespace haldren {
 
@@ -186,32 +189,48 @@ std::string sender(VerbCall& call, services::ImBackstage& backstage, const std::
   return name;
 }
 
-// The group of the member logged in that `named` names: its id, or its
-// name as the screens show it (with the member count of a conversation's
-// title, "群聊(3)", or without). Empty, and said with his groups, when none
-// or several match.
+// The names a group goes by on the screens: the title of its row in the
+// conversation list, and the conversation's own title, its name ("群聊"
+// for a group without one) with its member count ("群聊(3)") or without.
+std::vector<std::string> shownGroupNames(const services::ChatConversation& conversation) {
+  std::vector<std::string> names = {ORVOConversationListCell::displayTitle(conversation)};
+  if (const auto& group = conversation.targetGroup) {
+    const std::string name =
+        group->name.empty()
+            ? std::string("群聊")
+            : GetDeviceIPAdress::URLDecodedString(group->name).value_or(group->name);
+    names.push_back(name);
+    names.push_back(name + "(" + std::to_string(group->members.size()) + ")");
+  }
+  std::erase(names, std::string());
+  return names;
+}
+
+// The group of the member logged in that `named` names: its id, or a name
+// it goes by on the screens (shownGroupNames). Empty, and said with his
+// groups, when none or several match.
 std::string groupNamed(VerbCall& call, const std::string& named) {
   struct Known {
-    std::string id, name;
-    std::size_t members;
+    std::string id;
+    std::vector<std::string> names;
   };
   std::vector<Known> groups;
   for (const auto& conversation : services::Im::client().conversations()) {
     if (!conversation.isGroup()) continue;
     if (conversation.targetId == named) return named;
-    const auto& group = conversation.targetGroup;
-    groups.push_back({conversation.targetId, group ? group->displayName() : conversation.targetId,
-                      group ? group->members.size() : 0});
+    groups.push_back({conversation.targetId, shownGroupNames(conversation)});
   }
   std::vector<std::string> matching;
   for (const auto& group : groups) {
-    const std::string titled = group.name + "(" + std::to_string(group.members) + ")";
-    if (group.name == named || titled == named) matching.push_back(group.id);
+    if (std::find(group.names.begin(), group.names.end(), named) != group.names.end())
+      matching.push_back(group.id);
   }
   if (matching.size() == 1) return matching.front();
   std::string listed;
-  for (const auto& group : groups)
-    listed += (listed.empty() ? "" : ", ") + group.name + " (" + group.id + ")";
+  for (const auto& group : groups) {
+    listed += (listed.empty() ? "" : ", ") +
+              (group.names.empty() ? group.id : group.names.front()) + " (" + group.id + ")";
+  }
   call.say((matching.empty() ? "no group of the member logged in is \"" + named + "\""
                              : "several groups are called \"" + named + "\": name one by its id") +
            (groups.empty() ? std::string("; he is in none") : "; his groups: " + listed));

@@ -64,8 +64,17 @@ void TextFrontEnd::printWhenSettled() {
 }
 
 void TextFrontEnd::settle(double start) {
-  if (ui::Animations::running() > 0 && sys::RunLoop::main().now() - start < settleTime_) {
-    sys::RunLoop::main().after(0.05, [this, start] { settle(start); });
+  // The front end's own timers belong to no action (a verb that ends later
+  // may print from inside its action's work).
+  sys::Activity::Scope outside(nullptr);
+  auto& loop = sys::RunLoop::main();
+  // What the action set to finish a moment later (a list scrolled into
+  // place once it shows) lands before the print, as animations do.
+  const auto followUp = action_ ? loop.nextTimerOf(*action_) : std::nullopt;
+  const bool finishing =
+      ui::Animations::running() > 0 || (followUp && *followUp <= start + kFollowUpTime);
+  if (finishing && loop.now() - start < settleTime_) {
+    loop.after(0.05, [this, start] { settle(start); });
     return;
   }
   // Only the answers the action asked for (and the requests those led to):

@@ -4,9 +4,9 @@
 // The commands are the verbs of one table (client/Verb.h), a file per family
 // of verbs; `help` lists them.
 //
-// After an action the window is printed once animations have landed and,
-// when the app sets an answer wait, once the server has answered what the
-// action asked.
+// After an action the window is printed once animations have landed, the
+// action's own timers due within a moment have run and, when the app sets an
+// answer wait, once the server has answered what the action asked.
 //
 // An unknown command, or a tap on something that is not there, prints a
 // message and changes nothing. Lines are queued and run one at a time on
@@ -37,8 +37,10 @@ class TextFrontEnd {
   // Echo each command before its output (scripts and piped input).
   void setEcho(bool echo) { echo_ = echo; }
   // After an action, wait up to this many seconds of loop time for running
-  // animations to land before printing (0: print at once).
+  // animations to land, and for the timers the action set to run within
+  // kFollowUpTime, before printing (0: print at once).
   void setSettleTime(double seconds) { settleTime_ = seconds; }
+  static constexpr double kFollowUpTime = 0.5;
   // After an action, also wait up to this many real seconds for the server's
   // answers the action asked for (and the requests they lead to), so that
   // what an answer changes is printed with the action (0: do not wait).

@@ -84,13 +84,27 @@ void facesInside(const ui::ViewPtr& view, std::vector<ui::ViewPtr>& out) {
   }
 }
 
-// The picture a box shows once ticked, when it shows nothing now.
+bool showsNothing(const ui::Button& button) {
+  return button.displayText().empty() && !button.currentImage() && !button.currentBackgroundImage();
+}
+
+// The picture a box shows once ticked (its picture or its background in the
+// selected state), when it shows nothing now.
 std::string tickPicture(const ui::Button& button) {
-  if (!button.displayText().empty() || button.currentImage() || button.currentBackgroundImage())
-    return {};
-  if (button.isSelected()) return {};
+  if (!showsNothing(button) || button.isSelected()) return {};
   auto tick = button.imageForState(ui::ControlState::Selected);
+  if (!tick) tick = button.backgroundImageForState(ui::ControlState::Selected);
   return tick ? tick->name() : std::string();
+}
+
+// A button drawn only by its border: "ring" when it is round, else "box".
+std::string drawnShape(const ui::Button& button) {
+  if (!showsNothing(button) || button.borderWidth() <= 0) return {};
+  std::vector<ui::ViewPtr> faces;
+  facesInside(ui::sharedOf(const_cast<ui::Button*>(&button)), faces);
+  if (!faces.empty()) return {};
+  const ui::Rect f = button.frame();
+  return button.cornerRadius() * 2 >= std::min(f.width(), f.height()) ? "ring" : "box";
 }
 
 }  // namespace
@@ -157,8 +171,23 @@ std::string buttonFace(const ui::Button& button, bool full) {
   if (out.empty()) {
     if (const std::string tick = tickPicture(button); !tick.empty())
       return "(an empty box, ticked: " + tick + ")";
+    if (const std::string shape = drawnShape(button); !shape.empty())
+      return shape == "ring" ? "(a ring)" : "(an empty box)";
   }
   return out;
+}
+
+std::string tapName(const ui::View& view) {
+  if (auto* field = dynamic_cast<const ui::TextField*>(&view); field && !fieldName(*field).empty())
+    return fieldName(*field);
+  if (!view.displayText().empty()) return view.displayText();
+  if (std::string picture = pictureName(view); !picture.empty()) return picture;
+  if (auto* button = dynamic_cast<const ui::Button*>(&view)) {
+    if (std::string tick = tickPicture(*button); !tick.empty()) return tick;
+    return drawnShape(*button);
+  }
+  if (auto* image = dynamic_cast<const ui::ImageView*>(&view)) return imageText(*image);
+  return {};
 }
 
 std::string placeholderOver(const ui::TextView& input) {
@@ -198,10 +227,13 @@ bool textMatches(const ui::View& view, const std::string& text) {
   if (auto* field = dynamic_cast<const ui::TextField*>(&view)) {
     return fieldName(*field) == text;
   }
-  // A box that shows nothing until ticked: by the picture of its tick.
+  // A box that shows nothing until ticked: by the picture of its tick; one
+  // drawn by its border alone: by its shape.
   if (auto* button = dynamic_cast<const ui::Button*>(&view)) {
     const std::string tick = tickPicture(*button);
-    return !tick.empty() && tick == text;
+    if (!tick.empty()) return tick == text;
+    const std::string shape = drawnShape(*button);
+    return !shape.empty() && shape == text;
   }
   // A picture that takes touches is named by its picture too, or as the
   // printout shows it.

@@ -49,8 +49,13 @@ std::string pictureName(const ui::View& view);
 // brackets: its own title (quoted) or picture, else the texts (quoted) and
 // pictures of the labels and image views inside it, in reading order. A
 // box that shows nothing until it is ticked is named by the picture its
-// tick shows. Empty for a button with nothing on it at all.
+// tick shows; a button drawn by its border alone by its shape ("(a ring)"
+// when round). Empty for a button with nothing on it at all.
 std::string buttonFace(const ui::Button& button, bool full);
+// What a tap names `view` by: its text, its picture, an empty box's tick,
+// a bordered button's shape ("ring", "box"), a picture's words as printed;
+// empty when it has none.
+std::string tapName(const ui::View& view);
 // What the printout shows of a picture between < and >, and what a person
 // taps it by: a small picture's name; a chat bubble and the picture in it
 // by their shape and side ("bubble tail left", "picture 135x90, bubble tail

@@ -66,6 +66,15 @@ std::optional<double> CardFormScreen::heightForHeaderInSection(ui::TableView&, l
   return section == 0 ? 30 : 15;
 }
 
+std::optional<double> CardFormScreen::heightForFooterInSection(ui::TableView&, long) {
+  return footerHeight();
+}
+
+std::optional<std::string> CardFormScreen::titleForFooterInSection(ui::TableView&, long section) {
+  if (section != 0 || cardNote().empty()) return std::nullopt;
+  return cardNote();
+}
+
 std::string CardFormScreen::cardRowText(const BankCardModel& card) {
   return "尾号" + card.lastFour() + "  储蓄卡";
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The base of the withdraw and recharge forms: a grouped table of a card row
 // (section 0) and two rows (section 1), rows 50 high on "u39_setting.png",
+// each section with a footer of the form's height (the withdraw form's card
+// row with the note when the money arrives),
 // the chosen card from the picker, an amount field kept for the screen's
 // life (so a reload after choosing a card keeps what was typed), and the
 // keyboard's tap-to-dismiss.
@@ -37,6 +39,8 @@ class CardFormScreen : public BaseViewController,
   std::optional<double> heightForRowAtIndexPath(ui::TableView& table,
                                                 const ui::IndexPath& path) override;
   std::optional<double> heightForHeaderInSection(ui::TableView& table, long section) override;
+  std::optional<double> heightForFooterInSection(ui::TableView& table, long section) override;
+  std::optional<std::string> titleForFooterInSection(ui::TableView& table, long section) override;
   void didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& path) override;
   bool textFieldShouldReturn(ui::TextField& field) override;
 
@@ -49,6 +53,10 @@ class CardFormScreen : public BaseViewController,
   // The card row's empty text and whether it carries an arrow.
   virtual std::string noCardText() const = 0;
   virtual bool cardRowHasArrow() const { return false; }
+  // The footer under each section, and the note under the card row's (none
+  // when empty).
+  virtual double footerHeight() const = 0;
+  virtual std::string cardNote() const { return {}; }
   // Section 1 row 0: the title ("可提金额", "帐户余额") and the figure.
   virtual std::string figureTitle() const = 0;
   virtual std::string figureText() const = 0;

@@ -41,6 +41,8 @@ class WithdrawViewController : public CardFormScreen, public ui::AlertViewDelega
 
  protected:
   std::string noCardText() const override { return "请选择银行卡"; }
+  double footerHeight() const override { return 30; }
+  std::string cardNote() const override { return "次日24点前到账"; }
   std::string figureTitle() const override { return "可提金额"; }
   std::string figureText() const override;
   void keyboardWillShow(double keyboardHeight) override;
@@ -82,6 +84,7 @@ class RechargeViewController : public CardFormScreen {
  protected:
   std::string noCardText() const override { return "请选择银行卡进行充值"; }
   bool cardRowHasArrow() const override { return true; }
+  double footerHeight() const override { return 2; }
   std::string figureTitle() const override { return "帐户余额"; }
   std::string figureText() const override;
 

@@ -94,7 +94,10 @@ void InvestmentViewController::createTableView() {
 }
 
 std::string InvestmentViewController::incomeText(const std::string& amountText) const {
-  if (!baseModel_) return "0.00元";
+  // A missing rate or term shows the income missing: nothing is computed from it.
+  if (!baseModel_ || !shownFigure(baseModel_->yearRate()) ||
+      !shownFigure(baseModel_->projectPeriod()))
+    return "";
   const double amount = sys::floatValue(std::string_view(amountText));
   const double rate = sys::floatValue(baseModel_->yearRate());
   const double period = sys::floatValue(baseModel_->projectPeriod());

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <sstream>
@@ -16,6 +18,8 @@
 
 #include "account/FinishRegisterViewController.h"
 #include "circle/MyFansViewController.h"
+#include "funds/BankCardViewController.h"
+#include "funds/WithdrawViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -29,6 +33,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MenuController.h"
 #include "platform/ui/ProgressHUD.h"
@@ -39,6 +44,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "projects/MyInvestmentViewController.h"
+#include "projects/PaymentViewController.h"
 #include "shell/GuideViewController.h"
 #include "shell/MainViewController.h"
 #include "shell/PZBaseTableView.h"
@@ -1060,7 +1066,11 @@ TEST_F(TextFrontEndLookupTest, TapNamesOneViewOrListsTheChoices) {
       {"tap 删除 in 愤怒", "no row with \"愤怒\" holds \"删除\"", {1, 2}, {}},
       {"tap 删除 in", "in needs a text of the row", {1, 2}, {}},
       {"tap 平静", "", {1, 2}, {2}},
-      {"tap 没有", "nothing showing \"没有\"", {1, 2}, {2}},
+      {"tap 没有",
+       "nothing showing \"没有\" to tap; what can be tapped: [首页] [开心] [删除] [难过] [平静] "
+       "[1000起投，以100为单位] [卡号：] [金额] [理财] [圈子] [更多]\n",
+       {1, 2},
+       {2}},
       {"tap 完成", "Button \"完成\" is disabled", {1, 2}, {2}},
   };
   for (const auto& c : cases) {
@@ -1785,6 +1795,151 @@ TEST_F(TextFrontEndChatTest, SlipsSayWhatWentWrong) {
               1)
         << group;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The front end reads a screen the way a member does: boxes and rings as
+// they are drawn, a tap that the closing of an unseen keyboard took, a grid
+// that settles a moment after it shows, a nameless group by the title the
+// screens give it.
+class TextFrontEndReadingTest : public TextFrontEndTest {
+ protected:
+  void SetUp() override {
+    TextFrontEndTest::SetUp();
+    logIn("tok-10001", 10001);
+    launchReturning();
+    ASSERT_TRUE(waitForRoot<MainViewController>());
+    ASSERT_TRUE(waitForAnswers());
+    drain();
+  }
+  template <class Screen>
+  std::shared_ptr<Screen> push(std::shared_ptr<Screen> screen) {
+    sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(screen, false); });
+    drain();
+    return screen;
+  }
+  static bool has(const std::string& printed, const std::string& text) {
+    return printed.find(text) != std::string::npos;
+  }
+  // Runs one line, waiting for the answers it asked for, and returns what it
+  // printed.
+  std::string runAnswered(const std::string& line) {
+    frontEnd_->setAnswerWait(5);
+    out_.str("");
+    frontEnd_->enqueue(line);
+    EXPECT_TRUE(sys::RunLoop::main().runUntil([&] { return frontEnd_->isIdle(); }));
+    return out_.str();
+  }
+};
+
+// The payment screen's choices are rings drawn by their border: printed as
+// such, the chosen one selected, and tapped by "ring" in their row.
+TEST_F(TextFrontEndReadingTest, ThePaymentsChoicesPrintAsRingsAndAreTappedSo) {
+  server().setAnswer(
+      "accountFund",
+      support::ScriptedAnswer::enciphered(sys::Value::array(
+          {{{"returnCode", 0}}, {{"ownAmount", "1000.00"}, {"loanAmount", "50.00"}}})));
+  server().setAnswer("isLoanAmountAvailable",
+                     support::ScriptedAnswer::enciphered(sys::Value::array(
+                         {{{"returnCode", 0}}, {{"isLoanAmountAvailable", "1"}}})));
+  auto payment = std::make_shared<haldren::PaymentViewController>();
+  payment->setBidAmount("300");
+  push(payment);
+  ASSERT_TRUE(waitForAnswers());
+  drain();
+  std::string printed = run("show");
+  EXPECT_TRUE(has(printed, "- [(a ring) selected] \"余额支付\" \"1000.00元\"\n")) << printed;
+  EXPECT_TRUE(has(printed, "- [(a ring)] \"待投借款\" \"50.00元\"\n")) << printed;
+  EXPECT_FALSE(has(printed, "without a title")) << printed;
+
+  printed = run("tap ring in 待投借款");
+  EXPECT_TRUE(has(printed, "- [(a ring)] \"余额支付\"")) << printed;
+  EXPECT_TRUE(has(printed, "- [(a ring) selected] \"待投借款\"")) << printed;
+}
+
+// A tap on a row while the keyboard is up (the printout does not show it)
+// is not lost to the screen's tap anywhere that closes it: the withdraw
+// form's card row opens the card picker at the first tap.
+TEST_F(TextFrontEndReadingTest, ATapOnARowIsNotLostToTheClosingKeyboard) {
+  auto withdraw = std::make_shared<haldren::WithdrawViewController>();
+  withdraw->setOwnAmount("100.00");
+  push(withdraw);
+  run("type 输入提现金额 12");
+  ASSERT_TRUE(ui::Keyboard::isVisible());
+  const std::string printed = run("tap 请选择银行卡");
+  EXPECT_FALSE(ui::Keyboard::isVisible());
+  EXPECT_TRUE(std::dynamic_pointer_cast<haldren::ChooseViewController>(topScreen())) << printed;
+  EXPECT_FALSE(has(printed, "changed nothing")) << printed;
+}
+
+// The album picker scrolls its grid into place a moment after it shows:
+// its first printout waits for that and shows the pictures.
+TEST_F(TextFrontEndReadingTest, TheAlbumPickersFirstPrintoutShowsItsGrid) {
+  const auto folder = home() / "Pictures";
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"a.png", "b.png", "c.png"}) {
+    std::ofstream(folder / name, std::ios::binary)
+        << ui::Image::filled({8, 8}, 20, 90, 200)->pngData();
+  }
+  services::PhotoLibrary::installLocal(folder);
+  ui::Device::current().setSystemVersion("9.3");
+  frontEnd_->setSettleTime(1.2);
+  out_.str("");
+  frontEnd_->enqueue("open ORVOPhotoPickerViewController");
+  advance(1.2);
+  ASSERT_TRUE(frontEnd_->isIdle());
+  const std::string printed = out_.str();
+  EXPECT_EQ(screensIn(printed), 1) << printed;
+  std::size_t marks = 0;
+  for (auto at = printed.find("[未选中.png]"); at != std::string::npos;
+       at = printed.find("[未选中.png]", at + 1))
+    ++marks;
+  EXPECT_EQ(marks, 3u) << printed;
+}
+
+// A group made with the partner picker has no name: the screens call it
+// "群聊(3)", and so do the im verbs. The picker's boxes print as empty boxes
+// that a tick fills.
+TEST_F(TextFrontEndReadingTest, ANamelessGroupIsNamedAsTheScreensShowIt) {
+  for (const char* user : {"HDQ10001", "HDQ10002", "HDQ10003"}) {
+    ASSERT_FALSE(imClient().service().registerAccount(user, std::string(user) + "pw"));
+  }
+  imClient().login("HDQ10001", "HDQ10001pw", nullptr);
+  drain();
+  sys::Value follows = sys::Value::array({{{"returnCode", 0}}, {{"number", 2}}});
+  for (long long id : {10002, 10003}) {
+    follows.push_back({{"userId", id}, {"userName", "会员" + std::to_string(id)}});
+  }
+  server().setAnswer("subscribeList", support::ScriptedAnswer::enciphered(follows));
+  runAnswered("open ORVOConversationListViewController");
+  runAnswered("tap 加号.png");
+  std::string printed = runAnswered("tap 发起会话");
+  EXPECT_TRUE(has(printed, "\"会员10002\" [(an empty box, ticked: 按钮对勾.png)")) << printed;
+  EXPECT_FALSE(has(printed, "without a title")) << printed;
+  runAnswered("tap 会员10002");
+  printed = runAnswered("tap 会员10003");
+  EXPECT_TRUE(has(printed, "\"会员10003\" [按钮对勾.png selected")) << printed;
+  runAnswered("tap 确定");
+  std::string groupId;
+  for (const auto& conversation : imClient().conversations()) {
+    if (conversation.isGroup()) groupId = conversation.targetId;
+  }
+  ASSERT_FALSE(groupId.empty()) << run("show");
+  EXPECT_TRUE(has(run("show"), "群聊(3)")) << run("show");
+
+  printed = run("im receive 10002 大家好 in 群聊(3)");
+  EXPECT_FALSE(has(printed, "no group")) << printed;
+  std::vector<services::ChatMessagePtr> texts;
+  imClient().fetchMessages(groupId + "_2", 0, 10,
+                           [&](const std::vector<services::ChatMessagePtr>& m,
+                               const std::optional<services::ImError>&) { texts = m; });
+  drain();
+  EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                          [](const auto& message) { return message->text == "大家好"; }),
+            1);
 }
 
 }  // namespace

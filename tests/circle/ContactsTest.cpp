@@ -246,6 +246,37 @@ TEST_F(ContactsTest, FollowToggleChangesOnlyWhenTheServerTakesIt) {
   EXPECT_TRUE(again->attentionBtn()->isSelected());
 }
 
+// The member's own number among his contacts lists him among the members,
+// without a follow toggle: he does not follow himself. The others' rows keep
+// theirs.
+TEST_F(ContactsTest, TheMembersOwnRowOffersNoFollow) {
+  addressBook().setAuthorization(AddressBookAuthorization::Authorized);
+  server().setAnswer(
+      "downloadContacts",
+      ScriptedAnswer::enciphered(
+          {{{"returnCode", 0}}, registered(8, 10001, "我", 0), registered(9, 10002, "李娜", 0)}));
+  auto screen = openContacts();
+  ASSERT_TRUE(waitFor([&] { return !sent("feedbackContacts").empty(); }));
+  drain();
+  auto row = [&](long index) {
+    return std::dynamic_pointer_cast<haldren::AddressBookCell>(
+        drive::showRow(screen->tableView(), {0, index}));
+  };
+  auto own = row(0);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->numlab()->text(), "我");
+  EXPECT_FALSE(own->attentionBtn()->isVisibleOnScreen());
+  EXPECT_FALSE(drive::tap(own->attentionBtn()));
+  ASSERT_TRUE(waitForAnswers());
+  EXPECT_TRUE(sent("subscribeUser").empty());
+
+  auto other = row(1);
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(drive::tap(other->attentionBtn())) << drive::lastError();
+  ASSERT_TRUE(waitFor([&] { return sent("subscribeUser").size() == 1; }));
+  EXPECT_EQ(sent("subscribeUser").at(0).value("shareUserId", 0), 10002);
+}
+
 TEST_F(ContactsTest, InvitationOpensTheComposerAndShowsTheResult) {
   addressBook().setAuthorization(AddressBookAuthorization::Authorized);
   addressBook().setPeople({person("bob", {"+86 139 0000 0000"})});

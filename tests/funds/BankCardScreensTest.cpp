@@ -227,6 +227,29 @@ TEST_F(BankCardScreensTest, WithdrawFormRisesOverATallKeyboard) {
   EXPECT_EQ(withdraw->view()->frame(), (ui::Rect{0, 64, 375, 667}));
 }
 
+// The withdraw form says under its card row when the money arrives, in a
+// footer of 30 under each section; the recharge form's footers are 2 high
+// and say nothing.
+TEST_F(BankCardScreensTest, EachFormsFootersLieBetweenItsSections) {
+  server().setAnswer("userInfo", ScriptedAnswer::enciphered(answer(0)));
+  struct Case {
+    const char* what;
+    std::shared_ptr<haldren::CardFormScreen> form;
+    double secondSectionTop;
+    bool saysWhenItArrives;
+  };
+  const Case cases[] = {
+      {"withdraw", std::make_shared<WithdrawViewController>(), 125, true},
+      {"recharge", std::make_shared<RechargeViewController>(), 97, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    open(c.form);
+    EXPECT_EQ(c.form->tableView()->rectForRowAtIndexPath({1, 0}).y(), c.secondSectionTop);
+    EXPECT_EQ(drive::isShown("次日24点前到账"), c.saysWhenItArrives) << drive::screenDump();
+  }
+}
+
 TEST_F(BankCardScreensTest, BindingChecksTheNumberAndSendsTheEscapedHolder) {
   sys::UserDefaults::standard().setString("realName", "王小明");
   server().setAnswer("bankCardBound", ScriptedAnswer::enciphered(answer(0)));
@@ -249,9 +272,14 @@ TEST_F(BankCardScreensTest, BindingChecksTheNumberAndSendsTheEscapedHolder) {
     std::string number;
     std::string message;
   };
+  // The first two fail the Luhn check; the next three pass it and fail the
+  // length alone (16, 18 and 20 digits).
   for (const Case& c :
        {Case{"6217000123456789010", "请输入正确的银行卡号"},
         Case{"6217000123456781", "请输入正确的银行卡号"},
+        Case{"6217000123456788", "请输入正确的银行卡号"},
+        Case{"621700012345678909", "请输入正确的银行卡号"},
+        Case{"62170001234567890124", "请输入正确的银行卡号"},
         Case{"621700012345678901A", "请输入正确的银行卡号"}, Case{"   ", "请输入银行卡号"}}) {
     SCOPED_TRACE(c.number);
     add->textField()->setText(c.number);

@@ -117,6 +117,13 @@ class InvestRoadTest : public support::ClientFixture {
   }
 
   bool typePassword(const std::string& digits) { return drive::typeInto("6位支付密码", digits); }
+
+  // The expected income as the bid screen shows it.
+  static std::string income() {
+    auto label = std::dynamic_pointer_cast<ui::Label>(
+        drive::findTag(InvestmentViewController::kIncomeTag, drive::Find::everything()));
+    return label ? label->text() : "?";
+  }
 };
 
 // A project whose amount applied for and rate are missing: the bid screen
@@ -137,6 +144,22 @@ TEST_F(InvestRoadTest, AMissingAmountOrRateIsShownMissingNotComputed) {
   EXPECT_TRUE(drive::isShown("20%")) << screenText();
   for (const char* wrong : {"-320000元", "融资0万元", "0%"}) {
     EXPECT_FALSE(drive::isShown(wrong)) << wrong << "\n" << screenText();
+  }
+}
+
+// Without a rate or a term the expected income is missing too, before and
+// after an amount is typed: no "0.00元" computed from nothing.
+TEST_F(InvestRoadTest, TheIncomeOfAMissingRateOrTermIsShownMissing) {
+  for (const char* missing : {"yearRate", "projectPeriod"}) {
+    SCOPED_TRACE(missing);
+    auto model = bidProject("1");
+    model->setValueForKey(missing, nullptr);
+    auto screen = openBid(model);
+    EXPECT_TRUE(drive::isShown("预估收益：")) << screenText();
+    EXPECT_EQ(income(), "");
+    ASSERT_TRUE(drive::type(screen->textField(), "1000"));
+    EXPECT_EQ(income(), "");
+    ASSERT_TRUE(drive::tapBack());
   }
 }
 
@@ -195,11 +218,6 @@ TEST_F(InvestRoadTest, LinesWithoutServerLimitsTakeTheSettingsAndNoLimitsTakeNoB
 
 TEST_F(InvestRoadTest, TheExpectedIncomeFollowsTheField) {
   auto screen = openBid(bidProject("1"));
-  auto income = [] {
-    auto label = std::dynamic_pointer_cast<ui::Label>(
-        drive::findTag(InvestmentViewController::kIncomeTag, drive::Find::everything()));
-    return label ? label->text() : "?";
-  };
   EXPECT_EQ(income(), "0.00元");
   ASSERT_TRUE(drive::type(screen->textField(), "1000"));
   EXPECT_EQ(income(), "60.00元");

@@ -219,16 +219,22 @@ TEST_F(PZDataServiceTest, DecodedAnswerReachesBlock1OnceOnTheMainThread) {
 }
 
 TEST_F(PZDataServiceTest, CallbacksWaitForTheMainLoop) {
+  server_->script(6190, ScriptedAnswer::enciphered(answerWith({})).untilReleased());
   auto out = send(Command::controlLine);
-  // The exchange is driven by the main loop: without running it nothing
-  // moves and no callback runs (none inside send() either).
+  // None inside send().
   EXPECT_EQ(out->calls, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The loop carries the request to the server, which holds the answer.
+  ASSERT_TRUE(waitFor([&] { return server_->receivedCount() == 1; }));
   EXPECT_EQ(out->calls, 0);
-  EXPECT_EQ(server_->receivedCount(), 0u);
+  // The whole answer reaches the client while the loop stands still: no
+  // callback runs until the loop does.
+  server_->releaseHeld();
+  ASSERT_TRUE(server_->waitUntilWritten(1, 5));
+  EXPECT_EQ(out->calls, 0);
   ASSERT_TRUE(waitFor([&] { return out->calls > 0; }));
-  EXPECT_EQ(server_->receivedCount(), 1u);
   EXPECT_EQ(out->calls, 1);
+  EXPECT_TRUE(out->succeeded);
+  EXPECT_EQ(out->thread, std::this_thread::get_id());
 }
 
 TEST_F(PZDataServiceTest, UnreadableAnswersGiveAnAbsentAnswer) {

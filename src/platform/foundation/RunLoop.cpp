@@ -117,8 +117,11 @@ TimerHandle RunLoop::schedule(double delay, double interval, Task task) {
     std::lock_guard lock(mutex_);
     double due = now() + std::max(0.0, delay);
     std::uint64_t seq = ++seq_;
-    timers_.emplace(std::make_pair(due, seq),
-                    Timer{due, seq, interval, Activity::carry(std::move(task)), state});
+    std::weak_ptr<Activity> activity;
+    if (interval <= 0) activity = Activity::current();
+    timers_.emplace(
+        std::make_pair(due, seq),
+        Timer{due, seq, interval, Activity::carry(std::move(task)), state, std::move(activity)});
     waiting = waiting_;
   }
   wakeIfWaiting(waiting);
@@ -243,7 +246,7 @@ bool RunLoop::fireNextTimerDueBy(double limit) {
     }
     if (virtual_ && timer.due > virtualNow_) virtualNow_ = timer.due;
     if (timer.interval > 0) {
-      Timer next{timer.due + timer.interval, ++seq_, timer.interval, timer.task, timer.state};
+      Timer next{timer.due + timer.interval, ++seq_, timer.interval, timer.task, timer.state, {}};
       timers_.emplace(std::make_pair(next.due, next.seq), std::move(next));
     }
   }
@@ -369,6 +372,15 @@ void RunLoop::drainReady() {
     }
     if (!fireNextTimerDueBy(now())) break;
   }
+}
+
+std::optional<double> RunLoop::nextTimerOf(const Activity& activity) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [key, timer] : timers_) {
+    if (timer.interval > 0 || timer.state->cancelled) continue;
+    if (timer.activity.lock().get() == &activity) return timer.due;
+  }
+  return std::nullopt;
 }
 
 bool RunLoop::hasPosted() const {

@@ -24,6 +24,7 @@
 
 namespace sys {
 
+class Activity;
 using Task = std::function<void()>;
 
 // Handle of a scheduled timer. Cancelling is idempotent; a handle that is
@@ -102,6 +103,11 @@ class RunLoop {
   // Whether a posted task waits to run (tests: whether work is left that
   // drain() would do).
   bool hasPosted() const;
+  // When the first one-shot timer set under `activity` (and neither fired
+  // nor cancelled) is due on the loop's clock; none when there is none. What
+  // an action set to finish shortly (a list scrolled into place a moment
+  // after it shows), which the front end waits for before it prints.
+  std::optional<double> nextTimerOf(const Activity& activity) const;
 
   // Main thread only. Watches `fd` for the given events (ioRead, ioWrite);
   // `handler(fd, readyEvents)` runs on the loop when it is ready (ioError
@@ -144,6 +150,7 @@ class RunLoop {
     double interval;  // 0 for one-shot
     Task task;
     std::shared_ptr<TimerHandle::State> state;
+    std::weak_ptr<Activity> activity;  // a one-shot timer's, when set under one
   };
   TimerHandle schedule(double delay, double interval, Task task);
   bool runOnePosted();

@@ -140,12 +140,16 @@ bool Finger::reacts(const View& view) {
 // --- touching -------------------------------------------------------------------------
 
 bool Finger::deliverTap(const ViewPtr& hit, Point p, int taps) {
+  withheld_ = false;
   auto recognizer = tapRecognizer(hit, taps);
   Control* control = nearestControl(hit);
   bool fired = false;
   if (recognizer) {
     fired = recognizer->fireAt(p);
-    if (fired && recognizer->cancelsTouchesInView()) return true;
+    if (fired && recognizer->cancelsTouchesInView()) {
+      withheld_ = true;
+      return true;
+    }
   }
   if (control) {
     if (!control->isEnabled()) return fired || fail(describeView(*control) + " is disabled");

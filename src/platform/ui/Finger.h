@@ -58,6 +58,10 @@ class Finger {
   // up the responder chain (a table row selects).
   bool tap(const ViewPtr& view);
   bool tapPoint(Point inWindow);
+  // Whether the last tap delivered went to a tap recogniser that kept its
+  // touches from the view under the finger (a screen's tap anywhere that
+  // ends editing, say): the view itself had none.
+  bool lastTapWithheld() const { return withheld_; }
   // A tap recogniser needing `taps` taps (a double tap).
   bool multiTap(const ViewPtr& view, int taps);
   // Touch down, moves and up, for buttons that react to each (hold to talk).
@@ -125,6 +129,7 @@ class Finger {
 
   std::shared_ptr<Window> window_;
   std::string why_;
+  bool withheld_ = false;
 };
 
 }  // namespace ui

@@ -287,4 +287,32 @@ TEST_F(RunLoopTest, AnActivityFollowsTheWorkItsActionCauses) {
   EXPECT_EQ(action->outstanding(), 0u);
 }
 
+// The first one-shot timer an action set, not yet fired or cancelled, is
+// known by its due time; repeating timers and other actions' are not its.
+TEST_F(RunLoopTest, AnActionsNextOneShotTimerIsKnown) {
+  auto action = std::make_shared<sys::Activity>();
+  auto other = std::make_shared<sys::Activity>();
+  EXPECT_EQ(loop.nextTimerOf(*action), std::nullopt);
+  sys::TimerHandle cancelled;
+  {
+    sys::Activity::Scope scope(action);
+    loop.every(0.1, [] {});
+    cancelled = loop.after(0.2, [] {});
+    loop.after(0.5, [] {});
+    loop.after(0.9, [] {});
+  }
+  {
+    sys::Activity::Scope scope(other);
+    loop.after(0.3, [] {});
+  }
+  cancelled.cancel();
+  EXPECT_EQ(loop.nextTimerOf(*action), 0.5);
+  EXPECT_EQ(loop.nextTimerOf(*other), 0.3);
+  loop.advance(0.6);
+  EXPECT_EQ(loop.nextTimerOf(*action), 0.9);
+  loop.advance(0.5);
+  EXPECT_EQ(loop.nextTimerOf(*action), std::nullopt);
+  loop.reset();
+}
+
 }  // namespace

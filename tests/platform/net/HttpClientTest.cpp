@@ -88,6 +88,15 @@ class HttpClientTest : public ::testing::Test {
       res.status = std::stoi(req.body);
       res.set_content("body of " + req.body, "text/html");
     });
+    // Called once a response is on the wire.
+    s.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+      if (req.path != "/hold") return;
+      {
+        std::lock_guard lock(mutex_);
+        written_ = true;
+      }
+      answered_.notify_all();
+    });
     s.Post("/hold", [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock lock(mutex_);
       ++held_;
@@ -127,6 +136,8 @@ class HttpClientTest : public ::testing::Test {
   std::condition_variable released_;
   bool release_ = false;
   int held_ = 0;
+  std::condition_variable answered_;
+  bool written_ = false;  // a /hold answer has been written
   std::vector<Seen> seen_;
 };
 
@@ -261,15 +272,40 @@ TEST_F(HttpClientTest, GivesUpAfterTheTimeOut) {
 
 TEST_F(HttpClientTest, CompletionsRunOnlyOnTheMainLoop) {
   int calls = 0;
+  std::thread::id ranOn;
   Request request;
-  request.url = url("/text");
-  HttpClient::shared().send(request, [&](Response) { ++calls; });
-  // The exchange moves only while the loop runs; its completion runs in a
-  // loop turn of its own, never inside send() or off the loop.
+  request.method = "POST";
+  request.url = url("/hold");
+  HttpClient::shared().send(request, [&](Response response) {
+    ++calls;
+    ranOn = std::this_thread::get_id();
+    EXPECT_EQ(response.body, "late");
+  });
+  // Never inside send().
   EXPECT_EQ(calls, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The loop carries the request to the server, which holds its answer.
+  ASSERT_TRUE(sys::RunLoop::main().runUntil(
+      [&] {
+        std::lock_guard lock(mutex_);
+        return held_ == 1;
+      },
+      5));
   EXPECT_EQ(calls, 0);
+  // The whole answer reaches the client while the loop stands still:
+  // nothing handles it off the loop.
+  {
+    std::lock_guard lock(mutex_);
+    release_ = true;
+  }
+  released_.notify_all();
+  {
+    std::unique_lock lock(mutex_);
+    ASSERT_TRUE(answered_.wait_for(lock, std::chrono::seconds(5), [this] { return written_; }));
+  }
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(HttpClient::shared().openExchanges(), 1u);
   EXPECT_TRUE(sys::RunLoop::main().runUntil([&] { return calls == 1; }, 5));
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
 TEST_F(HttpClientTest, NoThreadOfItsOwnAndOtherThreadsMaySend) {

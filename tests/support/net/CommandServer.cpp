@@ -145,6 +145,15 @@ CommandServer::CommandServer(std::string key, std::string iv, std::string client
     res.set_content(r.body, r.contentType.c_str());
   });
 
+  // Called once an answer is on the wire.
+  server.set_logger([this](const httplib::Request&, const httplib::Response&) {
+    {
+      std::lock_guard lock(mutex_);
+      ++written_;
+    }
+    wake_.notify_all();
+  });
+
   loopback_->start();
 }
 
@@ -230,6 +239,12 @@ std::vector<ReceivedUpload> CommandServer::uploads() const {
 std::size_t CommandServer::uploadCount() const {
   std::lock_guard lock(mutex_);
   return uploads_.size();
+}
+
+bool CommandServer::waitUntilWritten(std::size_t count, double seconds) {
+  std::unique_lock lock(mutex_);
+  return wake_.wait_for(lock, std::chrono::duration<double>(seconds),
+                        [&] { return written_ >= count; });
 }
 
 void CommandServer::reset() {

@@ -109,6 +109,11 @@ class CommandServer {
   std::size_t countOf(int alias) const;
   std::vector<ReceivedUpload> uploads() const;
   std::size_t uploadCount() const;
+  // Waits up to `seconds` of real time, without running any loop, until
+  // `count` answers (commands and uploads, since the server started, reset()
+  // or not) have been written whole to their connections; false when fewer
+  // were by then.
+  bool waitUntilWritten(std::size_t count, double seconds);
   // Forgets what was received and every script.
   void reset();
 
@@ -152,6 +157,7 @@ class CommandServer {
   std::optional<ScriptedAnswer> uploadAnswer_;
   std::vector<ReceivedCommand> received_;
   std::vector<ReceivedUpload> uploads_;
+  std::size_t written_ = 0;  // answers written whole
 };
 
 }  // namespace support
