@@ -146,8 +146,14 @@ TEST(FittedPictureTest, AJpegIsFittedFromADecodingAtAFractionOfItsSize) {
     int width, height;
     int fittedWidth, fittedHeight;
   };
-  const Case cases[] = {
-      {1700, 1275, 200, 150}, {300, 900, 67, 200}, {1601, 7, 200, 1}, {120, 80, 120, 80}};
+  const Case cases[] = {{4000, 3000, 200, 150},
+                        {1700, 1275, 200, 150},
+                        {300, 900, 67, 200},
+                        {1601, 7, 200, 1},
+                        {120, 80, 120, 80}};
+  // The photos' one colour as a whole decoding gives it.
+  const auto whole = Image::fromData(ui::testing::cameraJpeg(64, 64));
+  ASSERT_TRUE(whole);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     const std::string jpeg = ui::testing::cameraJpeg(c.width, c.height);
@@ -157,10 +163,7 @@ TEST(FittedPictureTest, AJpegIsFittedFromADecodingAtAFractionOfItsSize) {
     EXPECT_EQ(fitted.height, c.height);
     EXPECT_EQ(fitted.picture->pixelWidth(), c.fittedWidth);
     EXPECT_EQ(fitted.picture->pixelHeight(), c.fittedHeight);
-    // The photo's one colour as a whole decoding gives it, give or take the
-    // rounding of a smaller one.
-    const auto whole = Image::fromData(jpeg);
-    ASSERT_TRUE(whole);
+    // Give or take the rounding of a smaller decoding.
     const auto& rgba = fitted.picture->rgba();
     for (std::size_t channel = 0; channel < 4; ++channel) {
       EXPECT_NEAR(rgba[channel], whole->rgba()[channel], 2) << "channel " << channel;
