@@ -6,14 +6,15 @@
 //     whose scan ends early, a 1-bit PNG of 196 million pixels, progressive
 //     JPEGs of thousands of scans) and for a camera's photo of 4.9 MB, the
 //     answer and what accepting or refusing it cost the sandbox: its
-//     processor time and its peak memory, read from /proc; then for the
-//     costliest of them four at once, the sandbox's peak memory and a
-//     platform command's answer time beside them and alone, in turns;
-//   - a platform command's answer time alone and while hostile pictures
-//     (the 4.9 MB photo, and headers declaring 65535 x 65535) and 2 MB voices
-//     to a group of 61 arrive, the two timed in turns (the hostile senders run
-//     in a process of their own, as other machines would), and how much the
-//     store grows for one such voice;
+//     processor time and its peak memory, read from /proc; then, four at
+//     once, of the 24 KB PNG, of the costliest and of the photo: the
+//     sandbox's peak memory and a platform command's answer time beside them
+//     and alone, in turns;
+//   - a platform command's answer time alone and while hostile pictures (the
+//     costliest within the bounds, and headers declaring 65535 x 65535) and
+//     2 MB voices to a group of 61 arrive, the two timed in turns (the hostile
+//     senders run in a process of their own, as other machines would), and
+//     how much the store grows for one such voice;
 //   - the time a text takes to reach a lone member holding an event poll,
 //     and to reach any one of 2000 members all holding event polls, with the
 //     sandbox's thread count before and while they wait.
@@ -465,7 +466,8 @@ int main(int argc, char** argv) {
       return 1;
     }
 
-    const std::string& large = photo;
+    // The costliest picture the bounds let a stranger send.
+    const std::string& large = hostiles[3].picture;
     // A header declaring 65535 x 65535 pixels (17 GB), with its checksum.
     std::string declared = ui::Image::filled({1, 1}, 9, 9, 9)->pngData();
     for (std::size_t i : {16u, 17u, 20u, 21u}) declared[i] = '\0';
@@ -595,7 +597,7 @@ int main(int argc, char** argv) {
         alone.p50, alone.p99, aloneTimes.size());
     std::printf(
         "  while hostile pictures and 2 MB group voices arrive: p50 %.3f ms  p99 %.3f ms "
-        "(%zu commands; %d photos of 4.9 MB and %d voices to %d members meanwhile)\n",
+        "(%zu commands; %d of the costliest pictures and %d voices to %d members meanwhile)\n",
         crowded.p50, crowded.p99, crowdedTimes.size(), pictures.load(), voices.load(),
         kGroupMembers);
     std::printf("  p99 ratio %.2f (goal at most 2); failed: %d\n",
