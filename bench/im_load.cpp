@@ -2,12 +2,19 @@
 // and a member's chat see it. Starts its own haldren-sandbox on loopback with
 // a fresh store and prints:
 //
-//   - a platform command's answer time alone and while hostile pictures
-//     (8000 x 8000 pixels declared in a few hundred kilobytes, and headers
-//     declaring 65535 x 65535) and 2 MB voices to a group of 61 arrive, the
-//     two timed in turns (the hostile senders run in a process of their own,
-//     as other machines would), and how much the store grows for one such
-//     voice;
+//   - for each picture that declares far more than it carries (a JPEG header
+//     whose scan ends early, a 1-bit PNG of 196 million pixels, progressive
+//     JPEGs of thousands of scans) and for a camera's photo of 4.9 MB, the
+//     answer and what accepting or refusing it cost the sandbox: its
+//     processor time and its peak memory, read from /proc; then, four at
+//     once, of the 24 KB PNG, of the costliest and of the photo: the
+//     sandbox's peak memory and a platform command's answer time beside them
+//     and alone, in turns;
+//   - a platform command's answer time alone and while hostile pictures (the
+//     costliest within the bounds, and headers declaring 65535 x 65535) and
+//     2 MB voices to a group of 61 arrive, the two timed in turns (the hostile
+//     senders run in a process of their own, as other machines would), and
+//     how much the store grows for one such voice;
 //   - the time a text takes to reach a lone member holding an event poll,
 //     and to reach any one of 2000 members all holding event polls, with the
 //     sandbox's thread count before and while they wait.
@@ -52,6 +59,7 @@
 #include "platform/store/Database.h"
 #include "platform/ui/Image.h"
 #include "shell/StringEncryption.h"
+#include "support/ui/Pictures.h"
 
 namespace {
 
@@ -160,14 +168,168 @@ bool joinAll(int port, std::vector<Member>& members) {
   return ok;
 }
 
-bool sendMessage(httplib::Client& client, Member& from, services::ChatMessage message, int kind,
-                 const std::string& target) {
+// The send's answer: 0, the error's code, or -1 for none.
+int sendCode(httplib::Client& client, Member& from, services::ChatMessage message, int kind,
+             const std::string& target) {
   message.messageId = from.freshId();
   message.conversationKind = kind;
   message.targetId = target;
   const sys::Value answer =
       call(client, "send", {{"message", services::ImWire::message(message)}}, from.token);
-  return answer.is_object() && !answer.contains("error");
+  if (!answer.is_object()) return -1;
+  const sys::Value* error = sys::find(answer, "error");
+  if (!error) return 0;
+  const sys::Value* code = error->is_object() ? sys::find(*error, "code") : nullptr;
+  return code && code->is_number_integer() ? code->get<int>() : -1;
+}
+
+bool sendMessage(httplib::Client& client, Member& from, services::ChatMessage message, int kind,
+                 const std::string& target) {
+  return sendCode(client, from, std::move(message), kind, target) == 0;
+}
+
+// --- what a picture costs the sandbox ---------------------------------------------------
+
+// The processor time the process's threads have had so far, in seconds (to
+// the nanosecond, where its user and system ticks count hundredths).
+double processorSeconds(pid_t pid) {
+  double nanoseconds = 0;
+  std::error_code error;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    std::ifstream schedstat(task.path() / "schedstat");
+    double onProcessor = 0;
+    if (schedstat >> onProcessor) nanoseconds += onProcessor;
+  }
+  return nanoseconds / 1e9;
+}
+
+// A line of /proc/PID/status in megabytes (VmRSS: now, VmHWM: the peak).
+double statusMb(pid_t pid, const std::string& key) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(key + ":", 0) == 0) return std::atof(line.c_str() + key.size() + 1) / 1024.0;
+  }
+  return -1;
+}
+
+// The peak that VmHWM reports starts again from what the process holds now.
+void resetPeak(pid_t pid) {
+  std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
+}
+
+struct PictureCost {
+  int answer = -1;
+  double wallMs = 0, processorMs = 0, peakMb = 0, grownMb = 0;
+};
+
+PictureCost pictureCost(const Sandbox& sandbox, httplib::Client& client, Member& from,
+                        const std::string& to, const std::string& picture) {
+  PictureCost cost;
+  resetPeak(sandbox.pid);
+  const double before = statusMb(sandbox.pid, "VmRSS");
+  const double processor = processorSeconds(sandbox.pid);
+  const auto start = Clock::now();
+  cost.answer = sendCode(client, from, *services::ChatMessage::imageMessage(picture), 1, to);
+  cost.wallMs = since(start) * 1000;
+  cost.processorMs = (processorSeconds(sandbox.pid) - processor) * 1000;
+  cost.peakMb = statusMb(sandbox.pid, "VmHWM");
+  cost.grownMb = cost.peakMb - before;
+  return cost;
+}
+
+// Four senders send `picture` over and over, in a process of their own,
+// while platform commands are timed beside them; as many are timed alone in
+// turns, the senders paused (and their sends under way finished).
+struct Burst {
+  Times alone, crowded;
+  std::size_t commands = 0;
+  int sends = 0;
+  double seconds = 0;        // of sending
+  std::vector<int> answers;  // each answer seen, once
+  double peakMb = 0;
+};
+
+Burst fourAtOnce(const Sandbox& sandbox, const std::string& command, std::vector<Member> senders,
+                 const std::string& to, const std::string& picture) {
+  struct Shared {
+    std::atomic<bool> running{true}, paused{true};
+    std::atomic<int> sending{0}, sends{0};
+    std::atomic<int> answers[8];
+  };
+  void* memory =
+      ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return {};
+  Shared& shared = *new (memory) Shared;
+  for (auto& answer : shared.answers) answer = 0;
+  resetPeak(sandbox.pid);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < senders.size(); ++i) {
+      threads.emplace_back([&, i] {
+        Member from = senders[i];
+        from.next = 1'000'000 * static_cast<int>(i + 1);
+        httplib::Client own("127.0.0.1", sandbox.port);
+        own.set_read_timeout(60);
+        while (shared.running) {
+          ++shared.sending;
+          if (shared.paused) {
+            --shared.sending;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+          }
+          const int answer =
+              sendCode(own, from, *services::ChatMessage::imageMessage(picture), 1, to);
+          for (auto& seen : shared.answers) {
+            int empty = 0;
+            if (seen == answer + 1 || seen.compare_exchange_strong(empty, answer + 1)) break;
+          }
+          ++shared.sends;
+          --shared.sending;
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    std::_Exit(0);
+  }
+  Burst burst;
+  std::vector<double> aloneTimes, crowdedTimes;
+  int aloneFailed = 0, crowdedFailed = 0;
+  const auto start = Clock::now();
+  for (int turn = 0; turn < 4 && since(start) < kGiveUpSeconds; ++turn) {
+    const int sendsBefore = shared.sends;
+    const std::size_t crowdedBefore = crowdedTimes.size();
+    const auto sending = Clock::now();
+    shared.paused = false;
+    while ((shared.sends - sendsBefore < 8 || crowdedTimes.size() - crowdedBefore < 500) &&
+           since(start) < kGiveUpSeconds) {
+      crowdedFailed += timeCommandsInto(sandbox.port, command, 10, crowdedTimes);
+    }
+    shared.paused = true;
+    while (shared.sending > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    burst.seconds += since(sending);
+    const std::size_t count = crowdedTimes.size() - crowdedBefore;
+    const std::size_t aloneBefore = aloneTimes.size();
+    while (aloneTimes.size() - aloneBefore < count && since(start) < kGiveUpSeconds) {
+      aloneFailed += timeCommandsInto(sandbox.port, command, 10, aloneTimes);
+    }
+  }
+  shared.running = false;
+  ::waitpid(child, nullptr, 0);
+  burst.peakMb = statusMb(sandbox.pid, "VmHWM");
+  burst.alone = summary(aloneTimes, aloneFailed);
+  burst.crowded = summary(crowdedTimes, crowdedFailed);
+  burst.commands = crowdedTimes.size();
+  burst.sends = shared.sends;
+  for (const auto& seen : shared.answers) {
+    if (seen != 0) burst.answers.push_back(seen - 1);
+  }
+  shared.~Shared();
+  ::munmap(memory, sizeof(Shared));
+  return burst;
 }
 
 // The time from a text's send to its arrival at a member's held poll.
@@ -219,6 +381,67 @@ int main(int argc, char** argv) {
     client.set_tcp_nodelay(true);
     client.set_read_timeout(60);
 
+    // --- what each hostile picture costs, and four at once ------------------------------
+    std::vector<Member> pictureSenders;
+    for (int i = 0; i < 4; ++i) pictureSenders.push_back({"picturesender" + std::to_string(i)});
+    pictureSenders.push_back({"picturereceiver"});
+    if (!joinAll(sandbox.port, pictureSenders)) {
+      std::fprintf(stderr, "cannot register the picture senders\n");
+      return 1;
+    }
+    const std::string pictureReceiver = pictureSenders.back().name;
+    pictureSenders.pop_back();
+    const std::string command = commandRequest(settings);
+    timeCommands(sandbox.port, command, 50);  // warm up
+
+    // A camera's photo of today: 48 megapixels of fine grain, 4.9 MB.
+    const std::string photo = ui::testing::cameraJpeg(8000, 6000, 92, 4);
+    struct Hostile {
+      std::string what;
+      std::string picture;
+    };
+    const std::vector<Hostile> hostiles = {
+        {"a JPEG header of 14000 x 14000, its scan cut after 10 bytes",
+         ui::testing::greyJpeg(14000, 14000, 10)},
+        {"a 1-bit PNG of 14000 x 14000", ui::testing::blackPng(14000, 14000)},
+        {"a progressive JPEG of 4000 x 4000 in 5000 scans",
+         ui::testing::progressiveJpeg(4000, 4000, 5000)},
+        {"the costliest within the bounds: a progressive JPEG of 6600 x 6600 in 5000 scans",
+         ui::testing::progressiveJpeg(6600, 6600, 5000)},
+        {"a camera's photo, 8000 x 6000", photo},
+    };
+    std::printf(
+        "what each picture cost the sandbox, sent alone (goal: at most 1 s of processor "
+        "and 256 MB):\n");
+    for (const auto& hostile : hostiles) {
+      const PictureCost cost =
+          pictureCost(sandbox, client, pictureSenders[0], pictureReceiver, hostile.picture);
+      std::printf(
+          "  %-82s %9zu bytes: answer %6d in %7.1f ms, processor %7.1f ms, peak %6.1f MB (+%.1f "
+          "MB)\n",
+          hostile.what.c_str(), hostile.picture.size(), cost.answer, cost.wallMs, cost.processorMs,
+          cost.peakMb, cost.grownMb);
+      if (cost.answer < 0) status = 1;
+    }
+    // Four at once of the 24 KB PNG (refused at its header now: its
+    // senders in a loop make a flood of small requests), of the costliest
+    // picture within the bounds and of the largest photo.
+    for (std::size_t worst : {std::size_t{1}, std::size_t{3}, std::size_t{4}}) {
+      const Burst burst =
+          fourAtOnce(sandbox, command, pictureSenders, pictureReceiver, hostiles[worst].picture);
+      std::string answers;
+      for (int answer : burst.answers) answers += " " + std::to_string(answer);
+      std::printf(
+          "four at once of %s: %d sent in %.1f s (answers%s); the sandbox's peak %.1f MB (goal "
+          "under 1024); a platform command beside them p50 %.3f ms p99 %.3f ms, alone p50 %.3f "
+          "ms p99 %.3f ms (%zu commands each): p99 ratio %.2f (goal at most 2); failed %d\n",
+          hostiles[worst].what.c_str(), burst.sends, burst.seconds, answers.c_str(), burst.peakMb,
+          burst.crowded.p50, burst.crowded.p99, burst.alone.p50, burst.alone.p99, burst.commands,
+          burst.alone.p99 > 0 ? burst.crowded.p99 / burst.alone.p99 : 0.0,
+          burst.alone.failed + burst.crowded.failed);
+      if (burst.alone.failed + burst.crowded.failed) status = 1;
+    }
+
     // --- hostile pictures and large group voices ----------------------------------------
     Member sender{"hostilesender"};
     Member voicer{"groupvoicer"};
@@ -243,12 +466,8 @@ int main(int argc, char** argv) {
       return 1;
     }
 
-    const std::string command = commandRequest(settings);
-    timeCommands(sandbox.port, command, 50);  // warm up
-
-    const std::string large =
-        ui::Image::fromPixels(8000, 8000, std::vector<std::uint8_t>(8000u * 8000u * 4u, 0x40))
-            ->pngData();
+    // The costliest picture the bounds let a stranger send.
+    const std::string& large = hostiles[3].picture;
     // A header declaring 65535 x 65535 pixels (17 GB), with its checksum.
     std::string declared = ui::Image::filled({1, 1}, 9, 9, 9)->pngData();
     for (std::size_t i : {16u, 17u, 20u, 21u}) declared[i] = '\0';
@@ -378,7 +597,7 @@ int main(int argc, char** argv) {
         alone.p50, alone.p99, aloneTimes.size());
     std::printf(
         "  while hostile pictures and 2 MB group voices arrive: p50 %.3f ms  p99 %.3f ms "
-        "(%zu commands; %d pictures of 8000 x 8000 and %d voices to %d members meanwhile)\n",
+        "(%zu commands; %d of the costliest pictures and %d voices to %d members meanwhile)\n",
         crowded.p50, crowded.p99, crowdedTimes.size(), pictures.load(), voices.load(),
         kGroupMembers);
     std::printf("  p99 ratio %.2f (goal at most 2); failed: %d\n",

@@ -113,7 +113,8 @@ std::optional<std::int64_t> messageIdSerial(const std::string& id) {
 }
 
 // A picture a receiver can decode: its header's size is read before any
-// pixel, and the decoder is never asked for more than a phone camera makes.
+// pixel, and the decoder is never asked for more than a phone camera makes
+// (the decoding that makes its thumbnail holds it to tighter bounds).
 bool isDecodablePicture(const std::string& bytes) {
   if (!isPicture(bytes) || bytes.size() > kMostPicture) return false;
   const auto size = ui::Image::declaredPixelSize(bytes);
@@ -581,8 +582,16 @@ Reply ImServerRoutes::send(const std::string& token, const std::string& body) {
   if (!message) return invalid("message");
   if (auto refusal = checkMessage(*message)) return *refusal;
   if (message->contentKind == services::ChatContentKind::Image) {
-    services::fillPictureFacts(*message);
-    if (message->thumbnailData.empty())
+    // Its thumbnail and size come from a bounded decoding: a picture that
+    // ends early, is corrupt or costs more than a phone's picture does is
+    // refused, and one that finds the decodings under way holding their
+    // memory for too long may be sent again.
+    const services::PictureFacts facts = services::fillPictureFacts(*message);
+    if (facts == services::PictureFacts::NotFilledYet) {
+      imLog("send refused: the pictures being read hold their memory");
+      return refused(services::kImErrorServerTimeout, "busy reading other pictures");
+    }
+    if (facts != services::PictureFacts::Filled || message->thumbnailData.empty())
       return refused(services::kImErrorInvalidMessage, "not a picture of a phone's size");
   }
 

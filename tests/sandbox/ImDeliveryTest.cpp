@@ -1,8 +1,8 @@
 // The IM server as a stranger's HTTP client sees it under hostile or heavy
-// use: pictures that declare more pixels than any camera makes, media past
-// their bounds, a picture being read while a member's command waits, a
-// group's media kept once, a message id sent twice or from an earlier
-// session, and hundreds of members waiting in event polls.
+// use: pictures that declare more pixels than any camera makes or cost far
+// more than they carry, media past their bounds, a picture being read while a
+// member's command waits, a group's media kept once, a message id sent twice
+// or from an earlier session, and hundreds of members waiting in event polls.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <poll.h>
@@ -29,6 +29,7 @@
 #include "platform/store/Database.h"
 #include "platform/ui/Image.h"
 #include "support/net/LoopbackServer.h"
+#include "support/ui/Pictures.h"
 
 namespace {
 
@@ -288,6 +289,46 @@ TEST_F(ImDeliveryTest, PicturesAndVoicesPastTheirBoundsAreRefusedAndReachNobody)
   auto voice = services::ImWire::readMessage(got[1]["message"]);
   ASSERT_TRUE(voice);
   EXPECT_EQ(voice->voiceData, services::silentWav(60));
+}
+
+// A picture costs the server what it carries, not what its header declares:
+// a few bytes that declare gigabytes of pixels, a scan that ends early, or
+// thousands of scans over one picture are refused at once; a camera's photo
+// of today (48 megapixels) goes with its thumbnail and its size.
+TEST_F(ImDeliveryTest, PicturesThatCostMoreThanTheyCarryAreRefusedAndACamerasPhotoGoes) {
+  ImMember sender = join("hostilepictures");
+  ImMember receiver = join("hostilereceiver");
+  struct Case {
+    const char* what;
+    std::string picture;
+  };
+  const std::vector<Case> cases = {
+      {"a JPEG header of 14000 x 14000 whose scan ends after 10 bytes",
+       ui::testing::greyJpeg(14000, 14000, 10)},
+      {"a 1-bit PNG of 14000 x 14000", ui::testing::blackPng(14000, 14000)},
+      {"a progressive JPEG of 1000 x 1000 in 3000 scans",
+       ui::testing::progressiveJpeg(1000, 1000, 3000)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_LT(c.picture.size(), 64u * 1024) << c.what;
+    EXPECT_EQ(send(sender, *ChatMessage::imageMessage(c.picture), 1, receiver.name), 865001)
+        << c.what;
+  }
+  EXPECT_TRUE(waiting(receiver).empty()) << "nothing refused waits for anyone";
+
+  const std::string photo = ui::testing::cameraJpeg(8000, 6000);
+  ASSERT_EQ(send(sender, *ChatMessage::imageMessage(photo), 1, receiver.name), 0);
+  const auto got = waiting(receiver);
+  ASSERT_EQ(got.size(), 1u);
+  auto picture = services::ImWire::readMessage(got[0]["message"]);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->imageData, photo);
+  EXPECT_EQ(picture->imageWidth, 8000);
+  EXPECT_EQ(picture->imageHeight, 6000);
+  const auto thumbnail = ui::Image::fromData(picture->thumbnailData);
+  ASSERT_TRUE(thumbnail);
+  EXPECT_EQ(thumbnail->pixelWidth(), 200);
+  EXPECT_EQ(thumbnail->pixelHeight(), 150);
 }
 
 TEST_F(ImDeliveryTest, AMemberCommandIsAnsweredWhileALargePictureIsBeingRead) {

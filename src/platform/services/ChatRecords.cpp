@@ -1,7 +1,5 @@
 #include "platform/services/ChatRecords.h"
 
-#include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "platform/ui/Image.h"
@@ -47,39 +45,23 @@ std::string chatMessageSummary(const ChatMessage& message) {
   }
 }
 
-namespace {
-// The thumbnail of an upright picture.
-std::string thumbnailOf(ui::ImagePtr picture) {
-  const double width = picture->pixelWidth();
-  const double height = picture->pixelHeight();
-  const double longer = std::max(width, height);
-  if (longer > kThumbnailSide) {
-    const double factor = kThumbnailSide / longer;
-    picture = picture->scaledTo(
-        {std::max(1.0, std::round(width * factor)), std::max(1.0, std::round(height * factor))});
-  }
-  return picture->jpegData(0.7);
-}
-}  // namespace
-
 std::string imageThumbnail(const std::string& imageData) {
-  auto picture = ui::Image::fromData(imageData);
-  if (!picture) return {};
-  return thumbnailOf(picture->normalized());
+  auto fitted = ui::Image::fittedFromData(imageData, kThumbnailSide);
+  return fitted.picture ? fitted.picture->jpegData(0.7) : std::string();
 }
 
-void fillPictureFacts(ChatMessage& message) {
+PictureFacts fillPictureFacts(ChatMessage& message) {
   const bool needsSize = message.imageWidth <= 0 || message.imageHeight <= 0;
-  if (!message.thumbnailData.empty() && !needsSize) return;
-  // One decoding serves both: a large picture is read once.
-  auto picture = ui::Image::fromData(message.imageData);
-  if (!picture) return;
-  picture = picture->normalized();
-  if (message.thumbnailData.empty()) message.thumbnailData = thumbnailOf(picture);
+  if (!message.thumbnailData.empty() && !needsSize) return PictureFacts::Filled;
+  // One decoding serves both, and it never holds the picture at full size.
+  auto fitted = ui::Image::fittedFromData(message.imageData, kThumbnailSide);
+  if (!fitted.picture) return fitted.busy ? PictureFacts::NotFilledYet : PictureFacts::NotFilled;
+  if (message.thumbnailData.empty()) message.thumbnailData = fitted.picture->jpegData(0.7);
   if (needsSize) {
-    message.imageWidth = static_cast<int>(picture->pixelWidth());
-    message.imageHeight = static_cast<int>(picture->pixelHeight());
+    message.imageWidth = fitted.width;
+    message.imageHeight = fitted.height;
   }
+  return PictureFacts::Filled;
 }
 
 void UploadProgressSlot::set(ImUploadProgress handler) {

@@ -142,12 +142,18 @@ struct ChatMessage {
 
 // The thumbnail the service keeps beside a picture it carries: the picture
 // fitted into kThumbnailSide pixels on its longer side (never enlarged), as a
-// JPEG. Empty for data that is not a PNG or JPEG picture.
+// JPEG. Empty for data that is not a PNG or JPEG picture, or one that its
+// fitted decoding refuses (ui::Image::fittedFromData).
 inline constexpr int kThumbnailSide = 200;
 std::string imageThumbnail(const std::string& imageData);
 // Fills what a picture message carries beside its picture, where missing: the
-// thumbnail and the picture's pixel size.
-void fillPictureFacts(ChatMessage& message);
+// thumbnail and the picture's pixel size, from one bounded decoding.
+enum class PictureFacts {
+  Filled,       // or there already
+  NotFilled,    // the data is no picture that decodes within the bounds
+  NotFilledYet  // the decodings under way held the memory for too long
+};
+PictureFacts fillPictureFacts(ChatMessage& message);
 
 using ChatMessagePtr = std::shared_ptr<ChatMessage>;
 

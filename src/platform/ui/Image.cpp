@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -14,6 +15,8 @@
 
 // jpeglib needs size_t and FILE declared first.
 #include <jpeglib.h>
+// After jpeglib: the codes of its warnings.
+#include <jerror.h>
 
 namespace ui {
 
@@ -129,6 +132,287 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> jpegHeaderSize(const std:
   return size;
 }
 
+// --- fitted decoding -------------------------------------------------------
+
+// The size a picture of width x height pixels is fitted into `side` pixels
+// on its longer side (never enlarged; at least 1 either way).
+std::pair<int, int> fittedSize(int width, int height, int side) {
+  const double longer = std::max(width, height);
+  if (longer <= side) return {width, height};
+  const double factor = side / longer;
+  return {static_cast<int>(std::max(1.0, std::round(width * factor))),
+          static_cast<int>(std::max(1.0, std::round(height * factor)))};
+}
+
+// Which source row or column (of `source`) the fitted one at `at` (of
+// `fitted`) shows: nearest neighbour, as scaledTo() picks them.
+int sampledAt(int at, int fitted, int source) {
+  return static_cast<int>(
+      std::min<std::int64_t>(source - 1, static_cast<std::int64_t>(at) * source / fitted));
+}
+
+// The fitted picture as it is filled, a source row at a time: each source
+// row that a fitted row shows is handed to take() once it is decoded.
+struct FittedPixels {
+  FittedPixels(int sourceWidth, int sourceHeight, int width, int height)
+      : sourceWidth(sourceWidth),
+        sourceHeight(sourceHeight),
+        width(width),
+        height(height),
+        rgba(static_cast<std::size_t>(width) * height * 4) {
+    columns.reserve(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) columns.push_back(sampledAt(x, width, sourceWidth));
+  }
+  // The fitted row that shows source row y, or -1 (the fitted rows' source
+  // rows grow with them, a distinct one each).
+  int fittedRowOf(int y) const {
+    const int guess = static_cast<int>(static_cast<std::int64_t>(y) * height / sourceHeight);
+    for (int row = std::max(0, guess - 1); row <= std::min(height - 1, guess + 1); ++row) {
+      if (sampledAt(row, height, sourceHeight) == y) return row;
+    }
+    return -1;
+  }
+  // Copies the fitted row's pixels out of a source row of `channels` bytes
+  // a pixel (RGB or RGBA), those whose column `wanted` says.
+  template <typename Wanted>
+  void take(int row, const std::uint8_t* source, int channels, Wanted wanted) {
+    std::uint8_t* out = rgba.data() + static_cast<std::size_t>(row) * width * 4;
+    for (int x = 0; x < width; ++x, out += 4) {
+      const int column = columns[static_cast<std::size_t>(x)];
+      if (!wanted(column)) continue;
+      const std::uint8_t* in = source + static_cast<std::size_t>(column) * channels;
+      out[0] = in[0];
+      out[1] = in[1];
+      out[2] = in[2];
+      out[3] = channels == 4 ? in[3] : 255;
+    }
+  }
+
+  int sourceWidth, sourceHeight, width, height;
+  std::vector<int> columns;
+  std::vector<std::uint8_t> rgba;
+};
+
+// What every decoding holds besides its rows and coefficients: the
+// libraries' tables, pools and stream state.
+constexpr std::size_t kDecodingOverhead = 4u << 20;
+
+// One fitted decoding's state, outside the function that may jump out of
+// the library (a longjmp skips no destructor and leaves these values as
+// they were last written).
+struct FitState {
+  std::optional<FittedPixels> pixels;
+  std::vector<std::uint8_t> row;
+  DecodingBudget::Share share;
+  int width = 0, height = 0;
+  bool busy = false;
+};
+
+// The budget's share for a decoding of `bytes`; false (and `busy` when only
+// the budget stood in the way) when refused.
+bool takeShare(FitState& state, std::size_t bytes) {
+  if (bytes > Image::kMostDecodingBytes) return false;
+  state.share = DecodingBudget::process().take(bytes, DecodingBudget::kMostWait);
+  state.busy = !state.share;
+  return !state.busy;
+}
+
+// PNG: read with the transformations the simplified reader applies for
+// 8-bit RGBA (fromData's), so the pixels are the ones a whole decoding
+// gives, but a row at a time.
+struct PngSource {
+  const std::string& bytes;
+  std::size_t at = 0;
+};
+
+void pngRead(png_structp png, png_bytep out, png_size_t length) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (source->bytes.size() - source->at < length) png_error(png, "the data ends early");
+  std::memcpy(out, source->bytes.data() + source->at, length);
+  source->at += length;
+}
+
+[[noreturn]] void pngFail(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
+
+void pngQuiet(png_structp, png_const_charp) {}
+
+struct PngReader {
+  explicit PngReader(const std::string& bytes) : source{bytes} {
+    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngQuiet);
+    if (png) info = png_create_info_struct(png);
+  }
+  ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+  PngReader(const PngReader&) = delete;
+  PngReader& operator=(const PngReader&) = delete;
+  PngSource source;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+};
+
+bool readFittedPng(PngReader& reader, FitState& state, int side) {
+  png_structp png = reader.png;
+  png_infop info = reader.info;
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_read_fn(png, &reader.source, pngRead);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  if (width == 0 || height == 0 ||
+      static_cast<std::uint64_t>(width) * height > Image::kMostFittedPngPixels ||
+      static_cast<std::uint64_t>(png_get_rowbytes(png, info)) * height >
+          Image::kMostFittedPngBytes) {
+    return false;
+  }
+  const int colorType = png_get_color_type(png, info);
+  const bool sixteen = png_get_bit_depth(png, info) == 16;
+  const bool alpha =
+      (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  png_set_expand(png);
+  if ((colorType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
+  // A 16-bit file without a gamma of its own is taken as linear, an 8-bit
+  // one as sRGB; the pixels come out 8-bit sRGB, alpha not premultiplied.
+  png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, sixteen ? PNG_GAMMA_LINEAR : PNG_DEFAULT_sRGB);
+  if (sixteen) png_set_scale_16(png);
+  if (!alpha) png_set_add_alpha(png, 255, PNG_FILLER_AFTER);
+  png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) return false;
+
+  const auto [fittedWidth, fittedHeight] =
+      fittedSize(static_cast<int>(width), static_cast<int>(height), side);
+  // The library's rows (the file's own, the one before and the transformed
+  // one, at most 8 bytes a pixel each), this one and the fitted picture.
+  const std::size_t bytes = static_cast<std::size_t>(width) * 32 +
+                            static_cast<std::size_t>(fittedWidth) * fittedHeight * 4 +
+                            kDecodingOverhead;
+  if (!takeShare(state, bytes)) return false;
+  state.width = static_cast<int>(width);
+  state.height = static_cast<int>(height);
+  state.pixels.emplace(state.width, state.height, fittedWidth, fittedHeight);
+  state.row.resize(static_cast<std::size_t>(width) * 4);
+  // An interlaced picture comes in seven passes, each filling its own pixels
+  // of some rows: a fitted pixel is taken in the pass that holds it.
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int y = 0; y < state.height; ++y) {
+      png_read_row(png, state.row.data(), nullptr);
+      const int row = state.pixels->fittedRowOf(y);
+      if (row < 0) continue;
+      if (passes == 1) {
+        state.pixels->take(row, state.row.data(), 4, [](int) { return true; });
+      } else if (PNG_ROW_IN_INTERLACE_PASS(y, pass)) {
+        state.pixels->take(row, state.row.data(), 4,
+                           [pass](int x) { return PNG_COL_IN_INTERLACE_PASS(x, pass) != 0; });
+      }
+    }
+  }
+  return true;
+}
+
+// JPEG: decoded at the smallest of the library's scales (an eighth to the
+// whole, in eighths) that still fills the fitted size. Warnings that the
+// data is cut short or wrongly coded refuse the picture (the library would
+// go on with grey), as does a scan past kMostJpegScans.
+void jpegRefuseCorruption(j_common_ptr info, int level) {
+  if (level >= 0) return;  // trace messages
+  switch (info->err->msg_code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_PROGRESSION:
+      (*info->err->error_exit)(info);
+      break;
+    default:
+      break;
+  }
+}
+
+void jpegScanLimit(j_common_ptr common) {
+  auto* info = reinterpret_cast<j_decompress_ptr>(common);
+  if (info->input_scan_number > Image::kMostJpegScans) (*common->err->error_exit)(common);
+}
+
+struct JpegReader {
+  JpegReader() {
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegErrorExit;
+    err.mgr.emit_message = jpegRefuseCorruption;
+    progress.progress_monitor = jpegScanLimit;
+  }
+  ~JpegReader() { jpeg_destroy_decompress(&info); }
+  JpegReader(const JpegReader&) = delete;
+  JpegReader& operator=(const JpegReader&) = delete;
+  jpeg_decompress_struct info{};
+  JpegError err{};
+  jpeg_progress_mgr progress{};
+};
+
+bool readFittedJpeg(JpegReader& reader, FitState& state, const std::string& bytes, int side) {
+  jpeg_decompress_struct& info = reader.info;
+  if (setjmp(reader.err.jump)) return false;
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
+               static_cast<unsigned long>(bytes.size()));
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width == 0 ||
+      info.image_height == 0 ||
+      static_cast<std::uint64_t>(info.image_width) * info.image_height >
+          Image::kMostDecodedPixels) {
+    return false;
+  }
+  const int width = static_cast<int>(info.image_width);
+  const int height = static_cast<int>(info.image_height);
+  const auto [fittedWidth, fittedHeight] = fittedSize(width, height, side);
+  info.out_color_space = JCS_RGB;
+  info.scale_denom = 8;
+  for (unsigned eighths = 1; eighths <= 8; ++eighths) {
+    info.scale_num = eighths;
+    jpeg_calc_output_dimensions(&info);
+    if (info.output_width >= static_cast<JDIMENSION>(fittedWidth) &&
+        info.output_height >= static_cast<JDIMENSION>(fittedHeight)) {
+      break;
+    }
+  }
+  // Rows at the decoded size; a picture of several scans keeps all its
+  // coefficients (a block of 64 two-byte ones for every 8 x 8 samples).
+  std::size_t bytesNeeded = static_cast<std::size_t>(info.output_width) * 256 +
+                            static_cast<std::size_t>(fittedWidth) * fittedHeight * 4 +
+                            kDecodingOverhead;
+  if (jpeg_has_multiple_scans(&info)) {
+    for (int c = 0; c < info.num_components; ++c) {
+      const jpeg_component_info& component = info.comp_info[c];
+      const std::size_t across = (component.width_in_blocks + component.h_samp_factor - 1) /
+                                 component.h_samp_factor * component.h_samp_factor;
+      const std::size_t down = (component.height_in_blocks + component.v_samp_factor - 1) /
+                               component.v_samp_factor * component.v_samp_factor;
+      bytesNeeded += across * down * sizeof(JBLOCK);
+    }
+  }
+  if (!takeShare(state, bytesNeeded)) return false;
+  // The library's own pools may not grow past the share.
+  info.mem->max_memory_to_use = static_cast<long>(bytesNeeded);
+  info.progress = &reader.progress;
+  jpeg_start_decompress(&info);
+  if (info.output_components != 3) return false;
+  state.width = width;
+  state.height = height;
+  state.pixels.emplace(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
+                       fittedWidth, fittedHeight);
+  state.row.resize(static_cast<std::size_t>(info.output_width) * 3);
+  while (info.output_scanline < info.output_height) {
+    const int y = static_cast<int>(info.output_scanline);
+    JSAMPROW rows[1] = {state.row.data()};
+    if (jpeg_read_scanlines(&info, rows, 1) != 1) return false;
+    const int row = state.pixels->fittedRowOf(y);
+    if (row >= 0) state.pixels->take(row, state.row.data(), 3, [](int) { return true; });
+  }
+  jpeg_finish_decompress(&info);
+  return true;
+}
+
 bool isPngData(const std::string& bytes) {
   return bytes.size() >= 8 && static_cast<unsigned char>(bytes[0]) == 0x89 && bytes[1] == 'P' &&
          bytes[2] == 'N' && bytes[3] == 'G';
@@ -183,6 +467,26 @@ ImagePtr Image::fromData(const std::string& bytes, double scale) {
   if (isPngData(bytes)) return decodePng(bytes, scale);
   if (isJpegData(bytes)) return decodeJpeg(bytes, scale);
   return nullptr;
+}
+
+Image::Fitted Image::fittedFromData(const std::string& bytes, int side) {
+  FitState state;
+  bool read = false;
+  if (side > 0 && isPngData(bytes)) {
+    PngReader reader(bytes);
+    read = reader.info && readFittedPng(reader, state, side);
+  } else if (side > 0 && isJpegData(bytes)) {
+    JpegReader reader;
+    read = readFittedJpeg(reader, state, bytes, side);
+  }
+  Fitted fitted;
+  fitted.busy = state.busy;
+  if (!read || !state.pixels) return fitted;
+  fitted.picture =
+      fromPixels(state.pixels->width, state.pixels->height, std::move(state.pixels->rgba));
+  fitted.width = state.width;
+  fitted.height = state.height;
+  return fitted;
 }
 
 ImagePtr Image::fromFile(const std::string& path, double scale) {
@@ -441,6 +745,48 @@ bool Image::sameAs(const Image& other) const {
   if (!name_.empty() || !other.name_.empty()) return name_ == other.name_;
   return pixelWidth_ == other.pixelWidth_ && pixelHeight_ == other.pixelHeight_ &&
          orientation_ == other.orientation_ && rgba_ == other.rgba_;
+}
+
+DecodingBudget::Share::Share(Share&& other) noexcept
+    : budget_(std::exchange(other.budget_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
+
+DecodingBudget::Share& DecodingBudget::Share::operator=(Share&& other) noexcept {
+  if (this != &other) {
+    if (budget_) budget_->give(bytes_);
+    budget_ = std::exchange(other.budget_, nullptr);
+    bytes_ = std::exchange(other.bytes_, 0);
+  }
+  return *this;
+}
+
+DecodingBudget::Share::~Share() {
+  if (budget_) budget_->give(bytes_);
+}
+
+DecodingBudget::Share DecodingBudget::take(std::size_t bytes, std::chrono::milliseconds mostWait) {
+  if (bytes > bytes_) return {};
+  std::unique_lock lock(mutex_);
+  if (!freed_.wait_for(lock, mostWait, [&] { return bytes_ - held_ >= bytes; })) return {};
+  held_ += bytes;
+  return Share(this, bytes);
+}
+
+void DecodingBudget::give(std::size_t bytes) {
+  {
+    std::lock_guard lock(mutex_);
+    held_ -= bytes;
+  }
+  freed_.notify_all();
+}
+
+std::size_t DecodingBudget::held() const {
+  std::lock_guard lock(mutex_);
+  return held_;
+}
+
+DecodingBudget& DecodingBudget::process() {
+  static DecodingBudget budget(kProcessBytes);
+  return budget;
 }
 
 std::string describe(const ImagePtr& image) {

@@ -3,8 +3,12 @@
 // is not part of the client; its size is whatever was registered for the
 // name, or zero) or pixels decoded from PNG or JPEG data. Pictures are
 // immutable and shared: ui::ImagePtr.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -50,6 +54,49 @@ class Image {
   // nullptr when the data is neither, or declares more than
   // kMostDecodedPixels (checked before any pixel is decoded).
   static ImagePtr fromData(const std::string& bytes, double scale = 1);
+
+  // What a fitted decoding (below) costs at most, whatever a picture's header
+  // declares. A JPEG is decoded at the fraction of its size (an eighth at
+  // least) that still fills the fitted size, a PNG a row at a time; neither
+  // is ever held at full size.
+  //
+  // A PNG has no smaller decoding: every row is inflated and turned into
+  // RGBA. Its pixels (a screen's picture has a few million) and the bytes of
+  // its rows as it stores them (a 16-bit pixel takes twice the room, and the
+  // time) are bounded.
+  static constexpr std::uint64_t kMostFittedPngPixels = 32'000'000;
+  static constexpr std::uint64_t kMostFittedPngBytes = 128u << 20;
+  // The scans a progressive JPEG may have: encoders write ten or so, and
+  // each one is a pass over as much as the whole picture.
+  static constexpr int kMostJpegScans = 32;
+  // The memory one decoding may need: a progressive JPEG keeps every
+  // coefficient, 2 bytes a sample, until its last scan (room for a 24
+  // megapixel picture with its colour halved both ways; a camera's picture is
+  // not progressive and needs a few megabytes). Fresh memory costs time too:
+  // on a virtual machine, filling this much takes about half a second.
+  static constexpr std::size_t kMostDecodingBytes = 96u << 20;
+
+  struct Fitted {
+    // Fitted into `side` pixels on its longer side (never enlarged), at
+    // scale 1; null when the data is refused.
+    ImagePtr picture;
+    // The picture's own pixel size.
+    int width = 0, height = 0;
+    // Refused only because the decodings under way held the process's
+    // memory budget for too long: the same data may pass later.
+    bool busy = false;
+  };
+  // The picture of PNG or JPEG bytes fitted into `side` pixels, as
+  // scaledTo() would make it of the whole picture (nearest neighbour; a JPEG's
+  // pixels come from its decoding at a fraction of its size). Refused: data
+  // that is neither, that ends early or is corrupt (a JPEG's data segment cut
+  // short or wrongly coded, any error of a PNG), a JPEG that declares more
+  // than kMostDecodedPixels or has more than kMostJpegScans scans, a PNG past
+  // kMostFittedPngPixels or kMostFittedPngBytes, and a decoding that would
+  // need more than kMostDecodingBytes or finds no room in
+  // DecodingBudget::process().
+  static Fitted fittedFromData(const std::string& bytes, int side);
+
   static ImagePtr fromFile(const std::string& path, double scale = 1);
   // width x height pixels, RGBA 8 bits each, row by row.
   static ImagePtr fromPixels(int width, int height, std::vector<std::uint8_t> rgba,
@@ -112,5 +159,50 @@ class Image {
 };
 
 std::string describe(const ImagePtr& image);  // name, or "<w x h pixels>", or "nil"
+
+// Memory that the decodings running at once may hold together: a decoding
+// takes its share before it starts and gives it back when done, so that a
+// burst of pictures waits for room, or is refused, rather than growing the
+// process.
+class DecodingBudget {
+ public:
+  explicit DecodingBudget(std::size_t bytes) : bytes_(bytes) {}
+  DecodingBudget(const DecodingBudget&) = delete;
+  DecodingBudget& operator=(const DecodingBudget&) = delete;
+
+  // Bytes of the budget held until it ends; empty (false) when refused.
+  class Share {
+   public:
+    Share() = default;
+    Share(Share&& other) noexcept;
+    Share& operator=(Share&& other) noexcept;
+    ~Share();
+    explicit operator bool() const { return budget_ != nullptr; }
+
+   private:
+    friend class DecodingBudget;
+    Share(DecodingBudget* budget, std::size_t bytes) : budget_(budget), bytes_(bytes) {}
+    DecodingBudget* budget_ = nullptr;
+    std::size_t bytes_ = 0;
+  };
+  // `bytes` of the budget, once that many are free, waiting at most
+  // `mostWait`; refused at once when they are more than the whole budget.
+  Share take(std::size_t bytes, std::chrono::milliseconds mostWait);
+  std::size_t held() const;
+
+  // The process's own: room for two of the largest decodings at once.
+  // Decodings wait at most kMostWait for their share.
+  static constexpr std::size_t kProcessBytes = 2 * Image::kMostDecodingBytes;
+  static constexpr std::chrono::milliseconds kMostWait{2000};
+  static DecodingBudget& process();
+
+ private:
+  void give(std::size_t bytes);
+
+  const std::size_t bytes_;
+  mutable std::mutex mutex_;
+  std::condition_variable freed_;
+  std::size_t held_ = 0;
+};
 
 }  // namespace ui

@@ -1,0 +1,34 @@
+#pragma once
+// Pictures made for the decoders' bounds: what a stranger can send in a few
+// bytes that declares far more than it carries, written byte by byte, and a
+// camera's photo of a modern phone's size, small in bytes. Namespace
+// ui::testing.
+#include <cstdint>
+#include <string>
+
+namespace ui::testing {
+
+// A baseline greyscale JPEG declaring width x height pixels, every block of
+// one grey, whose file ends `scanBytes` bytes into its scan (no end marker),
+// or, with `whole`, carries its whole scan and its end marker.
+std::string greyJpeg(std::uint16_t width, std::uint16_t height, std::size_t scanBytes,
+                     bool whole = false);
+
+// A progressive greyscale JPEG of width x height pixels of one grey: its DC
+// scan, then `scans` - 1 scans of all its AC coefficients, each a run of
+// empty blocks (a few bytes a scan, a pass over every block each).
+std::string progressiveJpeg(std::uint16_t width, std::uint16_t height, int scans);
+
+// A PNG of width x height black pixels, compressed with zlib: of one bit
+// each (grey), a few kilobytes for hundreds of millions of pixels, or of
+// `bitDepth` bits a sample in the PNG colour type `colorType` (6: RGBA).
+std::string blackPng(std::uint32_t width, std::uint32_t height, int bitDepth = 1,
+                     int colorType = 0);
+
+// A camera's photo: width x height pixels of one colour (90, 140, 200), or
+// with `grain` levels of noise either way in each channel, a baseline YCbCr
+// JPEG (chroma halved both ways) at `quality` (1 to 100), encoded a row at a
+// time.
+std::string cameraJpeg(int width, int height, int quality = 10, int grain = 0);
+
+}  // namespace ui::testing
