@@ -7,7 +7,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <vector>
 
 namespace support {
 
@@ -66,11 +71,69 @@ void raiseBacklog(int port) {
   });
 }
 
+// A worker pool that starts a thread only when every thread it has is busy,
+// up to `most`. A test's server mostly serves one or two connections; a
+// fixed pool of the most it may need cost every test process the start and
+// end of dozens of threads (far dearer under the sanitizers than the test).
+class GrowingThreadPool : public httplib::TaskQueue {
+ public:
+  explicit GrowingThreadPool(std::size_t most) : most_(most) {}
+  ~GrowingThreadPool() override { shutdown(); }
+
+  void enqueue(std::function<void()> task) override {
+    {
+      std::lock_guard lock(mutex_);
+      tasks_.push_back(std::move(task));
+      if (idle_ < tasks_.size() && threads_.size() < most_) {
+        threads_.emplace_back([this] { work(); });
+      }
+    }
+    wake_.notify_one();
+  }
+
+  // Runs what is queued, then ends every worker.
+  void shutdown() override {
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      threads.swap(threads_);
+    }
+    wake_.notify_all();
+    for (auto& thread : threads) thread.join();
+  }
+
+ private:
+  void work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++idle_;
+      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      --idle_;
+      if (tasks_.empty()) return;
+      auto task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      task();
+      lock.lock();
+    }
+  }
+
+  const std::size_t most_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+  std::vector<std::thread> threads_;
+  std::size_t idle_ = 0;
+  bool stopping_ = false;
+};
+
 }  // namespace
 
 LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>()) {
-  // Enough workers for held requests and kept-alive connections side by side.
-  server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
+  // Enough workers for held requests and kept-alive connections side by side,
+  // started as they are needed.
+  server_->new_task_queue = [] { return new GrowingThreadPool(64); };
   server_->set_keep_alive_max_count(1000000);
   server_->set_keep_alive_timeout(5);
   server_->set_tcp_nodelay(true);
