@@ -275,8 +275,7 @@ void ORVOConversationViewController::updateGroupConversationTittle(
   if (group) {
     if (given && conversation_) conversation_->targetGroup = given;
     // Built from the name each time, so the count never piles up.
-    const std::string name = group->name.empty() ? "群聊" : decoded(group->name);
-    const std::string title = name + "(" + std::to_string(group->members.size()) + ")";
+    const std::string title = groupTitle(*group);
     if (!IMUserName::appearsIn(title)) setTitle(title);
   }
   getGroupMemberListWithGetMessageFlag(false);
@@ -285,6 +284,14 @@ void ORVOConversationViewController::updateGroupConversationTittle(
     getPageMessage();
     isConversationChange_ = false;
   }
+}
+
+std::string ORVOConversationViewController::groupTitleName(const services::ChatGroup& group) {
+  return group.name.empty() ? "群聊" : decoded(group.name);
+}
+
+std::string ORVOConversationViewController::groupTitle(const services::ChatGroup& group) {
+  return groupTitleName(group) + "(" + std::to_string(group.members.size()) + ")";
 }
 
 void ORVOConversationViewController::getGroupMemberListWithGetMessageFlag(bool loadFirstPage) {

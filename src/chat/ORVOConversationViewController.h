@@ -91,6 +91,11 @@ class ORVOConversationViewController : public ui::ViewController,
   // The group's title ("群聊" without a name) with its member count; the
   // conversation's own group when none is given.
   void updateGroupConversationTittle(const std::optional<services::ChatGroup>& group = {});
+  // What that title is built from: the group's name percent-decoded (empty
+  // when it does not decode), or "群聊" for a group without one; and the
+  // title itself, that name with the member count ("群聊(3)").
+  static std::string groupTitleName(const services::ChatGroup& group);
+  static std::string groupTitle(const services::ChatGroup& group);
   void getGroupMemberListWithGetMessageFlag(bool loadFirstPage);
   // Title rule A: the text percent-decoded (empty when it does not decode)
   // becomes the title unless it holds an IM user name.

@@ -11,6 +11,7 @@
 #include "account/IMAccount.h"
 #include "account/IMUserName.h"
 #include "chat/ORVOConversationListCell.h"
+#include "chat/ORVOConversationViewController.h"
 #include "client/Verb.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
@@ -20,7 +21,6 @@
 #include "platform/services/ImBackstage.h"
 #include "platform/services/ImPeer.h"
 #include "platform/services/LocalImClient.h"
-#include "shell/GetDeviceIPAdress.h"
 
 namespace haldren {
 
@@ -195,12 +195,8 @@ std::string sender(VerbCall& call, services::ImBackstage& backstage, const std::
 std::vector<std::string> shownGroupNames(const services::ChatConversation& conversation) {
   std::vector<std::string> names = {ORVOConversationListCell::displayTitle(conversation)};
   if (const auto& group = conversation.targetGroup) {
-    const std::string name =
-        group->name.empty()
-            ? std::string("群聊")
-            : GetDeviceIPAdress::URLDecodedString(group->name).value_or(group->name);
-    names.push_back(name);
-    names.push_back(name + "(" + std::to_string(group->members.size()) + ")");
+    names.push_back(ORVOConversationViewController::groupTitleName(*group));
+    names.push_back(ORVOConversationViewController::groupTitle(*group));
   }
   std::erase(names, std::string());
   return names;

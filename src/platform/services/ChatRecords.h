@@ -102,8 +102,6 @@ struct ChatGroup {
   std::vector<ChatUser> members;
   bool isMember = false;  // whether the logged-in member belongs to it
 
-  // What a list shows: the name, or the group id without one.
-  const std::string& displayName() const { return name.empty() ? groupId : name; }
   bool operator==(const ChatGroup&) const = default;
 };
 

@@ -115,8 +115,10 @@ std::optional<ChatConversation> LocalImClient::makeConversation(
     conversation.targetGroup = server_->knownGroup(row.targetId);
     if (!conversation.targetGroup)
       conversation.targetGroup = self->history().storedGroup(loggedInAs_, row.targetId);
-    conversation.title = conversation.targetGroup ? groupTitle(*conversation.targetGroup)
-                                                  : (row.title.empty() ? row.targetId : row.title);
+    // A group not known yet keeps the title it last had (nothing, rather
+    // than its id: a member never reads an id).
+    conversation.title =
+        conversation.targetGroup ? groupTitle(*conversation.targetGroup) : row.title;
   }
   if (auto latest = self->history().latest(loggedInAs_, conversationIdOf(row.kind, row.targetId))) {
     conversation.latestMessage = live(loggedInAs_, *latest);
