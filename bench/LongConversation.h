@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/services/ImHistory.h"
+#include "platform/services/im/ImHistory.h"
 
 namespace bench {
 

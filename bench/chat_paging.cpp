@@ -10,11 +10,11 @@
 
 #include "LongConversation.h"
 #include "RatioReporter.h"
-#include "chat/ORVOConversationViewController.h"
+#include "chat/conversation/ORVOConversationViewController.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/services/Im.h"
+#include "platform/services/im/Im.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 

@@ -12,8 +12,8 @@
 #include "RatioReporter.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/services/ImHistory.h"
-#include "platform/services/LocalImClient.h"
+#include "platform/services/im/ImHistory.h"
+#include "platform/services/im/LocalImClient.h"
 
 namespace {
 

@@ -35,8 +35,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
-#include "platform/services/LocalImClient.h"
-#include "platform/services/NetworkImServer.h"
+#include "platform/services/im/LocalImClient.h"
+#include "platform/services/im/NetworkImServer.h"
 
 namespace {
 

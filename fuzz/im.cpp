@@ -15,8 +15,8 @@
 
 #include "Utf8.h"
 #include "platform/foundation/Utf8.h"
-#include "platform/services/ChatRecords.h"
-#include "platform/services/ImHistory.h"
+#include "platform/services/im/ChatRecords.h"
+#include "platform/services/im/ImHistory.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/crypto/Hex.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
-#include "platform/services/ImWire.h"
+#include "platform/services/im/ImWire.h"
 #include "platform/store/Database.h"
 #include "platform/ui/Image.h"
 

@@ -45,7 +45,7 @@
 #include "ConnectionLoop.h"
 #include "SandboxStore.h"
 #include "platform/foundation/Value.h"
-#include "platform/services/ImService.h"
+#include "platform/services/im/ImService.h"
 
 namespace sandbox {
 

@@ -7,7 +7,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
-#include "platform/services/Im.h"
+#include "platform/services/im/Im.h"
 
 namespace haldren {
 

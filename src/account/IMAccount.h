@@ -23,7 +23,7 @@
 #include <string>
 
 #include "platform/foundation/Value.h"
-#include "platform/services/ImError.h"
+#include "platform/services/im/ImError.h"
 
 namespace haldren {
 

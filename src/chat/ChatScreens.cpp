@@ -1,17 +1,17 @@
 #include "chat/ChatScreens.h"
 
 #include "account/IMAccount.h"
-#include "chat/ChatAccountScreens.h"
-#include "chat/ChatController.h"
-#include "chat/ORVOConversationListViewController.h"
-#include "chat/ORVOConversationViewController.h"
-#include "chat/ORVODetailsInfoViewController.h"
-#include "chat/ORVOFriendDetailViewController.h"
-#include "chat/ORVOGroupDetailViewController.h"
-#include "chat/ORVOGroupSettingCtl.h"
-#include "chat/ORVOPhotoPickerViewController.h"
-#include "chat/ORVOSelectFriendsCtl.h"
-#include "platform/services/Im.h"
+#include "chat/account/ChatAccountScreens.h"
+#include "chat/conversation/ORVOConversationViewController.h"
+#include "chat/groups/ORVODetailsInfoViewController.h"
+#include "chat/groups/ORVOFriendDetailViewController.h"
+#include "chat/groups/ORVOGroupDetailViewController.h"
+#include "chat/groups/ORVOGroupSettingCtl.h"
+#include "chat/list/ORVOConversationListViewController.h"
+#include "chat/list/ORVOSelectFriendsCtl.h"
+#include "chat/pictures/ORVOPhotoPickerViewController.h"
+#include "chat/plain/ChatController.h"
+#include "platform/services/im/Im.h"
 #include "shell/ScreenRegistry.h"
 
 namespace haldren {
@@ -120,6 +120,7 @@ void registerChatScreens() {
                                   screen->setConversation(*conversation);
                                   return screen;
                                 });
+  ConversationDetails::setFactory([] { return std::make_shared<ORVOGroupDetailViewController>(); });
   ScreenRegistry::registerClass(ORVOSelectFriendsCtl::kClassName,
                                 ScreenRegistry::plain<ORVOSelectFriendsCtl>());
   registerConversationDetails();

@@ -3,19 +3,19 @@
 #include <set>
 #include <string>
 
-#include "chat/ChatController.h"
-#include "chat/ORVOChangeNameViewController.h"
-#include "chat/ORVOConversationViewController.h"
-#include "chat/ORVODetailsInfoViewController.h"
-#include "chat/ORVOGroupDetailViewController.h"
-#include "chat/ORVOGroupSettingCtl.h"
-#include "chat/ORVOPersonViewController.h"
-#include "chat/ORVOSetDetailViewController.h"
+#include "chat/account/ORVOChangeNameViewController.h"
+#include "chat/account/ORVOPersonViewController.h"
+#include "chat/account/ORVOSetDetailViewController.h"
+#include "chat/conversation/ORVOConversationViewController.h"
+#include "chat/groups/ORVODetailsInfoViewController.h"
+#include "chat/groups/ORVOGroupDetailViewController.h"
+#include "chat/groups/ORVOGroupSettingCtl.h"
+#include "chat/plain/ChatController.h"
 #include "client/ArgumentRule.h"
 #include "client/ShowingScreens.h"
 #include "client/Verb.h"
 #include "platform/foundation/Value.h"
-#include "platform/services/Im.h"
+#include "platform/services/im/Im.h"
 #include "platform/ui/Application.h"
 #include "shell/ScreenRegistry.h"
 

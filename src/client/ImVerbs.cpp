@@ -10,17 +10,17 @@
 
 #include "account/IMAccount.h"
 #include "account/IMUserName.h"
-#include "chat/ORVOConversationListCell.h"
-#include "chat/ORVOConversationViewController.h"
+#include "chat/conversation/ORVOConversationViewController.h"
+#include "chat/list/ORVOConversationListCell.h"
 #include "client/Verb.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/Audio.h"
-#include "platform/services/Im.h"
-#include "platform/services/ImBackstage.h"
-#include "platform/services/ImPeer.h"
-#include "platform/services/LocalImClient.h"
+#include "platform/services/im/Im.h"
+#include "platform/services/im/ImBackstage.h"
+#include "platform/services/im/ImPeer.h"
+#include "platform/services/im/LocalImClient.h"
 
 namespace haldren {
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "chat/ChatImageBubble.h"
-#include "chat/ORVOMessageContentView.h"
-#include "chat/ORVOMessageTableViewCell.h"
+#include "chat/conversation/ChatImageBubble.h"
+#include "chat/conversation/ORVOMessageContentView.h"
+#include "chat/conversation/ORVOMessageTableViewCell.h"
 #include "client/ArgumentRule.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"

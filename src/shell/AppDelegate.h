@@ -14,7 +14,7 @@
 
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpClient.h"
-#include "platform/services/ImClient.h"
+#include "platform/services/im/ImClient.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Object.h"

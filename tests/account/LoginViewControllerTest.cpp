@@ -11,7 +11,7 @@
 #include "account/RegisterViewController.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/services/ImService.h"
+#include "platform/services/im/ImService.h"
 #include "platform/ui/Screen.h"
 #include "shell/GetDeviceIPAdress.h"
 #include "shell/MainViewController.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/services/Im.h"
-#include "platform/services/LocalImClient.h"
+#include "platform/services/im/Im.h"
+#include "platform/services/im/LocalImClient.h"
 #include "support/CleanRun.h"
 #include "support/ui/Driver.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ChatFixture.h"
-#include "chat/ORVOConversationViewController.h"
-#include "chat/ORVOMessageTableViewCell.h"
+#include "chat/conversation/ORVOConversationViewController.h"
+#include "chat/conversation/ORVOMessageTableViewCell.h"
 #include "platform/ui/NavigationController.h"
 #include "support/OpenedScreen.h"
 

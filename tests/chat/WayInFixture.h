@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ConversationFixture.h"
-#include "chat/ORVOConversationListViewController.h"
-#include "chat/ORVOConversationViewController.h"
+#include "chat/conversation/ORVOConversationViewController.h"
+#include "chat/list/ORVOConversationListViewController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "shell/ScreenRegistry.h"

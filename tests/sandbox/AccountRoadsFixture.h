@@ -16,7 +16,7 @@
 #include "account/SessionKeys.h"
 #include "account/SettingViewController.h"
 #include "funds/MineViewController.h"
-#include "platform/services/LocalImClient.h"
+#include "platform/services/im/LocalImClient.h"
 #include "shell/AppDelegate.h"
 #include "shell/PZDataService.h"
 #include "support/ui/Driver.h"

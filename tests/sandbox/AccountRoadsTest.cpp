@@ -21,7 +21,7 @@
 #include "funds/BankCardViewController.h"
 #include "funds/WithdrawViewController.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/services/LocalImClient.h"
+#include "platform/services/im/LocalImClient.h"
 #include "projects/MyInvestmentViewController.h"
 #include "projects/MyProjectViewController.h"
 #include "projects/TransferViewController.h"

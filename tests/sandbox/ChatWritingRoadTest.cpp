@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "AccountRoadsFixture.h"
-#include "chat/ORVOConversationViewController.h"
-#include "chat/ORVOMessageTableViewCell.h"
-#include "chat/ORVOToolBar.h"
+#include "chat/conversation/ORVOConversationViewController.h"
+#include "chat/conversation/ORVOMessageTableViewCell.h"
+#include "chat/conversation/ORVOToolBar.h"
 #include "platform/services/Audio.h"
 #include "platform/services/PhotoLibrary.h"
 #include "platform/ui/ImagePickerController.h"

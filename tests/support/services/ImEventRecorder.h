@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/services/ImClient.h"
+#include "platform/services/im/ImClient.h"
 
 namespace ui::testing {
 

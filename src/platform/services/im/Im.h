@@ -1,0 +1,39 @@
+#pragma once
+// The process-wide instant-messaging client and its in-process service,
+// shared by the application delegate, the account screens, the chat and the
+// tests.
+#include <filesystem>
+#include <memory>
+
+#include "platform/services/im/ImClient.h"
+#include "platform/services/im/ImService.h"
+#include "platform/services/im/LocalImClient.h"
+
+namespace services {
+
+class Im {
+ public:
+  // The installed client; a LocalImClient on service() is installed on first
+  // use.
+  static ImClient& client();
+  // The in-process service that local clients made here talk to.
+  static std::shared_ptr<ImService> service();
+  // Installs `client` for the whole process (null: a fresh local one on next
+  // use).
+  static void install(std::shared_ptr<ImClient> client);
+  // Installs a fresh local client on `service`, or on a fresh service when
+  // none is given (which then becomes service()); returns it (tests).
+  static std::shared_ptr<LocalImClient> installLocal(std::shared_ptr<ImService> service = nullptr);
+  // The client as a member's phone runs it without an IM server: a fresh
+  // service() keeps its data in `folder`/service.db and a fresh local client
+  // its login in `folder`/session.json, so a login lasts from one run to the
+  // next.
+  static void keepBetweenRuns(const std::filesystem::path& folder);
+  // The client as a member's phone runs it against the IM server at
+  // `serverURL`: a fresh local client keeps its history in
+  // `folder`/history.db, its login in `folder`/session.json and the
+  // session's token in the keychain stand-in.
+  static void useServer(const std::string& serverURL, const std::filesystem::path& folder);
+};
+
+}  // namespace services

@@ -1,0 +1,134 @@
+#include "platform/services/im/ImBackstage.h"
+
+#include <vector>
+
+#include "platform/foundation/CalendarClock.h"
+#include "platform/foundation/Value.h"
+#include "platform/services/im/Im.h"
+#include "platform/services/im/ImService.h"
+#include "platform/services/im/LocalImClient.h"
+
+namespace services {
+
+namespace {
+
+std::shared_ptr<ImBackstage>& installedBackstage() {
+  static std::shared_ptr<ImBackstage> backstage;
+  return backstage;
+}
+
+ImError nobodyLoggedIn() {
+  return ImError{kImErrorNotLoggedIn, "nobody is logged in here"};
+}
+
+}  // namespace
+
+std::shared_ptr<ImBackstage> ImBackstage::current() {
+  if (installedBackstage()) return installedBackstage();
+  static auto local = std::make_shared<LocalImBackstage>();
+  auto* client = dynamic_cast<LocalImClient*>(&Im::client());
+  return client && client->inProcess() ? local : nullptr;
+}
+
+void ImBackstage::install(std::shared_ptr<ImBackstage> backstage) {
+  installedBackstage() = std::move(backstage);
+}
+
+LocalImClient* LocalImBackstage::client() {
+  auto* local = dynamic_cast<LocalImClient*>(&Im::client());
+  return local && local->inProcess() ? local : nullptr;
+}
+
+std::string LocalImBackstage::deviceUser() const {
+  auto* local = client();
+  return local ? local->deviceUser() : std::string();
+}
+
+std::string LocalImBackstage::userNamed(const std::string& member) const {
+  if (!sys::isDigits(member)) return member;
+  // A mobile number has eleven digits and starts with 1; a user id is shorter.
+  if (member.size() == 11 && member[0] == '1') {
+    const std::string id = directory_ ? directory_(member) : std::string();
+    return id.empty() ? std::string() : "HDQ" + id;
+  }
+  return "HDQ" + member;
+}
+
+std::optional<ImError> LocalImBackstage::send(const std::string& from, const std::string& groupId,
+                                              ChatMessagePtr message) {
+  auto* local = client();
+  if (!local || local->deviceUser().empty()) return nobodyLoggedIn();
+  if (from == local->deviceUser())
+    return ImError{kImErrorInvalidParameter, "the member here does not send to himself"};
+  ImService& service = local->service();
+  service.ensureAccount(from);
+  message->messageId = service.newMessageId();
+  message->timestamp = static_cast<std::int64_t>(sys::CalendarClock::now());
+  message->conversationKind = groupId.empty() ? kConversationSingle : kConversationGroup;
+  message->targetId = groupId.empty() ? local->deviceUser() : groupId;
+  return service.route(from, *message);
+}
+
+std::optional<ImError> LocalImBackstage::createGroup(const std::string& by, const std::string& name,
+                                                     std::string* groupId) {
+  auto* local = client();
+  if (!local || local->deviceUser().empty()) return nobodyLoggedIn();
+  ImService& service = local->service();
+  service.ensureAccount(by);
+  ChatGroup created;
+  auto error = service.createGroup(by, name, {}, {by, local->deviceUser()}, created);
+  if (!error) *groupId = created.groupId;
+  return error;
+}
+
+std::optional<ImError> LocalImBackstage::renameGroup(const std::string& by,
+                                                     const std::string& groupId,
+                                                     const std::string& name) {
+  auto* local = client();
+  if (!local) return nobodyLoggedIn();
+  auto current = local->service().group(groupId, by);
+  return local->service().updateGroup(by, groupId, name, current ? current->description : "");
+}
+
+std::optional<ImError> LocalImBackstage::addMember(const std::string& by,
+                                                   const std::string& groupId,
+                                                   const std::string& who) {
+  auto* local = client();
+  if (!local) return nobodyLoggedIn();
+  local->service().ensureAccount(who);
+  return local->service().addMembers(by, groupId, {who});
+}
+
+std::optional<ImError> LocalImBackstage::removeMember(const std::string& by,
+                                                      const std::string& groupId,
+                                                      const std::string& who) {
+  auto* local = client();
+  if (!local) return nobodyLoggedIn();
+  return local->service().removeMembers(by, groupId, {who});
+}
+
+std::optional<ImError> LocalImBackstage::leaveGroup(const std::string& by,
+                                                    const std::string& groupId) {
+  auto* local = client();
+  if (!local) return nobodyLoggedIn();
+  return local->service().leaveGroup(by, groupId);
+}
+
+void LocalImBackstage::failNextSend(int code) {
+  if (auto* local = client())
+    local->failNext(ImCall::SendMessage, code, "the service refused the message");
+}
+
+void LocalImBackstage::holdNextSend() {
+  if (auto* local = client()) local->holdNext(ImCall::SendMessage);
+}
+
+std::size_t LocalImBackstage::releaseHeldSends() {
+  auto* local = client();
+  if (!local) return 0;
+  const std::size_t held = local->heldCount();
+  local->releaseHeld();
+  return held;
+}
+
+}  // namespace services

@@ -1,0 +1,94 @@
+#pragma once
+// The instant-messaging service as one device reaches it: its calls, made as
+// the member logged in through it, and the device that hears what the
+// service sends. Two implementations: the service in process
+// (InProcessImServer, deterministic, for tests and a client without an IM
+// server) and the IM server over loopback (NetworkImServer).
+//
+// Every answer runs on the main loop: the in-process one inside the call, the
+// network one when the server's answer comes. The member of a call is the one
+// this connection logged in: no call names its sender or caller, so a device
+// can act only as the member it logged in as.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/services/im/ChatRecords.h"
+#include "platform/services/im/ChatUser.h"
+#include "platform/services/im/ImError.h"
+#include "platform/services/im/ImProfileChange.h"
+
+namespace services {
+
+class ImDevice;
+
+class ImServer {
+ public:
+  using Done = std::function<void(const std::optional<ImError>& error)>;
+  using UserDone =
+      std::function<void(const std::optional<ChatUser>& user, const std::optional<ImError>& error)>;
+  using GroupDone = std::function<void(const std::optional<ChatGroup>& group,
+                                       const std::optional<ImError>& error)>;
+
+  virtual ~ImServer() = default;
+
+  // A fresh connection to the same service, as another device would open
+  // (another member acting from a device of his own).
+  virtual std::shared_ptr<ImServer> another() const = 0;
+
+  // The device that receives the messages and group changes of the member
+  // logged in (null: none). The device outlives its registration.
+  virtual void attach(ImDevice* device) = 0;
+  virtual void detach(ImDevice* device) = 0;
+
+  // A new account; it does not log in.
+  virtual void registerAccount(const std::string& userName, const std::string& password,
+                               UserDone done) = 0;
+  // Logs in as `userName` in place of any login before; after an error the
+  // login before stands. Once the answer has run, what waited for the member
+  // arrives at the attached device.
+  virtual void login(const std::string& userName, const std::string& password, UserDone done) = 0;
+  // The platform session (the command server's token; empty: none) that the
+  // registrations and logins made here from now on carry: a platform
+  // member's IM account opens only with his own. The service in process
+  // serves this device alone and has no platform to ask: it keeps nothing.
+  virtual void setPlatformSession(const std::string& /*token*/) {}
+  // The secret of the run that started the service, which lets a harness
+  // (the text front end, a test) act as any member from a connection of its
+  // own; empty for every member's own device.
+  virtual void setBackstageSecret(const std::string& /*secret*/) {}
+  // Takes up the login of `userName` kept from the last run, as login does;
+  // an error when it cannot be (the account or the session is gone).
+  virtual void resume(const std::string& userName, UserDone done) = 0;
+  // Ends the login here at once; the service is told.
+  virtual void logout(Done done) = 0;
+
+  virtual void updateProfile(const ImProfileChange& change, UserDone done) = 0;
+  virtual void fetchUser(const std::string& userName, UserDone done) = 0;
+  virtual void fetchGroup(const std::string& groupId, GroupDone done) = 0;
+
+  // A fresh message id for a message sent from here, never met before.
+  virtual std::string newMessageId() = 0;
+  // Sends `message` (its conversation kind and target name the receiver).
+  virtual void send(const ChatMessage& message, Done done) = 0;
+
+  virtual void createGroup(const std::string& name, const std::string& description,
+                           const std::vector<std::string>& members, GroupDone done) = 0;
+  virtual void updateGroup(const std::string& groupId, const std::string& name,
+                           const std::string& description, GroupDone done) = 0;
+  virtual void addMembers(const std::string& groupId, const std::vector<std::string>& members,
+                          GroupDone done) = 0;
+  virtual void removeMembers(const std::string& groupId, const std::vector<std::string>& members,
+                             GroupDone done) = 0;
+  virtual void leaveGroup(const std::string& groupId, Done done) = 0;
+
+  // Records as last known here, read at once: a user or a group as the
+  // service gave it in an answer or an event (in process: as it is now).
+  virtual std::optional<ChatUser> knownUser(const std::string& userName) const = 0;
+  virtual std::optional<ChatGroup> knownGroup(const std::string& groupId) const = 0;
+};
+
+}  // namespace services

@@ -1,0 +1,794 @@
+#include "platform/services/im/ImService.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <limits>
+
+#include "platform/crypto/Base64.h"
+#include "platform/crypto/PasswordDigest.h"
+#include "platform/foundation/CalendarClock.h"
+#include "platform/foundation/JsonText.h"
+#include "platform/foundation/Log.h"
+#include "platform/services/im/ImWire.h"
+#include "platform/store/Database.h"
+
+namespace services {
+
+namespace {
+ImError error(int code, const char* description) {
+  return ImError{code, description};
+}
+
+std::string textAt(const sys::Value& record, const char* key) {
+  return sys::stringAt(record, key).value_or("");
+}
+
+std::int64_t integerAt(const sys::Value& record, const char* key) {
+  const sys::Value* found = sys::find(record, key);
+  return found ? sys::integerValue(*found) : 0;
+}
+
+// Renames a file that is not the service's database to "<file>.moved-N".
+void moveAside(const std::filesystem::path& file) {
+  std::filesystem::path target;
+  for (int n = 1;; ++n) {
+    target = file;
+    target += ".moved-" + std::to_string(n);
+    std::error_code ec;
+    if (!std::filesystem::exists(target, ec)) break;
+  }
+  std::error_code ec;
+  std::filesystem::rename(file, target, ec);
+  sys::Log::write("IM service data unreadable, moved aside to " + target.string());
+}
+
+std::string joinedNames(const std::vector<std::string>& members) {
+  std::string text;
+  for (const auto& member : members) text += (text.empty() ? "" : "、") + member;
+  return text;
+}
+
+bool isMember(const std::vector<std::string>& members, const std::string& who) {
+  return std::find(members.begin(), members.end(), who) != members.end();
+}
+
+// A user name names one account at sight: no blank (of any script), no
+// control or format character (a NUL, a direction mark, a zero-width space)
+// that would make a second name look like the first, and well-formed UTF-8.
+bool isPlainUserName(const std::string& userName) {
+  if (userName.empty()) return false;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(userName.data());
+  const auto length = static_cast<std::int32_t>(userName.size());
+  for (std::int32_t i = 0; i < length;) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0 || u_isUWhiteSpace(c) || u_isspace(c)) return false;
+    const auto category = static_cast<UCharCategory>(u_charType(c));
+    if (category == U_CONTROL_CHAR || category == U_FORMAT_CHAR || category == U_LINE_SEPARATOR ||
+        category == U_PARAGRAPH_SEPARATOR || category == U_SPACE_SEPARATOR)
+      return false;
+  }
+  return true;
+}
+}  // namespace
+
+struct ImService::Account {
+  // Without `kept_` the password itself (in memory only); otherwise a
+  // salted digest.
+  std::string salt;
+  std::string secret;
+  ChatUser profile;
+  int avatarVersion = 0;
+};
+
+void ImService::createTables(store::Database& db) {
+  db.exec(R"sql(
+    CREATE TABLE IF NOT EXISTS imAccounts (
+      userName TEXT PRIMARY KEY,
+      salt TEXT NOT NULL,
+      secret TEXT NOT NULL,
+      profile TEXT NOT NULL
+    );
+    CREATE TABLE IF NOT EXISTS imGroups (
+      groupId TEXT PRIMARY KEY,
+      owner TEXT NOT NULL,
+      record TEXT NOT NULL
+    );
+    CREATE INDEX IF NOT EXISTS imGroupsByOwner ON imGroups (owner);
+    CREATE TABLE IF NOT EXISTS imCounters (name TEXT PRIMARY KEY, value INTEGER NOT NULL);
+    CREATE TABLE IF NOT EXISTS imWaiting (
+      seq INTEGER PRIMARY KEY AUTOINCREMENT,
+      userName TEXT NOT NULL,
+      kind TEXT NOT NULL,
+      body TEXT NOT NULL
+    );
+    CREATE INDEX IF NOT EXISTS imWaitingByUser ON imWaiting (userName, seq);
+    CREATE TABLE IF NOT EXISTS imMedia (
+      id INTEGER PRIMARY KEY AUTOINCREMENT,
+      image TEXT NOT NULL,
+      thumbnail TEXT NOT NULL,
+      voice TEXT NOT NULL
+    );
+    CREATE TABLE IF NOT EXISTS imSent (
+      userName TEXT NOT NULL,
+      messageId TEXT NOT NULL,
+      PRIMARY KEY (userName, messageId)
+    ) WITHOUT ROWID;
+  )sql");
+  // A message's media is kept once however many members it waits for, and a
+  // group's text too: a waiting row names them, its own body empty for a kept
+  // text (rows of one member keep their text inline, and stores made before
+  // their media too).
+  bool hasMediaColumn = false;
+  bool hasRecordColumn = false;
+  for (auto column = db.query("PRAGMA table_info(imWaiting)"); column.step();) {
+    hasMediaColumn = hasMediaColumn || column.text(1) == "media";
+    hasRecordColumn = hasRecordColumn || column.text(1) == "record";
+  }
+  if (!hasMediaColumn) db.exec("ALTER TABLE imWaiting ADD COLUMN media INTEGER");
+  if (!hasRecordColumn) db.exec("ALTER TABLE imWaiting ADD COLUMN record INTEGER");
+  db.exec("CREATE TABLE IF NOT EXISTS imRecords (id INTEGER PRIMARY KEY, body TEXT NOT NULL)");
+  // Both indexes hold the rows that name something: a plain text's row
+  // touches neither (an index of every row's empty column cost each text a
+  // page of the store's log). One made before holds every row; it is made
+  // again.
+  bool everyRow = false;
+  {
+    auto media = db.query("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?",
+                          {std::string("imWaitingByMedia")});
+    everyRow = media.step() && media.text(0).find("WHERE") == std::string::npos;
+  }
+  if (everyRow) db.exec("DROP INDEX imWaitingByMedia");
+  db.exec(
+      "CREATE INDEX IF NOT EXISTS imWaitingByMedia ON imWaiting (media) WHERE media IS NOT NULL;"
+      "CREATE INDEX IF NOT EXISTS imWaitingByRecord ON imWaiting (record) WHERE record IS NOT "
+      "NULL;");
+}
+
+ImService::ImService() : owned_(std::make_unique<store::Database>(":memory:")) {
+  db_ = owned_.get();
+  createTables(*db_);
+}
+
+ImService::ImService(const std::filesystem::path& file) : kept_(true) {
+  std::error_code ec;
+  if (!file.parent_path().empty()) std::filesystem::create_directories(file.parent_path(), ec);
+  auto openFile = [&] {
+    owned_ = std::make_unique<store::Database>(file);
+    owned_->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+    createTables(*owned_);
+  };
+  try {
+    openFile();
+  } catch (const store::DatabaseError&) {
+    owned_.reset();
+    moveAside(file);
+    openFile();
+  }
+  db_ = owned_.get();
+}
+
+ImService::ImService(store::Database& db) : db_(&db), kept_(true) {
+  createTables(db);
+}
+
+ImService::~ImService() = default;
+
+std::optional<ImService::Account> ImService::account(const std::string& userName) const {
+  auto row =
+      db_->query("SELECT salt, secret, profile FROM imAccounts WHERE userName = ?", {userName});
+  if (!row.step()) return std::nullopt;
+  Account account;
+  account.salt = row.text(0);
+  account.secret = row.text(1);
+  const sys::Value record = sys::JsonText::read(row.text(2)).value_or(sys::Value::object());
+  ChatUser& profile = account.profile;
+  profile.userName = userName;
+  profile.nickname = textAt(record, "nickname");
+  profile.gender = static_cast<int>(integerAt(record, "gender"));
+  profile.region = textAt(record, "region");
+  profile.signature = textAt(record, "signature");
+  profile.avatarData = crypto::base64Decode(textAt(record, "avatar")).value_or("");
+  account.avatarVersion = static_cast<int>(integerAt(record, "avatarVersion"));
+  if (!profile.avatarData.empty()) profile.avatarURL = avatarURL(userName, account.avatarVersion);
+  return account;
+}
+
+void ImService::saveAccount(const std::string& userName, const Account& account) {
+  const ChatUser& profile = account.profile;
+  const sys::Value record = {{"nickname", profile.nickname},
+                             {"gender", profile.gender},
+                             {"region", profile.region},
+                             {"signature", profile.signature},
+                             {"avatar", crypto::base64Encode(profile.avatarData)},
+                             {"avatarVersion", account.avatarVersion}};
+  db_->run(
+      "INSERT INTO imAccounts (userName, salt, secret, profile) VALUES (?, ?, ?, ?) "
+      "ON CONFLICT(userName) DO UPDATE SET profile = excluded.profile",
+      {userName, account.salt, account.secret, ImWire::text(record)});
+}
+
+std::optional<ImError> ImService::registerAccount(const std::string& userName,
+                                                  const std::string& password) {
+  if (!isPlainUserName(userName)) return error(kImErrorInvalidUserName, "invalid user name");
+  if (password.empty()) return error(kImErrorInvalidPassword, "invalid password");
+  if (hasAccount(userName)) return error(kImErrorUserExists, "user exists");
+  Account account;
+  if (kept_) {
+    auto digest = crypto::PasswordDigest::make(password);
+    account.salt = digest.salt;
+    account.secret = digest.digest;
+  } else {
+    account.secret = password;
+  }
+  account.profile.userName = userName;
+  saveAccount(userName, account);
+  return std::nullopt;
+}
+
+std::optional<ImError> ImService::authenticate(const std::string& userName,
+                                               const std::string& password) const {
+  auto found = account(userName);
+  if (!found) return error(kImErrorUnknownUser, "user not registered");
+  const bool right = found->salt.empty()
+                         ? !kept_ && found->secret == password
+                         : crypto::PasswordDigest{found->salt, found->secret}.matches(password);
+  if (!right) return error(kImErrorWrongPassword, "wrong password");
+  return std::nullopt;
+}
+
+std::optional<ImError> ImService::updateProfile(const std::string& userName,
+                                                const ImProfileChange& change) {
+  auto found = account(userName);
+  if (!found) return error(kImErrorUnknownUser, "user not registered");
+  Account& account = *found;
+  ChatUser& profile = account.profile;
+  switch (change.field) {
+    case ImProfileField::Nickname:
+      profile.nickname = change.text;
+      break;
+    case ImProfileField::Signature:
+      profile.signature = change.text;
+      break;
+    case ImProfileField::Region:
+      profile.region = change.text;
+      break;
+    case ImProfileField::Gender:
+      if (change.number < 0 || change.number > 2) {
+        return error(kImErrorInvalidParameter, "invalid gender");
+      }
+      profile.gender = change.number;
+      break;
+    case ImProfileField::Avatar:
+      if (change.data.empty()) return error(kImErrorInvalidParameter, "empty avatar");
+      profile.avatarData = change.data;
+      ++account.avatarVersion;
+      break;
+    default:
+      return error(kImErrorInvalidParameter, "unknown field");
+  }
+  saveAccount(userName, account);
+  return std::nullopt;
+}
+
+std::optional<ChatUser> ImService::user(const std::string& userName) const {
+  auto found = account(userName);
+  if (!found) return std::nullopt;
+  return found->profile;
+}
+
+bool ImService::hasAccount(const std::string& userName) const {
+  return db_->query("SELECT 1 FROM imAccounts WHERE userName = ?", {userName}).step();
+}
+
+void ImService::ensureAccount(const std::string& userName) {
+  if (!hasAccount(userName)) registerAccount(userName, "local-" + userName);
+}
+
+std::vector<std::string> ImService::userNames() const {
+  std::vector<std::string> names;
+  for (auto row = db_->query("SELECT userName FROM imAccounts ORDER BY userName"); row.step();) {
+    names.push_back(row.text(0));
+  }
+  return names;
+}
+
+std::string ImService::avatarURL(const std::string& userName, int version) {
+  return "im-local://avatar/" + userName + "?v=" + std::to_string(version);
+}
+
+std::int64_t ImService::nextCount(const char* counter) {
+  db_->run(
+      "INSERT INTO imCounters (name, value) VALUES (?, 1) "
+      "ON CONFLICT(name) DO UPDATE SET value = value + 1",
+      {std::string(counter)});
+  auto row = db_->query("SELECT value FROM imCounters WHERE name = ?", {std::string(counter)});
+  row.step();
+  return row.integer(0);
+}
+
+std::string ImService::newMessageId() {
+  return "m" + std::to_string(nextCount("message"));
+}
+
+std::int64_t ImService::newSerial() {
+  return nextCount("serial");
+}
+
+}  // namespace services
+
+namespace services {
+
+void ImService::connect(ImDevice* device) {
+  if (device && std::find(devices_.begin(), devices_.end(), device) == devices_.end()) {
+    devices_.push_back(device);
+  }
+}
+
+void ImService::disconnect(ImDevice* device) {
+  std::erase(devices_, device);
+}
+
+void ImService::queue(const std::string& userName, const std::optional<ChatMessage>& message,
+                      const std::optional<ChatGroup>& group, std::optional<std::int64_t> media,
+                      std::optional<std::int64_t>* shared) {
+  std::string body;
+  if (shared && message) {
+    if (!*shared) {
+      db_->run("INSERT INTO imRecords (body) VALUES (?)",
+               {ImWire::text(ImWire::message(*message))});
+      *shared = db_->lastInsertId();
+    }
+  } else {
+    body = ImWire::text(message ? ImWire::message(*message) : ImWire::group(*group));
+  }
+  db_->run("INSERT INTO imWaiting (userName, kind, body, media, record) VALUES (?, ?, ?, ?, ?)",
+           {userName, std::string(message ? "message" : "group"), std::move(body),
+            media ? store::SqlValue(*media) : store::SqlValue(nullptr),
+            shared && *shared ? store::SqlValue(**shared) : store::SqlValue(nullptr)});
+  if (onQueued_) onQueued_(userName);
+}
+
+std::vector<ImService::Waiting> ImService::waitingAfter(const std::string& userName,
+                                                        std::int64_t after,
+                                                        std::size_t limit) const {
+  return waiting(userName, after, limit, true);
+}
+
+std::vector<ImService::Waiting> ImService::waitingRecordsAfter(const std::string& userName,
+                                                               std::int64_t after,
+                                                               std::size_t limit) const {
+  return waiting(userName, after, limit, false);
+}
+
+std::vector<ImService::Waiting> ImService::waiting(const std::string& userName, std::int64_t after,
+                                                   std::size_t limit, bool readBack) const {
+  std::vector<Waiting> out;
+  // What the member acknowledged waits no more, removed or not.
+  after = std::max(after, notedUpTo(userName));
+  auto row = db_->query(
+      "SELECT w.seq, w.kind, coalesce(r.body, w.body), m.id, m.image, m.thumbnail, m.voice "
+      "FROM imWaiting w LEFT JOIN imRecords r ON r.id = w.record LEFT JOIN imMedia m ON m.id = "
+      "w.media WHERE w.userName = ? AND w.seq > ? ORDER BY w.seq LIMIT ?",
+      {userName, after, static_cast<std::int64_t>(limit)});
+  while (row.step()) {
+    Waiting item;
+    item.seq = row.integer(0);
+    item.isMessage = row.text(1) == "message";
+    std::string text = row.text(2);
+    if (!readBack && row.isNull(3)) {
+      // Written whole by queue(); only a text cut short is left out.
+      if (text.size() < 2 || text.front() != '{' || text.back() != '}') continue;
+      item.stored = std::move(text);
+      out.push_back(std::move(item));
+      continue;
+    }
+    const sys::Value body = sys::JsonText::read(text).value_or(sys::Value());
+    if (item.isMessage)
+      item.message = ImWire::readMessage(body);
+    else
+      item.group = ImWire::readGroup(body);
+    if (item.message && !row.isNull(3)) {
+      // The media kept once for every member it waits for.
+      item.message->imageData = row.text(4);
+      item.message->thumbnailData = row.text(5);
+      item.message->voiceData = row.text(6);
+    } else {
+      item.stored = std::move(text);
+    }
+    // What cannot be read back is skipped, and goes with the acknowledgement.
+    if (item.message || item.group) out.push_back(std::move(item));
+  }
+  return out;
+}
+
+void ImService::acknowledge(const std::string& userName, std::int64_t upTo) {
+  forgetWaiting(userName, upTo);
+  if (auto it = noted_.find(userName); it != noted_.end() && it->second <= upTo) noted_.erase(it);
+}
+
+void ImService::acknowledgeLater(const std::string& userName, std::int64_t upTo) {
+  if (upTo <= 0) return;
+  auto [it, added] = noted_.emplace(userName, upTo);
+  if (!added) it->second = std::max(it->second, upTo);
+}
+
+std::int64_t ImService::notedUpTo(const std::string& userName) const {
+  const auto it = noted_.find(userName);
+  return it == noted_.end() ? 0 : it->second;
+}
+
+bool ImService::applyAcknowledgements(std::size_t mostRows) {
+  if (noted_.empty()) return true;
+  store::Transaction transaction(*db_, true);
+  std::size_t budget = mostRows;
+  std::vector<std::string> done;
+  for (const auto& [userName, upTo] : noted_) {
+    if (budget == 0) break;
+    // Where the rows this write may take end for him: all of his, or the
+    // last row within the budget.
+    std::int64_t bound = upTo;
+    if (budget != std::numeric_limits<std::size_t>::max()) {
+      auto last = db_->query(
+          "SELECT seq FROM imWaiting WHERE userName = ? AND seq <= ? ORDER BY seq LIMIT 1 OFFSET ?",
+          {userName, upTo, static_cast<std::int64_t>(budget - 1)});
+      if (last.step()) bound = last.integer(0);
+    }
+    budget -= std::min(budget, forgetWaiting(userName, bound));
+    if (bound == upTo) done.push_back(userName);
+  }
+  transaction.commit();
+  for (const auto& userName : done) noted_.erase(userName);
+  return noted_.empty();
+}
+
+std::size_t ImService::forgetWaiting(const std::string& userName, std::int64_t upTo) {
+  std::vector<std::int64_t> media;
+  std::vector<std::int64_t> records;
+  for (auto row = db_->query(
+           "SELECT DISTINCT media, record FROM imWaiting WHERE userName = ? AND seq <= ? AND "
+           "(media IS NOT NULL OR record IS NOT NULL)",
+           {userName, upTo});
+       row.step();) {
+    if (!row.isNull(0)) media.push_back(row.integer(0));
+    if (!row.isNull(1)) records.push_back(row.integer(1));
+  }
+  const int removed =
+      db_->run("DELETE FROM imWaiting WHERE userName = ? AND seq <= ?", {userName, upTo});
+  dropUnused(media, records);
+  return static_cast<std::size_t>(std::max(removed, 0));
+}
+
+void ImService::dropUnused(const std::vector<std::int64_t>& media,
+                           const std::vector<std::int64_t>& records) {
+  for (const std::int64_t id : media) {
+    db_->run(
+        "DELETE FROM imMedia WHERE id = ? AND NOT EXISTS (SELECT 1 FROM imWaiting WHERE media = ?)",
+        {id, id});
+  }
+  for (const std::int64_t id : records) {
+    db_->run(
+        "DELETE FROM imRecords WHERE id = ? AND NOT EXISTS (SELECT 1 FROM imWaiting WHERE record "
+        "= ?)",
+        {id, id});
+  }
+}
+
+void ImService::deviceLoggedIn(ImDevice* device) {
+  if (!device || device->deviceUser().empty()) return;
+  const std::string userName = device->deviceUser();
+  for (;;) {
+    auto items = waitingAfter(userName, 0, 64);
+    if (items.empty()) {
+      // Only what cannot be read back is left: it goes.
+      acknowledge(userName, std::numeric_limits<std::int64_t>::max());
+      return;
+    }
+    acknowledge(userName, items.back().seq);
+    for (const auto& item : items) {
+      if (item.message) device->deliver(*item.message);
+      if (item.group) device->groupChanged(*item.group);
+    }
+  }
+}
+
+std::size_t ImService::waitingCount(const std::string& userName) const {
+  auto row = db_->query(
+      "SELECT count(*) FROM imWaiting WHERE userName = ? AND kind = 'message' AND seq > ?",
+      {userName, notedUpTo(userName)});
+  row.step();
+  return static_cast<std::size_t>(row.integer(0));
+}
+
+void ImService::deliverTo(const std::string& userName, const ChatMessage& message,
+                          OutgoingMedia* media, std::optional<std::int64_t>* shared) {
+  bool delivered = false;
+  // A snapshot: a device may disconnect while a message is delivered.
+  const std::vector<ImDevice*> devices = devices_;
+  for (ImDevice* device : devices) {
+    if (device->deviceUser() != userName) continue;
+    if (media) {
+      ChatMessage whole = message;
+      whole.imageData = media->imageData;
+      whole.thumbnailData = media->thumbnailData;
+      whole.voiceData = media->voiceData;
+      device->deliver(whole);
+    } else {
+      device->deliver(message);
+    }
+    delivered = true;
+  }
+  if (delivered) return;
+  if (media && !media->id) {
+    // The bytes as they are: nothing to encode while the store is held.
+    db_->run("INSERT INTO imMedia (image, thumbnail, voice) VALUES (?, ?, ?)",
+             {media->imageData, media->thumbnailData, media->voiceData});
+    media->id = db_->lastInsertId();
+  }
+  queue(userName, message, std::nullopt, media ? media->id : std::nullopt, shared);
+}
+
+std::optional<ImError> ImService::route(const std::string& sender, const ChatMessage& message) {
+  ChatMessage copy = message;
+  copy.received = true;
+  copy.status = kChatStatusDone;
+  // The service keeps a small copy of every picture it carries, so a
+  // receiver shows the row before it fetches the picture itself (made before
+  // the store is held).
+  if (copy.contentKind == ChatContentKind::Image) fillPictureFacts(copy);
+  // The media travel beside the message: held once, however many members
+  // receive it.
+  OutgoingMedia media;
+  media.imageData = std::move(copy.imageData);
+  media.thumbnailData = std::move(copy.thumbnailData);
+  media.voiceData = std::move(copy.voiceData);
+  copy.imageData.clear();
+  copy.thumbnailData.clear();
+  copy.voiceData.clear();
+  const bool hasMedia =
+      !media.imageData.empty() || !media.thumbnailData.empty() || !media.voiceData.empty();
+  // Every recipient has it, or none: a send cut short leaves nothing behind.
+  // The checks read in the same transaction: one lock of the store, not one
+  // for each.
+  store::Transaction transaction(*db_, true);
+  if (!hasAccount(sender)) return error(kImErrorUnknownUser, "sender not registered");
+  // An id the sender has sent before was delivered then: a resend after a
+  // lost answer is taken as done and reaches nobody twice.
+  if (!message.messageId.empty() &&
+      db_->query("SELECT 1 FROM imSent WHERE userName = ? AND messageId = ?",
+                 {sender, message.messageId})
+          .step()) {
+    return std::nullopt;
+  }
+  std::optional<Group> group;
+  if (message.conversationKind == kConversationSingle) {
+    if (!hasAccount(message.targetId)) return error(kImErrorUnknownUser, "partner not registered");
+  } else {
+    group = loadGroup(message.targetId);
+    if (!group) return error(kImErrorNoSuchGroup, "no such group");
+    if (!isMember(group->members, sender)) {
+      return error(kImErrorNotGroupMember, "not a member of the group");
+    }
+  }
+  copy.sender = user(sender);
+  if (!group) {
+    // The receiver files it under the sender.
+    copy.targetId = sender;
+    deliverTo(message.targetId, copy, hasMedia ? &media : nullptr);
+  } else {
+    // Every member sees the same group; it is read once.
+    ChatGroup shared = view(*group, std::string());
+    shared.isMember = true;
+    copy.targetGroup = std::move(shared);
+    // ... and it waits for each of them as the same text, kept once.
+    std::optional<std::int64_t> text;
+    for (const auto& member : group->members) {
+      if (member == sender) continue;
+      deliverTo(member, copy, hasMedia ? &media : nullptr, &text);
+    }
+  }
+  if (!message.messageId.empty()) {
+    db_->run("INSERT OR IGNORE INTO imSent (userName, messageId) VALUES (?, ?)",
+             {sender, message.messageId});
+  }
+  transaction.commit();
+  return std::nullopt;
+}
+
+std::optional<ImService::Group> ImService::loadGroup(const std::string& groupId) const {
+  auto row = db_->query("SELECT owner, record FROM imGroups WHERE groupId = ?", {groupId});
+  if (!row.step()) return std::nullopt;
+  Group group;
+  group.groupId = groupId;
+  group.owner = row.text(0);
+  const sys::Value record = sys::JsonText::read(row.text(1)).value_or(sys::Value::object());
+  group.name = textAt(record, "name");
+  group.description = textAt(record, "description");
+  if (const sys::Value* members = sys::find(record, "members"); members && members->is_array()) {
+    for (const auto& member : *members) {
+      if (member.is_string()) group.members.push_back(member.get<std::string>());
+    }
+  }
+  return group;
+}
+
+void ImService::saveGroup(const Group& group) {
+  const sys::Value record = {
+      {"name", group.name}, {"description", group.description}, {"members", group.members}};
+  db_->run(
+      "INSERT INTO imGroups (groupId, owner, record) VALUES (?, ?, ?) "
+      "ON CONFLICT(groupId) DO UPDATE SET owner = excluded.owner, record = excluded.record",
+      {group.groupId, group.owner, ImWire::text(record)});
+}
+
+ChatGroup ImService::view(const Group& group, const std::string& viewer) const {
+  ChatGroup out;
+  out.groupId = group.groupId;
+  out.name = group.name;
+  out.description = group.description;
+  out.owner = group.owner;
+  for (const auto& member : group.members) {
+    out.members.push_back(user(member).value_or(ChatUser{member, {}, 0, {}, {}, {}, {}}));
+    if (member == viewer) out.isMember = true;
+  }
+  return out;
+}
+
+std::optional<ChatGroup> ImService::group(const std::string& groupId,
+                                          const std::string& viewer) const {
+  auto found = loadGroup(groupId);
+  if (!found) return std::nullopt;
+  return view(*found, viewer);
+}
+
+void ImService::tellGroupChanged(const Group& group, const std::vector<std::string>& alsoTell) {
+  std::vector<std::string> told = group.members;
+  told.insert(told.end(), alsoTell.begin(), alsoTell.end());
+  const std::vector<ImDevice*> devices = devices_;
+  for (ImDevice* device : devices) {
+    const std::string who = device->deviceUser();
+    if (isMember(told, who)) device->groupChanged(view(group, who));
+  }
+  if (!queueGroupChanges_) return;
+  for (const auto& who : told) queue(who, std::nullopt, view(group, who));
+}
+
+void ImService::announce(const Group& group, const std::vector<std::string>& alsoTell,
+                         int eventType, const std::string& description) {
+  ChatMessage event;
+  event.messageId = newMessageId();
+  event.contentKind = ChatContentKind::Event;
+  event.status = kChatStatusDone;
+  event.received = true;
+  // An event is dated when it happens, as every other message.
+  event.timestamp = static_cast<std::int64_t>(sys::CalendarClock::now());
+  event.conversationKind = kConversationGroup;
+  event.targetId = group.groupId;
+  event.eventType = eventType;
+  event.eventDescription = description;
+  std::vector<std::string> told = group.members;
+  told.insert(told.end(), alsoTell.begin(), alsoTell.end());
+  for (const auto& member : told) {
+    ChatMessage copy = event;
+    copy.targetGroup = view(group, member);
+    deliverTo(member, copy);
+  }
+  tellGroupChanged(group, alsoTell);
+}
+
+std::optional<ImError> ImService::createGroup(const std::string& owner, const std::string& name,
+                                              const std::string& description,
+                                              const std::vector<std::string>& members,
+                                              ChatGroup& created) {
+  if (!hasAccount(owner)) return error(kImErrorUnknownUser, "owner not registered");
+  auto owned = db_->query("SELECT count(*) FROM imGroups WHERE owner = ?", {owner});
+  owned.step();
+  if (static_cast<std::size_t>(owned.integer(0)) >= groupLimit_) {
+    return error(kImErrorGroupLimit, "too many groups");
+  }
+  for (const auto& member : members) {
+    if (!hasAccount(member)) return error(kImErrorUnknownUser, "member not registered");
+  }
+  Group group;
+  // Group ids come from a counter kept with the groups: a new group never
+  // takes the id of one that was before it, so no member sees an old
+  // group's messages in a new one.
+  group.groupId = "g" + std::to_string(nextCount("group"));
+  group.name = name;
+  group.description = description;
+  group.owner = owner;
+  group.members.push_back(owner);
+  for (const auto& member : members) {
+    if (!isMember(group.members, member)) group.members.push_back(member);
+  }
+  saveGroup(group);
+  created = view(group, owner);
+  std::vector<std::string> joined(group.members.begin() + 1, group.members.end());
+  if (!joined.empty())
+    announce(group, {}, kChatEventMemberAdded, joinedNames(joined) + "加入了群组");
+  return std::nullopt;
+}
+
+std::optional<ImError> ImService::updateGroup(const std::string& by, const std::string& groupId,
+                                              const std::string& name,
+                                              const std::string& description) {
+  auto group = loadGroup(groupId);
+  if (!group) return error(kImErrorNoSuchGroup, "no such group");
+  if (!isMember(group->members, by)) {
+    return error(kImErrorNotGroupMember, "not a member of the group");
+  }
+  group->name = name;
+  group->description = description;
+  saveGroup(*group);
+  announce(*group, {}, kChatEventGroupUpdated, by + "修改了群组信息");
+  return std::nullopt;
+}
+
+std::optional<ImError> ImService::addMembers(const std::string& by, const std::string& groupId,
+                                             const std::vector<std::string>& members) {
+  auto group = loadGroup(groupId);
+  if (!group) return error(kImErrorNoSuchGroup, "no such group");
+  if (!isMember(group->members, by)) {
+    return error(kImErrorNotGroupMember, "not a member of the group");
+  }
+  for (const auto& member : members) {
+    if (!hasAccount(member)) return error(kImErrorUnknownUser, "member not registered");
+  }
+  std::vector<std::string> joined;
+  for (const auto& member : members) {
+    if (isMember(group->members, member)) continue;
+    group->members.push_back(member);
+    joined.push_back(member);
+  }
+  if (joined.empty()) return std::nullopt;
+  saveGroup(*group);
+  announce(*group, {}, kChatEventMemberAdded, joinedNames(joined) + "加入了群组");
+  return std::nullopt;
+}
+
+std::optional<ImError> ImService::removeMembers(const std::string& by, const std::string& groupId,
+                                                const std::vector<std::string>& members) {
+  auto group = loadGroup(groupId);
+  if (!group) return error(kImErrorNoSuchGroup, "no such group");
+  if (group->owner != by) return error(kImErrorNotGroupOwner, "only the owner removes members");
+  // The owner is never removed: a group ends only when its owner leaves it.
+  if (std::find(members.begin(), members.end(), group->owner) != members.end()) {
+    return error(kImErrorInvalidParameter, "the owner cannot be removed");
+  }
+  std::vector<std::string> removed;
+  for (const auto& member : members) {
+    if (std::erase(group->members, member) > 0) removed.push_back(member);
+  }
+  if (removed.empty()) return std::nullopt;
+  saveGroup(*group);
+  announce(*group, removed, kChatEventMemberRemoved, joinedNames(removed) + "被移出了群组");
+  return std::nullopt;
+}
+
+std::optional<ImError> ImService::leaveGroup(const std::string& userName,
+                                             const std::string& groupId) {
+  auto group = loadGroup(groupId);
+  if (!group) return error(kImErrorNoSuchGroup, "no such group");
+  if (std::erase(group->members, userName) == 0) {
+    return error(kImErrorNotGroupMember, "not a member of the group");
+  }
+  if (group->owner == userName) {
+    // The group ends with its owner; everyone who was in it is told. Its id
+    // stays taken: the counter never gives it again.
+    db_->run("DELETE FROM imGroups WHERE groupId = ?", {groupId});
+    std::vector<std::string> former = std::move(group->members);
+    former.push_back(userName);
+    group->members.clear();
+    tellGroupChanged(*group, former);
+    return std::nullopt;
+  }
+  saveGroup(*group);
+  announce(*group, {userName}, kChatEventMemberLeft, userName + "退出了群组");
+  return std::nullopt;
+}
+
+}  // namespace services

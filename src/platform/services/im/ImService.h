@@ -1,0 +1,238 @@
+#pragma once
+// The instant-messaging service itself: the accounts with their passwords
+// and profiles, the groups, the id counters and the messages waiting for
+// members, all in SQLite, and the delivery of messages between the devices
+// (clients) connected to it. The same service runs inside a client (tests,
+// or a client without an IM server) and inside the sandbox, where the IM
+// server reaches it for every device over loopback.
+//
+// Its data lives in an SQLite database: in memory only (tests), in a file of
+// its own, or in tables of a database its owner keeps (the sandbox's store).
+// Ids are unique for good: the counters are kept with the data, so a service
+// started again never hands out an id it gave before, and groups outlive it.
+//
+// A message for a member with no device connected waits at the service (in
+// the database) until one logs in, or until the member's network device reads
+// and acknowledges it (waitingAfter, acknowledge). Not thread-safe: one
+// thread at a time (the main loop in a client, the server's lock in the
+// sandbox).
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+#include "platform/services/im/ChatRecords.h"
+#include "platform/services/im/ChatUser.h"
+#include "platform/services/im/ImError.h"
+#include "platform/services/im/ImProfileChange.h"
+
+namespace store {
+class Database;
+}
+
+namespace services {
+
+// A device connected to the service in process: a client that receives what
+// is sent to the member logged in on it.
+class ImDevice {
+ public:
+  virtual ~ImDevice() = default;
+  // The member logged in on the device, empty when none.
+  virtual std::string deviceUser() const = 0;
+  // A message for deviceUser() (a copy of its own; never the sender's
+  // object). Called on the main loop, possibly inside the sender's call: the
+  // device keeps the message at once and tells its listeners on a later turn.
+  virtual void deliver(const ChatMessage& message) = 0;
+  // A group the member belongs to (or belonged to) changed.
+  virtual void groupChanged(const ChatGroup& group) = 0;
+};
+
+class ImService {
+ public:
+  static constexpr std::size_t kDefaultGroupLimit = 100;
+
+  // A service whose data lives in memory only.
+  ImService();
+  // A service kept in the SQLite file `file` between runs. A file that is not
+  // such a database is moved aside ("<file>.moved-N") and the service starts
+  // empty.
+  explicit ImService(const std::filesystem::path& file);
+  // A service kept in the tables of `db` (made by createTables), which must
+  // outlive it.
+  explicit ImService(store::Database& db);
+  ~ImService();
+  ImService(const ImService&) = delete;
+  ImService& operator=(const ImService&) = delete;
+
+  // The service's tables, when absent.
+  static void createTables(store::Database& db);
+
+  // A new account with an empty profile. Errors: an empty user name, one
+  // holding a blank of any script, a control or format character, or one
+  // that is not UTF-8 (kImErrorInvalidUserName), an empty password
+  // (kImErrorInvalidPassword), a taken name (kImErrorUserExists).
+  std::optional<ImError> registerAccount(const std::string& userName, const std::string& password);
+  // Checks a login: kImErrorUnknownUser or kImErrorWrongPassword.
+  std::optional<ImError> authenticate(const std::string& userName,
+                                      const std::string& password) const;
+  // Applies `change` to the account's profile. kImErrorUnknownUser for an
+  // unknown account, kImErrorInvalidParameter for empty avatar data or a
+  // gender outside 0 to 2.
+  std::optional<ImError> updateProfile(const std::string& userName, const ImProfileChange& change);
+
+  std::optional<ChatUser> user(const std::string& userName) const;
+  bool hasAccount(const std::string& userName) const;
+  // The account of a member who acts at the service from outside this app
+  // (tests speak for him), made when he has none.
+  void ensureAccount(const std::string& userName);
+  std::vector<std::string> userNames() const;  // sorted
+
+  // Where the service serves a user's avatar.
+  static std::string avatarURL(const std::string& userName, int version);
+
+  // Devices in process. A connected device gets the messages of its member;
+  // one that logs in gets what waited for it.
+  void connect(ImDevice* device);
+  void disconnect(ImDevice* device);
+  void deviceLoggedIn(ImDevice* device);
+
+  // A fresh message id, never given before by this service.
+  std::string newMessageId();
+  // A fresh number for a device's login: the device makes the ids of the
+  // messages it sends from it ("m<serial>.<n>"), so they never meet ids made
+  // elsewhere.
+  std::int64_t newSerial();
+
+  // Delivers `message` from `sender`: to the partner of a single conversation
+  // (its targetId), or to every member of the group but the sender, all in
+  // one transaction. Errors: an unknown partner or group, a sender outside
+  // the group. An id the sender has sent before answers success and reaches
+  // nobody again.
+  std::optional<ImError> route(const std::string& sender, const ChatMessage& message);
+
+  // Groups. `members` are user names; the owner is a member too.
+  std::size_t groupLimit() const { return groupLimit_; }
+  void setGroupLimit(std::size_t limit) { groupLimit_ = limit; }
+  std::optional<ImError> createGroup(const std::string& owner, const std::string& name,
+                                     const std::string& description,
+                                     const std::vector<std::string>& members, ChatGroup& created);
+  std::optional<ImError> updateGroup(const std::string& by, const std::string& groupId,
+                                     const std::string& name, const std::string& description);
+  std::optional<ImError> addMembers(const std::string& by, const std::string& groupId,
+                                    const std::vector<std::string>& members);
+  // Only the owner removes members (kImErrorNotGroupOwner for anyone else),
+  // and never himself (kImErrorInvalidParameter).
+  std::optional<ImError> removeMembers(const std::string& by, const std::string& groupId,
+                                       const std::vector<std::string>& members);
+  std::optional<ImError> leaveGroup(const std::string& userName, const std::string& groupId);
+  // The group as `viewer` sees it (isMember set for the viewer).
+  std::optional<ChatGroup> group(const std::string& groupId, const std::string& viewer) const;
+
+  // What waits for members: messages, and (when group changes are queued)
+  // the groups that changed.
+  struct Waiting {
+    std::int64_t seq = 0;  // rises with every item the service queues
+    std::optional<ChatMessage> message;
+    std::optional<ChatGroup> group;
+    // The record's JSON text as it waits, when it is the whole record (a
+    // message whose media wait beside it has none here): a server answers
+    // with it as it stands instead of writing the record again.
+    std::string stored;
+    bool isMessage = false;  // a message (otherwise a group)
+  };
+  std::size_t waitingCount(const std::string& userName) const;  // messages only
+  // Up to `limit` items for the member after `after`, oldest first.
+  std::vector<Waiting> waitingAfter(const std::string& userName, std::int64_t after,
+                                    std::size_t limit) const;
+  // As waitingAfter(), for a server that answers with the records as they
+  // wait: a whole record is handed over as `stored` without being read back
+  // (`message` and `group` left empty), which for a group's text is the
+  // larger part of answering each member; a message with media beside it is
+  // read whole.
+  std::vector<Waiting> waitingRecordsAfter(const std::string& userName, std::int64_t after,
+                                           std::size_t limit) const;
+  // The member's device has what was queued up to `upTo`: it waits no more.
+  void acknowledge(const std::string& userName, std::int64_t upTo);
+  // As acknowledge(), but what it removes from the store waits for
+  // applyAcknowledgements(), so that many devices' confirmations are written
+  // in one transaction, when it suits the server. What is noted waits no more
+  // from now on: no read of what waits returns it again.
+  void acknowledgeLater(const std::string& userName, std::int64_t upTo);
+  // Writes what acknowledgeLater() noted, in one transaction: all of it, or
+  // at most about `mostRows` waiting rows (a store held for one short write
+  // at a time), the rest staying noted. True once nothing noted is left.
+  bool applyAcknowledgements(std::size_t mostRows = std::numeric_limits<std::size_t>::max());
+  std::size_t notedAcknowledgements() const { return noted_.size(); }
+  // Queues group changes for members too, not only for connected devices
+  // (devices that read what waits over the network).
+  void setQueueGroupChanges(bool queue) { queueGroupChanges_ = queue; }
+  // Called with the member's name whenever something is queued for him.
+  void setOnQueued(std::function<void(const std::string& userName)> onQueued) {
+    onQueued_ = std::move(onQueued);
+  }
+
+ private:
+  struct Account;
+  struct Group {
+    std::string groupId;
+    std::string name;
+    std::string description;
+    std::string owner;
+    std::vector<std::string> members;  // in order of joining
+  };
+  void open();
+  std::optional<Account> account(const std::string& userName) const;
+  void saveAccount(const std::string& userName, const Account& account);
+  std::optional<Group> loadGroup(const std::string& groupId) const;
+  void saveGroup(const Group& group);
+  std::int64_t nextCount(const char* counter);
+  // A message's media, kept in the store once (`id`) when it first waits for
+  // a member.
+  struct OutgoingMedia {
+    std::string imageData, thumbnailData, voiceData;
+    std::optional<std::int64_t> id;
+  };
+  // `shared`, when given, names the message's text kept once in the store
+  // for every member it waits for (a group's): written by the first one's
+  // queue, named by the rows of the rest.
+  void queue(const std::string& userName, const std::optional<ChatMessage>& message,
+             const std::optional<ChatGroup>& group,
+             std::optional<std::int64_t> media = std::nullopt,
+             std::optional<std::int64_t>* shared = nullptr);
+  void deliverTo(const std::string& userName, const ChatMessage& message,
+                 OutgoingMedia* media = nullptr, std::optional<std::int64_t>* shared = nullptr);
+  // Removes the kept media and texts among `media` and `records` that no
+  // waiting row names any more.
+  void dropUnused(const std::vector<std::int64_t>& media, const std::vector<std::int64_t>& records);
+  // Removes what the member acknowledged up to `upTo` (inside the caller's
+  // transaction, if any); the number of rows removed.
+  std::size_t forgetWaiting(const std::string& userName, std::int64_t upTo);
+  // Up to which seq the member acknowledged without it being removed yet.
+  std::int64_t notedUpTo(const std::string& userName) const;
+  // waitingAfter() (`readBack`) or waitingRecordsAfter().
+  std::vector<Waiting> waiting(const std::string& userName, std::int64_t after, std::size_t limit,
+                               bool readBack) const;
+  void announce(const Group& group, const std::vector<std::string>& alsoTell, int eventType,
+                const std::string& description);
+  ChatGroup view(const Group& group, const std::string& viewer) const;
+  void tellGroupChanged(const Group& group, const std::vector<std::string>& alsoTell);
+
+  std::unique_ptr<store::Database> owned_;
+  store::Database* db_ = nullptr;
+  // A service in memory keeps passwords as given; one kept on disk keeps
+  // only their digests.
+  bool kept_ = false;
+  std::vector<ImDevice*> devices_;
+  std::map<std::string, std::int64_t> noted_;  // acknowledgeLater(), not yet written
+  std::size_t groupLimit_ = kDefaultGroupLimit;
+  bool queueGroupChanges_ = false;
+  std::function<void(const std::string&)> onQueued_;
+};
+
+}  // namespace services

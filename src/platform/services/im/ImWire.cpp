@@ -1,0 +1,245 @@
+#include "platform/services/im/ImWire.h"
+
+#include <cstdint>
+
+#include "platform/crypto/Base64.h"
+
+namespace services {
+
+namespace {
+
+// Reads the fields of one object, remembering whether any had the wrong type.
+class Fields {
+ public:
+  explicit Fields(const sys::Value& value) : value_(value), ok_(value.is_object()) {}
+  bool ok() const { return ok_; }
+
+  void text(const char* key, std::string& out) {
+    if (const sys::Value* found = get(key)) {
+      if (found->is_string())
+        out = found->get<std::string>();
+      else
+        ok_ = false;
+    }
+  }
+  void bytes(const char* key, std::string& out) {
+    std::string encoded;
+    text(key, encoded);
+    if (encoded.empty()) return;
+    auto decoded = crypto::base64Decode(encoded);
+    if (decoded)
+      out = std::move(*decoded);
+    else
+      ok_ = false;
+  }
+  template <class Int>
+  void integer(const char* key, Int& out, std::int64_t least, std::int64_t most) {
+    if (const sys::Value* found = get(key)) {
+      if (!found->is_number_integer()) {
+        ok_ = false;
+        return;
+      }
+      const auto number = found->get<std::int64_t>();
+      if (number < least || number > most) {
+        ok_ = false;
+        return;
+      }
+      out = static_cast<Int>(number);
+    }
+  }
+  void flag(const char* key, bool& out) {
+    if (const sys::Value* found = get(key)) {
+      if (found->is_boolean())
+        out = found->get<bool>();
+      else
+        ok_ = false;
+    }
+  }
+  const sys::Value* object(const char* key) {
+    const sys::Value* found = get(key);
+    if (found && !found->is_object()) {
+      ok_ = false;
+      return nullptr;
+    }
+    return found;
+  }
+  const sys::Value* array(const char* key) {
+    const sys::Value* found = get(key);
+    if (found && !found->is_array()) {
+      ok_ = false;
+      return nullptr;
+    }
+    return found;
+  }
+  void fail() { ok_ = false; }
+
+ private:
+  const sys::Value* get(const char* key) {
+    if (!ok_) return nullptr;
+    const sys::Value* found = sys::find(value_, key);
+    return found && !found->is_null() ? found : nullptr;
+  }
+  const sys::Value& value_;
+  bool ok_;
+};
+
+constexpr std::int64_t kIntMax = 2147483647;
+
+}  // namespace
+
+sys::Value ImWire::user(const ChatUser& user) {
+  sys::Value value = {{"userName", user.userName},   {"nickname", user.nickname},
+                      {"gender", user.gender},       {"region", user.region},
+                      {"signature", user.signature}, {"avatarURL", user.avatarURL}};
+  if (!user.avatarData.empty()) value["avatar"] = crypto::base64Encode(user.avatarData);
+  return value;
+}
+
+std::optional<ChatUser> ImWire::readUser(const sys::Value& value) {
+  ChatUser user;
+  Fields fields(value);
+  fields.text("userName", user.userName);
+  fields.text("nickname", user.nickname);
+  fields.integer("gender", user.gender, 0, 2);
+  fields.text("region", user.region);
+  fields.text("signature", user.signature);
+  fields.text("avatarURL", user.avatarURL);
+  fields.bytes("avatar", user.avatarData);
+  if (!fields.ok() || user.userName.empty()) return std::nullopt;
+  return user;
+}
+
+sys::Value ImWire::group(const ChatGroup& group) {
+  sys::Value members = sys::Value::array();
+  for (const auto& member : group.members) members.push_back(user(member));
+  return {{"groupId", group.groupId},         {"name", group.name},
+          {"description", group.description}, {"owner", group.owner},
+          {"members", std::move(members)},    {"isMember", group.isMember}};
+}
+
+std::optional<ChatGroup> ImWire::readGroup(const sys::Value& value) {
+  ChatGroup group;
+  Fields fields(value);
+  fields.text("groupId", group.groupId);
+  fields.text("name", group.name);
+  fields.text("description", group.description);
+  fields.text("owner", group.owner);
+  fields.flag("isMember", group.isMember);
+  if (const sys::Value* members = fields.array("members")) {
+    for (const auto& member : *members) {
+      auto read = readUser(member);
+      if (!read) return std::nullopt;
+      group.members.push_back(std::move(*read));
+    }
+  }
+  if (!fields.ok() || group.groupId.empty()) return std::nullopt;
+  return group;
+}
+
+sys::Value ImWire::message(const ChatMessage& message) {
+  sys::Value value = {
+      {"messageId", message.messageId}, {"kind", static_cast<int>(message.contentKind)},
+      {"status", message.status},       {"timestamp", message.timestamp},
+      {"received", message.received},   {"conversationKind", message.conversationKind},
+      {"targetId", message.targetId},   {"played", message.played}};
+  if (message.sender) value["sender"] = user(*message.sender);
+  if (message.targetGroup) value["group"] = group(*message.targetGroup);
+  auto put = [&](const char* key, const std::string& text) {
+    if (!text.empty()) value[key] = text;
+  };
+  auto putBytes = [&](const char* key, const std::string& bytes) {
+    if (!bytes.empty()) value[key] = crypto::base64Encode(bytes);
+  };
+  put("text", message.text);
+  putBytes("image", message.imageData);
+  putBytes("thumbnail", message.thumbnailData);
+  if (message.imageWidth || message.imageHeight) {
+    value["imageWidth"] = message.imageWidth;
+    value["imageHeight"] = message.imageHeight;
+  }
+  putBytes("voice", message.voiceData);
+  if (message.voiceDuration) value["voiceDuration"] = message.voiceDuration;
+  if (message.eventType) value["eventType"] = message.eventType;
+  put("eventDescription", message.eventDescription);
+  put("custom", message.customData);
+  return value;
+}
+
+std::optional<ChatMessage> ImWire::readMessage(const sys::Value& value) {
+  ChatMessage message;
+  Fields fields(value);
+  fields.text("messageId", message.messageId);
+  int kind = 0;
+  fields.integer("kind", kind, 0, static_cast<int>(ChatContentKind::Event));
+  message.contentKind = static_cast<ChatContentKind>(kind);
+  fields.integer("status", message.status, 0, 255);
+  fields.integer("timestamp", message.timestamp, 0, std::int64_t{1} << 40);
+  fields.flag("received", message.received);
+  fields.integer("conversationKind", message.conversationKind, kConversationSingle,
+                 kConversationGroup);
+  fields.text("targetId", message.targetId);
+  fields.integer("played", message.played, 0, 1);
+  if (const sys::Value* sender = fields.object("sender")) {
+    message.sender = readUser(*sender);
+    if (!message.sender) fields.fail();
+  }
+  if (const sys::Value* group = fields.object("group")) {
+    message.targetGroup = readGroup(*group);
+    if (!message.targetGroup) fields.fail();
+  }
+  fields.text("text", message.text);
+  fields.bytes("image", message.imageData);
+  fields.bytes("thumbnail", message.thumbnailData);
+  fields.integer("imageWidth", message.imageWidth, 0, kIntMax);
+  fields.integer("imageHeight", message.imageHeight, 0, kIntMax);
+  fields.bytes("voice", message.voiceData);
+  fields.integer("voiceDuration", message.voiceDuration, 0, kIntMax);
+  fields.integer("eventType", message.eventType, 0, kIntMax);
+  fields.text("eventDescription", message.eventDescription);
+  fields.text("custom", message.customData);
+  if (!fields.ok()) return std::nullopt;
+  return message;
+}
+
+sys::Value ImWire::change(const ImProfileChange& change) {
+  sys::Value value = {{"field", static_cast<int>(change.field)}};
+  if (change.field == ImProfileField::Gender)
+    value["number"] = change.number;
+  else if (change.field == ImProfileField::Avatar)
+    value["data"] = crypto::base64Encode(change.data);
+  else
+    value["text"] = change.text;
+  return value;
+}
+
+std::optional<ImProfileChange> ImWire::readChange(const sys::Value& value) {
+  ImProfileChange change;
+  Fields fields(value);
+  int field = -1;
+  fields.integer("field", field, 0, 5);
+  change.field = static_cast<ImProfileField>(field);
+  fields.text("text", change.text);
+  fields.integer("number", change.number, -kIntMax, kIntMax);
+  fields.bytes("data", change.data);
+  if (!fields.ok() || field < 0) return std::nullopt;
+  return change;
+}
+
+sys::Value ImWire::error(const ImError& error) {
+  return {{"code", error.code}, {"description", error.description}};
+}
+
+std::optional<ImError> ImWire::readError(const sys::Value& value) {
+  ImError error;
+  Fields fields(value);
+  fields.integer("code", error.code, -kIntMax, kIntMax);
+  fields.text("description", error.description);
+  if (!fields.ok() || error.code == 0) return std::nullopt;
+  return error;
+}
+
+std::string ImWire::text(const sys::Value& value) {
+  return value.dump(-1, ' ', false, sys::Value::error_handler_t::replace);
+}
+
+}  // namespace services

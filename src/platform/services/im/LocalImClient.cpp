@@ -1,0 +1,189 @@
+#include "platform/services/im/LocalImClient.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
+#include "platform/services/im/InProcessImServer.h"
+
+namespace services {
+
+namespace {
+void postUserAnswer(ImUserCompletion completion, std::optional<ChatUser> user,
+                    std::optional<ImError> error) {
+  if (!completion) return;
+  sys::RunLoop::main().post([completion = std::move(completion), user = std::move(user),
+                             error = std::move(error)] { completion(user, error); });
+}
+}  // namespace
+
+LocalImClient::LocalImClient(std::shared_ptr<ImService> service, std::filesystem::path historyFile)
+    : service_(service ? std::move(service) : std::make_shared<ImService>()),
+      server_(std::make_shared<InProcessImServer>(service_)),
+      historyFile_(std::move(historyFile)) {
+  server_->attach(this);
+}
+
+LocalImClient::LocalImClient(std::shared_ptr<ImServer> server, std::filesystem::path historyFile)
+    : server_(std::move(server)), historyFile_(std::move(historyFile)) {
+  if (!server_) {
+    service_ = std::make_shared<ImService>();
+    server_ = std::make_shared<InProcessImServer>(service_);
+  }
+  server_->attach(this);
+}
+
+LocalImClient::~LocalImClient() {
+  // An upload thread touches nothing of the client but posts to the loop,
+  // guarded by the client's lifetime: joining only waits out its last steps.
+  for (auto& upload : uploads_) upload.thread.join();
+  server_->detach(this);
+}
+
+void LocalImClient::setup(const sys::Value& launchOptions, const std::string& appKey,
+                          const std::string& channel, bool production,
+                          const std::string& category) {
+  setups_.push_back({launchOptions, appKey, channel, production, category});
+  // The app key belongs to the operator's account: never in the log.
+  sys::Log::write("IM client set up: app key ***, channel " + channel + ", production " +
+                  (production ? "1" : "0"));
+}
+
+void LocalImClient::addDelegate(const std::shared_ptr<ImListener>& listener) {
+  listeners_.add(listener);
+}
+
+void LocalImClient::addDelegate(ImListener* listener) {
+  listeners_.add(listener);
+}
+
+void LocalImClient::removeDelegate(const ImListener* listener) {
+  listeners_.remove(listener);
+}
+
+void LocalImClient::keepSessionIn(const std::filesystem::path& file) {
+  sessionFile_ = file;
+  std::string bytes;
+  const sys::Value stored =
+      sys::readFile(file, bytes) ? sys::Value::parse(bytes, nullptr, false) : sys::Value();
+  const std::string userName = sys::stringAt(stored, "userName").value_or("");
+  if (userName.empty() || !loggedInAs_.empty()) {
+    rememberSession();
+    return;
+  }
+  const std::uint64_t attempt = ++loginAttempt_;
+  server_->resume(
+      userName,
+      ui::whileAlive(alive_, ui::checkOnly,
+                     [this, attempt, userName](const std::optional<ChatUser>&,
+                                               const std::optional<ImError>& error) {
+                       if (attempt != loginAttempt_) return;
+                       if (!error && loggedInAs_.empty()) {
+                         loggedInAs_ = userName;
+                         listeners_.claimUnowned(loggedInAs_);
+                         sys::Log::write("IM login of " + userName + " taken up from the last run");
+                         refreshTargets();
+                       }
+                       rememberSession();
+                     }));
+}
+
+void LocalImClient::rememberSession() const {
+  if (sessionFile_.empty()) return;
+  std::error_code ec;
+  if (loggedInAs_.empty()) {
+    std::filesystem::remove(sessionFile_, ec);
+    return;
+  }
+  std::filesystem::create_directories(sessionFile_.parent_path(), ec);
+  if (!sys::writeFileAtomically(sessionFile_, sys::Value{{"userName", loggedInAs_}}.dump()))
+    sys::Log::write("IM login could not be kept in " + sessionFile_.string());
+}
+
+void LocalImClient::login(const std::string& userName, const std::string& password,
+                          ImUserCompletion completion) {
+  scripts_.record({ImCall::Login, userName, password, std::nullopt});
+  perform(ImCall::Login, [this, userName, password, completion = std::move(completion)](
+                             const std::optional<ImError>& failure) {
+    // A login takes the place of the one before it once it succeeds; a failed
+    // one (a mistyped password) leaves the login that was there as it was.
+    // The platform's account code logs out before it logs another member in,
+    // so a failure never leaves one member acting in another's account.
+    const std::uint64_t attempt = ++loginAttempt_;
+    if (failure) {
+      postUserAnswer(completion, std::nullopt, failure);
+      return;
+    }
+    server_->login(
+        userName, password,
+        ui::whileAlive(alive_, ui::checkOnly,
+                       [this, attempt, userName, completion](const std::optional<ChatUser>& user,
+                                                             const std::optional<ImError>& error) {
+                         // A later login or logout stands: this one only answers.
+                         if (attempt != loginAttempt_)
+                           return postUserAnswer(completion, user, error);
+                         if (error) return postUserAnswer(completion, user, error);
+                         const std::string before = loggedInAs_;
+                         loggedInAs_ = userName;
+                         if (before != userName) failUnsent(before);
+                         listeners_.claimUnowned(loggedInAs_);
+                         rememberSession();
+                         refreshTargets();
+                         postUserAnswer(completion, user, error);
+                       }));
+  });
+}
+
+void LocalImClient::registerUser(const std::string& userName, const std::string& password,
+                                 ImUserCompletion completion) {
+  scripts_.record({ImCall::Register, userName, password, std::nullopt});
+  perform(ImCall::Register, [this, userName, password, completion = std::move(completion)](
+                                const std::optional<ImError>& failure) {
+    if (failure) return postUserAnswer(completion, std::nullopt, failure);
+    server_->registerAccount(
+        userName, password,
+        [completion](const std::optional<ChatUser>& user, const std::optional<ImError>& error) {
+          postUserAnswer(completion, user, error);
+        });
+  });
+}
+
+void LocalImClient::logout(ImCompletion completion) {
+  scripts_.record({ImCall::Logout, {}, {}, std::nullopt});
+  perform(ImCall::Logout,
+          [this, completion = std::move(completion)](const std::optional<ImError>& failure) {
+            if (!failure) {
+              // The device is logged out at once, whether or not the service hears
+              // of it now.
+              ++loginAttempt_;
+              const std::string before = loggedInAs_;
+              loggedInAs_.clear();
+              failUnsent(before);
+              rememberSession();
+              server_->logout([](const std::optional<ImError>&) {});
+            }
+            if (!completion) return;
+            sys::RunLoop::main().post([completion, failure] { completion(failure); });
+          });
+}
+
+void LocalImClient::updateMyInfo(const ImProfileChange& change, ImUserCompletion completion) {
+  scripts_.record({ImCall::UpdateMyInfo, {}, {}, change});
+  perform(ImCall::UpdateMyInfo, [this, change, completion = std::move(completion)](
+                                    const std::optional<ImError>& failure) {
+    std::optional<ImError> error = loginError(failure);
+    if (error) return postUserAnswer(completion, std::nullopt, error);
+    server_->updateProfile(change, [completion](const std::optional<ChatUser>& user,
+                                                const std::optional<ImError>& answer) {
+      postUserAnswer(completion, user, answer);
+    });
+  });
+}
+
+std::optional<ChatUser> LocalImClient::myInfo() const {
+  if (loggedInAs_.empty()) return std::nullopt;
+  return server_->knownUser(loggedInAs_);
+}
+
+}  // namespace services

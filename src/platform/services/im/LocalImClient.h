@@ -1,0 +1,270 @@
+#pragma once
+// The instant-messaging client of this build: the device's side (its history
+// and media, its listeners, its login) talking to the service through an
+// ImServer: the service in process (tests, or no IM server configured) or the
+// IM server over loopback. It records what the app told it, and lets a test
+// or the front end act as the service: make a call fail with any code, hold
+// its answer until released, or answer after a delay on the loop's clock.
+//
+// A call's work (on the service and on the client's own login state) is done
+// when its answer is produced: at once for a plain call, on release or when
+// the delay ends for a held or delayed one; a failed call does nothing (a
+// failed login leaves the login before it standing). The completion is
+// then posted to the main loop.
+//
+// Sending: the message goes into the history as "sending" at once; its
+// progress and send-finished events are the answer of the SendMessage call,
+// so a held send keeps the message "sending" until released, and a failed
+// one marks it failed. A picture is uploaded on a thread of its own when the
+// call is answered: it reports kTransferSteps steps of progress to the
+// message's upload-progress handler there, then the send goes on on the main
+// loop. Sending a message of the history again (a failed one) keeps its id
+// and its row.
+//
+// Everything of a member on the device is his own: history rows, media,
+// shared message objects and conversation listeners are keyed by the member
+// as well as by their id. A message the service hands over goes into the
+// member's history at once; its events follow on a later turn.
+//
+// The device's history lives in SQLite (ImHistory) at `historyFile`, or,
+// without one, under the app home ("IM/history.db"), or in memory when no
+// app home is set.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/im/ImCallScripts.h"
+#include "platform/services/im/ImClient.h"
+#include "platform/services/im/ImHistory.h"
+#include "platform/services/im/ImListenerRegistry.h"
+#include "platform/services/im/ImServer.h"
+#include "platform/services/im/ImService.h"
+#include "platform/ui/Object.h"
+
+namespace services {
+
+class LocalImClient : public ImClient, public ImDevice {
+ public:
+  struct SetupCall {
+    sys::Value launchOptions;
+    std::string appKey;
+    std::string channel;
+    bool production = false;
+    std::string category;
+  };
+  using CallRecord = ImCallRecord;
+
+  // A picture travels in this many even steps of progress (upload and large
+  // picture alike).
+  static constexpr int kTransferSteps = 4;
+
+  // A device on the service in process.
+  explicit LocalImClient(std::shared_ptr<ImService> service,
+                         std::filesystem::path historyFile = {});
+  // A device reaching the service through `server`.
+  explicit LocalImClient(std::shared_ptr<ImServer> server, std::filesystem::path historyFile = {});
+  ~LocalImClient() override;
+  LocalImClient(const LocalImClient&) = delete;
+  LocalImClient& operator=(const LocalImClient&) = delete;
+
+  void setup(const sys::Value& launchOptions, const std::string& appKey, const std::string& channel,
+             bool production, const std::string& category) override;
+  void addDelegate(const std::shared_ptr<ImListener>& listener) override;
+  void addDelegate(ImListener* listener) override;
+  void removeDelegate(const ImListener* listener) override;
+  void login(const std::string& userName, const std::string& password,
+             ImUserCompletion completion) override;
+  void registerUser(const std::string& userName, const std::string& password,
+                    ImUserCompletion completion) override;
+  void setPlatformSession(const std::string& token) override { server_->setPlatformSession(token); }
+  void logout(ImCompletion completion) override;
+  void updateMyInfo(const ImProfileChange& change, ImUserCompletion completion) override;
+  std::optional<ChatUser> myInfo() const override;
+  bool isLoggedIn() const override { return !loggedInAs_.empty(); }
+
+  // Keeps the login in `file` from now on, as a real client keeps it between
+  // runs: a login written there before is taken up now (when the service
+  // still has the account and, over the network, the session), a successful
+  // login is written, and a logout or a failed login removes it. The file
+  // names the account only.
+  void keepSessionIn(const std::filesystem::path& file);
+
+  void fetchUser(const std::string& userName, ImUserCompletion completion) override;
+  void fetchUserAvatar(const std::string& userName, ImDataCompletion completion) override;
+  void addDelegate(const std::shared_ptr<ImListener>& listener,
+                   const std::string& conversationId) override;
+  void addDelegate(ImListener* listener, const std::string& conversationId) override;
+  void removeDelegate(const ImListener* listener, const std::string& conversationId) override;
+  void moveDelegate(const ImListener* listener, const std::string& fromConversationId,
+                    const std::string& toConversationId) override;
+  std::vector<ChatConversation> conversations() const override;
+  std::optional<ChatConversation> conversation(const std::string& conversationId) const override;
+  void getConversation(int kind, const std::string& targetId,
+                       ImConversationCompletion completion) override;
+  bool deleteConversation(const std::string& conversationId) override;
+  void clearUnreadCount(const std::string& conversationId) override;
+  void refreshTarget(const std::string& conversationId,
+                     ImConversationCompletion completion) override;
+  void fetchConversationAvatar(const std::string& conversationId,
+                               ImDataCompletion completion) override;
+  void fetchMessages(const std::string& conversationId, int offset, int limit,
+                     ImMessagesCompletion completion) override;
+  ChatMessagePtr messageById(const std::string& conversationId,
+                             const std::string& messageId) const override;
+  void sendMessage(const std::string& conversationId, const ChatMessagePtr& message) override;
+  void createMessage(const std::string& conversationId, const ChatMessagePtr& message) override;
+  bool deleteMessage(const std::string& conversationId, const std::string& messageId) override;
+  void deleteAllMessages(const std::string& conversationId) override;
+  void markPlayed(const std::string& conversationId, const std::string& messageId) override;
+  void fetchThumbnail(const ChatMessagePtr& message, ImDataCompletion completion) override;
+  void fetchLargeImage(const ChatMessagePtr& message, ImProgress progress,
+                       ImDataCompletion completion) override;
+  void fetchVoice(const ChatMessagePtr& message, ImDataCompletion completion) override;
+  void createGroup(const std::string& name, const std::string& description,
+                   const std::vector<std::string>& members, ImGroupCompletion completion) override;
+  void updateGroup(const std::string& groupId, const std::string& name,
+                   const std::string& description, ImGroupCompletion completion) override;
+  void addGroupMembers(const std::string& groupId, const std::vector<std::string>& members,
+                       ImGroupCompletion completion) override;
+  void removeGroupMembers(const std::string& groupId, const std::vector<std::string>& members,
+                          ImGroupCompletion completion) override;
+  void leaveGroup(const std::string& groupId, ImCompletion completion) override;
+  void fetchGroup(const std::string& groupId, ImGroupCompletion completion) override;
+
+  // ImDevice.
+  std::string deviceUser() const override { return loggedInAs_; }
+  void deliver(const ChatMessage& message) override;
+  void groupChanged(const ChatGroup& group) override;
+
+  // Another member acting at the service in process (tests and the front
+  // end): a text, a picture or a voice of `seconds` from `from` to the member
+  // logged in here (`from` gets an account when it has none). False while
+  // logged out, or when the service is not in process (over the network
+  // another member sends from a connection of his own).
+  bool receiveText(const std::string& from, const std::string& text);
+  bool receiveImage(const std::string& from, const std::string& imageData);
+  bool receiveVoice(const std::string& from, int seconds);
+  // Listeners of one conversation of the logged-in member, still alive.
+  std::size_t conversationDelegateCount(const std::string& conversationId) const;
+
+  // The service in process; only for a client made on one (inProcess()).
+  bool inProcess() const { return service_ != nullptr; }
+  ImService& service() { return *service_; }
+  const std::shared_ptr<ImService>& sharedService() const { return service_; }
+  ImServer& server() { return *server_; }
+
+  // What the app told it.
+  const std::vector<SetupCall>& setupCalls() const { return setups_; }
+  const std::vector<CallRecord>& calls() const { return scripts_.calls(); }
+  std::vector<ImCall> callKinds() const { return scripts_.callKinds(); }
+  // Listeners registered for all conversations and still alive.
+  std::size_t delegateCount() const { return listeners_.all().size(); }
+  bool hasDelegate(const ImListener* listener) const { return listeners_.has(listener); }
+
+  // The service's side (see ImCallScripts).
+  void scriptNext(ImCall call, ImCallScript script) {
+    scripts_.scriptNext(call, std::move(script));
+  }
+  void scriptAll(ImCall call, ImCallScript script) { scripts_.scriptAll(call, std::move(script)); }
+  void failNext(ImCall call, int code, std::string description = "scripted failure") {
+    scripts_.failNext(call, code, std::move(description));
+  }
+  void holdNext(ImCall call) { scripts_.holdNext(call); }
+  void clearScripts() { scripts_.clear(); }
+  std::size_t heldCount() const { return scripts_.heldCount(); }
+  bool releaseNextHeld() { return scripts_.releaseNext(); }
+  void releaseHeld() { scripts_.releaseAll(); }
+
+ private:
+  // Runs `work` (with the scripted failure, if any) as the answer of `call`.
+  void perform(ImCall call, ImCallAnswer work) { scripts_.dispatch(call, std::move(work)); }
+  // What a call that needs a login answers: its scripted failure, or "not
+  // logged in" while nobody is; nothing when it may go on.
+  std::optional<ImError> loginError(const std::optional<ImError>& failure) const {
+    if (failure) return failure;
+    if (loggedInAs_.empty()) return notLoggedIn();
+    return std::nullopt;
+  }
+  // A group call: `change` asks the service as the logged-in member; the
+  // completion gets the group as it is afterwards.
+  void groupCall(ImCall call, std::function<void(ImServer::GroupDone)> change,
+                 ImGroupCompletion completion);
+
+  ImHistory& history();
+  std::optional<ChatConversation> makeConversation(const ImHistory::Conversation& row) const;
+  // The shared object of a stored message of `owner`: the one rows already
+  // hold, if any.
+  ChatMessagePtr live(const std::string& owner, const ChatMessage& stored) const;
+  static std::string liveKey(const std::string& owner, const std::string& messageId);
+  // Stores a new message in the member's history, never over another one:
+  // under a known id it is filed under a fresh local id, unless
+  // `mayBeRepeated` and it is the stored message itself (then nullopt).
+  // Answers the message as filed.
+  std::optional<ChatMessage> file(const std::string& owner, const std::string& conversationId,
+                                  ChatMessage message, bool mayBeRepeated);
+  // The picture of a message goes up on an upload thread (see above).
+  void upload(const std::string& conversationId, const ChatMessagePtr& message,
+              const std::string& owner);
+  // Hands a sent message to the service; finishSend follows with its answer.
+  void sendToServer(const std::string& conversationId, const ChatMessagePtr& message,
+                    const std::string& owner);
+  // Stores a sent message's outcome and posts the send-finished event.
+  void finishSend(const std::string& conversationId, const ChatMessagePtr& message,
+                  const std::string& owner, const std::optional<ImError>& error);
+  void notifyConversationChanged();
+  bool receiveAs(const std::string& from, std::shared_ptr<ChatMessage> message);
+  void rememberSession() const;
+  // Asks the service for a conversation's target (the user of a single
+  // conversation, else the group) and keeps what it answers for `owner` while
+  // the client lives; `then` follows with whether the service knew it.
+  using TargetFetched = std::function<void(bool found, const std::optional<ImError>& error)>;
+  void fetchTarget(const std::string& owner, int kind, const std::string& targetId,
+                   TargetFetched then);
+  // Keeps the record of a conversation's target in the member's history.
+  void keep(const std::string& owner, const ChatUser& user);
+  void keep(const std::string& owner, const ChatGroup& group);
+  // The kind and target a conversation id names, for a conversation not
+  // filed yet; absent when the id names none.
+  static std::optional<ImHistory::Conversation> conversationNamed(
+      const std::string& conversationId);
+  // Asks the service for the targets of the logged-in member's
+  // conversations and keeps them (after a login or a login taken up).
+  void refreshTargets();
+  // Fails the messages `owner` created and never sent (his login ended).
+  void failUnsent(const std::string& owner);
+  std::shared_ptr<ImService> service_;  // null unless the service is in process
+  std::shared_ptr<ImServer> server_;
+  std::string loggedInAs_;
+  // Each login, login taken up or logout has its own number: a late answer
+  // of one that a later one replaced changes nothing.
+  std::uint64_t loginAttempt_ = 0;
+  std::filesystem::path sessionFile_;  // empty: the login lasts for this run
+  std::vector<SetupCall> setups_;
+  ImCallScripts scripts_;
+  ImListenerRegistry listeners_;
+  std::filesystem::path historyFile_;
+  std::unique_ptr<ImHistory> history_;
+  mutable std::map<std::string, std::weak_ptr<ChatMessage>> live_;
+  struct Upload {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::vector<Upload> uploads_;  // joined when done, and at the end
+  // Messages created and not sent yet: by member, conversation and message id.
+  std::set<std::tuple<std::string, std::string, std::string>> unsent_;
+  // Expires with the client: its callbacks and posts do nothing after.
+  ui::Lifetime alive_;
+};
+
+}  // namespace services

@@ -1,0 +1,788 @@
+// The chat half of the local IM client: users, conversations, messages and
+// groups, over the in-process service and the device's own history.
+#include <algorithm>
+#include <utility>
+
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/CalendarClock.h"
+#include "platform/foundation/Log.h"
+#include "platform/services/Audio.h"
+#include "platform/services/im/LocalImClient.h"
+
+namespace services {
+
+namespace {
+
+ImError noSuchConversation(const std::string& conversationId) {
+  return ImError{missingConversationCode(conversationId), "no such conversation"};
+}
+
+std::string keyOf(const ChatMessage& message) {
+  return conversationIdOf(message.conversationKind, message.targetId);
+}
+
+// Whether two messages under one id are one message delivered twice.
+bool sameMessage(const ChatMessage& a, const ChatMessage& b) {
+  auto senderOf = [](const ChatMessage& m) { return m.sender ? m.sender->userName : ""; };
+  return a.contentKind == b.contentKind && a.timestamp == b.timestamp && a.received == b.received &&
+         senderOf(a) == senderOf(b) && a.conversationKind == b.conversationKind &&
+         a.targetId == b.targetId && a.text == b.text && a.voiceDuration == b.voiceDuration &&
+         a.eventType == b.eventType && a.eventDescription == b.eventDescription &&
+         a.customData == b.customData;
+}
+
+// The title of a group's conversation: its name, or for a group without one
+// "群聊" and its number of members.
+std::string groupTitle(const ChatGroup& group) {
+  if (!group.name.empty()) return group.name;
+  return "群聊(" + std::to_string(group.members.size()) + ")";
+}
+
+std::int64_t calendarNow() {
+  return static_cast<std::int64_t>(sys::CalendarClock::now());
+}
+
+template <class Completion, class... Args>
+void post(const Completion& completion, Args... args) {
+  if (!completion) return;
+  sys::RunLoop::main().post([completion, args...] { completion(args...); });
+}
+
+// Reports `progress` at each of kTransferSteps even steps up to 1, one loop
+// turn apart, then runs `then` on the turn after the last.
+void postProgressSteps(const ImProgress& progress, const std::string& messageId,
+                       std::function<void()> then, int step = 1) {
+  sys::RunLoop::main().post([progress, messageId, then = std::move(then), step]() mutable {
+    if (step > LocalImClient::kTransferSteps) {
+      then();
+      return;
+    }
+    progress(static_cast<double>(step) / LocalImClient::kTransferSteps, messageId);
+    postProgressSteps(progress, messageId, std::move(then), step + 1);
+  });
+}
+
+}  // namespace
+
+ImHistory& LocalImClient::history() {
+  if (!history_) {
+    std::filesystem::path file = historyFile_;
+    if (file.empty() && !sys::AppHome::path().empty()) {
+      file = sys::AppHome::path() / "IM" / "history.db";
+    }
+    history_ = std::make_unique<ImHistory>(file);
+  }
+  return *history_;
+}
+
+std::string LocalImClient::liveKey(const std::string& owner, const std::string& messageId) {
+  // A user name holds no control character, so the two never run together.
+  return owner + '\x1f' + messageId;
+}
+
+ChatMessagePtr LocalImClient::live(const std::string& owner, const ChatMessage& stored) const {
+  const std::string key = liveKey(owner, stored.messageId);
+  auto it = live_.find(key);
+  if (it != live_.end()) {
+    if (auto message = it->second.lock()) return message;
+  }
+  auto message = std::make_shared<ChatMessage>(stored);
+  live_[key] = message;
+  // Entries of released messages go now and then, so the map stays small.
+  if (live_.size() > 4096) {
+    std::erase_if(live_, [](const auto& entry) { return entry.second.expired(); });
+  }
+  return message;
+}
+
+std::optional<ChatConversation> LocalImClient::makeConversation(
+    const ImHistory::Conversation& row) const {
+  ChatConversation conversation;
+  conversation.kind = row.kind;
+  conversation.targetId = row.targetId;
+  conversation.unreadCount = row.unreadCount;
+  auto* self = const_cast<LocalImClient*>(this);
+  // The target as the service gave it in this run, else as it last gave it
+  // (kept in the history), so a start shows names before the service answers.
+  if (row.kind == kConversationSingle) {
+    conversation.targetUser = server_->knownUser(row.targetId);
+    if (!conversation.targetUser)
+      conversation.targetUser = self->history().storedUser(loggedInAs_, row.targetId);
+    if (!conversation.targetUser)
+      conversation.targetUser = ChatUser{row.targetId, {}, 0, {}, {}, {}, {}};
+    conversation.title = row.title.empty() ? conversation.targetUser->displayName() : row.title;
+  } else {
+    conversation.targetGroup = server_->knownGroup(row.targetId);
+    if (!conversation.targetGroup)
+      conversation.targetGroup = self->history().storedGroup(loggedInAs_, row.targetId);
+    // A group not known yet keeps the title it last had (nothing, rather
+    // than its id: a member never reads an id).
+    conversation.title =
+        conversation.targetGroup ? groupTitle(*conversation.targetGroup) : row.title;
+  }
+  if (auto latest = self->history().latest(loggedInAs_, conversationIdOf(row.kind, row.targetId))) {
+    conversation.latestMessage = live(loggedInAs_, *latest);
+  }
+  return conversation;
+}
+
+std::vector<ChatConversation> LocalImClient::conversations() const {
+  std::vector<ChatConversation> out;
+  if (loggedInAs_.empty()) return out;
+  auto* self = const_cast<LocalImClient*>(this);
+  for (const auto& row : self->history().conversations(loggedInAs_)) {
+    if (auto conversation = makeConversation(row)) out.push_back(std::move(*conversation));
+  }
+  return out;
+}
+
+std::optional<ChatConversation> LocalImClient::conversation(
+    const std::string& conversationId) const {
+  if (loggedInAs_.empty()) return std::nullopt;
+  auto* self = const_cast<LocalImClient*>(this);
+  auto row = self->history().conversation(loggedInAs_, conversationId);
+  if (!row) return std::nullopt;
+  return makeConversation(*row);
+}
+
+void LocalImClient::fetchUser(const std::string& userName, ImUserCompletion completion) {
+  scripts_.record({ImCall::FetchUser, userName, {}, std::nullopt});
+  perform(ImCall::FetchUser, [this, userName, completion](const std::optional<ImError>& failure) {
+    if (failure) return post(completion, std::optional<ChatUser>(), failure);
+    server_->fetchUser(
+        userName, [this, life = alive_.token(), owner = loggedInAs_, completion](
+                      const std::optional<ChatUser>& user, const std::optional<ImError>& error) {
+          if (!life.expired() && user) keep(owner, *user);
+          post(completion, user, error);
+        });
+  });
+}
+
+void LocalImClient::fetchUserAvatar(const std::string& userName, ImDataCompletion completion) {
+  perform(ImCall::FetchMedia, [this, userName, completion](const std::optional<ImError>& failure) {
+    if (failure) return post(completion, std::string(), userName, failure);
+    server_->fetchUser(userName, [completion, userName](const std::optional<ChatUser>& user,
+                                                        const std::optional<ImError>& error) {
+      post(completion, user ? user->avatarData : std::string(), userName, error);
+    });
+  });
+}
+
+void LocalImClient::addDelegate(const std::shared_ptr<ImListener>& listener,
+                                const std::string& conversationId) {
+  listeners_.add(loggedInAs_, conversationId, listener);
+}
+
+void LocalImClient::addDelegate(ImListener* listener, const std::string& conversationId) {
+  listeners_.add(loggedInAs_, conversationId, listener);
+}
+
+void LocalImClient::removeDelegate(const ImListener* listener, const std::string& conversationId) {
+  // Whoever is logged in now: the registration of that conversation ends.
+  listeners_.remove(listener, conversationId);
+}
+
+void LocalImClient::moveDelegate(const ImListener* listener, const std::string& fromConversationId,
+                                 const std::string& toConversationId) {
+  listeners_.move(listener, fromConversationId, toConversationId);
+}
+
+std::size_t LocalImClient::conversationDelegateCount(const std::string& conversationId) const {
+  return listeners_.of(loggedInAs_, conversationId).size();
+}
+
+void LocalImClient::notifyConversationChanged() {
+  sys::RunLoop::main().post(ui::whileAlive(alive_, ui::checkOnly, [this] {
+    listeners_.eachGlobal([](ImListener& listener) { listener.onConversationChanged(); });
+  }));
+}
+
+void LocalImClient::getConversation(int kind, const std::string& targetId,
+                                    ImConversationCompletion completion) {
+  scripts_.record({ImCall::GetConversation, targetId, {}, std::nullopt});
+  perform(ImCall::GetConversation, [this, kind, targetId,
+                                    completion](const std::optional<ImError>& failure) {
+    std::optional<ImError> error = loginError(failure);
+    if (error) return post(completion, std::optional<ChatConversation>(), error);
+    const int normalized = kind == kConversationSingle ? kConversationSingle : kConversationGroup;
+    const std::string owner = loggedInAs_;
+    // The target must exist at the service: the answer opens the conversation.
+    auto open = ui::whileAlive(
+        alive_, ui::checkOnly,
+        [this, owner, normalized, targetId, completion](const std::optional<ImError>& answer) {
+          std::optional<ImError> error = answer;
+          if (!error && owner != loggedInAs_) error = notLoggedIn();
+          std::optional<ChatConversation> result;
+          if (!error) {
+            history().ensureConversation(owner, normalized, targetId);
+            result = conversation(conversationIdOf(normalized, targetId));
+            notifyConversationChanged();
+          }
+          post(completion, result, error);
+        });
+    fetchTarget(owner, normalized, targetId,
+                [open](bool, const std::optional<ImError>& error) { open(error); });
+  });
+}
+
+bool LocalImClient::deleteConversation(const std::string& conversationId) {
+  if (loggedInAs_.empty() || !history().conversation(loggedInAs_, conversationId)) return false;
+  history().deleteConversation(loggedInAs_, conversationId);
+  notifyConversationChanged();
+  return true;
+}
+
+void LocalImClient::clearUnreadCount(const std::string& conversationId) {
+  if (loggedInAs_.empty()) return;
+  history().setUnread(loggedInAs_, conversationId, 0);
+  notifyConversationChanged();
+}
+
+void LocalImClient::refreshTarget(const std::string& conversationId,
+                                  ImConversationCompletion completion) {
+  perform(ImCall::RefreshTarget, [this, conversationId,
+                                  completion](const std::optional<ImError>& failure) {
+    std::optional<ImError> error = loginError(failure);
+    auto row = error ? std::nullopt : history().conversation(loggedInAs_, conversationId);
+    // A conversation asked for by its id before the client has filed it (a
+    // screen opened on a partner first met) is filed now, as getting it
+    // would, once the service knows its target.
+    const bool unfiled = !error && !row;
+    if (unfiled) row = conversationNamed(conversationId);
+    if (!error && !row) error = noSuchConversation(conversationId);
+    if (error) return post(completion, std::optional<ChatConversation>(), error);
+    const std::string owner = loggedInAs_;
+    // The target's record is asked for again; the conversation answers with it.
+    auto answer = ui::whileAlive(
+        alive_, ui::checkOnly,
+        [this, owner, conversationId, completion, unfiled, kind = row->kind,
+         targetId = row->targetId](bool known) {
+          if (unfiled && known && owner == loggedInAs_) {
+            history().ensureConversation(owner, kind, targetId);
+            notifyConversationChanged();
+          }
+          auto result = conversation(conversationId);
+          post(completion, result,
+               result ? std::nullopt : std::optional<ImError>(noSuchConversation(conversationId)));
+        });
+    fetchTarget(owner, row->kind, row->targetId,
+                [answer](bool found, const std::optional<ImError>&) { answer(found); });
+  });
+}
+
+void LocalImClient::fetchConversationAvatar(const std::string& conversationId,
+                                            ImDataCompletion completion) {
+  perform(ImCall::FetchMedia,
+          [this, conversationId, completion](const std::optional<ImError>& failure) {
+            std::optional<ImError> error = failure;
+            std::string data;
+            if (!error) {
+              auto found = conversation(conversationId);
+              if (!found) {
+                error = noSuchConversation(conversationId);
+              } else if (found->targetUser) {
+                data = found->targetUser->avatarData;
+              }
+            }
+            post(completion, data, conversationId, error);
+          });
+}
+
+void LocalImClient::fetchMessages(const std::string& conversationId, int offset, int limit,
+                                  ImMessagesCompletion completion) {
+  perform(ImCall::FetchMessages, [this, conversationId, offset, limit,
+                                  completion](const std::optional<ImError>& failure) {
+    std::optional<ImError> error = loginError(failure);
+    std::vector<ChatMessagePtr> messages;
+    if (!error) {
+      for (const auto& stored : history().page(loggedInAs_, conversationId, offset, limit)) {
+        messages.push_back(live(loggedInAs_, stored));
+      }
+    }
+    post(completion, messages, error);
+  });
+}
+
+ChatMessagePtr LocalImClient::messageById(const std::string& conversationId,
+                                          const std::string& messageId) const {
+  if (loggedInAs_.empty()) return nullptr;
+  auto* self = const_cast<LocalImClient*>(this);
+  auto stored = self->history().message(loggedInAs_, conversationId, messageId);
+  return stored ? live(loggedInAs_, *stored) : nullptr;
+}
+
+void LocalImClient::createMessage(const std::string& conversationId,
+                                  const ChatMessagePtr& message) {
+  if (!message) return;
+  message->status = kChatStatusSending;
+  const std::string owner = loggedInAs_;
+  auto row = owner.empty() ? std::nullopt : history().conversation(owner, conversationId);
+  if (!row) return;
+  // One created before (a failed picture queued again) keeps its id and row.
+  const bool filed = !message->messageId.empty() && !message->received &&
+                     history().message(owner, conversationId, message->messageId).has_value();
+  if (!filed) {
+    message->messageId = server_->newMessageId();
+    message->timestamp = calendarNow();
+  }
+  message->received = false;
+  message->sender = myInfo();
+  if (message->contentKind == ChatContentKind::Image) fillPictureFacts(*message);
+  message->conversationKind = row->kind;
+  message->targetId = row->targetId;
+  if (filed) {
+    history().update(owner, conversationId, *message);
+  } else if (auto stored = file(owner, conversationId, *message, false)) {
+    message->messageId = stored->messageId;
+  }
+  live_[liveKey(owner, message->messageId)] = message;
+  unsent_.insert({owner, conversationId, message->messageId});
+  notifyConversationChanged();
+}
+
+void LocalImClient::failUnsent(const std::string& owner) {
+  if (owner.empty()) return;
+  for (auto it = unsent_.begin(); it != unsent_.end();) {
+    const std::string& member = std::get<0>(*it);
+    const std::string conversationId = std::get<1>(*it);
+    const std::string& messageId = std::get<2>(*it);
+    if (member != owner) {
+      ++it;
+      continue;
+    }
+    if (auto stored = history().message(owner, conversationId, messageId);
+        stored && stored->status == kChatStatusSending) {
+      ChatMessagePtr message = live(owner, *stored);
+      message->status = kChatStatusFailed;
+      history().update(owner, conversationId, *message);
+      sys::RunLoop::main().post(
+          ui::whileAlive(alive_, ui::checkOnly, [this, owner, conversationId, message] {
+            for (ImListener* listener : listeners_.of(owner, conversationId)) {
+              listener->onSendMessageResponse(message, notLoggedIn());
+            }
+          }));
+    }
+    it = unsent_.erase(it);
+  }
+}
+
+void LocalImClient::sendMessage(const std::string& conversationId, const ChatMessagePtr& message) {
+  if (!message) return;
+  const std::string owner = loggedInAs_;
+  unsent_.erase({owner, conversationId, message->messageId});
+  auto row = owner.empty() ? std::nullopt : history().conversation(owner, conversationId);
+  // A failed message of this conversation sent again stays the one message
+  // it is: its id, time and row, its status back to "sending".
+  const bool resend = row && !message->messageId.empty() && !message->received &&
+                      history().message(owner, conversationId, message->messageId).has_value();
+  if (!resend) {
+    message->messageId = server_->newMessageId();
+    message->timestamp = calendarNow();
+  }
+  message->received = false;
+  message->status = kChatStatusSending;
+  message->sender = myInfo();
+  if (message->contentKind == ChatContentKind::Image) fillPictureFacts(*message);
+  if (row) {
+    message->conversationKind = row->kind;
+    message->targetId = row->targetId;
+  }
+  if (row) {
+    if (resend) {
+      history().update(owner, conversationId, *message);
+    } else if (auto filed = file(owner, conversationId, *message, false)) {
+      message->messageId = filed->messageId;
+    }
+    notifyConversationChanged();
+  }
+  live_[liveKey(owner, message->messageId)] = message;
+  scripts_.record({ImCall::SendMessage, message->targetId, {}, std::nullopt});
+  perform(ImCall::SendMessage, [this, conversationId, message, owner,
+                                known = row.has_value()](const std::optional<ImError>& failure) {
+    std::optional<ImError> error = failure;
+    if (!error && (owner.empty() || owner != loggedInAs_)) error = notLoggedIn();
+    if (!error && !known) error = noSuchConversation(conversationId);
+    if (error) return finishSend(conversationId, message, owner, error);
+    if (message->contentKind == ChatContentKind::Image)
+      return upload(conversationId, message, owner);
+    sendToServer(conversationId, message, owner);
+  });
+}
+
+void LocalImClient::upload(const std::string& conversationId, const ChatMessagePtr& message,
+                           const std::string& owner) {
+  // The picture goes up on a thread of its own, which reports its progress to
+  // the message's handler there, as a network upload does; the rest of the
+  // send continues on the main loop.
+  std::erase_if(uploads_, [](Upload& upload) {
+    if (!upload.done->load()) return false;
+    upload.thread.join();
+    return true;
+  });
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  // The thread takes the client's token with it: what it posts runs only while
+  // the client lives.
+  std::weak_ptr<const void> life = alive_.token();
+  auto report = message->uploadProgress.reporter();
+  // The loop is promised the send's continuation, so draining it (in a test)
+  // waits for the upload as for any posted work.
+  std::thread thread([this, life, report, done, conversationId, message, owner,
+                      id = message->messageId,
+                      promise = sys::RunLoop::main().promisePost()]() mutable {
+    for (int step = 1; step <= kTransferSteps; ++step) {
+      const float fraction = static_cast<float>(step) / kTransferSteps;
+      report(fraction, id);
+      sys::RunLoop::main().post(
+          ui::whileAlive(life, ui::checkOnly, [this, conversationId, message, owner, fraction] {
+            for (ImListener* listener : listeners_.of(owner, conversationId)) {
+              listener->onSendProgress(message, fraction);
+            }
+          }));
+    }
+    done->store(true);
+    promise.post(ui::whileAlive(life, ui::checkOnly, [this, conversationId, message, owner] {
+      if (owner != loggedInAs_) return finishSend(conversationId, message, owner, notLoggedIn());
+      sendToServer(conversationId, message, owner);
+    }));
+  });
+  uploads_.push_back({std::move(thread), std::move(done)});
+}
+
+void LocalImClient::sendToServer(const std::string& conversationId, const ChatMessagePtr& message,
+                                 const std::string& owner) {
+  server_->send(*message, ui::whileAlive(alive_, ui::checkOnly,
+                                         [this, conversationId, message,
+                                          owner](const std::optional<ImError>& error) {
+                                           finishSend(conversationId, message, owner, error);
+                                         }));
+}
+
+void LocalImClient::finishSend(const std::string& conversationId, const ChatMessagePtr& message,
+                               const std::string& owner, const std::optional<ImError>& error) {
+  message->status = error ? kChatStatusFailed : kChatStatusDone;
+  // Only a message of the history is updated: one sent without a
+  // conversation has no row.
+  if (!owner.empty()) history().update(owner, conversationId, *message);
+  sys::RunLoop::main().post(
+      ui::whileAlive(alive_, ui::checkOnly, [this, conversationId, message, owner, error] {
+        for (ImListener* listener : listeners_.of(owner, conversationId)) {
+          listener->onSendMessageResponse(message, error);
+        }
+      }));
+}
+
+bool LocalImClient::deleteMessage(const std::string& conversationId, const std::string& messageId) {
+  if (loggedInAs_.empty()) return false;
+  bool removed = history().remove(loggedInAs_, conversationId, messageId);
+  if (removed) notifyConversationChanged();
+  return removed;
+}
+
+void LocalImClient::deleteAllMessages(const std::string& conversationId) {
+  if (loggedInAs_.empty()) return;
+  history().removeAll(loggedInAs_, conversationId);
+  notifyConversationChanged();
+}
+
+void LocalImClient::markPlayed(const std::string& conversationId, const std::string& messageId) {
+  auto message = messageById(conversationId, messageId);
+  if (!message) return;
+  message->played = 1;
+  history().update(loggedInAs_, conversationId, *message);
+}
+
+void LocalImClient::fetchThumbnail(const ChatMessagePtr& message, ImDataCompletion completion) {
+  perform(ImCall::FetchMedia, [this, message, completion](const std::optional<ImError>& failure) {
+    std::optional<ImError> error = failure;
+    std::string data;
+    if (!message) error = ImError{kImErrorInvalidParameter, "no message"};
+    if (!error) {
+      data = message->thumbnailData.empty() ? message->imageData : message->thumbnailData;
+      if (data.empty()) error = ImError{kImErrorDownloadFailed, "no picture"};
+    }
+    if (error && message && message->received) {
+      message->status = kChatStatusDownloadFailed;
+      sys::RunLoop::main().post(
+          ui::whileAlive(alive_, ui::checkOnly, [this, message, owner = loggedInAs_] {
+            for (ImListener* listener : listeners_.of(owner, keyOf(*message))) {
+              listener->onMediaDownloadFailed(message);
+            }
+          }));
+    }
+    post(completion, data, message ? message->messageId : std::string(), error);
+  });
+}
+
+void LocalImClient::fetchLargeImage(const ChatMessagePtr& message, ImProgress progress,
+                                    ImDataCompletion completion) {
+  perform(ImCall::FetchMedia,
+          [message, progress, completion](const std::optional<ImError>& failure) {
+            std::optional<ImError> error = failure;
+            std::string data;
+            if (!message) error = ImError{kImErrorInvalidParameter, "no message"};
+            if (!error) {
+              data = message->imageData;
+              if (data.empty()) error = ImError{kImErrorDownloadFailed, "no picture"};
+            }
+            const std::string id = message ? message->messageId : std::string();
+            if (error || !progress) {
+              post(completion, data, id, error);
+              return;
+            }
+            // The picture arrives in steps, as over a network: each step on a
+            // loop turn of its own, the completion after the last.
+            postProgressSteps(progress, id, [completion, data, id] {
+              if (completion) completion(data, id, std::nullopt);
+            });
+          });
+}
+
+void LocalImClient::fetchVoice(const ChatMessagePtr& message, ImDataCompletion completion) {
+  perform(ImCall::FetchMedia, [message, completion](const std::optional<ImError>& failure) {
+    std::optional<ImError> error = failure;
+    std::string data;
+    if (!message) error = ImError{kImErrorInvalidParameter, "no message"};
+    if (!error) {
+      data = message->voiceData;
+      if (data.empty()) error = ImError{kImErrorDownloadFailed, "no voice"};
+    }
+    post(completion, data, message ? message->messageId : std::string(), error);
+  });
+}
+
+std::optional<ChatMessage> LocalImClient::file(const std::string& owner,
+                                               const std::string& conversationId,
+                                               ChatMessage message, bool mayBeRepeated) {
+  if (history().insert(owner, conversationId, message)) return message;
+  auto stored = history().messageAnywhere(owner, message.messageId);
+  if (mayBeRepeated && stored && sameMessage(*stored, message)) return std::nullopt;
+  // Another message under a known id: both are kept, the new one under a
+  // local id of its own.
+  const std::string taken = message.messageId;
+  for (int n = 2;; ++n) {
+    message.messageId = taken + "~" + std::to_string(n);
+    if (history().insert(owner, conversationId, message)) break;
+  }
+  sys::Log::write("IM history: message id " + taken + " already names a message; the new one is " +
+                  message.messageId);
+  return message;
+}
+
+void LocalImClient::deliver(const ChatMessage& incoming) {
+  // The message is the member's from the moment the service hands it over:
+  // it goes into his history now, whatever happens to the login before the
+  // next turn; only the events wait for a later turn, and reach the listeners
+  // of that member alone.
+  const std::string owner = loggedInAs_;
+  if (owner.empty()) return;
+  const std::string key = keyOf(incoming);
+  std::optional<ChatMessage> filed;
+  // The conversation, its target, the message and the unread count are
+  // written as one transaction: one commit per message, and never a message
+  // without its conversation.
+  history().together([&] {
+    history().ensureConversation(
+        owner,
+        incoming.conversationKind == kConversationSingle ? kConversationSingle : kConversationGroup,
+        incoming.targetId);
+    if (incoming.targetGroup) keep(owner, *incoming.targetGroup);
+    if (incoming.conversationKind == kConversationSingle && incoming.sender &&
+        incoming.sender->userName == incoming.targetId)
+      keep(owner, *incoming.sender);
+    filed = file(owner, key, incoming, true);
+    if (filed) history().addUnread(owner, key);
+  });
+  // The same message handed over again (the service retries what it could
+  // not confirm) is in the history already.
+  if (!filed) return;
+  sys::RunLoop::main().post(
+      ui::whileAlive(alive_, ui::checkOnly, [this, filed = std::move(*filed), owner, key] {
+        if (owner != loggedInAs_) return;
+        ChatMessagePtr message = live(owner, filed);
+        for (ImListener* listener : listeners_.of(owner, key)) {
+          listener->onReceiveMessage(message, std::nullopt);
+        }
+        listeners_.eachGlobal([](ImListener& listener) { listener.onConversationChanged(); });
+      }));
+}
+
+void LocalImClient::groupChanged(const ChatGroup& group) {
+  const std::string owner = loggedInAs_;
+  keep(owner, group);
+  sys::RunLoop::main().post(ui::whileAlive(alive_, ui::checkOnly, [this, group, owner] {
+    if (owner != loggedInAs_) return;
+    for (ImListener* listener :
+         listeners_.of(owner, conversationIdOf(kConversationGroup, group.groupId))) {
+      listener->onGroupChanged(group);
+    }
+    listeners_.eachGlobal([&](ImListener& listener) { listener.onGroupChanged(group); });
+  }));
+}
+
+bool LocalImClient::receiveAs(const std::string& from, std::shared_ptr<ChatMessage> message) {
+  if (!service_ || loggedInAs_.empty() || from.empty() || from == loggedInAs_) return false;
+  service_->ensureAccount(from);
+  message->messageId = service_->newMessageId();
+  message->timestamp = calendarNow();
+  message->conversationKind = kConversationSingle;
+  message->targetId = loggedInAs_;
+  return !service_->route(from, *message);
+}
+
+bool LocalImClient::receiveText(const std::string& from, const std::string& text) {
+  return receiveAs(from, ChatMessage::textMessage(text));
+}
+
+bool LocalImClient::receiveImage(const std::string& from, const std::string& imageData) {
+  return receiveAs(from, ChatMessage::imageMessage(imageData));
+}
+
+bool LocalImClient::receiveVoice(const std::string& from, int seconds) {
+  return receiveAs(from, ChatMessage::voiceMessage(silentWav(seconds), seconds));
+}
+
+void LocalImClient::createGroup(const std::string& name, const std::string& description,
+                                const std::vector<std::string>& members,
+                                ImGroupCompletion completion) {
+  scripts_.record({ImCall::CreateGroup, name, {}, std::nullopt});
+  perform(ImCall::CreateGroup,
+          [this, name, description, members, completion](const std::optional<ImError>& failure) {
+            std::optional<ImError> error = loginError(failure);
+            if (error) return post(completion, std::optional<ChatGroup>(), error);
+            const std::string owner = loggedInAs_;
+            server_->createGroup(
+                name, description, members,
+                [this, life = alive_.token(), owner, name, completion](
+                    const std::optional<ChatGroup>& group, const std::optional<ImError>& error) {
+                  if (!life.expired() && group && !error && owner == loggedInAs_) {
+                    history().ensureConversation(owner, kConversationGroup, group->groupId, name);
+                    keep(owner, *group);
+                    notifyConversationChanged();
+                  }
+                  post(completion, group, error);
+                });
+          });
+}
+
+void LocalImClient::groupCall(ImCall call, std::function<void(ImServer::GroupDone)> change,
+                              ImGroupCompletion completion) {
+  perform(call, [this, change = std::move(change),
+                 completion = std::move(completion)](const std::optional<ImError>& failure) {
+    std::optional<ImError> error = loginError(failure);
+    if (error) return post(completion, std::optional<ChatGroup>(), error);
+    change([this, life = alive_.token(), owner = loggedInAs_, completion](
+               const std::optional<ChatGroup>& group, const std::optional<ImError>& error) {
+      if (!life.expired() && group) keep(owner, *group);
+      post(completion, group, error);
+    });
+  });
+}
+
+void LocalImClient::updateGroup(const std::string& groupId, const std::string& name,
+                                const std::string& description, ImGroupCompletion completion) {
+  groupCall(
+      ImCall::UpdateGroup,
+      [this, groupId, name, description](ImServer::GroupDone done) {
+        server_->updateGroup(groupId, name, description, std::move(done));
+      },
+      std::move(completion));
+}
+
+void LocalImClient::addGroupMembers(const std::string& groupId,
+                                    const std::vector<std::string>& members,
+                                    ImGroupCompletion completion) {
+  groupCall(
+      ImCall::AddMembers,
+      [this, groupId, members](ImServer::GroupDone done) {
+        server_->addMembers(groupId, members, std::move(done));
+      },
+      std::move(completion));
+}
+
+void LocalImClient::removeGroupMembers(const std::string& groupId,
+                                       const std::vector<std::string>& members,
+                                       ImGroupCompletion completion) {
+  groupCall(
+      ImCall::RemoveMembers,
+      [this, groupId, members](ImServer::GroupDone done) {
+        server_->removeMembers(groupId, members, std::move(done));
+      },
+      std::move(completion));
+}
+
+void LocalImClient::fetchGroup(const std::string& groupId, ImGroupCompletion completion) {
+  groupCall(
+      ImCall::FetchGroup,
+      [this, groupId](ImServer::GroupDone done) { server_->fetchGroup(groupId, std::move(done)); },
+      std::move(completion));
+}
+
+void LocalImClient::leaveGroup(const std::string& groupId, ImCompletion completion) {
+  perform(ImCall::LeaveGroup, [this, groupId, completion](const std::optional<ImError>& failure) {
+    std::optional<ImError> error = loginError(failure);
+    if (error) return post(completion, error);
+    server_->leaveGroup(
+        groupId, [completion](const std::optional<ImError>& error) { post(completion, error); });
+  });
+}
+
+void LocalImClient::fetchTarget(const std::string& owner, int kind, const std::string& targetId,
+                                TargetFetched then) {
+  if (kind == kConversationSingle) {
+    server_->fetchUser(
+        targetId, [this, life = alive_.token(), owner, then = std::move(then)](
+                      const std::optional<ChatUser>& user, const std::optional<ImError>& error) {
+          if (!life.expired() && user) keep(owner, *user);
+          then(user.has_value(), error);
+        });
+  } else {
+    server_->fetchGroup(
+        targetId, [this, life = alive_.token(), owner, then = std::move(then)](
+                      const std::optional<ChatGroup>& group, const std::optional<ImError>& error) {
+          if (!life.expired() && group) keep(owner, *group);
+          then(group.has_value(), error);
+        });
+  }
+}
+
+void LocalImClient::keep(const std::string& owner, const ChatUser& user) {
+  if (!owner.empty()) history().storeUser(owner, user);
+}
+
+void LocalImClient::keep(const std::string& owner, const ChatGroup& group) {
+  if (!owner.empty()) history().storeGroup(owner, group);
+}
+
+std::optional<ImHistory::Conversation> LocalImClient::conversationNamed(
+    const std::string& conversationId) {
+  // "%@_%ld": the target, "_" and 1 for a single conversation or 2 for a group.
+  const std::size_t cut = conversationId.rfind('_');
+  if (cut == std::string::npos || cut == 0) return std::nullopt;
+  const std::string kind = conversationId.substr(cut + 1);
+  if (kind != "1" && kind != "2") return std::nullopt;
+  ImHistory::Conversation row;
+  row.kind = kind == "1" ? kConversationSingle : kConversationGroup;
+  row.targetId = conversationId.substr(0, cut);
+  return row;
+}
+
+void LocalImClient::refreshTargets() {
+  // Once logged in, the targets of the member's conversations are asked for
+  // again: a group renamed or a nickname set while this device was away
+  // shows as the service knows it now.
+  const std::string owner = loggedInAs_;
+  if (owner.empty()) return;
+  const auto rows = history().conversations(owner);
+  if (rows.empty()) return;
+  auto waiting = std::make_shared<std::size_t>(rows.size());
+  auto done = ui::whileAlive(alive_, ui::checkOnly, [this, owner, waiting] {
+    if (--*waiting != 0 || owner != loggedInAs_) return;
+    notifyConversationChanged();
+  });
+  for (const auto& row : rows) {
+    fetchTarget(owner, row.kind, row.targetId,
+                [done](bool, const std::optional<ImError>&) { done(); });
+  }
+}
+
+}  // namespace services

@@ -1,0 +1,377 @@
+#include "platform/services/im/NetworkImServer.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/foundation/JsonText.h"
+#include "platform/foundation/Keychain.h"
+#include "platform/foundation/Log.h"
+#include "platform/services/im/ImService.h"
+#include "platform/services/im/ImWire.h"
+
+namespace services {
+
+namespace {
+
+constexpr double kCallTimeout = 15;
+// A poll that failed (the server away) is tried again after this long.
+constexpr double kPollRetrySeconds = 1;
+
+sys::Value nameList(const std::vector<std::string>& list) {
+  sys::Value out = sys::Value::array();
+  for (const auto& name : list) out.push_back(name);
+  return out;
+}
+
+// The error of an exchange: none for a readable answer without one.
+std::optional<ImError> errorOf(const net::Response& response,
+                               const std::optional<sys::Value>& body) {
+  if (response.error) {
+    return ImError{kImErrorServerTimeout,
+                   "the IM server did not answer: " + response.error->description()};
+  }
+  if (response.status == 401) return ImError{kImErrorNotLoggedIn, "not logged in at the server"};
+  if (body && body->is_object()) {
+    if (const sys::Value* error = sys::find(*body, "error")) {
+      return ImWire::readError(*error).value_or(
+          ImError{kImErrorServerInternal, "unreadable error of the IM server"});
+    }
+  }
+  if (response.status != 200 || !body || !body->is_object()) {
+    return ImError{kImErrorServerInternal,
+                   "the IM server answered status " + std::to_string(response.status)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+NetworkImServer::NetworkImServer(std::string baseURL) : base_(std::move(baseURL)) {
+  while (!base_.empty() && base_.back() == '/') base_.pop_back();
+}
+
+NetworkImServer::~NetworkImServer() {
+  // The lifetime token goes before the HTTP client: an answer it gives up
+  // on its way out reaches nothing.
+  retry_.cancel();
+}
+
+std::shared_ptr<ImServer> NetworkImServer::another() const {
+  auto connection = std::make_shared<NetworkImServer>(base_);
+  connection->setPollWait(pollWait_);
+  connection->setListening(false);
+  return connection;
+}
+
+void NetworkImServer::detach(ImDevice* device) {
+  if (device == device_) device_ = nullptr;
+}
+
+std::string NetworkImServer::sessionKey(const std::string& userName) {
+  return "IM session " + userName;
+}
+
+void NetworkImServer::call(const std::string& name, sys::Value parameters, Answer answer) {
+  net::Request request;
+  request.method = "POST";
+  request.url = base_ + "/im/" + name;
+  request.timeout = kCallTimeout;
+  request.headers.push_back({"Content-Type", "application/json"});
+  if (!token_.empty()) request.headers.push_back({"Authorization", "Bearer " + token_});
+  request.body = ImWire::text(parameters);
+  http_.send(
+      std::move(request),
+      ui::whileAlive(alive_, ui::checkOnly, [answer = std::move(answer)](net::Response response) {
+        auto body = sys::JsonText::read(response.body);
+        auto error = errorOf(response, body);
+        answer(error ? sys::Value::object() : *body, error);
+      }));
+}
+
+void NetworkImServer::learn(const ChatUser& user) {
+  users_[user.userName] = user;
+}
+
+void NetworkImServer::learn(const ChatGroup& group) {
+  for (const auto& member : group.members) learn(member);
+  groups_[group.groupId] = group;
+}
+
+void NetworkImServer::userCall(const std::string& name, sys::Value parameters, UserDone done) {
+  call(name, std::move(parameters),
+       [this, done = std::move(done)](const sys::Value& answer,
+                                      const std::optional<ImError>& error) {
+         if (error) return done(std::nullopt, error);
+         const sys::Value* found = sys::find(answer, "user");
+         auto user = found ? ImWire::readUser(*found) : std::nullopt;
+         if (!user) {
+           return done(std::nullopt,
+                       ImError{kImErrorServerInternal, "the IM server's answer holds no user"});
+         }
+         learn(*user);
+         done(user, std::nullopt);
+       });
+}
+
+void NetworkImServer::groupCall(const std::string& name, sys::Value parameters, GroupDone done) {
+  if (member_.empty()) return done(std::nullopt, notLoggedIn());
+  call(name, std::move(parameters),
+       [this, done = std::move(done)](const sys::Value& answer,
+                                      const std::optional<ImError>& error) {
+         if (error) return done(std::nullopt, error);
+         const sys::Value* found = sys::find(answer, "group");
+         auto group = found ? ImWire::readGroup(*found) : std::nullopt;
+         if (!group) {
+           return done(std::nullopt,
+                       ImError{kImErrorServerInternal, "the IM server's answer holds no group"});
+         }
+         learn(*group);
+         done(group, std::nullopt);
+       });
+}
+
+void NetworkImServer::registerAccount(const std::string& userName, const std::string& password,
+                                      UserDone done) {
+  sys::Value parameters = {{"userName", userName}, {"password", password}};
+  if (!platformToken_.empty()) parameters["platformToken"] = platformToken_;
+  if (!backstageSecret_.empty()) parameters["backstageSecret"] = backstageSecret_;
+  userCall("register", std::move(parameters), std::move(done));
+}
+
+void NetworkImServer::startSession(const std::string& userName, const sys::Value& answer) {
+  member_ = userName;
+  if (auto token = sys::stringAt(answer, "token")) token_ = *token;
+  const sys::Value* serial = sys::find(answer, "serial");
+  serial_ = serial && serial->is_number_integer() ? serial->get<std::int64_t>() : 0;
+  sent_ = 0;
+  cursor_ = 0;
+  ++session_;
+  if (keychain_) keychain_->setString(sessionKey(userName), token_);
+  poll();
+}
+
+void NetworkImServer::endSession() {
+  ++session_;
+  retry_.cancel();
+  polling_ = false;
+  member_.clear();
+  token_.clear();
+  serial_ = 0;
+}
+
+namespace {
+ImError superseded() {
+  return ImError{kImErrorNotLoggedIn, "replaced by a later login or logout"};
+}
+}  // namespace
+
+void NetworkImServer::login(const std::string& userName, const std::string& password,
+                            UserDone done) {
+  // The session there is stays until this login succeeds: a refused login
+  // leaves it as it was.
+  const std::uint64_t attempt = ++attempt_;
+  sys::Value parameters = {{"userName", userName}, {"password", password}};
+  if (!platformToken_.empty()) parameters["platformToken"] = platformToken_;
+  if (!backstageSecret_.empty()) parameters["backstageSecret"] = backstageSecret_;
+  call("login", std::move(parameters),
+       [this, attempt, userName, done = std::move(done)](const sys::Value& answer,
+                                                         const std::optional<ImError>& error) {
+         if (attempt != attempt_) return done(std::nullopt, superseded());
+         const sys::Value* found = error ? nullptr : sys::find(answer, "user");
+         auto user = found ? ImWire::readUser(*found) : std::nullopt;
+         if (!error && (!user || !sys::stringAt(answer, "token"))) {
+           return done(std::nullopt, ImError{kImErrorServerInternal,
+                                             "the IM server's login answer is unreadable"});
+         }
+         if (error) return done(std::nullopt, error);
+         learn(*user);
+         // The session stands before the answer runs, so the answer may act
+         // in it; what its poll brings arrives in later loop turns.
+         endSession();
+         startSession(userName, answer);
+         done(user, std::nullopt);
+       });
+}
+
+void NetworkImServer::resume(const std::string& userName, UserDone done) {
+  endSession();
+  const std::uint64_t attempt = ++attempt_;
+  auto token = keychain_ ? keychain_->stringForKey(sessionKey(userName)) : std::nullopt;
+  if (!token || token->empty()) {
+    return done(std::nullopt, ImError{kImErrorNotLoggedIn, "no session kept"});
+  }
+  token_ = *token;
+  call("resume", {{"userName", userName}},
+       [this, attempt, userName, done = std::move(done)](const sys::Value& answer,
+                                                         const std::optional<ImError>& error) {
+         if (attempt != attempt_) return done(std::nullopt, superseded());
+         const sys::Value* found = error ? nullptr : sys::find(answer, "user");
+         auto user = found ? ImWire::readUser(*found) : std::nullopt;
+         if (error || !user) {
+           token_.clear();
+           if (keychain_ && error && error->code == kImErrorNotLoggedIn)
+             keychain_->remove(sessionKey(userName));
+           return done(std::nullopt, error ? *error
+                                           : ImError{kImErrorServerInternal,
+                                                     "the IM server's answer holds no user"});
+         }
+         learn(*user);
+         sys::Value session = answer;
+         session["token"] = token_;
+         startSession(userName, session);
+         done(user, std::nullopt);
+       });
+}
+
+void NetworkImServer::logout(Done done) {
+  ++attempt_;
+  if (member_.empty()) return done(std::nullopt);
+  if (keychain_) keychain_->remove(sessionKey(member_));
+  // The server forgets the session and what this device has taken.
+  call("logout", {{"ack", cursor_}}, [](const sys::Value&, const std::optional<ImError>& error) {
+    if (error) sys::Log::write("IM logout not heard by the server: " + error->description);
+  });
+  endSession();
+  done(std::nullopt);
+}
+
+void NetworkImServer::updateProfile(const ImProfileChange& change, UserDone done) {
+  if (member_.empty()) return done(std::nullopt, notLoggedIn());
+  userCall("profile", {{"change", ImWire::change(change)}}, std::move(done));
+}
+
+void NetworkImServer::fetchUser(const std::string& userName, UserDone done) {
+  userCall("user", {{"userName", userName}}, std::move(done));
+}
+
+void NetworkImServer::fetchGroup(const std::string& groupId, GroupDone done) {
+  groupCall("group", {{"groupId", groupId}}, std::move(done));
+}
+
+std::string NetworkImServer::newMessageId() {
+  return "m" + std::to_string(serial_) + "." + std::to_string(++sent_);
+}
+
+void NetworkImServer::send(const ChatMessage& message, Done done) {
+  if (member_.empty()) return done(notLoggedIn());
+  call("send", {{"message", ImWire::message(message)}},
+       [done = std::move(done)](const sys::Value&, const std::optional<ImError>& error) {
+         done(error);
+       });
+}
+
+void NetworkImServer::createGroup(const std::string& name, const std::string& description,
+                                  const std::vector<std::string>& members, GroupDone done) {
+  groupCall("createGroup",
+            {{"name", name}, {"description", description}, {"members", nameList(members)}},
+            std::move(done));
+}
+
+void NetworkImServer::updateGroup(const std::string& groupId, const std::string& name,
+                                  const std::string& description, GroupDone done) {
+  groupCall("updateGroup", {{"groupId", groupId}, {"name", name}, {"description", description}},
+            std::move(done));
+}
+
+void NetworkImServer::addMembers(const std::string& groupId,
+                                 const std::vector<std::string>& members, GroupDone done) {
+  groupCall("addMembers", {{"groupId", groupId}, {"members", nameList(members)}}, std::move(done));
+}
+
+void NetworkImServer::removeMembers(const std::string& groupId,
+                                    const std::vector<std::string>& members, GroupDone done) {
+  groupCall("removeMembers", {{"groupId", groupId}, {"members", nameList(members)}},
+            std::move(done));
+}
+
+void NetworkImServer::leaveGroup(const std::string& groupId, Done done) {
+  if (member_.empty()) return done(notLoggedIn());
+  call("leaveGroup", {{"groupId", groupId}},
+       [this, groupId, done = std::move(done)](const sys::Value&,
+                                               const std::optional<ImError>& error) {
+         if (!error) {
+           auto it = groups_.find(groupId);
+           if (it != groups_.end()) it->second.isMember = false;
+         }
+         done(error);
+       });
+}
+
+std::optional<ChatUser> NetworkImServer::knownUser(const std::string& userName) const {
+  auto it = users_.find(userName);
+  if (it == users_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<ChatGroup> NetworkImServer::knownGroup(const std::string& groupId) const {
+  auto it = groups_.find(groupId);
+  if (it == groups_.end()) return std::nullopt;
+  return it->second;
+}
+
+void NetworkImServer::poll() {
+  if (member_.empty() || polling_ || !listening_) return;
+  polling_ = true;
+  net::Request request;
+  request.url =
+      base_ + "/im/events?after=" + std::to_string(cursor_) + "&wait=" + std::to_string(pollWait_);
+  request.timeout = pollWait_ + kCallTimeout;
+  // Always out while logged in: no action waits for it, so the front end
+  // does not hold the action that logged in until the poll's wait ends.
+  request.background = true;
+  request.headers.push_back({"Authorization", "Bearer " + token_});
+  const std::uint64_t session = session_;
+  http_.send(std::move(request),
+             ui::whileAlive(alive_, ui::checkOnly, [this, session](net::Response response) {
+               if (session != session_) return;
+               polling_ = false;
+               auto body = sys::JsonText::read(response.body);
+               auto error = errorOf(response, body);
+               if (error && error->code == kImErrorNotLoggedIn) {
+                 // The server no longer knows the session: nothing more comes.
+                 sys::Log::write("IM session of " + member_ + " ended by the server");
+                 return;
+               }
+               if (error) {
+                 retry_ = sys::RunLoop::main().afterRealTime(
+                     kPollRetrySeconds, ui::whileAlive(alive_, ui::checkOnly, [this, session] {
+                       if (session == session_) poll();
+                     }));
+                 return;
+               }
+               if (const sys::Value* events = sys::find(*body, "events");
+                   events && events->is_array()) {
+                 take(*events);
+               }
+               // Asked again once what this answer brought has reached the
+               // listeners (their events are posted, and run first): the
+               // member hears a text before the client spends its turn on the
+               // next request, and whatever comes meanwhile waits on the
+               // server for it.
+               sys::RunLoop::main().post(ui::whileAlive(alive_, ui::checkOnly, [this, session] {
+                 if (session == session_) poll();
+               }));
+             }));
+}
+
+void NetworkImServer::take(const sys::Value& events) {
+  for (const auto& event : events) {
+    const sys::Value* seq = sys::find(event, "seq");
+    if (!seq || !seq->is_number_integer()) continue;
+    cursor_ = std::max(cursor_, seq->get<std::int64_t>());
+    if (const sys::Value* value = sys::find(event, "message")) {
+      auto message = ImWire::readMessage(*value);
+      if (!message) continue;
+      if (message->sender) learn(*message->sender);
+      if (message->targetGroup) learn(*message->targetGroup);
+      if (device_) device_->deliver(*message);
+    } else if (const sys::Value* value = sys::find(event, "group")) {
+      auto group = ImWire::readGroup(*value);
+      if (!group) continue;
+      learn(*group);
+      if (device_) device_->groupChanged(*group);
+    }
+  }
+}
+
+}  // namespace services

@@ -1,0 +1,131 @@
+#pragma once
+// The instant-messaging service reached over loopback: the IM server of the
+// sandbox, spoken to in JSON over HTTP on the main loop (libcurl's multi
+// interface through net::HttpClient: no thread of its own, connections kept
+// and reused).
+//
+//   POST <base>/im/<call>      a call, its parameters as a JSON object; the
+//                              answer is a JSON object, {"error": {code,
+//                              description}} when the service refused it
+//   GET  <base>/im/events?after=SEQ&wait=S
+//                              a long poll: what waits for the member after
+//                              SEQ, as soon as there is any (at most S seconds
+//                              later); asking after SEQ acknowledges what came
+//                              up to it
+//
+// A login gets a session token (sent as "Authorization: Bearer <token>") and
+// a serial the device makes its message ids from. The token is kept in the
+// keychain stand-in, so a login is taken up at the next run (resume). While
+// logged in one long poll is always open; its events reach the attached
+// device in order.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
+#include "platform/net/HttpClient.h"
+#include "platform/services/im/ImServer.h"
+#include "platform/ui/Object.h"
+
+namespace sys {
+class Keychain;
+}
+
+namespace services {
+
+class NetworkImServer : public ImServer {
+ public:
+  // `baseURL`: the server's address, "http://127.0.0.1:PORT".
+  explicit NetworkImServer(std::string baseURL);
+  ~NetworkImServer() override;
+  NetworkImServer(const NetworkImServer&) = delete;
+  NetworkImServer& operator=(const NetworkImServer&) = delete;
+
+  // Where session tokens are kept between runs (default: none, a login
+  // lasts for this connection). The keychain outlives the connection.
+  void keepSessionsIn(sys::Keychain* keychain) { keychain_ = keychain; }
+  // Seconds the server may hold a long poll (default 20).
+  void setPollWait(int seconds) { pollWait_ = seconds; }
+  // Whether a login here listens for what the service sends the member
+  // (default yes). A connection that only acts, such as another member's
+  // sending from here, must not: what waits for the member is his own
+  // device's, and a poll here would take it.
+  void setListening(bool listening) { listening_ = listening; }
+  const std::string& baseURL() const { return base_; }
+  // Whether a long poll is out now (tests wait for it).
+  bool polling() const { return polling_; }
+
+  // A connection that only acts (it does not listen).
+  std::shared_ptr<ImServer> another() const override;
+  void attach(ImDevice* device) override { device_ = device; }
+  void detach(ImDevice* device) override;
+  void registerAccount(const std::string& userName, const std::string& password,
+                       UserDone done) override;
+  void login(const std::string& userName, const std::string& password, UserDone done) override;
+  void setPlatformSession(const std::string& token) override { platformToken_ = token; }
+  void setBackstageSecret(const std::string& secret) override { backstageSecret_ = secret; }
+  void resume(const std::string& userName, UserDone done) override;
+  void logout(Done done) override;
+  void updateProfile(const ImProfileChange& change, UserDone done) override;
+  void fetchUser(const std::string& userName, UserDone done) override;
+  void fetchGroup(const std::string& groupId, GroupDone done) override;
+  std::string newMessageId() override;
+  void send(const ChatMessage& message, Done done) override;
+  void createGroup(const std::string& name, const std::string& description,
+                   const std::vector<std::string>& members, GroupDone done) override;
+  void updateGroup(const std::string& groupId, const std::string& name,
+                   const std::string& description, GroupDone done) override;
+  void addMembers(const std::string& groupId, const std::vector<std::string>& members,
+                  GroupDone done) override;
+  void removeMembers(const std::string& groupId, const std::vector<std::string>& members,
+                     GroupDone done) override;
+  void leaveGroup(const std::string& groupId, Done done) override;
+  std::optional<ChatUser> knownUser(const std::string& userName) const override;
+  std::optional<ChatGroup> knownGroup(const std::string& groupId) const override;
+
+ private:
+  using Answer = std::function<void(const sys::Value& answer, const std::optional<ImError>&)>;
+  // Posts one call; `answer` gets the answer object or the error.
+  void call(const std::string& name, sys::Value parameters, Answer answer);
+  void userCall(const std::string& name, sys::Value parameters, UserDone done);
+  void groupCall(const std::string& name, sys::Value parameters, GroupDone done);
+  // A login (or a login taken up) was answered: the session starts.
+  void startSession(const std::string& userName, const sys::Value& answer);
+  void endSession();
+  void poll();
+  void take(const sys::Value& events);
+  void learn(const ChatUser& user);
+  void learn(const ChatGroup& group);
+  static std::string sessionKey(const std::string& userName);
+
+  std::string base_;
+  net::HttpClient http_;
+  sys::Keychain* keychain_ = nullptr;
+  ImDevice* device_ = nullptr;
+  std::string member_;
+  std::string token_;
+  std::string platformToken_;    // sent with registrations and logins
+  std::string backstageSecret_;  // likewise, on a harness's connection only
+  std::int64_t serial_ = 0;
+  std::int64_t sent_ = 0;  // ids made under serial_
+  std::int64_t cursor_ = 0;
+  // Each session has its own number: answers of an earlier session's poll
+  // are dropped.
+  std::uint64_t session_ = 0;
+  // Each login, login taken up or logout has its own number: the answer of
+  // one that a later one replaced changes nothing.
+  std::uint64_t attempt_ = 0;
+  bool polling_ = false;
+  int pollWait_ = 20;
+  bool listening_ = true;
+  sys::TimerHandle retry_;
+  std::map<std::string, ChatUser> users_;
+  std::map<std::string, ChatGroup> groups_;
+  // Expires with the server, before http_: answers and retries do nothing after.
+  ui::Lifetime alive_;
+};
+
+}  // namespace services

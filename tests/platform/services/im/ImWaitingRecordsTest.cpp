@@ -1,0 +1,185 @@
+// What waits for a member, as a server that answers with the records as they
+// wait reads it: a whole record handed over as it was written (the same text
+// for every member of a group), a message with media beside it read whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/JsonText.h"
+#include "platform/services/Audio.h"
+#include "platform/services/im/ImService.h"
+#include "platform/services/im/ImWire.h"
+#include "platform/store/Database.h"
+
+namespace {
+
+using services::ChatMessage;
+using services::ImService;
+
+// A service kept in a store the test reads too, with a few members; ann sends.
+class ImWaitingStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ImService::createTables(db);
+    for (const char* name : {"ann", "ben", "cat", "dan"})
+      ASSERT_FALSE(service.registerAccount(name, "pw"));
+  }
+  void sendTo(const std::string& target, int kind, std::shared_ptr<ChatMessage> message) {
+    message->messageId = service.newMessageId();
+    message->conversationKind = kind;
+    message->targetId = target;
+    ASSERT_FALSE(service.route("ann", *message));
+  }
+  // The one number a query of the store answers.
+  std::int64_t count(const char* sql, const std::vector<store::SqlValue>& values = {}) {
+    auto row = db.query(sql, values);
+    return row.step() ? row.integer(0) : -1;
+  }
+  store::Database db{":memory:"};
+  ImService service{db};
+};
+
+TEST_F(ImWaitingStoreTest, WholeRecordsAreHandedOverAsWrittenAndMediaAreReadWhole) {
+  service.setQueueGroupChanges(true);
+  services::ChatGroup group;
+  ASSERT_FALSE(service.createGroup("ann", "茶话会", "", {"ben", "cat"}, group));
+  sendTo(group.groupId, services::kConversationGroup, ChatMessage::textMessage("大家好"));
+  const std::string voice = services::silentWav(2);
+  sendTo("ben", services::kConversationSingle, ChatMessage::voiceMessage(voice, 2));
+
+  const auto read = service.waitingAfter("ben", 0, 10);
+  const auto records = service.waitingRecordsAfter("ben", 0, 10);
+  ASSERT_EQ(records.size(), read.size());
+  ASSERT_GE(read.size(), 3u);  // the group's change and events, its text, the voice
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i].seq, read[i].seq);
+    EXPECT_EQ(records[i].isMessage, read[i].isMessage);
+    EXPECT_EQ(records[i].isMessage, read[i].message.has_value());
+  }
+  EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const auto& record) {
+    return !record.isMessage;
+  })) << "the group, changed";
+  const std::size_t textAt = read.size() - 2;
+  const std::size_t voiceAt = read.size() - 1;
+  ASSERT_TRUE(read[textAt].message);
+  ASSERT_EQ(read[textAt].message->text, "大家好");
+
+  // The group's text: the record as it was written, the same for each member,
+  // and what a reader of it makes of it is the message itself.
+  EXPECT_FALSE(records[textAt].message);
+  EXPECT_EQ(records[textAt].stored, read[textAt].stored);
+  const auto cats = service.waitingRecordsAfter("cat", 0, 10);
+  ASSERT_FALSE(cats.empty());
+  EXPECT_EQ(cats.back().stored, records[textAt].stored);
+  auto text = services::ImWire::readMessage(*sys::JsonText::read(records[textAt].stored));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->text, "大家好");
+  EXPECT_EQ(text->sender->userName, "ann");
+
+  // The voice waits beside its message: read whole, its bytes in it.
+  ASSERT_TRUE(records[voiceAt].message);
+  EXPECT_TRUE(records[voiceAt].stored.empty());
+  EXPECT_EQ(records[voiceAt].message->voiceData, voice);
+
+  // What was acknowledged is no longer handed over.
+  service.acknowledgeLater("ben", records[textAt].seq);
+  const auto later = service.waitingRecordsAfter("ben", 0, 10);
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(later[0].seq, records[voiceAt].seq);
+}
+
+// A group's text waits for every member as one text kept once: each member's
+// row names it, and it leaves the store with the last member's
+// acknowledgement.
+TEST_F(ImWaitingStoreTest, AGroupsTextIsKeptOnceUntilTheLastMemberHasIt) {
+  services::ChatGroup group;
+  ASSERT_FALSE(service.createGroup("ann", "茶话会", "", {"ben", "cat", "dan"}, group));
+  sendTo(group.groupId, services::kConversationGroup, ChatMessage::textMessage("大家好"));
+  EXPECT_EQ(count("SELECT count(*) FROM imRecords"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM imWaiting WHERE record IS NOT NULL AND body = ''"), 3);
+
+  std::vector<std::int64_t> seqs;
+  for (const char* member : {"ben", "cat", "dan"}) {
+    const auto waiting = service.waitingAfter(member, 0, 10);
+    ASSERT_FALSE(waiting.empty()) << member;
+    ASSERT_TRUE(waiting.back().message) << member;
+    EXPECT_EQ(waiting.back().message->text, "大家好") << member;
+    seqs.push_back(waiting.back().seq);
+  }
+  service.acknowledge("ben", seqs[0]);
+  service.acknowledgeLater("cat", seqs[1]);
+  service.applyAcknowledgements();
+  EXPECT_EQ(count("SELECT count(*) FROM imRecords"), 1) << "Dan has not had it yet";
+  const auto dans = service.waitingRecordsAfter("dan", 0, 10);
+  ASSERT_FALSE(dans.empty());
+  auto kept = services::ImWire::readMessage(*sys::JsonText::read(dans.back().stored));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->text, "大家好");
+  service.acknowledge("dan", seqs[2]);
+  EXPECT_EQ(count("SELECT count(*) FROM imRecords"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM imWaiting WHERE record IS NOT NULL"), 0);
+}
+
+// A store made before texts were kept once (its index of media naming every
+// row, no column for a kept text) is brought up to date, and what waited in
+// it is read as it was.
+TEST(ImWaitingUpgradeTest, AStoreMadeBeforeIsBroughtUpToDateWithWhatWaitsInIt) {
+  store::Database db(":memory:");
+  db.exec(R"sql(
+    CREATE TABLE imWaiting (seq INTEGER PRIMARY KEY AUTOINCREMENT, userName TEXT NOT NULL,
+                            kind TEXT NOT NULL, body TEXT NOT NULL, media INTEGER);
+    CREATE INDEX imWaitingByMedia ON imWaiting (media);
+  )sql");
+  auto old = ChatMessage::textMessage("旧的");
+  old->messageId = "m1.1";
+  db.run("INSERT INTO imWaiting (userName, kind, body) VALUES ('ben', 'message', ?)",
+         {services::ImWire::text(services::ImWire::message(*old))});
+  ImService::createTables(db);
+  auto index = db.query("SELECT sql FROM sqlite_master WHERE name = 'imWaitingByMedia'");
+  ASSERT_TRUE(index.step());
+  EXPECT_NE(index.text(0).find("WHERE media IS NOT NULL"), std::string::npos);
+  ImService service(db);
+  const auto waiting = service.waitingAfter("ben", 0, 10);
+  ASSERT_EQ(waiting.size(), 1u);
+  ASSERT_TRUE(waiting[0].message);
+  EXPECT_EQ(waiting[0].message->text, "旧的");
+  EXPECT_EQ(service.waitingRecordsAfter("ben", 0, 10)[0].stored, waiting[0].stored);
+}
+
+// What was acknowledged is written a short write at a time when asked so:
+// each takes at most about the rows it may, the rest stays noted (and is
+// never handed over again meanwhile), and the last one leaves nothing noted.
+TEST_F(ImWaitingStoreTest, AcknowledgementsAreWrittenAFewRowsAtATime) {
+  auto sendTexts = [&](const std::string& target, int n) {
+    for (int i = 0; i < n; ++i) {
+      sendTo(target, services::kConversationSingle,
+             ChatMessage::textMessage("第" + std::to_string(i) + "条"));
+    }
+  };
+  sendTexts("ben", 5);
+  sendTexts("cat", 2);
+  auto rows = [&](const std::string& member) {
+    return count("SELECT count(*) FROM imWaiting WHERE userName = ?", {member});
+  };
+  service.acknowledgeLater("ben", service.waitingAfter("ben", 0, 10).back().seq);
+  service.acknowledgeLater("cat", service.waitingAfter("cat", 0, 10).back().seq);
+  sendTexts("ben", 1);  // after what he acknowledged: it stays
+
+  EXPECT_FALSE(service.applyAcknowledgements(2));
+  EXPECT_EQ(rows("ben"), 4);
+  EXPECT_EQ(service.waitingAfter("ben", 0, 10).size(), 1u) << "the rest is still acknowledged";
+  EXPECT_FALSE(service.applyAcknowledgements(2));
+  EXPECT_EQ(rows("ben"), 2);
+  EXPECT_FALSE(service.applyAcknowledgements(2));
+  EXPECT_EQ(rows("ben"), 1);
+  EXPECT_EQ(rows("cat"), 1);
+  EXPECT_TRUE(service.applyAcknowledgements(2));
+  EXPECT_EQ(rows("cat"), 0);
+  EXPECT_EQ(service.notedAcknowledgements(), 0u);
+  ASSERT_EQ(service.waitingAfter("ben", 0, 10).size(), 1u);
+  EXPECT_EQ(service.waitingAfter("ben", 0, 10)[0].message->text, "第0条");
+}
+
+}  // namespace
