@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/Settings.h"
 #include "support/net/LoopbackServer.h"
 
 namespace loadbench {
@@ -130,6 +131,41 @@ inline bool start(Sandbox& sandbox, const std::filesystem::path& binary,
   sandbox.port = std::atoi(line.c_str());
   return sandbox.port > 0;
 }
+
+// A benchmark's sandbox: the program (the benchmark's first argument, or this
+// build's) started on a fresh store in a folder of its own, which goes once
+// the sandbox has ended; and the settings it and the benchmark share.
+class SandboxRun {
+ public:
+  SandboxRun(int argc, char** argv, const std::string& name)
+      : binary(argc > 1 ? std::filesystem::path(argv[1])
+                        : std::filesystem::path(HALDREN_BINARY_DIR) / "haldren-sandbox"),
+        folder_{std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))},
+        settings(sys::Settings::load(std::filesystem::path(HALDREN_SOURCE_DIR) / "config" /
+                                     "haldren.json")) {
+    std::filesystem::create_directories(folder());
+    if (!start(sandbox, binary, folder()))
+      std::fprintf(stderr, "cannot start %s\n", binary.c_str());
+  }
+  bool started() const { return sandbox.port > 0; }
+  const std::filesystem::path& folder() const { return folder_.path; }
+
+  const std::filesystem::path binary;
+
+ private:
+  struct Folder {
+    std::filesystem::path path;
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  Folder folder_;  // declared before the sandbox: removed after it has ended
+
+ public:
+  const sys::Settings settings;
+  Sandbox sandbox;
+};
 
 struct Times {
   double p50 = 0, p99 = 0;

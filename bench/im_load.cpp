@@ -361,21 +361,13 @@ void drain(httplib::Client& client, const Member& member) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path binary =
-      argc > 1 ? std::filesystem::path(argv[1])
-               : std::filesystem::path(HALDREN_BINARY_DIR) / "haldren-sandbox";
-  const auto folder =
-      std::filesystem::temp_directory_path() / ("haldren-im-load-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  const sys::Settings settings =
-      sys::Settings::load(std::filesystem::path(HALDREN_SOURCE_DIR) / "config" / "haldren.json");
+  SandboxRun run(argc, argv, "haldren-im-load");
+  if (!run.started()) return 1;
+  const std::filesystem::path& folder = run.folder();
+  const sys::Settings& settings = run.settings;
+  Sandbox& sandbox = run.sandbox;
   int status = 0;
   {
-    Sandbox sandbox;
-    if (!start(sandbox, binary, folder)) {
-      std::fprintf(stderr, "cannot start %s\n", binary.c_str());
-      return 1;
-    }
     httplib::Client client("127.0.0.1", sandbox.port);
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);
@@ -677,7 +669,5 @@ int main(int argc, char** argv) {
         threadsBefore, threadsWaiting, threadsAfter, kPollers);
     if (loneTime.failed + crowdTime.failed) status = 1;
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
   return status;
 }

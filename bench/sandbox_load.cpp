@@ -76,21 +76,13 @@ int openCount(const std::vector<int>& fds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path binary =
-      argc > 1 ? std::filesystem::path(argv[1])
-               : std::filesystem::path(HALDREN_BINARY_DIR) / "haldren-sandbox";
-  const auto folder = std::filesystem::temp_directory_path() /
-                      ("haldren-sandbox-load-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  const sys::Settings settings =
-      sys::Settings::load(std::filesystem::path(HALDREN_SOURCE_DIR) / "config" / "haldren.json");
+  SandboxRun run(argc, argv, "haldren-sandbox-load");
+  if (!run.started()) return 1;
+  const std::filesystem::path& folder = run.folder();
+  const sys::Settings& settings = run.settings;
+  Sandbox& sandbox = run.sandbox;
   int status = 0;
   {
-    Sandbox sandbox;
-    if (!start(sandbox, binary, folder)) {
-      std::fprintf(stderr, "cannot start %s\n", binary.c_str());
-      return 1;
-    }
     const std::string valid = request(commandBody(settings, {{"page", 1}}), settings.clientMarker);
     timeCommands(sandbox.port, valid, 50, 10);  // warm up
 
@@ -135,7 +127,5 @@ int main(int argc, char** argv) {
         before / 1024.0, after / 1024.0, (after - before) / 1024.0, logAfter - logBefore);
     if (alone.failed + crowded.failed + big.failed) status = 1;
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
   return status;
 }
