@@ -17,9 +17,14 @@ export CMAKE_ARGS
 # their file and line, and the build costs a fifth less CPU than with -g. For
 # variables in the debugger: make OPTIMIZE="-O2 -g -DNDEBUG" ...
 OPTIMIZE ?= -O2 -g1 -DNDEBUG
+# The test code (test programs and their support) at -O1: it only drives the
+# client, which keeps -O2, and compiles in a quarter less time; gcc still runs
+# its flow analysis (uninitialised values) there, and clang's warnings, which
+# do not depend on the level, see the same code in make check.
+TEST_OPTIMIZE ?= -O1
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(OPTIMIZE)" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(OPTIMIZE)" \
-	$(CMAKE_ARGS) >/dev/null
+	-DHALDREN_TEST_COMPILE_OPTIONS="$(TEST_OPTIMIZE)" $(CMAKE_ARGS) >/dev/null
 
 configure: deps
 	@$(CONFIGURE)
