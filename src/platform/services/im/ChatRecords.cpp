@@ -45,11 +45,6 @@ std::string chatMessageSummary(const ChatMessage& message) {
   }
 }
 
-std::string imageThumbnail(const std::string& imageData) {
-  auto fitted = ui::Image::fittedFromData(imageData, kThumbnailSide);
-  return fitted.picture ? fitted.picture->jpegData(0.7) : std::string();
-}
-
 PictureFacts fillPictureFacts(ChatMessage& message) {
   const bool needsSize = message.imageWidth <= 0 || message.imageHeight <= 0;
   if (!message.thumbnailData.empty() && !needsSize) return PictureFacts::Filled;

@@ -140,10 +140,8 @@ struct ChatMessage {
 
 // The thumbnail the service keeps beside a picture it carries: the picture
 // fitted into kThumbnailSide pixels on its longer side (never enlarged), as a
-// JPEG. Empty for data that is not a PNG or JPEG picture, or one that its
-// fitted decoding refuses (ui::Image::fittedFromData).
+// JPEG.
 inline constexpr int kThumbnailSide = 200;
-std::string imageThumbnail(const std::string& imageData);
 // Fills what a picture message carries beside its picture, where missing: the
 // thumbnail and the picture's pixel size, from one bounded decoding.
 enum class PictureFacts {
