@@ -33,7 +33,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+	@scripts/run-suite $(BUILD) -j $(JOBS)
 
 # The client and the sandbox only: running needs no test programs. Two runs
 # started at once build one after the other (one build folder, one build at a
@@ -54,7 +54,7 @@ tsan: deps
 	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALDREN_SANITIZE=thread >/dev/null
 	@cmake --build build-tsan -j $(JOBS)
 	@TSAN_OPTIONS="suppressions=$(CURDIR)/scripts/tsan-suppressions.txt halt_on_error=1" \
-		ctest --test-dir build-tsan -j $(JOBS) --output-on-failure
+		scripts/run-suite build-tsan -j $(JOBS)
 
 # The fuzz targets for FUZZ_SECONDS each (default 600).
 fuzz: deps

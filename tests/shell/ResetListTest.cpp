@@ -1,6 +1,10 @@
 // One run of the platform reset list leaves no process-wide service with the
 // state a test put in it.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -11,6 +15,7 @@
 #include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/net/HttpClient.h"
 #include "platform/services/PhotoLibrary.h"
 #include "platform/services/Push.h"
 #include "platform/services/Sharing.h"
@@ -39,6 +44,7 @@ TEST(ResetList, EveryServiceRegistersItsOwnReset) {
                            "pasteboard",
                            "push client",
                            "IM client",
+                           "http client",
                            "sharing client",
                            "photo library",
                            "screen registry",
@@ -108,6 +114,21 @@ TEST(ResetList, StateLeftInEachServiceIsGoneAfterOneRun) {
   settings.commandURL = "http://left.example/command";
   sys::Settings::setCurrent(settings);
   sys::Log::write("left behind");
+  // An exchange under way with a server that takes the connection and never
+  // answers.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  bool answered = false;
+  net::Request request;
+  request.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  net::HttpClient::shared().send(request, [&](const net::Response&) { answered = true; });
+  ASSERT_EQ(net::HttpClient::shared().openExchanges(), 1u);
   bool ran = false;
   loop.post([&] { ran = true; });
   loop.after(1, [&] { ran = true; });
@@ -146,6 +167,10 @@ TEST(ResetList, StateLeftInEachServiceIsGoneAfterOneRun) {
   EXPECT_FALSE(sys::Log::contains("left behind"));
   loop.advance(2);
   EXPECT_FALSE(ran);
+  EXPECT_EQ(net::HttpClient::shared().openExchanges(), 0u);
+  loop.drain();
+  EXPECT_FALSE(answered);
+  ::close(listener);
 
   // A web view made now loads through the platform's own loader again.
   EXPECT_FALSE(customLoader);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace net {
@@ -124,17 +125,22 @@ HttpClient::~HttpClient() {
   *self_ = nullptr;
   auto* multi = static_cast<CURLM*>(multi_);
   // Exchanges still running end here without their completions.
+  abandonAll();
+  for (void* easy : idleHandles_) curl_easy_cleanup(static_cast<CURL*>(easy));
+  curl_multi_cleanup(multi);
+  timer_.cancel();
+  auto& loop = sys::RunLoop::main();
+  for (int fd : watched_) loop.unwatch(fd);
+}
+
+void HttpClient::abandonAll() {
+  auto* multi = static_cast<CURLM*>(multi_);
   for (Transfer* t : active_) {
     curl_multi_remove_handle(multi, t->easy);
     curl_easy_cleanup(t->easy);
     delete t;
   }
   active_.clear();
-  for (void* easy : idleHandles_) curl_easy_cleanup(static_cast<CURL*>(easy));
-  curl_multi_cleanup(multi);
-  timer_.cancel();
-  auto& loop = sys::RunLoop::main();
-  for (int fd : watched_) loop.unwatch(fd);
 }
 
 HttpClient& HttpClient::shared() {
@@ -333,4 +339,10 @@ void HttpClient::finish(Transfer* raw, int code) {
       [completion = std::move(t->completion), response] { completion(std::move(*response)); });
 }
 
+namespace {
+
+const sys::ResetRegistration httpClientReset("http client", sys::ResetStage::services,
+                                             [] { HttpClient::shared().abandonAll(); });
+
+}  // namespace
 }  // namespace net

@@ -96,6 +96,11 @@ class HttpClient {
   // error.
   void send(Request request, Completion completion);
 
+  // Ends every exchange under way without running its completion (the
+  // process-wide reset between tests: an answer to one test's request never
+  // reaches the next).
+  void abandonAll();
+
   // Exchanges sent whose completion has not yet run (or been dropped with
   // the client). Zero means every answer has come back and been handled; a
   // completion that sends again keeps the count up.
