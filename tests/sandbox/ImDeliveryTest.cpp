@@ -336,9 +336,7 @@ TEST_F(ImDeliveryTest, AMemberCommandIsAnsweredWhileALargePictureIsBeingRead) {
   ImMember receiver = join("bigpicturereceiver");
   // 5000 x 5000 pixels of one colour: a few hundred kilobytes, and a long
   // decoding for the server's thumbnail.
-  const std::string large =
-      ui::Image::fromPixels(5000, 5000, std::vector<std::uint8_t>(5000u * 5000u * 4u, 0x40))
-          ->pngData();
+  const std::string large = ui::testing::blackPng(5000, 5000, 8, 6);
   ASSERT_FALSE(large.empty());
   ChatMessage message = *ChatMessage::imageMessage(large);
   auto sending =

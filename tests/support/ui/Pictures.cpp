@@ -194,7 +194,8 @@ std::string cameraJpeg(int width, int height, int quality, int grain) {
   std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
   std::uint32_t noise = 12345;
   while (info.next_scanline < info.image_height) {
-    for (std::size_t x = 0; x < row.size(); ++x) {
+    // A row without grain is the same every time: made once.
+    for (std::size_t x = 0; x < row.size() && (grain > 0 || info.next_scanline == 0); ++x) {
       int value = colour[x % 3];
       if (grain > 0) {
         noise = noise * 1664525u + 1013904223u;
