@@ -45,6 +45,23 @@ class AccountRoadsTest : public sandboxtest::AccountRoadsFixture {
     return code;
   }
 
+  // The forgotten login password's first step, opened from the logged-out
+  // login screen, with `number` typed.
+  std::shared_ptr<haldren::ForgetPasswordViewController> openForgottenPassword(
+      const std::string& number) {
+    startLoggedOut();
+    auto login = openLoginScreen();
+    EXPECT_TRUE(login);
+    if (!login) return nullptr;
+    EXPECT_TRUE(drive::tap(login->forgetPasswordBtn()));
+    auto step1 = std::dynamic_pointer_cast<haldren::ForgetPasswordViewController>(topScreen());
+    EXPECT_TRUE(step1) << screenText();
+    if (step1) {
+      EXPECT_TRUE(drive::type(step1->phoneNumberView()->textField(), number));
+    }
+    return step1;
+  }
+
   // Asks for the code on an SMS step (the answer brings none: the server
   // checks it) and types the one that came to the member's phone, or a wrong
   // one; then "下一步".
@@ -462,13 +479,8 @@ TEST_F(AccountRoadsTest, WrongCodeOnTheRegistrationIsRefusedOnItsLastStep) {
 // and road: the member sees "帐户功能受限制" and no second text comes; once
 // the sandbox's clock has moved on, the next request brings one.
 TEST_F(AccountRoadsTest, ACodeAskedForTooSoonIsRefusedWithItsAlert) {
-  startLoggedOut();
-  auto login = openLoginScreen();
-  ASSERT_TRUE(login);
-  ASSERT_TRUE(drive::tap(login->forgetPasswordBtn()));
-  auto step1 = std::dynamic_pointer_cast<haldren::ForgetPasswordViewController>(topScreen());
+  auto step1 = openForgottenPassword("13900000002");
   ASSERT_TRUE(step1);
-  ASSERT_TRUE(drive::type(step1->phoneNumberView()->textField(), "13900000002"));
   auto texts = [&] { return sandbox.inbox("13900000002")["messages"].size(); };
   tapUntil(step1->getVerifyBtn(), [&] { return texts() == 1; });
   ASSERT_TRUE(waitForAnswers());
@@ -489,13 +501,8 @@ TEST_F(AccountRoadsTest, ACodeAskedForTooSoonIsRefusedWithItsAlert) {
 }
 
 TEST_F(AccountRoadsTest, WrongCodeForTheForgottenLoginPasswordIsRefusedOnItsLastStep) {
-  startLoggedOut();
-  auto login = openLoginScreen();
-  ASSERT_TRUE(login);
-  ASSERT_TRUE(drive::tap(login->forgetPasswordBtn()));
-  auto step1 = std::dynamic_pointer_cast<haldren::ForgetPasswordViewController>(topScreen());
+  auto step1 = openForgottenPassword("13900000002");
   ASSERT_TRUE(step1);
-  ASSERT_TRUE(drive::type(step1->phoneNumberView()->textField(), "13900000002"));
   tapUntil(step1->getVerifyBtn(), [&] { return step1->expectedCode().checkedByServer(); });
   ASSERT_TRUE(drive::type(step1->verifyView()->textField(), codeFromPhone("13900000002", false)));
   ASSERT_TRUE(drive::tap(step1->nextBtn()));
@@ -521,7 +528,9 @@ TEST_F(AccountRoadsTest, WrongCodeForTheForgottenLoginPasswordIsRefusedOnItsLast
   ASSERT_TRUE(again) << screenText();
   ASSERT_TRUE(drive::type(again->loginPassword1()->textField(), "fresh99"));
   ASSERT_TRUE(drive::type(again->loginPassword2()->textField(), "fresh99"));
-  tapUntil(again->submitBtn(), [&] { return topScreen() == login; });
+  tapUntil(again->submitBtn(), [&] {
+    return std::dynamic_pointer_cast<haldren::LoginViewController>(topScreen()) != nullptr;
+  });
   EXPECT_TRUE(sandbox.login("13900000002", "fresh99"));
   advance(60);
 }
