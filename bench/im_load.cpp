@@ -417,17 +417,22 @@ int main(int argc, char** argv) {
     }
     // Four at once of the 24 KB PNG (refused at its header now: its
     // senders in a loop make a flood of small requests), of the costliest
-    // picture within the bounds and of the largest photo.
-    for (std::size_t worst : {std::size_t{1}, std::size_t{3}, std::size_t{4}}) {
+    // picture within the bounds and of the largest photo; last, for
+    // comparison, a flood of the smallest picture a member may send, which
+    // costs the server what any small send does.
+    std::vector<Hostile> bursts = {hostiles[1], hostiles[3], hostiles[4]};
+    bursts.push_back({"a valid picture of 1 x 1 (a flood of small sends, for comparison)",
+                      ui::Image::filled({1, 1}, 9, 9, 9)->pngData()});
+    for (const auto& worst : bursts) {
       const Burst burst =
-          fourAtOnce(sandbox, command, pictureSenders, pictureReceiver, hostiles[worst].picture);
+          fourAtOnce(sandbox, command, pictureSenders, pictureReceiver, worst.picture);
       std::string answers;
       for (int answer : burst.answers) answers += " " + std::to_string(answer);
       std::printf(
           "four at once of %s: %d sent in %.1f s (answers%s); the sandbox's peak %.1f MB (goal "
           "under 1024); a platform command beside them p50 %.3f ms p99 %.3f ms, alone p50 %.3f "
           "ms p99 %.3f ms (%zu commands each): p99 ratio %.2f (goal at most 2); failed %d\n",
-          hostiles[worst].what.c_str(), burst.sends, burst.seconds, answers.c_str(), burst.peakMb,
+          worst.what.c_str(), burst.sends, burst.seconds, answers.c_str(), burst.peakMb,
           burst.crowded.p50, burst.crowded.p99, burst.alone.p50, burst.alone.p99, burst.commands,
           burst.alone.p99 > 0 ? burst.crowded.p99 / burst.alone.p99 : 0.0,
           burst.alone.failed + burst.crowded.failed);
