@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -166,6 +167,17 @@ class SandboxRun {
   const sys::Settings settings;
   Sandbox sandbox;
 };
+
+// The number a line of /proc/PID/status gives for `key` (VmRSS and VmHWM in
+// kilobytes, Threads a count); -1 when there is none.
+inline double procStatus(pid_t pid, const std::string& key) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(key + ":", 0) == 0) return std::atof(line.c_str() + key.size() + 1);
+  }
+  return -1;
+}
 
 struct Times {
   double p50 = 0, p99 = 0;

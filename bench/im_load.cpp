@@ -99,12 +99,7 @@ std::uint32_t chunkCrc(const std::string& bytes) {
 }
 
 int threadCount(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
-  }
-  return -1;
+  return static_cast<int>(procStatus(pid, "Threads"));
 }
 
 // What the IM server's store holds for waiting members: the waiting rows
@@ -206,12 +201,8 @@ double processorSeconds(pid_t pid) {
 
 // A line of /proc/PID/status in megabytes (VmRSS: now, VmHWM: the peak).
 double statusMb(pid_t pid, const std::string& key) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(key + ":", 0) == 0) return std::atof(line.c_str() + key.size() + 1) / 1024.0;
-  }
-  return -1;
+  const double kilobytes = procStatus(pid, key);
+  return kilobytes < 0 ? -1 : kilobytes / 1024.0;
 }
 
 // The peak that VmHWM reports starts again from what the process holds now.

@@ -26,7 +26,6 @@
 
 #include "LoadSandbox.h"
 #include "platform/crypto/Base64.h"
-#include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Settings.h"
 #include "shell/StringEncryption.h"
@@ -56,10 +55,7 @@ std::string commandBody(const sys::Settings& settings, const sys::Value& secondD
 }
 
 long long rssKilobytes(pid_t pid) {
-  std::string status;
-  sys::readFile("/proc/" + std::to_string(pid) + "/status", status);
-  const auto at = status.find("VmRSS:");
-  return at == std::string::npos ? 0 : std::atoll(status.c_str() + at + 6);
+  return std::max(0LL, static_cast<long long>(procStatus(pid, "VmRSS")));
 }
 
 int openCount(const std::vector<int>& fds) {

@@ -204,27 +204,21 @@ void ORVOMessageTableViewCell::layoutAllView() {
   }
 }
 
-void ORVOMessageTableViewCell::addUpLoadHandler() {
+void ORVOMessageTableViewCell::addUpLoadHandler(bool resent) {
   const services::ChatMessagePtr message = model_ ? model_->message() : nullptr;
   if (!message || message->contentKind != ChatContentKind::Image) return;
   // The client reports from its upload thread: the handler only moves to the
   // main loop, where the row is read, and does nothing once the cell is gone.
+  // A picture sent again also has a report of another message than the
+  // row's dropped there, before the move.
+  std::shared_ptr<ShownId> shown;
+  if (resent) {
+    shownId_->set(message->messageId);
+    shown = shownId_;
+  }
   ui::Weak<ORVOMessageTableViewCell> weak(this);
-  message->uploadProgress.set([weak](float fraction, const std::string& id) {
-    sys::RunLoop::main().post([weak, fraction, id] {
-      if (auto* self = weak.get()) self->showUploadProgress(fraction, id);
-    });
-  });
-}
-
-void ORVOMessageTableViewCell::addResendUpLoadHandler() {
-  const services::ChatMessagePtr message = model_ ? model_->message() : nullptr;
-  if (!message || message->contentKind != ChatContentKind::Image) return;
-  shownId_->set(message->messageId);
-  ui::Weak<ORVOMessageTableViewCell> weak(this);
-  message->uploadProgress.set([weak, shown = shownId_](float fraction, const std::string& id) {
-    if (!shown->is(id)) return;
-    // Checked again on the main loop: the row may show another message by then.
+  message->uploadProgress.set([weak, shown](float fraction, const std::string& id) {
+    if (shown && !shown->is(id)) return;
     sys::RunLoop::main().post([weak, fraction, id] {
       if (auto* self = weak.get()) self->showUploadProgress(fraction, id);
     });
@@ -274,7 +268,7 @@ void ORVOMessageTableViewCell::alertViewClickedButton(ui::AlertView&, int index)
   const bool image = message->contentKind == ChatContentKind::Image;
   messageContent_->setAlpha(image ? 0.5 : 1.0);
   if (image) {
-    addResendUpLoadHandler();
+    addUpLoadHandler(true);
     ORVOSendMsgManager::ins().addMessage(message, *conversation);
   } else {
     services::Im::client().sendMessage(conversation->conversationId(), message);

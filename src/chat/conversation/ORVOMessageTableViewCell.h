@@ -75,11 +75,10 @@ class ORVOMessageTableViewCell : public ui::TableViewCell,
                    const ui::IndexPath& indexPath);
   void updateFrameWithContentFrame(ui::Size contentSize);
   void layoutAllView();
-  void addUpLoadHandler();
-  // The handler of an image sent again: a report of another message than the
-  // row's is dropped where the client makes it, before the move to the main
-  // loop.
-  void addResendUpLoadHandler();
+  // The upload-progress handler of the row's image; for an image sent again
+  // (`resent`), a report of another message than the row's is dropped where
+  // the client makes it, before the move to the main loop.
+  void addUpLoadHandler(bool resent = false);
   // The upload progress of `messageId`: shown when it is the message on the
   // row (main loop).
   void showUploadProgress(float fraction, const std::string& messageId);
