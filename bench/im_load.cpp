@@ -88,16 +88,6 @@ std::string pollRequest(const std::string& token, int wait) {
          " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token + "\r\n\r\n";
 }
 
-// The CRC-32 of a PNG chunk (its type and data).
-std::uint32_t chunkCrc(const std::string& bytes) {
-  std::uint32_t crc = 0xffffffffu;
-  for (unsigned char byte : bytes) {
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-  }
-  return crc ^ 0xffffffffu;
-}
-
 int threadCount(pid_t pid) {
   return static_cast<int>(procStatus(pid, "Threads"));
 }
@@ -457,13 +447,7 @@ int main(int argc, char** argv) {
     // The costliest picture the bounds let a stranger send.
     const std::string& large = hostiles[3].picture;
     // A header declaring 65535 x 65535 pixels (17 GB), with its checksum.
-    std::string declared = ui::Image::filled({1, 1}, 9, 9, 9)->pngData();
-    for (std::size_t i : {16u, 17u, 20u, 21u}) declared[i] = '\0';
-    for (std::size_t i : {18u, 19u, 22u, 23u}) declared[i] = '\xff';
-    const std::uint32_t crc = chunkCrc(declared.substr(12, 17));
-    for (std::size_t i = 0; i < 4; ++i) {
-      declared[29 + i] = static_cast<char>((crc >> (8 * (3 - i))) & 0xff);
-    }
+    const std::string declared = ui::testing::pngDeclaring(65535, 65535);
     const std::string voice(2 * 1024 * 1024 - 64, '\x80');
     // The commands are timed alone and beside the hostile sends in turns, so
     // that a shared machine's changing load weighs on both figures alike: the

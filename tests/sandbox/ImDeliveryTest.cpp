@@ -92,43 +92,6 @@ class HeldPollSocket {
   bool sent_ = false;
 };
 
-// The CRC-32 of PNG chunks.
-std::uint32_t pngCrc(const std::string& bytes) {
-  std::uint32_t crc = 0xffffffffu;
-  for (unsigned char byte : bytes) {
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-  }
-  return crc ^ 0xffffffffu;
-}
-
-void putBigEndian(std::string& bytes, std::size_t at, std::uint32_t value, int width) {
-  for (int i = 0; i < width; ++i) {
-    bytes[at + static_cast<std::size_t>(i)] =
-        static_cast<char>((value >> (8 * (width - 1 - i))) & 0xff);
-  }
-}
-
-// A small PNG whose header declares `width` x `height` (its pixels do not
-// follow: a decoder that trusts the header allocates before it finds out).
-std::string pngDeclaring(std::uint32_t width, std::uint32_t height) {
-  std::string png = ui::Image::filled({1, 1}, 9, 9, 9)->pngData();
-  putBigEndian(png, 16, width, 4);
-  putBigEndian(png, 20, height, 4);
-  putBigEndian(png, 29, pngCrc(png.substr(12, 17)), 4);
-  return png;
-}
-
-// A small JPEG whose frame header declares `width` x `height`.
-std::string jpegDeclaring(std::uint16_t width, std::uint16_t height) {
-  std::string jpeg = ui::Image::filled({8, 8}, 9, 9, 9)->jpegData(0.5);
-  const auto frame = jpeg.find("\xff\xc0");
-  if (frame == std::string::npos) return {};
-  putBigEndian(jpeg, frame + 5, height, 2);
-  putBigEndian(jpeg, frame + 7, width, 2);
-  return jpeg;
-}
-
 class ImDeliveryTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(sandbox.start()); }
@@ -260,11 +223,11 @@ TEST_F(ImDeliveryTest, PicturesAndVoicesPastTheirBoundsAreRefusedAndReachNobody)
   oversized.append(5 * 1024 * 1024, '\0');
   const std::vector<Case> cases = {
       {"a PNG declaring 65535 x 65535 pixels",
-       *ChatMessage::imageMessage(pngDeclaring(65535, 65535))},
+       *ChatMessage::imageMessage(ui::testing::pngDeclaring(65535, 65535))},
       {"a PNG declaring 20000 x 20000 pixels",
-       *ChatMessage::imageMessage(pngDeclaring(20000, 20000))},
+       *ChatMessage::imageMessage(ui::testing::pngDeclaring(20000, 20000))},
       {"a JPEG declaring 65500 x 65500 pixels",
-       *ChatMessage::imageMessage(jpegDeclaring(65500, 65500))},
+       *ChatMessage::imageMessage(ui::testing::jpegDeclaring(65500, 65500))},
       {"a picture of more than 5 MB", *ChatMessage::imageMessage(oversized)},
       {"a voice of more than 2 MB",
        *ChatMessage::voiceMessage(std::string(2 * 1024 * 1024 + 1, '\x80'), 60)},

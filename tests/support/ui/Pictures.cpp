@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/ui/Image.h"
+
 // jpeglib needs size_t and FILE declared first.
 #include <jpeglib.h>
 
@@ -103,7 +105,36 @@ void pngChunk(std::string& out, const char* type, const std::string& data) {
                                                   static_cast<uInt>(typed.size()))));
 }
 
+// Writes `value` over the `width` bytes at `at`, most significant first.
+void overwriteBigEndian(std::string& bytes, std::size_t at, std::uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) {
+    bytes[at + static_cast<std::size_t>(i)] =
+        static_cast<char>((value >> (8 * (width - 1 - i))) & 0xff);
+  }
+}
+
 }  // namespace
+
+std::string pngDeclaring(std::uint32_t width, std::uint32_t height) {
+  std::string png = Image::filled({1, 1}, 9, 9, 9)->pngData();
+  // The header chunk: its type at 12, width at 16, height at 20, checksum
+  // (of type and data) at 29.
+  overwriteBigEndian(png, 16, width, 4);
+  overwriteBigEndian(png, 20, height, 4);
+  overwriteBigEndian(
+      png, 29,
+      static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17)), 4);
+  return png;
+}
+
+std::string jpegDeclaring(std::uint16_t width, std::uint16_t height) {
+  std::string jpeg = Image::filled({8, 8}, 9, 9, 9)->jpegData(0.5);
+  const auto frame = jpeg.find("\xff\xc0");
+  if (frame == std::string::npos) return {};
+  overwriteBigEndian(jpeg, frame + 5, height, 2);
+  overwriteBigEndian(jpeg, frame + 7, width, 2);
+  return jpeg;
+}
 
 std::string greyJpeg(std::uint16_t width, std::uint16_t height, std::size_t scanBytes, bool whole) {
   // The AC table's one code, "0", ends a block: every block is two bits.

@@ -25,6 +25,12 @@ std::string progressiveJpeg(std::uint16_t width, std::uint16_t height, int scans
 std::string blackPng(std::uint32_t width, std::uint32_t height, int bitDepth = 1,
                      int colorType = 0);
 
+// A small picture (a PNG of 1 x 1, a JPEG of 8 x 8) whose header declares
+// width x height (the PNG's checksum made to match): its pixels do not
+// follow, so a decoder that trusts the header allocates before it finds out.
+std::string pngDeclaring(std::uint32_t width, std::uint32_t height);
+std::string jpegDeclaring(std::uint16_t width, std::uint16_t height);
+
 // A camera's photo: width x height pixels of one colour (90, 140, 200), or
 // with `grain` levels of noise either way in each channel, a baseline YCbCr
 // JPEG (chroma halved both ways) at `quality` (1 to 100), encoded a row at a
