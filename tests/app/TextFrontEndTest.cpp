@@ -106,6 +106,10 @@ class TextFrontEndTest : public support::ClientFixture {
     drain();
     return out_.str();
   }
+  // Whether the printout holds `text`.
+  static bool has(const std::string& printed, const std::string& text) {
+    return printed.find(text) != std::string::npos;
+  }
   static int screensIn(const std::string& text) {
     int count = 0;
     for (auto at = text.find("=== "); at != std::string::npos; at = text.find("=== ", at + 1)) {
@@ -1717,9 +1721,6 @@ class TextFrontEndChatTest : public TextFrontEndTest {
     drain();
     return im;
   }
-  static bool has(const std::string& printed, const std::string& line) {
-    return printed.find(line) != std::string::npos;
-  }
 };
 
 // The rows of a conversation print alike: each bubble its side, a voice its
@@ -1820,9 +1821,6 @@ class TextFrontEndReadingTest : public TextFrontEndTest {
     sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(screen, false); });
     drain();
     return screen;
-  }
-  static bool has(const std::string& printed, const std::string& text) {
-    return printed.find(text) != std::string::npos;
   }
   // Runs one line, waiting for the answers it asked for, and returns what it
   // printed.
