@@ -27,13 +27,6 @@ using sandboxtest::upperMd5;
 
 class AccountCommandsTest : public sandboxtest::CommandsTest {
  protected:
-  // Asks for a code and returns it as the number's phone got it (empty when
-  // refused).
-  std::string smsCode(const std::string& mobile, int type) {
-    Exchange exchange = run("phoneVerifyCode", 6008, {{"mobileNbr", mobile}, {"type", type}});
-    if (codeOf(exchange) != 0) return {};
-    return sandbox.textedCode(mobile);
-  }
   int login(const std::string& mobile, const std::string& digest) {
     return code("login", 6001, loginParameters(mobile, digest));
   }

@@ -35,6 +35,12 @@ class CommandsTest : public ::testing::Test {
   int code(const std::string& name, int alias, const sys::Value& parameters) {
     return codeOf(run(name, alias, parameters));
   }
+  // Asks for a code and returns it as the number's phone got it (empty when
+  // refused).
+  std::string smsCode(const std::string& mobile, int type) {
+    if (code("phoneVerifyCode", 6008, {{"mobileNbr", mobile}, {"type", type}}) != 0) return {};
+    return sandbox.textedCode(mobile);
+  }
   // A fresh session of a seed member; every caller expects the login to pass.
   Session session(const std::string& mobile, const std::string& password) {
     auto login = sandbox.login(mobile, password);

@@ -47,11 +47,11 @@ class StoredTextsTest : public sandboxtest::CommandsTest {
     return contents;
   }
 
-  // The code the phone of `mobile` got for `type`.
+  // The code the phone of `mobile` got for `type`; sent, as the walk expects.
   std::string textedCode(const std::string& mobile, int type) {
-    EXPECT_EQ(code("phoneVerifyCode", 6008, {{"mobileNbr", mobile}, {"type", type}}), 0)
-        << mobile << " " << type;
-    return sandbox.textedCode(mobile);
+    std::string sent = smsCode(mobile, type);
+    EXPECT_FALSE(sent.empty()) << mobile << " " << type;
+    return sent;
   }
 };
 
