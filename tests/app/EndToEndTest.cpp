@@ -20,6 +20,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
+#include "support/ui/Pictures.h"
 
 extern char** environ;
 
@@ -200,7 +201,16 @@ TEST_F(EndToEndTest, FirstRunThenExpiredThenValidSession) {
                               "alert 去看看\n"
                               "frobnicate\n"
                               "quit\n");
-  EXPECT_EQ(exitCode_, 0) << out;
+  // Two commands could not act (the guide's button is not on its first
+  // page; an unknown word): the replay says so and ends with status 1.
+  ASSERT_TRUE(WIFEXITED(exitCode_)) << out;
+  EXPECT_EQ(WEXITSTATUS(exitCode_), 1) << out;
+  const std::string summary = out.substr(out.rfind("haldren: "));
+  EXPECT_EQ(summary.find("haldren: 2 commands of "), 0u) << summary;
+  EXPECT_NE(summary.find(" could not act; the first, line 2 (tap): \"立即体验\" is on the screen "
+                         "but cannot be tapped there"),
+            std::string::npos)
+      << summary;
   EXPECT_NE(after(out, "wait 0.5").find("=== GuideViewController | page 1 of 4"), std::string::npos)
       << out;
   EXPECT_NE(after(out, "tap 立即体验").find("cannot be tapped there"), std::string::npos) << out;
@@ -245,21 +255,23 @@ TEST_F(EndToEndTest, FirstRunThenExpiredThenValidSession) {
 }
 
 TEST_F(EndToEndTest, MemberLogsInFromTheMoreTabAndTheClientEndsCleanly) {
+  const std::string guide =
+      "swipe left\n"
+      "swipe left\n"
+      "swipe left\n"
+      "tap 立即体验\n";
   const std::string toLoginForm =
-      "swipe left\n"
-      "swipe left\n"
-      "swipe left\n"
-      "tap 立即体验\n"
       "tab 3\n"
       "tap 登录\n"
       "type \"请输入手机号\" 13800000001\n"
       "type \"请输入密码\" abc123\n";
   // Quitting while a field is being edited tears the screens down in order
   // and the program ends with 0.
-  std::string out = runClient("editing", toLoginForm + "quit\n");
+  std::string out = runClient("editing", guide + toLoginForm + "quit\n");
   EXPECT_EQ(exitCode_, 0) << out;
   EXPECT_NE(after(out, "tap 登录").find("screens: 更多 > 登录"), std::string::npos) << out;
 
+  // The guide showed once: this run starts on the shell.
   out = runClient("login", toLoginForm + "tap 登录\nwait 2\nquit\n");
   EXPECT_EQ(exitCode_, 0) << out;
   EXPECT_NE(
@@ -320,6 +332,8 @@ TEST_F(EndToEndTest, AGroupMadeRenamedAndWrittenToShowsRightOnBothClientsAfterTh
            mobile + "\ntype \"请输入密码\" " + password + "\ntap 登录\nwait 2\n";
   };
 
+  const fs::path picture = dir_ / "picture.png";
+  writeAll(picture, ui::testing::blackPng(40, 30, 8, 6));
   // The second member's first login makes his IM account.
   std::string out =
       runClient("second-first", login("13900000002", "test2016") + "quit\n", dir_ / "second.json");
@@ -345,10 +359,18 @@ TEST_F(EndToEndTest, AGroupMadeRenamedAndWrittenToShowsRightOnBothClientsAfterTh
                                "type * 大家好\n"
                                "key send\n"
                                "wait 2\n"
+                               // Lily sends a picture and a voice into it, as
+                               // the front end's help offers.
+                               "im image 10003 " +
+                               picture.string() +
+                               " in 周末群(3)\n"
+                               "im voice 10003 2 in 周末群\n"
+                               "wait 2\n"
                                "quit\n");
   ASSERT_EQ(exitCode_, 0) << out;
   EXPECT_NE(after(out, "alert 确定").find("群聊(3)"), std::string::npos) << out;
   EXPECT_NE(after(out, "key send").find("大家好"), std::string::npos) << out;
+  EXPECT_EQ(out.find("a group takes only"), std::string::npos) << out;
 
   const std::string reopen =
       "wait 2\n"
@@ -368,6 +390,8 @@ TEST_F(EndToEndTest, AGroupMadeRenamedAndWrittenToShowsRightOnBothClientsAfterTh
     EXPECT_NE(conversation.find("周末群(3)"), std::string::npos) << out;
     EXPECT_NE(conversation.find("[群聊详情.png]"), std::string::npos) << out;
     EXPECT_NE(conversation.find("大家好"), std::string::npos) << out;
+    EXPECT_NE(conversation.find("<picture "), std::string::npos) << out;
+    EXPECT_NE(conversation.find("<bubble tail left> <voice>"), std::string::npos) << out;
   }
 }
 
@@ -390,7 +414,13 @@ TEST_F(EndToEndTest, AScriptRegistersANewMemberWithTheCodeFromThePhonesInbox) {
                               "touch 37 281\n"
                               "tap 完成\n"
                               "quit\n");
-  ASSERT_EQ(exitCode_, 0) << out;
+  // Only the inbox asked for without a number could not act.
+  ASSERT_TRUE(WIFEXITED(exitCode_)) << out;
+  ASSERT_EQ(WEXITSTATUS(exitCode_), 1) << out;
+  EXPECT_NE(out.find("haldren: 1 command of "), std::string::npos) << out;
+  EXPECT_NE(out.find("could not act; the first, line 9 (sms): nobody is logged in"),
+            std::string::npos)
+      << out;
   EXPECT_NE(after(out, "sms inbox").find("nobody is logged in"), std::string::npos) << out;
   const std::string inbox = after(out, "sms inbox 13700000009");
   std::smatch text;

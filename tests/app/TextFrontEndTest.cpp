@@ -983,6 +983,74 @@ TEST_F(TextFrontEndFingerTest, ANoticeShowsWhatItSays) {
   EXPECT_NE(run("show").find("[notice] 正在加载 请稍候"), std::string::npos) << run("show");
 }
 
+// Each command that could not act counts once, and the first is kept with
+// its line and what it said: a refusal, a miss of what it names, a tap on a
+// disabled button, a tap that changed nothing, a screen not registered. A
+// command that went through, or only reads, counts none.
+TEST_F(TextFrontEndFingerTest, CommandsThatCouldNotActAreCounted) {
+  openButtons();
+  struct Case {
+    const char* line;
+    bool misses;
+  };
+  const Case cases[] = {
+      {"show", false},      {"# a remark", false}, {"help", false},
+      {"frobnicate", true}, {"tab", true},         {"tap 没有这个", true},
+      {"tap 不可用", true}, {"tap 计数", true},  // taken, but the screen did not change
+      {"tap 未登记", true},  // changed nothing, and its screen is not registered
+      {"alert 确定", true}, {"wait 0", false},     {"back", false},
+  };
+  std::size_t expected = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string printed = run(c.line);
+    expected += c.misses ? 1 : 0;
+    EXPECT_EQ(frontEnd_->missCount(), expected) << printed;
+  }
+  ASSERT_TRUE(frontEnd_->firstMiss());
+  EXPECT_EQ(frontEnd_->firstMiss()->lineNumber, 4u);
+  EXPECT_EQ(frontEnd_->firstMiss()->command, "frobnicate");
+  EXPECT_EQ(frontEnd_->firstMiss()->message,
+            "unknown command \"frobnicate\"; type help for the list");
+}
+
+// A notice takes every touch until it hides itself. With a notice wait the
+// next command waits for it to go, as a member does, but not for ever;
+// without one it finds its button covered.
+TEST_F(TextFrontEndFingerTest, TheNextCommandWaitsForANoticeToGo) {
+  auto screen = openButtons();
+  ui::ProgressHUD::showText(screen->view(), "已保存");
+  std::string printed = run("tap 计数");
+  EXPECT_TRUE(has(printed, "is covered by")) << printed;
+  EXPECT_EQ(screen->taps, 0);
+  advance(2);
+
+  frontEnd_->setNoticeWait(5);
+  ui::ProgressHUD::showText(screen->view(), "已保存");
+  out_.str("");
+  frontEnd_->enqueue("tap 计数");
+  drain();
+  advance(1.4);
+  EXPECT_EQ(screen->taps, 0);
+  EXPECT_FALSE(frontEnd_->isIdle());
+  advance(0.2);  // the notice hides at 1.5 seconds
+  drain();
+  EXPECT_EQ(screen->taps, 1) << out_.str();
+  EXPECT_TRUE(frontEnd_->isIdle());
+  EXPECT_FALSE(has(out_.str(), "covered")) << out_.str();
+
+  // A notice that stays longer than the wait holds the queue for the wait.
+  ui::ProgressHUD::showText(screen->view(), "请稍后", 60);
+  frontEnd_->enqueue("tap 计数");
+  drain();
+  advance(4.9);
+  EXPECT_FALSE(frontEnd_->isIdle());
+  advance(0.2);
+  drain();
+  EXPECT_TRUE(frontEnd_->isIdle());
+  EXPECT_EQ(screen->taps, 1) << "still covered";
+}
+
 }  // namespace
 
 namespace {
@@ -1465,9 +1533,11 @@ TEST_F(TextFrontEndSmsTest, TheCodeOfTheNewestTextIsTypedAndTheQueueWaitsForIt) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     answerInbox(200, c.codes);
+    const std::size_t missesBefore = frontEnd_->missCount();
     const std::string said = runAll({c.line});
     EXPECT_NE(said.find(c.says), std::string::npos) << said;
     EXPECT_EQ(screen->card->text(), "222222") << said;
+    EXPECT_EQ(frontEnd_->missCount(), missesBefore + 1) << "a miss, also of the typing";
   }
 }
 
@@ -1509,8 +1579,20 @@ class FacesScreen : public ui::ViewController {
     picture = make({300, 260, 30, 30});
     picture->setImage(ui::Image::named("设置.png"));
     blank = make({20, 320, 100, 40});
+    // The card picker's add button: a backdrop picture under an icon and a
+    // title; and a backdrop alone.
+    backdrop = make({0, 380, 375, 50});
+    backdrop->setBackgroundImage(ui::Image::named("u6_bank.png"));
+    auto cards = std::make_shared<ui::ImageView>(ui::Rect{10, 5, 40, 40});
+    cards->setImage(ui::Image::named("u25_cards.png"));
+    backdrop->addSubview(cards);
+    auto title = std::make_shared<ui::Label>(ui::Rect{60, 0, 200, 50});
+    title->setText("添加银行卡");
+    backdrop->addSubview(title);
+    bare = make({20, 450, 100, 40});
+    bare->setBackgroundImage(ui::Image::named("按钮.png"));
   }
-  std::shared_ptr<ui::Button> grid, countDown, box, titled, picture, blank;
+  std::shared_ptr<ui::Button> grid, countDown, box, titled, picture, blank, backdrop, bare;
   std::vector<ui::Button*> tapped;
 };
 
@@ -1529,11 +1611,16 @@ class TextFrontEndFaceTest : public TextFrontEndTest {
 // A button prints what a member reads on it, and is tapped by it.
 TEST_F(TextFrontEndFaceTest, AButtonPrintsWhatIsOnIt) {
   const std::string printed = run("show");
-  for (const char* line : {"[资金情况3.png \"资金情况\"]\n", "[\"上线倒计时:59分57秒\"]\n",
-                           "[(an empty box, ticked: 按钮对勾.png)]\n", "[\"登录\"]\n",
-                           "[设置.png]\n", "[(a button without a title)]\n"}) {
+  for (const char* line :
+       {"[资金情况3.png \"资金情况\"]\n", "[\"上线倒计时:59分57秒\"]\n",
+        "[(an empty box, ticked: 按钮对勾.png)]\n", "[\"登录\"]\n", "[设置.png]\n",
+        "[(a button without a title)]\n", "[u25_cards.png \"添加银行卡\"]\n", "[按钮.png]\n"}) {
     EXPECT_NE(printed.find(line), std::string::npos) << line << " in\n" << printed;
   }
+  // A missed tap lists them by the names they print with.
+  const std::string listed = run("tap 没有这个");
+  EXPECT_NE(listed.find(" [添加银行卡]"), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("u6_bank.png"), std::string::npos) << listed;
   struct Case {
     const char* line;
     ui::Button* reached;
@@ -1543,6 +1630,8 @@ TEST_F(TextFrontEndFaceTest, AButtonPrintsWhatIsOnIt) {
       {"tap 资金情况3.png", screen->grid.get()},
       {"tap 上线倒计时:59分57秒", screen->countDown.get()},
       {"tap 按钮对勾.png", screen->box.get()},
+      {"tap 添加银行卡", screen->backdrop.get()},
+      {"tap 按钮.png", screen->bare.get()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -1755,6 +1844,33 @@ TEST_F(TextFrontEndChatTest, RowsPrintTheirSideTheirVoiceAndTheirMarks) {
   EXPECT_TRUE(has(printed, "the alert has no button \"好\"; its buttons: [取消] [确定]"))
       << printed;
   run("alert 取消");
+}
+
+// The failed-send road with each line straight after the one before: the
+// next command waits for the notice of the refusal to go, so the mark takes
+// its tap and the alert's 确定 sends the message again; nothing misses.
+TEST_F(TextFrontEndChatTest, AFailedMessagesMarkTakesItsTapOnceTheNoticeHasGone) {
+  auto im = logInToChat();
+  ASSERT_FALSE(im->service().registerAccount("HDQ10002", "pw")) << "the partner has an account";
+  run(R"(open ORVOConversationViewController {"userId": 10002})");
+  advance(1);
+  frontEnd_->setNoticeWait(5);
+  run("im fail 863004");
+  out_.str("");
+  for (const char* line : {"type * 出错了", "key send", "tap fail05", "alert 确定"}) {
+    frontEnd_->enqueue(line);
+  }
+  advance(4);  // the notice hides 1.5 seconds after the refusal
+  drain();
+  const std::string printed = out_.str();
+  EXPECT_TRUE(frontEnd_->isIdle()) << printed;
+  EXPECT_TRUE(has(printed, "[notice] 用户没有登录")) << printed;
+  EXPECT_TRUE(has(printed, "\"是否重新发送消息\" buttons: [取消] [确定]")) << printed;
+  EXPECT_EQ(frontEnd_->missCount(), 0u) << printed;
+  advance(1);
+  const std::string after = run("show");
+  EXPECT_TRUE(has(after, "<bubble tail right> \"出错了\"")) << after;
+  EXPECT_FALSE(has(after, "fail05")) << "sent again: " << after;
 }
 
 // A slip says what went wrong: a chat screen opened before the login, and a

@@ -268,6 +268,10 @@ TEST_F(CircleMemberRoadTest, OwnHomePageFromTheMineTabListsHisMomentsAndSharesIt
   ASSERT_TRUE(waitFor([&] { return moments->momentsList().size() == 1; }, 10)) << screenText();
   EXPECT_EQ(moments->momentsList()[0]->momentId(), 5001);
   ASSERT_TRUE(waitFor([] { return drive::isShown("小明"); }, 10)) << screenText();
+  // His projects in operation, each with the share still open that the
+  // square shows: 稳盈一号 has 320 000 of 500 000 (not his own 10 000).
+  ASSERT_TRUE(waitFor([] { return drive::isShown("剩余36.00%"); }, 10)) << screenText();
+  EXPECT_FALSE(drive::isShown("剩余98.00%")) << screenText();
   ASSERT_TRUE(drive::tapText("我的嘚瑟"));
   EXPECT_TRUE(drive::isShown("合作二号运行稳定，收益不错，大家一起来看看")) << screenText();
 

@@ -1,7 +1,9 @@
 // The sandbox's project commands: lists, holdings, detail and bids.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -131,6 +133,73 @@ TEST_F(ProjectCommandsTest, AHoldingRowCarriesTheProjectAndTheStake) {
   }
   EXPECT_FALSE(row.contains("initiatorId"));
   EXPECT_FALSE(row.contains("idCard"));
+}
+
+// His home page asks with his own shareId and draws each row as the square
+// draws it: there the amounts are the project's, so both show the same share
+// still open; his holdings list keeps his stake in them.
+TEST_F(ProjectCommandsTest, TheMembersPageShowsHisProjectsWithTheSquaresAmounts) {
+  const Session member = login("13800000001", "abc123");
+  sys::Value page = listParameters(member, 37);
+  page["shareId"] = member.userId;
+  page["projectType"] = "0";
+  const auto pageRows = rowsFrom2(sandbox->command("userParticipateProjectList", 6130, page));
+  const auto held =
+      rowsFrom2(sandbox->command("userParticipateProjectList", 6130, listParameters(member, 37)));
+  ASSERT_EQ(projectIds(pageRows), projectIds(held)) << "the same projects, in the same order";
+  std::map<long long, sys::Value> square;
+  for (int number = 1; number <= 3; ++number) {
+    for (const auto& row :
+         rowsFrom2(sandbox->command("grandProjectList", 6109, {{"page", number}, {"size", 10}}))) {
+      square[row["projectId"].get<long long>()] = row;
+    }
+  }
+  for (std::size_t i = 0; i < pageRows.size(); ++i) {
+    const long long id = pageRows[i]["projectId"].get<long long>();
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(square.count(id));
+    EXPECT_EQ(pageRows[i]["actualAmount"], square[id]["actualAmount"]);
+    EXPECT_EQ(pageRows[i]["leftAmount"], square[id]["leftAmount"]);
+    EXPECT_EQ(pageRows[i]["applyAmount"], square[id]["applyAmount"]);
+    EXPECT_EQ(pageRows[i]["sts"], held[i]["sts"]) << "the holding's state, as in his lists";
+    EXPECT_EQ(pageRows[i]["investAmount"], held[i]["investAmount"]);
+  }
+  // Corvix 稳盈一号, 320 000 raised of 500 000: 36% still open on both; his
+  // stake of 10 000 stays in his holdings list.
+  auto first = std::find_if(pageRows.begin(), pageRows.end(),
+                            [](const sys::Value& row) { return row["projectId"] == 2001; });
+  ASSERT_NE(first, pageRows.end());
+  EXPECT_EQ((*first)["actualAmount"], "320000");
+  EXPECT_EQ((*first)["leftAmount"], "180000");
+  auto stake = std::find_if(held.begin(), held.end(),
+                            [](const sys::Value& row) { return row["projectId"] == 2001; });
+  ASSERT_NE(stake, held.end());
+  EXPECT_EQ((*stake)["actualAmount"], "10000");
+}
+
+// The own project's detail counts its investors and their amount as its
+// investor records list them.
+TEST_F(ProjectCommandsTest, TheOwnProjectsCountAndAmountAreThoseOfItsRecords) {
+  const Session member = login("13800000001", "abc123");
+  const Exchange detail = sandbox->command("projectDetail", 6120,
+                                           {{"token", member.token},
+                                            {"userId", member.userId},
+                                            {"projectType", "1"},
+                                            {"projectId", 2015}});
+  ASSERT_EQ(codeOf(detail), 0);
+  const sys::Value& project = (*detail.answer)[1];
+  const Exchange records = sandbox->command(
+      "projectInvestorsList", 6150, {{"projectType", "1"}, {"projectId", 2015}, {"type", 1}});
+  ASSERT_EQ(codeOf(records), 0);
+  std::set<long long> investors;
+  long long total = 0;
+  for (std::size_t i = 1; i < records.answer->size(); ++i) {
+    investors.insert((*records.answer)[i]["userId"].get<long long>());
+    total += (*records.answer)[i]["investAmount"].get<long long>();
+  }
+  EXPECT_EQ(investors.size(), 2u);
+  EXPECT_EQ(project["projectParticipateUsers"], investors.size());
+  EXPECT_EQ(project["actualAmount"], std::to_string(total));
 }
 
 TEST_F(ProjectCommandsTest, HoldingListsPageFilterAndRefuse) {

@@ -191,7 +191,9 @@ TEST_F(ProjectsRoadTest, TheOwnProjectsInvestorCountOpensItsRecords) {
   ASSERT_TRUE(waitForRoot<haldren::MainViewController>());
   auto detail = openDetail(2015);
   ASSERT_TRUE(detail) << screenText();
-  ASSERT_TRUE(drive::tapText("已有6人投：5万")) << drive::lastError() << screenText();
+  // Two investors, 30 000 and 20 000: the count and the amount the records
+  // below list.
+  ASSERT_TRUE(drive::tapText("已有2人投：5万")) << drive::lastError() << screenText();
   auto records = std::dynamic_pointer_cast<haldren::InvestRecordViewController>(topScreen());
   ASSERT_TRUE(records) << screenText();
   ASSERT_TRUE(waitFor([&] { return records->investRecordDatas().size() == 2u; }, 10))
@@ -199,6 +201,7 @@ TEST_F(ProjectsRoadTest, TheOwnProjectsInvestorCountOpensItsRecords) {
   EXPECT_EQ(records->investRecordDatas()[0].userName(), "Lily") << "the newest bid first";
   EXPECT_EQ(records->investRecordDatas()[0].investAmount(), 30000);
   EXPECT_EQ(records->investRecordDatas()[1].userName(), "老张");
+  EXPECT_EQ(records->investRecordDatas()[1].investAmount(), 20000);
   EXPECT_GT(records->investRecordDatas()[0].investTime().get<std::string>(), "2020")
       << "the time of the bid, not 0";
   drive::settle();
