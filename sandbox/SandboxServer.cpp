@@ -303,6 +303,16 @@ sys::Value SandboxServer::runCommand(const sys::Value& firstDic, const sys::Valu
     return answer(*refused);
   }
   CommandRequest request{name, alias, firstDic, secondDic, store_, options_.tokenLifetime};
+  // A command that ended sessions (a logout, a new login password) ends the
+  // IM polls held in them at once, whether it went on to answer or threw.
+  struct SessionsWatch {
+    SandboxStore& store;
+    ImServerRoutes* im;
+    const std::uint64_t before = store.endedSessions();
+    ~SessionsWatch() {
+      if (im && store.endedSessions() != before) im->platformSessionsEnded();
+    }
+  } sessionsWatch{store_, im_.get()};
   sys::Value result = (*handler)(request);
   const sys::Value* header = sys::at(result, 0);
   const sys::Value* code = header ? sys::find(*header, "returnCode") : nullptr;
