@@ -303,16 +303,6 @@ sys::Value SandboxServer::runCommand(const sys::Value& firstDic, const sys::Valu
     return answer(*refused);
   }
   CommandRequest request{name, alias, firstDic, secondDic, store_, options_.tokenLifetime};
-  // A command that ended sessions (a logout, a new login password) ends the
-  // IM polls held in them at once, whether it went on to answer or threw.
-  struct SessionsWatch {
-    SandboxStore& store;
-    ImServerRoutes* im;
-    const std::uint64_t before = store.endedSessions();
-    ~SessionsWatch() {
-      if (im && store.endedSessions() != before) im->platformSessionsEnded();
-    }
-  } sessionsWatch{store_, im_.get()};
   sys::Value result = (*handler)(request);
   const sys::Value* header = sys::at(result, 0);
   const sys::Value* code = header ? sys::find(*header, "returnCode") : nullptr;
@@ -333,6 +323,7 @@ void SandboxServer::handleCommand(const httplib::Request& request, const std::st
     response.status = 400;
     return;
   }
+  const std::uint64_t endedBefore = store_.endedSessions();
   try {
     response.set_content(encodeAnswer(runCommand((*pair)[0], (*pair)[1])), "text/plain");
   } catch (const std::exception& error) {
@@ -340,6 +331,10 @@ void SandboxServer::handleCommand(const httplib::Request& request, const std::st
     response.status = 500;
     response.set_content(encodeAnswer(answer(-1)), "text/plain");
   }
+  // A command that ended sessions (a logout, a new login password) ends the
+  // IM polls held in them at once. Told once the commands' lock is let go:
+  // nothing may wait for the IM server's lock while holding it.
+  if (im_ && store_.endedSessions() != endedBefore) im_->platformSessionsEnded();
 }
 
 void SandboxServer::handleUpload(const httplib::Request& request, httplib::Response& response) {
