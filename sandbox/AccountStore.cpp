@@ -33,9 +33,10 @@ void createTables(Database& db) {
     CREATE INDEX codesSentByRoad ON codesSent (mobileNbr, type, sentAt);
     CREATE TABLE wrongCodes (
       mobileNbr TEXT NOT NULL,
+      sessionRoad INTEGER NOT NULL,
       triedAt INTEGER NOT NULL
     );
-    CREATE INDEX wrongCodesByNumber ON wrongCodes (mobileNbr, triedAt);
+    CREATE INDEX wrongCodesByNumber ON wrongCodes (mobileNbr, sessionRoad, triedAt);
     CREATE TABLE drawPasswords (
       userId INTEGER PRIMARY KEY REFERENCES members(userId) ON DELETE CASCADE,
       salt TEXT NOT NULL,
@@ -63,21 +64,32 @@ void seed(SandboxStore& store, const sys::Value& seedValue) {
   }
 }
 
-const StoreExtensionRegistration registration({"account", 4, createTables, seed});
+const StoreExtensionRegistration registration({"account", 5, createTables, seed});
 
-// The number's wrong tries of the last day.
-std::int64_t wrongCodesToday(Database& db, const std::string& mobileNbr, std::int64_t now) {
-  auto statement = db.query("SELECT COUNT(*) FROM wrongCodes WHERE mobileNbr = ? AND triedAt > ?",
-                            {mobileNbr, now - kCodeDay});
+// The number's wrong tries of the last day on roads of the kind of `type`.
+std::int64_t wrongCodesToday(Database& db, const std::string& mobileNbr, int type,
+                             std::int64_t now) {
+  auto statement = db.query(
+      "SELECT COUNT(*) FROM wrongCodes WHERE mobileNbr = ? AND sessionRoad = ? AND triedAt > ?",
+      {mobileNbr, std::int64_t{isSessionRoad(type)}, now - kCodeDay});
   return statement.step() ? statement.integer(0) : 0;
+}
+
+std::string roadsNamed(int type) {
+  return isSessionRoad(type) ? "the roads of the member's own session (4, 19, 40)"
+                             : "the roads open to anyone (1, 2, 3)";
 }
 
 }  // namespace
 
+bool isSessionRoad(int type) {
+  return type == 4 || type == 19 || type == 40;
+}
+
 int sendRefusal(SandboxStore& store, const std::string& mobileNbr, int type) {
   Database& db = store.database();
   const std::int64_t now = SandboxStore::now();
-  if (wrongCodesToday(db, mobileNbr, now) >= kWrongCodesPerDay) return kCodesRestricted;
+  if (wrongCodesToday(db, mobileNbr, type, now) >= kWrongCodesPerDay) return kCodesRestricted;
   auto statement = db.query(
       "SELECT COUNT(*), COALESCE(MAX(sentAt), 0) FROM codesSent WHERE mobileNbr = ? AND type = ? "
       "AND sentAt > ?",
@@ -116,7 +128,7 @@ int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
   Database& db = store.database();
   const std::int64_t road = type;
   const std::int64_t now = SandboxStore::now();
-  const std::int64_t wrongToday = wrongCodesToday(db, mobileNbr, now);
+  const std::int64_t wrongToday = wrongCodesToday(db, mobileNbr, type, now);
   if (wrongToday >= kWrongCodesPerDay) return kCodesRestricted;
   std::string sent;
   std::int64_t wrongTries = 0;
@@ -132,10 +144,12 @@ int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
   if (!code.empty() && code == sent) return 0;
   db.run("DELETE FROM wrongCodes WHERE mobileNbr = ? AND triedAt <= ?",
          {mobileNbr, now - kCodeDay});
-  db.run("INSERT INTO wrongCodes (mobileNbr, triedAt) VALUES (?, ?)", {mobileNbr, now});
+  db.run("INSERT INTO wrongCodes (mobileNbr, sessionRoad, triedAt) VALUES (?, ?, ?)",
+         {mobileNbr, std::int64_t{isSessionRoad(type)}, now});
   if (wrongToday + 1 == kWrongCodesPerDay) {
-    sys::Log::write("sandbox: the codes of " + mobileNbr + " are refused for a day after " +
-                    std::to_string(kWrongCodesPerDay) + " wrong tries");
+    sys::Log::write("sandbox: the codes of " + mobileNbr + " on " + roadsNamed(type) +
+                    " are refused for a day after " + std::to_string(kWrongCodesPerDay) +
+                    " wrong tries");
   }
   if (wrongTries + 1 >= kCodeTries) {
     db.run("DELETE FROM verifyCodes WHERE mobileNbr = ? AND type = ?", {mobileNbr, road});

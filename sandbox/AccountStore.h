@@ -9,9 +9,10 @@
 //       command, void after kCodeTries wrong tries
 //   codesSent(mobileNbr, type, sentAt)
 //       each code sent to a number for a road in the last day
-//   wrongCodes(mobileNbr, triedAt)
-//       each wrong try at a code of a number in the last day, whatever its
-//       road
+//   wrongCodes(mobileNbr, sessionRoad, triedAt)
+//       each wrong try at a code of a number in the last day; sessionRoad 1
+//       for a road whose final command only the number's member reaches in
+//       his own session (4, 19, 40), 0 for the roads open to anyone (1, 2, 3)
 //   drawPasswords(userId PRIMARY KEY -> members, salt, hash)
 //       payment passwords, kept as the login passwords are: salted
 //       PBKDF2-HMAC-SHA256 of the MD5 digest, in either case
@@ -38,10 +39,17 @@ inline constexpr int kCodeTries = 5;
 // kCodeInterval seconds (the client's count-down lets a member ask again
 // after 60 s; the first request may have taken a few seconds longer on its
 // way than the next) and kCodesPerDay times in a day. A number may make
-// kWrongCodesPerDay wrong tries in a day, whatever the roads and codes: with
-// one code in a million right, his day of guesses pays once in about
-// 50 000 days. Past a bound the answer is kCodesRestricted and nothing is
-// sent or compared; a day is the last 24 hours on the sandbox's clock.
+// kWrongCodesPerDay wrong tries in a day on the roads open to anyone
+// (registration, the forgotten login password, a new number), whatever the
+// roads and codes: with one code in a million right, a stranger's day of
+// guesses pays once in about 50 000 days. The roads whose final command
+// only the member's own session reaches (the forgotten payment password, the
+// real-name application, the payment password) count their wrong tries
+// apart, kWrongCodesPerDay a day too: a stranger cannot try there at all, so
+// his guesses close the forgotten-login-password road for the day (what the
+// bound is for) and never the member's own. Past a bound the answer is
+// kCodesRestricted and nothing is sent or compared; a day is the last
+// 24 hours on the sandbox's clock.
 inline constexpr std::int64_t kCodeInterval = 55;
 inline constexpr int kCodesPerDay = 10;
 inline constexpr int kWrongCodesPerDay = 20;
@@ -51,9 +59,13 @@ inline constexpr int kCodesRestricted = 19;
 // "验证码错误"
 inline constexpr int kWrongCode = 6;
 
+// Whether the final command of road `type` takes its code only in the
+// session of the number's own member (4, 19, 40).
+bool isSessionRoad(int type);
+
 // 0 when a code may go to `mobileNbr` for `type` now; otherwise the answer
 // (kCodesRestricted): too soon after the last, the road's day's codes sent,
-// or the number's day's wrong tries made.
+// or the number's day's wrong tries made on roads of the kind of `type`.
 int sendRefusal(SandboxStore& store, const std::string& mobileNbr, int type);
 // A fresh six-digit code for `mobileNbr` and `type`, replacing an older one
 // (and its wrong tries); sent as a text to the number's inbox (PhoneInbox.h)
@@ -62,11 +74,14 @@ int sendRefusal(SandboxStore& store, const std::string& mobileNbr, int type);
 std::string issueCode(SandboxStore& store, const std::string& mobileNbr, int type);
 // 0 when `code` is the unexpired code last sent to `mobileNbr` for `type`;
 // otherwise the answer of the road's final command. Once the number has made
-// its day's wrong tries, every try answers kCodesRestricted, the right code
-// included. Any other code is a wrong try (kWrongCode): it counts against
-// the code and the number; the kCodeTries-th voids the code, so that from
-// then on nothing matches, the right code included, until a new one is sent.
-// A try when no code is live cannot pass and counts against nothing.
+// its day's wrong tries on roads of the kind of `type` (isSessionRoad), every
+// try there answers kCodesRestricted, the right code included. Any other code
+// is a wrong try (kWrongCode): it counts against the code and against the
+// number's tries of that kind; the kCodeTries-th voids the code, so that
+// from then on nothing matches, the right code included, until a new one is
+// sent. A try when no code is live cannot pass and counts against nothing.
+// The caller of a session road has checked the session's member holds
+// `mobileNbr`.
 int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
                 const std::string& code);
 // The code is spent once its road's command has succeeded.

@@ -13,8 +13,9 @@ namespace {
 // Element 1: an empty record. The code goes to the number's phone alone:
 // whoever asks learns only that it was sent, and the road's final command
 // checks what the member typed (AccountStore.h). Asked too often for a
-// number and road, or for a number that has made its day's wrong tries, the
-// answer is 19 and nothing is sent.
+// number and road, or for a number that has made its day's wrong tries on
+// roads of this road's kind (open to anyone, or reached only in the member's
+// own session), the answer is 19 and nothing is sent.
 sys::Value phoneVerifyCode(CommandRequest& request) {
   const std::string mobile = sys::stringAt(request.secondDic, "mobileNbr").value_or("");
   const sys::Value* typeValue = sys::find(request.secondDic, "type");

@@ -323,6 +323,14 @@ void ImServerRoutes::stop() {
   pollsDue_.notify_all();
 }
 
+void ImServerRoutes::platformSessionsEnded() {
+  std::lock_guard guard(lock_);
+  // Each is answered as if something had come: one whose session lives and
+  // has nothing yet is held again.
+  for (auto& [userName, poll] : held_) poll.due = true;
+  if (!held_.empty()) heldPollsChanged();
+}
+
 void ImServerRoutes::answerHeldPolls() {
   using Clock = std::chrono::steady_clock;
   std::unique_lock guard(lock_);
@@ -655,7 +663,15 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
     // answers it.
     HeldAnswer answer = holdAnswer();
     if (answer.pending()) {
-      held_.emplace(caller->userName, HeldPoll{token, after, deadline, answer, false});
+      // It ends with its platform session, at the token's expiry at the latest.
+      auto heldUntil = deadline;
+      const auto known = knownSessions_.find(caller->tokenHash);
+      if (known != knownSessions_.end() && known->second.platformExpiresAt > 0) {
+        const std::int64_t left = known->second.platformExpiresAt - SandboxStore::now();
+        heldUntil =
+            std::min(heldUntil, now + std::chrono::seconds(std::max<std::int64_t>(left, 0)));
+      }
+      held_.emplace(caller->userName, HeldPoll{token, after, heldUntil, answer, false});
       heldPollsChanged();
       if (held) *held = true;
       return {};

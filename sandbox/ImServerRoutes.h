@@ -27,7 +27,8 @@
 // checked and read, and its media copied, before the lock is taken. A poll
 // with nothing to answer yet is held without a worker (holdAnswer()) and
 // answered by the one poll thread when something is queued for its member,
-// when its time is up or when its session ends.
+// when its time is up or when its session ends (its platform token's expiry
+// included).
 #include <httplib.h>
 
 #include <chrono>
@@ -69,6 +70,10 @@ class ImServerRoutes {
   // platform session, so the run's own front end and tests can speak for the
   // other members. Nobody else holds it.
   void openBackstage(std::string secret) { backstageSecret_ = std::move(secret); }
+  // The platform ended sessions before their time (a logout, a new login
+  // password): the held polls are looked at again now, and those whose
+  // session went with them are answered, empty.
+  void platformSessionsEnded();
 
   struct Reply {
     Reply() = default;

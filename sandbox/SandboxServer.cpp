@@ -323,6 +323,7 @@ void SandboxServer::handleCommand(const httplib::Request& request, const std::st
     response.status = 400;
     return;
   }
+  const std::uint64_t endedBefore = store_.endedSessions();
   try {
     response.set_content(encodeAnswer(runCommand((*pair)[0], (*pair)[1])), "text/plain");
   } catch (const std::exception& error) {
@@ -330,6 +331,10 @@ void SandboxServer::handleCommand(const httplib::Request& request, const std::st
     response.status = 500;
     response.set_content(encodeAnswer(answer(-1)), "text/plain");
   }
+  // A command that ended sessions (a logout, a new login password) ends the
+  // IM polls held in them at once. Told once the commands' lock is let go:
+  // nothing may wait for the IM server's lock while holding it.
+  if (im_ && store_.endedSessions() != endedBefore) im_->platformSessionsEnded();
 }
 
 void SandboxServer::handleUpload(const httplib::Request& request, httplib::Response& response) {

@@ -3,8 +3,13 @@
 #include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -12,6 +17,7 @@
 #include <thread>
 
 #include "AccountStore.h"
+#include "LogFile.h"
 #include "PhoneInbox.h"
 #include "SandboxServer.h"
 #include "SandboxStore.h"
@@ -26,6 +32,9 @@ struct Flags {
   bool printPort = false;
   bool reset = false;
   std::filesystem::path db;
+  bool defaultDb = false;
+  std::filesystem::path log;
+  std::uintmax_t logLimit = sandbox::LogFile::kDefaultLimit;
   std::filesystem::path seed = "sandbox/seed.json";
   std::filesystem::path pages = "sandbox/pages";
   std::filesystem::path files;
@@ -40,10 +49,12 @@ void usage(std::ostream& out) {
          "                       [--config PATH] [--pages PATH] [--files PATH]\n"
          "                       [--token-lifetime SECONDS] [--reset]\n"
          "                       [--client-config PATH] [--approve-real-names]\n"
-         "                       [--im-group-limit N]\n"
+         "                       [--im-group-limit N] [--log PATH] [--log-limit BYTES]\n"
          "  --port N            loopback port; 0 (the default) picks a free one\n"
          "  --print-port        print the bound port on stdout, one line, before serving\n"
-         "  --db PATH           SQLite file (default: <temp>/haldren-sandbox/sandbox.db)\n"
+         "  --db PATH           SQLite file (default: <temp>/haldren-sandbox/sandbox.db,\n"
+         "                      <temp> being $TMPDIR or /tmp; that folder must be the\n"
+         "                      user's own, and nobody else's to write)\n"
          "  --seed PATH         seed of a new store (default: sandbox/seed.json)\n"
          "  --config PATH       settings with key, IV and client marker\n"
          "                      (default: $HALDREN_CONFIG or config/haldren.json)\n"
@@ -57,6 +68,11 @@ void usage(std::ostream& out) {
          "                      uploadURL, pictureServer, webServer and imServerURL pointed\n"
          "                      at this server\n"
          "  --im-group-limit N  groups one IM member may own (default 100)\n"
+         "  --log PATH          write the log (and all else on standard error) to PATH,\n"
+         "                      which is kept within --log-limit: when full it becomes\n"
+         "                      PATH.1 (the one kept before goes) and PATH starts again\n"
+         "  --log-limit BYTES   the most PATH holds (default 33554432, 32 MiB; at least\n"
+         "                      65536)\n"
          "The environment's HALDREN_SMS_INBOX_SECRET opens GET /phone/sms (the phones'\n"
          "inbox of SMS codes) to requests that carry it in the X-Haldren-Phone header.\n";
 }
@@ -89,7 +105,8 @@ std::optional<Flags> parseFlags(int argc, char** argv) {
     } else if (arg == "--help" || arg == "-h") {
       usage(std::cout);
       std::exit(0);
-    } else if (arg == "--port" || arg == "--token-lifetime" || arg == "--im-group-limit") {
+    } else if (arg == "--port" || arg == "--token-lifetime" || arg == "--im-group-limit" ||
+               arg == "--log-limit") {
       auto text = value();
       if (!text) {
         std::cerr << "haldren-sandbox: " << arg << " is missing its value\n";
@@ -104,15 +121,23 @@ std::optional<Flags> parseFlags(int argc, char** argv) {
         std::cerr << "haldren-sandbox: --port " << *text << " is out of range (0 to 65535)\n";
         return std::nullopt;
       }
+      if (arg == "--log-limit" &&
+          static_cast<std::uintmax_t>(number) < sandbox::LogFile::kLeastLimit) {
+        std::cerr << "haldren-sandbox: --log-limit " << *text << " is too small (at least "
+                  << sandbox::LogFile::kLeastLimit << " bytes)\n";
+        return std::nullopt;
+      }
       if (arg == "--port") {
         flags.port = static_cast<int>(number);
       } else if (arg == "--im-group-limit") {
         flags.imGroupLimit = number;
+      } else if (arg == "--log-limit") {
+        flags.logLimit = static_cast<std::uintmax_t>(number);
       } else {
         flags.tokenLifetime = number;
       }
     } else if (arg == "--db" || arg == "--seed" || arg == "--config" || arg == "--pages" ||
-               arg == "--files" || arg == "--client-config") {
+               arg == "--files" || arg == "--client-config" || arg == "--log") {
       auto text = value();
       if (!text || text->empty()) {
         std::cerr << "haldren-sandbox: " << arg << " needs a path\n";
@@ -124,6 +149,7 @@ std::optional<Flags> parseFlags(int argc, char** argv) {
       if (arg == "--pages") flags.pages = *text;
       if (arg == "--files") flags.files = *text;
       if (arg == "--client-config") flags.clientConfig = *text;
+      if (arg == "--log") flags.log = *text;
     } else {
       std::cerr << "haldren-sandbox: unknown argument " << arg << "\n";
       return std::nullopt;
@@ -132,6 +158,7 @@ std::optional<Flags> parseFlags(int argc, char** argv) {
   if (flags.db.empty()) {
     std::error_code error;
     flags.db = std::filesystem::temp_directory_path(error) / "haldren-sandbox" / "sandbox.db";
+    flags.defaultDb = true;
   }
   if (flags.files.empty()) flags.files = flags.db.parent_path() / "files";
   return flags;
@@ -163,6 +190,34 @@ bool writeClientConfig(const std::filesystem::path& source, const std::filesyste
   return sys::writeFileAtomically(target, config.dump(2) + "\n");
 }
 
+// Why the default store folder (<temp>/haldren-sandbox) may not be used, or
+// nothing when it may. It is made for this user alone when absent. A folder
+// that is there already must be a folder of his that nobody else may write:
+// in a temporary folder every user shares, another could have made it first
+// and put in a store of his own, with codes and sessions he knows.
+std::optional<std::string> defaultFolderRefusal(const std::filesystem::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) == 0) return std::nullopt;
+  if (errno != EEXIST) return "cannot make " + folder.string() + ": " + std::strerror(errno);
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) != 0) {
+    return "cannot read " + folder.string() + ": " + std::strerror(errno);
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    return "the store folder " + folder.string() + " is not a folder (a link or a file)";
+  }
+  if (status.st_uid != ::geteuid()) {
+    return "the store folder " + folder.string() + " belongs to another user (uid " +
+           std::to_string(status.st_uid) + "), who could put in a store of his own";
+  }
+  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(status.st_mode & 0777));
+    return "the store folder " + folder.string() + " may be written by other users (mode " + mode +
+           "), who could put in a store of their own";
+  }
+  return std::nullopt;
+}
+
 // The process's own limits for serving: every descriptor the system lets it
 // have (an idle connection costs one), and large buffers (a 5 MB command, its
 // decoded text) given back to the system once freed rather than kept in the
@@ -184,6 +239,16 @@ int main(int argc, char** argv) {
     usage(std::cerr);
     return 2;
   }
+  // The log goes to its bounded file before anything is written to it; the
+  // file lasts as long as the process, whose threads may log to the end.
+  static std::optional<sandbox::LogFile> logFile;
+  try {
+    if (!flags->log.empty()) logFile.emplace(flags->log, flags->logLimit);
+  } catch (const std::exception& error) {
+    std::cerr << "haldren-sandbox: " << error.what() << "\n";
+    return 1;
+  }
+  if (logFile) sys::Log::setEchoSink([](const std::string& line) { logFile->write(line); });
   prepareForServing();
   // Signals are taken by one waiting thread, which stops the server.
   sigset_t signals;
@@ -205,7 +270,14 @@ int main(int argc, char** argv) {
       setenv("TZ", settings.timeZone.c_str(), 1);
       tzset();
     }
-    if (!flags->db.parent_path().empty()) {
+    if (flags->defaultDb) {
+      if (auto refusal = defaultFolderRefusal(flags->db.parent_path())) {
+        std::cerr << "haldren-sandbox: " << *refusal
+                  << "; remove it or make it a folder of yours alone (chmod 700), or choose "
+                     "another store with --db PATH or another temporary folder with TMPDIR\n";
+        return 1;
+      }
+    } else if (!flags->db.parent_path().empty()) {
       std::filesystem::create_directories(flags->db.parent_path());
     }
     sandbox::SandboxStore store(flags->db, flags->seed, flags->reset);

@@ -227,8 +227,9 @@ TEST_F(BankCardScreensTest, WithdrawFormRisesOverATallKeyboard) {
   EXPECT_EQ(withdraw->view()->frame(), (ui::Rect{0, 64, 375, 667}));
 }
 
-// The withdraw form says under its card row when the money arrives, in a
-// footer of 30 under each section; the recharge form's footers are 2 high
+// The withdraw form says under its card row when the money arrives: in the
+// card section's footer, between the card row and the amount's section, in
+// a footer of 30 under each section; the recharge form's footers are 2 high
 // and say nothing.
 TEST_F(BankCardScreensTest, EachFormsFootersLieBetweenItsSections) {
   server().setAnswer("userInfo", ScriptedAnswer::enciphered(answer(0)));
@@ -245,8 +246,17 @@ TEST_F(BankCardScreensTest, EachFormsFootersLieBetweenItsSections) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     open(c.form);
-    EXPECT_EQ(c.form->tableView()->rectForRowAtIndexPath({1, 0}).y(), c.secondSectionTop);
+    const auto table = c.form->tableView();
+    EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}).y(), c.secondSectionTop);
     EXPECT_EQ(drive::isShown("次日24点前到账"), c.saysWhenItArrives) << drive::screenDump();
+    if (!c.saysWhenItArrives) continue;
+    const auto note = drive::findText("次日24点前到账");
+    ASSERT_TRUE(note);
+    const ui::Rect shown = note->frameInWindow();
+    const ui::Rect cardRow = table->convertRect(table->rectForRowAtIndexPath({0, 0}), nullptr);
+    const ui::Rect amountRow = table->convertRect(table->rectForRowAtIndexPath({1, 0}), nullptr);
+    EXPECT_GE(shown.y(), cardRow.y() + cardRow.height()) << drive::screenDump();
+    EXPECT_LE(shown.y() + shown.height(), amountRow.y()) << drive::screenDump();
   }
 }
 

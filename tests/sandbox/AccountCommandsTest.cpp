@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,11 +84,63 @@ struct CodeRoad {
 
 class CodeRoadsTest : public AccountCommandsTest {
  protected:
+  // The forgotten login password of `mobile`, reset to "fresh99" with no
+  // session, as the client ends that road.
+  static CodeRoad forgottenLoginPassword(const char* mobile) {
+    return {"forgotten login password",
+            mobile,
+            2,
+            [number = std::string(mobile)](const std::string& sms) {
+              return sys::Value{{"mobileNbr", number},
+                                {"pswdType", 49},
+                                {"newPswd", crypto::md5Hex("fresh99")},
+                                {"phoneVerifyCode", sms}};
+            },
+            "findPassword",
+            6005,
+            6};
+  }
+  // The roads of `mobile` whose final command only its member's own session
+  // `member` reaches: the forgotten payment password (4), the real-name
+  // application (19) and the payment password (40).
+  static std::vector<CodeRoad> sessionRoads(const Session& member, const char* mobile) {
+    const std::string number = mobile;
+    return {
+        {"forgotten payment password", mobile, 4,
+         [member, number](const std::string& sms) {
+           return member.with({{"mobileNbr", number},
+                               {"pswdType", 50},
+                               {"newPswd", upperMd5("777777")},
+                               {"phoneVerifyCode", sms}});
+         },
+         "findPassword", 6005, 6},
+        {"real-name application", mobile, 19,
+         [member, number](const std::string& sms) {
+           return member.with({{"mobileNbr", number},
+                               {"realName", "%E8%B5%B5%E5%85%AD"},
+                               {"idType", 48},
+                               {"idCard", "110101199001010033"},
+                               {"Photo1", ""},
+                               {"Photo2", ""},
+                               {"Photo3", ""},
+                               {"phoneVerifyCode", sms}});
+         },
+         "credentialIdentify", 6004, 10},
+        {"payment password", mobile, 40,
+         [member, number](const std::string& sms) {
+           return member.with({{"drawPswd", crypto::md5Hex("135790")},
+                               {"mobileNbr", number},
+                               {"phoneVerifyCode", sms}});
+         },
+         "initDrawPswd", 6009, 6},
+    };
+  }
   std::vector<CodeRoad> roads() {
     // Not the member whose login password a road resets: that ends his sessions.
     const Session changer = session("18600000004", "qwe456");
     const Session payer = session("15800000003", "haldren88");
     const Session applicant = session("13900000002", "test2016");
+    const std::vector<CodeRoad> applicantsRoads = sessionRoads(applicant, "13900000002");
     return {
         {"registration", "13700000009", 1,
          [](const std::string& sms) {
@@ -102,50 +155,44 @@ class CodeRoadsTest : public AccountCommandsTest {
                              {"referenceId", 0}};
          },
          "register", 6003, 4},
-        {"forgotten login password", "13800000001", 2,
-         [](const std::string& sms) {
-           return sys::Value{{"mobileNbr", "13800000001"},
-                             {"pswdType", 49},
-                             {"newPswd", crypto::md5Hex("fresh99")},
-                             {"phoneVerifyCode", sms}};
-         },
-         "findPassword", 6005, 6},
-        {"forgotten payment password", "15800000003", 4,
-         [payer](const std::string& sms) {
-           return payer.with({{"mobileNbr", "15800000003"},
-                              {"pswdType", 50},
-                              {"newPswd", upperMd5("777777")},
-                              {"phoneVerifyCode", sms}});
-         },
-         "findPassword", 6005, 6},
+        forgottenLoginPassword("13800000001"),
+        sessionRoads(payer, "15800000003")[0],
         {"new mobile number", "13700000008", 3,
          [changer](const std::string& sms) {
            return changer.with({{"newMobileNbr", "13700000008"}, {"phoneVerifyCode", sms}});
          },
          "phoneNumberReset", 6007, 4},
-        {"real-name application", "13900000002", 19,
-         [applicant](const std::string& sms) {
-           return applicant.with({{"mobileNbr", "13900000002"},
-                                  {"realName", "%E8%B5%B5%E5%85%AD"},
-                                  {"idType", 48},
-                                  {"idCard", "110101199001010033"},
-                                  {"Photo1", ""},
-                                  {"Photo2", ""},
-                                  {"Photo3", ""},
-                                  {"phoneVerifyCode", sms}});
-         },
-         "credentialIdentify", 6004, 10},
-        {"payment password", "13900000002", 40,
-         [applicant](const std::string& sms) {
-           return applicant.with({{"drawPswd", crypto::md5Hex("135790")},
-                                  {"mobileNbr", "13900000002"},
-                                  {"phoneVerifyCode", sms}});
-         },
-         "initDrawPswd", 6009, 6},
+        applicantsRoads[1],
+        applicantsRoads[2],
     };
   }
   int finish(const CodeRoad& road, const std::string& sms) {
     return code(road.command, road.alias, road.parameters(sms));
+  }
+  // Wrong tries at `road`: perCode[i] of them at the i-th of codes sent a
+  // minute apart. The last code sent, which the tries may have left live.
+  std::string guess(const CodeRoad& road, std::initializer_list<int> perCode) {
+    std::string sent;
+    for (const int tries : perCode) {
+      if (!sent.empty()) sandbox.passCodeTime(60);
+      sent = smsCode(road.mobile, road.type);
+      EXPECT_EQ(sent.size(), 6u);
+      for (int k = 1; k <= tries; ++k) EXPECT_EQ(finish(road, wrongCode(sent, k)), 6) << k;
+    }
+    return sent;
+  }
+  // The number's roads `types` are closed: `road` refuses even its `live`
+  // code (19), and none of them sends a code.
+  void expectClosed(const CodeRoad& road, const std::string& live, std::initializer_list<int> types,
+                    const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(finish(road, live), 19);
+    const sys::Value inbox = sandbox.inbox(road.mobile);
+    for (const int type : types) {
+      EXPECT_EQ(code("phoneVerifyCode", 6008, {{"mobileNbr", road.mobile}, {"type", type}}), 19)
+          << type;
+    }
+    EXPECT_EQ(sandbox.inbox(road.mobile), inbox);
   }
   // A six-digit code that is not `sms`, the `k`-th of such (k from 1 to 999999).
   static std::string wrongCode(const std::string& sms, int k) {
@@ -276,66 +323,66 @@ TEST_F(AccountCommandsTest, CodesOfANumberAndRoadAreBoundedOnTheSandboxsClock) {
   EXPECT_EQ(logged, sent) << log;
 }
 
-// A number makes twenty wrong tries a day, whatever the roads and however
-// many codes he has sent: past them every try answers 19, the right code
-// included, and no code is sent for the number, until a day has passed.
-TEST_F(CodeRoadsTest, ANumbersWrongTriesAreBoundedForADayWhateverTheCodes) {
-  const std::string mobile = "13800000001";
-  const CodeRoad loginRoad = roads()[1];  // 13800000001, type 2
-  ASSERT_EQ(loginRoad.mobile, mobile);
-  const Session owner = session(mobile, "abc123");
-  const CodeRoad payment{"forgotten payment password",
-                         "13800000001",
-                         4,
-                         [owner](const std::string& sms) {
-                           return owner.with({{"mobileNbr", "13800000001"},
-                                              {"pswdType", 50},
-                                              {"newPswd", upperMd5("777777")},
-                                              {"phoneVerifyCode", sms}});
-                         },
-                         "findPassword",
-                         6005,
-                         6};
-  // Three login codes a minute apart, each guessed five times (and so void);
-  // four guesses at a payment code and one at a fourth login code.
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE("login code " + std::to_string(round + 1));
-    if (round > 0) sandbox.passCodeTime(60);
-    const std::string sent = smsCode(mobile, 2);
-    ASSERT_EQ(sent.size(), 6u);
-    for (int k = 1; k <= 5; ++k) EXPECT_EQ(finish(loginRoad, wrongCode(sent, k)), 6) << k;
-  }
-  const std::string pay = smsCode(mobile, 4);
-  ASSERT_EQ(pay.size(), 6u);
-  for (int k = 1; k <= 4; ++k) EXPECT_EQ(finish(payment, wrongCode(pay, k)), 6) << k;
-  sandbox.passCodeTime(60);
-  const std::string last = smsCode(mobile, 2);
-  ASSERT_EQ(last.size(), 6u);
-  EXPECT_EQ(finish(loginRoad, wrongCode(last, 1)), 6) << "the twentieth";
+// A stranger who knows only a number can spend its day's twenty wrong tries
+// on the forgotten-login-password road, the one road of a member's number
+// whose final command needs no session. From the twentieth try until a day
+// after the first, that road answers 19, the right code included, and sends
+// no code; every road whose final command only the member's own session
+// reaches sends him its code and takes it; another number's codes are its
+// own. A day on, the road is open again.
+TEST_F(CodeRoadsTest, AStrangersWrongTriesCloseOnlyTheForgottenPasswordRoadForADay) {
+  const char* mobile = "13900000002";
+  const CodeRoad forgotten = forgottenLoginPassword(mobile);
+  // Four codes spent, and a fifth live after the twentieth try.
+  const std::string live = guess(forgotten, {5, 5, 5, 4, 1});
+  expectClosed(forgotten, live, {2}, "at once");
+  EXPECT_NE(sandbox.errors().find("the codes of 13900000002 on the roads open to anyone (1, 2, "
+                                  "3) are refused for a day after 20 wrong tries"),
+            std::string::npos);
 
-  EXPECT_EQ(finish(loginRoad, last), 19);
-  EXPECT_EQ(finish(payment, pay), 19);
-  sandbox.passCodeTime(60);
-  const sys::Value inbox = sandbox.inbox(mobile);
-  for (int type : {2, 4, 19, 40}) {
-    EXPECT_EQ(code("phoneVerifyCode", 6008, {{"mobileNbr", mobile}, {"type", type}}), 19) << type;
+  // The member's own requests, in his own session, on each of his roads.
+  const Session member = session(mobile, "test2016");
+  for (const CodeRoad& road : sessionRoads(member, mobile)) {
+    SCOPED_TRACE(road.what);
+    EXPECT_EQ(finish(road, smsCode(mobile, road.type)), 0);
   }
-  EXPECT_EQ(sandbox.inbox(mobile), inbox);
-  EXPECT_NE(
-      sandbox.errors().find("the codes of 13800000001 are refused for a day after 20 wrong tries"),
-      std::string::npos);
-  // Another number's codes are its own.
-  EXPECT_EQ(code("findPassword", 6005,
-                 {{"mobileNbr", "13900000002"},
-                  {"pswdType", 49},
-                  {"newPswd", crypto::md5Hex("fresh99")},
-                  {"phoneVerifyCode", smsCode("13900000002", 2)}}),
-            0);
+  EXPECT_EQ(finish(forgottenLoginPassword("13800000001"), smsCode("13800000001", 2)), 0);
 
-  // A day later the member resets his password with the code that came.
-  sandbox.passCodeTime(24 * 60 * 60);
-  EXPECT_EQ(finish(loginRoad, smsCode(mobile, 2)), 0);
+  // The tries count for a day, not for an hour or a few: the road is still
+  // closed late in the day after the twentieth try.
+  sandbox.passCodeTime(2 * 60 * 60);
+  expectClosed(forgotten, live, {2}, "two hours on");
+  sandbox.passCodeTime(21 * 60 * 60);
+  expectClosed(forgotten, live, {2}, "twenty-three hours on");
+  sandbox.passCodeTime(60 * 60);
+  EXPECT_EQ(finish(forgotten, smsCode(mobile, 2)), 0) << "a day on";
   EXPECT_EQ(login(mobile, upperMd5("fresh99")), 0);
+}
+
+// Whoever holds the member's session (the member himself, or one who has
+// his password) has twenty wrong tries a day of his own on the roads only
+// that session reaches: past them those roads answer 19 and send nothing for
+// a day, whichever of them the tries were made on; the forgotten login
+// password, counted apart, stays open.
+TEST_F(CodeRoadsTest, WrongTriesInTheMembersSessionCloseItsRoadsForADay) {
+  const char* mobile = "13800000001";
+  const Session owner = session(mobile, "abc123");
+  const std::vector<CodeRoad> own = sessionRoads(owner, mobile);
+  const CodeRoad& payment = own[0];
+  ASSERT_EQ(payment.type, 4);
+  const std::string live = guess(payment, {5, 5, 5, 4, 1});
+  expectClosed(payment, live, {4, 19, 40}, "at once");
+  EXPECT_NE(sandbox.errors().find("the codes of 13800000001 on the roads of the member's own "
+                                  "session (4, 19, 40) are refused for a day after 20 wrong tries"),
+            std::string::npos);
+  sandbox.passCodeTime(23 * 60 * 60);
+  expectClosed(payment, live, {4, 19, 40}, "twenty-three hours on");
+
+  // The forgotten login password comes and serves (it ends the session).
+  EXPECT_EQ(finish(forgottenLoginPassword(mobile), smsCode(mobile, 2)), 0);
+  sandbox.passCodeTime(60 * 60);
+  const Session again = session(mobile, "fresh99");
+  EXPECT_EQ(finish(sessionRoads(again, mobile)[0], smsCode(mobile, 4)), 0) << "a day on";
 }
 
 // A code lasts ten minutes on the sandbox's clock: the final command
@@ -471,6 +518,10 @@ TEST_F(AccountCommandsTest, ANewLoginPasswordEndsTheOtherSessionsAndTheirImSessi
     const Session other = session(c.mobile, c.password);
     const std::string changerIm = imSession(changer);
     const std::string otherIm = imSession(other);
+    // Each used once before the change, as a device does: the IM server has
+    // them in mind when the sessions end.
+    ASSERT_TRUE(imLives(changerIm, changer.userId));
+    ASSERT_TRUE(imLives(otherIm, other.userId));
     const std::optional<Session> handedBack = c.change(changer);
 
     EXPECT_EQ(lives(changer), c.changerLives);

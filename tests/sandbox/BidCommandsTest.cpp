@@ -191,10 +191,10 @@ class PaymentPasswordLockTest : public sandboxtest::CommandsTest {
                           {"oldPswd", upperMd5(oldPassword)},
                           {"newPswd", upperMd5("000000")}}));
   }
-  // Moves the lock's end into the past, as if three hours had gone by.
-  void endTheLock() {
+  // Moves the lock's end `seconds` nearer, as if that much time had gone by.
+  void passLockTime(long long seconds) {
     store::Database kept(sandbox.folder() / "sandbox.db");
-    kept.run("UPDATE drawPasswordTries SET lockedUntil = lockedUntil - 3 * 3600 - 1");
+    kept.run("UPDATE drawPasswordTries SET lockedUntil = lockedUntil - ?", {seconds});
   }
 };
 
@@ -218,7 +218,12 @@ TEST_F(PaymentPasswordLockTest, FiveWrongInARowLockUntilTheLockEnds) {
   const sys::Value funds = (*run("accountFund", 6322, member.with()).answer)[1];
   EXPECT_EQ(funds["ownAmount"], "51300.00");
 
-  endTheLock();
+  // Three hours: ten minutes before their end it holds still; after them
+  // the right password pays.
+  passLockTime(3 * 3600 - 600);
+  EXPECT_EQ(bid(member, "123456"), 21);
+  EXPECT_EQ(withdraw(member, "123456"), 21);
+  passLockTime(601);
   EXPECT_EQ(bid(member, "123456"), 0);
   // The lock's end started the count afresh.
   for (int i = 0; i < 4; ++i) EXPECT_EQ(bid(member, "654321"), 1012) << i;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 
 #include "SandboxProcess.h"
 #include "account/IMAccount.h"
+#include "platform/crypto/Md5.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Keychain.h"
@@ -640,6 +642,91 @@ TEST_F(ImServerRawTest, AnImSessionEndsWithItsPlatformSession) {
     ASSERT_TRUE(after);
     EXPECT_EQ(after->status, 401) << c.what;
     EXPECT_EQ(code(after), 863004) << c.what;
+  }
+}
+
+// A poll held at the IM server ends with its platform session: the
+// platform's logout, a reset of the forgotten login password and the
+// platform token's expiry each answer it at once, empty, long before its
+// 25 seconds are up; the session's next call is refused (401).
+TEST_F(ImServerRawTest, AHeldPollEndsWithItsPlatformSession) {
+  sandboxtest::SandboxProcess shortLived;
+  ASSERT_TRUE(shortLived.start({"--token-lifetime", "6"}));
+  using SessionEnd = std::function<void(sandboxtest::SandboxProcess&, const sys::Value& platform)>;
+  struct Case {
+    const char* what;
+    sandboxtest::SandboxProcess* server;
+    const char* mobile;
+    long long userId;
+    std::string password;
+    SessionEnd end;
+  };
+  Case cases[] = {
+      {"platform logout", &sandbox, "13900000002", 10002, "test2016",
+       [](sandboxtest::SandboxProcess& server, const sys::Value& platform) {
+         ASSERT_EQ(sandboxtest::codeOf(server.command("loginOut", 6002, platform)), 0);
+       }},
+      {"a reset of the forgotten login password", &sandbox, "18600000004", 10004, "qwe456", {}},
+      {"platform token expired", &shortLived, "15800000003", 10003, "haldren88",
+       [](sandboxtest::SandboxProcess&, const sys::Value&) {}},
+  };
+  // The reset ends every session of the member; the next try logs in with
+  // the new password.
+  Case& reset = cases[1];
+  reset.end = [&reset](sandboxtest::SandboxProcess& server, const sys::Value&) {
+    ASSERT_EQ(sandboxtest::codeOf(server.command("phoneVerifyCode", 6008,
+                                                 {{"mobileNbr", reset.mobile}, {"type", 2}})),
+              0);
+    reset.password = reset.password == "qwe456" ? "fresh99" : "qwe456";
+    ASSERT_EQ(
+        sandboxtest::codeOf(server.command("findPassword", 6005,
+                                           {{"mobileNbr", reset.mobile},
+                                            {"pswdType", 49},
+                                            {"newPswd", crypto::md5Hex(reset.password)},
+                                            {"phoneVerifyCode", server.textedCode(reset.mobile)}})),
+        0);
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int port = c.server->port();
+    const std::string name = "HDQ" + std::to_string(c.userId);
+    // A poll that reaches the server after the session's end is refused at
+    // once (401) and proves nothing: the member tries again (a minute later
+    // for the reset's code), until one was held when the session ended.
+    bool held = false;
+    for (int attempt = 0; attempt < 5 && !held; ++attempt) {
+      if (attempt > 0) c.server->passCodeTime(60);
+      auto session = c.server->login(c.mobile, c.password);
+      ASSERT_TRUE(session);
+      const sys::Value platform = {{"token", session->first}, {"userId", c.userId}};
+      const sys::Value account = {{"userName", name},
+                                  {"password", publicPassword(std::to_string(c.userId))},
+                                  {"platformToken", session->first}};
+      post("register", account, {}, port);
+      const std::string imToken =
+          sys::stringAt(body(post("login", account, {}, port)), "token").value_or("");
+      if (imToken.empty()) continue;  // the short-lived token went first
+      auto poll = std::async(std::launch::async, [port, imToken] {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(60);
+        return client.Get("/im/events?after=0&wait=25", {{"Authorization", "Bearer " + imToken}});
+      });
+      // A call on another connection, so the poll has most likely arrived.
+      post("user", {{"userName", name}}, imToken, port);
+      c.end(*c.server, platform);
+      ASSERT_EQ(poll.wait_for(std::chrono::seconds(18)), std::future_status::ready)
+          << "the held poll waited out its time";
+      const auto answered = poll.get();
+      ASSERT_TRUE(answered);
+      if (answered->status == 401) continue;
+      held = true;
+      EXPECT_EQ(answered->status, 200);
+      EXPECT_EQ(body(answered), (sys::Value{{"events", sys::Value::array()}}));
+      auto next = post("user", {{"userName", name}}, imToken, port);
+      ASSERT_TRUE(next);
+      EXPECT_EQ(next->status, 401);
+    }
+    EXPECT_TRUE(held) << "no poll was held when the session ended";
   }
 }
 

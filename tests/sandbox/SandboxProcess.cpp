@@ -101,25 +101,32 @@ bool SandboxProcess::start(const std::vector<std::string>& extraFlags) {
                                    "--port",
                                    "0",
                                    "--print-port",
-                                   "--db",
-                                   (folder_ / "sandbox.db").string(),
                                    "--seed",
                                    (sourceDir() / "sandbox" / "seed.json").string(),
                                    "--config",
                                    configFile_.string(),
                                    "--pages",
-                                   (sourceDir() / "sandbox" / "pages").string(),
-                                   "--files",
-                                   (folder_ / "files").string()};
+                                   (sourceDir() / "sandbox" / "pages").string()};
+  if (!defaultStoreUnder_) {
+    args.insert(args.end(), {"--db", (folder_ / "sandbox.db").string(), "--files",
+                             (folder_ / "files").string()});
+  }
   args.insert(args.end(), extraFlags.begin(), extraFlags.end());
   // The child's environment is this one's with the phones' secret in place
   // of any other, made before the fork.
   constexpr std::string_view kPhoneVariable = "HALDREN_SMS_INBOX_SECRET=";
+  constexpr std::string_view kTemporaryVariable = "TMPDIR=";
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
-    if (!std::string_view(*entry).starts_with(kPhoneVariable)) environment.emplace_back(*entry);
+    const std::string_view variable(*entry);
+    if (variable.starts_with(kPhoneVariable)) continue;
+    if (defaultStoreUnder_ && variable.starts_with(kTemporaryVariable)) continue;
+    environment.emplace_back(*entry);
   }
   if (phoneSecret_) environment.push_back(std::string(kPhoneVariable) + *phoneSecret_);
+  if (defaultStoreUnder_) {
+    environment.push_back(std::string(kTemporaryVariable) + defaultStoreUnder_->string());
+  }
   std::vector<char*> envp;
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);

@@ -32,6 +32,11 @@ class SandboxProcess {
   bool start(const std::vector<std::string>& extraFlags = {});
   void stop();
 
+  // The next start leaves the store at its default place, under `temporary`
+  // (the sandbox's TMPDIR), rather than in this folder.
+  void setDefaultStoreUnder(std::filesystem::path temporary) {
+    defaultStoreUnder_ = std::move(temporary);
+  }
   // The secret of the phones' inbox (GET /phone/sms) that the next start
   // hands the sandbox: one of this process's own unless set; none: the
   // sandbox has no inbox.
@@ -81,6 +86,7 @@ class SandboxProcess {
   std::filesystem::path configFile_;
   sys::Settings settings_;
   std::optional<std::string> phoneSecret_;
+  std::optional<std::filesystem::path> defaultStoreUnder_;
   pid_t pid_ = -1;
   int port_ = 0;
 };

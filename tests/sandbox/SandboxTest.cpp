@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "SandboxProcess.h"
 #include "platform/crypto/Md5.h"
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/PercentEscape.h"
 
 namespace {
@@ -292,6 +294,119 @@ TEST(SandboxStoreTest, ClientConfigPointsTheFourAddressesAtTheSandbox) {
   EXPECT_EQ(client.commandKey, process.settings().commandKey);
   EXPECT_EQ(client.clientMarker, process.settings().clientMarker);
   EXPECT_EQ(client.imPasswordSuffix, process.settings().imPasswordSuffix);
+}
+
+// The store's default folder, <temp>/haldren-sandbox, is the user's alone:
+// made for him when absent; when there already, taken only if it is a
+// folder of his that nobody else may write. Another user could have made it
+// first and put in a store with codes and sessions of his own: the sandbox
+// then refuses to start, naming the folder and how to choose another, and
+// touches nothing in it.
+TEST(SandboxStoreTest, TheDefaultStoreFolderIsTheUsersAlone) {
+  enum class Kind { absent, folder, link };
+  struct Case {
+    const char* what;
+    Kind kind;
+    mode_t mode;
+    bool serves;
+  };
+  const Case cases[] = {
+      {"absent: made for him alone", Kind::absent, 0, true},
+      {"his own, which others may read", Kind::folder, 0755, true},
+      {"anyone may write it", Kind::folder, 0777, false},
+      {"anyone may write it, sticky as /tmp", Kind::folder, 01777, false},
+      {"his group may write it", Kind::folder, 0770, false},
+      {"a link to a folder of his", Kind::link, 0700, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SandboxProcess process;
+    const std::filesystem::path temporary = process.folder() / "temporary";
+    const std::filesystem::path store = temporary / "haldren-sandbox";
+    std::filesystem::create_directories(temporary);
+    if (c.kind != Kind::absent) {
+      const std::filesystem::path made = c.kind == Kind::link ? temporary / "elsewhere" : store;
+      std::filesystem::create_directory(made);
+      ASSERT_EQ(::chmod(made.c_str(), c.mode), 0);
+      if (c.kind == Kind::link) std::filesystem::create_directory_symlink(made, store);
+    }
+    process.setDefaultStoreUnder(temporary);
+    ASSERT_EQ(process.start(), c.serves) << process.errors();
+    if (c.serves) {
+      EXPECT_TRUE(process.login("13800000001", "abc123"));
+      EXPECT_TRUE(std::filesystem::is_regular_file(store / "sandbox.db"));
+      struct stat status {};
+      ASSERT_EQ(::lstat(store.c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & (S_IWGRP | S_IWOTH), 0u);
+      if (c.kind == Kind::absent) {
+        EXPECT_EQ(status.st_mode & 0777, 0700u);
+      }
+      continue;
+    }
+    const std::string errors = process.errors();
+    EXPECT_NE(errors.find(store.string()), std::string::npos) << errors;
+    EXPECT_NE(errors.find("--db PATH"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("TMPDIR"), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists(store / "sandbox.db"));
+  }
+}
+
+// With --log, the log on disk stays within --log-limit however much is
+// logged: when full the file moves to PATH.1, replacing the one kept before,
+// and PATH starts again; the newest lines are always in PATH.
+TEST(SandboxLogTest, TheLogFileStaysWithinItsLimitKeepingOnePreviousFile) {
+  SandboxProcess process;
+  const std::filesystem::path logs = process.folder() / "logs";
+  std::filesystem::create_directories(logs);
+  const std::filesystem::path log = logs / "sandbox.log";
+  const std::filesystem::path previous = logs / "sandbox.log.1";
+  constexpr std::uintmax_t kLimit = 64 * 1024;
+  ASSERT_TRUE(process.start({"--log", log.string(), "--log-limit", std::to_string(kLimit)}));
+  auto text = [](const std::filesystem::path& file) {
+    std::string bytes;
+    sys::readFile(file, bytes);
+    return bytes;
+  };
+  EXPECT_NE(text(log).find("sandbox: serving http://127.0.0.1:"), std::string::npos);
+
+  // Commands until the first lines have left both files: the log has moved
+  // aside twice at least. Each command is logged before it is answered.
+  auto firstLinesKept = [&] {
+    return text(log).find("sandbox: serving") != std::string::npos ||
+           text(previous).find("sandbox: serving") != std::string::npos;
+  };
+  std::string marker;
+  for (int sent = 0; sent < 20000 && firstLinesKept(); ++sent) {
+    marker = "marker" + std::to_string(sent);
+    process.command(marker, 6001, loginParameters("13800000001", upperMd5("not-his")));
+    if (sent % 50 == 0) {
+      ASSERT_LE(std::filesystem::file_size(log), kLimit) << sent;
+      if (std::filesystem::exists(previous)) {
+        ASSERT_LE(std::filesystem::file_size(previous), kLimit);
+      }
+    }
+  }
+  ASSERT_FALSE(firstLinesKept()) << "the log never moved aside twice";
+  EXPECT_LE(std::filesystem::file_size(log), kLimit);
+  EXPECT_LE(std::filesystem::file_size(previous), kLimit);
+  EXPECT_GT(std::filesystem::file_size(previous), kLimit / 2);
+  EXPECT_NE(text(log).find("\"" + marker + "\""), std::string::npos);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(logs)) {
+    files.push_back(entry.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"sandbox.log", "sandbox.log.1"}));
+}
+
+TEST(SandboxLogTest, ALogLimitTooSmallOrUnwritableLogIsRefused) {
+  SandboxProcess process;
+  EXPECT_FALSE(
+      process.start({"--log", (process.folder() / "a.log").string(), "--log-limit", "100"}));
+  EXPECT_NE(process.errors().find("--log-limit 100 is too small"), std::string::npos)
+      << process.errors();
+  EXPECT_FALSE(process.start({"--log", (process.folder() / "no" / "such" / "a.log").string()}));
+  EXPECT_NE(process.errors().find("cannot write the log"), std::string::npos) << process.errors();
 }
 
 }  // namespace
