@@ -409,4 +409,9 @@ std::string jpegWithoutEndMarker(int width, int height, bool progressive) {
   return jpeg;
 }
 
+std::string jpegWithRestarts(int width, int height) {
+  return encodedJpeg(width, height, 100, 100,
+                     [](jpeg_compress_struct& info) { info.restart_in_rows = 1; });
+}
+
 }  // namespace ui::testing

@@ -67,4 +67,9 @@ std::string arithmeticJpeg(int width, int height, int scans, bool colour);
 // baseline, whose scans are all there but whose end marker is cut off.
 std::string jpegWithoutEndMarker(int width, int height, bool progressive = false);
 
+// A camera's JPEG of width x height at quality 100 with strong grain (many
+// 0xFF bytes in its coded data, each stuffed), a restart marker after every
+// row of blocks.
+std::string jpegWithRestarts(int width, int height);
+
 }  // namespace ui::testing
