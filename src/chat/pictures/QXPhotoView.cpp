@@ -98,7 +98,9 @@ void QXPhotoView::firstShowLoad() {
                          ProgressIndicator::showMessage("下载大图失败！", ui::sharedOf(this));
                        } else {
                          sys::Log::write("large image loaded");
-                         if (auto image = ui::Image::fromData(data)) {
+                         // Kept larger than the screen, for the zoom.
+                         if (auto image =
+                                 ui::Image::shownFromData(data, ui::Image::kMostShownSide)) {
                            if (photo_) photo_->setImage(image);
                            imageView_->setImage(image);
                          }
@@ -137,27 +139,29 @@ void QXPhotoView::photoStartLoad() {
                                 if (!current(generation) || error) return;
                                 // The large picture, once there, is not replaced by its thumbnail.
                                 if (photo_->image()) return;
-                                if (auto thumbnail = ui::Image::fromData(data))
+                                if (auto thumbnail = ui::Image::shownFromData(
+                                        data, ui::Image::shownSide(imageView_->frame().size)))
                                   imageView_->setImage(thumbnail);
                               }));
   client.fetchLargeImage(
       message, loadingProgress(generation),
-      ui::whileAlive(this, ui::keepAlive,
-                     [this, generation](const std::string& data, const std::string&,
-                                        const std::optional<services::ImError>& error) {
-                       if (!current(generation)) return;
-                       if (error) {
-                         sys::Log::write("large image failed: " + error->description);
-                         ProgressIndicator::showMessage("下载大图失败!！", ui::sharedOf(this));
-                         return;
-                       }
-                       sys::Log::write("large image loaded: " +
-                                       photo_->message()->message()->messageId);
-                       const ui::ImagePtr image = ui::Image::fromData(data);
-                       photoDidFinishLoadWithImage(image);
-                       if (image) imageView_->setImage(image);
-                       adjustFrame();
-                     }));
+      ui::whileAlive(
+          this, ui::keepAlive,
+          [this, generation](const std::string& data, const std::string&,
+                             const std::optional<services::ImError>& error) {
+            if (!current(generation)) return;
+            if (error) {
+              sys::Log::write("large image failed: " + error->description);
+              ProgressIndicator::showMessage("下载大图失败!！", ui::sharedOf(this));
+              return;
+            }
+            sys::Log::write("large image loaded: " + photo_->message()->message()->messageId);
+            // Kept larger than the screen, for the zoom.
+            const ui::ImagePtr image = ui::Image::shownFromData(data, ui::Image::kMostShownSide);
+            photoDidFinishLoadWithImage(image);
+            if (image) imageView_->setImage(image);
+            adjustFrame();
+          }));
 }
 
 void QXPhotoView::photoDidFinishLoadWithImage(const ui::ImagePtr& image) {
