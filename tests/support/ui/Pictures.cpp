@@ -123,23 +123,42 @@ std::string deflated(const std::string& bytes) {
   return out;
 }
 
+// A compressor of width x height pixels of `components` in `space`, on the
+// library's defaults, writing to memory.
+struct JpegWriter {
+  JpegWriter(int width, int height, int components, J_COLOR_SPACE space) {
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = components;
+    info.in_color_space = space;
+    jpeg_set_defaults(&info);
+  }
+  ~JpegWriter() {
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+  }
+  JpegWriter(const JpegWriter&) = delete;
+  JpegWriter& operator=(const JpegWriter&) = delete;
+  std::string finish() {
+    jpeg_finish_compress(&info);
+    return std::string(reinterpret_cast<const char*>(buffer), size);
+  }
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+};
+
 // A JPEG of width x height pixels of one colour (90, 140, 200), with `grain`
 // levels of noise either way in each channel, encoded a row at a time after
 // `configure` has set what it wants on the defaults.
 template <typename Configure>
 std::string encodedJpeg(int width, int height, int quality, int grain, Configure configure) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
+  JpegWriter writer(width, height, 3, JCS_RGB);
+  jpeg_compress_struct& info = writer.info;
   jpeg_set_quality(&info, quality, TRUE);
   configure(info);
   jpeg_start_compress(&info, TRUE);
@@ -160,11 +179,7 @@ std::string encodedJpeg(int width, int height, int quality, int grain, Configure
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&info, rows, 1);
   }
-  jpeg_finish_compress(&info);
-  std::string out(reinterpret_cast<const char*>(buffer), size);
-  jpeg_destroy_compress(&info);
-  std::free(buffer);
-  return out;
+  return writer.finish();
 }
 
 // `count` progressive scans of component `c`'s AC coefficients: bands of
@@ -368,18 +383,8 @@ std::string arithmeticJpeg(int width, int height, int scans, bool colour) {
       acScans(script, c, mine);
     }
   }
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = components;
-  info.in_color_space = colour ? JCS_YCbCr : JCS_GRAYSCALE;
-  jpeg_set_defaults(&info);
+  JpegWriter writer(width, height, components, colour ? JCS_YCbCr : JCS_GRAYSCALE);
+  jpeg_compress_struct& info = writer.info;
   info.arith_code = TRUE;
   if (!script.empty()) {
     info.scan_info = script.data();
@@ -394,11 +399,7 @@ std::string arithmeticJpeg(int width, int height, int scans, bool colour) {
   std::vector<jvirt_barray_ptr> arrays(static_cast<std::size_t>(components),
                                        reinterpret_cast<jvirt_barray_ptr>(&zeros));
   jpeg_write_coefficients(&info, arrays.data());
-  jpeg_finish_compress(&info);
-  std::string out(reinterpret_cast<const char*>(buffer), size);
-  jpeg_destroy_compress(&info);
-  std::free(buffer);
-  return out;
+  return writer.finish();
 }
 
 std::string jpegWithoutEndMarker(int width, int height, bool progressive) {
