@@ -11,6 +11,19 @@
 
 namespace haldren {
 
+namespace {
+
+// The large picture as the viewer keeps it: larger than the screen, for the
+// zoom, up to the bound of any view; at the screen's size when a decoding
+// that large would need more memory than one may hold (a progressive photo
+// of many megapixels keeps all its coefficients besides).
+ui::ImagePtr largePicture(const std::string& data) {
+  if (auto image = ui::Image::shownFromData(data, ui::Image::kMostShownSide)) return image;
+  return ui::Image::shownFromData(data, ui::Image::shownSide({}));
+}
+
+}  // namespace
+
 QXPhotoView::QXPhotoView() : QXPhotoView(ui::Rect{}) {}
 
 QXPhotoView::QXPhotoView(const ui::Rect& frame) : ui::ScrollView(frame) {
@@ -98,9 +111,7 @@ void QXPhotoView::firstShowLoad() {
                          ProgressIndicator::showMessage("下载大图失败！", ui::sharedOf(this));
                        } else {
                          sys::Log::write("large image loaded");
-                         // Kept larger than the screen, for the zoom.
-                         if (auto image =
-                                 ui::Image::shownFromData(data, ui::Image::kMostShownSide)) {
+                         if (auto image = largePicture(data)) {
                            if (photo_) photo_->setImage(image);
                            imageView_->setImage(image);
                          }
@@ -145,23 +156,22 @@ void QXPhotoView::photoStartLoad() {
                               }));
   client.fetchLargeImage(
       message, loadingProgress(generation),
-      ui::whileAlive(
-          this, ui::keepAlive,
-          [this, generation](const std::string& data, const std::string&,
-                             const std::optional<services::ImError>& error) {
-            if (!current(generation)) return;
-            if (error) {
-              sys::Log::write("large image failed: " + error->description);
-              ProgressIndicator::showMessage("下载大图失败!！", ui::sharedOf(this));
-              return;
-            }
-            sys::Log::write("large image loaded: " + photo_->message()->message()->messageId);
-            // Kept larger than the screen, for the zoom.
-            const ui::ImagePtr image = ui::Image::shownFromData(data, ui::Image::kMostShownSide);
-            photoDidFinishLoadWithImage(image);
-            if (image) imageView_->setImage(image);
-            adjustFrame();
-          }));
+      ui::whileAlive(this, ui::keepAlive,
+                     [this, generation](const std::string& data, const std::string&,
+                                        const std::optional<services::ImError>& error) {
+                       if (!current(generation)) return;
+                       if (error) {
+                         sys::Log::write("large image failed: " + error->description);
+                         ProgressIndicator::showMessage("下载大图失败!！", ui::sharedOf(this));
+                         return;
+                       }
+                       sys::Log::write("large image loaded: " +
+                                       photo_->message()->message()->messageId);
+                       const ui::ImagePtr image = largePicture(data);
+                       photoDidFinishLoadWithImage(image);
+                       if (image) imageView_->setImage(image);
+                       adjustFrame();
+                     }));
 }
 
 void QXPhotoView::photoDidFinishLoadWithImage(const ui::ImagePtr& image) {

@@ -249,6 +249,21 @@ TEST_F(PhotoViewerTest, ALargePhotoIsKeptAtTheViewersBoundNotWhole) {
   EXPECT_NEAR(shown->size().height, 3000, 1);
 }
 
+// A progressive photo too large to decode at the viewer's bound beside its
+// coefficients is kept at the screen's size rather than not shown.
+TEST_F(PhotoViewerTest, AProgressivePhotoTooLargeForTheBoundIsKeptAtTheScreensSize) {
+  ASSERT_TRUE(im().receiveImage(chattest::kPartner, ui::testing::progressiveJpeg(6400, 6400, 2)));
+  drain();
+  auto screen = open(single());
+  auto browser = openViewer(*screen, 0);
+  ASSERT_TRUE(browser);
+  load();
+  const ui::ImagePtr shown = page(*browser)->imageView()->image();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->pixelWidth(), 1334);
+  EXPECT_NEAR(shown->size().width, 6400, 1e-6);
+}
+
 TEST_F(PhotoViewerTest, ALargePictureThatFailsSaysSoAndOneThatIsNoPictureShowsTheFailureState) {
   receivePictures(2);
   auto screen = open(single());
