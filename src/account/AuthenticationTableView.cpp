@@ -140,7 +140,8 @@ void AuthenticationTableView::imagePickerDidFinishPicking(ui::ImagePickerControl
                                                           const ui::ImagePickerInfo& info) {
   ui::Application::shared().setStatusBarHidden(false);
   if (info.mediaType != ui::kMediaTypeImage || !info.originalImage) return;
-  // Made smaller, then through PNG (JPEG when PNG gives nothing) and back.
+  // Made smaller, then through PNG (JPEG when PNG gives nothing) and back:
+  // bytes the client made itself, decoded whole.
   auto scaled = info.originalImage->scaledByFactor(0.3);
   ui::ImagePtr image;
   if (scaled) {

@@ -122,7 +122,8 @@ void ORVOChatModel::setupImageSizeWithData(const std::string& thumbnailData) {
   if (message_ && message_->status == services::kChatStatusDownloadFailed) {
     contentSize_ = ui::Size{77, 57};
   } else {
-    const ui::ImagePtr image = ui::Image::fromData(thumbnailData);
+    const ui::ImagePtr image =
+        ui::Image::shownFromData(thumbnailData, ui::Image::shownSide({kImageSide, kImageSide}));
     if (!image) return;
     const ui::Size size = image->size();
     const float w = static_cast<float>(size.width);

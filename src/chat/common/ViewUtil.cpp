@@ -72,7 +72,10 @@ void ViewUtil::showUserAvatar(const std::shared_ptr<ui::ImageView>& imageView,
                          sys::Log::write(failureLine);
                          return;
                        }
-                       ui::ImagePtr image = data.empty() ? nullptr : ui::Image::fromData(data);
+                       ui::ImagePtr image =
+                           data.empty() ? nullptr
+                                        : ui::Image::shownFromData(
+                                              data, ui::Image::shownSide(view->frame().size));
                        view->setImage(image ? image : ui::Image::named("默认头像50px.png"));
                      }));
 }

@@ -94,7 +94,10 @@ void ORVOMessageContentView::showThumbnail() {
         ORVOMessageContentView* self = weak.get();
         // A late answer for a message the bubble no longer shows is dropped.
         if (!self || self->message_ != shown) return;
-        ui::ImagePtr image = error || data.empty() ? nullptr : ui::Image::fromData(data);
+        ui::ImagePtr image =
+            error || data.empty()
+                ? nullptr
+                : ui::Image::shownFromData(data, ui::Image::shownSide(self->frame().size));
         self->setImage(image ? image : ui::Image::named("receiveFail"));
       });
 }
@@ -129,13 +132,13 @@ void ORVOMessageContentView::copy() {
     return;
   }
   if (message_->contentKind != ChatContentKind::Image) return;
-  services::Im::client().fetchThumbnail(message_,
-                                        [](const std::string& data, const std::string&,
-                                           const std::optional<services::ImError>& error) {
-                                          if (error || data.empty()) return;
-                                          if (auto image = ui::Image::fromData(data))
-                                            ui::Pasteboard::general().setImage(image);
-                                        });
+  services::Im::client().fetchThumbnail(
+      message_, [](const std::string& data, const std::string&,
+                   const std::optional<services::ImError>& error) {
+        if (error || data.empty()) return;
+        if (auto image = ui::Image::shownFromData(data, ui::Image::shownSide({})))
+          ui::Pasteboard::general().setImage(image);
+      });
 }
 
 void ORVOMessageContentView::deleteMessage() {

@@ -118,7 +118,10 @@ void ORVOMessageTableViewCell::setCellData(const ORVOChatModelPtr& model,
             sys::Log::write("该头像是异步乱序的头像");
             return;
           }
-          auto image = data.empty() ? nullptr : ui::Image::fromData(data);
+          auto image = data.empty()
+                           ? nullptr
+                           : ui::Image::shownFromData(
+                                 data, ui::Image::shownSide(self->headView_->frame().size));
           self->headView_->setImage(image ? image : ui::Image::named(kDefaultAvatar));
         });
   }

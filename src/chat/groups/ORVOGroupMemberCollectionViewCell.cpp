@@ -36,7 +36,11 @@ void ORVOGroupMemberCollectionViewCell::setDataWithUser(const services::ChatUser
                             const std::optional<services::ImError>& error) {
         auto* self = weak.get();
         if (!self || ownerId != self->avatarOf_) return;
-        ui::ImagePtr image = !error && !data.empty() ? ui::Image::fromData(data) : nullptr;
+        ui::ImagePtr image =
+            !error && !data.empty()
+                ? ui::Image::shownFromData(data,
+                                           ui::Image::shownSide(self->avatarImgView_->frame().size))
+                : nullptr;
         self->avatarImgView_->setImage(image ? image : ui::Image::named("默认头像50px.png"));
       });
 }

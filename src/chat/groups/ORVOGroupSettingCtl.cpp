@@ -214,7 +214,10 @@ void ORVOGroupSettingCtl::reloadHeadViewData() {
             auto* button = weakHead.get();
             if (!button || ownerId != userName) return;
             if (error) sys::Log::write("ORVODetailsInfoVC thumbAvatarData fail");
-            ui::ImagePtr image = !error && !data.empty() ? ui::Image::fromData(data) : nullptr;
+            ui::ImagePtr image =
+                !error && !data.empty()
+                    ? ui::Image::shownFromData(data, ui::Image::shownSide(button->frame().size))
+                    : nullptr;
             button->setImage(image ? image : ui::Image::named(kDefaultAvatar));
           });
       const bool unnamed = user.nickname.empty() || user.nickname == "(null)";

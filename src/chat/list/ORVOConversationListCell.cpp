@@ -131,7 +131,8 @@ void ORVOConversationListCell::showAvatar(const std::string& data, const std::st
     return;
   }
   if (!data.empty()) {
-    if (auto image = ui::Image::fromData(data)) {
+    if (auto image =
+            ui::Image::shownFromData(data, ui::Image::shownSide(headView_->frame().size))) {
       headView_->setImage(image);
       return;
     }

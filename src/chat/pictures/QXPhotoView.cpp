@@ -11,6 +11,19 @@
 
 namespace haldren {
 
+namespace {
+
+// The large picture as the viewer keeps it: larger than the screen, for the
+// zoom, up to the bound of any view; at the screen's size when a decoding
+// that large would need more memory than one may hold (a progressive photo
+// of many megapixels keeps all its coefficients besides).
+ui::ImagePtr largePicture(const std::string& data) {
+  if (auto image = ui::Image::shownFromData(data, ui::Image::kMostShownSide)) return image;
+  return ui::Image::shownFromData(data, ui::Image::shownSide({}));
+}
+
+}  // namespace
+
 QXPhotoView::QXPhotoView() : QXPhotoView(ui::Rect{}) {}
 
 QXPhotoView::QXPhotoView(const ui::Rect& frame) : ui::ScrollView(frame) {
@@ -98,7 +111,7 @@ void QXPhotoView::firstShowLoad() {
                          ProgressIndicator::showMessage("下载大图失败！", ui::sharedOf(this));
                        } else {
                          sys::Log::write("large image loaded");
-                         if (auto image = ui::Image::fromData(data)) {
+                         if (auto image = largePicture(data)) {
                            if (photo_) photo_->setImage(image);
                            imageView_->setImage(image);
                          }
@@ -137,7 +150,8 @@ void QXPhotoView::photoStartLoad() {
                                 if (!current(generation) || error) return;
                                 // The large picture, once there, is not replaced by its thumbnail.
                                 if (photo_->image()) return;
-                                if (auto thumbnail = ui::Image::fromData(data))
+                                if (auto thumbnail = ui::Image::shownFromData(
+                                        data, ui::Image::shownSide(imageView_->frame().size)))
                                   imageView_->setImage(thumbnail);
                               }));
   client.fetchLargeImage(
@@ -153,7 +167,7 @@ void QXPhotoView::photoStartLoad() {
                        }
                        sys::Log::write("large image loaded: " +
                                        photo_->message()->message()->messageId);
-                       const ui::ImagePtr image = ui::Image::fromData(data);
+                       const ui::ImagePtr image = largePicture(data);
                        photoDidFinishLoadWithImage(image);
                        if (image) imageView_->setImage(image);
                        adjustFrame();

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/ui/Screen.h"
+
 // jpeglib needs size_t and FILE declared first.
 #include <jpeglib.h>
 // After jpeglib: the codes of its warnings.
@@ -36,26 +38,6 @@ std::mutex& registryMutex() {
   return m;
 }
 
-ImagePtr decodePng(const std::string& bytes, double scale) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return nullptr;
-  // The header's size decides the buffer: a few kilobytes may declare
-  // gigabytes of pixels.
-  if (static_cast<std::uint64_t>(image.width) * image.height > Image::kMostDecodedPixels) {
-    png_image_free(&image);
-    return nullptr;
-  }
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return nullptr;
-  }
-  return Image::fromPixels(static_cast<int>(image.width), static_cast<int>(image.height),
-                           std::move(pixels), scale);
-}
-
 struct JpegError {
   jpeg_error_mgr mgr;
   std::jmp_buf jump;
@@ -67,6 +49,57 @@ void jpegErrorExit(j_common_ptr info) {
 }
 
 void jpegSilent(j_common_ptr, int) {}
+
+// What a JPEG's markers say, read before any of it is decoded: the markers
+// are walked from the start to the end marker (EOI), passing over each
+// segment by its length and each scan's coded data to the marker after it.
+// Admitted: a picture coded with Huffman tables (cameras and phones write no
+// other; arithmetic coding costs many times the work for the same bytes), of
+// at most Image::kMostJpegScans scans (refused at the one past the bound,
+// before any is decoded), ending in its end marker (scans cut short at a
+// marker, or a file cut after its last scan, are not a whole picture).
+bool jpegMarkersAdmit(const std::string& bytes) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+  // The byte after the 0xFF (and its fill bytes) found at or after `at`, or
+  // the size when the data ends first.
+  auto nextMarker = [&](std::size_t& at) {
+    const void* found = at < size ? std::memchr(data + at, 0xff, size - at) : nullptr;
+    if (found == nullptr) return false;
+    at = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - data);
+    while (at < size && data[at] == 0xff) ++at;
+    return at < size;
+  };
+  auto standalone = [](unsigned char marker) {
+    return marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8);  // TEM, RSTn, SOI
+  };
+  int scans = 0;
+  std::size_t at = 2;  // after the start marker
+  while (nextMarker(at)) {
+    const unsigned char marker = data[at++];
+    if (marker == 0xd9) return scans > 0;
+    if (marker == 0x00 || standalone(marker)) continue;
+    if (size - at < 2) return false;
+    const std::size_t length = (static_cast<std::size_t>(data[at]) << 8) | data[at + 1];
+    if (length < 2 || size - at < length) return false;
+    // SOF9 to SOF15 (arithmetic frames) and DAC (their conditioning, 0xCC).
+    if (marker >= 0xc9 && marker <= 0xcf) return false;
+    at += length;
+    if (marker != 0xda) continue;
+    if (++scans > Image::kMostJpegScans) return false;
+    // The scan's coded data: a 0xFF in it is followed by 0 (a stuffed byte)
+    // or a restart marker; any other marker ends it.
+    for (;;) {
+      if (!nextMarker(at)) return false;
+      if (data[at] != 0x00 && !(data[at] >= 0xd0 && data[at] <= 0xd7)) {
+        --at;  // back on the 0xFF, for the loop's next marker
+        break;
+      }
+      ++at;
+    }
+  }
+  return false;  // no end marker
+}
 
 ImagePtr decodeJpeg(const std::string& bytes, double scale) {
   jpeg_decompress_struct info{};
@@ -83,7 +116,8 @@ ImagePtr decodeJpeg(const std::string& bytes, double scale) {
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
                static_cast<unsigned long>(bytes.size()));
-  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
+  if (!jpegMarkersAdmit(bytes) || jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
+      info.arith_code ||
       static_cast<std::uint64_t>(info.image_width) * info.image_height >
           Image::kMostDecodedPixels) {
     jpeg_destroy_decompress(&info);
@@ -238,10 +272,26 @@ void pngRead(png_structp png, png_bytep out, png_size_t length) {
 
 void pngQuiet(png_structp, png_const_charp) {}
 
+// The chunks a picture's pixels need are the critical ones and those of its
+// transparency and colour (tRNS, gAMA, sRGB, cHRM, sBIT): every other one,
+// texts (tEXt, zTXt, iTXt) and a colour profile (iCCP) included, is passed
+// over unread, never inflated nor given the room its length asks for. No
+// chunk may ask for more room than the file has bytes.
+void skipUnneededChunks(png_structp png, std::size_t fileBytes) {
+  static const png_byte kSkipped[] =
+      "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0hIST\0pCAL\0sCAL\0tIME\0oFFs\0pHYs\0bKGD";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped,
+                              static_cast<int>(sizeof kSkipped / 5));
+  png_set_chunk_cache_max(png, 32);
+  png_set_chunk_malloc_max(png, std::max<png_alloc_size_t>(fileBytes, 1));
+}
+
 struct PngReader {
   explicit PngReader(const std::string& bytes) : source{bytes} {
     png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngQuiet);
     if (png) info = png_create_info_struct(png);
+    if (info) skipUnneededChunks(png, bytes.size());
   }
   ~PngReader() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
   PngReader(const PngReader&) = delete;
@@ -251,6 +301,8 @@ struct PngReader {
   png_infop info = nullptr;
 };
 
+// `side` 0: the whole picture (fromData's, for the client's own bytes),
+// bounded by kMostDecodedPixels alone and outside the budget.
 bool readFittedPng(PngReader& reader, FitState& state, int side) {
   png_structp png = reader.png;
   png_infop info = reader.info;
@@ -259,12 +311,15 @@ bool readFittedPng(PngReader& reader, FitState& state, int side) {
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
+  const bool whole = side == 0;
   if (width == 0 || height == 0 ||
-      static_cast<std::uint64_t>(width) * height > Image::kMostFittedPngPixels ||
-      static_cast<std::uint64_t>(png_get_rowbytes(png, info)) * height >
-          Image::kMostFittedPngBytes) {
+      (whole && static_cast<std::uint64_t>(width) * height > Image::kMostDecodedPixels) ||
+      (!whole && (static_cast<std::uint64_t>(width) * height > Image::kMostFittedPngPixels ||
+                  static_cast<std::uint64_t>(png_get_rowbytes(png, info)) * height >
+                      Image::kMostFittedPngBytes))) {
     return false;
   }
+  const int fitInto = whole ? static_cast<int>(std::max(width, height)) : side;
   const int colorType = png_get_color_type(png, info);
   const bool sixteen = png_get_bit_depth(png, info) == 16;
   const bool alpha =
@@ -282,13 +337,13 @@ bool readFittedPng(PngReader& reader, FitState& state, int side) {
   if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) return false;
 
   const auto [fittedWidth, fittedHeight] =
-      fittedSize(static_cast<int>(width), static_cast<int>(height), side);
+      fittedSize(static_cast<int>(width), static_cast<int>(height), fitInto);
   // The library's rows (the file's own, the one before and the transformed
   // one, at most 8 bytes a pixel each), this one and the fitted picture.
   const std::size_t bytes = static_cast<std::size_t>(width) * 32 +
                             static_cast<std::size_t>(fittedWidth) * fittedHeight * 4 +
                             kDecodingOverhead;
-  if (!takeShare(state, bytes)) return false;
+  if (!whole && !takeShare(state, bytes)) return false;
   state.width = static_cast<int>(width);
   state.height = static_cast<int>(height);
   state.pixels.emplace(state.width, state.height, fittedWidth, fittedHeight);
@@ -357,8 +412,8 @@ bool readFittedJpeg(JpegReader& reader, FitState& state, const std::string& byte
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
                static_cast<unsigned long>(bytes.size()));
-  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width == 0 ||
-      info.image_height == 0 ||
+  if (!jpegMarkersAdmit(bytes) || jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
+      info.arith_code || info.image_width == 0 || info.image_height == 0 ||
       static_cast<std::uint64_t>(info.image_width) * info.image_height >
           Image::kMostDecodedPixels) {
     return false;
@@ -413,6 +468,16 @@ bool readFittedJpeg(JpegReader& reader, FitState& state, const std::string& byte
   return true;
 }
 
+// The size a PNG's header declares, once the chunks before its pixels have
+// been read (or passed over) without error.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> pngHeaderSize(PngReader& reader) {
+  if (setjmp(png_jmpbuf(reader.png))) return std::nullopt;
+  png_set_read_fn(reader.png, &reader.source, pngRead);
+  png_read_info(reader.png, reader.info);
+  return std::pair<std::uint64_t, std::uint64_t>{png_get_image_width(reader.png, reader.info),
+                                                 png_get_image_height(reader.png, reader.info)};
+}
+
 bool isPngData(const std::string& bytes) {
   return bytes.size() >= 8 && static_cast<unsigned char>(bytes[0]) == 0x89 && bytes[1] == 'P' &&
          bytes[2] == 'N' && bytes[3] == 'G';
@@ -428,12 +493,8 @@ bool isJpegData(const std::string& bytes) {
 std::optional<std::pair<std::uint64_t, std::uint64_t>> Image::declaredPixelSize(
     const std::string& bytes) {
   if (isPngData(bytes)) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
-    std::pair<std::uint64_t, std::uint64_t> size{image.width, image.height};
-    png_image_free(&image);
-    return size;
+    PngReader reader(bytes);
+    return reader.info ? pngHeaderSize(reader) : std::nullopt;
   }
   if (isJpegData(bytes)) return jpegHeaderSize(bytes);
   return std::nullopt;
@@ -464,12 +525,22 @@ void Image::clearRegistry() {
 }
 
 ImagePtr Image::fromData(const std::string& bytes, double scale) {
-  if (isPngData(bytes)) return decodePng(bytes, scale);
+  if (isPngData(bytes)) {
+    PngReader reader(bytes);
+    FitState state;
+    if (!reader.info || !readFittedPng(reader, state, 0) || !state.pixels) return nullptr;
+    return fromPixels(state.pixels->width, state.pixels->height, std::move(state.pixels->rgba),
+                      scale);
+  }
   if (isJpegData(bytes)) return decodeJpeg(bytes, scale);
   return nullptr;
 }
 
 Image::Fitted Image::fittedFromData(const std::string& bytes, int side) {
+  return decodeFitted(bytes, side, 0);
+}
+
+Image::Fitted Image::decodeFitted(const std::string& bytes, int side, double wholeScale) {
   FitState state;
   bool read = false;
   if (side > 0 && isPngData(bytes)) {
@@ -482,11 +553,26 @@ Image::Fitted Image::fittedFromData(const std::string& bytes, int side) {
   Fitted fitted;
   fitted.busy = state.busy;
   if (!read || !state.pixels) return fitted;
+  // At `wholeScale`, the points of the whole picture: its pixels are fewer.
+  const double scale =
+      wholeScale > 0 ? wholeScale * state.pixels->width / std::max(state.width, 1) : 1;
   fitted.picture =
-      fromPixels(state.pixels->width, state.pixels->height, std::move(state.pixels->rgba));
+      fromPixels(state.pixels->width, state.pixels->height, std::move(state.pixels->rgba), scale);
   fitted.width = state.width;
   fitted.height = state.height;
   return fitted;
+}
+
+ImagePtr Image::shownFromData(const std::string& bytes, int side, double scale) {
+  return decodeFitted(bytes, std::min(side, kMostShownSide), scale > 0 ? scale : 1).picture;
+}
+
+int Image::shownSide(Size points) {
+  const Screen& screen = Screen::main();
+  double longer = std::max(points.width, points.height);
+  if (!(longer > 0)) longer = std::max(screen.bounds().width(), screen.bounds().height());
+  const double pixels = std::ceil(longer * std::max(screen.scale(), 1.0));
+  return static_cast<int>(std::clamp(pixels, 1.0, static_cast<double>(kMostShownSide)));
 }
 
 ImagePtr Image::fromFile(const std::string& path, double scale) {

@@ -50,9 +50,13 @@ class Image {
   // without decoding the picture; absent for data that is neither.
   static std::optional<std::pair<std::uint64_t, std::uint64_t>> declaredPixelSize(
       const std::string& bytes);
-  // Decodes PNG or JPEG bytes (JPEG EXIF orientation is not read: Up);
-  // nullptr when the data is neither, or declares more than
-  // kMostDecodedPixels (checked before any pixel is decoded).
+  // Decodes PNG or JPEG bytes whole (JPEG EXIF orientation is not read:
+  // Up); nullptr when the data is neither, or declares more than
+  // kMostDecodedPixels (checked before any pixel is decoded), or is a JPEG
+  // the fitted decoding refuses by its markers (arithmetic coding, too many
+  // scans, no end marker). Only for bytes the client made or holds itself
+  // (its own encodings, the phone's photo library): a picture from outside
+  // goes through shownFromData() or fittedFromData().
   static ImagePtr fromData(const std::string& bytes, double scale = 1);
 
   // What a fitted decoding (below) costs at most, whatever a picture's header
@@ -96,6 +100,20 @@ class Image {
   // need more than kMostDecodingBytes or finds no room in
   // DecodingBudget::process().
   static Fitted fittedFromData(const std::string& bytes, int side);
+
+  // The longest side, in pixels, that any view keeps a picture from outside
+  // at: the viewer's room for its zoom (64 MB of pixels at most).
+  static constexpr int kMostShownSide = 4096;
+  // A picture from outside (the network, another member, an upload) as a
+  // view shows it: the fitted decoding into `side` pixels (at most
+  // kMostShownSide), its scale chosen so that its size in points is the
+  // whole picture's at `scale` (a view lays it out as it would the whole
+  // one). nullptr when fittedFromData() refuses the data.
+  static ImagePtr shownFromData(const std::string& bytes, int side, double scale = 1);
+  // The pixels a view `points` big shows on its longer side on the main
+  // screen (times the screen's scale), at most kMostShownSide; a view not
+  // laid out yet (empty) is taken as big as the screen.
+  static int shownSide(Size points);
 
   static ImagePtr fromFile(const std::string& path, double scale = 1);
   // width x height pixels, RGBA 8 bits each, row by row.
@@ -148,6 +166,10 @@ class Image {
   Image() = default;
 
  private:
+  // fittedFromData(), its picture at scale 1, or with `wholeScale` at the
+  // scale that gives it the whole picture's size in points.
+  static Fitted decodeFitted(const std::string& bytes, int side, double wholeScale);
+
   std::string name_;
   Size namedSize_;
   int pixelWidth_ = 0, pixelHeight_ = 0;

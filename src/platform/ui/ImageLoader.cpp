@@ -50,14 +50,20 @@ std::uint64_t fnv1a(const std::string& text, std::uint64_t basis) {
   return h;
 }
 
+// Worker side: the picture of bytes from the network as it is shown,
+// `side` pixels on its longer side at most.
+ImagePtr decodeShown(const std::string& bytes, const std::string& url, int side) {
+  return Image::shownFromData(bytes, side, scaleOf(url));
+}
+
 // Worker side: the picture in a cache file, if the file holds `url`.
-ImagePtr readCacheFile(const std::filesystem::path& path, const std::string& url) {
+ImagePtr readCacheFile(const std::filesystem::path& path, const std::string& url, int side) {
   if (path.empty()) return nullptr;
   std::string bytes;
   if (!sys::readFile(path, bytes)) return nullptr;
   std::string header = kFileMagic + url + "\n";
   if (bytes.compare(0, header.size(), header) != 0) return nullptr;
-  return Image::fromData(bytes.substr(header.size()), scaleOf(url));
+  return decodeShown(bytes.substr(header.size()), url, side);
 }
 
 }  // namespace
@@ -124,7 +130,14 @@ struct ImageLoader::State {
   };
   std::map<std::pair<const void*, int>, Binding> bindings;
   std::uint64_t nextToken = 0;
-  std::unordered_map<std::string, std::vector<Completion>> waiting;
+  // The fetches under way, by address: the side they decode at and who waits.
+  struct Waiting {
+    int side = 0;
+    std::vector<Completion> completions;
+  };
+  std::unordered_map<std::string, Waiting> waiting;
+  // The side each cached picture was decoded at.
+  std::unordered_map<std::string, int> sides;
   // Memory cache, most recently used first.
   std::list<std::pair<std::string, ImagePtr>> lru;
   std::unordered_map<std::string, std::list<std::pair<std::string, ImagePtr>>::iterator> index;
@@ -134,14 +147,20 @@ struct ImageLoader::State {
   ImageLoaderWorker worker;  // last: joined first, while the rest still stands
 
   static std::size_t costOf(const ImagePtr& image) { return image ? image->rgba().size() + 64 : 0; }
-  ImagePtr lookup(const std::string& url) {
+  // The cached picture of `url` if it shows `side` pixels on its longer
+  // side (or all it has).
+  ImagePtr lookup(const std::string& url, int side) {
     auto it = index.find(url);
     if (it == index.end()) return nullptr;
+    const ImagePtr& image = it->second->second;
+    if (sides[url] < side && std::max(image->pixelWidth(), image->pixelHeight()) >= sides[url])
+      return nullptr;
     lru.splice(lru.begin(), lru, it->second);
     return it->second->second;
   }
-  void store(const std::string& url, const ImagePtr& image) {
+  void store(const std::string& url, const ImagePtr& image, int side) {
     if (!image) return;
+    sides[url] = side;
     if (auto it = index.find(url); it != index.end()) {
       bytes -= costOf(it->second->second);
       lru.erase(it->second);
@@ -157,13 +176,14 @@ struct ImageLoader::State {
       auto& last = lru.back();
       bytes -= costOf(last.second);
       index.erase(last.first);
+      sides.erase(last.first);
       lru.pop_back();
     }
   }
   void finish(const std::string& url, const ImagePtr& image, bool fromCache) {
     auto it = waiting.find(url);
     if (it == waiting.end()) return;
-    auto list = std::move(it->second);
+    auto list = std::move(it->second.completions);
     waiting.erase(it);
     for (auto& done : list)
       if (done) done(image, fromCache);
@@ -218,7 +238,8 @@ void ImageLoader::setImage(ImageView& view, const std::string& url, const std::s
                            Completion completion) {
   Weak<ImageView> weak(&view);
   bind(
-      &view, 0, view.lifetime(), url, placeholder.empty() ? nullptr : Image::named(placeholder),
+      &view, 0, view.lifetime(), url, Image::shownSide(view.frame().size),
+      placeholder.empty() ? nullptr : Image::named(placeholder),
       [weak](ImagePtr image) {
         if (ImageView* v = weak.get()) v->setImage(std::move(image));
       },
@@ -231,6 +252,7 @@ void ImageLoader::setButtonImage(Button& button, const std::string& url,
   Weak<Button> weak(&button);
   bind(
       &button, 1 + static_cast<int>(state), button.lifetime(), url,
+      Image::shownSide(button.frame().size),
       placeholder.empty() ? nullptr : Image::named(placeholder),
       [weak, state](ImagePtr image) {
         if (Button* b = weak.get()) b->setImage(std::move(image), state);
@@ -244,6 +266,7 @@ void ImageLoader::setButtonBackgroundImage(Button& button, const std::string& ur
   Weak<Button> weak(&button);
   bind(
       &button, 1001 + static_cast<int>(state), button.lifetime(), url,
+      Image::shownSide(button.frame().size),
       placeholder.empty() ? nullptr : Image::named(placeholder),
       [weak, state](ImagePtr image) {
         if (Button* b = weak.get()) b->setBackgroundImage(std::move(image), state);
@@ -268,7 +291,7 @@ std::optional<std::string> ImageLoader::pendingURL(const View& view) const {
 }
 
 void ImageLoader::bind(const void* target, int slot, std::weak_ptr<const void> life,
-                       const std::string& url, ImagePtr placeholder, Apply apply,
+                       const std::string& url, int side, ImagePtr placeholder, Apply apply,
                        Completion completion) {
   State& st = *state_;
   auto key = std::make_pair(target, slot);
@@ -282,7 +305,7 @@ void ImageLoader::bind(const void* target, int slot, std::weak_ptr<const void> l
     if (completion) completion(nullptr, false);
     return;
   }
-  if (ImagePtr image = st.lookup(url)) {
+  if (ImagePtr image = st.lookup(url, side)) {
     apply(image);
     if (completion) completion(image, true);
     return;
@@ -291,17 +314,18 @@ void ImageLoader::bind(const void* target, int slot, std::weak_ptr<const void> l
   std::uint64_t token = ++st.nextToken;
   st.bindings[key] = State::Binding{life, url, token};
   std::weak_ptr<State> weakState = state_;
-  request(url, [weakState, key, token, apply = std::move(apply),
-                completion = std::move(completion)](ImagePtr image, bool fromCache) {
-    auto st = weakState.lock();
-    if (!st) return;
-    auto it = st->bindings.find(key);
-    if (it == st->bindings.end() || it->second.token != token || it->second.life.expired())
-      return;  // the view went on to another address, or is gone
-    st->bindings.erase(it);
-    if (image) apply(image);
-    if (completion) completion(image, fromCache);
-  });
+  request(url, side,
+          [weakState, key, token, apply = std::move(apply), completion = std::move(completion)](
+              ImagePtr image, bool fromCache) {
+            auto st = weakState.lock();
+            if (!st) return;
+            auto it = st->bindings.find(key);
+            if (it == st->bindings.end() || it->second.token != token || it->second.life.expired())
+              return;  // the view went on to another address, or is gone
+            st->bindings.erase(it);
+            if (image) apply(image);
+            if (completion) completion(image, fromCache);
+          });
 }
 
 void ImageLoader::download(const std::string& url, Completion completion) {
@@ -309,34 +333,37 @@ void ImageLoader::download(const std::string& url, Completion completion) {
     if (completion) completion(nullptr, false);
     return;
   }
-  if (ImagePtr image = state_->lookup(url)) {
+  const int side = Image::shownSide({});
+  if (ImagePtr image = state_->lookup(url, side)) {
     if (completion) completion(image, true);
     return;
   }
-  request(url, std::move(completion));
+  request(url, side, std::move(completion));
 }
 
-void ImageLoader::request(const std::string& url, Completion done) {
+void ImageLoader::request(const std::string& url, int side, Completion done) {
   State& st = *state_;
-  auto& list = st.waiting[url];
-  list.push_back(std::move(done));
-  if (list.size() > 1) return;  // a fetch of this address is under way
+  auto& waiting = st.waiting[url];
+  waiting.completions.push_back(std::move(done));
+  // A fetch of this address under way serves this view too, at its side.
+  if (waiting.completions.size() > 1) return;
+  waiting.side = side;
 
   std::filesystem::path folder = cacheFolder();
   std::filesystem::path file = folder.empty() ? folder : folder / cacheFileName(url);
   std::weak_ptr<State> weakState = state_;
-  st.worker.post([weakState, file, url] {
-    ImagePtr image = readCacheFile(file, url);
-    sys::RunLoop::main().post([weakState, file, url, image] {
+  st.worker.post([weakState, file, url, side] {
+    ImagePtr image = readCacheFile(file, url, side);
+    sys::RunLoop::main().post([weakState, file, url, side, image] {
       auto st = weakState.lock();
       if (!st) return;
       if (image) {
-        st->store(url, image);
+        st->store(url, image, side);
         st->finish(url, image, true);
         return;
       }
       ++st->fetches;
-      st->fetch(url, [weakState, file, url](std::optional<std::string> body) {
+      st->fetch(url, [weakState, file, url, side](std::optional<std::string> body) {
         auto st = weakState.lock();
         if (!st) return;
         if (!body) {
@@ -344,8 +371,8 @@ void ImageLoader::request(const std::string& url, Completion done) {
           st->finish(url, nullptr, false);
           return;
         }
-        st->worker.post([weakState, file, url, bytes = std::move(*body)] {
-          ImagePtr image = Image::fromData(bytes, scaleOf(url));
+        st->worker.post([weakState, file, url, side, bytes = std::move(*body)] {
+          ImagePtr image = decodeShown(bytes, url, side);
           if (image && !file.empty()) {
             std::error_code ec;
             std::filesystem::create_directories(file.parent_path(), ec);
@@ -353,11 +380,11 @@ void ImageLoader::request(const std::string& url, Completion done) {
               sys::Log::write("image loader: could not write the cache file " +
                               file.filename().string());
           }
-          sys::RunLoop::main().post([weakState, url, image] {
+          sys::RunLoop::main().post([weakState, url, side, image] {
             auto st = weakState.lock();
             if (!st) return;
             if (image)
-              st->store(url, image);
+              st->store(url, image, side);
             else
               sys::Log::write("image loader: the answer at " + url + " is no picture");
             st->finish(url, image, false);
@@ -382,6 +409,7 @@ void ImageLoader::reset() {
 void ImageLoader::clearMemory() {
   state_->lru.clear();
   state_->index.clear();
+  state_->sides.clear();
   state_->bytes = 0;
 }
 

@@ -18,6 +18,13 @@
 // holds, so a hash collision reads as a miss. Pictures whose address holds
 // "@2x." or "@3x." get that scale, others scale 1. Requests for one address
 // share one fetch. Completions run on the main loop.
+//
+// The bytes come from outside: they are decoded bounded, at the size the
+// view shows them (its longer side times the screen's scale, the screen's
+// size for a view not laid out yet or a download without a view), never
+// whole (Image::shownFromData); the picture keeps the whole one's size in
+// points. A view that needs more pixels than the cached picture has decodes
+// it again from the disk cache.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -97,8 +104,8 @@ class ImageLoader {
   struct State;
   using Apply = std::function<void(ImagePtr)>;
   void bind(const void* target, int slot, std::weak_ptr<const void> life, const std::string& url,
-            ImagePtr placeholder, Apply apply, Completion completion);
-  void request(const std::string& url, Completion done);
+            int side, ImagePtr placeholder, Apply apply, Completion completion);
+  void request(const std::string& url, int side, Completion done);
   std::shared_ptr<State> state_;
 };
 

@@ -21,6 +21,7 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
+#include "support/ui/Pictures.h"
 
 namespace {
 
@@ -228,6 +229,39 @@ TEST_F(PhotoViewerTest, TheLargePictureLoadsBehindTheRing) {
   EXPECT_EQ(p->imageView()->image(), browser->photos()[1]->image());
   EXPECT_EQ(p->imageView()->image()->pixelWidth(), 110);
   EXPECT_FALSE(browser->toolbar()->saveImageBtn()->isHidden());
+}
+
+// A received photo larger than the viewer's bound is kept at the bound for
+// the zoom, never whole, and lays out as the whole photo would.
+TEST_F(PhotoViewerTest, ALargePhotoIsKeptAtTheViewersBoundNotWhole) {
+  ASSERT_TRUE(im().receiveImage(chattest::kPartner, ui::testing::cameraJpeg(5000, 3000)));
+  drain();
+  auto screen = open(single());
+  auto browser = openViewer(*screen, 0);
+  ASSERT_TRUE(browser);
+  load();
+  auto p = page(*browser);
+  ASSERT_TRUE(p->imageView()->image());
+  const ui::ImagePtr shown = p->imageView()->image();
+  EXPECT_EQ(shown->pixelWidth(), ui::Image::kMostShownSide);
+  EXPECT_EQ(shown->pixelHeight(), 2458);
+  EXPECT_NEAR(shown->size().width, 5000, 1e-6);
+  EXPECT_NEAR(shown->size().height, 3000, 1);
+}
+
+// A progressive photo too large to decode at the viewer's bound beside its
+// coefficients is kept at the screen's size rather than not shown.
+TEST_F(PhotoViewerTest, AProgressivePhotoTooLargeForTheBoundIsKeptAtTheScreensSize) {
+  ASSERT_TRUE(im().receiveImage(chattest::kPartner, ui::testing::progressiveJpeg(6400, 6400, 2)));
+  drain();
+  auto screen = open(single());
+  auto browser = openViewer(*screen, 0);
+  ASSERT_TRUE(browser);
+  load();
+  const ui::ImagePtr shown = page(*browser)->imageView()->image();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->pixelWidth(), 1334);
+  EXPECT_NEAR(shown->size().width, 6400, 1e-6);
 }
 
 TEST_F(PhotoViewerTest, ALargePictureThatFailsSaysSoAndOneThatIsNoPictureShowsTheFailureState) {

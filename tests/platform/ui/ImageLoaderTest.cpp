@@ -8,6 +8,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ImageLoader.h"
 #include "support/ui/Driver.h"
+#include "support/ui/Pictures.h"
 
 namespace ui {
 namespace {
@@ -250,6 +251,39 @@ TEST_F(ImageLoaderTest, MemoryLimitDropsTheLeastRecentlyUsed) {
   }
   EXPECT_FALSE(loader->cachedImage(kA));
   EXPECT_TRUE(loader->cachedImage(kB));
+}
+
+// A picture from the network is decoded at the size its view shows it (its
+// longer side times the screen's scale), laid out as the whole one; a larger
+// view of the same address decodes it again, larger, from the disk cache; a
+// picture past the decoding's bounds is refused and leaves the placeholder.
+TEST_F(ImageLoaderTest, APictureIsDecodedAtTheSizeItsViewShows) {
+  const std::string large = Image::filled({1000, 800}, 30, 60, 90)->pngData();
+  loader->setImage(*view, kA, "p.png");  // 40 x 40 points at scale 2
+  settle();
+  answer(kA, large);
+  ASSERT_TRUE(view->image());
+  EXPECT_EQ(view->image()->pixelWidth(), 80);
+  EXPECT_EQ(view->image()->pixelHeight(), 64);
+  EXPECT_EQ(view->image()->size(), (Size{1000, 800}));
+
+  auto wide = std::make_shared<ImageView>(Rect{0, 0, 300, 200});
+  loader->setImage(*wide, kA, "p.png");
+  settle();
+  EXPECT_FALSE(fetching(kA)) << "read again from the disk, not fetched";
+  ASSERT_TRUE(wide->image());
+  EXPECT_EQ(wide->image()->pixelWidth(), 600);
+  EXPECT_EQ(wide->image()->size(), (Size{1000, 800}));
+  // The smaller view is served by the larger picture now in memory.
+  auto small = std::make_shared<ImageView>(Rect{0, 0, 20, 20});
+  loader->setImage(*small, kA, "p.png");
+  EXPECT_EQ(small->image(), wide->image());
+
+  loader->setImage(*view, kB, "p.png");
+  settle();
+  answer(kB, testing::blackPng(14000, 14000));
+  EXPECT_EQ(shown(view), "p.png");
+  EXPECT_FALSE(loader->cachedImage(kB));
 }
 
 }  // namespace
