@@ -30,12 +30,18 @@ constexpr int kLoanFunds = '0';  // amountType: pays from loan funds
 // [projectType]. The member's own holdings only: a shareId naming another
 // member is refused (holdings are private). Rows from element 2, newest
 // holding first.
+//
+// A holding's row carries the member's stake in `actualAmount` and
+// `leftAmount` (what he holds, what of it he may offer: his investments,
+// the transfer page and the repayment plan read them so). A shareId asks
+// for his page (his home page sends it): there each row is a project he
+// takes part in, drawn as the square draws it, so its amounts are the
+// project's and it shows the share of the project still open.
 sys::Value userParticipateProjectList(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
-  if (const sys::Value* shareId = sys::find(request.secondDic, "shareId")) {
-    if (sys::integerValue(*shareId) != *member) return answer(kNoRight);
-  }
+  const sys::Value* shareId = sys::find(request.secondDic, "shareId");
+  if (shareId && sys::integerValue(*shareId) != *member) return answer(kNoRight);
   auto page = pageOf(request.secondDic);
   if (!page) return answer(kBadParameter);
   const sys::Value* sts = sys::find(request.secondDic, "sts");
@@ -48,7 +54,18 @@ sys::Value userParticipateProjectList(CommandRequest& request) {
     if (!projects::typeMatches(projectType, project->projectType)) continue;
     for (const auto& part : projects::holdingParts(holding)) {
       if (!projects::stateMatches(sts, projects::stateOf(part, *project))) continue;
-      rows.push_back(projects::holdingRow(request.store, part, *project));
+      sys::Value row = projects::holdingRow(request.store, part, *project);
+      if (shareId) {
+        const sys::Value projectRow = projects::publicRow(request.store, *project);
+        for (const char* key : {"actualAmount", "leftAmount"}) {
+          if (const sys::Value* value = sys::find(projectRow, key)) {
+            row[key] = *value;
+          } else {
+            row.erase(key);
+          }
+        }
+      }
+      rows.push_back(std::move(row));
     }
   }
   return pagedAnswer(rows, *page);

@@ -41,7 +41,8 @@ struct Flags {
 
 void usage(std::ostream& out) {
   out << "usage: haldren [--script FILE] [--config FILE] [--verbose]\n"
-         "  --script FILE  read the commands from FILE instead of the terminal\n"
+         "  --script FILE  read the commands from FILE instead of the terminal; the run\n"
+         "                 ends with status 1 when a command could not act\n"
          "  --config FILE  settings file (default: $HALDREN_CONFIG or config/haldren.json)\n"
          "  --verbose      echo the client's log on stderr\n"
          "Type help in the front end for its commands.\n";
@@ -183,6 +184,9 @@ int main(int argc, char** argv) {
   // A member sees what a tap asked the server for before the next command:
   // the screen is printed once its answers have come (or after five seconds).
   frontEnd->setAnswerWait(5);
+  // A notice takes every touch while it shows: the next command waits for it
+  // to go, as a member does.
+  frontEnd->setNoticeWait(5);
 
   // The signal that ended the program, taken again once the terminal is
   // restored and the client torn down.
@@ -251,6 +255,16 @@ int main(int argc, char** argv) {
     signals.reset();
     ::raise(endingSignal);
     return 128 + endingSignal;
+  }
+  // A replayed script says whether every command went through, so that a
+  // road kept in a file is checked by the run's status.
+  if (flags->script && frontEnd->missCount() > 0) {
+    const auto& first = *frontEnd->firstMiss();
+    const std::size_t count = frontEnd->missCount();
+    std::cerr << "haldren: " << count << (count == 1 ? " command" : " commands") << " of "
+              << *flags->script << " could not act; the first, line " << first.lineNumber << " ("
+              << first.command << "): " << first.message << '\n';
+    return 1;
   }
   return 0;
 }

@@ -44,7 +44,7 @@ void open(VerbCall& call) {
   if (!json.empty()) {
     properties = sys::Value::parse(json, nullptr, false);
     if (properties.is_discarded() || !properties.is_object()) {
-      call.say("open needs a class name and, optionally, a JSON object of properties");
+      call.miss("open needs a class name and, optionally, a JSON object of properties");
       return;
     }
   }
@@ -53,13 +53,13 @@ void open(VerbCall& call) {
     // A registered screen may refuse to open without what its opener sets,
     // and the chat's screens without the IM login the platform login makes.
     if (!ScreenRegistry::isRegistered(className)) {
-      call.say("no screen is registered as \"" + className + "\"");
+      call.miss("no screen is registered as \"" + className + "\"");
     } else if (needsImLogin(className) && !services::Im::client().isLoggedIn()) {
-      call.say("\"" + className +
-               "\" needs a login: nobody is logged in to the chat (log in on the Mine tab: "
-               "tab 3, tap 登录; the platform login logs in to the chat)");
+      call.miss("\"" + className +
+                "\" needs a login: nobody is logged in to the chat (log in on the Mine tab: "
+                "tab 3, tap 登录; the platform login logs in to the chat)");
     } else {
-      call.say("\"" + className + "\" does not open with these properties");
+      call.miss("\"" + className + "\" does not open with these properties");
     }
     return;
   }
@@ -69,7 +69,7 @@ void open(VerbCall& call) {
   if (std::dynamic_pointer_cast<ui::NavigationController>(screen)) {
     auto top = window ? window->topViewController() : nullptr;
     if (!top) {
-      call.say("no screen is showing");
+      call.miss("no screen is showing");
       return;
     }
     top->presentViewController(screen, true);
@@ -78,7 +78,7 @@ void open(VerbCall& call) {
   }
   auto navigation = showingNavigation(window ? window->topViewController() : nullptr);
   if (!navigation) {
-    call.say("no navigation stack is showing");
+    call.miss("no navigation stack is showing");
     return;
   }
   navigation->pushViewController(screen, true);
@@ -88,7 +88,7 @@ void open(VerbCall& call) {
 void push(VerbCall& call) {
   sys::Value payload = sys::Value::parse(call.rest(), nullptr, false);
   if (payload.is_discarded() || !payload.is_object()) {
-    call.say("push needs a JSON object, e.g. {\"aps\":{\"alert\":\"hi\"},\"type\":2}");
+    call.miss("push needs a JSON object, e.g. {\"aps\":{\"alert\":\"hi\"},\"type\":2}");
     return;
   }
   ui::Application::shared().receiveRemoteNotification(payload);

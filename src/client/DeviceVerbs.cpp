@@ -14,7 +14,7 @@ namespace {
 void microphone(VerbCall& call) {
   const std::string answer = call.arg(0);
   if (answer != "allow" && answer != "deny") {
-    call.say("mic needs allow or deny");
+    call.miss("mic needs allow or deny");
     return;
   }
   auto& session = services::AudioSession::shared();
@@ -27,7 +27,7 @@ void microphone(VerbCall& call) {
 void proximity(VerbCall& call) {
   const std::string state = call.arg(0);
   if (state != "near" && state != "far") {
-    call.say("proximity needs near (held to the ear) or far");
+    call.miss("proximity needs near (held to the ear) or far");
     return;
   }
   auto& device = ui::Device::current();
@@ -49,18 +49,18 @@ void pasteboard(VerbCall& call) {
     const auto assets = library.fetchAssets();
     const auto number = wholeInteger(call.arg(1));
     if (!number || *number < 1 || static_cast<std::size_t>(*number) > assets.size()) {
-      call.say("pasteboard picture needs a number from 1 to " + std::to_string(assets.size()) +
-               " (the photo library's pictures)");
+      call.miss("pasteboard picture needs a number from 1 to " + std::to_string(assets.size()) +
+                " (the photo library's pictures)");
       return;
     }
     auto picture = library.fullScreenImage(assets[static_cast<std::size_t>(*number) - 1]);
     if (!picture) {
-      call.say("the photo library gave no picture " + call.arg(1));
+      call.miss("the photo library gave no picture " + call.arg(1));
       return;
     }
     board.setImage(picture);
   } else {
-    call.say("pasteboard needs text TEXT, picture N or clear");
+    call.miss("pasteboard needs text TEXT, picture N or clear");
     return;
   }
   call.acted();

@@ -71,17 +71,17 @@ void tap(VerbCall& call) {
   std::string error;
   const auto choice = takeChoice(args, 1, &error);
   if (!choice) {
-    call.say(error);
+    call.miss(error);
     return;
   }
   if (args.size() > 1) {
-    call.say("too many arguments: tap TEXT [#N | in ROW] (quote a text with blanks: \"...\")");
+    call.miss("too many arguments: tap TEXT [#N | in ROW] (quote a text with blanks: \"...\")");
     return;
   }
   const std::string text = args.empty() ? std::string() : args[0];
   auto window = call.window();
   if (text.empty() || !window) {
-    call.say("tap needs a text");
+    call.miss("tap needs a text");
     return;
   }
   ui::Finger finger(window);
@@ -89,26 +89,26 @@ void tap(VerbCall& call) {
   const auto matches = reachableNamed(*window, finger, text, &why);
   if (matches.empty()) {
     if (!why.empty()) {
-      call.say("\"" + text + "\" is on the screen but cannot be tapped there: " + why);
+      call.miss("\"" + text + "\" is on the screen but cannot be tapped there: " + why);
       return;
     }
     // Say what may be tapped, as a miss of type lists the fields.
     std::string listed;
     for (const auto& name : tappableTexts(true)) listed += " [" + oneLine(name, false) + "]";
-    call.say("nothing showing \"" + text + "\" to tap" +
-             (listed.empty() ? std::string("; nothing on the screen takes a tap")
-                             : "; what can be tapped:" + listed));
+    call.miss("nothing showing \"" + text + "\" to tap" +
+              (listed.empty() ? std::string("; nothing on the screen takes a tap")
+                              : "; what can be tapped:" + listed));
     return;
   }
   std::string message;
   auto chosen = chooseView(matches, *choice, "tap", text, &message);
   if (!chosen) {
-    call.say(message);
+    call.miss(message);
     return;
   }
   const bool keyboardShown = ui::Keyboard::isVisible();
   if (!finger.tap(chosen)) {
-    call.say("\"" + text + "\" did not take the tap: " + finger.why());
+    call.miss("\"" + text + "\" did not take the tap: " + finger.why());
     return;
   }
   // The printout shows no keyboard, so a member cannot see that a screen's
@@ -121,7 +121,7 @@ void tap(VerbCall& call) {
         (dynamic_cast<ui::Control*>(actor.get()) || dynamic_cast<ui::TableViewCell*>(actor.get()) ||
          dynamic_cast<ui::CollectionViewCell*>(actor.get())) &&
         !finger.tap(chosen)) {
-      call.say("\"" + text + "\" did not take the tap once the keyboard closed: " + finger.why());
+      call.miss("\"" + text + "\" did not take the tap once the keyboard closed: " + finger.why());
       return;
     }
   }
@@ -135,19 +135,19 @@ void touch(VerbCall& call) {
   auto window = call.window();
   const auto px = wholeNumber(x), py = wholeNumber(y);
   if (!px || !py || !window) {
-    call.say("touch needs a point: X Y in the showing screen, as its frames show them");
+    call.miss("touch needs a point: X Y in the showing screen, as its frames show them");
     return;
   }
   // The point is in the showing screen's view, whose frames the tree prints.
   const ui::Point where = pointInWindow(*window, {*px, *py});
   const auto hit = window->hitTest(where);
   if (!hit || !ui::Finger::reacts(*hit)) {
-    call.say("nothing at " + x + " " + y + " takes taps");
+    call.miss("nothing at " + x + " " + y + " takes taps");
     return;
   }
   ui::Finger finger(window);
   if (!finger.tapPoint(where)) {
-    call.say("the point " + x + " " + y + " did not take the tap: " + finger.why());
+    call.miss("the point " + x + " " + y + " did not take the tap: " + finger.why());
     return;
   }
   call.tapped("the point " + x + " " + y);
@@ -178,18 +178,18 @@ void typeIntoAlert(VerbCall& call, ui::AlertView& alert, const std::string& fiel
   auto field = index >= 0 ? alert.textFieldAtIndex(index) : nullptr;
   echoTyping(call, fieldName, text, field && field->isSecureTextEntry());
   if (!field) {
-    call.say(alert.textFieldAtIndex(0)
-                 ? "the alert has no field \"" + fieldName + "\" (0, 1 or a placeholder)"
-                 : "the open alert takes no text");
+    call.miss(alert.textFieldAtIndex(0)
+                  ? "the alert has no field \"" + fieldName + "\" (0, 1 or a placeholder)"
+                  : "the open alert takes no text");
     return;
   }
   ui::Finger finger;
   if (!finger.clear(field) && !field->text().empty()) {
-    call.say("the alert's field refused the backspaces");
+    call.miss("the alert's field refused the backspaces");
     return;
   }
   if (!finger.typeIntoAlert(index, text)) {
-    call.say(finger.why());
+    call.miss(finger.why());
     return;
   }
   call.acted();
@@ -254,15 +254,15 @@ void type(VerbCall& call) {
   if (args.size() > 2) choice = takeChoice(args, 1, &error);
   if (!choice || args.size() != 2) {
     if (call.echo()) call.out() << "> type " << call.rest() << '\n';
-    call.say(choice ? "too many arguments: type FIELD [#N | in ROW] TEXT (quote a text with "
-                      "blanks: \"...\")"
-                    : error);
+    call.miss(choice ? "too many arguments: type FIELD [#N | in ROW] TEXT (quote a text with "
+                       "blanks: \"...\")"
+                     : error);
     return;
   }
   const std::string name = args[0], text = args[1];
   auto window = call.window();
   if (name.empty() || !window) {
-    call.say("type needs a field and a text");
+    call.miss("type needs a field and a text");
     return;
   }
   ui::Finger finger(window);
@@ -287,15 +287,15 @@ void type(VerbCall& call) {
   if (!chosen) {
     echoTyping(call, name, text, false);
     if (!matches.empty()) {
-      call.say(message);
+      call.miss(message);
       return;
     }
     std::string listed;
     for (const auto& input : inputs) {
       listed += " [" + (input.names.empty() ? std::string() : input.names.front()) + "]";
     }
-    call.say("no field \"" + name + "\" on the screen" +
-             (listed.empty() ? std::string(" (it has none)") : "; the fields:" + listed));
+    call.miss("no field \"" + name + "\" on the screen" +
+              (listed.empty() ? std::string(" (it has none)") : "; the fields:" + listed));
     return;
   }
   const auto& input = *std::find_if(inputs.begin(), inputs.end(),
@@ -305,12 +305,12 @@ void type(VerbCall& call) {
   // by key, so that the input's checks see every key.
   auto typeInto = [&](const auto& target) {
     if (!target->isEditing() && (!finger.tap(target) || !target->isEditing())) {
-      call.say("the field \"" + name + "\" does not take input" +
-               (finger.why().empty() ? "" : ": " + finger.why()));
+      call.miss("the field \"" + name + "\" does not take input" +
+                (finger.why().empty() ? "" : ": " + finger.why()));
       return;
     }
     if (!finger.clear(target) || !finger.typeKeys(target, text)) {
-      call.say("the field \"" + name + "\" refused some keys");
+      call.miss("the field \"" + name + "\" refused some keys");
     }
     call.acted();
   };
@@ -325,7 +325,7 @@ void back(VerbCall& call) {
   auto window = call.window();
   auto navigation = window ? showingNavigation(window->topViewController()) : nullptr;
   if (!navigation || navigation->viewControllers().size() < 2) {
-    call.say("there is no screen to go back to");
+    call.miss("there is no screen to go back to");
     return;
   }
   auto bar = navigation->navigationBar();
@@ -343,13 +343,13 @@ void tab(VerbCall& call) {
   auto window = call.window();
   auto tabs = window ? showingTabs(window->topViewController()) : nullptr;
   if (!tabs) {
-    call.say("there is no tab bar on the screen");
+    call.miss("there is no tab bar on the screen");
     return;
   }
   const auto number = wholeInteger(arg);
   const long count = static_cast<long>(tabs->viewControllers().size());
   if (!number || *number < 0 || *number >= count) {
-    call.say("tab needs a number from 0 to " + std::to_string(count - 1));
+    call.miss("tab needs a number from 0 to " + std::to_string(count - 1));
     return;
   }
   const long index = *number;
@@ -357,13 +357,13 @@ void tab(VerbCall& call) {
     const auto& buttons = shell->tabButtons();
     if (static_cast<std::size_t>(index) >= buttons.size() ||
         !buttons[static_cast<std::size_t>(index)]->isVisibleOnScreen()) {
-      call.say("the tab bar is hidden on this screen");
+      call.miss("the tab bar is hidden on this screen");
       return;
     }
     buttons[static_cast<std::size_t>(index)]->tap();
   } else {
     if (!tabs->tabBar()->isVisibleOnScreen()) {
-      call.say("the tab bar is hidden on this screen");
+      call.miss("the tab bar is hidden on this screen");
       return;
     }
     tabs->tapTab(static_cast<int>(index));
@@ -420,16 +420,16 @@ void swipeAcross(VerbCall& call, const std::string& direction) {
     // A finger moving left shows the next page.
     scroll->drag({direction == "left" ? -width : width, 0});
     if (scroll->contentOffset().x == before) {
-      call.say("no further page to the " + std::string(direction == "left" ? "right" : "left"));
+      call.miss("no further page to the " + std::string(direction == "left" ? "right" : "left"));
       return;
     }
     call.acted();
     return;
   }
-  call.say(vertical ? "nothing on the screen scrolls up and down"
-                    : "nothing on the screen pages sideways (a row is swiped by a text it "
-                      "shows: swipe " +
-                          direction + " TEXT)");
+  call.miss(vertical ? "nothing on the screen scrolls up and down"
+                     : "nothing on the screen pages sideways (a row is swiped by a text it "
+                       "shows: swipe " +
+                           direction + " TEXT)");
 }
 
 // swipe DIRECTION TEXT [#N | in ROW]: the finger starts on the view showing
@@ -440,11 +440,11 @@ void swipeOn(VerbCall& call, const std::string& direction, std::vector<std::stri
   std::string error;
   const auto choice = takeChoice(args, 1, &error);
   if (!choice) {
-    call.say(error);
+    call.miss(error);
     return;
   }
   if (args.size() > 1) {
-    call.say(
+    call.miss(
         "too many arguments: swipe DIRECTION [TEXT [#N | in ROW]] (quote a text with "
         "blanks: \"...\")");
     return;
@@ -469,20 +469,20 @@ void swipeOn(VerbCall& call, const std::string& direction, std::vector<std::stri
   }
   sortInReadingOrder(matches);
   if (matches.empty()) {
-    call.say(why.empty() ? "nothing showing \"" + text + "\" to swipe"
-                         : "\"" + text + "\" is on the screen but out of reach: " + why);
+    call.miss(why.empty() ? "nothing showing \"" + text + "\" to swipe"
+                          : "\"" + text + "\" is on the screen but out of reach: " + why);
     return;
   }
   std::string message;
   auto chosen = chooseView(matches, *choice, "swipe " + direction, text, &message);
   if (!chosen) {
-    call.say(message);
+    call.miss(message);
     return;
   }
   const unsigned way = swipeDirection(direction);
   if (way & (ui::SwipeDirection::Left | ui::SwipeDirection::Right)) {
     if (!finger.swipe(chosen, way)) {
-      call.say(finger.why());
+      call.miss(finger.why());
       return;
     }
     call.acted();
@@ -490,7 +490,7 @@ void swipeOn(VerbCall& call, const std::string& direction, std::vector<std::stri
   }
   auto scroll = ui::Finger::scrollViewFor(finger.landing(chosen), way);
   if (!scroll) {
-    call.say("nothing under \"" + text + "\" scrolls " + direction);
+    call.miss("nothing under \"" + text + "\" scrolls " + direction);
     return;
   }
   dragList(scroll, way == ui::SwipeDirection::Up);
@@ -500,7 +500,7 @@ void swipeOn(VerbCall& call, const std::string& direction, std::vector<std::stri
 void swipe(VerbCall& call) {
   const std::string direction = call.arg(0);
   if (!swipeDirection(direction)) {
-    call.say("swipe needs left, right, up or down");
+    call.miss("swipe needs left, right, up or down");
     return;
   }
   if (call.args().size() > 1) {
@@ -512,7 +512,7 @@ void swipe(VerbCall& call) {
 
 void answerAlert(VerbCall& call) {
   if (ui::AlertView::visibleAlerts().empty()) {
-    call.say("no alert is open");
+    call.miss("no alert is open");
     return;
   }
   ui::Finger finger;
@@ -521,7 +521,7 @@ void answerAlert(VerbCall& call) {
     std::string buttons;
     for (const auto& title : ui::AlertView::visibleAlerts().back()->buttonTitles())
       buttons += " [" + title + "]";
-    call.say(finger.why() + "; its buttons:" + buttons);
+    call.miss(finger.why() + "; its buttons:" + buttons);
     return;
   }
   call.acted();
@@ -545,7 +545,7 @@ void cell(VerbCall& call) {
   const auto parsed = wholeInteger(number);
   auto window = call.window();
   if (!parsed || *parsed < 1 || !window) {
-    call.say("cell needs an item number (1 is the first)");
+    call.miss("cell needs an item number (1 is the first)");
     return;
   }
   const long n = *parsed;
@@ -555,7 +555,7 @@ void cell(VerbCall& call) {
         return finger.landing(candidate) != nullptr;
       });
   if (!grid) {
-    call.say("no grid is showing");
+    call.miss("no grid is showing");
     return;
   }
   long remaining = n - 1;
@@ -569,14 +569,14 @@ void cell(VerbCall& call) {
     }
   }
   if (!path) {
-    call.say("the grid has " + std::to_string(n - 1 - remaining) + " items");
+    call.miss("the grid has " + std::to_string(n - 1 - remaining) + " items");
     return;
   }
   grid->scrollToItemAtIndexPath(*path, ui::CollectionViewScrollPosition::None, false);
   grid->layoutIfNeeded();
   if (call.args().size() < 2) {
     if (!grid->tapItem(*path)) {
-      call.say("item " + number + " does not take taps");
+      call.miss("item " + number + " does not take taps");
       return;
     }
     call.tapped("item " + number);
@@ -589,13 +589,13 @@ void cell(VerbCall& call) {
   for (const auto& view : inside) {
     if (!dynamic_cast<ui::Button*>(view.get()) || !textMatches(*view, name)) continue;
     if (!finger.tap(view)) {
-      call.say(finger.why());
+      call.miss(finger.why());
       return;
     }
     call.tapped(name + " of item " + number);
     return;
   }
-  call.say("item " + number + " shows no button \"" + name + "\"");
+  call.miss("item " + number + " shows no button \"" + name + "\"");
 }
 
 std::vector<std::string> alertButtons() {

@@ -29,7 +29,7 @@ std::shared_ptr<ui::View> heldControl(VerbCall& call) {
   auto control = held().control.lock();
   auto* asControl = dynamic_cast<ui::Control*>(control.get());
   if (!asControl || !asControl->isTracking()) {
-    call.say("nothing is held down: press TEXT first");
+    call.miss("nothing is held down: press TEXT first");
     return nullptr;
   }
   return control;
@@ -39,7 +39,7 @@ std::shared_ptr<ui::View> heldControl(VerbCall& call) {
 void press(VerbCall& call) {
   if (auto still = held().control.lock(); still && dynamic_cast<ui::Control*>(still.get()) &&
                                           dynamic_cast<ui::Control*>(still.get())->isTracking()) {
-    call.say("a finger holds a control already: release it first");
+    call.miss("a finger holds a control already: release it first");
     return;
   }
   auto args = call.args();
@@ -47,7 +47,7 @@ void press(VerbCall& call) {
   if (!view) return;
   ui::Finger finger(call.window());
   if (!finger.touchDown(view)) {
-    call.say(finger.why());
+    call.miss(finger.why());
     return;
   }
   // The control the finger is on: the view or the one that holds it.
@@ -66,7 +66,7 @@ void press(VerbCall& call) {
 void drag(VerbCall& call) {
   const std::string where = call.arg(0);
   if (where != "out" && where != "in") {
-    call.say("drag needs out or in");
+    call.miss("drag needs out or in");
     return;
   }
   auto control = heldControl(call);
@@ -74,7 +74,7 @@ void drag(VerbCall& call) {
   ui::Finger finger(call.window());
   held().inside = where == "in";
   if (!finger.touchMove(control, held().inside)) {
-    call.say(finger.why());
+    call.miss(finger.why());
     return;
   }
   call.acted();
@@ -88,7 +88,7 @@ void release(VerbCall& call) {
   const bool inside = held().inside;
   held() = {};
   if (!finger.touchUp(control, inside)) {
-    call.say(finger.why());
+    call.miss(finger.why());
     return;
   }
   call.acted();
@@ -100,7 +100,7 @@ void longPress(VerbCall& call) {
   if (!view) return;
   ui::Finger finger(call.window());
   if (!finger.longPress(view)) {
-    call.say(finger.why());
+    call.miss(finger.why());
     return;
   }
   call.acted();
@@ -109,11 +109,11 @@ void longPress(VerbCall& call) {
 void menu(VerbCall& call) {
   auto& menu = ui::MenuController::shared();
   if (!menu.isMenuVisible()) {
-    call.say("no menu is showing: longpress TEXT shows one");
+    call.miss("no menu is showing: longpress TEXT shows one");
     return;
   }
   if (!menu.tapItem(call.arg(0))) {
-    call.say("the menu has no item \"" + call.arg(0) + "\"");
+    call.miss("the menu has no item \"" + call.arg(0) + "\"");
     return;
   }
   call.acted();
@@ -136,7 +136,7 @@ void doubleTap(VerbCall& call) {
   if (!view) return;
   ui::Finger finger(call.window());
   if (!finger.multiTap(view, 2)) {
-    call.say(finger.why());
+    call.miss(finger.why());
     return;
   }
   call.acted();
@@ -145,14 +145,14 @@ void doubleTap(VerbCall& call) {
 void pinch(VerbCall& call) {
   auto args = call.args();
   if (args.empty()) {
-    call.say("pinch needs a text and a scale");
+    call.miss("pinch needs a text and a scale");
     return;
   }
   const std::string scaleText = args.back();
   args.pop_back();
   const auto number = wholeNumber(scaleText);
   if (!number || *number <= 0 || *number > 20) {
-    call.say("pinch needs a scale above 0 (0.5 pinches in, 2 spreads out)");
+    call.miss("pinch needs a scale above 0 (0.5 pinches in, 2 spreads out)");
     return;
   }
   const double scale = *number;
@@ -161,7 +161,7 @@ void pinch(VerbCall& call) {
   if (!view) return;
   ui::Finger finger(call.window());
   if (!finger.pinch(view, scale)) {
-    call.say(finger.why());
+    call.miss(finger.why());
     return;
   }
   call.acted();
@@ -172,7 +172,7 @@ void pinch(VerbCall& call) {
 void returnKey(VerbCall& call) {
   auto input = std::dynamic_pointer_cast<ui::View>(ui::Responder::currentFirstResponder());
   if (!input) {
-    call.say("no keyboard is showing: type into a field first");
+    call.miss("no keyboard is showing: type into a field first");
     return;
   }
   ui::Finger finger(call.window());
@@ -238,7 +238,7 @@ std::vector<Verb> gestureVerbs() {
        .run =
            [](VerbCall& call) {
              if (call.arg(0) != "return" && call.arg(0) != "send") {
-               call.say("key needs return or send");
+               call.miss("key needs return or send");
                return;
              }
              returnKey(call);

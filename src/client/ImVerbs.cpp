@@ -48,8 +48,10 @@ class ServerBackstage : public services::ImBackstage {
     const std::string me = local_.deviceUser();
     using Kind = services::ChatContentKind;
     if (!groupId.empty()) {
-      if (message->contentKind != Kind::Text) return unsupported("a group takes only texts here");
-      peer->sendGroupText(groupId, message->text, logAnswer(peer, "group text"));
+      const char* what = message->contentKind == Kind::Image   ? "group picture"
+                         : message->contentKind == Kind::Voice ? "group voice"
+                                                               : "group text";
+      peer->sendToGroup(groupId, std::move(message), logAnswer(peer, what));
     } else if (message->contentKind == Kind::Image) {
       peer->sendImage(me, message->imageData, logAnswer(peer, "picture"));
     } else if (message->contentKind == Kind::Voice) {
@@ -101,9 +103,6 @@ class ServerBackstage : public services::ImBackstage {
   }
 
  private:
-  static services::ImError unsupported(std::string what) {
-    return services::ImError{services::kImErrorInvalidParameter, std::move(what)};
-  }
   std::shared_ptr<services::ImPeer> peerFor(const std::string& name) {
     const auto memberId = IMUserName::memberIdOf(name);
     const std::string id = memberId ? std::to_string(*memberId) : name;
@@ -146,12 +145,12 @@ std::shared_ptr<services::ImBackstage> backstageHere() {
 // history and to TO's device, wherever that runs.
 void sendAsMember(VerbCall& call) {
   if (call.args().size() != 3) {
-    call.say("im send needs TO TEXT (quote a text with blanks: \"...\")");
+    call.miss("im send needs TO TEXT (quote a text with blanks: \"...\")");
     return;
   }
   auto& client = services::Im::client();
   if (!client.isLoggedIn()) {
-    call.say("nobody is logged in to IM");
+    call.miss("nobody is logged in to IM");
     return;
   }
   const std::string partner = services::LocalImBackstage().userNamed(call.arg(1));
@@ -185,7 +184,7 @@ bool isPicture(const std::string& bytes) {
 // when no member has that number.
 std::string sender(VerbCall& call, services::ImBackstage& backstage, const std::string& who) {
   const std::string name = backstage.userNamed(who);
-  if (name.empty()) call.say("no member has the mobile number " + who);
+  if (name.empty()) call.miss("no member has the mobile number " + who);
   return name;
 }
 
@@ -227,9 +226,9 @@ std::string groupNamed(VerbCall& call, const std::string& named) {
     listed += (listed.empty() ? "" : ", ") +
               (group.names.empty() ? group.id : group.names.front()) + " (" + group.id + ")";
   }
-  call.say((matching.empty() ? "no group of the member logged in is \"" + named + "\""
-                             : "several groups are called \"" + named + "\": name one by its id") +
-           (groups.empty() ? std::string("; he is in none") : "; his groups: " + listed));
+  call.miss((matching.empty() ? "no group of the member logged in is \"" + named + "\""
+                              : "several groups are called \"" + named + "\": name one by its id") +
+            (groups.empty() ? std::string("; he is in none") : "; his groups: " + listed));
   return {};
 }
 
@@ -244,12 +243,12 @@ void receive(VerbCall& call, services::ImBackstage& backstage) {
   }
   const std::string& verb = args[0];
   if (args.size() != 3) {
-    call.say(std::string(args.size() > 3 ? "too many arguments" : "missing argument") + ": im " +
-             verb + " FROM " +
-             (verb == "voice"   ? "SECONDS"
-              : verb == "image" ? "FILE"
-                                : "TEXT") +
-             " [in GROUP] (quote a text with blanks: \"...\")");
+    call.miss(std::string(args.size() > 3 ? "too many arguments" : "missing argument") + ": im " +
+              verb + " FROM " +
+              (verb == "voice"   ? "SECONDS"
+               : verb == "image" ? "FILE"
+                                 : "TEXT") +
+              " [in GROUP] (quote a text with blanks: \"...\")");
     return;
   }
   const std::string& what = args[2];
@@ -259,18 +258,18 @@ void receive(VerbCall& call, services::ImBackstage& backstage) {
   } else if (verb == "image") {
     std::string bytes;
     if (!sys::readFile(what, bytes)) {
-      call.say("cannot read " + what);
+      call.miss("cannot read " + what);
       return;
     }
     if (!isPicture(bytes)) {
-      call.say(what + " is not a picture (PNG, JPEG or GIF)");
+      call.miss(what + " is not a picture (PNG, JPEG or GIF)");
       return;
     }
     message = services::ChatMessage::imageMessage(bytes);
   } else {
     const int seconds = sys::intValue(std::string_view(what));
     if (seconds < 1 || seconds > 60) {
-      call.say("a voice lasts 1 to 60 seconds");
+      call.miss("a voice lasts 1 to 60 seconds");
       return;
     }
     message = services::ChatMessage::voiceMessage(services::silentWav(seconds), seconds);
@@ -278,9 +277,9 @@ void receive(VerbCall& call, services::ImBackstage& backstage) {
   const std::string from = sender(call, backstage, args[1]);
   if (from.empty()) return;
   if (auto error = backstage.send(from, groupId, message)) {
-    call.say(from + " cannot send " +
-             (groupId.empty() ? "to the member logged in" : "into " + groupId) + ": " +
-             error->description + " (" + std::to_string(error->code) + ")");
+    call.miss(from + " cannot send " +
+              (groupId.empty() ? "to the member logged in" : "into " + groupId) + ": " +
+              error->description + " (" + std::to_string(error->code) + ")");
     return;
   }
   call.acted();
@@ -296,7 +295,7 @@ void group(VerbCall& call, services::ImBackstage& backstage) {
   const std::string verb = call.arg(1);
   const std::size_t count = call.args().size();
   if (call.arg(2).empty()) {
-    call.say(usage);
+    call.miss(usage);
     return;
   }
   const std::string by = sender(call, backstage, call.arg(2));
@@ -304,7 +303,7 @@ void group(VerbCall& call, services::ImBackstage& backstage) {
   if (verb == "create" && count == 4) {
     std::string groupId;
     if (auto error = backstage.createGroup(by, call.arg(3), &groupId)) {
-      call.say("the group was not made: " + error->description);
+      call.miss("the group was not made: " + error->description);
       return;
     }
     call.say(groupId.empty() ? "asked the IM server as " + by + " (its answer goes to the log)"
@@ -324,11 +323,11 @@ void group(VerbCall& call, services::ImBackstage& backstage) {
   } else if (verb == "leave" && count == 4) {
     error = backstage.leaveGroup(by, groupId);
   } else {
-    call.say(usage);
+    call.miss(usage);
     return;
   }
   if (error) {
-    call.say("the group did not change: " + error->description);
+    call.miss("the group did not change: " + error->description);
     return;
   }
   call.acted();
@@ -342,12 +341,12 @@ void im(VerbCall& call) {
   }
   auto backstage = backstageHere();
   if (!backstage) {
-    call.say("the IM service here takes nothing from the front end");
+    call.miss("the IM service here takes nothing from the front end");
     return;
   }
   if (verb == "fail" || verb == "hold" || verb == "release") {
     if (call.args().size() > (verb == "fail" ? 2u : 1u)) {
-      call.say(kUsage);
+      call.miss(kUsage);
       return;
     }
     if (verb == "fail") {
@@ -366,7 +365,7 @@ void im(VerbCall& call) {
     return;
   }
   if (backstage->deviceUser().empty()) {
-    call.say("nobody is logged in to IM");
+    call.miss("nobody is logged in to IM");
     return;
   }
   if (verb == "group") {
@@ -374,7 +373,7 @@ void im(VerbCall& call) {
   } else if (verb == "receive" || verb == "image" || verb == "voice") {
     receive(call, *backstage);
   } else {
-    call.say(kUsage);
+    call.miss(kUsage);
   }
 }
 

@@ -14,7 +14,7 @@ std::shared_ptr<ui::ImagePickerController> openPicker(VerbCall& call) {
   if (auto window = call.window())
     for (auto& shown : window->presentedChain())
       if (auto p = std::dynamic_pointer_cast<ui::ImagePickerController>(shown)) picker = p;
-  if (!picker) call.say("no image picker is open");
+  if (!picker) call.miss("no image picker is open");
   return picker;
 }
 
@@ -25,7 +25,7 @@ void pick(VerbCall& call) {
   if (!picker) return;
   const auto number = wholeInteger(call.arg(0));
   if (!number || !picker->pick(static_cast<int>(*number))) {
-    call.say("pick needs a picture number from 1 to " + std::to_string(picker->items().size()));
+    call.miss("pick needs a picture number from 1 to " + std::to_string(picker->items().size()));
     return;
   }
   call.acted();
@@ -42,11 +42,11 @@ void cancel(VerbCall& call) {
 void sheet(VerbCall& call) {
   const auto sheets = ui::ActionSheet::visibleSheets();
   if (sheets.empty()) {
-    call.say("no action sheet is open");
+    call.miss("no action sheet is open");
     return;
   }
   if (!sheets.back()->tapButton(call.arg(0))) {
-    call.say("the action sheet has no button \"" + call.arg(0) + "\"");
+    call.miss("the action sheet has no button \"" + call.arg(0) + "\"");
     return;
   }
   call.acted();

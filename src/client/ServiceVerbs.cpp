@@ -23,12 +23,12 @@ std::string inboxNumber(VerbCall& call, const std::string& typed, const std::str
   if (!typed.empty()) {
     const bool digits = typed.size() == 11 && typed.front() == '1' &&
                         typed.find_first_not_of("0123456789") == std::string::npos;
-    if (!digits) call.say("\"" + typed + "\" is not a mobile number (11 digits beginning with 1)");
+    if (!digits) call.miss("\"" + typed + "\" is not a mobile number (11 digits beginning with 1)");
     return digits ? typed : std::string();
   }
   const bool loggedIn = !SessionKeys::stored(SessionKeys::kToken).is_null();
   std::string number = loggedIn ? SessionKeys::username() : std::string();
-  if (number.empty()) call.say("nobody is logged in: name the number (" + usage + ")");
+  if (number.empty()) call.miss("nobody is logged in: name the number (" + usage + ")");
   return number;
 }
 
@@ -42,7 +42,7 @@ void readInbox(VerbCall& call, const std::string& typed, const std::string& usag
   const std::string number = inboxNumber(call, typed, usage);
   if (number.empty()) return;
   if (!inbox) {
-    call.say(why);
+    call.miss(why);
     return;
   }
   inbox->read(number, [number, then = std::move(then), finish = call.later()](
@@ -51,7 +51,7 @@ void readInbox(VerbCall& call, const std::string& typed, const std::string& usag
       if (texts) {
         then(done, number, *texts);
       } else {
-        done.say(error);
+        done.miss(error);
       }
     });
   });
@@ -64,7 +64,7 @@ constexpr std::size_t kTextsShown = 5;
 // sms inbox [NUMBER]: the texts that came to the number's phone.
 void smsInbox(VerbCall& call) {
   if (call.args().size() > 2) {
-    call.say("too many arguments: sms inbox [NUMBER]");
+    call.miss("too many arguments: sms inbox [NUMBER]");
     return;
   }
   readInbox(
@@ -88,15 +88,15 @@ void smsInbox(VerbCall& call) {
 // the keyboard offers a code that has just come in.
 void smsCode(VerbCall& call) {
   if (call.args().size() < 2 || call.args().size() > 3) {
-    call.say(std::string(call.args().size() < 2 ? "missing argument" : "too many arguments") +
-             ": sms code FIELD [NUMBER] (quote a name with blanks: \"...\")");
+    call.miss(std::string(call.args().size() < 2 ? "missing argument" : "too many arguments") +
+              ": sms code FIELD [NUMBER] (quote a name with blanks: \"...\")");
     return;
   }
   const std::string field = call.arg(1);
   readInbox(call, call.arg(2), "sms code FIELD NUMBER",
             [field](VerbCall& done, const std::string& number, const std::vector<SmsText>& texts) {
               if (texts.empty() || texts.back().code.empty()) {
-                done.say("no code has come to " + number);
+                done.miss("no code has come to " + number);
                 return;
               }
               const SmsText& newest = texts.back();
@@ -104,6 +104,7 @@ void smsCode(VerbCall& call) {
               VerbCall typing({field, newest.code}, {}, done.out(), false);
               findVerb("type")->run(typing);
               if (typing.hasActed()) done.acted();
+              done.carryMiss(typing);
             });
 }
 
@@ -121,7 +122,7 @@ void sms(VerbCall& call) {
     return;
   }
   if (call.args().size() > 1) {
-    call.say("too many arguments: sms send|cancel|fail");
+    call.miss("too many arguments: sms send|cancel|fail");
     return;
   }
   std::optional<MessageComposeResult> result;
@@ -129,12 +130,12 @@ void sms(VerbCall& call) {
   if (answer == "cancel") result = MessageComposeResult::Cancelled;
   if (answer == "fail") result = MessageComposeResult::Failed;
   if (!result) {
-    call.say("sms needs send, cancel, fail, inbox or code");
+    call.miss("sms needs send, cancel, fail, inbox or code");
     return;
   }
   std::string why;
   if (!services::MessageComposeViewController::answerShowing(*result, &why)) {
-    call.say(why);
+    call.miss(why);
     return;
   }
   call.acted();
@@ -144,7 +145,7 @@ void sms(VerbCall& call) {
 void share(VerbCall& call) {
   auto* sharing = dynamic_cast<services::LocalSharingClient*>(&services::Sharing::client());
   if (!sharing || !sharing->openPanel()) {
-    call.say("no share panel is open");
+    call.miss("no share panel is open");
     return;
   }
   // A platform's name may hold a blank ("Sina Weibo"): the words are its name.
@@ -157,7 +158,7 @@ void share(VerbCall& call) {
   }
   const auto platform = services::sharePlatformNamed(choice);
   if (!platform || !sharing->pickPlatform(*platform)) {
-    call.say("the share panel offers no \"" + choice + "\"");
+    call.miss("the share panel offers no \"" + choice + "\"");
     return;
   }
   const auto& sent = sharing->sent().back();

@@ -11,7 +11,7 @@ namespace {
 void wait(VerbCall& call) {
   const auto seconds = wholeNumber(call.args()[0]);
   if (!seconds || *seconds < 0 || *seconds > 3600) {
-    call.say("wait needs a number of seconds (0 to 3600)");
+    call.miss("wait needs a number of seconds (0 to 3600)");
     return;
   }
   call.hold(*seconds);
@@ -25,7 +25,7 @@ void show(VerbCall& call) {
     } else if (option == "--tree") {
       tree = true;
     } else {
-      call.say("show takes only --full and --tree");
+      call.miss("show takes only --full and --tree");
       return;
     }
   }

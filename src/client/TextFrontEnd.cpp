@@ -6,11 +6,13 @@
 #include "client/ArgumentRule.h"
 #include "client/ScreenPrintout.h"
 #include "client/Verb.h"
+#include "client/ViewLookup.h"
 #include "platform/foundation/Activity.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ProgressHUD.h"
 #include "shell/ScreenRegistry.h"
 
 namespace haldren {
@@ -101,7 +103,9 @@ void TextFrontEnd::settle(double start) {
     out_ << "[opened outside the app] " << opened[i] << '\n';
   openedBefore_ = opened.size();
   if (!tapped_.empty() && screen == before_ && !openedOutside) {
-    report("the tap on " + tapped_ + " changed nothing");
+    const std::string message = "the tap on " + tapped_ + " changed nothing";
+    report(message);
+    missed(message);
   } else {
     out_ << screen << std::flush;
   }
@@ -112,7 +116,46 @@ void TextFrontEnd::settle(double start) {
   sys::RunLoop::main().post([this] { pump(); });
 }
 
+namespace {
+
+// Whether `view` or a view inside it is a notice that will hide itself.
+bool showsPassingNotice(const ui::View& view) {
+  if (view.isHidden()) return false;
+  if (auto* hud = dynamic_cast<const ui::ProgressHUD*>(&view); hud && hud->hidesLater()) {
+    return true;
+  }
+  for (const auto& sub : view.subviews()) {
+    if (showsPassingNotice(*sub)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TextFrontEnd::holdForNotice() {
+  if (noticeWait_ <= 0) return false;
+  auto& loop = sys::RunLoop::main();
+  auto window = currentWindow();
+  if (!window || !showsPassingNotice(*window)) {
+    noticeSince_.reset();
+    return false;
+  }
+  if (!noticeSince_) noticeSince_ = loop.now();
+  // Notices shown one after another do not hold the queue for ever.
+  if (loop.now() - *noticeSince_ >= noticeWait_) return false;
+  busy_ = true;
+  sys::Activity::Scope outside(nullptr);
+  loop.after(0.05, ui::whileAlive(life_, ui::checkOnly, [this] {
+               busy_ = false;
+               pump();
+             }));
+  return true;
+}
+
 void TextFrontEnd::act(const std::function<void()>& work) {
+  runningNumber_ = 0;
+  runningCommand_.clear();
+  runningMissed_ = false;
   action_ = std::make_shared<sys::Activity>();
   {
     sys::Activity::Scope scope(action_);
@@ -122,7 +165,7 @@ void TextFrontEnd::act(const std::function<void()>& work) {
 }
 
 void TextFrontEnd::enqueue(const std::string& line) {
-  queue_.push_back(line);
+  queue_.emplace_back(++received_, line);
   pump();
 }
 
@@ -133,8 +176,10 @@ void TextFrontEnd::endOfInput() {
 
 void TextFrontEnd::pump() {
   while (!busy_ && !quit_ && !queue_.empty()) {
-    std::string line = queue_.front();
+    if (holdForNotice()) return;
+    auto [number, line] = std::move(queue_.front());
     queue_.pop_front();
+    runningNumber_ = number;
     if (!execute(line)) return;
   }
   if (busy_ || quit_ || !queue_.empty()) return;
@@ -155,9 +200,18 @@ void TextFrontEnd::report(const std::string& message) {
   out_ << message << '\n' << std::flush;
 }
 
+void TextFrontEnd::missed(const std::string& message) {
+  if (runningMissed_) return;
+  runningMissed_ = true;
+  ++missCount_;
+  if (!firstMiss_) firstMiss_ = Miss{runningNumber_, runningCommand_, message};
+}
+
 bool TextFrontEnd::execute(const std::string& rawLine) {
   const std::string line = trim(rawLine);
   if (line.empty() || line.front() == '#') return true;
+  runningCommand_ = splitWord(line).first;
+  runningMissed_ = false;
   auto [command, rest] = splitWord(line);
   const Verb* verb = findVerb(command);
   // Typing echoes itself, with a secure field's text masked; when it stops
@@ -167,6 +221,7 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
   auto refuse = [&](const std::string& message) {
     if (echo_ && echoesItself) out_ << "> " << line << '\n';
     report(message);
+    missed(message);
     return true;
   };
   if (!verb) return refuse("unknown command \"" + command + "\"; type help for the list");
@@ -203,6 +258,7 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
     sys::Activity::Scope scope(action_);
     sys::RunLoop::main().turn([&] { verb->run(call); });
   }
+  if (call.missed()) missed(call.missMessage());
   if (call.quits()) {
     finishQuit();
     return false;
@@ -235,6 +291,7 @@ VerbCall::Finish TextFrontEnd::finisher() {
   return ui::whileAlive(life_, ui::checkOnly, [this](const VerbCall::Then& then) {
     VerbCall call({}, {}, out_, false);
     then(call);
+    if (call.missed()) missed(call.missMessage());
     if (call.hasActed()) {
       tapped_ = call.tappedText();
       printWhenSettled();
@@ -247,7 +304,9 @@ VerbCall::Finish TextFrontEnd::finisher() {
 
 void TextFrontEnd::reportMissingScreens() {
   for (const auto& className : ScreenRegistry::takeMissing()) {
-    report("[not built] the screen " + className + " is not registered");
+    const std::string message = "[not built] the screen " + className + " is not registered";
+    report(message);
+    missed(message);
   }
 }
 

@@ -6,18 +6,24 @@
 //
 // After an action the window is printed once animations have landed, the
 // action's own timers due within a moment have run and, when the app sets an
-// answer wait, once the server has answered what the action asked.
+// answer wait, once the server has answered what the action asked. With a
+// notice wait, the next command waits while a notice that hides itself
+// shows.
 //
 // An unknown command, or a tap on something that is not there, prints a
-// message and changes nothing. Lines are queued and run one at a time on
+// message and changes nothing: the command missed. The front end counts the
+// misses and keeps the first, so that a replayed script can say whether it
+// went through. Lines are queued and run one at a time on
 // the main loop; `wait` holds the queue on the loop's clock. Blank lines and
 // lines starting with '#' are skipped.
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Object.h"
@@ -45,6 +51,10 @@ class TextFrontEnd {
   // answers the action asked for (and the requests they lead to), so that
   // what an answer changes is printed with the action (0: do not wait).
   void setAnswerWait(double seconds) { answerWait_ = seconds; }
+  // Hold the next command for up to this many seconds of loop time while a
+  // notice that hides itself shows: it takes every touch until it goes, so a
+  // member waits for it too (0: do not).
+  void setNoticeWait(double seconds) { noticeWait_ = seconds; }
   // Called once on "quit" or at the end of the input, after the queue ran.
   void setOnQuit(std::function<void()> onQuit) { onQuit_ = std::move(onQuit); }
   // Called each time the queue has run and the front end waits for a line
@@ -67,6 +77,16 @@ class TextFrontEnd {
   void printWhenSettled();
 
   bool isIdle() const { return !busy_ && queue_.empty(); }
+
+  // A command that could not act: refused (unknown, wrong arguments, an
+  // alert in the way), missed what it named, or a tap that changed nothing.
+  struct Miss {
+    std::size_t lineNumber = 0;  // of the input, counting every line from 1
+    std::string command;         // its first word: the line may hold a password
+    std::string message;
+  };
+  std::size_t missCount() const { return missCount_; }
+  const std::optional<Miss>& firstMiss() const { return firstMiss_; }
   bool hasQuit() const { return quit_; }
 
   static std::string helpText();
@@ -85,18 +105,30 @@ class TextFrontEnd {
   void pump();
   // Prints once no animation runs (or the settle time has passed).
   void settle(double start);
+  // Whether the next command waits for a notice to go; if so the queue is
+  // held and runs again a moment later.
+  bool holdForNotice();
   // Runs one command; returns true when the queue may go on at once (false
   // while a wait or a settle holds it).
   bool execute(const std::string& line);
   void finishQuit();
   void report(const std::string& message);
+  // Counts a miss of the running command (once, whatever else it says),
+  // which said `message`.
+  void missed(const std::string& message);
   // Says which screens an action asked for that are not registered.
   void reportMissingScreens();
   // Ends a verb whose answer came later (VerbCall::later()).
   std::function<void(const std::function<void(VerbCall&)>&)> finisher();
 
   std::ostream& out_;
-  std::deque<std::string> queue_;
+  std::deque<std::pair<std::size_t, std::string>> queue_;  // line number, line
+  std::size_t received_ = 0;                               // lines enqueued
+  std::size_t runningNumber_ = 0;                          // the running line's
+  bool runningMissed_ = false;                             // counted for the running line
+  std::string runningCommand_;
+  std::size_t missCount_ = 0;
+  std::optional<Miss> firstMiss_;
   bool busy_ = false;
   bool echo_ = false;
   bool ended_ = false;
@@ -106,6 +138,8 @@ class TextFrontEnd {
   std::size_t openedBefore_ = 0;  // addresses opened outside the app before it
   double settleTime_ = 1.2;
   double answerWait_ = 0;
+  double noticeWait_ = 0;
+  std::optional<double> noticeSince_;  // loop time a notice began to hold the queue
   std::chrono::steady_clock::time_point actionStart_;
   std::shared_ptr<sys::Activity> action_;  // of the running action; null after a wait
   ui::Lifetime life_;                      // for timers that outlive a reset

@@ -10,7 +10,7 @@
 // says through its VerbCall what happened: it changed the screen (the front
 // end prints it once it has settled), it tapped something (the front end
 // says so when the tap changed nothing), it holds the queue for a while, or
-// why nothing happened.
+// why it could not act (a miss).
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -41,9 +41,21 @@ class VerbCall {
   // Whether the front end echoes commands (scripts and piped input).
   bool echo() const { return echo_; }
   std::ostream& out() { return out_; }
-  // One line for the member: why nothing happened, or what happened beside
-  // the screen.
+  // One line for the member about what happened beside the screen.
   void say(const std::string& message) { out_ << message << '\n' << std::flush; }
+  // One line for the member on why the verb could not act. A replayed script
+  // ends with a failure status when any of its commands missed.
+  void miss(const std::string& message) {
+    say(message);
+    if (!missed_) missMessage_ = message;
+    missed_ = true;
+  }
+  // Takes on the miss of a verb run on this one's behalf.
+  void carryMiss(const VerbCall& inner) {
+    if (!inner.missed_ || missed_) return;
+    missed_ = true;
+    missMessage_ = inner.missMessage_;
+  }
 
   // Something changed: the screen is printed once it has settled.
   void acted() { acted_ = true; }
@@ -71,6 +83,9 @@ class VerbCall {
   void setFinisher(std::function<Finish()> finisher) { finisher_ = std::move(finisher); }
 
   bool hasActed() const { return acted_; }
+  bool missed() const { return missed_; }
+  // What the first miss said.
+  const std::string& missMessage() const { return missMessage_; }
   const std::string& tappedText() const { return tapped_; }
   double heldFor() const { return hold_; }
   bool quits() const { return quit_; }
@@ -82,6 +97,8 @@ class VerbCall {
   std::ostream& out_;
   bool echo_;
   bool acted_ = false;
+  bool missed_ = false;
+  std::string missMessage_;
   std::string tapped_;
   double hold_ = -1;
   bool quit_ = false;

@@ -16,32 +16,32 @@ ui::ViewPtr namedView(VerbCall& call, std::vector<std::string>& args, const std:
   std::string error;
   const auto choice = takeChoice(args, 1, &error);
   if (!choice) {
-    call.say(error);
+    call.miss(error);
     return nullptr;
   }
   auto window = call.window();
   const std::string text = args.empty() ? std::string() : args[0];
   if (text.empty() || !window) {
-    call.say(verb + " needs the text of what it touches");
+    call.miss(verb + " needs the text of what it touches");
     return nullptr;
   }
   if (text == "*") {
     // The field that has the keyboard (a field with no text to name it by).
     auto focused = std::dynamic_pointer_cast<ui::View>(ui::Responder::currentFirstResponder());
-    if (!focused) call.say("no field has the keyboard: type * TEXT (or tap the field) first");
+    if (!focused) call.miss("no field has the keyboard: type * TEXT (or tap the field) first");
     return focused;
   }
   ui::Finger finger(window);
   std::string why;
   const auto matches = reachableNamed(*window, finger, text, &why, verb == "press");
   if (matches.empty()) {
-    call.say(why.empty() ? "nothing showing \"" + text + "\" on the screen"
-                         : "\"" + text + "\" is on the screen but out of reach: " + why);
+    call.miss(why.empty() ? "nothing showing \"" + text + "\" on the screen"
+                          : "\"" + text + "\" is on the screen but out of reach: " + why);
     return nullptr;
   }
   std::string message;
   auto chosen = chooseView(matches, *choice, verb, text, &message);
-  if (!chosen) call.say(message);
+  if (!chosen) call.miss(message);
   return chosen;
 }
 

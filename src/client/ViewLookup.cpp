@@ -153,9 +153,15 @@ std::string imageText(const ui::ImageView& image) {
 
 std::string buttonFace(const ui::Button& button, bool full) {
   if (!button.displayText().empty()) return "\"" + oneLine(button.displayText(), full) + "\"";
-  if (std::string picture = pictureName(button); !picture.empty()) return picture;
   std::vector<ui::ViewPtr> faces;
   facesInside(ui::sharedOf(const_cast<ui::Button*>(&button)), faces);
+  // A background picture is a backdrop: what the button holds over it (a
+  // title label, an icon) is what a member reads, and a missed tap names it
+  // so too. The picture names the button only when nothing lies over it.
+  const bool ownPicture = button.currentImage() && !button.currentImage()->name().empty();
+  if (faces.empty() || ownPicture) {
+    if (std::string picture = pictureName(button); !picture.empty()) return picture;
+  }
   sortInReadingOrder(faces);
   std::string out;
   for (const auto& face : faces) {

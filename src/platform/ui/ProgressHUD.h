@@ -78,6 +78,9 @@ class ProgressHUD : public View {
   // an earlier one).
   void hide(bool animated, double delay);
   bool isShowing() const { return showing_; }
+  // Showing, and set to hide itself on a timer (a notice, not a spinner
+  // waiting for its work).
+  bool hidesLater() const { return showing_ && hideTimer_.active(); }
   bool wasShownAnimated() const { return shownAnimated_; }
   bool wasHiddenAnimated() const { return hiddenAnimated_; }
   // The box, its label and its spinner (tests read their looks).

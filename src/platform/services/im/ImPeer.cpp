@@ -63,7 +63,12 @@ void ImPeer::sendVoice(const std::string& to, int seconds, ImServer::Done done) 
 
 void ImPeer::sendGroupText(const std::string& groupId, const std::string& text,
                            ImServer::Done done) {
-  send(ChatMessage::textMessage(text), kConversationGroup, groupId, std::move(done));
+  sendToGroup(groupId, ChatMessage::textMessage(text), std::move(done));
+}
+
+void ImPeer::sendToGroup(const std::string& groupId, std::shared_ptr<ChatMessage> message,
+                         ImServer::Done done) {
+  send(std::move(message), kConversationGroup, groupId, std::move(done));
 }
 
 namespace {

@@ -26,6 +26,9 @@ class ImPeer {
   void sendVoice(const std::string& to, int seconds, ImServer::Done done);
   // A text in the group `groupId`.
   void sendGroupText(const std::string& groupId, const std::string& text, ImServer::Done done);
+  // A message of any kind (a text, a picture, a voice) in the group `groupId`.
+  void sendToGroup(const std::string& groupId, std::shared_ptr<ChatMessage> message,
+                   ImServer::Done done);
 
   void createGroup(const std::string& name, const std::vector<std::string>& members,
                    ImServer::GroupDone done);
