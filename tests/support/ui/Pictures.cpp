@@ -113,6 +113,101 @@ void overwriteBigEndian(std::string& bytes, std::size_t at, std::uint32_t value,
   }
 }
 
+std::string deflated(const std::string& bytes) {
+  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+            reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()),
+            Z_BEST_COMPRESSION);
+  out.resize(size);
+  return out;
+}
+
+// A JPEG of width x height pixels of one colour (90, 140, 200), with `grain`
+// levels of noise either way in each channel, encoded a row at a time after
+// `configure` has set what it wants on the defaults.
+template <typename Configure>
+std::string encodedJpeg(int width, int height, int quality, int grain, Configure configure) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  configure(info);
+  jpeg_start_compress(&info, TRUE);
+  const int colour[3] = {90, 140, 200};
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+  std::uint32_t noise = 12345;
+  while (info.next_scanline < info.image_height) {
+    // A row without grain is the same every time: made once.
+    for (std::size_t x = 0; x < row.size() && (grain > 0 || info.next_scanline == 0); ++x) {
+      int value = colour[x % 3];
+      if (grain > 0) {
+        noise = noise * 1664525u + 1013904223u;
+        value +=
+            static_cast<int>((noise >> 16) % static_cast<std::uint32_t>(2 * grain + 1)) - grain;
+      }
+      row[x] = static_cast<JSAMPLE>(std::clamp(value, 0, 255));
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::string out(reinterpret_cast<const char*>(buffer), size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return out;
+}
+
+// `count` progressive scans of component `c`'s AC coefficients: bands of
+// the 63, each a first pass at a reduced precision and its refinements,
+// up to 63 bands of 11 scans.
+void acScans(std::vector<jpeg_scan_info>& script, int c, int count) {
+  count = std::clamp(count, 1, 63 * 11);
+  const int bands = std::min(count, 63);
+  const int refinements = count - bands;
+  for (int band = 0; band < bands; ++band) {
+    const int first = 1 + band * 63 / bands;
+    const int last = (band + 1) * 63 / bands;
+    const int mine = refinements / bands + (band < refinements % bands ? 1 : 0);
+    jpeg_scan_info scan{};
+    scan.comps_in_scan = 1;
+    scan.component_index[0] = c;
+    scan.Ss = first;
+    scan.Se = last;
+    scan.Ah = 0;
+    scan.Al = mine;
+    script.push_back(scan);
+    for (int bit = mine; bit > 0; --bit) {
+      scan.Ah = bit;
+      scan.Al = bit - 1;
+      script.push_back(scan);
+    }
+  }
+}
+
+// Rows of zero coefficient blocks, all one row, for a compressor that writes
+// coefficients it is given.
+struct ZeroBlocks {
+  std::vector<JCOEF> row;  // DCTSIZE2 a block
+  std::vector<JBLOCKROW> rows;
+};
+
+JBLOCKARRAY zeroBlockRows(j_common_ptr info, jvirt_barray_ptr, JDIMENSION, JDIMENSION count,
+                          boolean) {
+  auto* zeros = static_cast<ZeroBlocks*>(info->client_data);
+  zeros->rows.assign(count, reinterpret_cast<JBLOCKROW>(zeros->row.data()));
+  return zeros->rows.data();
+}
+
 }  // namespace
 
 std::string pngDeclaring(std::uint32_t width, std::uint32_t height) {
@@ -207,6 +302,72 @@ std::string blackPng(std::uint32_t width, std::uint32_t height, int bitDepth, in
 }
 
 std::string cameraJpeg(int width, int height, int quality, int grain) {
+  return encodedJpeg(width, height, quality, grain, [](jpeg_compress_struct&) {});
+}
+
+std::string pngWithTextChunkDeclaring(std::uint32_t declaredBytes) {
+  std::string png = "\x89PNG\r\n\x1a\n";
+  std::string header;
+  putBigEndian32(header, 1);
+  putBigEndian32(header, 1);
+  header += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey
+  pngChunk(png, "IHDR", header);
+  // The chunk's length says `declaredBytes`; what follows is its start only:
+  // the keyword, the compression method and the head of a deflate stream of
+  // a long text.
+  putBigEndian32(png, declaredBytes);
+  png += "zTXt";
+  png += std::string("Comment\0\0", 9);
+  png += deflated(std::string(1 << 20, 'a')).substr(0, 16);
+  return png;
+}
+
+std::string pngWithTextChunks(int count, std::size_t inflatedBytesEach) {
+  const std::string whole = Image::filled({64, 64}, 90, 140, 200)->pngData();
+  // After the signature and the header chunk (8 + 25 bytes) come the texts.
+  constexpr std::size_t kAfterHeader = 33;
+  std::string text = std::string("Comment\0\0", 9);
+  // Compressed a megabyte at a time, never held whole.
+  z_stream stream{};
+  deflateInit(&stream, Z_BEST_COMPRESSION);
+  const std::string piece(std::min<std::size_t>(inflatedBytesEach, 1 << 20), 'a');
+  std::vector<Bytef> buffer(64 * 1024);
+  for (std::size_t left = inflatedBytesEach;;) {
+    const std::size_t now = std::min(left, piece.size());
+    left -= now;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    stream.avail_in = static_cast<uInt>(now);
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      stream.next_out = buffer.data();
+      stream.avail_out = static_cast<uInt>(buffer.size());
+      deflate(&stream, flush);
+      text.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - stream.avail_out);
+    } while (stream.avail_out == 0);
+    if (left == 0) break;
+  }
+  deflateEnd(&stream);
+  std::string out = whole.substr(0, kAfterHeader);
+  for (int i = 0; i < count; ++i) pngChunk(out, "zTXt", text);
+  return out + whole.substr(kAfterHeader);
+}
+
+std::string arithmeticJpeg(int width, int height, int scans, bool colour) {
+  const int components = colour ? 3 : 1;
+  std::vector<jpeg_scan_info> script;
+  if (scans > 1) {
+    // The DC of every component in one scan, then the AC scans shared out
+    // among the components.
+    jpeg_scan_info dc{};
+    dc.comps_in_scan = components;
+    for (int c = 0; c < components; ++c) dc.component_index[c] = c;
+    script.push_back(dc);
+    const int ac = std::max(scans - 1, components);
+    for (int c = 0; c < components; ++c) {
+      const int mine = ac / components + (c < ac % components ? 1 : 0);
+      acScans(script, c, mine);
+    }
+  }
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -216,33 +377,36 @@ std::string cameraJpeg(int width, int height, int quality, int grain) {
   jpeg_mem_dest(&info, &buffer, &size);
   info.image_width = static_cast<JDIMENSION>(width);
   info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
+  info.input_components = components;
+  info.in_color_space = colour ? JCS_YCbCr : JCS_GRAYSCALE;
   jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  const int colour[3] = {90, 140, 200};
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
-  std::uint32_t noise = 12345;
-  while (info.next_scanline < info.image_height) {
-    // A row without grain is the same every time: made once.
-    for (std::size_t x = 0; x < row.size() && (grain > 0 || info.next_scanline == 0); ++x) {
-      int value = colour[x % 3];
-      if (grain > 0) {
-        noise = noise * 1664525u + 1013904223u;
-        value +=
-            static_cast<int>((noise >> 16) % static_cast<std::uint32_t>(2 * grain + 1)) - grain;
-      }
-      row[x] = static_cast<JSAMPLE>(std::clamp(value, 0, 255));
-    }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&info, rows, 1);
+  info.arith_code = TRUE;
+  if (!script.empty()) {
+    info.scan_info = script.data();
+    info.num_scans = static_cast<int>(script.size());
   }
+  // The coefficients are written from one row of zero blocks, handed out for
+  // every row of every component: mid-grey, no memory for the picture.
+  ZeroBlocks zeros;
+  zeros.row.resize((static_cast<std::size_t>(width) / 8 + 64) * DCTSIZE2);
+  info.client_data = &zeros;
+  info.mem->access_virt_barray = zeroBlockRows;
+  std::vector<jvirt_barray_ptr> arrays(static_cast<std::size_t>(components),
+                                       reinterpret_cast<jvirt_barray_ptr>(&zeros));
+  jpeg_write_coefficients(&info, arrays.data());
   jpeg_finish_compress(&info);
   std::string out(reinterpret_cast<const char*>(buffer), size);
   jpeg_destroy_compress(&info);
   std::free(buffer);
   return out;
+}
+
+std::string jpegWithoutEndMarker(int width, int height, bool progressive) {
+  std::string jpeg = encodedJpeg(width, height, 75, 8, [&](jpeg_compress_struct& info) {
+    if (progressive) jpeg_simple_progression(&info);
+  });
+  jpeg.resize(jpeg.size() - 2);  // "\xff\xd9"
+  return jpeg;
 }
 
 }  // namespace ui::testing

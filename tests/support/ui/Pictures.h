@@ -3,6 +3,7 @@
 // bytes that declares far more than it carries, written byte by byte, and a
 // camera's photo of a modern phone's size, small in bytes. Namespace
 // ui::testing.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -36,5 +37,34 @@ std::string jpegDeclaring(std::uint16_t width, std::uint16_t height);
 // JPEG (chroma halved both ways) at `quality` (1 to 100), encoded a row at a
 // time.
 std::string cameraJpeg(int width, int height, int quality = 10, int grain = 0);
+
+// A PNG of 1 x 1 whose zTXt chunk, before its pixels, says it holds
+// `declaredBytes` (up to 2^31 - 1): a keyword and the start of a compressed
+// text follow, then the file ends (66 bytes in all). A reader that takes the
+// chunk's length at its word allocates it before it finds out.
+std::string pngWithTextChunkDeclaring(std::uint32_t declaredBytes);
+
+// A PNG of 64 x 64 pixels of one colour with `count` zTXt chunks before its
+// pixels, each a compressed text that inflates to `inflatedBytesEach` bytes
+// (about a thousandth of that in the file: forty of 8 MB make some 312 KB).
+// The reader's default limit refuses a text over 8,000,000 bytes, so the
+// costliest is one just under it.
+std::string pngWithTextChunks(int count, std::size_t inflatedBytesEach);
+
+// An arithmetic-coded JPEG of width x height mid-grey pixels, YCbCr
+// (`colour`, chroma halved both ways) or greyscale: progressive in `scans`
+// scans when `scans` is more than 1 (one DC scan, then bands of AC
+// coefficients and their refinements; a colour picture has at least 4),
+// baseline when 1. Its coefficients are written from one row of zero blocks,
+// so no memory holds the picture, but the coder still passes over every
+// block of every scan (a second or so for 6900 x 6900 in 32 scans, which
+// makes some 700 bytes; a baseline of 14000 x 14000 is some 200 bytes). A
+// small picture with its frame's size patched would not do: its coded data
+// runs out, and the decoder gives up on each scan at once.
+std::string arithmeticJpeg(int width, int height, int scans, bool colour);
+
+// A camera's JPEG of width x height (cameraJpeg's colour), progressive or
+// baseline, whose scans are all there but whose end marker is cut off.
+std::string jpegWithoutEndMarker(int width, int height, bool progressive = false);
 
 }  // namespace ui::testing
