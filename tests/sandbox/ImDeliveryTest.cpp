@@ -540,6 +540,10 @@ TEST_F(ImDeliveryTest, ASendersThumbnailAndSizeAreIgnoredAndADressedHostilePictu
        865001, 0, 0},
       {"a progressive JPEG of 1000 x 1000 in 3000 scans",
        ui::testing::progressiveJpeg(1000, 1000, 3000), 865001, 0, 0},
+      {"a PNG whose text declares 512 MB and ends",
+       ui::testing::pngWithTextChunkDeclaring(512u << 20), 865001, 0, 0},
+      {"a PNG of 64 x 64 with four compressed texts", ui::testing::pngWithTextChunks(4, 1'000'000),
+       0, 64, 64},
   };
   std::int64_t seen = 0;
   for (const auto& c : cases) {
