@@ -258,6 +258,38 @@ PictureCost pictureCost(const Sandbox& sandbox, httplib::Client& client, Member&
   return cost;
 }
 
+// What senders in a process of their own share with the benchmark: whether
+// they run or pause, their sends under way and done, and each answer seen,
+// once. Made in memory both processes see (null when none could be had).
+struct SenderTally {
+  std::atomic<bool> running{true}, paused{true};
+  std::atomic<int> sending{0}, sends{0};
+  std::atomic<int> answers[8] = {};
+
+  static SenderTally* make() {
+    void* memory = ::mmap(nullptr, sizeof(SenderTally), PROT_READ | PROT_WRITE,
+                          MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? nullptr : new (memory) SenderTally;
+  }
+  static void release(SenderTally* tally) {
+    tally->~SenderTally();
+    ::munmap(tally, sizeof(SenderTally));
+  }
+  void note(int answer) {
+    for (auto& seen : answers) {
+      int empty = 0;
+      if (seen == answer + 1 || seen.compare_exchange_strong(empty, answer + 1)) break;
+    }
+  }
+  std::vector<int> seen() const {
+    std::vector<int> out;
+    for (const auto& answer : answers) {
+      if (answer != 0) out.push_back(answer - 1);
+    }
+    return out;
+  }
+};
+
 // Four senders send `message` over and over (to `receivers` in turn), in a
 // process of their own, while platform commands and texts (`texter`'s to
 // `textTo`) are timed beside them; as many are timed alone in turns, the
@@ -277,16 +309,9 @@ Burst fourAtOnce(const Sandbox& sandbox, const std::filesystem::path& folder,
                  const std::string& command, Member& texter, const std::string& textTo,
                  std::vector<Member> senders, const std::vector<Member>& receivers,
                  const services::ChatMessage& message) {
-  struct Shared {
-    std::atomic<bool> running{true}, paused{true};
-    std::atomic<int> sending{0}, sends{0};
-    std::atomic<int> answers[8];
-  };
-  void* memory =
-      ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) return {};
-  Shared& shared = *new (memory) Shared;
-  for (auto& answer : shared.answers) answer = 0;
+  SenderTally* tally = SenderTally::make();
+  if (!tally) return {};
+  SenderTally& shared = *tally;
   resetPeak(sandbox.pid);
   const pid_t child = ::fork();
   if (child == 0) {
@@ -306,11 +331,7 @@ Burst fourAtOnce(const Sandbox& sandbox, const std::filesystem::path& folder,
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
           }
-          const int answer = sendCode(own, from, message, 1, to);
-          for (auto& seen : shared.answers) {
-            int empty = 0;
-            if (seen == answer + 1 || seen.compare_exchange_strong(empty, answer + 1)) break;
-          }
+          shared.note(sendCode(own, from, message, 1, to));
           ++shared.sends;
           --shared.sending;
         }
@@ -361,11 +382,8 @@ Burst fourAtOnce(const Sandbox& sandbox, const std::filesystem::path& folder,
   burst.commands = crowdedTimes.size();
   burst.texts = textCrowdedTimes.size();
   burst.sends = shared.sends;
-  for (const auto& seen : shared.answers) {
-    if (seen != 0) burst.answers.push_back(seen - 1);
-  }
-  shared.~Shared();
-  ::munmap(memory, sizeof(Shared));
+  burst.answers = shared.seen();
+  SenderTally::release(tally);
   return burst;
 }
 
@@ -382,16 +400,9 @@ Fairness oneMemberOnTwoConnections(const Sandbox& sandbox, const std::filesystem
                                    Member greedy, const std::string& greedyTo, Member& other,
                                    const Member& otherTo, const std::vector<std::string>& photos,
                                    const std::string& costly, int rounds) {
-  struct Shared {
-    std::atomic<bool> running{true};
-    std::atomic<int> sends{0};
-    std::atomic<int> answers[8];
-  };
-  void* memory =
-      ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) return {};
-  Shared& shared = *new (memory) Shared;
-  for (auto& answer : shared.answers) answer = 0;
+  SenderTally* tally = SenderTally::make();
+  if (!tally) return {};
+  SenderTally& shared = *tally;
   const pid_t child = ::fork();
   if (child == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -403,12 +414,8 @@ Fairness oneMemberOnTwoConnections(const Sandbox& sandbox, const std::filesystem
         httplib::Client own("127.0.0.1", sandbox.port);
         own.set_read_timeout(60);
         while (shared.running) {
-          const int answer =
-              sendCode(own, from, *services::ChatMessage::imageMessage(costly), 1, greedyTo);
-          for (auto& seen : shared.answers) {
-            int empty = 0;
-            if (seen == answer + 1 || seen.compare_exchange_strong(empty, answer + 1)) break;
-          }
+          shared.note(
+              sendCode(own, from, *services::ChatMessage::imageMessage(costly), 1, greedyTo));
           ++shared.sends;
         }
       });
@@ -435,11 +442,8 @@ Fairness oneMemberOnTwoConnections(const Sandbox& sandbox, const std::filesystem
   shared.running = false;
   ::waitpid(child, nullptr, 0);
   fairness.costly = shared.sends;
-  for (const auto& seen : shared.answers) {
-    if (seen != 0) fairness.costlyAnswers.push_back(seen - 1);
-  }
-  shared.~Shared();
-  ::munmap(memory, sizeof(Shared));
+  fairness.costlyAnswers = shared.seen();
+  SenderTally::release(tally);
   return fairness;
 }
 
