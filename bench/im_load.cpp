@@ -750,8 +750,7 @@ int main(int argc, char** argv) {
     const Times crowded = summary(crowdedTimes, crowdedFailed);
 
     // What the members read is written a moment after they read it.
-    // (and the voicer's allowance of media is back for one more).
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const std::int64_t before = storeBytes(folder);
     voicer.next = 100000;
     const bool sent =

@@ -53,14 +53,6 @@ constexpr int kMostVoiceSeconds = 60;
 // what waits: a member who never reads costs the store this much, not what
 // strangers care to send him.
 constexpr std::int64_t kMostWaitingMediaBytes = 64 << 20;
-// The media one member may send: a burst of this many bytes (a dozen phone
-// pictures at once), then this many a second. Past it his next picture or
-// voice is answered busy: four members sending the largest voices back to
-// back kept the store's lock, which every text needs, busy most of the time.
-constexpr double kMediaBurstBytes = 32 << 20;
-constexpr double kMediaBytesPerSecond = 4 << 20;
-// Members whose media rate is kept (a full allowance is forgotten first).
-constexpr std::size_t kMostMediaSenders = 4096;
 constexpr std::size_t kMostEvents = 100;  // items in one poll answer
 // What devices acknowledged is written by the poll thread, many members at
 // once, at most this long after the first of them (at once when this many
@@ -729,29 +721,6 @@ ImServerRoutes::DecodingTurn::~DecodingTurn() {
   routes_->decoding_.erase(userName_);
 }
 
-bool ImServerRoutes::takeMediaAllowance(const std::string& userName, std::size_t bytes) {
-  const auto now = std::chrono::steady_clock::now();
-  std::lock_guard guard(decodingMutex_);
-  if (mediaAllowances_.size() >= kMostMediaSenders) {
-    for (auto it = mediaAllowances_.begin(); it != mediaAllowances_.end();) {
-      const double seconds = std::chrono::duration<double>(now - it->second.at).count();
-      it = it->second.bytes + seconds * kMediaBytesPerSecond >= kMediaBurstBytes
-               ? mediaAllowances_.erase(it)
-               : std::next(it);
-    }
-  }
-  auto [it, fresh] = mediaAllowances_.try_emplace(userName, MediaAllowance{kMediaBurstBytes, now});
-  MediaAllowance& allowance = it->second;
-  if (!fresh) {
-    const double seconds = std::chrono::duration<double>(now - allowance.at).count();
-    allowance.bytes = std::min(kMediaBurstBytes, allowance.bytes + seconds * kMediaBytesPerSecond);
-    allowance.at = now;
-  }
-  if (allowance.bytes < static_cast<double>(bytes)) return false;
-  allowance.bytes -= static_cast<double>(bytes);
-  return true;
-}
-
 std::optional<ImServerRoutes::DecodingTurn> ImServerRoutes::takeDecodingTurn(
     const std::string& userName) {
   std::lock_guard guard(decodingMutex_);
@@ -808,13 +777,6 @@ Reply ImServerRoutes::send(const std::string& token, const std::string& body) {
   // and the others' pictures find the rest. His next picture meanwhile is
   // answered busy at once (his device may send it again), holding no
   // worker while it waits.
-  // What a member sends is bounded in its rate; a picture or voice past it
-  // costs the server no more than its reading.
-  const std::size_t mediaBytes = message->imageData.size() + message->voiceData.size();
-  if (mediaBytes > 0 && !takeMediaAllowance(sender, mediaBytes)) {
-    imLog("send by " + sender + " refused: past his media rate");
-    return refused(services::kImErrorServerTimeout, "busy: too much media at once");
-  }
   const bool picture = message->contentKind == services::ChatContentKind::Image;
   std::optional<DecodingTurn> turn =
       picture ? takeDecodingTurn(sender) : std::optional<DecodingTurn>();

@@ -163,13 +163,6 @@ class ImServerRoutes {
     std::string userName_;
   };
   std::optional<DecodingTurn> takeDecodingTurn(const std::string& userName);
-  // Takes `bytes` of a member's media allowance; false (nothing taken) when
-  // he has not that much left.
-  bool takeMediaAllowance(const std::string& userName, std::size_t bytes);
-  struct MediaAllowance {
-    double bytes = 0;
-    std::chrono::steady_clock::time_point at;
-  };
   // True when `message`'s media would put one of its receivers past the
   // media that may wait for him (the store's lock held).
   bool mediaWouldOverfill(const std::string& sender, const services::ChatMessage& message);
@@ -231,7 +224,6 @@ class ImServerRoutes {
   std::thread routingThread_;
   std::mutex decodingMutex_;
   std::unordered_set<std::string> decoding_;  // members whose picture is being decoded
-  std::unordered_map<std::string, MediaAllowance> mediaAllowances_;  // under decodingMutex_
 };
 
 }  // namespace sandbox

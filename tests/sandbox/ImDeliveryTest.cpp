@@ -623,10 +623,7 @@ TEST_F(ImDeliveryTest, AMembersSecondPictureWhileHisFirstIsReadIsBusyAndAnothers
 // stored; texts still reach him, others still receive media, and once he
 // reads, media reaches him again.
 TEST_F(ImDeliveryTest, TheMediaWaitingForAReceiverIsBoundedAndPastItNothingIsStored) {
-  // Several senders, each well within what one member may send at once.
-  std::vector<ImMember> senders;
-  for (int i = 0; i < 5; ++i) senders.push_back(join("flooder" + std::to_string(i)));
-  ImMember& sender = senders.back();
+  ImMember sender = join("flooder");
   ImMember away = join("awaymember");
   ImMember other = join("readingmember");
   store::Database db(sandbox.folder() / "sandbox.db");
@@ -643,11 +640,10 @@ TEST_F(ImDeliveryTest, TheMediaWaitingForAReceiverIsBoundedAndPastItNothingIsSto
   const std::string voice(2 * 1024 * 1024 - 64, '\x80');
   int sent = 0;
   int last = 0;
-  for (auto& from : senders) {
-    for (int i = 0; i < 8 && last == 0; ++i) {
-      last = send(from, *ChatMessage::voiceMessage(voice, 60), 1, away.name);
-      if (last == 0) ++sent;
-    }
+  while (sent < 40) {
+    last = send(sender, *ChatMessage::voiceMessage(voice, 60), 1, away.name);
+    if (last != 0) break;
+    ++sent;
   }
   EXPECT_EQ(last, 898030);
   EXPECT_EQ(sent, 32) << "32 voices of 2 MB fill 64 MB";
@@ -680,31 +676,6 @@ TEST_F(ImDeliveryTest, TheMediaWaitingForAReceiverIsBoundedAndPastItNothingIsSto
     if (again != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(again, 0);
-}
-
-// One member's media is bounded in its rate: past a burst of some 32 MB his
-// next voice is answered busy and nothing of it is stored, while his texts
-// and another member's media go.
-TEST_F(ImDeliveryTest, AMemberSendingMediaBackToBackIsAnsweredBusyAndOthersAreNot) {
-  ImMember flooder = join("rateflooder");
-  ImMember calm = join("ratecalm");
-  ImMember receiver = join("ratereceiver");
-  const std::string voice(2 * 1024 * 1024 - 64, '\x80');
-  int sent = 0;
-  int last = 0;
-  while (last == 0 && sent < 60) {
-    last = send(flooder, *ChatMessage::voiceMessage(voice, 60), 1, receiver.name);
-    if (last == 0) ++sent;
-  }
-  EXPECT_EQ(last, 898030);
-  EXPECT_GE(sent, 16) << "a burst of 32 MB goes whole";
-  EXPECT_EQ(send(flooder, *ChatMessage::textMessage("only words"), 1, receiver.name), 0);
-  EXPECT_EQ(send(calm, *ChatMessage::voiceMessage(voice, 60), 1, receiver.name), 0);
-  store::Database db(sandbox.folder() / "sandbox.db");
-  auto media = db.query("SELECT count(*) FROM imWaiting WHERE userName = ? AND media IS NOT NULL",
-                        {receiver.name});
-  ASSERT_TRUE(media.step());
-  EXPECT_EQ(media.integer(0), sent + 1) << "nothing refused is stored";
 }
 
 // An avatar is shown by every client that lists its member: an upload and
