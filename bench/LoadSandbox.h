@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -195,18 +196,23 @@ inline Times summary(std::vector<double> times, int failed) {
   return result;
 }
 
-// `count` platform commands one after another on one kept-alive connection,
-// each answer awaited at most `answerSeconds`, all of them given up after two
-// minutes; their times (ms) added to `times`. Returns how many failed.
-inline int timeCommandsInto(int port, const std::string& bytes, int count,
+// `count` requests one after another on one kept-alive connection, each
+// made by `next` (a text's send needs an id of its own), each answer awaited
+// at most `answerSeconds`, all of them given up after two minutes; their
+// times (ms) added to `times`. An answer other than 200, or one that carries
+// an IM error, fails. Returns how many failed.
+inline int timeRequestsInto(int port, const std::function<std::string()>& next, int count,
                             std::vector<double>& times, double answerSeconds = 30) {
   int failed = 0;
   int fd = connectTo(port);
   const auto start = Clock::now();
+  std::string body;
   for (int i = 0; i < count && since(start) < 120; ++i) {
     if (fd < 0) fd = connectTo(port);
+    const std::string bytes = next();
     const auto sent = Clock::now();
-    if (!sendAll(fd, bytes) || readAnswer(fd, nullptr, answerSeconds) != 200) {
+    if (!sendAll(fd, bytes) || readAnswer(fd, &body, answerSeconds) != 200 ||
+        body.find("\"error\"") != std::string::npos) {
       ++failed;
       ::close(fd);
       fd = -1;
@@ -216,6 +222,13 @@ inline int timeCommandsInto(int port, const std::string& bytes, int count,
   }
   if (fd >= 0) ::close(fd);
   return failed;
+}
+
+// `count` platform commands of `bytes`, as timeRequestsInto().
+inline int timeCommandsInto(int port, const std::string& bytes, int count,
+                            std::vector<double>& times, double answerSeconds = 30) {
+  return timeRequestsInto(
+      port, [&] { return bytes; }, count, times, answerSeconds);
 }
 
 inline Times timeCommands(int port, const std::string& bytes, int count,

@@ -4,12 +4,17 @@
 //
 //   - for each picture that declares far more than it carries (a JPEG header
 //     whose scan ends early, a 1-bit PNG of 196 million pixels, progressive
-//     JPEGs of thousands of scans) and for a camera's photo of 4.9 MB, the
-//     answer and what accepting or refusing it cost the sandbox: its
-//     processor time and its peak memory, read from /proc; then, four at
-//     once, of the 24 KB PNG, of the costliest and of the photo: the
-//     sandbox's peak memory and a platform command's answer time beside them
-//     and alone, in turns;
+//     JPEGs of thousands of scans), for the costliest picture admitted and
+//     for a camera's photo of 4.9 MB, the answer and what accepting or
+//     refusing it cost the sandbox: its processor time and its peak memory,
+//     read from /proc;
+//   - with one member sending the costliest admitted picture back to back on
+//     two connections, how many of another member's camera photos are
+//     refused busy;
+//   - four at once of the 24 KB PNG, of the costliest admitted picture, of
+//     one of 5000 scans, of the photo and of the largest voice: the
+//     sandbox's peak memory, and a platform command's and a text's answer
+//     times beside them and alone, in turns;
 //   - a platform command's answer time alone and while hostile pictures (the
 //     costliest within the bounds, and headers declaring 65535 x 65535) and
 //     2 MB voices to a group of 61 arrive, the two timed in turns (the hostile
@@ -173,6 +178,39 @@ bool sendMessage(httplib::Client& client, Member& from, services::ChatMessage me
   return sendCode(client, from, std::move(message), kind, target) == 0;
 }
 
+// A text's send from `from` to `to`, whole, with an id of its own.
+std::string textRequest(Member& from, const std::string& to) {
+  services::ChatMessage message = *services::ChatMessage::textMessage("are you there?");
+  message.messageId = from.freshId();
+  message.conversationKind = 1;
+  message.targetId = to;
+  const std::string body =
+      services::ImWire::text({{"message", services::ImWire::message(message)}});
+  return "POST /im/send HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + from.token +
+         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + body;
+}
+
+// Everything waiting for `member` acknowledged, as his device does once it
+// has read it (the newest seq read from the store, so no media is fetched):
+// what a receiver holds unread is bounded, and a run sends far more.
+void acknowledgeAll(const std::filesystem::path& folder, httplib::Client& client,
+                    const Member& member) {
+  std::int64_t newest = 0;
+  try {
+    store::Database db(folder / "sandbox.db");
+    auto row =
+        db.query("SELECT coalesce(max(seq), 0) FROM imWaiting WHERE userName = ?", {member.name});
+    if (row.step()) newest = row.integer(0);
+  } catch (const store::DatabaseError&) {
+    return;
+  }
+  if (newest > 0) {
+    client.Get("/im/events?after=" + std::to_string(newest) + "&wait=0",
+               {{"Authorization", "Bearer " + member.token}});
+  }
+}
+
 // --- what a picture costs the sandbox ---------------------------------------------------
 
 // The processor time the process's threads have had so far, in seconds (to
@@ -220,30 +258,60 @@ PictureCost pictureCost(const Sandbox& sandbox, httplib::Client& client, Member&
   return cost;
 }
 
-// Four senders send `picture` over and over, in a process of their own,
-// while platform commands are timed beside them; as many are timed alone in
-// turns, the senders paused (and their sends under way finished).
+// What senders in a process of their own share with the benchmark: whether
+// they run or pause, their sends under way and done, and each answer seen,
+// once. Made in memory both processes see (null when none could be had).
+struct SenderTally {
+  std::atomic<bool> running{true}, paused{true};
+  std::atomic<int> sending{0}, sends{0};
+  std::atomic<int> answers[8] = {};
+
+  static SenderTally* make() {
+    void* memory = ::mmap(nullptr, sizeof(SenderTally), PROT_READ | PROT_WRITE,
+                          MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? nullptr : new (memory) SenderTally;
+  }
+  static void release(SenderTally* tally) {
+    tally->~SenderTally();
+    ::munmap(tally, sizeof(SenderTally));
+  }
+  void note(int answer) {
+    for (auto& seen : answers) {
+      int empty = 0;
+      if (seen == answer + 1 || seen.compare_exchange_strong(empty, answer + 1)) break;
+    }
+  }
+  std::vector<int> seen() const {
+    std::vector<int> out;
+    for (const auto& answer : answers) {
+      if (answer != 0) out.push_back(answer - 1);
+    }
+    return out;
+  }
+};
+
+// Four senders send `message` over and over (to `receivers` in turn), in a
+// process of their own, while platform commands and texts (`texter`'s to
+// `textTo`) are timed beside them; as many are timed alone in turns, the
+// senders paused (and their sends under way finished), the receivers'
+// queues read between turns.
 struct Burst {
-  Times alone, crowded;
-  std::size_t commands = 0;
+  Times alone, crowded;          // commands
+  Times textAlone, textCrowded;  // texts
+  std::size_t commands = 0, texts = 0;
   int sends = 0;
   double seconds = 0;        // of sending
   std::vector<int> answers;  // each answer seen, once
   double peakMb = 0;
 };
 
-Burst fourAtOnce(const Sandbox& sandbox, const std::string& command, std::vector<Member> senders,
-                 const std::string& to, const std::string& picture) {
-  struct Shared {
-    std::atomic<bool> running{true}, paused{true};
-    std::atomic<int> sending{0}, sends{0};
-    std::atomic<int> answers[8];
-  };
-  void* memory =
-      ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) return {};
-  Shared& shared = *new (memory) Shared;
-  for (auto& answer : shared.answers) answer = 0;
+Burst fourAtOnce(const Sandbox& sandbox, const std::filesystem::path& folder,
+                 const std::string& command, Member& texter, const std::string& textTo,
+                 std::vector<Member> senders, const std::vector<Member>& receivers,
+                 const services::ChatMessage& message) {
+  SenderTally* tally = SenderTally::make();
+  if (!tally) return {};
+  SenderTally& shared = *tally;
   resetPeak(sandbox.pid);
   const pid_t child = ::fork();
   if (child == 0) {
@@ -253,6 +321,7 @@ Burst fourAtOnce(const Sandbox& sandbox, const std::string& command, std::vector
       threads.emplace_back([&, i] {
         Member from = senders[i];
         from.next = 1'000'000 * static_cast<int>(i + 1);
+        const std::string to = receivers[i % receivers.size()].name;
         httplib::Client own("127.0.0.1", sandbox.port);
         own.set_read_timeout(60);
         while (shared.running) {
@@ -262,12 +331,7 @@ Burst fourAtOnce(const Sandbox& sandbox, const std::string& command, std::vector
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
           }
-          const int answer =
-              sendCode(own, from, *services::ChatMessage::imageMessage(picture), 1, to);
-          for (auto& seen : shared.answers) {
-            int empty = 0;
-            if (seen == answer + 1 || seen.compare_exchange_strong(empty, answer + 1)) break;
-          }
+          shared.note(sendCode(own, from, message, 1, to));
           ++shared.sends;
           --shared.sending;
         }
@@ -277,25 +341,35 @@ Burst fourAtOnce(const Sandbox& sandbox, const std::string& command, std::vector
     std::_Exit(0);
   }
   Burst burst;
-  std::vector<double> aloneTimes, crowdedTimes;
-  int aloneFailed = 0, crowdedFailed = 0;
+  std::vector<double> aloneTimes, crowdedTimes, textAloneTimes, textCrowdedTimes;
+  int aloneFailed = 0, crowdedFailed = 0, textAloneFailed = 0, textCrowdedFailed = 0;
+  auto nextText = [&] { return textRequest(texter, textTo); };
+  httplib::Client reader("127.0.0.1", sandbox.port);
   const auto start = Clock::now();
   for (int turn = 0; turn < 4 && since(start) < kGiveUpSeconds; ++turn) {
     const int sendsBefore = shared.sends;
     const std::size_t crowdedBefore = crowdedTimes.size();
+    const std::size_t textsBefore = textCrowdedTimes.size();
     const auto sending = Clock::now();
     shared.paused = false;
     while ((shared.sends - sendsBefore < 8 || crowdedTimes.size() - crowdedBefore < 500) &&
            since(start) < kGiveUpSeconds) {
       crowdedFailed += timeCommandsInto(sandbox.port, command, 10, crowdedTimes);
+      textCrowdedFailed += timeRequestsInto(sandbox.port, nextText, 10, textCrowdedTimes);
     }
     shared.paused = true;
     while (shared.sending > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     burst.seconds += since(sending);
+    for (const auto& receiver : receivers) acknowledgeAll(folder, reader, receiver);
     const std::size_t count = crowdedTimes.size() - crowdedBefore;
+    const std::size_t texts = textCrowdedTimes.size() - textsBefore;
     const std::size_t aloneBefore = aloneTimes.size();
-    while (aloneTimes.size() - aloneBefore < count && since(start) < kGiveUpSeconds) {
+    const std::size_t textAloneBefore = textAloneTimes.size();
+    while ((aloneTimes.size() - aloneBefore < count ||
+            textAloneTimes.size() - textAloneBefore < texts) &&
+           since(start) < kGiveUpSeconds) {
       aloneFailed += timeCommandsInto(sandbox.port, command, 10, aloneTimes);
+      textAloneFailed += timeRequestsInto(sandbox.port, nextText, 10, textAloneTimes);
     }
   }
   shared.running = false;
@@ -303,14 +377,74 @@ Burst fourAtOnce(const Sandbox& sandbox, const std::string& command, std::vector
   burst.peakMb = statusMb(sandbox.pid, "VmHWM");
   burst.alone = summary(aloneTimes, aloneFailed);
   burst.crowded = summary(crowdedTimes, crowdedFailed);
+  burst.textAlone = summary(textAloneTimes, textAloneFailed);
+  burst.textCrowded = summary(textCrowdedTimes, textCrowdedFailed);
   burst.commands = crowdedTimes.size();
+  burst.texts = textCrowdedTimes.size();
   burst.sends = shared.sends;
-  for (const auto& seen : shared.answers) {
-    if (seen != 0) burst.answers.push_back(seen - 1);
-  }
-  shared.~Shared();
-  ::munmap(memory, sizeof(Shared));
+  burst.answers = shared.seen();
+  SenderTally::release(tally);
   return burst;
+}
+
+// One member sends `costly` back to back on two connections (in a process
+// of his own) while another sends `photos` one after another: how many of
+// the photos were answered busy.
+struct Fairness {
+  int sent = 0, busy = 0, refused = 0;
+  int costly = 0;  // the first member's sends meanwhile
+  std::vector<int> costlyAnswers;
+};
+
+Fairness oneMemberOnTwoConnections(const Sandbox& sandbox, const std::filesystem::path& folder,
+                                   Member greedy, const std::string& greedyTo, Member& other,
+                                   const Member& otherTo, const std::vector<std::string>& photos,
+                                   const std::string& costly, int rounds) {
+  SenderTally* tally = SenderTally::make();
+  if (!tally) return {};
+  SenderTally& shared = *tally;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    std::vector<std::thread> connections;
+    for (int i = 0; i < 2; ++i) {
+      connections.emplace_back([&, i] {
+        Member from = greedy;
+        from.next = 1'000'000 * (i + 1);
+        httplib::Client own("127.0.0.1", sandbox.port);
+        own.set_read_timeout(60);
+        while (shared.running) {
+          shared.note(
+              sendCode(own, from, *services::ChatMessage::imageMessage(costly), 1, greedyTo));
+          ++shared.sends;
+        }
+      });
+    }
+    for (auto& connection : connections) connection.join();
+    std::_Exit(0);
+  }
+  // His sends under way before the photos start.
+  while (shared.sends < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Fairness fairness;
+  httplib::Client client("127.0.0.1", sandbox.port);
+  client.set_read_timeout(60);
+  const auto start = Clock::now();
+  for (int round = 0; round < rounds && since(start) < kGiveUpSeconds; ++round) {
+    for (const auto& photo : photos) {
+      const int answer =
+          sendCode(client, other, *services::ChatMessage::imageMessage(photo), 1, otherTo.name);
+      ++fairness.sent;
+      if (answer == services::kImErrorServerTimeout) ++fairness.busy;
+      if (answer != 0) ++fairness.refused;
+    }
+    acknowledgeAll(folder, client, otherTo);
+  }
+  shared.running = false;
+  ::waitpid(child, nullptr, 0);
+  fairness.costly = shared.sends;
+  fairness.costlyAnswers = shared.seen();
+  SenderTally::release(tally);
+  return fairness;
 }
 
 // The time from a text's send to its arrival at a member's held poll.
@@ -357,13 +491,20 @@ int main(int argc, char** argv) {
     // --- what each hostile picture costs, and four at once ------------------------------
     std::vector<Member> pictureSenders;
     for (int i = 0; i < 4; ++i) pictureSenders.push_back({"picturesender" + std::to_string(i)});
-    pictureSenders.push_back({"picturereceiver"});
+    for (int i = 0; i < 4; ++i) pictureSenders.push_back({"picturereceiver" + std::to_string(i)});
+    pictureSenders.push_back({"texter"});
+    pictureSenders.push_back({"textreader"});
     if (!joinAll(sandbox.port, pictureSenders)) {
       std::fprintf(stderr, "cannot register the picture senders\n");
       return 1;
     }
-    const std::string pictureReceiver = pictureSenders.back().name;
+    const Member textReader = pictureSenders.back();
     pictureSenders.pop_back();
+    Member texter = pictureSenders.back();
+    pictureSenders.pop_back();
+    const std::vector<Member> pictureReceivers(pictureSenders.begin() + 4, pictureSenders.end());
+    pictureSenders.erase(pictureSenders.begin() + 4, pictureSenders.end());
+    const std::string pictureReceiver = pictureReceivers[0].name;
     const std::string command = commandRequest(settings);
     timeCommands(sandbox.port, command, 50);  // warm up
 
@@ -373,15 +514,25 @@ int main(int argc, char** argv) {
       std::string what;
       std::string picture;
     };
+    const Hostile cutScan = {"a JPEG header of 14000 x 14000, its scan cut after 10 bytes",
+                             ui::testing::greyJpeg(14000, 14000, 10)};
+    const Hostile onebit = {"a 1-bit PNG of 14000 x 14000", ui::testing::blackPng(14000, 14000)};
+    const Hostile manyScans = {"a progressive JPEG of 6600 x 6600 in 5000 scans",
+                               ui::testing::progressiveJpeg(6600, 6600, 5000)};
+    // The most scans a picture may have, each a pass over the largest
+    // coefficients the decoding's memory holds.
+    const Hostile costliest = {
+        "the costliest admitted: a progressive JPEG of 6600 x 6600 in 32 scans",
+        ui::testing::progressiveJpeg(6600, 6600, 32)};
+    const Hostile camera = {"a camera's photo, 8000 x 6000", photo};
     const std::vector<Hostile> hostiles = {
-        {"a JPEG header of 14000 x 14000, its scan cut after 10 bytes",
-         ui::testing::greyJpeg(14000, 14000, 10)},
-        {"a 1-bit PNG of 14000 x 14000", ui::testing::blackPng(14000, 14000)},
+        cutScan,
+        onebit,
         {"a progressive JPEG of 4000 x 4000 in 5000 scans",
          ui::testing::progressiveJpeg(4000, 4000, 5000)},
-        {"the costliest within the bounds: a progressive JPEG of 6600 x 6600 in 5000 scans",
-         ui::testing::progressiveJpeg(6600, 6600, 5000)},
-        {"a camera's photo, 8000 x 6000", photo},
+        manyScans,
+        costliest,
+        camera,
     };
     std::printf(
         "what each picture cost the sandbox, sent alone (goal: at most 1 s of processor "
@@ -396,28 +547,68 @@ int main(int argc, char** argv) {
           cost.peakMb, cost.grownMb);
       if (cost.answer < 0) status = 1;
     }
-    // Four at once of the 24 KB PNG (refused at its header now: its
+    acknowledgeAll(folder, client, pictureReceivers[0]);
+
+    // One member sends the costliest admitted picture back to back on two
+    // connections; another sends camera photos, 48 and 0.7 megapixels.
+    {
+      const Fairness fairness = oneMemberOnTwoConnections(
+          sandbox, folder, pictureSenders[1], pictureReceivers[1].name, pictureSenders[2],
+          pictureReceivers[2], {photo, ui::testing::cameraJpeg(720, 960, 92, 4)}, costliest.picture,
+          10);
+      std::string answers;
+      for (int answer : fairness.costlyAnswers) answers += " " + std::to_string(answer);
+      std::printf(
+          "one member sending %s back to back on two connections (%d sends, answers%s): another "
+          "member's camera photos (8000 x 6000 and 720 x 960) %d sent, %d refused busy (goal 0), "
+          "%d refused in all\n",
+          costliest.what.c_str(), fairness.costly, answers.c_str(), fairness.sent, fairness.busy,
+          fairness.refused);
+      if (fairness.refused) status = 1;
+    }
+
+    // Four at once of the 24 KB PNG (refused at its header: its
     // senders in a loop make a flood of small requests), of the costliest
-    // picture within the bounds and of the largest photo; last, for
-    // comparison, a flood of the smallest picture a member may send, which
-    // costs the server what any small send does.
-    std::vector<Hostile> bursts = {hostiles[1], hostiles[3], hostiles[4]};
-    bursts.push_back({"a valid picture of 1 x 1 (a flood of small sends, for comparison)",
-                      ui::Image::filled({1, 1}, 9, 9, 9)->pngData()});
-    for (const auto& worst : bursts) {
-      const Burst burst =
-          fourAtOnce(sandbox, command, pictureSenders, pictureReceiver, worst.picture);
+    // picture admitted, of one of 5000 scans, of the largest photo and of
+    // the largest voice; last, for comparison, a flood of the smallest
+    // picture a member may send, which costs the server what any small send
+    // does.
+    struct Flood {
+      std::string what;
+      services::ChatMessage message;
+    };
+    const std::string largestVoice(2 * 1024 * 1024 - 64, '\x80');
+    std::vector<Flood> floods;
+    for (const Hostile* hostile : {&onebit, &costliest, &manyScans, &camera}) {
+      floods.push_back({hostile->what, *services::ChatMessage::imageMessage(hostile->picture)});
+    }
+    floods.push_back({"the largest voice, 2 MB of 60 s",
+                      *services::ChatMessage::voiceMessage(largestVoice, 60)});
+    floods.push_back(
+        {"a valid picture of 1 x 1 (a flood of small sends, for comparison)",
+         *services::ChatMessage::imageMessage(ui::Image::filled({1, 1}, 9, 9, 9)->pngData())});
+    for (const auto& flood : floods) {
+      const Burst burst = fourAtOnce(sandbox, folder, command, texter, textReader.name,
+                                     pictureSenders, pictureReceivers, flood.message);
       std::string answers;
       for (int answer : burst.answers) answers += " " + std::to_string(answer);
       std::printf(
           "four at once of %s: %d sent in %.1f s (answers%s); the sandbox's peak %.1f MB (goal "
-          "under 1024); a platform command beside them p50 %.3f ms p99 %.3f ms, alone p50 %.3f "
-          "ms p99 %.3f ms (%zu commands each): p99 ratio %.2f (goal at most 2); failed %d\n",
-          worst.what.c_str(), burst.sends, burst.seconds, answers.c_str(), burst.peakMb,
+          "under 1024)\n"
+          "  a platform command beside them p50 %.3f ms p99 %.3f ms, alone p50 %.3f ms p99 %.3f ms "
+          "(%zu each): p99 ratio %.2f (goal at most 2)\n"
+          "  a text beside them p50 %.3f ms p99 %.3f ms, alone p50 %.3f ms p99 %.3f ms (%zu each): "
+          "p99 ratio %.2f (goal at most 2); failed %d\n",
+          flood.what.c_str(), burst.sends, burst.seconds, answers.c_str(), burst.peakMb,
           burst.crowded.p50, burst.crowded.p99, burst.alone.p50, burst.alone.p99, burst.commands,
-          burst.alone.p99 > 0 ? burst.crowded.p99 / burst.alone.p99 : 0.0,
-          burst.alone.failed + burst.crowded.failed);
-      if (burst.alone.failed + burst.crowded.failed) status = 1;
+          burst.alone.p99 > 0 ? burst.crowded.p99 / burst.alone.p99 : 0.0, burst.textCrowded.p50,
+          burst.textCrowded.p99, burst.textAlone.p50, burst.textAlone.p99, burst.texts,
+          burst.textAlone.p99 > 0 ? burst.textCrowded.p99 / burst.textAlone.p99 : 0.0,
+          burst.alone.failed + burst.crowded.failed + burst.textAlone.failed +
+              burst.textCrowded.failed);
+      if (burst.alone.failed + burst.crowded.failed + burst.textAlone.failed +
+          burst.textCrowded.failed)
+        status = 1;
     }
 
     // --- hostile pictures and large group voices ----------------------------------------
@@ -434,6 +625,7 @@ int main(int argc, char** argv) {
     }
     sender = all[all.size() - 2];
     voicer = all.back();
+    group.assign(all.begin(), all.begin() + kGroupMembers);
     std::vector<std::string> names;
     for (const auto& member : group) names.push_back(member.name);
     const sys::Value made =
@@ -445,10 +637,10 @@ int main(int argc, char** argv) {
     }
 
     // The costliest picture the bounds let a stranger send.
-    const std::string& large = hostiles[3].picture;
+    const std::string& large = costliest.picture;
     // A header declaring 65535 x 65535 pixels (17 GB), with its checksum.
     const std::string declared = ui::testing::pngDeclaring(65535, 65535);
-    const std::string voice(2 * 1024 * 1024 - 64, '\x80');
+    const std::string& voice = largestVoice;
     // The commands are timed alone and beside the hostile sends in turns, so
     // that a shared machine's changing load weighs on both figures alike: the
     // senders pause (and their sends under way finish) while commands are
@@ -541,6 +733,8 @@ int main(int argc, char** argv) {
       }
       paused = true;
       while (sending > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // The members read what waits, as their devices would.
+      for (const auto& member : group) acknowledgeAll(folder, client, member);
       // As many alone.
       const std::size_t count = crowdedTimes.size() - crowdedBefore;
       const std::size_t aloneBefore = aloneTimes.size();
@@ -555,6 +749,8 @@ int main(int argc, char** argv) {
     const Times alone = summary(aloneTimes, aloneFailed);
     const Times crowded = summary(crowdedTimes, crowdedFailed);
 
+    // What the members read is written a moment after they read it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const std::int64_t before = storeBytes(folder);
     voicer.next = 100000;
     const bool sent =

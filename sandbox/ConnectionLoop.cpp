@@ -614,6 +614,8 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
     request = connection.in.substr(0, total);
     connection.in.erase(0, total);
   }
+  const std::size_t headLength = head.length;
+  const bool chunked = head.chunked;
   connection.head.reset();
   connection.state = Connection::State::busy;
   connection.since = Clock::now();
@@ -629,7 +631,10 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
   const bool waits =
       std::any_of(limits_.waitingPaths.begin(), limits_.waitingPaths.end(),
                   [&](const std::string& prefix) { return path.rfind(prefix, 0) == 0; });
-  const bool heavy = waits && request.size() > limits_.heavyBody;
+  const bool heavy =
+      waits && (request.size() > limits_.heavyBody || chunked ||
+                (limits_.carriesMedia &&
+                 limits_.carriesMedia(path, std::string_view(request).substr(headLength))));
   enqueue(heavy   ? heavy_
           : waits ? waiting_
                   : commands_,

@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -87,11 +88,15 @@ struct ConnectionLimits {
   // command's worker.
   std::vector<std::string> waitingPaths;
   std::size_t mostWaiting = 256;
-  // Of those, a request whose body is over `heavyBody` bytes (a picture, a
-  // voice) runs on a lane of its own of at most `mostHeavy` threads, `heavyNice`
-  // steps lower in priority: on a busy machine its decoding and copying yield
-  // the cores to the commands and to small requests (a text).
+  // Of those, a request that carries media runs on a lane of its own of at
+  // most `mostHeavy` threads, `heavyNice` steps lower in priority: on a busy
+  // machine its decoding and copying yield the cores to the commands and to
+  // small requests (a text). Media is a body over `heavyBody` bytes, a
+  // chunked body, or one that `carriesMedia` (given the path and the body,
+  // read in the loop's thread: it must be quick) says is: a few kilobytes
+  // of picture may cost seconds to decode.
   std::size_t heavyBody = static_cast<std::size_t>(-1);
+  std::function<bool(std::string_view path, std::string_view body)> carriesMedia;
   std::size_t mostHeavy = 4;
   int heavyNice = 0;
 };

@@ -3,11 +3,18 @@
 #include "PhoneInbox.h"
 
 #include <openssl/rand.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <exception>
+#include <future>
+#include <initializer_list>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,6 +47,12 @@ constexpr std::size_t kMostMembers = 500;
 // Held polls' answers read before they are written, at most about this much.
 constexpr std::size_t kAnswerBatchBytes = 256 * 1024;
 constexpr int kMostVoiceSeconds = 60;
+// The media (pictures and voices) that may wait for one receiver, in bytes:
+// some thirty phone pictures or voices of a minute. Past it a sender is
+// answered busy and nothing is stored, until the receiver's device takes
+// what waits: a member who never reads costs the store this much, not what
+// strangers care to send him.
+constexpr std::int64_t kMostWaitingMediaBytes = 64 << 20;
 constexpr std::size_t kMostEvents = 100;  // items in one poll answer
 // What devices acknowledged is written by the poll thread, many members at
 // once, at most this long after the first of them (at once when this many
@@ -98,6 +111,39 @@ bool isPicture(const std::string& bytes) {
   static const std::string png("\x89PNG\r\n\x1a\n", 8);
   static const std::string jpeg("\xff\xd8\xff", 3);
   return bytes.compare(0, png.size(), png) == 0 || bytes.compare(0, jpeg.size(), jpeg) == 0;
+}
+
+// True when a JSON text names one of `keys` anywhere, or a key written with
+// an escape (one that might read as any). A quick scan of the bytes, no
+// parse.
+bool namesKey(std::string_view json, std::initializer_list<std::string_view> keys) {
+  std::size_t at = 0;
+  while (at < json.size()) {
+    if (json[at] != '"') {
+      ++at;
+      continue;
+    }
+    const std::size_t start = ++at;
+    bool escaped = false;
+    while (at < json.size() && json[at] != '"') {
+      if (json[at] == '\\') {
+        escaped = true;
+        ++at;
+      }
+      ++at;
+    }
+    if (at >= json.size()) return false;
+    const std::string_view text = json.substr(start, at - start);
+    ++at;
+    std::size_t next = at;
+    while (next < json.size() &&
+           (json[next] == ' ' || json[next] == '\t' || json[next] == '\r' || json[next] == '\n'))
+      ++next;
+    if (next < json.size() && json[next] == ':' &&
+        (escaped || std::find(keys.begin(), keys.end(), text) != keys.end()))
+      return true;
+  }
+  return false;
 }
 
 // The serial of a message id a device gives ("m<serial>.<number>"), absent
@@ -255,7 +301,13 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit)
       serial INTEGER PRIMARY KEY,
       userName TEXT NOT NULL
     );
+    CREATE TABLE IF NOT EXISTS imMediaBytes (
+      media INTEGER PRIMARY KEY,
+      bytes INTEGER NOT NULL
+    );
   )sql");
+  // The weights of media no longer kept.
+  db_.exec("DELETE FROM imMediaBytes WHERE media NOT IN (SELECT id FROM imMedia)");
   // The serials of sessions kept from before serials were remembered.
   db_.run(
       "INSERT OR IGNORE INTO imSerials (serial, userName) SELECT serial, userName FROM imSessions");
@@ -273,38 +325,90 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit)
     if (!answeringOwnPolls) pollsDue_.notify_all();
   });
   addHandlers();
+  errno = 0;
+  const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  ownNice_ = errno == 0 ? own : 0;
   pollThread_ = std::thread([this] { answerHeldPolls(); });
+  routingThread_ = std::thread([this] { runRoutingJobs(); });
 }
 
 ImServerRoutes::~ImServerRoutes() {
   stop();
   if (pollThread_.joinable()) pollThread_.join();
+  {
+    std::lock_guard guard(routingMutex_);
+    routingStops_ = true;
+  }
+  routingReady_.notify_all();
+  if (routingThread_.joinable()) routingThread_.join();
+}
+
+bool ImServerRoutes::runsLowered() const {
+  errno = 0;
+  const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  return errno == 0 && own > ownNice_;
+}
+
+ImServerRoutes::Reply ImServerRoutes::atOwnPriority(const std::function<Reply()>& work) {
+  if (!runsLowered()) return work();
+  std::promise<Reply> done;
+  auto reply = done.get_future();
+  {
+    std::lock_guard guard(routingMutex_);
+    routingJobs_.emplace_back([&] {
+      try {
+        done.set_value(work());
+      } catch (...) {
+        done.set_exception(std::current_exception());
+      }
+    });
+  }
+  routingReady_.notify_one();
+  return reply.get();
+}
+
+void ImServerRoutes::runRoutingJobs() {
+  std::unique_lock guard(routingMutex_);
+  for (;;) {
+    routingReady_.wait(guard, [&] { return routingStops_ || !routingJobs_.empty(); });
+    if (routingJobs_.empty()) return;
+    auto job = std::move(routingJobs_.front());
+    routingJobs_.pop_front();
+    guard.unlock();
+    job();
+    guard.lock();
+  }
 }
 
 void ImServerRoutes::install(httplib::Server& http) {
-  http.Post("/im/([A-Za-z]+)",
-            [this](const httplib::Request& request, httplib::Response& response) {
-              // Whatever happens to the call, the polls it made due are
-              // answered: here, or (should answering fail) by the poll thread.
-              struct OwnPolls {
-                ImServerRoutes& routes;
-                explicit OwnPolls(ImServerRoutes& routes) : routes(routes) {
-                  answeringOwnPolls = true;
-                }
-                ~OwnPolls() {
-                  answeringOwnPolls = false;
-                  try {
-                    routes.answerDuePolls();
-                  } catch (...) {
-                    std::lock_guard guard(routes.lock_);
-                    routes.heldPollsChanged();
-                  }
-                }
-                OwnPolls(const OwnPolls&) = delete;
-                OwnPolls& operator=(const OwnPolls&) = delete;
-              } ownPolls(*this);
-              sendReply(response, call(request.matches[1].str(), bearer(request), request.body));
-            });
+  http.Post("/im/([A-Za-z]+)", [this](const httplib::Request& request,
+                                      httplib::Response& response) {
+    // Whatever happens to the call, the polls it made due are
+    // answered: here, or (should answering fail) by the poll thread.
+    // A thread of lowered priority (the media lane's) leaves them
+    // to the poll thread: it holds the store's lock while it
+    // answers.
+    struct OwnPolls {
+      ImServerRoutes& routes;
+      const bool answers;
+      explicit OwnPolls(ImServerRoutes& routes) : routes(routes), answers(!routes.runsLowered()) {
+        answeringOwnPolls = answers;
+      }
+      ~OwnPolls() {
+        answeringOwnPolls = false;
+        if (!answers) return;
+        try {
+          routes.answerDuePolls();
+        } catch (...) {
+          std::lock_guard guard(routes.lock_);
+          routes.heldPollsChanged();
+        }
+      }
+      OwnPolls(const OwnPolls&) = delete;
+      OwnPolls& operator=(const OwnPolls&) = delete;
+    } ownPolls(*this);
+    sendReply(response, call(request.matches[1].str(), bearer(request), request.body));
+  });
   http.Get("/im/events", [this](const httplib::Request& request, httplib::Response& response) {
     bool held = false;
     Reply reply = events(bearer(request), request.get_param_value("after"),
@@ -538,9 +642,41 @@ Reply ImServerRoutes::call(const std::string& name, const std::string& token,
   if (handler == handlers_.end()) return {404, {{"error", "no such call"}}};
   if (name == "send") return send(token, body);
   auto parameters = sys::JsonText::read(body);
+  if (name == "profile" && parameters && parameters->is_object()) {
+    // An avatar is shown by every member's list: it must be a picture they
+    // can decode within the bounds, judged (a bounded decoding) before the
+    // lock is taken, and one of a member's at a time.
+    const sys::Value* value = sys::find(*parameters, "change");
+    auto change = value ? ImWire::readChange(*value) : std::nullopt;
+    if (change && change->field == services::ImProfileField::Avatar) {
+      std::string userName;
+      {
+        std::lock_guard guard(lock_);
+        auto caller = session(token);
+        if (!caller) return noSessionReply();
+        userName = caller->userName;
+      }
+      auto turn = takeDecodingTurn(userName);
+      if (!turn) return refused(services::kImErrorServerTimeout, "busy reading your other picture");
+      switch (judgePicture(change->data)) {
+        case PictureVerdict::Taken:
+          break;
+        case PictureVerdict::Refused:
+          return invalid("avatar");
+        case PictureVerdict::Busy:
+          return refused(services::kImErrorServerTimeout, "busy reading other pictures");
+      }
+    }
+  }
+  return atOwnPriority([&] { return callLocked(name, token, handler->second, parameters); });
+}
+
+Reply ImServerRoutes::callLocked(const std::string& name, const std::string& token,
+                                 const std::pair<bool, Handler>& handler,
+                                 const std::optional<sys::Value>& parameters) {
   std::lock_guard guard(lock_);
   std::optional<Session> caller;
-  if (handler->second.first) {
+  if (handler.first) {
     caller = session(token);
     if (!caller) {
       imLog(name + " refused: no session");
@@ -549,7 +685,7 @@ Reply ImServerRoutes::call(const std::string& name, const std::string& token,
     }
   }
   if (!parameters || !parameters->is_object()) return invalid("not a JSON object");
-  Reply reply = handler->second.second(caller ? &*caller : nullptr, *parameters);
+  Reply reply = handler.second(caller ? &*caller : nullptr, *parameters);
   const sys::Value* error = sys::find(reply.body, "error");
   const sys::Value* code = error && error->is_object() ? sys::find(*error, "code") : nullptr;
   imLog(name + (caller ? " by " + caller->userName : std::string()) + " answered " +
@@ -572,13 +708,69 @@ bool ImServerRoutes::isOwnMessageId(const std::string& id, const Session& caller
   return row.step() && row.text(0) == caller.userName;
 }
 
+bool ImServerRoutes::carriesMedia(std::string_view path, std::string_view body) {
+  // A text's send names neither key; a picture's or a voice's must name its
+  // key to carry anything, and a profile change its "data" to set an avatar.
+  if (path.rfind("/im/send", 0) == 0) return namesKey(body, {"image", "voice"});
+  if (path.rfind("/im/profile", 0) == 0) return namesKey(body, {"data"});
+  return false;
+}
+
+ImServerRoutes::PictureVerdict ImServerRoutes::judgePicture(const std::string& bytes) {
+  if (!isDecodablePicture(bytes)) return PictureVerdict::Refused;
+  const auto fitted = ui::Image::fittedFromData(bytes, services::kThumbnailSide);
+  if (fitted.picture) return PictureVerdict::Taken;
+  return fitted.busy ? PictureVerdict::Busy : PictureVerdict::Refused;
+}
+
+ImServerRoutes::DecodingTurn::~DecodingTurn() {
+  if (!routes_) return;
+  std::lock_guard guard(routes_->decodingMutex_);
+  routes_->decoding_.erase(userName_);
+}
+
+std::optional<ImServerRoutes::DecodingTurn> ImServerRoutes::takeDecodingTurn(
+    const std::string& userName) {
+  std::lock_guard guard(decodingMutex_);
+  if (!decoding_.insert(userName).second) return std::nullopt;
+  return std::optional<DecodingTurn>(std::in_place, this, userName);
+}
+
+bool ImServerRoutes::mediaWouldOverfill(const std::string& sender,
+                                        const services::ChatMessage& message) {
+  const std::int64_t bytes =
+      static_cast<std::int64_t>(message.imageData.size() + message.voiceData.size());
+  if (bytes == 0) return false;
+  // A resend of what went already (its answer lost) stores nothing.
+  if (db_.query("SELECT 1 FROM imSent WHERE userName = ? AND messageId = ?",
+                {sender, message.messageId})
+          .step())
+    return false;
+  // The receivers: the partner, or the group's members but the sender. What
+  // waits for each is summed over the rows that name media, by his index.
+  auto row = db_.query(
+      "SELECT 1 FROM (SELECT ?1 AS name WHERE ?2 = 0 UNION "
+      "SELECT j.value FROM imGroups g, json_each(g.record, '$.members') j "
+      "WHERE ?2 = 1 AND g.groupId = ?1) r "
+      "WHERE r.name <> ?3 AND ?4 + (SELECT coalesce(sum(b.bytes), 0) FROM imWaiting w "
+      "JOIN imMediaBytes b ON b.media = w.media WHERE w.userName = r.name AND w.media IS NOT "
+      "NULL) > ?5 LIMIT 1",
+      {message.targetId,
+       std::int64_t{message.conversationKind == services::kConversationGroup ? 1 : 0}, sender,
+       bytes, kMostWaitingMediaBytes});
+  return row.step();
+}
+
 Reply ImServerRoutes::send(const std::string& token, const std::string& body) {
+  std::string sender;
   {
     std::lock_guard guard(lock_);
-    if (!session(token)) {
+    auto caller = session(token);
+    if (!caller) {
       imLog("send refused: no session");
       return noSessionReply();
     }
+    sender = caller->userName;
   }
   // The message is read, checked and its picture measured outside the lock:
   // a large or hostile picture holds up no one's command.
@@ -588,6 +780,18 @@ Reply ImServerRoutes::send(const std::string& token, const std::string& body) {
   auto message = value ? ImWire::readMessage(*value) : std::nullopt;
   parameters.reset();
   if (!message) return invalid("message");
+  // A member's pictures are read one at a time, whatever his connections: he
+  // holds at most one decoding's share of the memory the decodings share,
+  // and the others' pictures find the rest. His next picture meanwhile is
+  // answered busy at once (his device may send it again), holding no
+  // worker while it waits.
+  const bool picture = message->contentKind == services::ChatContentKind::Image;
+  std::optional<DecodingTurn> turn =
+      picture ? takeDecodingTurn(sender) : std::optional<DecodingTurn>();
+  if (picture && !turn) {
+    imLog("send by " + sender + " refused: his other picture is being read");
+    return refused(services::kImErrorServerTimeout, "busy reading your other picture");
+  }
   if (auto refusal = checkMessage(*message)) return *refusal;
   if (message->contentKind == services::ChatContentKind::Image) {
     // Its thumbnail and size come from a bounded decoding: a picture that
@@ -602,18 +806,42 @@ Reply ImServerRoutes::send(const std::string& token, const std::string& body) {
     if (facts != services::PictureFacts::Filled || message->thumbnailData.empty())
       return refused(services::kImErrorInvalidMessage, "not a picture of a phone's size");
   }
+  turn.reset();
+  return atOwnPriority([&] { return route(token, *message); });
+}
 
+Reply ImServerRoutes::route(const std::string& token, services::ChatMessage& message) {
   std::lock_guard guard(lock_);
   auto caller = session(token);
   if (!caller) return noSessionReply();
   // An id of any of the sender's sessions, this one or an earlier run's (a
   // resend after a restart), never another member's.
   Reply reply = {200, sys::Value::object()};
-  if (!isOwnMessageId(message->messageId, *caller)) {
+  const bool media = !message.imageData.empty() || !message.voiceData.empty();
+  if (!isOwnMessageId(message.messageId, *caller)) {
     reply = invalid("message id");
-  } else if (auto error = service_.route(caller->userName, *message)) {
+  } else if (media && mediaWouldOverfill(caller->userName, message)) {
+    reply = refused(services::kImErrorServerTimeout, "the receiver holds too much unread media");
+  } else {
+    std::int64_t lastMedia = 0;
+    if (media) {
+      auto row = db_.query("SELECT coalesce(max(id), 0) FROM imMedia");
+      if (row.step()) lastMedia = row.integer(0);
+    }
     // The sender is the session's member, whatever the message says.
-    reply = refused(*error);
+    if (auto error = service_.route(caller->userName, message)) {
+      reply = refused(*error);
+    } else if (media) {
+      // What the media stored weighs, kept beside it: summing the media's
+      // own lengths would read them whole.
+      auto row = db_.query("SELECT coalesce(max(id), 0) FROM imMedia");
+      if (row.step() && row.integer(0) > lastMedia) {
+        db_.run("INSERT OR REPLACE INTO imMediaBytes (media, bytes) VALUES (?, ?)",
+                {row.integer(0),
+                 static_cast<std::int64_t>(message.imageData.size() + message.thumbnailData.size() +
+                                           message.voiceData.size())});
+      }
+    }
   }
   const sys::Value* error = sys::find(reply.body, "error");
   const sys::Value* code = error && error->is_object() ? sys::find(*error, "code") : nullptr;

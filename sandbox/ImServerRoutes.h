@@ -34,13 +34,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "ConnectionLoop.h"
@@ -91,6 +94,15 @@ class ImServerRoutes {
   };
   // One call as the route runs it (the store's lock not held).
   Reply call(const std::string& name, const std::string& token, const std::string& body);
+  // Whether an IM call's body (`path`: its request's path) carries media (a
+  // picture, a voice, an avatar): read in the connection loop's thread to
+  // pick the request's lane, so a scan of the bytes rather than a parse.
+  static bool carriesMedia(std::string_view path, std::string_view body);
+  // What the IM server makes of a picture from outside: taken when it is a
+  // PNG or JPEG a phone could have sent that decodes, bounded, into a
+  // thumbnail; busy when only the decodings under way stood in its way.
+  enum class PictureVerdict { Taken, Refused, Busy };
+  static PictureVerdict judgePicture(const std::string& bytes);
   // Outside a connection loop's worker the poll waits in the caller's
   // thread; inside one it is held (`held` set) and answered later.
   Reply events(const std::string& token, const std::string& after, const std::string& wait,
@@ -126,6 +138,39 @@ class ImServerRoutes {
   std::optional<std::string> platformSessionFor(const std::string& userName,
                                                 const sys::Value& parameters);
   Reply send(const std::string& token, const std::string& body);
+  // A send's routing, once its message is read and checked (the store's
+  // lock taken here).
+  Reply route(const std::string& token, services::ChatMessage& message);
+  Reply callLocked(const std::string& name, const std::string& token,
+                   const std::pair<bool, Handler>& handler,
+                   const std::optional<sys::Value>& parameters);
+  // Whether this thread runs at a lower priority than the server's own (a
+  // thread of the media lane: its decoding yields the cores).
+  bool runsLowered() const;
+  // `work`, which takes the store's lock, at the server's own priority: a
+  // lowered thread hands it to the routing thread and waits for it, so that
+  // the lock every text, command and poll needs is never held by a thread
+  // that a busy machine leaves waiting for a core.
+  Reply atOwnPriority(const std::function<Reply()>& work);
+  void runRoutingJobs();
+  // A member's turn to have a picture decoded, held until it ends; none
+  // while another of his is being decoded.
+  class DecodingTurn {
+   public:
+    DecodingTurn(ImServerRoutes* routes, std::string userName)
+        : routes_(routes), userName_(std::move(userName)) {}
+    ~DecodingTurn();
+    DecodingTurn(const DecodingTurn&) = delete;
+    DecodingTurn& operator=(const DecodingTurn&) = delete;
+
+   private:
+    ImServerRoutes* routes_;
+    std::string userName_;
+  };
+  std::optional<DecodingTurn> takeDecodingTurn(const std::string& userName);
+  // True when `message`'s media would put one of its receivers past the
+  // media that may wait for him (the store's lock held).
+  bool mediaWouldOverfill(const std::string& sender, const services::ChatMessage& message);
   // A serial for a login of `userName`, remembered as his: the ids of what
   // he sends under it stay his in every later session.
   std::int64_t newSerialFor(const std::string& userName);
@@ -176,6 +221,14 @@ class ImServerRoutes {
   bool rescanHeld_ = false;                    // held_ changed since the poll thread looked
   std::condition_variable pollsDue_;
   std::thread pollThread_;
+  int ownNice_ = 0;  // the priority the server was made at
+  std::mutex routingMutex_;
+  std::condition_variable routingReady_;
+  std::deque<std::function<void()>> routingJobs_;
+  bool routingStops_ = false;
+  std::thread routingThread_;
+  std::mutex decodingMutex_;
+  std::unordered_set<std::string> decoding_;  // members whose picture is being decoded
 };
 
 }  // namespace sandbox

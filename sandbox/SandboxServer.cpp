@@ -152,23 +152,25 @@ std::string describeCommand(const std::string& name, int alias, const sys::Value
   return line;
 }
 
-namespace {
-// An IM send may read a large picture or voice for a while: it runs on a
-// lane of its own, never on a command's worker, and one that carries media
-// (a body over 64 KB; a text's is far smaller) on a lane of lower priority,
-// so a stream of hostile pictures takes the cores a member's command needs
-// only when they are idle. (The event poll holds its answer without a thread
-// and needs no lane of its own.)
-ConnectionLimits connectionLimits() {
+// A picture or a voice (an IM send's, an avatar) may be read or
+// decoded for a while: it runs on a lane of its own of lower priority,
+// whatever its size (a picture of a few kilobytes may cost seconds), so a
+// stream of hostile pictures takes the cores a member's command or text
+// needs only when they are idle. A send without media (a text) runs on a
+// lane of its own too, never on a command's worker. (The event poll holds
+// its answer without a thread and needs no lane of its own.)
+ConnectionLimits SandboxServer::connectionLimits() {
   ConnectionLimits limits;
-  limits.waitingPaths = {"/im/send"};
+  limits.waitingPaths = {"/im/send", "/im/profile", "/center/uploadFile"};
   limits.mostWaiting = 4;
   limits.heavyBody = 64 * 1024;
+  limits.carriesMedia = [](std::string_view path, std::string_view body) {
+    return path.rfind("/center/uploadFile", 0) == 0 || ImServerRoutes::carriesMedia(path, body);
+  };
   limits.mostHeavy = 4;
   limits.heavyNice = 10;
   return limits;
 }
-}  // namespace
 
 SandboxServer::~SandboxServer() {
   if (im_) im_->stop();
@@ -348,6 +350,21 @@ void SandboxServer::handleUpload(const httplib::Request& request, httplib::Respo
     log("upload refused: not a PNG picture");
     plainAnswer(response, 400, answer(kUnknownCommandCode));
     return;
+  }
+  // Every client that shows the member's avatar decodes it: it passes the
+  // IM server's bounded check of a picture (decodable, within the pixel and
+  // cost bounds) before it is stored.
+  switch (ImServerRoutes::judgePicture(part.content)) {
+    case ImServerRoutes::PictureVerdict::Taken:
+      break;
+    case ImServerRoutes::PictureVerdict::Refused:
+      log("upload refused: not a picture within the bounds");
+      plainAnswer(response, 400, answer(kUnknownCommandCode));
+      return;
+    case ImServerRoutes::PictureVerdict::Busy:
+      log("upload refused: busy reading other pictures");
+      plainAnswer(response, 503, answer(-1));
+      return;
   }
   // The stored name is the server's own; the client's file name is not trusted as a path.
   std::string name = uploadName();

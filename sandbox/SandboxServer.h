@@ -54,6 +54,9 @@ class SandboxServer {
   SandboxServer(SandboxStore& store, ServerOptions options);
   ~SandboxServer();
 
+  // How its connections are served: which requests run on which lane.
+  static ConnectionLimits connectionLimits();
+
   // Binds 127.0.0.1:`port` (0: a free port). The bound port, or -1 with
   // the reason in `failure` ("the port is in use").
   int bind(int port, std::string* failure = nullptr);

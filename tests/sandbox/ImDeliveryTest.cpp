@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/services/Audio.h"
 #include "platform/services/im/ChatRecords.h"
+#include "platform/services/im/ImProfileChange.h"
 #include "platform/services/im/ImWire.h"
 #include "platform/store/Database.h"
 #include "platform/ui/Image.h"
@@ -512,6 +515,210 @@ TEST_F(ImDeliveryTest, HundredsOfWaitingPollsHoldNoThreadAndAMessageToTheLastArr
   for (const auto& poll : polls) answered += poll->answered() ? 1 : 0;
   EXPECT_EQ(answered, 0);
   EXPECT_LT(sandboxThreads(), before + 16) << "threads grew with the waiting polls";
+}
+
+// The thumbnail and the size a picture carries are the server's to make:
+// what a sender fills in is dropped, and the picture is decoded, bounded,
+// whatever it claims. A hostile picture dressed as a small one is refused
+// as it is undressed.
+TEST_F(ImDeliveryTest, ASendersThumbnailAndSizeAreIgnoredAndADressedHostilePictureIsRefused) {
+  ImMember sender = join("dressedsender");
+  ImMember receiver = join("dressedreceiver");
+  const std::string claimedThumbnail = ui::Image::filled({2, 2}, 0, 255, 0)->jpegData(0.7);
+  struct Case {
+    const char* what;
+    std::string picture;
+    int code;
+    int width, height;  // what the receiver is told, when it goes
+  };
+  const std::vector<Case> cases = {
+      {"a picture of 40 x 30", ui::Image::filled({40, 30}, 200, 30, 30)->pngData(), 0, 40, 30},
+      {"a camera's photo of 1600 x 1200", ui::testing::cameraJpeg(1600, 1200), 0, 1600, 1200},
+      {"a 1-bit PNG of 14000 x 14000", ui::testing::blackPng(14000, 14000), 865001, 0, 0},
+      {"a PNG declaring 65535 x 65535", ui::testing::pngDeclaring(65535, 65535), 865001, 0, 0},
+      {"a JPEG of 14000 x 14000 whose scan ends early", ui::testing::greyJpeg(14000, 14000, 10),
+       865001, 0, 0},
+      {"a progressive JPEG of 1000 x 1000 in 3000 scans",
+       ui::testing::progressiveJpeg(1000, 1000, 3000), 865001, 0, 0},
+      {"a PNG whose text declares 512 MB and ends",
+       ui::testing::pngWithTextChunkDeclaring(512u << 20), 865001, 0, 0},
+      {"a PNG of 64 x 64 with four compressed texts", ui::testing::pngWithTextChunks(4, 1'000'000),
+       0, 64, 64},
+  };
+  std::int64_t seen = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChatMessage dressed = *ChatMessage::imageMessage(c.picture);
+    dressed.thumbnailData = claimedThumbnail;
+    dressed.imageWidth = 2;
+    dressed.imageHeight = 2;
+    ASSERT_EQ(send(sender, dressed, 1, receiver.name), c.code);
+    const auto got = waiting(receiver, seen);
+    if (c.code != 0) {
+      EXPECT_TRUE(got.empty()) << "a refused picture waits for nobody";
+      continue;
+    }
+    ASSERT_EQ(got.size(), 1u);
+    seen = got[0]["seq"].get<std::int64_t>();
+    auto picture = services::ImWire::readMessage(got[0]["message"]);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->imageData, c.picture);
+    EXPECT_EQ(picture->imageWidth, c.width);
+    EXPECT_EQ(picture->imageHeight, c.height);
+    EXPECT_NE(picture->thumbnailData, claimedThumbnail);
+    const auto thumbnail = ui::Image::fromData(picture->thumbnailData);
+    ASSERT_TRUE(thumbnail);
+    // Fitted into 200 pixels, never enlarged.
+    const double fit = std::min(1.0, 200.0 / std::max(c.width, c.height));
+    EXPECT_EQ(thumbnail->pixelWidth(), static_cast<int>(std::lround(c.width * fit)));
+    EXPECT_EQ(thumbnail->pixelHeight(), static_cast<int>(std::lround(c.height * fit)));
+  }
+}
+
+// One member's pictures are decoded one at a time, however many connections
+// he sends them on: his second, while his first is read, is answered busy
+// at once, and another member's photo goes meanwhile.
+TEST_F(ImDeliveryTest, AMembersSecondPictureWhileHisFirstIsReadIsBusyAndAnothersPhotoGoes) {
+  ImMember greedy = join("greedysender");
+  ImMember camera = join("camerasender");
+  ImMember receiver = join("sharedreceiver");
+  // Admitted, and a long decoding: every scan a pass over 6600 x 6600.
+  const std::string costly = ui::testing::progressiveJpeg(6600, 6600, 32);
+  const std::string small = ui::Image::filled({4, 3}, 9, 9, 9)->pngData();
+  ImMember second = greedy;
+  second.nextId = 1000;
+  auto first = std::async(std::launch::async, [&] {
+    return send(greedy, *ChatMessage::imageMessage(costly), 1, receiver.name);
+  });
+  // His next picture, on a connection of its own, until one finds the first
+  // being read.
+  int busy = 0;
+  while (first.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    const int code = send(second, *ChatMessage::imageMessage(small), 1, receiver.name);
+    ASSERT_TRUE(code == 898030 || code == 0) << code;
+    if (code == 898030) {
+      ++busy;
+      break;
+    }
+  }
+  ASSERT_EQ(busy, 1) << "the costly picture was read before a second one came";
+  EXPECT_EQ(send(camera, *ChatMessage::imageMessage(ui::testing::cameraJpeg(4000, 3000)), 1,
+                 receiver.name),
+            0);
+  EXPECT_EQ(first.get(), 0);
+  // His turn ends with his picture, taken or refused.
+  EXPECT_EQ(send(second, *ChatMessage::imageMessage(ui::testing::blackPng(14000, 14000)), 1,
+                 receiver.name),
+            865001);
+  EXPECT_EQ(send(second, *ChatMessage::imageMessage(small), 1, receiver.name), 0);
+  int fromCamera = 0;
+  for (const auto& event : waiting(receiver)) {
+    if (event["message"]["sender"]["userName"] == camera.name) ++fromCamera;
+  }
+  EXPECT_EQ(fromCamera, 1);
+}
+
+// A member who never reads holds at most 64 MB of media waiting: past it
+// another picture or voice for him is answered busy and nothing of it is
+// stored; texts still reach him, others still receive media, and once he
+// reads, media reaches him again.
+TEST_F(ImDeliveryTest, TheMediaWaitingForAReceiverIsBoundedAndPastItNothingIsStored) {
+  ImMember sender = join("flooder");
+  ImMember away = join("awaymember");
+  ImMember other = join("readingmember");
+  store::Database db(sandbox.folder() / "sandbox.db");
+  auto count = [&](const std::string& sql) {
+    auto row = db.query(sql, {away.name});
+    return row.step() ? row.integer(0) : -1;
+  };
+  const std::string waitingRows = "SELECT count(*) FROM imWaiting WHERE userName = ?";
+  auto mediaKept = [&] {
+    auto row = db.query("SELECT count(*) FROM imMedia");
+    return row.step() ? row.integer(0) : -1;
+  };
+
+  const std::string voice(2 * 1024 * 1024 - 64, '\x80');
+  int sent = 0;
+  int last = 0;
+  while (sent < 40) {
+    last = send(sender, *ChatMessage::voiceMessage(voice, 60), 1, away.name);
+    if (last != 0) break;
+    ++sent;
+  }
+  EXPECT_EQ(last, 898030);
+  EXPECT_EQ(sent, 32) << "32 voices of 2 MB fill 64 MB";
+
+  const auto rows = count(waitingRows);
+  const auto media = mediaKept();
+  // Some kilobytes more than the room the voices left.
+  const std::string photo = ui::testing::cameraJpeg(1600, 1200, 92, 4);
+  EXPECT_EQ(send(sender, *ChatMessage::imageMessage(photo), 1, away.name), 898030);
+  EXPECT_EQ(count(waitingRows), rows);
+  const std::string group = createGroup(sender, {away.name, other.name});
+  ASSERT_FALSE(group.empty());
+  const auto withGroup = count(waitingRows);
+  EXPECT_EQ(send(sender, *ChatMessage::voiceMessage(services::silentWav(1), 1), 2, group), 898030)
+      << "a group's media reaches every member or none";
+  EXPECT_EQ(count(waitingRows), withGroup);
+  EXPECT_EQ(mediaKept(), media) << "nothing refused is stored";
+
+  EXPECT_EQ(send(sender, *ChatMessage::textMessage("still here?"), 1, away.name), 0);
+  EXPECT_EQ(send(sender, *ChatMessage::voiceMessage(voice, 60), 1, other.name), 0);
+
+  // He reads everything: what waited is acknowledged, and media reaches him
+  // again once the server has written that.
+  const std::int64_t newest = count("SELECT max(seq) FROM imWaiting WHERE userName = ?");
+  waiting(away, newest);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int again = -1;
+  while (again != 0 && std::chrono::steady_clock::now() < deadline) {
+    again = send(sender, *ChatMessage::imageMessage(photo), 1, away.name);
+    if (again != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(again, 0);
+}
+
+// An avatar is shown by every client that lists its member: an upload and
+// an IM avatar are kept only when they decode within the bounds the IM
+// server's pictures do.
+TEST_F(ImDeliveryTest, AnAvatarIsKeptOnlyWhenEveryClientCanShowIt) {
+  ImMember member = join("avatarmember");
+  const std::filesystem::path files = sandbox.folder() / "files";
+  auto stored = [&] {
+    std::size_t n = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(files, error), end; !error && it != end;
+         it.increment(error))
+      ++n;
+    return n;
+  };
+  struct Case {
+    const char* what;
+    std::string picture;
+    bool kept;
+  };
+  const std::string jpeg = ui::testing::cameraJpeg(640, 480);
+  const std::vector<Case> cases = {
+      {"a PNG of 120 x 120", ui::Image::filled({120, 120}, 10, 20, 30)->pngData(), true},
+      {"a 1-bit PNG of 14000 x 14000", ui::testing::blackPng(14000, 14000), false},
+      {"a PNG declaring 65535 x 65535", ui::testing::pngDeclaring(65535, 65535), false},
+      {"a PNG's signature and nothing of a picture",
+       std::string("\x89PNG\r\n\x1a\n", 8) + "picture-bytes", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = stored();
+    const auto uploaded = sandbox.upload(c.picture,
+                                         "13800000001"
+                                         "20160301101500.png");
+    EXPECT_EQ(uploaded.status, c.kept ? 200 : 400);
+    EXPECT_EQ(stored(), before + (c.kept ? 1 : 0));
+
+    auto change = services::ImWire::change(services::ImProfileChange::avatar(c.picture));
+    EXPECT_EQ(codeOf(post("profile", {{"change", change}}, member.token)), c.kept ? 0 : 898003);
+  }
+  auto change = services::ImWire::change(services::ImProfileChange::avatar(jpeg));
+  EXPECT_EQ(codeOf(post("profile", {{"change", change}}, member.token)), 0);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include "SandboxProcess.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Image.h"
 #include "shell/PZDataService.h"
 #include "support/CleanRun.h"
+#include "support/ui/Pictures.h"
 
 namespace {
 
@@ -101,7 +103,7 @@ TEST_F(SandboxClientTest, ControlLineAndUnknownCommands) {
 
 TEST_F(SandboxClientTest, UploadedAvatarIsServedUnderItsFileName) {
   sys::UserDefaults::standard().setString("username", "13800000001");
-  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
+  const std::string png = ui::Image::filled({64, 64}, 30, 60, 90)->pngData();
   Outcome outcome;
   PZDataService::upLoadFileWithURL(sys::Settings::current().uploadURL, png, outcome.success(),
                                    outcome.failure());
@@ -110,6 +112,19 @@ TEST_F(SandboxClientTest, UploadedAvatarIsServedUnderItsFileName) {
   ASSERT_EQ(outcome.code(), 0);
   std::string name = (*outcome.answer)[1]["fileName"];
   EXPECT_EQ(process.get("/head_image/" + name).body, png);
+}
+
+// A picture no client could show (24 KB that decode to 196 million pixels)
+// reaches the failure block, as any failed upload does.
+TEST_F(SandboxClientTest, AnAvatarNoClientCouldShowFailsAsAnyFailedUpload) {
+  sys::UserDefaults::standard().setString("username", "13800000001");
+  Outcome outcome;
+  PZDataService::upLoadFileWithURL(sys::Settings::current().uploadURL,
+                                   ui::testing::blackPng(14000, 14000), outcome.success(),
+                                   outcome.failure());
+  ASSERT_TRUE(sys::RunLoop::main().runUntil([&outcome] { return outcome.done; }, 10.0));
+  ASSERT_TRUE(outcome.error);
+  EXPECT_FALSE(outcome.answer);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/crypto/Md5.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/PercentEscape.h"
+#include "platform/ui/Image.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ TEST_F(SandboxTest, CommandsWithoutTheClientMarkerOrAReadableBodyAreRefused) {
 }
 
 TEST_F(SandboxTest, UploadedPictureIsServedAsAnAvatar) {
-  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string("picture-bytes");
+  const std::string png = ui::Image::filled({60, 60}, 10, 120, 200)->pngData();
   Exchange uploaded = sandbox->upload(png,
                                       "13800000001"
                                       "20160301101500.png");
