@@ -140,7 +140,11 @@ class ImServerRoutes {
   Reply send(const std::string& token, const std::string& body);
   // A send's routing, once its message is read and checked (the store's
   // lock taken here).
-  Reply route(const std::string& token, services::ChatMessage& message);
+  Reply route(const std::string& token, services::ChatMessage& message,
+              services::ImService::MediaFiles& files);
+  // Removes the media files no waiting row names any more, `guard` (the
+  // store's lock) let go while it does.
+  void removeDroppedMedia(std::unique_lock<std::mutex>& guard);
   Reply callLocked(const std::string& name, const std::string& token,
                    const std::pair<bool, Handler>& handler,
                    const std::optional<sys::Value>& parameters);
