@@ -37,6 +37,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -329,6 +330,15 @@ Burst fourAtOnce(const Sandbox& sandbox, const std::filesystem::path& folder,
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < senders.size(); ++i) {
       threads.emplace_back([&, i] {
+        // The senders stand for other machines: their own encoding of what
+        // they send (a voice's 2.7 MB of text, each time) runs only on cores
+        // the timed commands and texts leave idle. A lowered nice value
+        // alone still let them keep a core for the rest of their time slice
+        // when a timed thread woke.
+        [[maybe_unused]] const int lowered =
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+        sched_param idle{};
+        [[maybe_unused]] const int idled = ::sched_setscheduler(0, SCHED_IDLE, &idle);
         Member from = senders[i];
         from.next = 1'000'000 * static_cast<int>(i + 1);
         const std::string to = receivers[i % receivers.size()].name;

@@ -760,9 +760,7 @@ std::optional<ImServerRoutes::DecodingTurn> ImServerRoutes::takeDecodingTurn(
 }
 
 bool ImServerRoutes::mediaWouldOverfill(const std::string& sender,
-                                        const services::ChatMessage& message) {
-  const std::int64_t bytes =
-      static_cast<std::int64_t>(message.imageData.size() + message.voiceData.size());
+                                        const services::ChatMessage& message, std::int64_t bytes) {
   if (bytes == 0) return false;
   // A resend of what went already (its answer lost) stores nothing.
   if (db_.query("SELECT 1 FROM imSent WHERE userName = ? AND messageId = ?",
@@ -852,8 +850,14 @@ Reply ImServerRoutes::send(const std::string& token, const std::string& body) {
     }
     *name = std::move(*written);
   }
+  // The bytes are the files' now: the routing copies none of them under
+  // the lock (a copy of 2 MB into fresh memory cost it milliseconds).
+  const std::int64_t mediaBytes =
+      static_cast<std::int64_t>(message->imageData.size() + message->voiceData.size());
+  if (!files.image.empty()) std::string().swap(message->imageData);
+  if (!files.voice.empty()) std::string().swap(message->voiceData);
   try {
-    Reply reply = atOwnPriority([&] { return route(token, *message, files); });
+    Reply reply = atOwnPriority([&] { return route(token, *message, files, mediaBytes); });
     removeUnkept();
     return reply;
   } catch (...) {
@@ -863,17 +867,17 @@ Reply ImServerRoutes::send(const std::string& token, const std::string& body) {
 }
 
 Reply ImServerRoutes::route(const std::string& token, services::ChatMessage& message,
-                            services::ImService::MediaFiles& files) {
+                            services::ImService::MediaFiles& files, std::int64_t mediaBytes) {
   std::lock_guard guard(lock_);
   auto caller = session(token);
   if (!caller) return noSessionReply();
   // An id of any of the sender's sessions, this one or an earlier run's (a
   // resend after a restart), never another member's.
   Reply reply = {200, sys::Value::object()};
-  const bool media = !message.imageData.empty() || !message.voiceData.empty();
+  const bool media = mediaBytes > 0;
   if (!isOwnMessageId(message.messageId, *caller)) {
     reply = invalid("message id");
-  } else if (media && mediaWouldOverfill(caller->userName, message)) {
+  } else if (media && mediaWouldOverfill(caller->userName, message, mediaBytes)) {
     reply = refused(services::kImErrorServerTimeout, "the receiver holds too much unread media");
   } else {
     std::int64_t lastMedia = 0;
@@ -889,10 +893,9 @@ Reply ImServerRoutes::route(const std::string& token, services::ChatMessage& mes
       // own lengths would read them whole.
       auto row = db_.query("SELECT coalesce(max(id), 0) FROM imMedia");
       if (row.step() && row.integer(0) > lastMedia) {
-        db_.run("INSERT OR REPLACE INTO imMediaBytes (media, bytes) VALUES (?, ?)",
-                {row.integer(0),
-                 static_cast<std::int64_t>(message.imageData.size() + message.thumbnailData.size() +
-                                           message.voiceData.size())});
+        db_.run(
+            "INSERT OR REPLACE INTO imMediaBytes (media, bytes) VALUES (?, ?)",
+            {row.integer(0), mediaBytes + static_cast<std::int64_t>(message.thumbnailData.size())});
       }
     }
   }

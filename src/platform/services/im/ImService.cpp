@@ -639,6 +639,13 @@ void ImService::deliverTo(const std::string& userName, const ChatMessage& messag
       whole.imageData = media->imageData;
       whole.thumbnailData = media->thumbnailData;
       whole.voiceData = media->voiceData;
+      // Bytes kept as files travel without the message.
+      if (media->files) {
+        for (const auto& [name, into] : {std::pair{&media->files->image, &whole.imageData},
+                                         std::pair{&media->files->voice, &whole.voiceData}}) {
+          if (!name->empty()) *into = readMediaFile(mediaFolder_, *name).value_or("");
+        }
+      }
       device->deliver(whole);
     } else {
       device->deliver(message);
@@ -685,9 +692,10 @@ std::optional<ImError> ImService::route(const std::string& sender, const ChatMes
   copy.imageData.clear();
   copy.thumbnailData.clear();
   copy.voiceData.clear();
-  if (files && !mediaFolder_.empty()) media.files = files;
-  const bool hasMedia =
-      !media.imageData.empty() || !media.thumbnailData.empty() || !media.voiceData.empty();
+  if (files && !mediaFolder_.empty() && (!files->image.empty() || !files->voice.empty()))
+    media.files = files;
+  const bool hasMedia = !media.imageData.empty() || !media.thumbnailData.empty() ||
+                        !media.voiceData.empty() || media.files;
   // Every recipient has it, or none: a send cut short leaves nothing behind.
   // The checks read in the same transaction: one lock of the store, not one
   // for each.

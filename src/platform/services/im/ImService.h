@@ -122,8 +122,9 @@ class ImService {
   static std::optional<std::string> writeMediaFile(const std::filesystem::path& folder,
                                                    const std::string& bytes);
   // A message's picture and voice as writeMediaFile() kept them (names in
-  // the media folder; empty: none). `kept` is set once a waiting row names
-  // them; otherwise they are the caller's to remove.
+  // the media folder; empty: none), the message routed without their bytes.
+  // `kept` is set once a waiting row names them; otherwise they are the
+  // caller's to remove.
   struct MediaFiles {
     std::string image, voice;
     bool kept = false;
