@@ -26,12 +26,18 @@
 //
 // Every loop is bounded in count and time.
 //
-//   build/bench/bench_im_load [path of haldren-sandbox]
+//   build/bench/bench_im_load [--only SECTIONS] [path of haldren-sandbox]
+//
+// --only runs some of the sections, named with commas: costs (each picture
+// alone), fairness (one member on two connections), floods (every four at
+// once), voices (the four at once of the largest voice only), group (hostile
+// pictures and group voices) and polls.
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -98,14 +104,19 @@ int threadCount(pid_t pid) {
 }
 
 // What the IM server's store holds for waiting members: the waiting rows
-// and the media they name, in bytes (read beside the running sandbox).
+// and the media they name, in the store and in the media files beside it,
+// in bytes (read beside the running sandbox).
 std::int64_t storeBytes(const std::filesystem::path& folder) {
+  std::int64_t files = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "sandbox.db-media", error))
+    files += static_cast<std::int64_t>(entry.file_size(error));
   try {
     store::Database db(folder / "sandbox.db");
     auto row = db.query(
         "SELECT (SELECT coalesce(sum(length(body)), 0) FROM imWaiting) + (SELECT "
         "coalesce(sum(length(image) + length(thumbnail) + length(voice)), 0) FROM imMedia)");
-    return row.step() ? row.integer(0) : -1;
+    return row.step() ? row.integer(0) + files : -1;
   } catch (const store::DatabaseError&) {
     return -1;
   }
@@ -319,6 +330,15 @@ Burst fourAtOnce(const Sandbox& sandbox, const std::filesystem::path& folder,
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < senders.size(); ++i) {
       threads.emplace_back([&, i] {
+        // The senders stand for other machines: their own encoding of what
+        // they send (a voice's 2.7 MB of text, each time) runs only on cores
+        // the timed commands and texts leave idle. A lowered nice value
+        // alone still let them keep a core for the rest of their time slice
+        // when a timed thread woke.
+        [[maybe_unused]] const int lowered =
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+        sched_param idle{};
+        [[maybe_unused]] const int idled = ::sched_setscheduler(0, SCHED_IDLE, &idle);
         Member from = senders[i];
         from.next = 1'000'000 * static_cast<int>(i + 1);
         const std::string to = receivers[i % receivers.size()].name;
@@ -475,8 +495,33 @@ void drain(httplib::Client& client, const Member& member) {
 
 }  // namespace
 
+// The sections `--only` names (every one when it is absent), and the
+// arguments left for the sandbox's run.
+struct Sections {
+  std::string only;
+  bool has(const std::string& name) const {
+    if (only.empty()) return true;
+    std::size_t at = 0;
+    while (at <= only.size()) {
+      const std::size_t comma = std::min(only.find(',', at), only.size());
+      if (only.compare(at, comma - at, name) == 0) return true;
+      at = comma + 1;
+    }
+    return false;
+  }
+};
+
 int main(int argc, char** argv) {
-  SandboxRun run(argc, argv, "haldren-im-load");
+  Sections sections;
+  std::vector<char*> rest = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--only" && i + 1 < argc) {
+      sections.only = argv[++i];
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  SandboxRun run(static_cast<int>(rest.size()), rest.data(), "haldren-im-load");
   if (!run.started()) return 1;
   const std::filesystem::path& folder = run.folder();
   const sys::Settings& settings = run.settings;
@@ -525,7 +570,15 @@ int main(int argc, char** argv) {
         "the costliest admitted: a progressive JPEG of 6600 x 6600 in 32 scans",
         ui::testing::progressiveJpeg(6600, 6600, 32)};
     const Hostile camera = {"a camera's photo, 8000 x 6000", photo};
+    // Refused at their header, and one scan past the bound, whose scans are
+    // counted from the markers: refused as cheaply as the header alone.
     const std::vector<Hostile> hostiles = {
+        {"a PNG header declaring 65535 x 65535 (refused at its header)",
+         ui::testing::pngDeclaring(65535, 65535)},
+        {"a progressive JPEG of 6600 x 6600 in 33 scans, one past the bound",
+         ui::testing::progressiveJpeg(6600, 6600, 33)},
+        {"an arithmetic-coded progressive JPEG of 6900 x 6900 in 32 scans",
+         ui::testing::arithmeticJpeg(6900, 6900, 32, true)},
         cutScan,
         onebit,
         {"a progressive JPEG of 4000 x 4000 in 5000 scans",
@@ -534,10 +587,12 @@ int main(int argc, char** argv) {
         costliest,
         camera,
     };
-    std::printf(
-        "what each picture cost the sandbox, sent alone (goal: at most 1 s of processor "
-        "and 256 MB):\n");
+    if (sections.has("costs"))
+      std::printf(
+          "what each picture cost the sandbox, sent alone (goal: at most 1 s of processor "
+          "and 256 MB):\n");
     for (const auto& hostile : hostiles) {
+      if (!sections.has("costs")) break;
       const PictureCost cost =
           pictureCost(sandbox, client, pictureSenders[0], pictureReceiver, hostile.picture);
       std::printf(
@@ -551,7 +606,7 @@ int main(int argc, char** argv) {
 
     // One member sends the costliest admitted picture back to back on two
     // connections; another sends camera photos, 48 and 0.7 megapixels.
-    {
+    if (sections.has("fairness")) {
       const Fairness fairness = oneMemberOnTwoConnections(
           sandbox, folder, pictureSenders[1], pictureReceivers[1].name, pictureSenders[2],
           pictureReceivers[2], {photo, ui::testing::cameraJpeg(720, 960, 92, 4)}, costliest.picture,
@@ -576,6 +631,7 @@ int main(int argc, char** argv) {
     struct Flood {
       std::string what;
       services::ChatMessage message;
+      bool voice = false;
     };
     const std::string largestVoice(2 * 1024 * 1024 - 64, '\x80');
     std::vector<Flood> floods;
@@ -583,11 +639,12 @@ int main(int argc, char** argv) {
       floods.push_back({hostile->what, *services::ChatMessage::imageMessage(hostile->picture)});
     }
     floods.push_back({"the largest voice, 2 MB of 60 s",
-                      *services::ChatMessage::voiceMessage(largestVoice, 60)});
+                      *services::ChatMessage::voiceMessage(largestVoice, 60), true});
     floods.push_back(
         {"a valid picture of 1 x 1 (a flood of small sends, for comparison)",
          *services::ChatMessage::imageMessage(ui::Image::filled({1, 1}, 9, 9, 9)->pngData())});
     for (const auto& flood : floods) {
+      if (!sections.has("floods") && !(flood.voice && sections.has("voices"))) continue;
       const Burst burst = fourAtOnce(sandbox, folder, command, texter, textReader.name,
                                      pictureSenders, pictureReceivers, flood.message);
       std::string answers;
@@ -612,238 +669,244 @@ int main(int argc, char** argv) {
     }
 
     // --- hostile pictures and large group voices ----------------------------------------
-    Member sender{"hostilesender"};
-    Member voicer{"groupvoicer"};
-    std::vector<Member> group;
-    for (int i = 0; i < kGroupMembers; ++i) group.push_back({"groupmember" + std::to_string(i)});
-    std::vector<Member> all = group;
-    all.push_back(sender);
-    all.push_back(voicer);
-    if (!joinAll(sandbox.port, all)) {
-      std::fprintf(stderr, "cannot register the members\n");
-      return 1;
-    }
-    sender = all[all.size() - 2];
-    voicer = all.back();
-    group.assign(all.begin(), all.begin() + kGroupMembers);
-    std::vector<std::string> names;
-    for (const auto& member : group) names.push_back(member.name);
-    const sys::Value made =
-        call(client, "createGroup", {{"name", "load"}, {"members", names}}, voicer.token);
-    const std::string groupId = made.contains("group") ? made["group"].value("groupId", "") : "";
-    if (groupId.empty()) {
-      std::fprintf(stderr, "cannot make the group\n");
-      return 1;
-    }
+    if (sections.has("group")) {
+      Member sender{"hostilesender"};
+      Member voicer{"groupvoicer"};
+      std::vector<Member> group;
+      for (int i = 0; i < kGroupMembers; ++i) group.push_back({"groupmember" + std::to_string(i)});
+      std::vector<Member> all = group;
+      all.push_back(sender);
+      all.push_back(voicer);
+      if (!joinAll(sandbox.port, all)) {
+        std::fprintf(stderr, "cannot register the members\n");
+        return 1;
+      }
+      sender = all[all.size() - 2];
+      voicer = all.back();
+      group.assign(all.begin(), all.begin() + kGroupMembers);
+      std::vector<std::string> names;
+      for (const auto& member : group) names.push_back(member.name);
+      const sys::Value made =
+          call(client, "createGroup", {{"name", "load"}, {"members", names}}, voicer.token);
+      const std::string groupId = made.contains("group") ? made["group"].value("groupId", "") : "";
+      if (groupId.empty()) {
+        std::fprintf(stderr, "cannot make the group\n");
+        return 1;
+      }
 
-    // The costliest picture the bounds let a stranger send.
-    const std::string& large = costliest.picture;
-    // A header declaring 65535 x 65535 pixels (17 GB), with its checksum.
-    const std::string declared = ui::testing::pngDeclaring(65535, 65535);
-    const std::string& voice = largestVoice;
-    // The commands are timed alone and beside the hostile sends in turns, so
-    // that a shared machine's changing load weighs on both figures alike: the
-    // senders pause (and their sends under way finish) while commands are
-    // timed alone.
-    // The hostile senders stand for other machines: they run in a process of
-    // their own, so their encoding and memory use weigh on the sandbox alone,
-    // never on the timing of the commands. What the two share sits in memory
-    // both see.
-    struct Shared {
-      std::atomic<bool> hostile{true}, paused{true};
-      std::atomic<int> sending{0};  // hostile sends under way
-      std::atomic<int> pictures{0}, voices{0};
-    };
-    void* sharedMemory =
-        ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (sharedMemory == MAP_FAILED) {
-      std::fprintf(stderr, "cannot share memory with the hostile senders\n");
-      return 1;
-    }
-    Shared& shared = *new (sharedMemory) Shared;
-    auto& hostile = shared.hostile;
-    auto& paused = shared.paused;
-    auto& sending = shared.sending;
-    auto& pictures = shared.pictures;
-    auto& voices = shared.voices;
-    const pid_t senders = ::fork();
-    if (senders == 0) {
-      // Never outlives the benchmark.
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      // A sender's next send may start (counted in `sending`); false once the
-      // run is over.
-      auto mayStart = [&] {
-        for (;;) {
-          ++sending;
-          if (!paused) return true;
-          --sending;
-          if (!hostile) return false;
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+      // The costliest picture the bounds let a stranger send.
+      const std::string& large = costliest.picture;
+      // A header declaring 65535 x 65535 pixels (17 GB), with its checksum.
+      const std::string declared = ui::testing::pngDeclaring(65535, 65535);
+      const std::string& voice = largestVoice;
+      // The commands are timed alone and beside the hostile sends in turns, so
+      // that a shared machine's changing load weighs on both figures alike: the
+      // senders pause (and their sends under way finish) while commands are
+      // timed alone.
+      // The hostile senders stand for other machines: they run in a process of
+      // their own, so their encoding and memory use weigh on the sandbox alone,
+      // never on the timing of the commands. What the two share sits in memory
+      // both see.
+      struct Shared {
+        std::atomic<bool> hostile{true}, paused{true};
+        std::atomic<int> sending{0};  // hostile sends under way
+        std::atomic<int> pictures{0}, voices{0};
       };
-      // A sender sends with `send` until the run is over, counting each round
-      // in `count`; its own encoding of what it sends yields this machine's
-      // cores to the timed commands.
-      auto hostileSender = [&](Member from, std::atomic<int>* count, auto send) {
-        return std::thread([&, from, count, send]() mutable {
-          [[maybe_unused]] const int lowered =
-              ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
-          httplib::Client own("127.0.0.1", sandbox.port);
-          own.set_read_timeout(60);
-          while (mayStart()) {
-            send(own, from);
-            ++*count;
+      void* sharedMemory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE,
+                                  MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+      if (sharedMemory == MAP_FAILED) {
+        std::fprintf(stderr, "cannot share memory with the hostile senders\n");
+        return 1;
+      }
+      Shared& shared = *new (sharedMemory) Shared;
+      auto& hostile = shared.hostile;
+      auto& paused = shared.paused;
+      auto& sending = shared.sending;
+      auto& pictures = shared.pictures;
+      auto& voices = shared.voices;
+      const pid_t senders = ::fork();
+      if (senders == 0) {
+        // Never outlives the benchmark.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // A sender's next send may start (counted in `sending`); false once the
+        // run is over.
+        auto mayStart = [&] {
+          for (;;) {
+            ++sending;
+            if (!paused) return true;
             --sending;
+            if (!hostile) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
           }
-        });
-      };
-      std::thread pictureSender =
-          hostileSender(sender, &pictures, [&](httplib::Client& own, Member& from) {
-            sendMessage(own, from, *services::ChatMessage::imageMessage(large), 1, voicer.name);
-            sendMessage(own, from, *services::ChatMessage::imageMessage(declared), 1, voicer.name);
+        };
+        // A sender sends with `send` until the run is over, counting each round
+        // in `count`; its own encoding of what it sends yields this machine's
+        // cores to the timed commands.
+        auto hostileSender = [&](Member from, std::atomic<int>* count, auto send) {
+          return std::thread([&, from, count, send]() mutable {
+            [[maybe_unused]] const int lowered =
+                ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+            httplib::Client own("127.0.0.1", sandbox.port);
+            own.set_read_timeout(60);
+            while (mayStart()) {
+              send(own, from);
+              ++*count;
+              --sending;
+            }
           });
-      Member voiceFrom = voicer;
-      voiceFrom.next = 1000;
-      std::thread voiceSender =
-          hostileSender(voiceFrom, &voices, [&](httplib::Client& own, Member& from) {
-            sendMessage(own, from, *services::ChatMessage::voiceMessage(voice, 60), 2, groupId);
-          });
-      pictureSender.join();
-      voiceSender.join();
-      std::_Exit(0);
-    }
-    if (senders < 0) {
-      std::fprintf(stderr, "cannot start the hostile senders\n");
-      return 1;
-    }
-    std::vector<double> aloneTimes, crowdedTimes;
-    int aloneFailed = 0, crowdedFailed = 0, rounds = 0;
-    const auto hostileStart = Clock::now();
-    while ((rounds < 4 || crowdedTimes.size() < static_cast<std::size_t>(kTimedCommands)) &&
-           since(hostileStart) < kGiveUpSeconds) {
-      // Beside the hostile sends, until a picture pair and a voice have gone
-      // through.
-      const int picturesBefore = pictures, voicesBefore = voices;
-      const std::size_t crowdedBefore = crowdedTimes.size();
-      paused = false;
-      while ((pictures == picturesBefore || voices == voicesBefore ||
-              crowdedTimes.size() - crowdedBefore < 50) &&
+        };
+        std::thread pictureSender =
+            hostileSender(sender, &pictures, [&](httplib::Client& own, Member& from) {
+              sendMessage(own, from, *services::ChatMessage::imageMessage(large), 1, voicer.name);
+              sendMessage(own, from, *services::ChatMessage::imageMessage(declared), 1,
+                          voicer.name);
+            });
+        Member voiceFrom = voicer;
+        voiceFrom.next = 1000;
+        std::thread voiceSender =
+            hostileSender(voiceFrom, &voices, [&](httplib::Client& own, Member& from) {
+              sendMessage(own, from, *services::ChatMessage::voiceMessage(voice, 60), 2, groupId);
+            });
+        pictureSender.join();
+        voiceSender.join();
+        std::_Exit(0);
+      }
+      if (senders < 0) {
+        std::fprintf(stderr, "cannot start the hostile senders\n");
+        return 1;
+      }
+      std::vector<double> aloneTimes, crowdedTimes;
+      int aloneFailed = 0, crowdedFailed = 0, rounds = 0;
+      const auto hostileStart = Clock::now();
+      while ((rounds < 4 || crowdedTimes.size() < static_cast<std::size_t>(kTimedCommands)) &&
              since(hostileStart) < kGiveUpSeconds) {
-        crowdedFailed += timeCommandsInto(sandbox.port, command, 10, crowdedTimes);
+        // Beside the hostile sends, until a picture pair and a voice have gone
+        // through.
+        const int picturesBefore = pictures, voicesBefore = voices;
+        const std::size_t crowdedBefore = crowdedTimes.size();
+        paused = false;
+        while ((pictures == picturesBefore || voices == voicesBefore ||
+                crowdedTimes.size() - crowdedBefore < 50) &&
+               since(hostileStart) < kGiveUpSeconds) {
+          crowdedFailed += timeCommandsInto(sandbox.port, command, 10, crowdedTimes);
+        }
+        paused = true;
+        while (sending > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The members read what waits, as their devices would.
+        for (const auto& member : group) acknowledgeAll(folder, client, member);
+        // As many alone.
+        const std::size_t count = crowdedTimes.size() - crowdedBefore;
+        const std::size_t aloneBefore = aloneTimes.size();
+        while (aloneTimes.size() - aloneBefore < count && since(hostileStart) < kGiveUpSeconds) {
+          aloneFailed += timeCommandsInto(sandbox.port, command, 10, aloneTimes);
+        }
+        ++rounds;
       }
-      paused = true;
-      while (sending > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      // The members read what waits, as their devices would.
-      for (const auto& member : group) acknowledgeAll(folder, client, member);
-      // As many alone.
-      const std::size_t count = crowdedTimes.size() - crowdedBefore;
-      const std::size_t aloneBefore = aloneTimes.size();
-      while (aloneTimes.size() - aloneBefore < count && since(hostileStart) < kGiveUpSeconds) {
-        aloneFailed += timeCommandsInto(sandbox.port, command, 10, aloneTimes);
-      }
-      ++rounds;
+      hostile = false;
+      int sendersStatus = 0;
+      ::waitpid(senders, &sendersStatus, 0);
+      const Times alone = summary(aloneTimes, aloneFailed);
+      const Times crowded = summary(crowdedTimes, crowdedFailed);
+
+      // What the members read is written a moment after they read it.
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      const std::int64_t before = storeBytes(folder);
+      voicer.next = 100000;
+      const bool sent =
+          sendMessage(client, voicer, *services::ChatMessage::voiceMessage(voice, 60), 2, groupId);
+      const std::int64_t grown = storeBytes(folder) - before;
+
+      std::printf("a platform command's answer time, timed alone and beside them in %d turns:\n",
+                  rounds);
+      std::printf(
+          "  alone:                                         p50 %.3f ms  p99 %.3f ms (%zu "
+          "commands)\n",
+          alone.p50, alone.p99, aloneTimes.size());
+      std::printf(
+          "  while hostile pictures and 2 MB group voices arrive: p50 %.3f ms  p99 %.3f ms "
+          "(%zu commands; %d of the costliest pictures and %d voices to %d members meanwhile)\n",
+          crowded.p50, crowded.p99, crowdedTimes.size(), pictures.load(), voices.load(),
+          kGroupMembers);
+      std::printf("  p99 ratio %.2f (goal at most 2); failed: %d\n",
+                  alone.p99 > 0 ? crowded.p99 / alone.p99 : 0.0, alone.failed + crowded.failed);
+      std::printf(
+          "the store grew by %.2f MB for one voice of %.2f MB to %d members (%s; goal: one copy)\n",
+          static_cast<double>(grown) / 1048576.0, voice.size() / 1048576.0, kGroupMembers,
+          sent ? "sent" : "NOT SENT");
+      if (alone.failed + crowded.failed || !sent) status = 1;
     }
-    hostile = false;
-    int sendersStatus = 0;
-    ::waitpid(senders, &sendersStatus, 0);
-    const Times alone = summary(aloneTimes, aloneFailed);
-    const Times crowded = summary(crowdedTimes, crowdedFailed);
-
-    // What the members read is written a moment after they read it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const std::int64_t before = storeBytes(folder);
-    voicer.next = 100000;
-    const bool sent =
-        sendMessage(client, voicer, *services::ChatMessage::voiceMessage(voice, 60), 2, groupId);
-    const std::int64_t grown = storeBytes(folder) - before;
-
-    std::printf("a platform command's answer time, timed alone and beside them in %d turns:\n",
-                rounds);
-    std::printf(
-        "  alone:                                         p50 %.3f ms  p99 %.3f ms (%zu "
-        "commands)\n",
-        alone.p50, alone.p99, aloneTimes.size());
-    std::printf(
-        "  while hostile pictures and 2 MB group voices arrive: p50 %.3f ms  p99 %.3f ms "
-        "(%zu commands; %d of the costliest pictures and %d voices to %d members meanwhile)\n",
-        crowded.p50, crowded.p99, crowdedTimes.size(), pictures.load(), voices.load(),
-        kGroupMembers);
-    std::printf("  p99 ratio %.2f (goal at most 2); failed: %d\n",
-                alone.p99 > 0 ? crowded.p99 / alone.p99 : 0.0, alone.failed + crowded.failed);
-    std::printf(
-        "the store grew by %.2f MB for one voice of %.2f MB to %d members (%s; goal: one copy)\n",
-        static_cast<double>(grown) / 1048576.0, voice.size() / 1048576.0, kGroupMembers,
-        sent ? "sent" : "NOT SENT");
-    if (alone.failed + crowded.failed || !sent) status = 1;
 
     // --- members waiting in event polls ------------------------------------------------
-    std::vector<Member> pollers;
-    for (int i = 0; i < kPollers; ++i) pollers.push_back({"poller" + std::to_string(i)});
-    pollers.push_back({"lonepoller"});
-    pollers.push_back({"pollsender"});
-    if (!joinAll(sandbox.port, pollers)) {
-      std::fprintf(stderr, "cannot register the pollers\n");
-      return 1;
-    }
-    Member from = pollers.back();
-    pollers.pop_back();
-    Member lone = pollers.back();
-    pollers.pop_back();
-
-    bool failed = false;
-    std::vector<double> loneTimes;
-    const int threadsBefore = threadCount(sandbox.pid);
-    {
-      int fd = connectTo(sandbox.port);
-      for (int i = 0; i < kTimedMessages && !failed; ++i) {
-        sendAll(fd, pollRequest(lone.token, 25));
-        // The poll is held once the server has read it; a text sent before
-        // that is simply found waiting, which times no worse.
-        loneTimes.push_back(deliveryMs(client, from, lone.name, fd, failed));
-        drain(client, lone);
+    if (sections.has("polls")) {
+      std::vector<Member> pollers;
+      for (int i = 0; i < kPollers; ++i) pollers.push_back({"poller" + std::to_string(i)});
+      pollers.push_back({"lonepoller"});
+      pollers.push_back({"pollsender"});
+      if (!joinAll(sandbox.port, pollers)) {
+        std::fprintf(stderr, "cannot register the pollers\n");
+        return 1;
       }
-      ::close(fd);
-    }
-    const Times loneTime = summary(loneTimes, failed ? 1 : 0);
+      Member from = pollers.back();
+      pollers.pop_back();
+      Member lone = pollers.back();
+      pollers.pop_back();
 
-    std::vector<int> fds;
-    for (const auto& member : pollers) {
-      fds.push_back(connectTo(sandbox.port));
-      sendAll(fds.back(), pollRequest(member.token, 25));
-    }
-    // Every poll has reached the server once a text to the last one arrives.
-    bool crowdFailed = false;
-    deliveryMs(client, from, pollers.back().name, fds.back(), crowdFailed);
-    drain(client, pollers.back());
-    sendAll(fds.back(), pollRequest(pollers.back().token, 25));
-    const int threadsWaiting = threadCount(sandbox.pid);
-    std::vector<double> crowdTimes;
-    std::mt19937 pick(47);
-    const auto started = Clock::now();
-    for (int i = 0; i < kTimedMessages && !crowdFailed && since(started) < 20; ++i) {
-      const std::size_t at = pick() % pollers.size();
-      crowdTimes.push_back(deliveryMs(client, from, pollers[at].name, fds[at], crowdFailed));
-      drain(client, pollers[at]);
-      sendAll(fds[at], pollRequest(pollers[at].token, 25));
-    }
-    const int threadsAfter = threadCount(sandbox.pid);
-    for (int fd : fds) ::close(fd);
-    const Times crowdTime = summary(crowdTimes, crowdFailed ? 1 : 0);
+      bool failed = false;
+      std::vector<double> loneTimes;
+      const int threadsBefore = threadCount(sandbox.pid);
+      {
+        int fd = connectTo(sandbox.port);
+        for (int i = 0; i < kTimedMessages && !failed; ++i) {
+          sendAll(fd, pollRequest(lone.token, 25));
+          // The poll is held once the server has read it; a text sent before
+          // that is simply found waiting, which times no worse.
+          loneTimes.push_back(deliveryMs(client, from, lone.name, fd, failed));
+          drain(client, lone);
+        }
+        ::close(fd);
+      }
+      const Times loneTime = summary(loneTimes, failed ? 1 : 0);
 
-    std::printf("a text's arrival at a member holding an event poll, %zu texts each:\n",
-                crowdTimes.size());
-    std::printf("  a lone member:                          p50 %.3f ms  p99 %.3f ms\n",
-                loneTime.p50, loneTime.p99);
-    std::printf("  any one of %d members all waiting:    p50 %.3f ms  p99 %.3f ms\n", kPollers,
-                crowdTime.p50, crowdTime.p99);
-    std::printf("  p99 ratio %.2f (goal at most 2); failed: %d\n",
-                loneTime.p99 > 0 ? crowdTime.p99 / loneTime.p99 : 0.0,
-                loneTime.failed + crowdTime.failed);
-    std::printf(
-        "  the sandbox's threads: %d with one member waiting, %d and %d with %d waiting (goal: no "
-        "growth)\n",
-        threadsBefore, threadsWaiting, threadsAfter, kPollers);
-    if (loneTime.failed + crowdTime.failed) status = 1;
+      std::vector<int> fds;
+      for (const auto& member : pollers) {
+        fds.push_back(connectTo(sandbox.port));
+        sendAll(fds.back(), pollRequest(member.token, 25));
+      }
+      // Every poll has reached the server once a text to the last one arrives.
+      bool crowdFailed = false;
+      deliveryMs(client, from, pollers.back().name, fds.back(), crowdFailed);
+      drain(client, pollers.back());
+      sendAll(fds.back(), pollRequest(pollers.back().token, 25));
+      const int threadsWaiting = threadCount(sandbox.pid);
+      std::vector<double> crowdTimes;
+      std::mt19937 pick(47);
+      const auto started = Clock::now();
+      for (int i = 0; i < kTimedMessages && !crowdFailed && since(started) < 20; ++i) {
+        const std::size_t at = pick() % pollers.size();
+        crowdTimes.push_back(deliveryMs(client, from, pollers[at].name, fds[at], crowdFailed));
+        drain(client, pollers[at]);
+        sendAll(fds[at], pollRequest(pollers[at].token, 25));
+      }
+      const int threadsAfter = threadCount(sandbox.pid);
+      for (int fd : fds) ::close(fd);
+      const Times crowdTime = summary(crowdTimes, crowdFailed ? 1 : 0);
+
+      std::printf("a text's arrival at a member holding an event poll, %zu texts each:\n",
+                  crowdTimes.size());
+      std::printf("  a lone member:                          p50 %.3f ms  p99 %.3f ms\n",
+                  loneTime.p50, loneTime.p99);
+      std::printf("  any one of %d members all waiting:    p50 %.3f ms  p99 %.3f ms\n", kPollers,
+                  crowdTime.p50, crowdTime.p99);
+      std::printf("  p99 ratio %.2f (goal at most 2); failed: %d\n",
+                  loneTime.p99 > 0 ? crowdTime.p99 / loneTime.p99 : 0.0,
+                  loneTime.failed + crowdTime.failed);
+      std::printf(
+          "  the sandbox's threads: %d with one member waiting, %d and %d with %d waiting (goal: "
+          "no "
+          "growth)\n",
+          threadsBefore, threadsWaiting, threadsAfter, kPollers);
+      if (loneTime.failed + crowdTime.failed) status = 1;
+    }
   }
   return status;
 }

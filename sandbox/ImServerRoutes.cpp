@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <future>
 #include <initializer_list>
 #include <limits>
@@ -311,6 +312,14 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit)
   // The serials of sessions kept from before serials were remembered.
   db_.run(
       "INSERT OR IGNORE INTO imSerials (serial, userName) SELECT serial, userName FROM imSessions");
+  // A picture's or a voice's bytes are written as a file of their own, on
+  // the media lane before the message is routed: the routing, under the
+  // lock every text and poll needs, writes only their names, and an
+  // acknowledged voice is removed with a file's unlinking outside the lock,
+  // not megabytes of the store's pages freed inside it.
+  std::filesystem::path mediaFolder = store.database().file();
+  mediaFolder += "-media";
+  service_.setMediaFolder(mediaFolder);
   service_.setGroupLimit(groupLimit);
   // Every device here reads what waits for it over the network: group
   // changes wait too, and a poll that waits is woken by what arrives.
@@ -341,6 +350,17 @@ ImServerRoutes::~ImServerRoutes() {
   }
   routingReady_.notify_all();
   if (routingThread_.joinable()) routingThread_.join();
+  std::unique_lock guard(lock_);
+  removeDroppedMedia(guard);
+}
+
+void ImServerRoutes::removeDroppedMedia(std::unique_lock<std::mutex>& guard) {
+  auto files = service_.takeDroppedMediaFiles();
+  if (files.empty()) return;
+  guard.unlock();
+  std::error_code error;
+  for (const auto& file : files) std::filesystem::remove(file, error);
+  guard.lock();
 }
 
 bool ImServerRoutes::runsLowered() const {
@@ -448,6 +468,9 @@ void ImServerRoutes::answerHeldPolls() {
       writeAcknowledgements();
       now = Clock::now();
     }
+    // What the acknowledgements (or a logout's) left unnamed goes, the lock
+    // let go meanwhile.
+    removeDroppedMedia(guard);
     std::vector<std::pair<std::string, HeldPoll>> ready;
     if (rescanHeld_ || pollsDue <= now) {
       rescanHeld_ = false;
@@ -737,9 +760,7 @@ std::optional<ImServerRoutes::DecodingTurn> ImServerRoutes::takeDecodingTurn(
 }
 
 bool ImServerRoutes::mediaWouldOverfill(const std::string& sender,
-                                        const services::ChatMessage& message) {
-  const std::int64_t bytes =
-      static_cast<std::int64_t>(message.imageData.size() + message.voiceData.size());
+                                        const services::ChatMessage& message, std::int64_t bytes) {
   if (bytes == 0) return false;
   // A resend of what went already (its answer lost) stores nothing.
   if (db_.query("SELECT 1 FROM imSent WHERE userName = ? AND messageId = ?",
@@ -807,20 +828,56 @@ Reply ImServerRoutes::send(const std::string& token, const std::string& body) {
       return refused(services::kImErrorInvalidMessage, "not a picture of a phone's size");
   }
   turn.reset();
-  return atOwnPriority([&] { return route(token, *message); });
+  // The picture's and the voice's bytes are written here, at the media
+  // lane's priority; the routing names them. What no row came to name (a
+  // refusal, a resend) is removed at once.
+  services::ImService::MediaFiles files;
+  auto removeUnkept = [&] {
+    if (files.kept) return;
+    std::error_code error;
+    for (const auto* name : {&files.image, &files.voice}) {
+      if (!name->empty()) std::filesystem::remove(service_.mediaFolder() / *name, error);
+    }
+  };
+  for (const auto& [bytes, name] : {std::pair{&message->imageData, &files.image},
+                                    std::pair{&message->voiceData, &files.voice}}) {
+    if (bytes->empty()) continue;
+    auto written = services::ImService::writeMediaFile(service_.mediaFolder(), *bytes);
+    if (!written) {
+      removeUnkept();
+      imLog("send by " + sender + " refused: its media could not be written");
+      return refused(services::kImErrorServerTimeout, "cannot keep the media now");
+    }
+    *name = std::move(*written);
+  }
+  // The bytes are the files' now: the routing copies none of them under
+  // the lock (a copy of 2 MB into fresh memory cost it milliseconds).
+  const std::int64_t mediaBytes =
+      static_cast<std::int64_t>(message->imageData.size() + message->voiceData.size());
+  if (!files.image.empty()) std::string().swap(message->imageData);
+  if (!files.voice.empty()) std::string().swap(message->voiceData);
+  try {
+    Reply reply = atOwnPriority([&] { return route(token, *message, files, mediaBytes); });
+    removeUnkept();
+    return reply;
+  } catch (...) {
+    removeUnkept();
+    throw;
+  }
 }
 
-Reply ImServerRoutes::route(const std::string& token, services::ChatMessage& message) {
+Reply ImServerRoutes::route(const std::string& token, services::ChatMessage& message,
+                            services::ImService::MediaFiles& files, std::int64_t mediaBytes) {
   std::lock_guard guard(lock_);
   auto caller = session(token);
   if (!caller) return noSessionReply();
   // An id of any of the sender's sessions, this one or an earlier run's (a
   // resend after a restart), never another member's.
   Reply reply = {200, sys::Value::object()};
-  const bool media = !message.imageData.empty() || !message.voiceData.empty();
+  const bool media = mediaBytes > 0;
   if (!isOwnMessageId(message.messageId, *caller)) {
     reply = invalid("message id");
-  } else if (media && mediaWouldOverfill(caller->userName, message)) {
+  } else if (media && mediaWouldOverfill(caller->userName, message, mediaBytes)) {
     reply = refused(services::kImErrorServerTimeout, "the receiver holds too much unread media");
   } else {
     std::int64_t lastMedia = 0;
@@ -829,17 +886,16 @@ Reply ImServerRoutes::route(const std::string& token, services::ChatMessage& mes
       if (row.step()) lastMedia = row.integer(0);
     }
     // The sender is the session's member, whatever the message says.
-    if (auto error = service_.route(caller->userName, message)) {
+    if (auto error = service_.route(caller->userName, message, &files)) {
       reply = refused(*error);
     } else if (media) {
       // What the media stored weighs, kept beside it: summing the media's
       // own lengths would read them whole.
       auto row = db_.query("SELECT coalesce(max(id), 0) FROM imMedia");
       if (row.step() && row.integer(0) > lastMedia) {
-        db_.run("INSERT OR REPLACE INTO imMediaBytes (media, bytes) VALUES (?, ?)",
-                {row.integer(0),
-                 static_cast<std::int64_t>(message.imageData.size() + message.thumbnailData.size() +
-                                           message.voiceData.size())});
+        db_.run(
+            "INSERT OR REPLACE INTO imMediaBytes (media, bytes) VALUES (?, ?)",
+            {row.integer(0), mediaBytes + static_cast<std::int64_t>(message.thumbnailData.size())});
       }
     }
   }

@@ -140,7 +140,13 @@ class ImServerRoutes {
   Reply send(const std::string& token, const std::string& body);
   // A send's routing, once its message is read and checked (the store's
   // lock taken here).
-  Reply route(const std::string& token, services::ChatMessage& message);
+  // `files`: its picture and voice, kept as files (`mediaBytes` their
+  // weight), the message without their bytes.
+  Reply route(const std::string& token, services::ChatMessage& message,
+              services::ImService::MediaFiles& files, std::int64_t mediaBytes);
+  // Removes the media files no waiting row names any more, `guard` (the
+  // store's lock) let go while it does.
+  void removeDroppedMedia(std::unique_lock<std::mutex>& guard);
   Reply callLocked(const std::string& name, const std::string& token,
                    const std::pair<bool, Handler>& handler,
                    const std::optional<sys::Value>& parameters);
@@ -168,9 +174,10 @@ class ImServerRoutes {
     std::string userName_;
   };
   std::optional<DecodingTurn> takeDecodingTurn(const std::string& userName);
-  // True when `message`'s media would put one of its receivers past the
-  // media that may wait for him (the store's lock held).
-  bool mediaWouldOverfill(const std::string& sender, const services::ChatMessage& message);
+  // True when `message`'s media (`bytes` of them) would put one of its
+  // receivers past the media that may wait for him (the store's lock held).
+  bool mediaWouldOverfill(const std::string& sender, const services::ChatMessage& message,
+                          std::int64_t bytes);
   // A serial for a login of `userName`, remembered as his: the ids of what
   // he sends under it stay his in every later session.
   std::int64_t newSerialFor(const std::string& userName);

@@ -191,14 +191,26 @@ class ImDeliveryTest : public ::testing::Test {
     return seen;
   }
 
-  // The store's files as they stand: the database and its write-ahead log.
+  // The store's files as they stand: the database, its write-ahead log and
+  // the media kept beside it.
   std::uintmax_t storeBytes() const {
     std::uintmax_t total = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(sandbox.folder())) {
-      const std::string name = entry.path().filename().string();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(sandbox.folder())) {
+      const std::string name = entry.path().lexically_relative(sandbox.folder()).string();
       if (name.rfind("sandbox.db", 0) == 0 && entry.is_regular_file()) total += entry.file_size();
     }
     return total;
+  }
+
+  // The media files kept beside the store.
+  int mediaFiles() const {
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(sandbox.folder() / "sandbox.db-media", error)) {
+      if (entry.is_regular_file()) ++count;
+    }
+    return count;
   }
 
   // The sandbox's threads now.
@@ -258,9 +270,13 @@ TEST_F(ImDeliveryTest, PicturesAndVoicesPastTheirBoundsAreRefusedAndReachNobody)
 }
 
 // A picture costs the server what it carries, not what its header declares:
-// a few bytes that declare gigabytes of pixels, a scan that ends early, or
-// thousands of scans over one picture are refused at once; a camera's photo
-// of today (48 megapixels) goes with its thumbnail and its size.
+// a few bytes that declare gigabytes of pixels, a scan that ends early,
+// thousands of scans over one picture, or one scan more than the bound (its
+// scans counted from the markers, before the first is decoded) are refused
+// at once; so are arithmetic-coded JPEGs, which no camera or phone writes,
+// and a JPEG whose scans are whole but whose end marker is missing. A
+// camera's photo of today (48 megapixels) goes with its thumbnail and its
+// size.
 TEST_F(ImDeliveryTest, PicturesThatCostMoreThanTheyCarryAreRefusedAndACamerasPhotoGoes) {
   ImMember sender = join("hostilepictures");
   ImMember receiver = join("hostilereceiver");
@@ -274,6 +290,18 @@ TEST_F(ImDeliveryTest, PicturesThatCostMoreThanTheyCarryAreRefusedAndACamerasPho
       {"a 1-bit PNG of 14000 x 14000", ui::testing::blackPng(14000, 14000)},
       {"a progressive JPEG of 1000 x 1000 in 3000 scans",
        ui::testing::progressiveJpeg(1000, 1000, 3000)},
+      {"a progressive JPEG of 1000 x 1000 in 33 scans, one past the bound",
+       ui::testing::progressiveJpeg(1000, 1000, 33)},
+      {"an arithmetic-coded progressive JPEG of 6900 x 6900 in 32 scans",
+       ui::testing::arithmeticJpeg(6900, 6900, 32, true)},
+      {"an arithmetic-coded progressive JPEG of 6900 x 6900 in 33 scans",
+       ui::testing::arithmeticJpeg(6900, 6900, 33, true)},
+      {"an arithmetic-coded baseline JPEG of 14000 x 14000",
+       ui::testing::arithmeticJpeg(14000, 14000, 1, false)},
+      {"an arithmetic-coded JPEG of 64 x 48", ui::testing::arithmeticJpeg(64, 48, 1, true)},
+      {"a baseline JPEG whose end marker is missing", ui::testing::jpegWithoutEndMarker(160, 120)},
+      {"a progressive JPEG whose end marker is missing",
+       ui::testing::jpegWithoutEndMarker(160, 120, true)},
   };
   for (const auto& c : cases) {
     EXPECT_LT(c.picture.size(), 64u * 1024) << c.what;
@@ -333,6 +361,8 @@ TEST_F(ImDeliveryTest, AGroupVoiceIsKeptOnceForEveryMemberItWaitsFor) {
   const std::uintmax_t grown = storeBytes() - before;
   // Its text form is 640 KB; eight copies would be over 5 MB.
   EXPECT_LT(grown, 2 * voice.size()) << "the store grew by " << grown << " bytes";
+  EXPECT_GE(grown, voice.size()) << "the voice is kept, once";
+  EXPECT_EQ(mediaFiles(), 1);
 
   for (std::size_t i = 0; i < members.size(); ++i) {
     const auto events = waiting(members[i], seen[i]);
@@ -405,10 +435,11 @@ TEST_F(ImDeliveryTest, WhatAPollAcknowledgedNeverComesAgainAndItsVoiceLeavesTheS
     return media.step() ? media.integer(0) : -1;
   };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (mediaKept() != 0 && std::chrono::steady_clock::now() < deadline) {
+  while ((mediaKept() != 0 || mediaFiles() != 0) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(mediaKept(), 0);
+  EXPECT_EQ(mediaFiles(), 0) << "the voice's file goes with its row";
 }
 
 TEST_F(ImDeliveryTest, AnIdSentTwiceIsDeliveredOnceAndAnEarlierSessionsIdIsTaken) {
@@ -650,6 +681,8 @@ TEST_F(ImDeliveryTest, TheMediaWaitingForAReceiverIsBoundedAndPastItNothingIsSto
 
   const auto rows = count(waitingRows);
   const auto media = mediaKept();
+  const int files = mediaFiles();
+  EXPECT_EQ(files, 32) << "one file for each voice that waits";
   // Some kilobytes more than the room the voices left.
   const std::string photo = ui::testing::cameraJpeg(1600, 1200, 92, 4);
   EXPECT_EQ(send(sender, *ChatMessage::imageMessage(photo), 1, away.name), 898030);
@@ -661,6 +694,7 @@ TEST_F(ImDeliveryTest, TheMediaWaitingForAReceiverIsBoundedAndPastItNothingIsSto
       << "a group's media reaches every member or none";
   EXPECT_EQ(count(waitingRows), withGroup);
   EXPECT_EQ(mediaKept(), media) << "nothing refused is stored";
+  EXPECT_EQ(mediaFiles(), files) << "no file is left of what was refused";
 
   EXPECT_EQ(send(sender, *ChatMessage::textMessage("still here?"), 1, away.name), 0);
   EXPECT_EQ(send(sender, *ChatMessage::voiceMessage(voice, 60), 1, other.name), 0);

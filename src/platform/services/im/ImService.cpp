@@ -1,12 +1,20 @@
 #include "platform/services/im/ImService.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <random>
+#include <set>
 
 #include "platform/crypto/Base64.h"
 #include "platform/crypto/PasswordDigest.h"
@@ -131,6 +139,15 @@ void ImService::createTables(store::Database& db) {
   }
   if (!hasMediaColumn) db.exec("ALTER TABLE imWaiting ADD COLUMN media INTEGER");
   if (!hasRecordColumn) db.exec("ALTER TABLE imWaiting ADD COLUMN record INTEGER");
+  // A server keeps a picture's and a voice's bytes as files, named here.
+  bool hasFileColumns = false;
+  for (auto column = db.query("PRAGMA table_info(imMedia)"); column.step();) {
+    hasFileColumns = hasFileColumns || column.text(1) == "voiceFile";
+  }
+  if (!hasFileColumns)
+    db.exec(
+        "ALTER TABLE imMedia ADD COLUMN imageFile TEXT; ALTER TABLE imMedia ADD COLUMN voiceFile "
+        "TEXT;");
   db.exec("CREATE TABLE IF NOT EXISTS imRecords (id INTEGER PRIMARY KEY, body TEXT NOT NULL)");
   // Both indexes hold the rows that name something: a plain text's row
   // touches neither (an index of every row's empty column cost each text a
@@ -323,6 +340,79 @@ std::int64_t ImService::newSerial() {
 
 namespace services {
 
+namespace {
+// A name writeMediaFile() gives: 32 hexadecimal digits.
+bool isMediaFileName(const std::string& name) {
+  return name.size() == 32 && std::all_of(name.begin(), name.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+// The bytes of a kept media file, or nothing when it cannot be read.
+std::optional<std::string> readMediaFile(const std::filesystem::path& folder,
+                                         const std::string& name) {
+  if (!isMediaFileName(name)) return std::nullopt;
+  std::ifstream in(folder / name, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+}  // namespace
+
+void ImService::setMediaFolder(const std::filesystem::path& folder) {
+  mediaFolder_ = folder;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  std::set<std::string> named;
+  for (auto row = db_->query("SELECT imageFile, voiceFile FROM imMedia WHERE imageFile IS NOT "
+                             "NULL OR voiceFile IS NOT NULL");
+       row.step();) {
+    if (!row.isNull(0)) named.insert(row.text(0));
+    if (!row.isNull(1)) named.insert(row.text(1));
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (named.count(name) == 0) std::filesystem::remove(entry.path(), error);
+  }
+}
+
+std::optional<std::string> ImService::writeMediaFile(const std::filesystem::path& folder,
+                                                     const std::string& bytes) {
+  static thread_local std::mt19937_64 pick{std::random_device{}()};
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    char name[33];
+    std::snprintf(name, sizeof name, "%016llx%016llx", static_cast<unsigned long long>(pick()),
+                  static_cast<unsigned long long>(pick()));
+    const std::filesystem::path path = folder / name;
+    // A new file, never one kept already.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return std::nullopt;
+    }
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      written += static_cast<std::size_t>(n);
+    }
+    // On the disk before a row names it: the store may outlive a crash.
+    const bool whole = written == bytes.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    if (whole) return std::string(name);
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::filesystem::path> ImService::takeDroppedMediaFiles() {
+  return std::exchange(droppedFiles_, {});
+}
+
 void ImService::connect(ImDevice* device) {
   if (device && std::find(devices_.begin(), devices_.end(), device) == devices_.end()) {
     devices_.push_back(device);
@@ -371,8 +461,9 @@ std::vector<ImService::Waiting> ImService::waiting(const std::string& userName, 
   // What the member acknowledged waits no more, removed or not.
   after = std::max(after, notedUpTo(userName));
   auto row = db_->query(
-      "SELECT w.seq, w.kind, coalesce(r.body, w.body), m.id, m.image, m.thumbnail, m.voice "
-      "FROM imWaiting w LEFT JOIN imRecords r ON r.id = w.record LEFT JOIN imMedia m ON m.id = "
+      "SELECT w.seq, w.kind, coalesce(r.body, w.body), m.id, m.image, m.thumbnail, m.voice, "
+      "m.imageFile, m.voiceFile FROM imWaiting w LEFT JOIN imRecords r ON r.id = w.record LEFT "
+      "JOIN imMedia m ON m.id = "
       "w.media WHERE w.userName = ? AND w.seq > ? ORDER BY w.seq LIMIT ?",
       {userName, after, static_cast<std::int64_t>(limit)});
   while (row.step()) {
@@ -397,6 +488,20 @@ std::vector<ImService::Waiting> ImService::waiting(const std::string& userName, 
       item.message->imageData = row.text(4);
       item.message->thumbnailData = row.text(5);
       item.message->voiceData = row.text(6);
+      // Kept as files: one that cannot be read leaves the message out, as
+      // any record that cannot be read back.
+      bool whole = true;
+      for (const auto& [column, into] :
+           {std::pair{7, &item.message->imageData}, std::pair{8, &item.message->voiceData}}) {
+        if (row.isNull(column)) continue;
+        auto bytes = readMediaFile(mediaFolder_, row.text(column));
+        if (!bytes) {
+          whole = false;
+          break;
+        }
+        *into = std::move(*bytes);
+      }
+      if (!whole) continue;
     } else {
       item.stored = std::move(text);
     }
@@ -424,24 +529,32 @@ std::int64_t ImService::notedUpTo(const std::string& userName) const {
 
 bool ImService::applyAcknowledgements(std::size_t mostRows) {
   if (noted_.empty()) return true;
-  store::Transaction transaction(*db_, true);
-  std::size_t budget = mostRows;
+  // The files of media whose rows a failed write leaves in the store stay.
+  const std::size_t droppedBefore = droppedFiles_.size();
   std::vector<std::string> done;
-  for (const auto& [userName, upTo] : noted_) {
-    if (budget == 0) break;
-    // Where the rows this write may take end for him: all of his, or the
-    // last row within the budget.
-    std::int64_t bound = upTo;
-    if (budget != std::numeric_limits<std::size_t>::max()) {
-      auto last = db_->query(
-          "SELECT seq FROM imWaiting WHERE userName = ? AND seq <= ? ORDER BY seq LIMIT 1 OFFSET ?",
-          {userName, upTo, static_cast<std::int64_t>(budget - 1)});
-      if (last.step()) bound = last.integer(0);
+  try {
+    store::Transaction transaction(*db_, true);
+    std::size_t budget = mostRows;
+    for (const auto& [userName, upTo] : noted_) {
+      if (budget == 0) break;
+      // Where the rows this write may take end for him: all of his, or the
+      // last row within the budget.
+      std::int64_t bound = upTo;
+      if (budget != std::numeric_limits<std::size_t>::max()) {
+        auto last = db_->query(
+            "SELECT seq FROM imWaiting WHERE userName = ? AND seq <= ? ORDER BY seq LIMIT 1 "
+            "OFFSET ?",
+            {userName, upTo, static_cast<std::int64_t>(budget - 1)});
+        if (last.step()) bound = last.integer(0);
+      }
+      budget -= std::min(budget, forgetWaiting(userName, bound));
+      if (bound == upTo) done.push_back(userName);
     }
-    budget -= std::min(budget, forgetWaiting(userName, bound));
-    if (bound == upTo) done.push_back(userName);
+    transaction.commit();
+  } catch (...) {
+    droppedFiles_.resize(droppedBefore);
+    throw;
   }
-  transaction.commit();
   for (const auto& userName : done) noted_.erase(userName);
   return noted_.empty();
 }
@@ -466,9 +579,19 @@ std::size_t ImService::forgetWaiting(const std::string& userName, std::int64_t u
 void ImService::dropUnused(const std::vector<std::int64_t>& media,
                            const std::vector<std::int64_t>& records) {
   for (const std::int64_t id : media) {
-    db_->run(
+    std::vector<std::string> files;
+    for (auto row = db_->query("SELECT imageFile, voiceFile FROM imMedia WHERE id = ?", {id});
+         row.step();) {
+      if (!row.isNull(0)) files.push_back(row.text(0));
+      if (!row.isNull(1)) files.push_back(row.text(1));
+    }
+    const int dropped = db_->run(
         "DELETE FROM imMedia WHERE id = ? AND NOT EXISTS (SELECT 1 FROM imWaiting WHERE media = ?)",
         {id, id});
+    if (dropped <= 0 || mediaFolder_.empty()) continue;
+    for (const auto& file : files) {
+      if (isMediaFileName(file)) droppedFiles_.push_back(mediaFolder_ / file);
+    }
   }
   for (const std::int64_t id : records) {
     db_->run(
@@ -516,6 +639,13 @@ void ImService::deliverTo(const std::string& userName, const ChatMessage& messag
       whole.imageData = media->imageData;
       whole.thumbnailData = media->thumbnailData;
       whole.voiceData = media->voiceData;
+      // Bytes kept as files travel without the message.
+      if (media->files) {
+        for (const auto& [name, into] : {std::pair{&media->files->image, &whole.imageData},
+                                         std::pair{&media->files->voice, &whole.voiceData}}) {
+          if (!name->empty()) *into = readMediaFile(mediaFolder_, *name).value_or("");
+        }
+      }
       device->deliver(whole);
     } else {
       device->deliver(message);
@@ -524,15 +654,28 @@ void ImService::deliverTo(const std::string& userName, const ChatMessage& messag
   }
   if (delivered) return;
   if (media && !media->id) {
-    // The bytes as they are: nothing to encode while the store is held.
-    db_->run("INSERT INTO imMedia (image, thumbnail, voice) VALUES (?, ?, ?)",
-             {media->imageData, media->thumbnailData, media->voiceData});
+    // The bytes as they are: nothing to encode while the store is held; a
+    // picture or voice written as a file already is named, not copied.
+    auto kept = [&](const std::string& file, const std::string& bytes) {
+      return file.empty() ? store::SqlValue(bytes) : store::SqlValue(std::string());
+    };
+    auto name = [](const std::string& file) {
+      return file.empty() ? store::SqlValue(nullptr) : store::SqlValue(file);
+    };
+    const MediaFiles none;
+    const MediaFiles& files = media->files ? *media->files : none;
+    db_->run(
+        "INSERT INTO imMedia (image, thumbnail, voice, imageFile, voiceFile) VALUES (?, ?, ?, ?, "
+        "?)",
+        {kept(files.image, media->imageData), media->thumbnailData,
+         kept(files.voice, media->voiceData), name(files.image), name(files.voice)});
     media->id = db_->lastInsertId();
   }
   queue(userName, message, std::nullopt, media ? media->id : std::nullopt, shared);
 }
 
-std::optional<ImError> ImService::route(const std::string& sender, const ChatMessage& message) {
+std::optional<ImError> ImService::route(const std::string& sender, const ChatMessage& message,
+                                        MediaFiles* files) {
   ChatMessage copy = message;
   copy.received = true;
   copy.status = kChatStatusDone;
@@ -549,8 +692,10 @@ std::optional<ImError> ImService::route(const std::string& sender, const ChatMes
   copy.imageData.clear();
   copy.thumbnailData.clear();
   copy.voiceData.clear();
-  const bool hasMedia =
-      !media.imageData.empty() || !media.thumbnailData.empty() || !media.voiceData.empty();
+  if (files && !mediaFolder_.empty() && (!files->image.empty() || !files->voice.empty()))
+    media.files = files;
+  const bool hasMedia = !media.imageData.empty() || !media.thumbnailData.empty() ||
+                        !media.voiceData.empty() || media.files;
   // Every recipient has it, or none: a send cut short leaves nothing behind.
   // The checks read in the same transaction: one lock of the store, not one
   // for each.
@@ -596,6 +741,7 @@ std::optional<ImError> ImService::route(const std::string& sender, const ChatMes
              {sender, message.messageId});
   }
   transaction.commit();
+  if (media.files && media.id) files->kept = true;
   return std::nullopt;
 }
 

@@ -109,12 +109,39 @@ class ImService {
   // elsewhere.
   std::int64_t newSerial();
 
+  // Media kept as files of `folder` rather than in the database (a server's
+  // store): a picture's or a voice's bytes are written before the message is
+  // routed, by any thread (writeMediaFile), so routing writes only their
+  // names; a file goes once no waiting row names it (takeDroppedMediaFiles).
+  // Files of the folder that no row names (a run that ended between writing
+  // and routing) go now.
+  void setMediaFolder(const std::filesystem::path& folder);
+  const std::filesystem::path& mediaFolder() const { return mediaFolder_; }
+  // `bytes` written whole (and synced) as a new file of `folder`: its name,
+  // or nothing when it could not be written. Thread-safe.
+  static std::optional<std::string> writeMediaFile(const std::filesystem::path& folder,
+                                                   const std::string& bytes);
+  // A message's picture and voice as writeMediaFile() kept them (names in
+  // the media folder; empty: none), the message routed without their bytes.
+  // `kept` is set once a waiting row names them; otherwise they are the
+  // caller's to remove.
+  struct MediaFiles {
+    std::string image, voice;
+    bool kept = false;
+  };
+  // The media files no waiting row names any more, since the last call: the
+  // caller removes them (outside whatever lock it holds for the service).
+  std::vector<std::filesystem::path> takeDroppedMediaFiles();
+
   // Delivers `message` from `sender`: to the partner of a single conversation
   // (its targetId), or to every member of the group but the sender, all in
   // one transaction. Errors: an unknown partner or group, a sender outside
   // the group. An id the sender has sent before answers success and reaches
-  // nobody again.
-  std::optional<ImError> route(const std::string& sender, const ChatMessage& message);
+  // nobody again. With `files` (and a media folder) the picture and voice
+  // wait as those files, the message's own bytes going only to devices in
+  // process.
+  std::optional<ImError> route(const std::string& sender, const ChatMessage& message,
+                               MediaFiles* files = nullptr);
 
   // Groups. `members` are user names; the owner is a member too.
   std::size_t groupLimit() const { return groupLimit_; }
@@ -196,6 +223,7 @@ class ImService {
   // a member.
   struct OutgoingMedia {
     std::string imageData, thumbnailData, voiceData;
+    const MediaFiles* files = nullptr;  // where the picture and voice are kept
     std::optional<std::int64_t> id;
   };
   // `shared`, when given, names the message's text kept once in the store
@@ -233,6 +261,8 @@ class ImService {
   std::size_t groupLimit_ = kDefaultGroupLimit;
   bool queueGroupChanges_ = false;
   std::function<void(const std::string&)> onQueued_;
+  std::filesystem::path mediaFolder_;  // empty: media kept in the database
+  std::vector<std::filesystem::path> droppedFiles_;
 };
 
 }  // namespace services
