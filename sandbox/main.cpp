@@ -222,10 +222,10 @@ std::optional<std::string> defaultFolderRefusal(const std::filesystem::path& fol
 // have (an idle connection costs one), and the heap's memory kept for the
 // next buffer of a few megabytes (a voice, a photo, a large command): fresh
 // memory from the system costs a page fault every 4 KB (15 us each on a
-// virtual machine), and a stream of 2 MB voices made each one's routing,
-// under the IM server's lock, 50 ms long. What is freed is given back past
-// 64 MB kept, and buffers over 8 MB (a decoding's) are the system's own, so
-// memory stays bounded under a stream of large requests.
+// virtual machine), so a stream of 2 MB voices spent much of its time
+// faulting. Buffers of 4 MB and more (a decoding's, a large photo's) are the
+// system's own, and what is freed is given back past 16 MB kept, so memory
+// stays bounded under a stream of large requests.
 void prepareForServing() {
   rlimit files{};
   if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
