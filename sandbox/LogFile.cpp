@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/foundation/AppHome.h"
+
 namespace sandbox {
 
 LogFile::LogFile(std::filesystem::path path, std::uintmax_t limit)
@@ -44,13 +46,7 @@ void LogFile::write(const std::string& line) {
       static_cast<std::uintmax_t>(status.st_size) + text.size() > limit_) {
     rotate();
   }
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(STDERR_FILENO, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    written += static_cast<std::size_t>(n);
-  }
+  sys::writeAll(STDERR_FILENO, text);
 }
 
 }  // namespace sandbox

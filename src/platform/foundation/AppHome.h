@@ -40,6 +40,9 @@ bool writeFileAtomically(const std::filesystem::path& path, const std::string& b
 // (anywhere under `folder`); the number removed. AppHome::set() runs it on
 // the home, so each start begins without them.
 std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder);
+// Writes all of `bytes` to the open descriptor `fd`, again after an
+// interrupted or partial write; false when a write fails.
+bool writeAll(int fd, const std::string& bytes);
 // Whole file as bytes; absent when it cannot be read.
 bool readFile(const std::filesystem::path& path, std::string& bytes);
 

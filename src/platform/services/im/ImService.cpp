@@ -18,6 +18,7 @@
 
 #include "platform/crypto/Base64.h"
 #include "platform/crypto/PasswordDigest.h"
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
@@ -391,15 +392,8 @@ std::optional<std::string> ImService::writeMediaFile(const std::filesystem::path
       if (errno == EEXIST) continue;
       return std::nullopt;
     }
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-      const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      written += static_cast<std::size_t>(n);
-    }
     // On the disk before a row names it: the store may outlive a crash.
-    const bool whole = written == bytes.size() && ::fsync(fd) == 0;
+    const bool whole = sys::writeAll(fd, bytes) && ::fsync(fd) == 0;
     ::close(fd);
     if (whole) return std::string(name);
     std::error_code error;
