@@ -618,21 +618,30 @@ TEST_F(ImDeliveryTest, AMembersSecondPictureWhileHisFirstIsReadIsBusyAndAnothers
   const std::string small = ui::Image::filled({4, 3}, 9, 9, 9)->pngData();
   ImMember second = greedy;
   second.nextId = 1000;
-  auto first = std::async(std::launch::async, [&] {
-    return send(greedy, *ChatMessage::imageMessage(costly), 1, receiver.name);
-  });
-  // His next picture, on a connection of its own, until one finds the first
-  // being read.
-  int busy = 0;
-  while (first.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-    const int code = send(second, *ChatMessage::imageMessage(small), 1, receiver.name);
-    ASSERT_TRUE(code == 898030 || code == 0) << code;
-    if (code == 898030) {
-      ++busy;
-      break;
+  // The costly picture, and his next ones on a connection of their own until
+  // one finds it being read. Either may come first: when a small one was
+  // being read as the costly one came, the costly one is the busy one, and
+  // the round is made again.
+  std::future<int> first;
+  bool busy = false;
+  for (int round = 0; round < 20 && !busy; ++round) {
+    first = std::async(std::launch::async, [&] {
+      return send(greedy, *ChatMessage::imageMessage(costly), 1, receiver.name);
+    });
+    while (first.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      const int code = send(second, *ChatMessage::imageMessage(small), 1, receiver.name);
+      ASSERT_TRUE(code == 898030 || code == 0) << code;
+      if (code == 898030) {
+        busy = true;
+        break;
+      }
+    }
+    if (!busy) {
+      const int costlyCode = first.get();
+      ASSERT_TRUE(costlyCode == 898030 || costlyCode == 0) << costlyCode;
     }
   }
-  ASSERT_EQ(busy, 1) << "the costly picture was read before a second one came";
+  ASSERT_TRUE(busy) << "no second picture came while the costly one was read";
   EXPECT_EQ(send(camera, *ChatMessage::imageMessage(ui::testing::cameraJpeg(4000, 3000)), 1,
                  receiver.name),
             0);
