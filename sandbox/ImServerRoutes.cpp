@@ -814,7 +814,7 @@ Reply ImServerRoutes::send(const std::string& token, const std::string& body) {
     return refused(services::kImErrorServerTimeout, "busy reading your other picture");
   }
   if (auto refusal = checkMessage(*message)) return *refusal;
-  if (message->contentKind == services::ChatContentKind::Image) {
+  if (picture) {
     // Its thumbnail and size come from a bounded decoding: a picture that
     // ends early, is corrupt or costs more than a phone's picture does is
     // refused, and one that finds the decodings under way holding their
@@ -833,7 +833,7 @@ Reply ImServerRoutes::send(const std::string& token, const std::string& body) {
   // refusal, a resend) is removed at once.
   services::ImService::MediaFiles files;
   auto removeUnkept = [&] {
-    if (files.kept) return;
+    if (files.media) return;
     std::error_code error;
     for (const auto* name : {&files.image, &files.voice}) {
       if (!name->empty()) std::filesystem::remove(service_.mediaFolder() / *name, error);
@@ -880,23 +880,14 @@ Reply ImServerRoutes::route(const std::string& token, services::ChatMessage& mes
   } else if (media && mediaWouldOverfill(caller->userName, message, mediaBytes)) {
     reply = refused(services::kImErrorServerTimeout, "the receiver holds too much unread media");
   } else {
-    std::int64_t lastMedia = 0;
-    if (media) {
-      auto row = db_.query("SELECT coalesce(max(id), 0) FROM imMedia");
-      if (row.step()) lastMedia = row.integer(0);
-    }
     // The sender is the session's member, whatever the message says.
     if (auto error = service_.route(caller->userName, message, &files)) {
       reply = refused(*error);
-    } else if (media) {
+    } else if (files.media) {
       // What the media stored weighs, kept beside it: summing the media's
       // own lengths would read them whole.
-      auto row = db_.query("SELECT coalesce(max(id), 0) FROM imMedia");
-      if (row.step() && row.integer(0) > lastMedia) {
-        db_.run(
-            "INSERT OR REPLACE INTO imMediaBytes (media, bytes) VALUES (?, ?)",
-            {row.integer(0), mediaBytes + static_cast<std::int64_t>(message.thumbnailData.size())});
-      }
+      db_.run("INSERT OR REPLACE INTO imMediaBytes (media, bytes) VALUES (?, ?)",
+              {*files.media, mediaBytes + static_cast<std::int64_t>(message.thumbnailData.size())});
     }
   }
   const sys::Value* error = sys::find(reply.body, "error");

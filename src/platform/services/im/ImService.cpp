@@ -1,7 +1,6 @@
 #include "platform/services/im/ImService.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 #include <unistd.h>
@@ -735,7 +734,7 @@ std::optional<ImError> ImService::route(const std::string& sender, const ChatMes
              {sender, message.messageId});
   }
   transaction.commit();
-  if (media.files && media.id) files->kept = true;
+  if (media.files && media.id) files->media = media.id;
   return std::nullopt;
 }
 

@@ -123,11 +123,11 @@ class ImService {
                                                    const std::string& bytes);
   // A message's picture and voice as writeMediaFile() kept them (names in
   // the media folder; empty: none), the message routed without their bytes.
-  // `kept` is set once a waiting row names them; otherwise they are the
-  // caller's to remove.
+  // `media` is set to the store's media row once a waiting row names them;
+  // otherwise they are the caller's to remove.
   struct MediaFiles {
     std::string image, voice;
-    bool kept = false;
+    std::optional<std::int64_t> media;
   };
   // The media files no waiting row names any more, since the last call: the
   // caller removes them (outside whatever lock it holds for the service).
