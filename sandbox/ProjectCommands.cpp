@@ -52,11 +52,12 @@ sys::Value userParticipateProjectList(CommandRequest& request) {
     auto project = projects::find(request.store, holding.projectId);
     if (!project) continue;
     if (!projects::typeMatches(projectType, project->projectType)) continue;
+    const sys::Value projectRow =
+        shareId ? projects::publicRow(request.store, *project) : sys::Value();
     for (const auto& part : projects::holdingParts(holding)) {
       if (!projects::stateMatches(sts, projects::stateOf(part, *project))) continue;
       sys::Value row = projects::holdingRow(request.store, part, *project);
       if (shareId) {
-        const sys::Value projectRow = projects::publicRow(request.store, *project);
         for (const char* key : {"actualAmount", "leftAmount"}) {
           if (const sys::Value* value = sys::find(projectRow, key)) {
             row[key] = *value;
