@@ -103,9 +103,7 @@ void TextFrontEnd::settle(double start) {
     out_ << "[opened outside the app] " << opened[i] << '\n';
   openedBefore_ = opened.size();
   if (!tapped_.empty() && screen == before_ && !openedOutside) {
-    const std::string message = "the tap on " + tapped_ + " changed nothing";
-    report(message);
-    missed(message);
+    reportMiss("the tap on " + tapped_ + " changed nothing");
   } else {
     out_ << screen << std::flush;
   }
@@ -207,12 +205,17 @@ void TextFrontEnd::missed(const std::string& message) {
   if (!firstMiss_) firstMiss_ = Miss{runningNumber_, runningCommand_, message};
 }
 
+void TextFrontEnd::reportMiss(const std::string& message) {
+  report(message);
+  missed(message);
+}
+
 bool TextFrontEnd::execute(const std::string& rawLine) {
   const std::string line = trim(rawLine);
   if (line.empty() || line.front() == '#') return true;
-  runningCommand_ = splitWord(line).first;
-  runningMissed_ = false;
   auto [command, rest] = splitWord(line);
+  runningCommand_ = command;
+  runningMissed_ = false;
   const Verb* verb = findVerb(command);
   // Typing echoes itself, with a secure field's text masked; when it stops
   // before it runs, the line is echoed as it came.
@@ -220,8 +223,7 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
   if (echo_ && !echoesItself) out_ << "> " << line << '\n';
   auto refuse = [&](const std::string& message) {
     if (echo_ && echoesItself) out_ << "> " << line << '\n';
-    report(message);
-    missed(message);
+    reportMiss(message);
     return true;
   };
   if (!verb) return refuse("unknown command \"" + command + "\"; type help for the list");
@@ -304,9 +306,7 @@ VerbCall::Finish TextFrontEnd::finisher() {
 
 void TextFrontEnd::reportMissingScreens() {
   for (const auto& className : ScreenRegistry::takeMissing()) {
-    const std::string message = "[not built] the screen " + className + " is not registered";
-    report(message);
-    missed(message);
+    reportMiss("[not built] the screen " + className + " is not registered");
   }
 }
 

@@ -116,6 +116,8 @@ class TextFrontEnd {
   // Counts a miss of the running command (once, whatever else it says),
   // which said `message`.
   void missed(const std::string& message);
+  // Says `message` and counts it as the running command's miss.
+  void reportMiss(const std::string& message);
   // Says which screens an action asked for that are not registered.
   void reportMissingScreens();
   // Ends a verb whose answer came later (VerbCall::later()).
