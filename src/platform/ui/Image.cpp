@@ -101,6 +101,16 @@ bool jpegMarkersAdmit(const std::string& bytes) {
   return false;  // no end marker
 }
 
+// The markers walked and the header read (after jpeg_mem_src): a JPEG whose
+// coding, scans or declared size no decoding of ours takes is refused here,
+// before any of its data is decoded.
+bool jpegHeaderAdmitted(jpeg_decompress_struct& info, const std::string& bytes) {
+  return jpegMarkersAdmit(bytes) && jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK &&
+         !info.arith_code && info.image_width > 0 && info.image_height > 0 &&
+         static_cast<std::uint64_t>(info.image_width) * info.image_height <=
+             Image::kMostDecodedPixels;
+}
+
 ImagePtr decodeJpeg(const std::string& bytes, double scale) {
   jpeg_decompress_struct info{};
   JpegError err{};
@@ -116,10 +126,7 @@ ImagePtr decodeJpeg(const std::string& bytes, double scale) {
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
                static_cast<unsigned long>(bytes.size()));
-  if (!jpegMarkersAdmit(bytes) || jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
-      info.arith_code ||
-      static_cast<std::uint64_t>(info.image_width) * info.image_height >
-          Image::kMostDecodedPixels) {
+  if (!jpegHeaderAdmitted(info, bytes)) {
     jpeg_destroy_decompress(&info);
     return nullptr;
   }
@@ -412,12 +419,7 @@ bool readFittedJpeg(JpegReader& reader, FitState& state, const std::string& byte
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
                static_cast<unsigned long>(bytes.size()));
-  if (!jpegMarkersAdmit(bytes) || jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
-      info.arith_code || info.image_width == 0 || info.image_height == 0 ||
-      static_cast<std::uint64_t>(info.image_width) * info.image_height >
-          Image::kMostDecodedPixels) {
-    return false;
-  }
+  if (!jpegHeaderAdmitted(info, bytes)) return false;
   const int width = static_cast<int>(info.image_width);
   const int height = static_cast<int>(info.image_height);
   const auto [fittedWidth, fittedHeight] = fittedSize(width, height, side);

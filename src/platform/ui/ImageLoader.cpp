@@ -130,12 +130,8 @@ struct ImageLoader::State {
   };
   std::map<std::pair<const void*, int>, Binding> bindings;
   std::uint64_t nextToken = 0;
-  // The fetches under way, by address: the side they decode at and who waits.
-  struct Waiting {
-    int side = 0;
-    std::vector<Completion> completions;
-  };
-  std::unordered_map<std::string, Waiting> waiting;
+  // The fetches under way, by address, and who waits for each.
+  std::unordered_map<std::string, std::vector<Completion>> waiting;
   // The side each cached picture was decoded at.
   std::unordered_map<std::string, int> sides;
   // Memory cache, most recently used first.
@@ -183,7 +179,7 @@ struct ImageLoader::State {
   void finish(const std::string& url, const ImagePtr& image, bool fromCache) {
     auto it = waiting.find(url);
     if (it == waiting.end()) return;
-    auto list = std::move(it->second.completions);
+    auto list = std::move(it->second);
     waiting.erase(it);
     for (auto& done : list)
       if (done) done(image, fromCache);
@@ -344,10 +340,10 @@ void ImageLoader::download(const std::string& url, Completion completion) {
 void ImageLoader::request(const std::string& url, int side, Completion done) {
   State& st = *state_;
   auto& waiting = st.waiting[url];
-  waiting.completions.push_back(std::move(done));
-  // A fetch of this address under way serves this view too, at its side.
-  if (waiting.completions.size() > 1) return;
-  waiting.side = side;
+  waiting.push_back(std::move(done));
+  // A fetch of this address under way serves this view too, with the
+  // picture at the side of the view that started it.
+  if (waiting.size() > 1) return;
 
   std::filesystem::path folder = cacheFolder();
   std::filesystem::path file = folder.empty() ? folder : folder / cacheFileName(url);
