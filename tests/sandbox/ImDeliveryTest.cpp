@@ -148,6 +148,16 @@ class ImDeliveryTest : public ::testing::Test {
     }
     return events;
   }
+  // Every event waiting for `member`, page after page (a poll answers a page
+  // at a time), each page acknowledging the one before.
+  std::vector<sys::Value> allWaiting(const ImMember& member) {
+    std::vector<sys::Value> events;
+    for (auto page = waiting(member); !page.empty();
+         page = waiting(member, events.back()["seq"].get<std::int64_t>())) {
+      events.insert(events.end(), page.begin(), page.end());
+    }
+    return events;
+  }
 
   int send(ImMember& from, ChatMessage message, int conversationKind, const std::string& target,
            const std::string& id = {}) {
@@ -651,8 +661,9 @@ TEST_F(ImDeliveryTest, AMembersSecondPictureWhileHisFirstIsReadIsBusyAndAnothers
                  receiver.name),
             865001);
   EXPECT_EQ(send(second, *ChatMessage::imageMessage(small), 1, receiver.name), 0);
+  // His small pictures may fill more than one poll's page before the photo.
   int fromCamera = 0;
-  for (const auto& event : waiting(receiver)) {
+  for (const auto& event : allWaiting(receiver)) {
     if (event["message"]["sender"]["userName"] == camera.name) ++fromCamera;
   }
   EXPECT_EQ(fromCamera, 1);

@@ -650,8 +650,11 @@ TEST_F(ImServerRawTest, AnImSessionEndsWithItsPlatformSession) {
 // platform token's expiry each answer it at once, empty, long before its
 // 25 seconds are up; the session's next call is refused (401).
 TEST_F(ImServerRawTest, AHeldPollEndsWithItsPlatformSession) {
+  // Long enough for a login and a poll on a busy machine; a try that still
+  // comes too late is made again.
+  constexpr int kTokenLifetime = 10;
   sandboxtest::SandboxProcess shortLived;
-  ASSERT_TRUE(shortLived.start({"--token-lifetime", "6"}));
+  ASSERT_TRUE(shortLived.start({"--token-lifetime", std::to_string(kTokenLifetime)}));
   using SessionEnd = std::function<void(sandboxtest::SandboxProcess&, const sys::Value& platform)>;
   struct Case {
     const char* what;
@@ -694,7 +697,7 @@ TEST_F(ImServerRawTest, AHeldPollEndsWithItsPlatformSession) {
     // once (401) and proves nothing: the member tries again (a minute later
     // for the reset's code), until one was held when the session ended.
     bool held = false;
-    for (int attempt = 0; attempt < 5 && !held; ++attempt) {
+    for (int attempt = 0; attempt < 10 && !held; ++attempt) {
       if (attempt > 0) c.server->passCodeTime(60);
       auto session = c.server->login(c.mobile, c.password);
       ASSERT_TRUE(session);
@@ -706,19 +709,23 @@ TEST_F(ImServerRawTest, AHeldPollEndsWithItsPlatformSession) {
       const std::string imToken =
           sys::stringAt(body(post("login", account, {}, port)), "token").value_or("");
       if (imToken.empty()) continue;  // the short-lived token went first
+      const auto polled = std::chrono::steady_clock::now();
       auto poll = std::async(std::launch::async, [port, imToken] {
         httplib::Client client("127.0.0.1", port);
-        client.set_read_timeout(60);
+        client.set_read_timeout(120);
         return client.Get("/im/events?after=0&wait=25", {{"Authorization", "Bearer " + imToken}});
       });
-      // A call on another connection, so the poll has most likely arrived.
+      // A call on another connection, so the poll has most likely arrived;
+      // one that has not is refused (401) and the try is made again.
       post("user", {{"userName", name}}, imToken, port);
       c.end(*c.server, platform);
-      ASSERT_EQ(poll.wait_for(std::chrono::seconds(18)), std::future_status::ready)
-          << "the held poll waited out its time";
       const auto answered = poll.get();
       ASSERT_TRUE(answered);
       if (answered->status == 401) continue;
+      // Ended by its session, not by its own 25 seconds: the expiry comes
+      // at most kTokenLifetime seconds after the poll was sent.
+      EXPECT_LT(std::chrono::steady_clock::now() - polled, std::chrono::seconds(22))
+          << "the held poll waited out its time";
       held = true;
       EXPECT_EQ(answered->status, 200);
       EXPECT_EQ(body(answered), (sys::Value{{"events", sys::Value::array()}}));

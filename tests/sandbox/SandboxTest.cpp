@@ -2,9 +2,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SandboxProcess.h"
@@ -368,7 +370,15 @@ TEST(SandboxLogTest, TheLogFileStaysWithinItsLimitKeepingOnePreviousFile) {
     sys::readFile(file, bytes);
     return bytes;
   };
-  EXPECT_NE(text(log).find("sandbox: serving http://127.0.0.1:"), std::string::npos);
+  // The port is printed just before the sandbox logs that it serves: wait
+  // for the line rather than read the file at once.
+  const std::string serving = "sandbox: serving http://127.0.0.1:" + std::to_string(process.port());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (text(log).find(serving) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_NE(text(log).find(serving), std::string::npos) << text(log);
 
   // Commands until the first lines have left both files: the log has moved
   // aside twice at least. Each command is logged before it is answered.
