@@ -622,7 +622,7 @@ int main(int argc, char** argv) {
       if (fairness.refused) status = 1;
     }
 
-    // Four at once of the 24 KB PNG (refused at its header: its
+    // Four at once of a 24 KB 1-bit PNG (refused at its header: its
     // senders in a loop make a flood of small requests), of the costliest
     // picture admitted, of one of 5000 scans, of the largest photo and of
     // the largest voice; last, for comparison, a flood of the smallest
