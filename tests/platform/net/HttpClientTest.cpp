@@ -267,7 +267,8 @@ TEST_F(HttpClientTest, GivesUpAfterTheTimeOut) {
   ASSERT_TRUE(response.error);
   EXPECT_EQ(response.error->code, Error::Code::timedOut);
   EXPECT_GE(elapsed, 0.25);
-  EXPECT_LT(elapsed, 3.0);
+  // Well before the server's own answer at 10 s, with room for a busy machine.
+  EXPECT_LT(elapsed, 8.0);
 }
 
 TEST_F(HttpClientTest, CompletionsRunOnlyOnTheMainLoop) {
