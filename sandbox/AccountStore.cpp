@@ -71,7 +71,7 @@ std::int64_t wrongCodesToday(Database& db, const std::string& mobileNbr, int typ
                              std::int64_t now) {
   auto statement = db.query(
       "SELECT COUNT(*) FROM wrongCodes WHERE mobileNbr = ? AND sessionRoad = ? AND triedAt > ?",
-      {mobileNbr, std::int64_t{isSessionRoad(type)}, now - kCodeDay});
+      {mobileNbr, std::int64_t{isSessionRoad(type)}, now - bounds::kCodeDay});
   return statement.step() ? statement.integer(0) : 0;
 }
 
@@ -89,14 +89,16 @@ bool isSessionRoad(int type) {
 int sendRefusal(SandboxStore& store, const std::string& mobileNbr, int type) {
   Database& db = store.database();
   const std::int64_t now = SandboxStore::now();
-  if (wrongCodesToday(db, mobileNbr, type, now) >= kWrongCodesPerDay) return kCodesRestricted;
+  if (wrongCodesToday(db, mobileNbr, type, now) >= bounds::kWrongCodesPerDay)
+    return kCodesRestricted;
   auto statement = db.query(
       "SELECT COUNT(*), COALESCE(MAX(sentAt), 0) FROM codesSent WHERE mobileNbr = ? AND type = ? "
       "AND sentAt > ?",
-      {mobileNbr, static_cast<std::int64_t>(type), now - kCodeDay});
+      {mobileNbr, static_cast<std::int64_t>(type), now - bounds::kCodeDay});
   statement.step();
-  const bool tooSoon = statement.integer(0) > 0 && now - statement.integer(1) < kCodeInterval;
-  return tooSoon || statement.integer(0) >= kCodesPerDay ? kCodesRestricted : 0;
+  const bool tooSoon =
+      statement.integer(0) > 0 && now - statement.integer(1) < bounds::kCodeInterval;
+  return tooSoon || statement.integer(0) >= bounds::kCodesPerDay ? kCodesRestricted : 0;
 }
 
 std::string issueCode(SandboxStore& store, const std::string& mobileNbr, int type) {
@@ -112,7 +114,8 @@ std::string issueCode(SandboxStore& store, const std::string& mobileNbr, int typ
       "INSERT OR REPLACE INTO verifyCodes (mobileNbr, type, code, expiresAt) VALUES (?, ?, ?, ?)",
       {mobileNbr, static_cast<std::int64_t>(type), std::string(code), now + kCodeLifetime});
   // What a day no longer counts is forgotten as the number's next code goes.
-  db.run("DELETE FROM codesSent WHERE mobileNbr = ? AND sentAt <= ?", {mobileNbr, now - kCodeDay});
+  db.run("DELETE FROM codesSent WHERE mobileNbr = ? AND sentAt <= ?",
+         {mobileNbr, now - bounds::kCodeDay});
   db.run("INSERT INTO codesSent (mobileNbr, type, sentAt) VALUES (?, ?, ?)",
          {mobileNbr, static_cast<std::int64_t>(type), now});
   // The SMS reaches the number's inbox on the sandbox's phones; the log
@@ -129,7 +132,7 @@ int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
   const std::int64_t road = type;
   const std::int64_t now = SandboxStore::now();
   const std::int64_t wrongToday = wrongCodesToday(db, mobileNbr, type, now);
-  if (wrongToday >= kWrongCodesPerDay) return kCodesRestricted;
+  if (wrongToday >= bounds::kWrongCodesPerDay) return kCodesRestricted;
   std::string sent;
   std::int64_t wrongTries = 0;
   {
@@ -143,18 +146,18 @@ int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
   }
   if (!code.empty() && code == sent) return 0;
   db.run("DELETE FROM wrongCodes WHERE mobileNbr = ? AND triedAt <= ?",
-         {mobileNbr, now - kCodeDay});
+         {mobileNbr, now - bounds::kCodeDay});
   db.run("INSERT INTO wrongCodes (mobileNbr, sessionRoad, triedAt) VALUES (?, ?, ?)",
          {mobileNbr, std::int64_t{isSessionRoad(type)}, now});
-  if (wrongToday + 1 == kWrongCodesPerDay) {
+  if (wrongToday + 1 == bounds::kWrongCodesPerDay) {
     sys::Log::write("sandbox: the codes of " + mobileNbr + " on " + roadsNamed(type) +
-                    " are refused for a day after " + std::to_string(kWrongCodesPerDay) +
+                    " are refused for a day after " + std::to_string(bounds::kWrongCodesPerDay) +
                     " wrong tries");
   }
-  if (wrongTries + 1 >= kCodeTries) {
+  if (wrongTries + 1 >= bounds::kCodeTries) {
     db.run("DELETE FROM verifyCodes WHERE mobileNbr = ? AND type = ?", {mobileNbr, road});
     sys::Log::write("sandbox: the code of " + mobileNbr + " (type " + std::to_string(type) +
-                    ") is void after " + std::to_string(kCodeTries) + " wrong tries");
+                    ") is void after " + std::to_string(bounds::kCodeTries) + " wrong tries");
   } else {
     db.run("UPDATE verifyCodes SET wrongTries = ? WHERE mobileNbr = ? AND type = ?",
            {wrongTries + 1, mobileNbr, road});

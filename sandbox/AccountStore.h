@@ -6,7 +6,7 @@
 //       PRIMARY KEY (mobileNbr, type)
 //       the last SMS code sent to a number for a road (`type` of
 //       phoneVerifyCode); valid for ten minutes, used up by the road's final
-//       command, void after kCodeTries wrong tries
+//       command, void after bounds::kCodeTries wrong tries
 //   codesSent(mobileNbr, type, sentAt)
 //       each code sent to a number for a road in the last day
 //   wrongCodes(mobileNbr, sessionRoad, triedAt)
@@ -26,34 +26,12 @@
 #include <optional>
 #include <string>
 
+#include "Bounds.h"
 #include "SandboxStore.h"
 
 namespace sandbox::account {
 
 inline constexpr std::int64_t kCodeLifetime = 10 * 60;
-// Wrong tries that void a code: six digits are not to be guessed.
-inline constexpr int kCodeTries = 5;
-
-// What a stranger who knows a member's number may do with codes, however fast
-// he asks. A code goes to a number for a road at most once in
-// kCodeInterval seconds (the client's count-down lets a member ask again
-// after 60 s; the first request may have taken a few seconds longer on its
-// way than the next) and kCodesPerDay times in a day. A number may make
-// kWrongCodesPerDay wrong tries in a day on the roads open to anyone
-// (registration, the forgotten login password, a new number), whatever the
-// roads and codes: with one code in a million right, a stranger's day of
-// guesses pays once in about 50 000 days. The roads whose final command
-// only the member's own session reaches (the forgotten payment password, the
-// real-name application, the payment password) count their wrong tries
-// apart, kWrongCodesPerDay a day too: a stranger cannot try there at all, so
-// his guesses close the forgotten-login-password road for the day (what the
-// bound is for) and never the member's own. Past a bound the answer is
-// kCodesRestricted and nothing is sent or compared; a day is the last
-// 24 hours on the sandbox's clock.
-inline constexpr std::int64_t kCodeInterval = 55;
-inline constexpr int kCodesPerDay = 10;
-inline constexpr int kWrongCodesPerDay = 20;
-inline constexpr std::int64_t kCodeDay = 24 * 60 * 60;
 // "帐户功能受限制"
 inline constexpr int kCodesRestricted = 19;
 // "验证码错误"
@@ -77,7 +55,7 @@ std::string issueCode(SandboxStore& store, const std::string& mobileNbr, int typ
 // its day's wrong tries on roads of the kind of `type` (isSessionRoad), every
 // try there answers kCodesRestricted, the right code included. Any other code
 // is a wrong try (kWrongCode): it counts against the code and against the
-// number's tries of that kind; the kCodeTries-th voids the code, so that
+// number's tries of that kind; the bounds::kCodeTries-th voids the code, so that
 // from then on nothing matches, the right code included, until a new one is
 // sent. A try when no code is live cannot pass and counts against nothing.
 // The caller of a session road has checked the session's member holds
