@@ -318,7 +318,7 @@ TEST_F(CodeRoadsTest, ARequestWhileTheCodeIsLiveSendsTheSameCodeWithItsWrongTrie
 // 19, and nothing is sent. At the gap's end a code goes. Past the quota a
 // request inside the gap while the code is live is answered as sent without
 // a text: the code is on the phone already, and passes. Each refusal is
-// checked 15 s inside its gap, as the sandbox's clock moves on meanwhile.
+// checked 25 s inside its gap, as the sandbox's clock moves on meanwhile.
 TEST_F(CodeRoadsTest, PastADaysTenTextsARoadsTextsWaitTwiceAsLongEachUpToAnHour) {
   const CodeRoad road = forgottenLoginPassword("13800000001");
   auto sendAndSpend = [&] {
@@ -334,11 +334,11 @@ TEST_F(CodeRoadsTest, PastADaysTenTextsARoadsTextsWaitTwiceAsLongEachUpToAnHour)
   }
   for (const long long gap : {55, 110, 220, 440, 880, 1760, 3520, 3600, 3600}) {
     SCOPED_TRACE("a gap of " + std::to_string(gap) + " s");
-    sandbox.passCodeTime(gap - 15);
+    sandbox.passCodeTime(gap - 25);
     const Asked early = request(road.mobile, road.type);
     EXPECT_EQ(early.code, 19);
     EXPECT_FALSE(early.texted);
-    sandbox.passCodeTime(15);
+    sandbox.passCodeTime(25);
     sendAndSpend();
   }
   sandbox.passCodeTime(3600);
@@ -508,7 +508,8 @@ TEST_F(CodeRoadsTest, WrongTriesInTheMembersSessionCloseItsRoadsForADay) {
 // a wait lasts every login answers 19, the right password included, and the
 // password it carries is not compared: it neither counts nor lengthens the
 // wait. A right password after the wait logs in and starts the count again.
-// Each refusal is checked at least 10 s inside its wait.
+// Each refusal is checked 30 s inside its wait, as the sandbox's clock moves
+// on meanwhile.
 TEST_F(AccountCommandsTest, WrongLoginPasswordsInARowMakeTheNumbersLoginsWait) {
   const std::string mobile = "13900000002";
   struct Step {
@@ -525,14 +526,14 @@ TEST_F(AccountCommandsTest, WrongLoginPasswordsInARowMakeTheNumbersLoginsWait) {
       {"the fifth, which starts a minute's wait", 0, false, 5},
       {"the right one at once", 0, true, 19},
       {"a wrong one at once", 0, false, 19},
-      {"the right one 50 s on", 50, true, 19},
-      {"a sixth after the minute: two minutes", 10, false, 5},
-      {"the right one 110 s on", 110, true, 19},
-      {"a seventh after them: four minutes", 10, false, 5},
+      {"the right one 30 s on", 30, true, 19},
+      {"a sixth after the minute: two minutes", 30, false, 5},
+      {"the right one 90 s on", 90, true, 19},
+      {"a seventh after them: four minutes", 30, false, 5},
       {"an eighth after them: eight minutes", 240, false, 5},
       {"a ninth after them: fifteen minutes, not sixteen", 480, false, 5},
-      {"the right one 890 s on", 890, true, 19},
-      {"a tenth after the fifteen: fifteen again", 10, false, 5},
+      {"the right one 870 s on", 870, true, 19},
+      {"a tenth after the fifteen: fifteen again", 30, false, 5},
       {"the right one fifteen minutes after the last guess", 900, true, 0},
       {"a wrong one: the count starts again", 0, false, 5},
       {"a second", 0, false, 5},

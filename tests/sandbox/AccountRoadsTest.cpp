@@ -505,14 +505,14 @@ TEST_F(AccountRoadsTest, ACodeAskedForTooSoonIsRefusedWithItsAlert) {
 // member stays logged out on it with what he typed; once the wait is over
 // the same tap logs him in.
 TEST_F(AccountRoadsTest, ALoginDuringTheWaitOfWrongPasswordsShowsItsAlert) {
-  for (int k = 1; k <= 5; ++k) {
-    EXPECT_FALSE(sandbox.login("13900000002", "guess" + std::to_string(k))) << k;
-  }
   startLoggedOut();
   auto login = openLoginScreen();
   ASSERT_TRUE(login);
   retype(login->phoneNumberView()->textField(), "13900000002");
   retype(login->passWordView()->textField(), "test2016");
+  for (int k = 1; k <= 5; ++k) {
+    EXPECT_FALSE(sandbox.login("13900000002", "guess" + std::to_string(k))) << k;
+  }
   tapUntil(login->loginBtn(), [&] { return alertShown(); });
   EXPECT_EQ(topAlertText(), "帐户功能受限制|");
   ASSERT_TRUE(drive::tapAlertButton("确定"));
