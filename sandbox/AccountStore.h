@@ -64,9 +64,9 @@ std::int64_t codeGap(std::int64_t sentToday);
 // its day's wrong tries on roads of the kind of `type` (isSessionRoad), every
 // try there answers kCodesRestricted, the right code included. Any other code
 // is a wrong try (kWrongCode): it counts against the code and against the
-// number's tries of that kind; the bounds::kCodeTries-th voids the code, so that
-// from then on nothing matches, the right code included, until a new one is
-// sent. A try when no code is live cannot pass and counts against nothing.
+// number's tries of that kind; the bounds::kCodeTries-th voids the code, so
+// that from then on nothing matches, the right code included, until a new one
+// is sent. A try when no code is live cannot pass and counts against nothing.
 // The caller of a session road has checked the session's member holds
 // `mobileNbr`.
 int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
@@ -76,8 +76,8 @@ void spendCode(SandboxStore& store, const std::string& mobileNbr, int type);
 // Moves every time kept of codes, their sends and wrong tries, and the ends
 // of the login passwords' waits, `seconds` back, as if the sandbox's clock had
 // gone on that far: the tests and the benchmarks pass the windows so rather
-// than wait them out. `db` may be a connection of
-// their own to the store's file.
+// than wait them out. `db` may be a connection of their own to the store's
+// file.
 void passCodeTime(Database& db, std::int64_t seconds);
 
 // The login password `digest` (MD5 hex, either case) tried at `login` for

@@ -25,8 +25,9 @@ namespace sandbox::bounds {
 // A request while the road's code is live sends that same code (and its wrong
 // tries) again, so nobody's request voids a code a member holds; past the
 // quota such a request is answered as sent even inside the gap, without a
-// text, since the code reached that phone within its lifetime. So a stranger
-// delays a member's own code by at most kLongestCodeGap.
+// text, since that code is on the member's phone already: a stranger who asks
+// the moment each gap ends still leaves the member a live code to go on with.
+// So a stranger delays a member's own code by at most kLongestCodeGap.
 //
 // Guesses. A number may make kWrongCodesPerDay wrong tries in a day on the
 // roads open to anyone (registration, the forgotten login password, a new
