@@ -130,11 +130,10 @@ int requestCode(SandboxStore& store, const std::string& mobileNbr, int type) {
   if (!due) {
     if (!live || sentToday < bounds::kCodesPerDay) return kCodesRestricted;
     // Past the quota the gap may be long: the member who asks while a code is
-    // live has it on his phone already, and goes on with it.
+    // live has it on his phone already, and goes on with it. Nothing is
+    // logged: a stranger may ask without end, and only texts are bounded.
     db.run("UPDATE verifyCodes SET expiresAt = ? WHERE mobileNbr = ? AND type = ?",
            {now + kCodeLifetime, mobileNbr, road});
-    sys::Log::write("sandbox: the live code of " + mobileNbr + " (type " + std::to_string(type) +
-                    ") asked for again inside its gap: no text, it is on that phone");
     return 0;
   }
   std::string code;
