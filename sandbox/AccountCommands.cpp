@@ -91,14 +91,18 @@ std::string localTimeNow() {
 }
 
 // secondDic: mobileNbr, password (MD5 hex), loginIp, loginMac, loginType,
-// machineType. Element 1: the session values.
+// machineType. Element 1: the session values. Wrong passwords in a row make
+// the number's logins wait (19, the password not compared; Bounds.h).
 sys::Value login(CommandRequest& request) {
   auto mobile = sys::stringAt(request.secondDic, "mobileNbr");
   std::optional<std::int64_t> member;
   if (mobile) member = request.store.memberIdByMobile(*mobile);
   if (!member) return answer(kNoSuchMember);
-  auto digest = sys::stringAt(request.secondDic, "password");
-  if (!digest || !request.store.checkPassword(*member, *digest)) return answer(kWrongPassword);
+  const std::string digest = text(request.secondDic, "password");
+  if (const int refusal =
+          account::loginPasswordRefusal(request.store, *member, digest, kWrongPassword)) {
+    return answer(refusal);
+  }
 
   account::reviewRealName(request.store, *member);
   std::string token = request.store.issueToken(*member, request.tokenLifetime);
@@ -261,6 +265,7 @@ sys::Value findPassword(CommandRequest& request) {
     return answer(0);
   }
   request.store.setPassword(*member, digest);
+  account::clearLoginTries(request.store, *member);
   request.store.endSessions(*member);
   sys::Value result = answer(0);
   result[0]["token"] = request.store.issueToken(*member, request.tokenLifetime);
@@ -293,6 +298,7 @@ sys::Value passwordReset(CommandRequest& request) {
   if (sameDigest(oldDigest, newDigest)) return answer(kSamePassword);
   if (pswdType == '1') {
     request.store.setPassword(*member, newDigest);
+    account::clearLoginTries(request.store, *member);
     request.store.endSessions(*member, text(request.secondDic, "token"));
   } else {
     account::setDrawPassword(request.store, *member, newDigest);

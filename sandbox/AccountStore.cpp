@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <stdexcept>
@@ -37,6 +38,11 @@ void createTables(Database& db) {
       triedAt INTEGER NOT NULL
     );
     CREATE INDEX wrongCodesByNumber ON wrongCodes (mobileNbr, sessionRoad, triedAt);
+    CREATE TABLE loginTries (
+      userId INTEGER PRIMARY KEY REFERENCES members(userId) ON DELETE CASCADE,
+      wrongInARow INTEGER NOT NULL,
+      waitUntil INTEGER NOT NULL
+    );
     CREATE TABLE drawPasswords (
       userId INTEGER PRIMARY KEY REFERENCES members(userId) ON DELETE CASCADE,
       salt TEXT NOT NULL,
@@ -64,14 +70,14 @@ void seed(SandboxStore& store, const sys::Value& seedValue) {
   }
 }
 
-const StoreExtensionRegistration registration({"account", 5, createTables, seed});
+const StoreExtensionRegistration registration({"account", 6, createTables, seed});
 
 // The number's wrong tries of the last day on roads of the kind of `type`.
 std::int64_t wrongCodesToday(Database& db, const std::string& mobileNbr, int type,
                              std::int64_t now) {
   auto statement = db.query(
       "SELECT COUNT(*) FROM wrongCodes WHERE mobileNbr = ? AND sessionRoad = ? AND triedAt > ?",
-      {mobileNbr, std::int64_t{isSessionRoad(type)}, now - kCodeDay});
+      {mobileNbr, std::int64_t{isSessionRoad(type)}, now - bounds::kCodeDay});
   return statement.step() ? statement.integer(0) : 0;
 }
 
@@ -86,41 +92,86 @@ bool isSessionRoad(int type) {
   return type == 4 || type == 19 || type == 40;
 }
 
-int sendRefusal(SandboxStore& store, const std::string& mobileNbr, int type) {
-  Database& db = store.database();
-  const std::int64_t now = SandboxStore::now();
-  if (wrongCodesToday(db, mobileNbr, type, now) >= kWrongCodesPerDay) return kCodesRestricted;
-  auto statement = db.query(
-      "SELECT COUNT(*), COALESCE(MAX(sentAt), 0) FROM codesSent WHERE mobileNbr = ? AND type = ? "
-      "AND sentAt > ?",
-      {mobileNbr, static_cast<std::int64_t>(type), now - kCodeDay});
-  statement.step();
-  const bool tooSoon = statement.integer(0) > 0 && now - statement.integer(1) < kCodeInterval;
-  return tooSoon || statement.integer(0) >= kCodesPerDay ? kCodesRestricted : 0;
+std::int64_t codeGap(std::int64_t sentToday) {
+  if (sentToday < bounds::kCodesPerDay) return bounds::kCodeInterval;
+  std::int64_t gap = bounds::kCodeInterval;
+  for (std::int64_t k = bounds::kCodesPerDay; k < sentToday && gap < bounds::kLongestCodeGap; ++k) {
+    gap *= 2;
+  }
+  return std::min(gap, bounds::kLongestCodeGap);
 }
 
-std::string issueCode(SandboxStore& store, const std::string& mobileNbr, int type) {
-  unsigned char bytes[4];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
-  const std::uint32_t value = (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
-                              (std::uint32_t(bytes[2]) << 8) | bytes[3];
-  char code[8];
-  std::snprintf(code, sizeof code, "%06u", static_cast<unsigned>(value % 1000000));
-  const std::int64_t now = SandboxStore::now();
+int requestCode(SandboxStore& store, const std::string& mobileNbr, int type) {
   Database& db = store.database();
-  db.run(
-      "INSERT OR REPLACE INTO verifyCodes (mobileNbr, type, code, expiresAt) VALUES (?, ?, ?, ?)",
-      {mobileNbr, static_cast<std::int64_t>(type), std::string(code), now + kCodeLifetime});
+  const std::int64_t road = type;
+  const std::int64_t now = SandboxStore::now();
+  if (wrongCodesToday(db, mobileNbr, type, now) >= bounds::kWrongCodesPerDay) {
+    return kCodesRestricted;
+  }
+  std::int64_t sentToday = 0;
+  std::int64_t lastSent = 0;
+  {
+    auto statement = db.query(
+        "SELECT COUNT(*), COALESCE(MAX(sentAt), 0) FROM codesSent WHERE mobileNbr = ? AND "
+        "type = ? AND sentAt > ?",
+        {mobileNbr, road, now - bounds::kCodeDay});
+    statement.step();
+    sentToday = statement.integer(0);
+    lastSent = statement.integer(1);
+  }
+  std::optional<std::string> live;
+  {
+    auto statement =
+        db.query("SELECT code FROM verifyCodes WHERE mobileNbr = ? AND type = ? AND expiresAt > ?",
+                 {mobileNbr, road, now});
+    if (statement.step()) live = statement.text(0);
+  }
+  const bool due = sentToday == 0 || now - lastSent >= codeGap(sentToday);
+  if (!due) {
+    if (!live || sentToday < bounds::kCodesPerDay) return kCodesRestricted;
+    // Past the quota the gap may be long: the member who asks while a code is
+    // live has it on his phone already, and goes on with it. Nothing is
+    // logged: a stranger may ask without end, and only texts are bounded.
+    db.run("UPDATE verifyCodes SET expiresAt = ? WHERE mobileNbr = ? AND type = ?",
+           {now + kCodeLifetime, mobileNbr, road});
+    return 0;
+  }
+  std::string code;
+  if (live) {
+    // The same code again: whoever asked, the member's phone holds it, and
+    // his next try with it passes.
+    code = *live;
+    db.run("UPDATE verifyCodes SET expiresAt = ? WHERE mobileNbr = ? AND type = ?",
+           {now + kCodeLifetime, mobileNbr, road});
+  } else {
+    unsigned char bytes[4];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
+    const std::uint32_t value = (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
+                                (std::uint32_t(bytes[2]) << 8) | bytes[3];
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%06u", static_cast<unsigned>(value % 1000000));
+    code = digits;
+    // Only an expired, spent or void code is replaced here.
+    db.run(
+        "INSERT OR REPLACE INTO verifyCodes (mobileNbr, type, code, expiresAt) VALUES (?, ?, ?, ?)",
+        {mobileNbr, road, code, now + kCodeLifetime});
+  }
   // What a day no longer counts is forgotten as the number's next code goes.
-  db.run("DELETE FROM codesSent WHERE mobileNbr = ? AND sentAt <= ?", {mobileNbr, now - kCodeDay});
+  db.run("DELETE FROM codesSent WHERE mobileNbr = ? AND sentAt <= ?",
+         {mobileNbr, now - bounds::kCodeDay});
   db.run("INSERT INTO codesSent (mobileNbr, type, sentAt) VALUES (?, ?, ?)",
-         {mobileNbr, static_cast<std::int64_t>(type), now});
+         {mobileNbr, road, now});
+  if (sentToday + 1 == bounds::kCodesPerDay) {
+    sys::Log::write("sandbox: " + mobileNbr + " (type " + std::to_string(type) + ") got " +
+                    std::to_string(bounds::kCodesPerDay) +
+                    " texts in a day: the next wait longer, each twice the last");
+  }
   // The SMS reaches the number's inbox on the sandbox's phones; the log
   // names it without the code, which is a secret like a password.
   phone::deliver(store, mobileNbr, type, code);
   sys::Log::write("sandbox: SMS to " + mobileNbr + " (type " + std::to_string(type) +
                   "): a verification code, in that number's inbox");
-  return code;
+  return 0;
 }
 
 int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
@@ -129,7 +180,7 @@ int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
   const std::int64_t road = type;
   const std::int64_t now = SandboxStore::now();
   const std::int64_t wrongToday = wrongCodesToday(db, mobileNbr, type, now);
-  if (wrongToday >= kWrongCodesPerDay) return kCodesRestricted;
+  if (wrongToday >= bounds::kWrongCodesPerDay) return kCodesRestricted;
   std::string sent;
   std::int64_t wrongTries = 0;
   {
@@ -143,18 +194,18 @@ int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
   }
   if (!code.empty() && code == sent) return 0;
   db.run("DELETE FROM wrongCodes WHERE mobileNbr = ? AND triedAt <= ?",
-         {mobileNbr, now - kCodeDay});
+         {mobileNbr, now - bounds::kCodeDay});
   db.run("INSERT INTO wrongCodes (mobileNbr, sessionRoad, triedAt) VALUES (?, ?, ?)",
          {mobileNbr, std::int64_t{isSessionRoad(type)}, now});
-  if (wrongToday + 1 == kWrongCodesPerDay) {
+  if (wrongToday + 1 == bounds::kWrongCodesPerDay) {
     sys::Log::write("sandbox: the codes of " + mobileNbr + " on " + roadsNamed(type) +
-                    " are refused for a day after " + std::to_string(kWrongCodesPerDay) +
+                    " are refused for a day after " + std::to_string(bounds::kWrongCodesPerDay) +
                     " wrong tries");
   }
-  if (wrongTries + 1 >= kCodeTries) {
+  if (wrongTries + 1 >= bounds::kCodeTries) {
     db.run("DELETE FROM verifyCodes WHERE mobileNbr = ? AND type = ?", {mobileNbr, road});
     sys::Log::write("sandbox: the code of " + mobileNbr + " (type " + std::to_string(type) +
-                    ") is void after " + std::to_string(kCodeTries) + " wrong tries");
+                    ") is void after " + std::to_string(bounds::kCodeTries) + " wrong tries");
   } else {
     db.run("UPDATE verifyCodes SET wrongTries = ? WHERE mobileNbr = ? AND type = ?",
            {wrongTries + 1, mobileNbr, road});
@@ -172,7 +223,47 @@ void passCodeTime(Database& db, std::int64_t seconds) {
   db.run("UPDATE verifyCodes SET expiresAt = expiresAt - ?", {seconds});
   db.run("UPDATE codesSent SET sentAt = sentAt - ?", {seconds});
   db.run("UPDATE wrongCodes SET triedAt = triedAt - ?", {seconds});
+  db.run("UPDATE loginTries SET waitUntil = waitUntil - ?", {seconds});
   transaction.commit();
+}
+
+int loginPasswordRefusal(SandboxStore& store, std::int64_t userId, const std::string& digest,
+                         int wrongCode) {
+  Database& db = store.database();
+  const std::int64_t now = SandboxStore::now();
+  std::int64_t wrongInARow = 0;
+  {
+    auto statement =
+        db.query("SELECT wrongInARow, waitUntil FROM loginTries WHERE userId = ?", {userId});
+    if (statement.step()) {
+      if (statement.integer(1) > now) return kCodesRestricted;
+      wrongInARow = statement.integer(0);
+    }
+  }
+  if (store.checkPassword(userId, digest)) {
+    clearLoginTries(store, userId);
+    return 0;
+  }
+  ++wrongInARow;
+  std::int64_t wait = 0;
+  if (wrongInARow >= bounds::kLoginTries) {
+    wait = bounds::kFirstLoginWait;
+    for (std::int64_t k = bounds::kLoginTries; k < wrongInARow && wait < bounds::kLongestLoginWait;
+         ++k) {
+      wait *= 2;
+    }
+    wait = std::min(wait, bounds::kLongestLoginWait);
+    sys::Log::write("sandbox: logins of member " + std::to_string(userId) + " wait " +
+                    std::to_string(wait) + " s after " + std::to_string(wrongInARow) +
+                    " wrong passwords in a row");
+  }
+  db.run("INSERT OR REPLACE INTO loginTries (userId, wrongInARow, waitUntil) VALUES (?, ?, ?)",
+         {userId, wrongInARow, wait > 0 ? now + wait : std::int64_t{0}});
+  return wrongCode;
+}
+
+void clearLoginTries(SandboxStore& store, std::int64_t userId) {
+  store.database().run("DELETE FROM loginTries WHERE userId = ?", {userId});
 }
 
 void setDrawPassword(SandboxStore& store, std::int64_t userId, const std::string& digest) {

@@ -5,14 +5,17 @@
 //   verifyCodes(mobileNbr, type, code, expiresAt, wrongTries)
 //       PRIMARY KEY (mobileNbr, type)
 //       the last SMS code sent to a number for a road (`type` of
-//       phoneVerifyCode); valid for ten minutes, used up by the road's final
-//       command, void after kCodeTries wrong tries
+//       phoneVerifyCode); valid for ten minutes from its last request, used
+//       up by the road's final command, void after bounds::kCodeTries wrong
+//       tries
 //   codesSent(mobileNbr, type, sentAt)
-//       each code sent to a number for a road in the last day
+//       each text of a code sent to a number for a road in the last day
 //   wrongCodes(mobileNbr, sessionRoad, triedAt)
 //       each wrong try at a code of a number in the last day; sessionRoad 1
 //       for a road whose final command only the number's member reaches in
 //       his own session (4, 19, 40), 0 for the roads open to anyone (1, 2, 3)
+//   loginTries(userId PRIMARY KEY -> members, wrongInARow, waitUntil)
+//       wrong login passwords in a row, and the end of the wait they led to
 //   drawPasswords(userId PRIMARY KEY -> members, salt, hash)
 //       payment passwords, kept as the login passwords are: salted
 //       PBKDF2-HMAC-SHA256 of the MD5 digest, in either case
@@ -26,34 +29,12 @@
 #include <optional>
 #include <string>
 
+#include "Bounds.h"
 #include "SandboxStore.h"
 
 namespace sandbox::account {
 
 inline constexpr std::int64_t kCodeLifetime = 10 * 60;
-// Wrong tries that void a code: six digits are not to be guessed.
-inline constexpr int kCodeTries = 5;
-
-// What a stranger who knows a member's number may do with codes, however fast
-// he asks. A code goes to a number for a road at most once in
-// kCodeInterval seconds (the client's count-down lets a member ask again
-// after 60 s; the first request may have taken a few seconds longer on its
-// way than the next) and kCodesPerDay times in a day. A number may make
-// kWrongCodesPerDay wrong tries in a day on the roads open to anyone
-// (registration, the forgotten login password, a new number), whatever the
-// roads and codes: with one code in a million right, a stranger's day of
-// guesses pays once in about 50 000 days. The roads whose final command
-// only the member's own session reaches (the forgotten payment password, the
-// real-name application, the payment password) count their wrong tries
-// apart, kWrongCodesPerDay a day too: a stranger cannot try there at all, so
-// his guesses close the forgotten-login-password road for the day (what the
-// bound is for) and never the member's own. Past a bound the answer is
-// kCodesRestricted and nothing is sent or compared; a day is the last
-// 24 hours on the sandbox's clock.
-inline constexpr std::int64_t kCodeInterval = 55;
-inline constexpr int kCodesPerDay = 10;
-inline constexpr int kWrongCodesPerDay = 20;
-inline constexpr std::int64_t kCodeDay = 24 * 60 * 60;
 // "帐户功能受限制"
 inline constexpr int kCodesRestricted = 19;
 // "验证码错误"
@@ -63,34 +44,52 @@ inline constexpr int kWrongCode = 6;
 // session of the number's own member (4, 19, 40).
 bool isSessionRoad(int type);
 
-// 0 when a code may go to `mobileNbr` for `type` now; otherwise the answer
-// (kCodesRestricted): too soon after the last, the road's day's codes sent,
-// or the number's day's wrong tries made on roads of the kind of `type`.
-int sendRefusal(SandboxStore& store, const std::string& mobileNbr, int type);
-// A fresh six-digit code for `mobileNbr` and `type`, replacing an older one
-// (and its wrong tries); sent as a text to the number's inbox (PhoneInbox.h)
-// and nowhere else: phoneVerifyCode answers that it was sent, never the code.
-// Counts against the bounds above; the caller asked sendRefusal first.
-std::string issueCode(SandboxStore& store, const std::string& mobileNbr, int type);
+// phoneVerifyCode's work for `mobileNbr` and `type` once the number and type
+// are the road's: 0 when the road's code went to the number's phone, or is
+// there already; kCodesRestricted when nothing went (Bounds.h: the gap since
+// the road's last text, or the number's day's wrong tries on roads of the
+// kind of `type`). The code goes as a text to the number's inbox
+// (PhoneInbox.h) and nowhere else: phoneVerifyCode answers that it was sent,
+// never the code. A live code is sent again as it is, its wrong tries kept,
+// and lasts kCodeLifetime from then; otherwise a fresh six-digit code is made.
+// Past the day's quota of texts, a request inside the gap while the code is
+// live sends nothing and answers 0: that code is on the phone already, and
+// also lasts kCodeLifetime from then.
+int requestCode(SandboxStore& store, const std::string& mobileNbr, int type);
+// The seconds a text of a road waits after the last, once `sentToday` texts
+// of that road went to the number in the last day.
+std::int64_t codeGap(std::int64_t sentToday);
 // 0 when `code` is the unexpired code last sent to `mobileNbr` for `type`;
 // otherwise the answer of the road's final command. Once the number has made
 // its day's wrong tries on roads of the kind of `type` (isSessionRoad), every
 // try there answers kCodesRestricted, the right code included. Any other code
 // is a wrong try (kWrongCode): it counts against the code and against the
-// number's tries of that kind; the kCodeTries-th voids the code, so that
-// from then on nothing matches, the right code included, until a new one is
-// sent. A try when no code is live cannot pass and counts against nothing.
+// number's tries of that kind; the bounds::kCodeTries-th voids the code, so
+// that from then on nothing matches, the right code included, until a new one
+// is sent. A try when no code is live cannot pass and counts against nothing.
 // The caller of a session road has checked the session's member holds
 // `mobileNbr`.
 int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
                 const std::string& code);
 // The code is spent once its road's command has succeeded.
 void spendCode(SandboxStore& store, const std::string& mobileNbr, int type);
-// Moves every time kept of codes, their sends and wrong tries `seconds` back,
-// as if the sandbox's clock had gone on that far: the tests and the benchmark
-// pass the windows so rather than wait them out. `db` may be a connection of
-// their own to the store's file.
+// Moves every time kept of codes, their sends and wrong tries, and the ends
+// of the login passwords' waits, `seconds` back, as if the sandbox's clock had
+// gone on that far: the tests and the benchmarks pass the windows so rather
+// than wait them out. `db` may be a connection of their own to the store's
+// file.
 void passCodeTime(Database& db, std::int64_t seconds);
+
+// The login password `digest` (MD5 hex, either case) tried at `login` for
+// member `userId`: 0 when it is his password; kCodesRestricted, uncompared,
+// while the wait of his wrong passwords in a row lasts (Bounds.h); otherwise
+// `wrongCode`, and the wrong try counts: from the bounds::kLoginTries-th in a
+// row each starts a wait. A right password clears the count.
+int loginPasswordRefusal(SandboxStore& store, std::int64_t userId, const std::string& digest,
+                         int wrongCode);
+// A new login password (set with an SMS code, or changed in a session)
+// clears the count of wrong ones and ends a wait.
+void clearLoginTries(SandboxStore& store, std::int64_t userId);
 
 // Payment passwords; `digest` is the MD5 hex the client sends, either case.
 void setDrawPassword(SandboxStore& store, std::int64_t userId, const std::string& digest);

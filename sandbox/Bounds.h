@@ -13,4 +13,52 @@ namespace sandbox::bounds {
 
 // ---- SMS codes and login passwords ----
 
+// What a stranger who knows a member's number may do with codes, however fast
+// he asks (phoneVerifyCode carries no session, so he asks on every road).
+//
+// Texts. A road's code goes to a number at most once in kCodeInterval
+// seconds (the client's count-down lets a member ask again after 60 s; the
+// first request may have taken a few seconds longer on its way than the next)
+// for its first kCodesPerDay texts of a day; past them each text waits twice
+// as long as the last, from kCodeInterval up to kLongestCodeGap, rather than
+// a day: about 40 texts a road in a stranger's first day, 24 a day after it.
+// A request while the road's code is live sends that same code (and its wrong
+// tries) again, so nobody's request voids a code a member holds; past the
+// quota such a request is answered as sent even inside the gap, without a
+// text, since that code is on the member's phone already: a stranger who asks
+// the moment each gap ends still leaves the member a live code to go on with.
+// So a stranger delays a member's own code by at most kLongestCodeGap.
+//
+// Guesses. A number may make kWrongCodesPerDay wrong tries in a day on the
+// roads open to anyone (registration, the forgotten login password, a new
+// number), whatever the roads and codes: with one code in a million right, a
+// stranger's day of guesses pays once in about 50 000 days. The roads whose
+// final command only the member's own session reaches (the forgotten payment
+// password, the real-name application, the payment password) count their
+// wrong tries apart, kWrongCodesPerDay a day too: a stranger cannot try there
+// at all, so his guesses close the forgotten-login-password road for the day
+// (what the bound is for) and never the member's own. Past a bound the answer
+// is 19 and nothing is sent or compared; a day is the last kCodeDay seconds
+// on the sandbox's clock.
+inline constexpr std::int64_t kCodeInterval = 55;
+inline constexpr int kCodesPerDay = 10;
+inline constexpr std::int64_t kLongestCodeGap = 60 * 60;
+inline constexpr int kWrongCodesPerDay = 20;
+inline constexpr std::int64_t kCodeDay = 24 * 60 * 60;
+// Wrong tries that void a code: six digits are not to be guessed.
+inline constexpr int kCodeTries = 5;
+
+// Login passwords, guessed through `login` by whoever knows a number. From
+// the kLoginTries-th wrong password in a row the member's logins wait, the
+// first time kFirstLoginWait seconds, twice as long at each further wrong
+// password, at most kLongestLoginWait; while a wait lasts every login of
+// the number is answered 19 and its password is not even compared. A right
+// password after the wait, or a new login password, starts the count again.
+// A stranger so gets about 100 compared guesses a day at a number, and the
+// member's own right password is refused for at most kLongestLoginWait
+// after the stranger's last try.
+inline constexpr int kLoginTries = 5;
+inline constexpr std::int64_t kFirstLoginWait = 60;
+inline constexpr std::int64_t kLongestLoginWait = 15 * 60;
+
 }  // namespace sandbox::bounds

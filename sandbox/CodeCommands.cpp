@@ -12,10 +12,11 @@ namespace {
 // number nobody holds; the other roads (2, 4, 19, 40) a member's number.
 // Element 1: an empty record. The code goes to the number's phone alone:
 // whoever asks learns only that it was sent, and the road's final command
-// checks what the member typed (AccountStore.h). Asked too often for a
-// number and road, or for a number that has made its day's wrong tries on
-// roads of this road's kind (open to anyone, or reached only in the member's
-// own session), the answer is 19 and nothing is sent.
+// checks what the member typed (AccountStore.h). A live code goes again as
+// it is, so a request never voids the code a member holds. Asked inside the
+// road's gap (Bounds.h) with no live code, or for a number that has made its
+// day's wrong tries on roads of this road's kind (open to anyone, or reached
+// only in the member's own session), the answer is 19 and nothing is sent.
 sys::Value phoneVerifyCode(CommandRequest& request) {
   const std::string mobile = sys::stringAt(request.secondDic, "mobileNbr").value_or("");
   const sys::Value* typeValue = sys::find(request.secondDic, "type");
@@ -36,10 +37,9 @@ sys::Value phoneVerifyCode(CommandRequest& request) {
     default:
       return answer(kBadParameter);
   }
-  if (const int refusal = account::sendRefusal(request.store, mobile, type)) {
+  if (const int refusal = account::requestCode(request.store, mobile, type)) {
     return answer(refusal);
   }
-  account::issueCode(request.store, mobile, type);
   return answer(0, sys::Value::object());
 }
 

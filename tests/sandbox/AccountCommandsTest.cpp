@@ -36,6 +36,28 @@ class AccountCommandsTest : public sandboxtest::CommandsTest {
     EXPECT_EQ(codeOf(exchange), 0);
     return (*exchange.answer)[1];
   }
+  // The code of the newest text of road `type` on the phone of `mobile`;
+  // empty when none came.
+  std::string codeOnPhone(const std::string& mobile, int type) {
+    const sys::Value phone = sandbox.inbox(mobile);
+    const sys::Value* messages = phone.is_object() ? sys::find(phone, "messages") : nullptr;
+    if (!messages || !messages->is_array()) return {};
+    for (auto it = messages->rbegin(); it != messages->rend(); ++it) {
+      if (it->value("type", 0) == type) return it->value("code", std::string());
+    }
+    return {};
+  }
+  // A code of road `type` asked for `mobile`: the answer, and whether a text
+  // reached the phone.
+  struct Asked {
+    int code;
+    bool texted;
+  };
+  Asked request(const std::string& mobile, int type) {
+    const sys::Value before = sandbox.inbox(mobile);
+    const int answered = code("phoneVerifyCode", 6008, {{"mobileNbr", mobile}, {"type", type}});
+    return {answered, sandbox.inbox(mobile) != before};
+  }
 };
 
 TEST_F(AccountCommandsTest, CodesGoOnlyWhereTheRoadAllows) {
@@ -265,11 +287,109 @@ TEST_F(CodeRoadsTest, WrongTriesAtOneRoadLeaveTheOtherCodesGood) {
             0);
 }
 
+// Whoever asks for a road's code while the member holds it live (a stranger
+// 56 s after the member, say) has that same code sent again: the member's
+// code still passes, and its wrong tries stay with it.
+TEST_F(CodeRoadsTest, ARequestWhileTheCodeIsLiveSendsTheSameCodeWithItsWrongTries) {
+  for (const auto& road : roads()) {
+    SCOPED_TRACE(road.what);
+    const std::string held = smsCode(road.mobile, road.type);
+    ASSERT_EQ(held.size(), 6u);
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(finish(road, wrongCode(held, k)), 6) << k;
+    sandbox.passCodeTime(56);
+    const Asked again = request(road.mobile, road.type);
+    EXPECT_EQ(again.code, 0);
+    EXPECT_TRUE(again.texted);
+    EXPECT_EQ(codeOnPhone(road.mobile, road.type), held);
+    EXPECT_EQ(finish(road, held), 0);
+  }
+  // Four wrong tries before it was sent again, the fifth after it: void.
+  const CodeRoad road = forgottenLoginPassword("13900000002");
+  const std::string held = guess(road, {4});
+  sandbox.passCodeTime(56);
+  EXPECT_EQ(smsCode(road.mobile, road.type), held);
+  EXPECT_EQ(finish(road, wrongCode(held, 5)), 6);
+  EXPECT_EQ(finish(road, held), 6);
+}
+
+// Past a road's ten texts of a day each text waits twice as long after the
+// last as the one before it did, from 55 s up to an hour (rather than a day).
+// Inside the gap a request finds no live code here (each is spent at once):
+// 19, and nothing is sent. At the gap's end a code goes. Past the quota a
+// request inside the gap while the code is live is answered as sent without
+// a text: the code is on the phone already, and passes. Each refusal is
+// checked 25 s inside its gap, as the sandbox's clock moves on meanwhile.
+TEST_F(CodeRoadsTest, PastADaysTenTextsARoadsTextsWaitTwiceAsLongEachUpToAnHour) {
+  const CodeRoad road = forgottenLoginPassword("13800000001");
+  auto sendAndSpend = [&] {
+    const Asked asked = request(road.mobile, road.type);
+    EXPECT_EQ(asked.code, 0);
+    EXPECT_TRUE(asked.texted);
+    EXPECT_EQ(finish(road, codeOnPhone(road.mobile, road.type)), 0);
+  };
+  for (int i = 1; i <= 10; ++i) {
+    SCOPED_TRACE("text " + std::to_string(i));
+    if (i > 1) sandbox.passCodeTime(55);
+    sendAndSpend();
+  }
+  for (const long long gap : {55, 110, 220, 440, 880, 1760, 3520, 3600, 3600}) {
+    SCOPED_TRACE("a gap of " + std::to_string(gap) + " s");
+    sandbox.passCodeTime(gap - 25);
+    const Asked early = request(road.mobile, road.type);
+    EXPECT_EQ(early.code, 19);
+    EXPECT_FALSE(early.texted);
+    sandbox.passCodeTime(25);
+    sendAndSpend();
+  }
+  sandbox.passCodeTime(3600);
+  ASSERT_TRUE(request(road.mobile, road.type).texted);
+  const std::string held = codeOnPhone(road.mobile, road.type);
+  sandbox.passCodeTime(60);
+  const Asked inside = request(road.mobile, road.type);
+  EXPECT_EQ(inside.code, 0);
+  EXPECT_FALSE(inside.texted);
+  EXPECT_EQ(finish(road, held), 0);
+}
+
+// A stranger who knows only the member's number asks for the codes of the
+// member's own roads (the forgotten payment password, the real-name
+// application, the payment password), thirty times each in half an hour, and
+// goes on once a minute. The member, asking once a minute as his client lets
+// him, each time just after the stranger, has his code within an hour, and
+// it passes.
+TEST_F(CodeRoadsTest, AStrangersRequestsLeaveTheMembersOwnRoadsOpenWithinAnHour) {
+  const char* mobile = "13900000002";
+  auto ask = [&](int type) {
+    return code("phoneVerifyCode", 6008, {{"mobileNbr", mobile}, {"type", type}});
+  };
+  for (int i = 0; i < 30; ++i) {
+    if (i > 0) sandbox.passCodeTime(60);
+    for (const int type : {4, 19, 40}) ask(type);
+  }
+  // The codes the stranger had sent run out unused.
+  sandbox.passCodeTime(601);
+  const Session member = session(mobile, "test2016");
+  for (const CodeRoad& road : sessionRoads(member, mobile)) {
+    SCOPED_TRACE(road.what);
+    int minutes = 0;
+    int answered = -1;
+    for (;;) {
+      ask(road.type);
+      answered = ask(road.type);
+      if (answered == 0 || minutes == 60) break;
+      sandbox.passCodeTime(60);
+      ++minutes;
+    }
+    EXPECT_EQ(answered, 0) << "after " << minutes << " minutes";
+    EXPECT_EQ(finish(road, codeOnPhone(mobile, road.type)), 0);
+  }
+}
+
 // However fast a stranger asks, a number gets a code for a road at most
-// once in 55 seconds and ten times in a day on the sandbox's clock; past that
-// the answer is 19 and no text goes (nothing in the inbox, nothing logged).
-// The roads are counted apart. The clock only moves forward while the test
-// runs, so a refusal is checked well inside its window.
+// once in 55 seconds on the sandbox's clock; sooner the answer is 19 and no
+// text goes (nothing in the inbox, nothing logged). The roads are counted
+// apart. The clock only moves forward while the test runs, so a refusal is
+// checked well inside its window.
 TEST_F(AccountCommandsTest, CodesOfANumberAndRoadAreBoundedOnTheSandboxsClock) {
   const std::string mobile = "13800000001";
   auto texts = [&] { return sandbox.inbox(mobile)["messages"].size(); };
@@ -300,19 +420,16 @@ TEST_F(AccountCommandsTest, CodesOfANumberAndRoadAreBoundedOnTheSandboxsClock) {
     }
     ask(step.type, step.code);
   }
-  // Ten a day: eight more a minute apart; then none, an hour later neither.
+  // Ten a day at that pace: eight more a minute apart. While the code is
+  // live, each brings it again as it is.
+  const std::string first = codeOnPhone(mobile, 2);
+  ASSERT_EQ(first.size(), 6u);
   for (int i = 3; i <= 10; ++i) {
     SCOPED_TRACE("code " + std::to_string(i));
     sandbox.passCodeTime(60);
     ask(2, 0);
+    EXPECT_EQ(codeOnPhone(mobile, 2), first);
   }
-  sandbox.passCodeTime(60);
-  ask(2, 19);
-  sandbox.passCodeTime(60 * 60);
-  ask(2, 19);
-  // A day after the first (4195 s have passed), the first no longer counts.
-  sandbox.passCodeTime(24 * 60 * 60 - 4195);
-  ask(2, 0);
 
   const std::string log = sandbox.errors();
   std::size_t logged = 0;
@@ -383,6 +500,106 @@ TEST_F(CodeRoadsTest, WrongTriesInTheMembersSessionCloseItsRoadsForADay) {
   sandbox.passCodeTime(60 * 60);
   const Session again = session(mobile, "fresh99");
   EXPECT_EQ(finish(sessionRoads(again, mobile)[0], smsCode(mobile, 4)), 0) << "a day on";
+}
+
+// A stranger who knows a member's number guesses his login password. From
+// the fifth wrong password in a row the number's logins wait: a minute, then
+// twice as long after each further wrong one, at most fifteen minutes. While
+// a wait lasts every login answers 19, the right password included, and the
+// password it carries is not compared: it neither counts nor lengthens the
+// wait. A right password after the wait logs in and starts the count again.
+// Each refusal is checked 30 s inside its wait, as the sandbox's clock moves
+// on meanwhile.
+TEST_F(AccountCommandsTest, WrongLoginPasswordsInARowMakeTheNumbersLoginsWait) {
+  const std::string mobile = "13900000002";
+  struct Step {
+    const char* what;
+    long long passed;  // seconds the clock moves first
+    bool right;        // the member's password, or a guess
+    int code;
+  };
+  const Step steps[] = {
+      {"a first wrong password", 0, false, 5},
+      {"a second", 0, false, 5},
+      {"a third", 0, false, 5},
+      {"a fourth", 0, false, 5},
+      {"the fifth, which starts a minute's wait", 0, false, 5},
+      {"the right one at once", 0, true, 19},
+      {"a wrong one at once", 0, false, 19},
+      {"the right one 30 s on", 30, true, 19},
+      {"a sixth after the minute: two minutes", 30, false, 5},
+      {"the right one 90 s on", 90, true, 19},
+      {"a seventh after them: four minutes", 30, false, 5},
+      {"an eighth after them: eight minutes", 240, false, 5},
+      {"a ninth after them: fifteen minutes, not sixteen", 480, false, 5},
+      {"the right one 870 s on", 870, true, 19},
+      {"a tenth after the fifteen: fifteen again", 30, false, 5},
+      {"the right one fifteen minutes after the last guess", 900, true, 0},
+      {"a wrong one: the count starts again", 0, false, 5},
+      {"a second", 0, false, 5},
+      {"a third", 0, false, 5},
+      {"a fourth", 0, false, 5},
+      {"the right one before a fifth", 0, true, 0},
+  };
+  int guesses = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    sandbox.passCodeTime(step.passed);
+    const std::string password = step.right ? "test2016" : "guess" + std::to_string(++guesses);
+    EXPECT_EQ(login(mobile, upperMd5(password)), step.code);
+  }
+  const std::string log = sandbox.errors();
+  EXPECT_NE(log.find("logins of member 10002 wait 60 s after 5 wrong passwords in a row"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("logins of member 10002 wait 900 s after 9 wrong passwords in a row"),
+            std::string::npos);
+}
+
+// A new login password ends the wait of wrong ones and starts their count
+// again: set through the forgotten password's road (the one a member shut
+// out takes), or changed in a session he still holds.
+TEST_F(AccountCommandsTest, ANewLoginPasswordEndsTheWaitOfWrongOnes) {
+  struct Case {
+    const char* what;
+    const char* mobile;
+    const char* password;
+    const char* fresh;
+    bool throughTheRoad;  // the forgotten password's road, or a change in a session
+  };
+  const Case cases[] = {
+      {"the forgotten password's road", "13900000002", "test2016", "fresh99", true},
+      {"a change in a session", "18600000004", "qwe456", "qwe789", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Session held = session(c.mobile, c.password);
+    for (int k = 1; k <= 5; ++k) {
+      EXPECT_EQ(login(c.mobile, upperMd5("guess" + std::to_string(k))), 5) << k;
+    }
+    EXPECT_EQ(login(c.mobile, upperMd5(c.password)), 19);
+    if (c.throughTheRoad) {
+      EXPECT_EQ(code("findPassword", 6005,
+                     {{"mobileNbr", c.mobile},
+                      {"pswdType", 49},
+                      {"newPswd", crypto::md5Hex(c.fresh)},
+                      {"phoneVerifyCode", smsCode(c.mobile, 2)}}),
+                0);
+    } else {
+      EXPECT_EQ(code("passwordReset", 6006,
+                     held.with({{"mobileNbr", c.mobile},
+                                {"pswdType", 49},
+                                {"oldPswd", upperMd5(c.password)},
+                                {"newPswd", upperMd5(c.fresh)}})),
+                0);
+    }
+    // Four wrong ones again: had the count stayed, the first would start a
+    // wait and the next answer 19.
+    for (int k = 6; k <= 9; ++k) {
+      EXPECT_EQ(login(c.mobile, upperMd5("guess" + std::to_string(k))), 5) << k;
+    }
+    EXPECT_EQ(login(c.mobile, upperMd5(c.fresh)), 0);
+  }
 }
 
 // A code lasts ten minutes on the sandbox's clock: the final command

@@ -500,6 +500,32 @@ TEST_F(AccountRoadsTest, ACodeAskedForTooSoonIsRefusedWithItsAlert) {
   advance(60);
 }
 
+// Wrong passwords in a row make a number's logins wait: the login screen
+// shows that refusal as any other, with its alert "帐户功能受限制", and the
+// member stays logged out on it with what he typed; once the wait is over
+// the same tap logs him in.
+TEST_F(AccountRoadsTest, ALoginDuringTheWaitOfWrongPasswordsShowsItsAlert) {
+  startLoggedOut();
+  auto login = openLoginScreen();
+  ASSERT_TRUE(login);
+  retype(login->phoneNumberView()->textField(), "13900000002");
+  retype(login->passWordView()->textField(), "test2016");
+  for (int k = 1; k <= 5; ++k) {
+    EXPECT_FALSE(sandbox.login("13900000002", "guess" + std::to_string(k))) << k;
+  }
+  tapUntil(login->loginBtn(), [&] { return alertShown(); });
+  EXPECT_EQ(topAlertText(), "帐户功能受限制|");
+  ASSERT_TRUE(drive::tapAlertButton("确定"));
+  EXPECT_FALSE(app()->isLogin());
+  EXPECT_EQ(topScreen(), login);
+  EXPECT_EQ(login->passWordView()->textField()->text(), "test2016");
+
+  sandbox.passCodeTime(60);
+  tapUntil(login->loginBtn(), [&] { return app()->isLogin(); });
+  EXPECT_EQ(sys::UserDefaults::standard().objectForKey("userId"), sys::Value(10002));
+  advance(60);
+}
+
 TEST_F(AccountRoadsTest, WrongCodeForTheForgottenLoginPasswordIsRefusedOnItsLastStep) {
   auto step1 = openForgottenPassword("13900000002");
   ASSERT_TRUE(step1);
