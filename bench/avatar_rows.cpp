@@ -78,8 +78,8 @@ struct World {
     std::printf("the avatar: %zu bytes\n", avatar.size());
     for (int i = 0; i < partners; ++i) {
       client->service().registerAccount(partner(i), "p");
-      if (auto error = client->service().updateProfile(
-              partner(i), services::ImProfileChange::avatar(avatar))) {
+      if (auto error = client->service().updateProfile(partner(i),
+                                                       services::ImProfileChange::avatar(avatar))) {
         std::printf("the service refused the avatar: %s\n", error->description.c_str());
         std::exit(2);
       }
