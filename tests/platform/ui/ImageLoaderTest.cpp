@@ -298,6 +298,7 @@ TEST_F(ImageLoaderTest, ALargerViewJoiningAFetchIsDecodedForItsSide) {
     auto small = std::make_shared<ImageView>(Rect{0, 0, 40, 40});
     auto wide = std::make_shared<ImageView>(Rect{0, 0, 300, 200});
     const long fetches = loader->fetchCount();
+    const long decodings = Image::fittedDecodingsStarted();
     loader->setImage(*small, url, "p.png");
     settle();
     ASSERT_TRUE(fetching(url));
@@ -313,6 +314,7 @@ TEST_F(ImageLoaderTest, ALargerViewJoiningAFetchIsDecodedForItsSide) {
     }
     EXPECT_FALSE(fetching(url));
     EXPECT_EQ(loader->fetchCount(), fetches + 1);
+    EXPECT_EQ(Image::fittedDecodingsStarted() - decodings, beforeTheBytes ? 1 : 2);
     ASSERT_TRUE(wide->image() && wide->image()->hasPixels());
     EXPECT_EQ(wide->image()->pixelWidth(), 600);
     ASSERT_TRUE(small->image() && small->image()->hasPixels());
