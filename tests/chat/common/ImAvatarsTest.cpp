@@ -13,6 +13,7 @@
 #include "chat/WayInFixture.h"
 #include "chat/conversation/ORVOMessageTableViewCell.h"
 #include "chat/list/ORVOConversationListCell.h"
+#include "platform/foundation/ResetList.h"
 #include "platform/services/im/ImProfileChange.h"
 #include "support/ui/Pictures.h"
 #include "support/ui/TableDriver.h"
@@ -175,6 +176,22 @@ TEST_F(ImAvatarsTest, NewBytesAndLargerViewsAreDecodedAndTheMemoryIsBounded) {
   EXPECT_LE(avatars.memoryHeld(), 300u * 225 * 4);
   EXPECT_TRUE(avatars.picture(first, 300));
   EXPECT_LE(avatars.memoryHeld(), 300u * 225 * 4);
+}
+
+// The platform's reset list forgets the pictures, the refusals and a
+// decoding set by a test.
+TEST_F(ImAvatarsTest, TheResetListForgetsEverything) {
+  const std::string photo = ui::testing::cameraJpeg(640, 480, 75, 8);
+  const std::string corrupt = photo.substr(0, photo.size() / 2) + "\xff\xd9";
+  ASSERT_TRUE(ImAvatars::shared().picture(photo, 92));
+  EXPECT_FALSE(ImAvatars::shared().picture(corrupt, 92));
+  EXPECT_GT(ImAvatars::shared().memoryHeld(), 0u);
+  sys::ResetList::runAll();
+  EXPECT_EQ(ImAvatars::shared().memoryHeld(), 0u);
+  const long started = ui::Image::fittedDecodingsStarted();
+  EXPECT_FALSE(ImAvatars::shared().picture(corrupt, 92));
+  EXPECT_EQ(ui::Image::fittedDecodingsStarted() - started, 1) << "the refusal was forgotten";
+  EXPECT_EQ(sides.size(), 2u) << "the test's decoding was dropped";
 }
 
 // Asking for a member's avatar while a fetch of it is under way joins it:
