@@ -64,14 +64,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "the decoded size is not the declared one");
   }
 
-  // The viewer's decoding keeps the whole picture's size in points.
+  require(!thumbnail.overMemory || thumbnail.admittedSide < side,
+          "a side refused for its memory is admitted");
+
+  // The viewer's decoding keeps the whole picture's size in points: its
+  // longer side exactly, the other within one of its pixels.
   if (const ui::ImagePtr shown = ui::Image::shownFromData(bytes, ui::Image::kMostShownSide, 2)) {
     require(std::max(shown->pixelWidth(), shown->pixelHeight()) <= ui::Image::kMostShownSide,
             "the viewer's picture is past its bound");
     require(declared.has_value(), "the viewer shows a picture of no declared size");
-    const double width = static_cast<double>(declared->first);
-    require(std::abs(shown->size().width - width / 2) < 1e-6 * width,
-            "the viewer's picture has not the whole one's width in points");
+    const double width = static_cast<double>(declared->first) / 2;
+    const double height = static_cast<double>(declared->second) / 2;
+    const double pixel = 1 / shown->scale();
+    const double longer = std::max(width, height);
+    const ui::Size points = shown->size();
+    require(std::abs(std::max(points.width, points.height) - longer) < 1e-6 * longer,
+            "the viewer's picture has not the whole one's longer side in points");
+    require(std::abs(points.width - width) <= pixel + 1e-9 &&
+                std::abs(points.height - height) <= pixel + 1e-9,
+            "the viewer's picture is not the whole one's size in points");
   }
   return 0;
 }

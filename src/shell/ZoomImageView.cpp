@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -86,6 +87,17 @@ void ZoomImageView::zoomIn() {
     press->addTarget(this, &ZoomImageView::savePhoto);
     scrollView_->addGestureRecognizer(press);
     scrollView_->addSubview(indicator_);
+
+    // The view's picture was decoded at the view's small size: one loaded
+    // from an address is asked for again at the screen's, for the layer and
+    // its save (the small one shows meanwhile).
+    if (auto url = ui::ImageLoader::shared().shownURL(*this)) {
+      const ui::Weak<ui::ImageView> full(fullImageView_.get());
+      ui::ImageLoader::shared().download(*url, [full](ui::ImagePtr picture, bool) {
+        ui::ImageView* view = full.get();
+        if (view && picture) view->setImage(std::move(picture));
+      });
+    }
   }
 
   // The picture starts exactly over the view and grows to the whole screen.

@@ -4,12 +4,14 @@
 
 #include <memory>
 
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/PhotoLibrary.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Dump.h"
+#include "platform/ui/ImageLoader.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
@@ -376,6 +378,44 @@ TEST_F(ZoomImageViewOnScreenTest, TapToOpenLongPressToSaveTapToClose) {
   EXPECT_TRUE(avatar->isVisibleOnScreen());
   EXPECT_EQ(window->subviews().size(), 1u) << ui::testing::screenDump();
   services::PhotoLibrary::install(nullptr);
+}
+
+// A picture loaded from an address shows in the view at the view's own
+// small size; the full-screen layer asks for it again at the screen's.
+TEST_F(ZoomImageViewOnScreenTest, ALoadedPictureOpensAtTheScreensSize) {
+  sys::Log::setEcho(false);
+  sys::AppHome::setTemporary();
+  const std::string photo = ui::Image::filled({3000, 2000}, 30, 60, 90)->pngData();
+  auto& loader = ui::ImageLoader::shared();
+  loader.setFetch([photo](const std::string&,
+                          std::function<void(std::optional<std::string>)> done) { done(photo); });
+  // The loader's disk and decoding thread hands its results to the loop.
+  auto until = [&](const std::function<bool()>& condition) {
+    for (int round = 0; round < 50 && !condition(); ++round) {
+      loader.waitForWorker();
+      sys::RunLoop::main().drain();
+    }
+    return condition();
+  };
+  auto screen = std::make_shared<ui::ViewController>();
+  ui::testing::show(screen);
+  auto avatar = std::make_shared<ZoomImageView>(ui::Rect(7, 80, 40, 40));
+  screen->view()->addSubview(avatar);
+  loader.setImage(*avatar, "http://pictures.test/avatar.png", "默认头像50px.png");
+  ASSERT_TRUE(until([&] { return avatar->image() && avatar->image()->hasPixels(); }));
+  EXPECT_EQ(avatar->image()->pixelWidth(), 80);
+
+  ASSERT_TRUE(ui::testing::tap(avatar)) << ui::testing::lastError();
+  ASSERT_TRUE(avatar->isOpen());
+  const int screenSide = ui::Image::shownSide({});
+  ASSERT_TRUE(until([&] {
+    const ui::ImagePtr full = avatar->fullImageView()->image();
+    return full && full->pixelWidth() == screenSide;
+  })) << "the layer shows "
+      << ui::describe(avatar->fullImageView()->image());
+  const ui::ImagePtr full = avatar->fullImageView()->image();
+  EXPECT_NEAR(full->size().width, 3000, 1e-9);
+  EXPECT_NEAR(full->size().height, 2000, 1 / full->scale());
 }
 
 }  // namespace

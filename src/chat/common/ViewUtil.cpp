@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "chat/common/ImAvatars.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ResetList.h"
 #include "platform/services/im/Im.h"
@@ -61,23 +62,23 @@ ui::ImagePtr ViewUtil::colorImage(const ui::Color& color, const ui::Rect& frame)
 void ViewUtil::showUserAvatar(const std::shared_ptr<ui::ImageView>& imageView,
                               const std::string& userName, const std::string& failureLine) {
   if (!imageView || userName.empty()) return;
-  services::Im::client().fetchUserAvatar(
+  const ui::Weak<ui::ImageView> weak(imageView.get());
+  ImAvatars::shared().userAvatar(
       userName,
-      ui::whileAlive(imageView, ui::checkOnly,
-                     [view = imageView.get(), userName, failureLine](
-                         const std::string& data, const std::string& ownerId,
-                         const std::optional<services::ImError>& error) {
-                       if (ownerId != userName) return;
-                       if (error) {
-                         sys::Log::write(failureLine);
-                         return;
-                       }
-                       ui::ImagePtr image =
-                           data.empty() ? nullptr
-                                        : ui::Image::shownFromData(
-                                              data, ui::Image::shownSide(view->frame().size));
-                       view->setImage(image ? image : ui::Image::named("默认头像50px.png"));
-                     }));
+      [weak] {
+        const ui::ImageView* view = weak.get();
+        return view ? ui::Image::shownSide(view->frame().size) : 0;
+      },
+      [weak, userName, failureLine](ui::ImagePtr image, const std::string& ownerId,
+                                    const std::optional<services::ImError>& error) {
+        ui::ImageView* view = weak.get();
+        if (!view || ownerId != userName) return;
+        if (error) {
+          sys::Log::write(failureLine);
+          return;
+        }
+        view->setImage(image ? image : ui::Image::named("默认头像50px.png"));
+      });
 }
 
 }  // namespace haldren

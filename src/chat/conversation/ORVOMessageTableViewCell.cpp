@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "chat/common/ImAvatars.h"
 #include "chat/common/ORVOStringUtils.h"
 #include "chat/conversation/ORVOSendMsgManager.h"
 #include "platform/foundation/Log.h"
@@ -103,9 +104,14 @@ void ORVOMessageTableViewCell::setCellData(const ORVOChatModelPtr& model,
   }
   if (message->sender) {
     ui::Weak<ORVOMessageTableViewCell> weak(this);
-    services::Im::client().fetchUserAvatar(
-        message->sender->userName, [weak](const std::string& data, const std::string& userName,
-                                          const std::optional<services::ImError>& error) {
+    ImAvatars::shared().userAvatar(
+        message->sender->userName,
+        [weak] {
+          const ORVOMessageTableViewCell* self = weak.get();
+          return self ? ui::Image::shownSide(self->headView_->frame().size) : 0;
+        },
+        [weak](ui::ImagePtr image, const std::string& userName,
+               const std::optional<services::ImError>& error) {
           ORVOMessageTableViewCell* self = weak.get();
           if (!self) return;
           if (error) {
@@ -118,10 +124,6 @@ void ORVOMessageTableViewCell::setCellData(const ORVOChatModelPtr& model,
             sys::Log::write("该头像是异步乱序的头像");
             return;
           }
-          auto image = data.empty()
-                           ? nullptr
-                           : ui::Image::shownFromData(
-                                 data, ui::Image::shownSide(self->headView_->frame().size));
           self->headView_->setImage(image ? image : ui::Image::named(kDefaultAvatar));
         });
   }

@@ -1,6 +1,6 @@
 #include "chat/groups/ORVOGroupMemberCollectionViewCell.h"
 
-#include "platform/services/im/Im.h"
+#include "chat/common/ImAvatars.h"
 
 namespace haldren {
 
@@ -31,16 +31,16 @@ void ORVOGroupMemberCollectionViewCell::setDataWithUser(const services::ChatUser
   deleteMemberBtn_->setHidden(!editStatus);
   avatarOf_ = user.userName;
   const ui::Weak<ORVOGroupMemberCollectionViewCell> weak(this);
-  services::Im::client().fetchUserAvatar(
-      user.userName, [weak](const std::string& data, const std::string& ownerId,
-                            const std::optional<services::ImError>& error) {
+  ImAvatars::shared().userAvatar(
+      user.userName,
+      [weak] {
+        const auto* self = weak.get();
+        return self ? ui::Image::shownSide(self->avatarImgView_->frame().size) : 0;
+      },
+      [weak](ui::ImagePtr image, const std::string& ownerId,
+             const std::optional<services::ImError>&) {
         auto* self = weak.get();
         if (!self || ownerId != self->avatarOf_) return;
-        ui::ImagePtr image =
-            !error && !data.empty()
-                ? ui::Image::shownFromData(data,
-                                           ui::Image::shownSide(self->avatarImgView_->frame().size))
-                : nullptr;
         self->avatarImgView_->setImage(image ? image : ui::Image::named("默认头像50px.png"));
       });
 }

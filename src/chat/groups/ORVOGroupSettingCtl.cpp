@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "chat/common/ImAvatars.h"
 #include "chat/common/ORVOStringUtils.h"
 #include "chat/conversation/ORVOConversationViewController.h"
 #include "chat/groups/ORVOFriendDetailViewController.h"
@@ -208,16 +209,17 @@ void ORVOGroupSettingCtl::reloadHeadViewData() {
       head->setTag(ORVOGroupPersonView::kMemberTag + l);
       const std::string userName = user.userName;
       const ui::Weak<ui::Button> weakHead(head);
-      services::Im::client().fetchUserAvatar(
-          userName, [weakHead, userName](const std::string& data, const std::string& ownerId,
-                                         const std::optional<services::ImError>& error) {
+      ImAvatars::shared().userAvatar(
+          userName,
+          [weakHead] {
+            const ui::Button* button = weakHead.get();
+            return button ? ui::Image::shownSide(button->frame().size) : 0;
+          },
+          [weakHead, userName](ui::ImagePtr image, const std::string& ownerId,
+                               const std::optional<services::ImError>& error) {
             auto* button = weakHead.get();
             if (!button || ownerId != userName) return;
             if (error) sys::Log::write("ORVODetailsInfoVC thumbAvatarData fail");
-            ui::ImagePtr image =
-                !error && !data.empty()
-                    ? ui::Image::shownFromData(data, ui::Image::shownSide(button->frame().size))
-                    : nullptr;
             button->setImage(image ? image : ui::Image::named(kDefaultAvatar));
           });
       const bool unnamed = user.nickname.empty() || user.nickname == "(null)";

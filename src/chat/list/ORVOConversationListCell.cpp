@@ -1,6 +1,7 @@
 #include "chat/list/ORVOConversationListCell.h"
 
 #include "account/IMUserName.h"
+#include "chat/common/ImAvatars.h"
 #include "chat/common/ORVOStringUtils.h"
 #include "chat/conversation/ORVOSendMsgManager.h"
 #include "platform/foundation/Log.h"
@@ -88,11 +89,15 @@ void ORVOConversationListCell::setCellDataWithConversation(
   conversationId_ = id;
 
   const ui::Weak<ORVOConversationListCell> weak(this);
-  services::Im::client().fetchConversationAvatar(
+  ImAvatars::shared().conversationAvatar(
       conversation.conversationId(),
-      [weak, group](const std::string& data, const std::string& ownerId,
+      [weak] {
+        const auto* self = weak.get();
+        return self ? ui::Image::shownSide(self->headView_->frame().size) : 0;
+      },
+      [weak, group](ui::ImagePtr image, const std::string& ownerId,
                     const std::optional<services::ImError>& error) {
-        if (auto* self = weak.get()) self->showAvatar(data, ownerId, error, group);
+        if (auto* self = weak.get()) self->showAvatar(image, ownerId, error, group);
       });
 
   if (conversation.unreadCount < 1) {
@@ -118,7 +123,7 @@ void ORVOConversationListCell::setCellDataWithConversation(
   }
 }
 
-void ORVOConversationListCell::showAvatar(const std::string& data, const std::string& ownerId,
+void ORVOConversationListCell::showAvatar(const ui::ImagePtr& image, const std::string& ownerId,
                                           const std::optional<services::ImError>& error,
                                           bool group) {
   if (ownerId != conversationId_) {
@@ -130,14 +135,7 @@ void ORVOConversationListCell::showAvatar(const std::string& data, const std::st
     sys::Log::write("conversation avatar failed: " + error->description);
     return;
   }
-  if (!data.empty()) {
-    if (auto image =
-            ui::Image::shownFromData(data, ui::Image::shownSide(headView_->frame().size))) {
-      headView_->setImage(image);
-      return;
-    }
-  }
-  headView_->setImage(placeholder(group));
+  headView_->setImage(image ? image : placeholder(group));
 }
 
 ui::ImagePtr ORVOConversationListCell::placeholder(bool group) {

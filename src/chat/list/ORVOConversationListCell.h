@@ -45,7 +45,7 @@ class ORVOConversationListCell : public ui::TableViewCell {
   const ui::ViewPtr& cellLine() const { return cellLine_; }
 
  private:
-  void showAvatar(const std::string& data, const std::string& ownerId,
+  void showAvatar(const ui::ImagePtr& image, const std::string& ownerId,
                   const std::optional<services::ImError>& error, bool group);
   static ui::ImagePtr placeholder(bool group);
 

@@ -14,12 +14,11 @@ namespace haldren {
 namespace {
 
 // The large picture as the viewer keeps it: larger than the screen, for the
-// zoom, up to the bound of any view; at the screen's size when a decoding
-// that large would need more memory than one may hold (a progressive photo
-// of many megapixels keeps all its coefficients besides).
+// zoom, up to the bound of any view, or as large as the memory bound lets a
+// decoding be (a progressive photo of many megapixels keeps all its
+// coefficients besides). Data refused for what it is is decoded once.
 ui::ImagePtr largePicture(const std::string& data) {
-  if (auto image = ui::Image::shownFromData(data, ui::Image::kMostShownSide)) return image;
-  return ui::Image::shownFromData(data, ui::Image::shownSide({}));
+  return ui::Image::shownFromData(data, ui::Image::kMostShownSide);
 }
 
 }  // namespace

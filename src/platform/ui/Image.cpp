@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -247,7 +248,26 @@ struct FitState {
   DecodingBudget::Share share;
   int width = 0, height = 0;
   bool busy = false;
+  bool overMemory = false;
+  int admittedSide = 0;
 };
+
+// The largest side below `side` whose decoding needs at most
+// kMostDecodingBytes (`bytesAt` grows with the side), or 0.
+template <typename BytesAt>
+[[gnu::noinline]] int largestAdmittedSide(int side, BytesAt bytesAt) {
+  int admitted = 0, over = side;
+  while (over - admitted > 1) {
+    const int middle = admitted + (over - admitted) / 2;
+    if (bytesAt(middle) <= Image::kMostDecodingBytes)
+      admitted = middle;
+    else
+      over = middle;
+  }
+  return admitted;
+}
+
+std::atomic<long> decodingsStarted{0};
 
 // The budget's share for a decoding of `bytes`; false (and `busy` when only
 // the budget stood in the way) when refused.
@@ -255,6 +275,7 @@ bool takeShare(FitState& state, std::size_t bytes) {
   if (bytes > Image::kMostDecodingBytes) return false;
   state.share = DecodingBudget::process().take(bytes, DecodingBudget::kMostWait);
   state.busy = !state.share;
+  if (!state.busy) ++decodingsStarted;
   return !state.busy;
 }
 
@@ -347,9 +368,17 @@ bool readFittedPng(PngReader& reader, FitState& state, int side) {
       fittedSize(static_cast<int>(width), static_cast<int>(height), fitInto);
   // The library's rows (the file's own, the one before and the transformed
   // one, at most 8 bytes a pixel each), this one and the fitted picture.
-  const std::size_t bytes = static_cast<std::size_t>(width) * 32 +
-                            static_cast<std::size_t>(fittedWidth) * fittedHeight * 4 +
-                            kDecodingOverhead;
+  auto bytesAt = [&](int fittedSide) {
+    const auto [w, h] = fittedSize(static_cast<int>(width), static_cast<int>(height), fittedSide);
+    return static_cast<std::size_t>(width) * 32 + static_cast<std::size_t>(w) * h * 4 +
+           kDecodingOverhead;
+  };
+  const std::size_t bytes = bytesAt(fitInto);
+  if (!whole && bytes > Image::kMostDecodingBytes) {
+    state.overMemory = true;
+    state.admittedSide = largestAdmittedSide(side, bytesAt);
+    return false;
+  }
   if (!whole && !takeShare(state, bytes)) return false;
   state.width = static_cast<int>(width);
   state.height = static_cast<int>(height);
@@ -422,22 +451,10 @@ bool readFittedJpeg(JpegReader& reader, FitState& state, const std::string& byte
   if (!jpegHeaderAdmitted(info, bytes)) return false;
   const int width = static_cast<int>(info.image_width);
   const int height = static_cast<int>(info.image_height);
-  const auto [fittedWidth, fittedHeight] = fittedSize(width, height, side);
   info.out_color_space = JCS_RGB;
-  info.scale_denom = 8;
-  for (unsigned eighths = 1; eighths <= 8; ++eighths) {
-    info.scale_num = eighths;
-    jpeg_calc_output_dimensions(&info);
-    if (info.output_width >= static_cast<JDIMENSION>(fittedWidth) &&
-        info.output_height >= static_cast<JDIMENSION>(fittedHeight)) {
-      break;
-    }
-  }
-  // Rows at the decoded size; a picture of several scans keeps all its
-  // coefficients (a block of 64 two-byte ones for every 8 x 8 samples).
-  std::size_t bytesNeeded = static_cast<std::size_t>(info.output_width) * 256 +
-                            static_cast<std::size_t>(fittedWidth) * fittedHeight * 4 +
-                            kDecodingOverhead;
+  // A picture of several scans keeps all its coefficients (a block of 64
+  // two-byte ones for every 8 x 8 samples), whatever the size decoded.
+  std::size_t coefficients = 0;
   if (jpeg_has_multiple_scans(&info)) {
     for (int c = 0; c < info.num_components; ++c) {
       const jpeg_component_info& component = info.comp_info[c];
@@ -445,8 +462,31 @@ bool readFittedJpeg(JpegReader& reader, FitState& state, const std::string& byte
                                  component.h_samp_factor * component.h_samp_factor;
       const std::size_t down = (component.height_in_blocks + component.v_samp_factor - 1) /
                                component.v_samp_factor * component.v_samp_factor;
-      bytesNeeded += across * down * sizeof(JBLOCK);
+      coefficients += across * down * sizeof(JBLOCK);
     }
+  }
+  // The library's scale set for a fitted side, and what its decoding needs:
+  // rows at the decoded size, the fitted picture and the coefficients.
+  auto bytesAt = [&](int fittedSide) {
+    const auto [w, h] = fittedSize(width, height, fittedSide);
+    info.scale_denom = 8;
+    for (unsigned eighths = 1; eighths <= 8; ++eighths) {
+      info.scale_num = eighths;
+      jpeg_calc_output_dimensions(&info);
+      if (info.output_width >= static_cast<JDIMENSION>(w) &&
+          info.output_height >= static_cast<JDIMENSION>(h)) {
+        break;
+      }
+    }
+    return static_cast<std::size_t>(info.output_width) * 256 + static_cast<std::size_t>(w) * h * 4 +
+           kDecodingOverhead + coefficients;
+  };
+  const auto [fittedWidth, fittedHeight] = fittedSize(width, height, side);
+  const std::size_t bytesNeeded = bytesAt(side);
+  if (bytesNeeded > Image::kMostDecodingBytes) {
+    state.overMemory = true;
+    state.admittedSide = largestAdmittedSide(side, bytesAt);
+    return false;
   }
   if (!takeShare(state, bytesNeeded)) return false;
   // The library's own pools may not grow past the share.
@@ -554,10 +594,17 @@ Image::Fitted Image::decodeFitted(const std::string& bytes, int side, double who
   }
   Fitted fitted;
   fitted.busy = state.busy;
+  fitted.overMemory = state.overMemory;
+  fitted.admittedSide = state.admittedSide;
   if (!read || !state.pixels) return fitted;
   // At `wholeScale`, the points of the whole picture: its pixels are fewer.
-  const double scale =
-      wholeScale > 0 ? wholeScale * state.pixels->width / std::max(state.width, 1) : 1;
+  // Taken on the longer side, whose rounding is the smallest part of it (a
+  // picture 2 x 260 fitted into 100 is 1 x 100 pixels: by its width it
+  // would be half as tall in points).
+  const double scale = wholeScale > 0
+                           ? wholeScale * std::max(state.pixels->width, state.pixels->height) /
+                                 std::max(std::max(state.width, state.height), 1)
+                           : 1;
   fitted.picture =
       fromPixels(state.pixels->width, state.pixels->height, std::move(state.pixels->rgba), scale);
   fitted.width = state.width;
@@ -566,7 +613,21 @@ Image::Fitted Image::decodeFitted(const std::string& bytes, int side, double who
 }
 
 ImagePtr Image::shownFromData(const std::string& bytes, int side, double scale) {
-  return decodeFitted(bytes, std::min(side, kMostShownSide), scale > 0 ? scale : 1).picture;
+  return shownFitted(bytes, side, scale).picture;
+}
+
+long Image::fittedDecodingsStarted() {
+  return decodingsStarted.load();
+}
+
+Image::Fitted Image::shownFitted(const std::string& bytes, int side, double scale) {
+  const double wholeScale = scale > 0 ? scale : 1;
+  Fitted fitted = decodeFitted(bytes, std::min(side, kMostShownSide), wholeScale);
+  // Refused before any of it was decoded, for its memory alone: as large as
+  // the bound lets it be. Data refused for what it is is not tried again.
+  if (!fitted.picture && fitted.overMemory && fitted.admittedSide > 0)
+    fitted = decodeFitted(bytes, fitted.admittedSide, wholeScale);
+  return fitted;
 }
 
 int Image::shownSide(Size points) {

@@ -89,6 +89,11 @@ class Image {
     // Refused only because the decodings under way held the process's
     // memory budget for too long: the same data may pass later.
     bool busy = false;
+    // Refused only for the memory its decoding at this side would need
+    // (past kMostDecodingBytes): the largest smaller side whose decoding the
+    // bound admits, 0 when none does.
+    bool overMemory = false;
+    int admittedSide = 0;
   };
   // The picture of PNG or JPEG bytes fitted into `side` pixels, as
   // scaledTo() would make it of the whole picture (nearest neighbour; a JPEG's
@@ -106,10 +111,19 @@ class Image {
   static constexpr int kMostShownSide = 4096;
   // A picture from outside (the network, another member, an upload) as a
   // view shows it: the fitted decoding into `side` pixels (at most
-  // kMostShownSide), its scale chosen so that its size in points is the
-  // whole picture's at `scale` (a view lays it out as it would the whole
-  // one). nullptr when fittedFromData() refuses the data.
+  // kMostShownSide), or into the largest side the memory bound admits when
+  // a decoding at `side` would need more (a progressive picture of many
+  // megapixels keeps all its coefficients besides); its scale chosen so
+  // that its size in points is the whole picture's at `scale` (a view lays
+  // it out as it would the whole one): exactly on its longer side, within
+  // one fitted pixel on the other. nullptr when fittedFromData() refuses
+  // the data at every size tried.
   static ImagePtr shownFromData(const std::string& bytes, int side, double scale = 1);
+  // The same with why it was refused (busy, or for what it is).
+  static Fitted shownFitted(const std::string& bytes, int side, double scale = 1);
+  // Fitted decodings that got past the checks and began decoding data, in
+  // this process (tests count what a road decodes).
+  static long fittedDecodingsStarted();
   // The pixels a view `points` big shows on its longer side on the main
   // screen (times the screen's scale), at most kMostShownSide; a view not
   // laid out yet (empty) is taken as big as the screen.

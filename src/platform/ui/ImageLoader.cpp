@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -52,18 +53,28 @@ std::uint64_t fnv1a(const std::string& text, std::uint64_t basis) {
 
 // Worker side: the picture of bytes from the network as it is shown,
 // `side` pixels on its longer side at most.
-ImagePtr decodeShown(const std::string& bytes, const std::string& url, int side) {
-  return Image::shownFromData(bytes, side, scaleOf(url));
+Image::Fitted decodeShown(const std::string& bytes, const std::string& url, int side) {
+  return Image::shownFitted(bytes, side, scaleOf(url));
 }
 
+// What a look in the disk cache found: whether the file holds `url`, and
+// its picture then.
+struct CacheRead {
+  bool found = false;
+  Image::Fitted fitted;
+};
+
 // Worker side: the picture in a cache file, if the file holds `url`.
-ImagePtr readCacheFile(const std::filesystem::path& path, const std::string& url, int side) {
-  if (path.empty()) return nullptr;
+CacheRead readCacheFile(const std::filesystem::path& path, const std::string& url, int side) {
+  CacheRead read;
+  if (path.empty()) return read;
   std::string bytes;
-  if (!sys::readFile(path, bytes)) return nullptr;
+  if (!sys::readFile(path, bytes)) return read;
   std::string header = kFileMagic + url + "\n";
-  if (bytes.compare(0, header.size(), header) != 0) return nullptr;
-  return decodeShown(bytes.substr(header.size()), url, side);
+  if (bytes.compare(0, header.size(), header) != 0) return read;
+  read.found = true;
+  read.fitted = decodeShown(bytes.substr(header.size()), url, side);
+  return read;
 }
 
 }  // namespace
@@ -130,10 +141,15 @@ struct ImageLoader::State {
   };
   std::map<std::pair<const void*, int>, Binding> bindings;
   std::uint64_t nextToken = 0;
-  // The fetches under way, by address, and who waits for each.
-  std::unordered_map<std::string, std::vector<Completion>> waiting;
+  // The fetches under way, by address: who waits for each, at which side.
+  std::unordered_map<std::string, std::vector<std::pair<int, Completion>>> waiting;
   // The side each cached picture was decoded at.
   std::unordered_map<std::string, int> sides;
+  // Addresses whose bytes the decoding refused for what they are (not for
+  // want of room while others decoded): not fetched nor decoded again.
+  std::unordered_set<std::string> refused;
+  // The address whose picture each view (and slot) shows, once shown.
+  std::map<std::pair<const void*, int>, Binding> shown;
   // Memory cache, most recently used first.
   std::list<std::pair<std::string, ImagePtr>> lru;
   std::unordered_map<std::string, std::list<std::pair<std::string, ImagePtr>>::iterator> index;
@@ -176,13 +192,32 @@ struct ImageLoader::State {
       lru.pop_back();
     }
   }
-  void finish(const std::string& url, const ImagePtr& image, bool fromCache) {
+  // The largest side that the views waiting for `url` show.
+  int largestWaiting(const std::string& url, int side) const {
     auto it = waiting.find(url);
-    if (it == waiting.end()) return;
+    if (it != waiting.end())
+      for (const auto& [wanted, done] : it->second) side = std::max(side, wanted);
+    return side;
+  }
+  // The answer for the views waiting for `url`, `image` decoded at `side`.
+  // Those that joined the fetch for a larger side than it was decoded at
+  // are served by a decoding of their own (the caller asks again).
+  std::vector<std::pair<int, Completion>> finish(const std::string& url, const ImagePtr& image,
+                                                 bool fromCache, int side) {
+    std::vector<std::pair<int, Completion>> larger;
+    auto it = waiting.find(url);
+    if (it == waiting.end()) return larger;
     auto list = std::move(it->second);
     waiting.erase(it);
-    for (auto& done : list)
-      if (done) done(image, fromCache);
+    for (auto& [wanted, done] : list) {
+      const bool cut = image && std::max(image->pixelWidth(), image->pixelHeight()) >= side;
+      if (cut && wanted > side) {
+        larger.emplace_back(wanted, std::move(done));
+      } else if (done) {
+        done(image, fromCache);
+      }
+    }
+    return larger;
   }
 };
 
@@ -271,13 +306,14 @@ void ImageLoader::setButtonBackgroundImage(Button& button, const std::string& ur
 }
 
 void ImageLoader::cancel(const View& view) {
-  auto& b = state_->bindings;
-  for (auto it = b.begin(); it != b.end();) {
-    if (it->first.first == static_cast<const void*>(&view))
-      it = b.erase(it);
-    else
-      ++it;
-  }
+  std::erase_if(state_->bindings,
+                [&](const auto& kv) { return kv.first.first == static_cast<const void*>(&view); });
+}
+
+std::optional<std::string> ImageLoader::shownURL(const View& view) const {
+  for (auto& [key, binding] : state_->shown)
+    if (key.first == static_cast<const void*>(&view) && !binding.life.expired()) return binding.url;
+  return std::nullopt;
 }
 
 std::optional<std::string> ImageLoader::pendingURL(const View& view) const {
@@ -292,16 +328,19 @@ void ImageLoader::bind(const void* target, int slot, std::weak_ptr<const void> l
   State& st = *state_;
   auto key = std::make_pair(target, slot);
   // Forget bindings of views that are gone (their addresses may be reused).
-  if (st.bindings.size() > 256)
-    std::erase_if(st.bindings, [](const auto& kv) { return kv.second.life.expired(); });
+  auto gone = [](const auto& kv) { return kv.second.life.expired(); };
+  if (st.bindings.size() > 256) std::erase_if(st.bindings, gone);
+  if (st.shown.size() > 256) std::erase_if(st.shown, gone);
   st.bindings.erase(key);
+  st.shown.erase(key);
 
-  if (!isWebAddress(url)) {
+  if (!isWebAddress(url) || st.refused.count(url) != 0) {
     apply(placeholder);
     if (completion) completion(nullptr, false);
     return;
   }
   if (ImagePtr image = st.lookup(url, side)) {
+    st.shown[key] = State::Binding{life, url, 0};
     apply(image);
     if (completion) completion(image, true);
     return;
@@ -318,6 +357,7 @@ void ImageLoader::bind(const void* target, int slot, std::weak_ptr<const void> l
             auto it = st->bindings.find(key);
             if (it == st->bindings.end() || it->second.token != token || it->second.life.expired())
               return;  // the view went on to another address, or is gone
+            if (image) st->shown[key] = it->second;
             st->bindings.erase(it);
             if (image) apply(image);
             if (completion) completion(image, fromCache);
@@ -325,7 +365,7 @@ void ImageLoader::bind(const void* target, int slot, std::weak_ptr<const void> l
 }
 
 void ImageLoader::download(const std::string& url, Completion completion) {
-  if (!isWebAddress(url)) {
+  if (!isWebAddress(url) || state_->refused.count(url) != 0) {
     if (completion) completion(nullptr, false);
     return;
   }
@@ -340,50 +380,60 @@ void ImageLoader::download(const std::string& url, Completion completion) {
 void ImageLoader::request(const std::string& url, int side, Completion done) {
   State& st = *state_;
   auto& waiting = st.waiting[url];
-  waiting.push_back(std::move(done));
-  // A fetch of this address under way serves this view too, with the
-  // picture at the side of the view that started it.
+  waiting.emplace_back(side, std::move(done));
+  // A fetch of this address under way serves this view too: decoded at the
+  // largest side of the views waiting when its bytes are there, or again
+  // for a view that joined too late for that.
   if (waiting.size() > 1) return;
 
   std::filesystem::path folder = cacheFolder();
   std::filesystem::path file = folder.empty() ? folder : folder / cacheFileName(url);
   std::weak_ptr<State> weakState = state_;
-  st.worker.post([weakState, file, url, side] {
-    ImagePtr image = readCacheFile(file, url, side);
-    sys::RunLoop::main().post([weakState, file, url, side, image] {
+  // The answer on the main loop: the picture kept and given to the views
+  // waiting; those waiting for a larger side ask again.
+  auto answer = [this, weakState](const std::string& url, const Image::Fitted& fitted, int side,
+                                  bool fromCache) {
+    auto st = weakState.lock();
+    if (!st || st != state_) return;
+    if (fitted.picture) {
+      st->store(url, fitted.picture, side);
+    } else if (!fitted.busy) {
+      st->refused.insert(url);
+      sys::Log::write("image loader: the answer at " + url + " is no picture it shows");
+    }
+    for (auto& [wanted, done] : st->finish(url, fitted.picture, fromCache, side))
+      request(url, wanted, std::move(done));
+  };
+  st.worker.post([weakState, file, url, side, answer] {
+    CacheRead read = readCacheFile(file, url, side);
+    sys::RunLoop::main().post([weakState, file, url, side, answer, read = std::move(read)] {
       auto st = weakState.lock();
       if (!st) return;
-      if (image) {
-        st->store(url, image, side);
-        st->finish(url, image, true);
+      if (read.found) {
+        answer(url, read.fitted, side, true);
         return;
       }
       ++st->fetches;
-      st->fetch(url, [weakState, file, url, side](std::optional<std::string> body) {
+      st->fetch(url, [weakState, file, url, answer](std::optional<std::string> body) {
         auto st = weakState.lock();
         if (!st) return;
         if (!body) {
           sys::Log::write("image loader: no picture at " + url);
-          st->finish(url, nullptr, false);
+          st->finish(url, nullptr, false, 0);
           return;
         }
-        st->worker.post([weakState, file, url, side, bytes = std::move(*body)] {
-          ImagePtr image = decodeShown(bytes, url, side);
-          if (image && !file.empty()) {
+        const int side = st->largestWaiting(url, 0);
+        st->worker.post([weakState, file, url, side, answer, bytes = std::move(*body)] {
+          Image::Fitted fitted = decodeShown(bytes, url, side);
+          if (fitted.picture && !file.empty()) {
             std::error_code ec;
             std::filesystem::create_directories(file.parent_path(), ec);
             if (!sys::writeFileAtomically(file, kFileMagic + url + "\n" + bytes))
               sys::Log::write("image loader: could not write the cache file " +
                               file.filename().string());
           }
-          sys::RunLoop::main().post([weakState, url, side, image] {
-            auto st = weakState.lock();
-            if (!st) return;
-            if (image)
-              st->store(url, image, side);
-            else
-              sys::Log::write("image loader: the answer at " + url + " is no picture");
-            st->finish(url, image, false);
+          sys::RunLoop::main().post([url, side, answer, fitted = std::move(fitted)] {
+            answer(url, fitted, side, false);
           });
         });
       });

@@ -24,7 +24,12 @@
 // size for a view not laid out yet or a download without a view), never
 // whole (Image::shownFromData); the picture keeps the whole one's size in
 // points. A view that needs more pixels than the cached picture has decodes
-// it again from the disk cache.
+// it again from the disk cache, and so does one that joined a fetch under
+// way for a larger side than the fetch's picture was decoded at. Bytes the
+// decoding refused for what they are (no picture, corrupt, over a bound at
+// any size) are remembered: their address is neither fetched nor decoded
+// again until reset(); a decoding refused only because others held the
+// memory budget is not remembered.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -73,6 +78,10 @@ class ImageLoader {
   void cancel(const View& view);
   // The address `view` waits for, if any.
   std::optional<std::string> pendingURL(const View& view) const;
+  // The address whose picture `view` shows (set by this loader, the last
+  // one it was given), if any: a view that shows it larger asks for it
+  // again.
+  std::optional<std::string> shownURL(const View& view) const;
 
   // Fetches `url` into the caches; the completion gets the picture.
   void download(const std::string& url, Completion completion = {});

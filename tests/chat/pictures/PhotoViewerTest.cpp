@@ -250,9 +250,11 @@ TEST_F(PhotoViewerTest, ALargePhotoIsKeptAtTheViewersBoundNotWhole) {
 }
 
 // A progressive photo too large to decode at the viewer's bound beside its
-// coefficients is kept at the screen's size rather than not shown.
-TEST_F(PhotoViewerTest, AProgressivePhotoTooLargeForTheBoundIsKeptAtTheScreensSize) {
-  ASSERT_TRUE(im().receiveImage(chattest::kPartner, ui::testing::progressiveJpeg(6400, 6400, 2)));
+// coefficients is kept as large as the memory bound admits rather than not
+// shown: one pixel more would be refused for its memory.
+TEST_F(PhotoViewerTest, AProgressivePhotoTooLargeForTheBoundIsKeptAsLargeAsTheBoundAdmits) {
+  const std::string photo = ui::testing::progressiveJpeg(6400, 6400, 2);
+  ASSERT_TRUE(im().receiveImage(chattest::kPartner, photo));
   drain();
   auto screen = open(single());
   auto browser = openViewer(*screen, 0);
@@ -260,7 +262,11 @@ TEST_F(PhotoViewerTest, AProgressivePhotoTooLargeForTheBoundIsKeptAtTheScreensSi
   load();
   const ui::ImagePtr shown = page(*browser)->imageView()->image();
   ASSERT_TRUE(shown);
-  EXPECT_EQ(shown->pixelWidth(), 1334);
+  EXPECT_GT(shown->pixelWidth(), ui::Image::shownSide({}));
+  EXPECT_LT(shown->pixelWidth(), ui::Image::kMostShownSide);
+  const auto larger = ui::Image::fittedFromData(photo, shown->pixelWidth() + 1);
+  EXPECT_FALSE(larger.picture);
+  EXPECT_TRUE(larger.overMemory);
   EXPECT_NEAR(shown->size().width, 6400, 1e-6);
 }
 

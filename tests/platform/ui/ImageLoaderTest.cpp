@@ -286,5 +286,80 @@ TEST_F(ImageLoaderTest, APictureIsDecodedAtTheSizeItsViewShows) {
   EXPECT_FALSE(loader->cachedImage(kB));
 }
 
+// A view that joins a fetch under way for a larger side than the view that
+// started it gets a picture decoded for its own side: at the fetch's
+// decoding when it joined before the bytes came, or decoded again from the
+// disk when it joined after. One fetch either way.
+TEST_F(ImageLoaderTest, ALargerViewJoiningAFetchIsDecodedForItsSide) {
+  const std::string large = Image::filled({1000, 800}, 30, 60, 90)->pngData();
+  for (const bool beforeTheBytes : {true, false}) {
+    SCOPED_TRACE(beforeTheBytes ? "joined before the bytes came" : "joined as they were decoded");
+    const std::string url = beforeTheBytes ? kA : kB;
+    auto small = std::make_shared<ImageView>(Rect{0, 0, 40, 40});
+    auto wide = std::make_shared<ImageView>(Rect{0, 0, 300, 200});
+    const long fetches = loader->fetchCount();
+    const long decodings = Image::fittedDecodingsStarted();
+    loader->setImage(*small, url, "p.png");
+    settle();
+    ASSERT_TRUE(fetching(url));
+    if (beforeTheBytes) {
+      loader->setImage(*wide, url, "p.png");
+      answer(url, large);
+    } else {
+      auto list = std::move(held[url]);
+      held.erase(url);
+      for (auto& done : list) done(large);  // its decoding is now on the worker
+      loader->setImage(*wide, url, "p.png");
+      settle();
+    }
+    EXPECT_FALSE(fetching(url));
+    EXPECT_EQ(loader->fetchCount(), fetches + 1);
+    EXPECT_EQ(Image::fittedDecodingsStarted() - decodings, beforeTheBytes ? 1 : 2);
+    ASSERT_TRUE(wide->image() && wide->image()->hasPixels());
+    EXPECT_EQ(wide->image()->pixelWidth(), 600);
+    ASSERT_TRUE(small->image() && small->image()->hasPixels());
+    EXPECT_GE(small->image()->pixelWidth(), 80);
+    EXPECT_EQ(loader->shownURL(*wide), url);
+  }
+}
+
+// Bytes the decoding refuses for what they are are fetched and decoded once:
+// a view asking for the address later gets its placeholder at once. An
+// address that gave no answer is fetched again.
+TEST_F(ImageLoaderTest, ARefusedPictureIsNotFetchedAgain) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> body;
+    bool fetchedAgain;
+  };
+  const Case cases[] = {
+      {"a 1-bit PNG of 14000 x 14000", testing::blackPng(14000, 14000), false},
+      {"bytes that are no picture", std::string("<html>not found</html>"), false},
+      {"no answer", std::nullopt, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string url = "http://pictures.test/refused" + std::to_string(n++) + ".png";
+    loader->setImage(*view, url, "p.png");
+    settle();
+    answer(url, c.body);
+    EXPECT_EQ(shown(view), "p.png");
+    const long fetches = loader->fetchCount();
+
+    auto later = std::make_shared<ImageView>(Rect{0, 0, 40, 40});
+    bool failed = false;
+    loader->setImage(*later, url, "q.png", [&](ImagePtr image, bool) { failed = !image; });
+    settle();
+    EXPECT_EQ(fetching(url), c.fetchedAgain);
+    EXPECT_EQ(loader->fetchCount(), fetches + (c.fetchedAgain ? 1 : 0));
+    if (!c.fetchedAgain) {
+      EXPECT_TRUE(failed);
+      EXPECT_EQ(shown(later), "q.png");
+    }
+    answer(url, std::nullopt);
+  }
+}
+
 }  // namespace
 }  // namespace ui

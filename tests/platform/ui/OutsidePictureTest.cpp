@@ -151,6 +151,80 @@ TEST(OutsidePictureTest, LargePicturesAreShownAtTheSideAskedFor) {
   EXPECT_EQ(small->scale(), 2);
 }
 
+// A decoding refused for the memory it would need is made again at the
+// largest side the bound admits (one pixel more is refused for its memory),
+// having decoded nothing the first time; one refused for what the data is,
+// or for a bound no size helps, is not tried again.
+TEST(OutsidePictureTest, OnlyMemoryRefusalsAreRetriedAtTheLargestSideTheBoundAdmits) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool shown;
+    long decodings;  // decodings begun for the viewer's picture
+  };
+  const std::string camera = pictures::cameraJpeg(640, 480, 75, 8);
+  const Case cases[] = {
+      {"a progressive 6900 x 6900 in 32 scans", pictures::progressiveJpeg(6900, 6900, 32), true, 1},
+      {"a progressive 6400 x 6400 in 2 scans", pictures::progressiveJpeg(6400, 6400, 2), true, 1},
+      {"a JPEG cut inside its scan, its end marker after the cut",
+       camera.substr(0, camera.size() / 2) + "\xff\xd9", false, 1},
+      {"a 1-bit PNG of 14000 x 14000", pictures::blackPng(14000, 14000), false, 0},
+      {"a progressive JPEG without its end marker", pictures::jpegWithoutEndMarker(640, 480, true),
+       false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Image::Fitted atBound = Image::fittedFromData(c.bytes, Image::kMostShownSide);
+    EXPECT_EQ(atBound.overMemory, c.shown);
+    const long before = Image::fittedDecodingsStarted();
+    const Image::Fitted shown = Image::shownFitted(c.bytes, Image::kMostShownSide, 2);
+    EXPECT_EQ(Image::fittedDecodingsStarted() - before, c.decodings);
+    EXPECT_FALSE(shown.busy);
+    if (!c.shown) {
+      EXPECT_FALSE(shown.picture);
+      continue;
+    }
+    ASSERT_TRUE(shown.picture);
+    const int side = std::max(shown.picture->pixelWidth(), shown.picture->pixelHeight());
+    EXPECT_EQ(side, atBound.admittedSide);
+    EXPECT_GT(side, 0);
+    const Image::Fitted larger = Image::fittedFromData(c.bytes, side + 1);
+    EXPECT_FALSE(larger.picture);
+    EXPECT_TRUE(larger.overMemory);
+    EXPECT_TRUE(Image::fittedFromData(c.bytes, side).picture);
+    const auto whole = Image::declaredPixelSize(c.bytes);
+    ASSERT_TRUE(whole);
+    EXPECT_NEAR(shown.picture->size().width, whole->first / 2.0, 1e-6);
+  }
+}
+
+// A fitted picture keeps the whole picture's size in points: exactly on its
+// longer side, within one of its pixels on the other, however thin it is.
+TEST(OutsidePictureTest, AFittedPicturesPointsFollowTheWholePicture) {
+  struct Case {
+    int width, height, side;
+    double scale;
+  };
+  const Case cases[] = {
+      {2, 260, 100, 2}, {260, 2, 100, 2}, {1000, 800, 80, 2}, {3, 4000, 64, 3}, {640, 480, 92, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const std::string png =
+        Image::filled({double(c.width), double(c.height)}, 40, 80, 120)->pngData();
+    const ui::ImagePtr shown = Image::shownFromData(png, c.side, c.scale);
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(std::max(shown->pixelWidth(), shown->pixelHeight()), c.side);
+    const ui::Size whole{c.width / c.scale, c.height / c.scale};
+    const double pixel = 1 / shown->scale();  // one fitted pixel, in points
+    const bool wide = c.width >= c.height;
+    EXPECT_NEAR(wide ? shown->size().width : shown->size().height,
+                wide ? whole.width : whole.height, 1e-9);
+    EXPECT_NEAR(shown->size().width, whole.width, pixel);
+    EXPECT_NEAR(shown->size().height, whole.height, pixel);
+  }
+}
+
 // The side a view shows: its longer side times the screen's scale, the
 // screen's for a view not laid out yet, never past the viewer's bound.
 TEST(OutsidePictureTest, AViewShowsItsLongerSideTimesTheScreensScale) {
