@@ -158,10 +158,14 @@ std::string describeCommand(const std::string& name, int alias, const sys::Value
 // stream of hostile pictures takes the cores a member's command or text
 // needs only when they are idle. A send without media (a text) runs on a
 // lane of its own too, never on a command's worker. (The event poll holds
-// its answer without a thread and needs no lane of its own.)
+// its answer without a thread and needs no lane of its own.) Each is told
+// by the path its handler sees, however the request line spells it. Only
+// the command route takes a compressed body: it stops reading at kMaxBody
+// of what the body inflates to; every other route would hold all of it.
 ConnectionLimits SandboxServer::connectionLimits() {
   ConnectionLimits limits;
   limits.waitingPaths = {"/im/send", "/im/profile", "/center/uploadFile"};
+  limits.codedBodyPaths = {"/center/command"};
   limits.mostWaiting = 4;
   limits.heavyBody = 64 * 1024;
   limits.carriesMedia = [](std::string_view path, std::string_view body) {
