@@ -291,7 +291,7 @@ TEST(MediaLaneTest, TheLanesPathIsTheOneTheHandlerSees) {
       " POST /im/send HTTP/1.1",
       "POST \t/im/send\t HTTP/1.1",
       "POST ?/im/send HTTP/1.1",
-      "POST ??/im/send HTTP/1.1",
+      "POST ?\?/im/send HTTP/1.1",
       "POST /im/send?x=1 HTTP/1.1",
       "POST /im/send#x HTTP/1.1",
       "POST /im/send#x?y HTTP/1.1",
