@@ -348,9 +348,10 @@ bool isMediaFileName(const std::string& name) {
          });
 }
 
-// How a kept media file read: whole, gone for good (no such file: removed,
-// or a name no file of ours has), or not now (the process is out of
-// descriptors or memory for a moment, or the disk failed to read it).
+// How a kept media file read: whole; gone for good (no such file: removed,
+// or a name no file of ours has); not now (the process is out of
+// descriptors or memory for a moment); or failed otherwise (the disk, a
+// folder in its place), which may or may not last.
 enum class MediaRead { Whole, Gone, NotNow, Failed };
 
 MediaRead readMediaFile(const std::filesystem::path& folder, const std::string& name,
