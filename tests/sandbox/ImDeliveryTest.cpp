@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -485,10 +486,13 @@ class KeptConnection {
 // A voice whose file the sandbox cannot open for a moment (it has no
 // descriptor free) is never passed: the poll's answer ends before it, so the
 // text sent after it is not answered either (the device would acknowledge
-// past the voice), and both come in a later poll. A voice whose file is
-// gone for good comes without its bytes, marked as a download that failed,
-// and the text after it comes too.
-TEST_F(ImDeliveryTest, AVoiceWhoseFileCannotBeOpenedNowIsNeverPassedAndAGoneOneComesMarked) {
+// past the voice), and both come in a later poll.
+TEST_F(ImDeliveryTest, AVoiceWhoseFileCannotBeOpenedForAMomentIsNeverPassed) {
+  rlimit before{};
+  if (::prlimit(sandbox.pid(), RLIMIT_NOFILE, nullptr, &before) != 0 ||
+      ::prlimit(sandbox.pid(), RLIMIT_NOFILE, &before, nullptr) != 0)
+    GTEST_SKIP() << "the sandbox's descriptor limit cannot be changed here: "
+                 << std::strerror(errno);
   ImMember owner = join("fdowner");
   ImMember reader = join("fdreader");
   const std::string voice = services::silentWav(3);
@@ -497,34 +501,41 @@ TEST_F(ImDeliveryTest, AVoiceWhoseFileCannotBeOpenedNowIsNeverPassedAndAGoneOneC
 
   KeptConnection connection(sandbox.port());
   ASSERT_FALSE(connection.get("/wap/aboutUs").empty());
-  {
-    // Below every descriptor but the standard three, which it never closes:
-    // whatever it closes meanwhile, it opens nothing.
-    rlimit before{};
-    ASSERT_EQ(::prlimit(sandbox.pid(), RLIMIT_NOFILE, nullptr, &before), 0);
-    rlimit none = before;
-    none.rlim_cur = 3;
-    for (int fd = 0; fd < 3; ++fd) {
-      if (!std::filesystem::exists("/proc/" + std::to_string(sandbox.pid()) + "/fd/" +
-                                   std::to_string(fd)))
-        none.rlim_cur = std::min<rlim_t>(none.rlim_cur, static_cast<rlim_t>(fd));
-    }
-    ASSERT_EQ(::prlimit(sandbox.pid(), RLIMIT_NOFILE, &none, nullptr), 0);
-    const std::string answer = connection.get("/im/events?after=0&wait=0", reader.token);
-    ASSERT_EQ(::prlimit(sandbox.pid(), RLIMIT_NOFILE, &before, nullptr), 0);
-    EXPECT_EQ(sys::JsonText::read(answer).value_or(sys::Value()),
-              sys::Value::parse(R"({"events":[]})"))
-        << answer;
+  // Below every descriptor but the standard three, which it never closes:
+  // whatever it closes meanwhile, it opens nothing.
+  rlimit none = before;
+  none.rlim_cur = 3;
+  for (int fd = 0; fd < 3; ++fd) {
+    if (!std::filesystem::exists("/proc/" + std::to_string(sandbox.pid()) + "/fd/" +
+                                 std::to_string(fd)))
+      none.rlim_cur = std::min<rlim_t>(none.rlim_cur, static_cast<rlim_t>(fd));
   }
-  auto events = waiting(reader);
+  ASSERT_EQ(::prlimit(sandbox.pid(), RLIMIT_NOFILE, &none, nullptr), 0);
+  const std::string answer = connection.get("/im/events?after=0&wait=0", reader.token);
+  ASSERT_EQ(::prlimit(sandbox.pid(), RLIMIT_NOFILE, &before, nullptr), 0);
+  EXPECT_EQ(sys::JsonText::read(answer).value_or(sys::Value()),
+            sys::Value::parse(R"({"events":[]})"))
+      << answer;
+
+  const auto events = waiting(reader);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0]["message"]["voice"], crypto::base64Encode(voice));
   EXPECT_EQ(events[1]["message"]["text"], "after the voice");
+}
 
+// A voice whose file is gone for good comes without its bytes, marked as a
+// download that failed, and the text after it comes too.
+TEST_F(ImDeliveryTest, AVoiceWhoseFileIsGoneComesWithoutItsBytesMarked) {
+  ImMember owner = join("goneowner");
+  ImMember reader = join("gonereader");
+  ASSERT_EQ(send(owner, *ChatMessage::voiceMessage(services::silentWav(3), 3), 1, reader.name), 0);
+  ASSERT_EQ(send(owner, *ChatMessage::textMessage("after the voice"), 1, reader.name), 0);
+  ASSERT_EQ(mediaFiles(), 1);
   for (const auto& entry :
        std::filesystem::directory_iterator(sandbox.folder() / "sandbox.db-media"))
     std::filesystem::remove(entry.path());
-  events = waiting(reader);
+
+  const auto events = waiting(reader);
   ASSERT_EQ(events.size(), 2u);
   const sys::Value& marked = events[0]["message"];
   EXPECT_EQ(marked["kind"], 3);
