@@ -11,6 +11,17 @@ namespace sandbox::bounds {
 
 // ---- Uploads (/center/uploadFile) ----
 
+// The route asks for no session (the client sends none). The uploads in the
+// uploads folder take at most this many bytes and files together; past
+// either an upload is answered 503 ([{"returnCode": -1}], the route's
+// answer while it cannot take a picture now) and nothing is stored.
+inline constexpr std::uint64_t kMostUploadBytes = 256ull << 20;
+inline constexpr std::uint64_t kMostUploads = 4096;
+// An upload that no member's record names (his `headImg`) is removed once
+// it is this old (seconds): a member names his new avatar moments after he
+// uploads it. Swept before every upload and at start.
+inline constexpr std::int64_t kUnnamedUploadSeconds = 3600;
+
 // ---- SMS codes and login passwords ----
 
 // What a stranger who knows a member's number may do with codes, however fast

@@ -59,6 +59,8 @@ const char* reason(int status) {
       return "Request Timeout";
     case 413:
       return "Payload Too Large";
+    case 415:
+      return "Unsupported Media Type";
     case 431:
       return "Request Header Fields Too Large";
     case 500:
@@ -102,7 +104,9 @@ struct Head {
   std::size_t length = 0;  // through the blank line
   std::optional<std::size_t> contentLength;
   bool chunked = false;
+  bool coded = false;  // a Content-Encoding is named
   bool expectContinue = false;
+  std::string path;  // as the handler will see it (routedPath())
   // Where the Expect line starts and how long it is (to take it out: the
   // loop answers "100 Continue" itself, once).
   std::size_t expectAt = 0, expectLength = 0;
@@ -149,6 +153,8 @@ std::optional<Head> readHead(const std::string& bytes, bool& bad) {
           bad = true;
           return head;
         }
+      } else if (equalsIgnoringCase(name, "Content-Encoding")) {
+        head.coded = true;
       } else if (equalsIgnoringCase(name, "Expect") && equalsIgnoringCase(value, "100-continue")) {
         head.expectContinue = true;
         head.expectAt = line;
@@ -159,6 +165,20 @@ std::optional<Head> readHead(const std::string& bytes, bool& bad) {
   }
   if (head.chunked && head.contentLength) bad = true;
   return head;
+}
+
+// The parts of `text` between `separator`s, each without the blanks around
+// it, empty ones left out: how the HTTP library splits a request line and
+// its target.
+std::vector<std::string_view> blankTrimmedParts(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  while (true) {
+    const std::size_t end = text.find(separator);
+    const std::string_view part = trimmed(text.substr(0, end));
+    if (!part.empty()) parts.push_back(part);
+    if (end == std::string_view::npos) return parts;
+    text.remove_prefix(end + 1);
+  }
 }
 
 // Where a chunked body that starts at `from` ends (past its last CRLF);
@@ -233,6 +253,21 @@ class BufferStream : public httplib::Stream {
 }  // namespace
 
 // --- the HTTP library's side -----------------------------------------------------
+
+std::string routedPath(std::string_view request) {
+  const std::size_t lineEnd = request.find("\r\n");
+  if (lineEnd == std::string_view::npos) return {};
+  std::string_view line = request.substr(0, lineEnd);
+  // The library reads the line as a C string.
+  line = line.substr(0, line.find('\0'));
+  const auto parts = blankTrimmedParts(line, ' ');
+  if (parts.size() != 3) return {};
+  std::string_view target = parts[1];
+  target = target.substr(0, target.find('#'));
+  const auto pieces = blankTrimmedParts(target, '?');
+  if (pieces.empty() || pieces.size() > 2) return {};
+  return httplib::detail::decode_url(std::string(pieces[0]), false);
+}
 
 void HttpServer::widenListenQueue(int length) {
   if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, length);
@@ -569,6 +604,12 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
       if (connection.in.size() > limits_.maxHead) refuse(connection, 431);
       return;
     }
+    head->path = routedPath(connection.in);
+    if (head->coded && std::find(limits_.codedBodyPaths.begin(), limits_.codedBodyPaths.end(),
+                                 head->path) == limits_.codedBodyPaths.end()) {
+      refuse(connection, 415);
+      return;
+    }
     const std::size_t body = head->contentLength.value_or(0);
     if (head->expectContinue) {
       connection.in.erase(head->expectAt, head->expectLength);
@@ -616,6 +657,7 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
   }
   const std::size_t headLength = head.length;
   const bool chunked = head.chunked;
+  const std::string path = std::move(connection.head->path);
   connection.head.reset();
   connection.state = Connection::State::busy;
   connection.since = Clock::now();
@@ -624,10 +666,6 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
   connection.line->socket = connection.socket;
   // Nothing is read while a worker has the request (a hang-up still shows).
   watch(connection, 0);
-  // The path, from the request line ("METHOD PATH HTTP/1.1").
-  const std::size_t pathAt = request.find(' ') + 1;
-  const std::string_view path(request.data() + pathAt,
-                              std::min(request.find(' ', pathAt), request.size()) - pathAt);
   const bool waits =
       std::any_of(limits_.waitingPaths.begin(), limits_.waitingPaths.end(),
                   [&](const std::string& prefix) { return path.rfind(prefix, 0) == 0; });

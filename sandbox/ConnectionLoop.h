@@ -49,6 +49,12 @@ class HttpServer : public httplib::Server {
   std::string answer(const std::string& request, bool& keepOpen);
 };
 
+// The path the HTTP library routes `request` (its head at least) on: the
+// request line's target without its fragment and query, %xx and %uXXXX
+// decoded, read as leniently as the library reads it (blanks around and
+// between the parts). Empty for a request line it refuses.
+std::string routedPath(std::string_view request);
+
 class ConnectionLoop;
 class HeldAnswer;
 HeldAnswer holdAnswer();
@@ -85,8 +91,14 @@ struct ConnectionLimits {
   // Requests whose path starts with one of these may take long inside their
   // handler (heavy media, a long poll that blocks): they run on a lane of
   // their own that grows to `mostWaiting` threads, so they never take a
-  // command's worker.
+  // command's worker. The path is the one the handler sees (routedPath()):
+  // no spelling of a request line reaches a route on another lane.
   std::vector<std::string> waitingPaths;
+  // A body under a Content-Encoding is inflated by the HTTP library before
+  // the handler sees it, with no bound on what it inflates to (200 KB of
+  // gzip make 200 MB): such a request is answered 415 unread, unless its
+  // path is one of these, whose handlers bound what they read.
+  std::vector<std::string> codedBodyPaths;
   std::size_t mostWaiting = 256;
   // Of those, a request that carries media runs on a lane of its own of at
   // most `mostHeavy` threads, `heavyNice` steps lower in priority: on a busy

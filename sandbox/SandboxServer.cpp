@@ -1,7 +1,6 @@
 #include "SandboxServer.h"
 
 #include <netinet/in.h>
-#include <openssl/rand.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <regex>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -43,18 +43,6 @@ std::string trimmedWhitespace(const std::string& text) {
   if (begin == std::string::npos) return {};
   auto end = text.find_last_not_of(" \t\r\n");
   return text.substr(begin, end - begin + 1);
-}
-
-std::string uploadName() {
-  unsigned char bytes[12];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
-  static const char digits[] = "0123456789abcdef";
-  std::string name;
-  for (unsigned char b : bytes) {
-    name.push_back(digits[b >> 4]);
-    name.push_back(digits[b & 15]);
-  }
-  return name + ".png";
 }
 
 // Address reuse only: a port another server listens on stays refused (port
@@ -158,10 +146,14 @@ std::string describeCommand(const std::string& name, int alias, const sys::Value
 // stream of hostile pictures takes the cores a member's command or text
 // needs only when they are idle. A send without media (a text) runs on a
 // lane of its own too, never on a command's worker. (The event poll holds
-// its answer without a thread and needs no lane of its own.)
+// its answer without a thread and needs no lane of its own.) Each is told
+// by the path its handler sees, however the request line spells it. Only
+// the command route takes a compressed body: it stops reading at kMaxBody
+// of what the body inflates to; every other route would hold all of it.
 ConnectionLimits SandboxServer::connectionLimits() {
   ConnectionLimits limits;
   limits.waitingPaths = {"/im/send", "/im/profile", "/center/uploadFile"};
+  limits.codedBodyPaths = {"/center/command"};
   limits.mostWaiting = 4;
   limits.heavyBody = 64 * 1024;
   limits.carriesMedia = [](std::string_view path, std::string_view body) {
@@ -177,7 +169,22 @@ SandboxServer::~SandboxServer() {
 }
 
 SandboxServer::SandboxServer(SandboxStore& store, ServerOptions options)
-    : store_(store), options_(std::move(options)), loop_(http_, connectionLimits()) {
+    : store_(store),
+      options_(std::move(options)),
+      uploads_(options_.filesDir, options_.uploads,
+               [this] {
+                 // The avatars members' records name, read under the commands'
+                 // lock (the store's connection is theirs).
+                 std::set<std::string> named;
+                 std::lock_guard lock(mutex_);
+                 for (auto row = store_.database().query(
+                          "SELECT DISTINCT json_extract(profile, '$.headImg') FROM members "
+                          "WHERE json_type(profile, '$.headImg') = 'text'");
+                      row.step();)
+                   named.insert(row.text(0));
+                 return named;
+               }),
+      loop_(http_, connectionLimits()) {
   http_.set_payload_max_length(kMaxBody);
   http_.set_socket_options(listeningSocketOptions);
   // What the answers advertise; the connection loop keeps to it.
@@ -231,6 +238,8 @@ SandboxServer::SandboxServer(SandboxStore& store, ServerOptions options)
   im_->openBackstage(options_.phoneSecret);
   im_->install(http_);
   phone::installRoute(http_, store_, mutex_, options_.phoneSecret);
+  // Uploads left unnamed by an earlier run go now, not at the next upload.
+  if (!options_.filesDir.empty()) uploads_.sweep();
 }
 
 int SandboxServer::bind(int port, std::string* failure) {
@@ -366,15 +375,22 @@ void SandboxServer::handleUpload(const httplib::Request& request, httplib::Respo
       plainAnswer(response, 503, answer(-1));
       return;
   }
-  // The stored name is the server's own; the client's file name is not trusted as a path.
-  std::string name = uploadName();
-  std::error_code error;
-  std::filesystem::create_directories(options_.filesDir, error);
-  if (!sys::writeFileAtomically(options_.filesDir / name, part.content)) {
-    log("upload could not be stored");
-    plainAnswer(response, 500, answer(-1));
-    return;
+  // The stored name is the server's own; the client's file name is not
+  // trusted as a path.
+  const Uploads::Stored stored = uploads_.store(part.content);
+  switch (stored.outcome) {
+    case Uploads::Outcome::Stored:
+      break;
+    case Uploads::Outcome::Full:
+      log("upload refused: the uploads hold all they may");
+      plainAnswer(response, 503, answer(-1));
+      return;
+    case Uploads::Outcome::Failed:
+      log("upload could not be stored");
+      plainAnswer(response, 500, answer(-1));
+      return;
   }
+  const std::string& name = stored.name;
   log("stored upload " + name + " (" + std::to_string(part.content.size()) + " bytes)");
   sys::Value file = sys::Value::object();
   file["fileName"] = name;

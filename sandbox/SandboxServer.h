@@ -6,7 +6,8 @@
 //                             header "origin" must be the client marker (403 otherwise);
 //                             the answer in the same form
 //   POST /center/uploadFile   multipart, one PNG part "fileName"; answers text/html
-//                             JSON [{"returnCode": 0}, {"fileName": NAME}]
+//                             JSON [{"returnCode": 0}, {"fileName": NAME}] (kept
+//                             within the bounds of Uploads.h)
 //   GET  /head_image/NAME     a stored upload
 //   GET  /wap/PATH            a static page: PATH with "/" as "_" plus ".html" in the
 //                             pages folder (/wap/agreement/zcdl -> agreement_zcdl.html)
@@ -26,6 +27,7 @@
 #include "ConnectionLoop.h"
 #include "ImServerRoutes.h"
 #include "SandboxStore.h"
+#include "Uploads.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
 
@@ -41,6 +43,8 @@ struct ServerOptions {
   // (PhoneInbox.h) and the IM server's backstage (ImServerRoutes.h) to
   // whoever gives it; empty: both closed.
   std::string phoneSecret = {};
+  // What the uploads folder may keep of the uploads (Uploads.h).
+  Uploads::Limits uploads = {};
 };
 
 // A command as the log names it: its name, number, the member it claims
@@ -92,6 +96,7 @@ class SandboxServer {
   HttpServer http_;
   std::mutex mutex_;  // one command at a time (the IM server has a lock of its own)
   std::unique_ptr<ImServerRoutes> im_;
+  Uploads uploads_;
   // Last: its workers end before the routes they run.
   ConnectionLoop loop_;
 };

@@ -7,6 +7,7 @@
 #include <httplib.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "SandboxProcess.h"
+#include "platform/crypto/Base64.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/services/Audio.h"
 #include "platform/services/im/ChatRecords.h"
@@ -450,6 +453,106 @@ TEST_F(ImDeliveryTest, WhatAPollAcknowledgedNeverComesAgainAndItsVoiceLeavesTheS
   }
   EXPECT_EQ(mediaKept(), 0);
   EXPECT_EQ(mediaFiles(), 0) << "the voice's file goes with its row";
+}
+
+// One request after another on a connection of its own, opened before the
+// test takes the sandbox's descriptors away.
+class KeptConnection {
+ public:
+  explicit KeptConnection(int port) : fd_(support::connectLoopback(port)) {}
+  ~KeptConnection() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  KeptConnection(const KeptConnection&) = delete;
+  KeptConnection& operator=(const KeptConnection&) = delete;
+  // The body of the answer to a GET of `target` (empty when none came).
+  std::string get(const std::string& target, const std::string& token = {}) {
+    std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (!token.empty()) request += "Authorization: Bearer " + token + "\r\n";
+    request += "\r\n";
+    if (fd_ < 0 || ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) !=
+                       static_cast<ssize_t>(request.size()))
+      return {};
+    std::string got;
+    for (;;) {
+      const auto head = got.find("\r\n\r\n");
+      const auto length = got.find("Content-Length: ");
+      if (head != std::string::npos && length != std::string::npos &&
+          got.size() >= head + 4 + std::stoul(got.substr(length + 16)))
+        return got.substr(head + 4);
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 30'000) <= 0) return {};
+      char buffer[65536];
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) return {};
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// A voice whose file the sandbox cannot open for a moment (it has no
+// descriptor free) is never passed: the poll's answer ends before it, so the
+// text sent after it is not answered either (the device would acknowledge
+// past the voice), and both come in a later poll.
+TEST_F(ImDeliveryTest, AVoiceWhoseFileCannotBeOpenedForAMomentIsNeverPassed) {
+  rlimit before{};
+  if (::prlimit(sandbox.pid(), RLIMIT_NOFILE, nullptr, &before) != 0 ||
+      ::prlimit(sandbox.pid(), RLIMIT_NOFILE, &before, nullptr) != 0)
+    GTEST_SKIP() << "the sandbox's descriptor limit cannot be changed here: "
+                 << std::strerror(errno);
+  ImMember owner = join("fdowner");
+  ImMember reader = join("fdreader");
+  const std::string voice = services::silentWav(3);
+  ASSERT_EQ(send(owner, *ChatMessage::voiceMessage(voice, 3), 1, reader.name), 0);
+  ASSERT_EQ(send(owner, *ChatMessage::textMessage("after the voice"), 1, reader.name), 0);
+
+  KeptConnection connection(sandbox.port());
+  ASSERT_FALSE(connection.get("/wap/aboutUs").empty());
+  // Below every descriptor but the standard three, which it never closes:
+  // whatever it closes meanwhile, it opens nothing.
+  rlimit none = before;
+  none.rlim_cur = 3;
+  for (int fd = 0; fd < 3; ++fd) {
+    if (!std::filesystem::exists("/proc/" + std::to_string(sandbox.pid()) + "/fd/" +
+                                 std::to_string(fd)))
+      none.rlim_cur = std::min<rlim_t>(none.rlim_cur, static_cast<rlim_t>(fd));
+  }
+  ASSERT_EQ(::prlimit(sandbox.pid(), RLIMIT_NOFILE, &none, nullptr), 0);
+  const std::string answer = connection.get("/im/events?after=0&wait=0", reader.token);
+  ASSERT_EQ(::prlimit(sandbox.pid(), RLIMIT_NOFILE, &before, nullptr), 0);
+  EXPECT_EQ(sys::JsonText::read(answer).value_or(sys::Value()),
+            sys::Value::parse(R"({"events":[]})"))
+      << answer;
+
+  const auto events = waiting(reader);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]["message"]["voice"], crypto::base64Encode(voice));
+  EXPECT_EQ(events[1]["message"]["text"], "after the voice");
+}
+
+// A voice whose file is gone for good comes without its bytes, marked as a
+// download that failed, and the text after it comes too.
+TEST_F(ImDeliveryTest, AVoiceWhoseFileIsGoneComesWithoutItsBytesMarked) {
+  ImMember owner = join("goneowner");
+  ImMember reader = join("gonereader");
+  ASSERT_EQ(send(owner, *ChatMessage::voiceMessage(services::silentWav(3), 3), 1, reader.name), 0);
+  ASSERT_EQ(send(owner, *ChatMessage::textMessage("after the voice"), 1, reader.name), 0);
+  ASSERT_EQ(mediaFiles(), 1);
+  for (const auto& entry :
+       std::filesystem::directory_iterator(sandbox.folder() / "sandbox.db-media"))
+    std::filesystem::remove(entry.path());
+
+  const auto events = waiting(reader);
+  ASSERT_EQ(events.size(), 2u);
+  const sys::Value& marked = events[0]["message"];
+  EXPECT_EQ(marked["kind"], 3);
+  EXPECT_EQ(marked["voiceDuration"], 3);
+  EXPECT_FALSE(marked.contains("voice"));
+  EXPECT_EQ(marked["status"], services::kChatStatusDownloadFailed);
+  EXPECT_EQ(events[1]["message"]["text"], "after the voice");
 }
 
 TEST_F(ImDeliveryTest, AnIdSentTwiceIsDeliveredOnceAndAnEarlierSessionsIdIsTaken) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <zlib.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -80,8 +82,8 @@ class LanesServer {
     http_.Post("/im/send", media);
     http_.Post("/im/profile", media);
     http_.Post("/center/uploadFile", media);
-    http_.Post("/center/command", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content("command", "text/plain");
+    http_.Post("/center/command", [](const httplib::Request& request, httplib::Response& response) {
+      response.set_content("command " + request.body, "text/plain");
     });
     port_ = http_.bind_to_any_port("127.0.0.1");
     serving_ = std::thread([this] { loop_.run(http_.listeningSocket()); });
@@ -101,6 +103,10 @@ class LanesServer {
     std::lock_guard lock(mutex_);
     released_ = true;
     changed_.notify_all();
+  }
+  int inside() {
+    std::lock_guard lock(mutex_);
+    return inside_;
   }
 
  private:
@@ -155,10 +161,158 @@ TEST(MediaLaneTest, TextsAndCommandsAreAnsweredWhileSmallPicturesVoicesAndAvatar
   ASSERT_TRUE(nickname) << "a profile's text waited for the media";
   auto command = client.Post("/center/command", "x", "text/plain");
   ASSERT_TRUE(command) << "a command waited for the media";
-  EXPECT_EQ(command->body, "command");
+  EXPECT_EQ(command->body, "command x");
 
   server.release();
   for (auto& sender : senders) sender.join();
+}
+
+// Four held requests of one kind (as many as the media lane has threads)
+// keep neither a text nor a command waiting, however the request line
+// spells their path: the lane is chosen on the path the handler sees.
+TEST(MediaLaneTest, HeldUploadsAndMediaUnderAnyPathSpellingKeepNoTextOrCommandWaiting) {
+  const std::string tiny = ui::Image::filled({2, 2}, 1, 2, 3)->pngData();
+  const std::string picture = sendBody(*ChatMessage::imageMessage(tiny));
+  struct Case {
+    const char* what;
+    const char* path;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"uploads", "/center/uploadFile", "--b\r\n\r\n" + tiny},
+      {"uploads by an escaped path", "/center/%75ploadFile", "--b\r\n\r\n" + tiny},
+      {"uploads with a query", "/center/uploadFile?x=1", "--b\r\n\r\n" + tiny},
+      {"pictures by an escaped path", "/im/%73end", picture},
+      {"pictures by a wide escape", "/im/%u0073end", picture},
+      {"avatars by an escaped path", "/im/pro%66ile", R"({"change":{"field":5,"data":"aGk="}})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LanesServer server;
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 5; ++i) {
+      senders.emplace_back([&server, &c] {
+        httplib::Client client("127.0.0.1", server.port());
+        client.set_read_timeout(60);
+        client.Post(c.path, c.body, "application/json");
+      });
+    }
+    ASSERT_TRUE(server.waitInside(4));
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_read_timeout(20);
+    auto command = client.Post("/center/command", "x", "text/plain");
+    EXPECT_TRUE(command) << "a command waited behind four held " << c.what;
+    auto text =
+        client.Post("/im/send", sendBody(*ChatMessage::textMessage("hi")), "application/json");
+    EXPECT_TRUE(text) << "a text waited behind four held " << c.what;
+    server.release();
+    for (auto& sender : senders) sender.join();
+  }
+}
+
+std::string gzipped(const std::string& bytes) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + 15, 9, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, bytes.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+// A compressed body is inflated by the HTTP library after the lane is
+// chosen, and without bound: only the command route, which bounds what it
+// reads, takes one; any other is answered 415 before a handler sees it. A
+// small compressed picture never holds a text's thread.
+TEST(MediaLaneTest, ACompressedBodyIsRefusedUnreadButOnTheCommandRoute) {
+  LanesServer server;
+  const std::string picture =
+      gzipped(sendBody(*ChatMessage::imageMessage(ui::Image::filled({2, 2}, 1, 2, 3)->pngData())));
+  struct Case {
+    const char* what;
+    const char* path;
+    const char* encoding;
+    std::string body;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"a picture", "/im/send", "gzip", picture, 415},
+      {"a picture by an escaped path", "/im/%73end", "gzip", picture, 415},
+      {"a picture, deflate", "/im/send", "deflate", picture, 415},
+      {"a picture, br", "/im/send", "br", picture, 415},
+      {"a picture, identity", "/im/send", "identity", picture, 415},
+      {"a text", "/im/send", "gzip", gzipped(sendBody(*ChatMessage::textMessage("hi"))), 415},
+      {"an upload", "/center/uploadFile", "gzip", gzipped("--b\r\n\r\n"), 415},
+      {"an avatar", "/im/profile", "gzip", gzipped(R"({"change":{"field":5,"data":"aGk="}})"), 415},
+      {"a command", "/center/command", "gzip", gzipped("x"), 200},
+  };
+  // As many at once as the lanes have threads.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::thread> senders;
+    std::vector<int> statuses(4, -1);
+    for (int i = 0; i < 4; ++i) {
+      senders.emplace_back([&, i] {
+        httplib::Client client("127.0.0.1", server.port());
+        client.set_read_timeout(20);
+        auto answer =
+            client.Post(c.path, {{"Content-Encoding", c.encoding}}, c.body, "application/json");
+        statuses[static_cast<std::size_t>(i)] = answer ? answer->status : 0;
+      });
+    }
+    for (auto& sender : senders) sender.join();
+    for (int status : statuses) EXPECT_EQ(status, c.status);
+  }
+  EXPECT_EQ(server.inside(), 0) << "no handler saw a compressed body";
+  httplib::Client client("127.0.0.1", server.port());
+  client.set_read_timeout(20);
+  EXPECT_TRUE(
+      client.Post("/im/send", sendBody(*ChatMessage::textMessage("hi")), "application/json"));
+}
+
+// The lane is chosen on the path the library routes on: every spelling of a
+// request line that reaches a route gives the loop that route's path.
+TEST(MediaLaneTest, TheLanesPathIsTheOneTheHandlerSees) {
+  sandbox::HttpServer http;
+  std::string seen;
+  http.Post(".*",
+            [&](const httplib::Request& request, httplib::Response&) { seen = request.path; });
+  const std::vector<std::string> lines = {
+      "POST /im/send HTTP/1.1",
+      "POST /im/%73end HTTP/1.1",
+      "POST /im/%u0073end HTTP/1.1",
+      "POST /im/%2573end HTTP/1.1",
+      "POST  /im/send HTTP/1.1",
+      "POST /im/send  HTTP/1.1",
+      " POST /im/send HTTP/1.1",
+      "POST \t/im/send\t HTTP/1.1",
+      "POST ?/im/send HTTP/1.1",
+      "POST ?\?/im/send HTTP/1.1",
+      "POST /im/send?x=1 HTTP/1.1",
+      "POST /im/send#x HTTP/1.1",
+      "POST /im/send#x?y HTTP/1.1",
+      "POST #/im/send HTTP/1.1",
+      "POST /center/%75ploadFile HTTP/1.1",
+      "POST /im/se%6 HTTP/1.1",
+      "POST /im/send%3F HTTP/1.1",
+      "POST http://x/im/send HTTP/1.1",
+      "POST /im/send?a?b HTTP/1.1",
+      "POST /im/send HTTP/1.1 x",
+      "POST /im/send",
+      std::string("POST /im/send\0x HTTP/1.1", 24),
+  };
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line);
+    const std::string request = line + "\r\nHost: x\r\nContent-Length: 2\r\n\r\nab";
+    seen.clear();
+    bool keepOpen = false;
+    const std::string answer = http.answer(request, keepOpen);
+    EXPECT_EQ(sandbox::routedPath(request), seen) << answer.substr(0, answer.find('\r'));
+  }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // bytes, and the header reading the server checks first).
 #include <gtest/gtest.h>
 
+#include <time.h>
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -244,6 +247,57 @@ TEST(OutsidePictureTest, AViewShowsItsLongerSideTimesTheScreensScale) {
     EXPECT_EQ(Image::shownSide(c.points), c.side);
   }
   ui::Screen::main().reset();
+}
+
+// The processor time this thread spends decoding `bytes` every way, the
+// least of a few tries (the first one's page faults left out).
+double cpuSecondsToDecode(const std::string& bytes) {
+  double least = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    timespec start{}, end{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    const Decoded decoded = decodeEveryWay(bytes, 64);
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    EXPECT_TRUE(decoded.thumbnail.picture && decoded.shown && decoded.whole);
+    least = std::min(least, static_cast<double>(end.tv_sec - start.tv_sec) +
+                                static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e9);
+  }
+  return least;
+}
+
+// `png` with every chunk of type `from` turned into one of type `to` (its
+// checksum made anew).
+std::string retyped(const std::string& png, const char* from, const char* to) {
+  std::string out = png.substr(0, 8);
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(png[at + i]); };
+    const std::size_t length = (std::size_t{byte(0)} << 24) | (std::size_t{byte(1)} << 16) |
+                               (std::size_t{byte(2)} << 8) | byte(3);
+    std::string typed = png.substr(at + 4, 4 + length);
+    if (typed.compare(0, 4, from) == 0) typed.replace(0, 4, to);
+    out += png.substr(at, 4) + typed;
+    const auto crc = static_cast<std::uint32_t>(
+        ::crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size())));
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(crc >> shift));
+    at += 12 + length;
+  }
+  return out;
+}
+
+// Text chunks are passed over, never inflated: a picture of a thousand
+// small ones that each inflate to just under a megabyte (under every limit
+// a reader puts on one chunk, as the file is larger) costs what the same
+// file costs with them as chunks nobody knows, which every reader passes
+// over. Inflated, they cost a hundred times as much.
+TEST(OutsidePictureTest, ManySmallTextChunksCostWhatChunksPassedOverCost) {
+  const std::string texts = pictures::pngWithTextChunks(1000, 1'000'000 - 2'000);
+  ASSERT_GT(texts.size(), 1'000'000u);
+  const std::string unknown = retyped(texts, "zTXt", "zzXt");
+  ASSERT_EQ(unknown.size(), texts.size());
+  const double passedOver = cpuSecondsToDecode(unknown);
+  const double withTexts = cpuSecondsToDecode(texts);
+  EXPECT_LT(withTexts, 5 * passedOver + 0.02)
+      << "with texts " << withTexts << " s, passed over " << passedOver << " s";
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -348,14 +348,46 @@ bool isMediaFileName(const std::string& name) {
          });
 }
 
+// How a kept media file read: whole; gone for good (no such file: removed,
+// or a name no file of ours has); not now (the process is out of
+// descriptors or memory for a moment); or failed otherwise (the disk, a
+// folder in its place), which may or may not last.
+enum class MediaRead { Whole, Gone, NotNow, Failed };
+
+MediaRead readMediaFile(const std::filesystem::path& folder, const std::string& name,
+                        std::string& bytes) {
+  bytes.clear();
+  if (!isMediaFileName(name)) return MediaRead::Gone;
+  const int fd = ::open((folder / name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return MediaRead::Gone;
+    return errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == EINTR
+               ? MediaRead::NotNow
+               : MediaRead::Failed;
+  }
+  MediaRead read = MediaRead::Whole;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      read = errno == ENOMEM ? MediaRead::NotNow : MediaRead::Failed;
+      break;
+    }
+  }
+  ::close(fd);
+  if (read != MediaRead::Whole) bytes.clear();
+  return read;
+}
+
 // The bytes of a kept media file, or nothing when it cannot be read.
 std::optional<std::string> readMediaFile(const std::filesystem::path& folder,
                                          const std::string& name) {
-  if (!isMediaFileName(name)) return std::nullopt;
-  std::ifstream in(folder / name, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  std::string bytes;
+  if (readMediaFile(folder, name, bytes) != MediaRead::Whole) return std::nullopt;
   return bytes;
 }
 }  // namespace
@@ -449,8 +481,10 @@ std::vector<ImService::Waiting> ImService::waitingRecordsAfter(const std::string
 }
 
 std::vector<ImService::Waiting> ImService::waiting(const std::string& userName, std::int64_t after,
-                                                   std::size_t limit, bool readBack) const {
+                                                   std::size_t limit, bool readBack,
+                                                   bool* cut) const {
   std::vector<Waiting> out;
+  if (cut) *cut = false;
   // What the member acknowledged waits no more, removed or not.
   after = std::max(after, notedUpTo(userName));
   auto row = db_->query(
@@ -481,20 +515,14 @@ std::vector<ImService::Waiting> ImService::waiting(const std::string& userName, 
       item.message->imageData = row.text(4);
       item.message->thumbnailData = row.text(5);
       item.message->voiceData = row.text(6);
-      // Kept as files: one that cannot be read leaves the message out, as
-      // any record that cannot be read back.
-      bool whole = true;
-      for (const auto& [column, into] :
-           {std::pair{7, &item.message->imageData}, std::pair{8, &item.message->voiceData}}) {
-        if (row.isNull(column)) continue;
-        auto bytes = readMediaFile(mediaFolder_, row.text(column));
-        if (!bytes) {
-          whole = false;
-          break;
-        }
-        *into = std::move(*bytes);
+      if (!readKeptMedia(row.integer(3), row.isNull(7) ? std::string() : row.text(7),
+                         row.isNull(8) ? std::string() : row.text(8), *item.message)) {
+        // Not readable now: what is read ends before it, and the member's
+        // device, which acknowledges only what it was given, asks for it
+        // again (a message never goes unread past a moment's failure).
+        if (cut) *cut = true;
+        break;
       }
-      if (!whole) continue;
     } else {
       item.stored = std::move(text);
     }
@@ -502,6 +530,42 @@ std::vector<ImService::Waiting> ImService::waiting(const std::string& userName, 
     if (item.message || item.group) out.push_back(std::move(item));
   }
   return out;
+}
+
+bool ImService::readKeptMedia(std::int64_t media, const std::string& imageFile,
+                              const std::string& voiceFile, ChatMessage& message) const {
+  bool gone = false;
+  for (const auto& [name, into] :
+       {std::pair{&imageFile, &message.imageData}, std::pair{&voiceFile, &message.voiceData}}) {
+    if (name->empty()) continue;
+    switch (readMediaFile(mediaFolder_, *name, *into)) {
+      case MediaRead::Whole:
+        break;
+      case MediaRead::Gone:
+        gone = true;
+        break;
+      case MediaRead::NotNow:
+        return false;
+      case MediaRead::Failed: {
+        // A failure that outlasts the patience is the file's own: the
+        // message goes without it rather than holding every later one.
+        const auto now = std::chrono::steady_clock::now();
+        const auto since = unreadableSince_.emplace(media, now).first->second;
+        if (now - since < unreadableMediaPatience_) return false;
+        gone = true;
+        break;
+      }
+    }
+  }
+  unreadableSince_.erase(media);
+  if (gone) {
+    // Delivered without its bytes, marked as a download that failed: the
+    // member's client shows the picture's failure mark, or says the voice
+    // could not be fetched when he plays it.
+    sys::Log::write("IM: a waiting message's media file is gone; delivered without it");
+    message.status = kChatStatusDownloadFailed;
+  }
+  return true;
 }
 
 void ImService::acknowledge(const std::string& userName, std::int64_t upTo) {
@@ -598,10 +662,12 @@ void ImService::deviceLoggedIn(ImDevice* device) {
   if (!device || device->deviceUser().empty()) return;
   const std::string userName = device->deviceUser();
   for (;;) {
-    auto items = waitingAfter(userName, 0, 64);
+    bool cut = false;
+    auto items = waiting(userName, 0, 64, true, &cut);
     if (items.empty()) {
-      // Only what cannot be read back is left: it goes.
-      acknowledge(userName, std::numeric_limits<std::int64_t>::max());
+      // Only what cannot be read back is left: it goes. A message whose
+      // media cannot be read now waits for the next login.
+      if (!cut) acknowledge(userName, std::numeric_limits<std::int64_t>::max());
       return;
     }
     acknowledge(userName, items.back().seq);

@@ -16,6 +16,7 @@
 // and acknowledges it (waitingAfter, acknowledge). Not thread-safe: one
 // thread at a time (the main loop in a client, the server's lock in the
 // sandbox).
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -129,6 +130,15 @@ class ImService {
     std::string image, voice;
     std::optional<std::int64_t> media;
   };
+  // A media file that cannot be read (other than for want of descriptors or
+  // memory, which waits as long as it lasts) keeps its message, and every
+  // later one of its receiver, waiting this long; then the message goes
+  // without it, marked as a download that failed, as it does at once when
+  // its file is gone.
+  static constexpr std::chrono::seconds kUnreadableMediaPatience{120};
+  void setUnreadableMediaPatience(std::chrono::steady_clock::duration patience) {
+    unreadableMediaPatience_ = patience;
+  }
   // The media files no waiting row names any more, since the last call: the
   // caller removes them (outside whatever lock it holds for the service).
   std::vector<std::filesystem::path> takeDroppedMediaFiles();
@@ -174,7 +184,10 @@ class ImService {
     bool isMessage = false;  // a message (otherwise a group)
   };
   std::size_t waitingCount(const std::string& userName) const;  // messages only
-  // Up to `limit` items for the member after `after`, oldest first.
+  // Up to `limit` items for the member after `after`, oldest first, ending
+  // before a message whose picture or voice cannot be read now (it comes in
+  // a later read); one whose file is gone comes without its bytes, with the
+  // status kChatStatusDownloadFailed.
   std::vector<Waiting> waitingAfter(const std::string& userName, std::int64_t after,
                                     std::size_t limit) const;
   // As waitingAfter(), for a server that answers with the records as they
@@ -243,9 +256,14 @@ class ImService {
   std::size_t forgetWaiting(const std::string& userName, std::int64_t upTo);
   // Up to which seq the member acknowledged without it being removed yet.
   std::int64_t notedUpTo(const std::string& userName) const;
-  // waitingAfter() (`readBack`) or waitingRecordsAfter().
+  // waitingAfter() (`readBack`) or waitingRecordsAfter(); `cut` set when
+  // the read ended before a message whose media cannot be read now.
   std::vector<Waiting> waiting(const std::string& userName, std::int64_t after, std::size_t limit,
-                               bool readBack) const;
+                               bool readBack, bool* cut = nullptr) const;
+  // Reads the picture and voice kept as files into `message` (the media
+  // row `media`); false when one cannot be read now.
+  bool readKeptMedia(std::int64_t media, const std::string& imageFile, const std::string& voiceFile,
+                     ChatMessage& message) const;
   void announce(const Group& group, const std::vector<std::string>& alsoTell, int eventType,
                 const std::string& description);
   ChatGroup view(const Group& group, const std::string& viewer) const;
@@ -263,6 +281,9 @@ class ImService {
   std::function<void(const std::string&)> onQueued_;
   std::filesystem::path mediaFolder_;  // empty: media kept in the database
   std::vector<std::filesystem::path> droppedFiles_;
+  std::chrono::steady_clock::duration unreadableMediaPatience_ = kUnreadableMediaPatience;
+  // Media rows whose file failed to read, since when (readKeptMedia()).
+  mutable std::map<std::int64_t, std::chrono::steady_clock::time_point> unreadableSince_;
 };
 
 }  // namespace services

@@ -1,9 +1,14 @@
 // What waits for a member, as a server that answers with the records as they
 // wait reads it: a whole record handed over as it was written (the same text
 // for every member of a group), a message with media beside it read whole.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -180,6 +185,145 @@ TEST_F(ImWaitingStoreTest, AcknowledgementsAreWrittenAFewRowsAtATime) {
   EXPECT_EQ(service.notedAcknowledgements(), 0u);
   ASSERT_EQ(service.waitingAfter("ben", 0, 10).size(), 1u);
   EXPECT_EQ(service.waitingAfter("ben", 0, 10)[0].message->text, "第0条");
+}
+
+// The process unable to open a file while it lives: its descriptor limit
+// lowered to the lowest free descriptor (nothing else runs meanwhile).
+class NoDescriptors {
+ public:
+  NoDescriptors() {
+    ::getrlimit(RLIMIT_NOFILE, &before_);
+    int lowestFree = 0;
+    while (::fcntl(lowestFree, F_GETFD) != -1) ++lowestFree;
+    rlimit lowered = before_;
+    lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+    active_ = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+  }
+  ~NoDescriptors() { ::setrlimit(RLIMIT_NOFILE, &before_); }
+  NoDescriptors(const NoDescriptors&) = delete;
+  NoDescriptors& operator=(const NoDescriptors&) = delete;
+  bool active() const { return active_; }
+
+ private:
+  rlimit before_{};
+  bool active_ = false;
+};
+
+// A device in process that keeps what it is given.
+class KeepingDevice : public services::ImDevice {
+ public:
+  explicit KeepingDevice(std::string user) : user_(std::move(user)) {}
+  std::string deviceUser() const override { return user_; }
+  void deliver(const ChatMessage& message) override { got.push_back(message); }
+  void groupChanged(const services::ChatGroup&) override {}
+  std::vector<ChatMessage> got;
+
+ private:
+  std::string user_;
+};
+
+// Media kept as files of a folder, as a server keeps them: ann sends ben a
+// voice, then a text.
+class ImMediaFilesTest : public ImWaitingStoreTest {
+ protected:
+  void SetUp() override {
+    ImWaitingStoreTest::SetUp();
+    std::string pattern = (std::filesystem::temp_directory_path() / "im-media-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(pattern.data()));
+    folder = pattern;
+    service.setMediaFolder(folder);
+    ImService::MediaFiles files;
+    files.voice = ImService::writeMediaFile(folder, voice).value_or("");
+    ASSERT_FALSE(files.voice.empty());
+    voiceFile = folder / files.voice;
+    auto message = ChatMessage::voiceMessage(voice, 2);
+    message->messageId = service.newMessageId();
+    message->targetId = "ben";
+    ASSERT_FALSE(service.route("ann", *message, &files));
+    sendTo("ben", services::kConversationSingle, ChatMessage::textMessage("after the voice"));
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  // Whether each reader gives the voice whole, then the text.
+  void expectVoiceThenText() {
+    for (const auto& read :
+         {service.waitingAfter("ben", 0, 10), service.waitingRecordsAfter("ben", 0, 10)}) {
+      ASSERT_EQ(read.size(), 2u);
+      ASSERT_TRUE(read[0].message);
+      EXPECT_EQ(read[0].message->voiceData, voice);
+      EXPECT_EQ(read[0].message->status, services::kChatStatusDone);
+    }
+  }
+
+  const std::string voice = services::silentWav(2);
+  std::filesystem::path folder;
+  std::filesystem::path voiceFile;
+};
+
+// A voice whose file cannot be opened for a moment (no descriptor free):
+// what is read ends before it, so the text after it is not handed over (a
+// device would acknowledge past the voice), and the voice comes whole in a
+// later read. A device logging in meanwhile is given nothing, and nothing
+// is acknowledged for it.
+TEST_F(ImMediaFilesTest, AVoiceThatCannotBeReadForAMomentComesInALaterReadNothingPassingIt) {
+  KeepingDevice device("ben");
+  service.connect(&device);
+  {
+    NoDescriptors none;
+    ASSERT_TRUE(none.active());
+    EXPECT_TRUE(service.waitingAfter("ben", 0, 10).empty());
+    EXPECT_TRUE(service.waitingRecordsAfter("ben", 0, 10).empty());
+    service.deviceLoggedIn(&device);
+  }
+  EXPECT_TRUE(device.got.empty());
+  expectVoiceThenText();
+  service.deviceLoggedIn(&device);
+  ASSERT_EQ(device.got.size(), 2u);
+  EXPECT_EQ(device.got[0].voiceData, voice);
+  EXPECT_EQ(device.got[1].text, "after the voice");
+  service.disconnect(&device);
+}
+
+// A voice whose file is gone for good comes without its bytes, marked as a
+// download that failed, and the text after it comes too. A file that fails
+// to read otherwise (a folder in its place) holds its message as long as
+// the service's patience, then goes the same way.
+TEST_F(ImMediaFilesTest, AVoiceWhoseFileIsGoneComesWithoutItsBytesMarked) {
+  struct Case {
+    const char* what;
+    bool folderInPlace;
+    std::chrono::seconds patience;
+    bool held;  // the read ends before the voice
+  };
+  const std::vector<Case> cases = {
+      {"the file removed", false, ImService::kUnreadableMediaPatience, false},
+      {"a folder in its place, within the patience", true, ImService::kUnreadableMediaPatience,
+       true},
+      {"a folder in its place, past the patience", true, std::chrono::seconds(0), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(voiceFile);
+    if (c.folderInPlace) std::filesystem::create_directory(voiceFile);
+    service.setUnreadableMediaPatience(c.patience);
+    for (const auto& read :
+         {service.waitingAfter("ben", 0, 10), service.waitingRecordsAfter("ben", 0, 10)}) {
+      if (c.held) {
+        EXPECT_TRUE(read.empty());
+        continue;
+      }
+      ASSERT_EQ(read.size(), 2u);
+      ASSERT_TRUE(read[0].message);
+      EXPECT_EQ(read[0].message->contentKind, services::ChatContentKind::Voice);
+      EXPECT_TRUE(read[0].message->voiceData.empty());
+      EXPECT_EQ(read[0].message->voiceDuration, 2);
+      EXPECT_EQ(read[0].message->status, services::kChatStatusDownloadFailed);
+      const auto text = read[1].message
+                            ? *read[1].message
+                            : *services::ImWire::readMessage(*sys::JsonText::read(read[1].stored));
+      EXPECT_EQ(text.text, "after the voice");
+    }
+  }
 }
 
 }  // namespace
