@@ -3,11 +3,25 @@
 // with its figure. The routes and commands ask these; each is counted where
 // the request is decoded, so no spelling of a request gets around it, and
 // each refuses with the platform's own codes.
+#include <cstddef>
 #include <cstdint>
 
 namespace sandbox::bounds {
 
 // ---- IM media and names ----
+
+// A picture as a phone sends it (scaled down before it goes).
+inline constexpr std::size_t kMostImPictureBytes = 5 * 1024 * 1024;
+// A voice of a minute, with room to spare.
+inline constexpr std::size_t kMostImVoiceBytes = 2 * 1024 * 1024;
+inline constexpr int kMostImVoiceSeconds = 60;
+// An avatar, which every member's list shows.
+inline constexpr std::size_t kMostImAvatarBytes = 2 * 1024 * 1024;
+// A text or a custom message's data.
+inline constexpr std::size_t kMostImTextBytes = 16 * 1024;
+// The media waiting for one receiver: some thirty phone pictures or voices
+// of a minute; a member who never reads costs the store this much.
+inline constexpr std::int64_t kMostMediaWaitingForReceiver = 64 << 20;
 
 // ---- Uploads (/center/uploadFile) ----
 
