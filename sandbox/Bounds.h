@@ -22,6 +22,16 @@ inline constexpr std::size_t kMostImTextBytes = 16 * 1024;
 // The media waiting for one receiver: some thirty phone pictures or voices
 // of a minute; a member who never reads costs the store this much.
 inline constexpr std::int64_t kMostMediaWaitingForReceiver = 64 << 20;
+// The media one sender's messages keep waiting, each counted once however
+// many receive it: the receivers he makes up do not multiply his share.
+inline constexpr std::int64_t kMostMediaWaitingFromSender = 64 << 20;
+// The media waiting for all receivers together (--media-limit sets it):
+// the most pictures and voices strangers may make the store keep.
+inline constexpr std::int64_t kDefaultMediaLimit = std::int64_t{1} << 30;
+// IM names that are no platform member's ("HDQ" and digits), registered
+// without the run's secret: the stand-ins' and tests' names, each a
+// receiver and a profile kept for good. A member's name never counts.
+inline constexpr std::int64_t kMostFreeImNames = 10000;
 
 // ---- Uploads (/center/uploadFile) ----
 

@@ -91,13 +91,6 @@ void ImHeldPolls::markDue(const std::string& userName, bool wake) {
   if (wake) due_.notify_all();
 }
 
-void ImHeldPolls::markAllDue() {
-  // Each is answered as if something had come: one whose session lives and
-  // has nothing yet is held again.
-  for (auto& [userName, poll] : held_) poll.due = true;
-  if (!held_.empty()) changed();
-}
-
 void ImHeldPolls::acknowledgementsNoted(std::size_t noted, Clock::time_point now) {
   if (noted > 0 && (!acknowledgementsDue_ || noted >= kMostNotedAcknowledgements)) {
     const auto due = noted >= kMostNotedAcknowledgements ? now : now + kAcknowledgementDelay;

@@ -56,8 +56,6 @@ class ImHeldPolls {
   // held polls are answered (or held again when nothing waits for them).
   // `wake` false leaves them to answerDue() of the calling worker.
   void markDue(const std::string& userName, bool wake = true);
-  // Every held poll is looked at again.
-  void markAllDue();
   // The devices' polls noted acknowledgements (`noted` of them now): the
   // poll thread writes them a moment later, at once when many are noted.
   void acknowledgementsNoted(std::size_t noted, Clock::time_point now);

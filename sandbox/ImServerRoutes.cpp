@@ -194,24 +194,59 @@ thread_local bool answeringOwnPolls = false;
 
 }  // namespace
 
-ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit)
+ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std::int64_t mediaLimit)
     : store_(store),
       db_(store.database().file()),
       service_(db_),
       sessions_(store, db_, service_),
       polls_(lock_, db_, service_, sessions_,
-             [this](std::unique_lock<std::mutex>& guard) { removeDroppedMedia(guard); }) {
+             [this](std::unique_lock<std::mutex>& guard) { removeDroppedMedia(guard); }),
+      mediaLimit_(mediaLimit) {
   // The store's file is already in write-ahead mode; the syncing level is
   // the connection's own.
   db_.exec("PRAGMA synchronous = NORMAL");
+  // What each kept media weighs and whose it is, beside it (summing the
+  // media's own lengths would read them whole), and what each sender's
+  // waiting media weigh together: a media's row goes with it, in the same
+  // write, and the sums follow the rows.
   db_.exec(R"sql(
     CREATE TABLE IF NOT EXISTS imMediaBytes (
       media INTEGER PRIMARY KEY,
-      bytes INTEGER NOT NULL
+      bytes INTEGER NOT NULL,
+      sender TEXT NOT NULL DEFAULT ''
     );
+    CREATE TABLE IF NOT EXISTS imMediaSenders (
+      sender TEXT PRIMARY KEY,
+      bytes INTEGER NOT NULL
+    ) WITHOUT ROWID;
   )sql");
-  // The weights of media no longer kept.
-  db_.exec("DELETE FROM imMediaBytes WHERE media NOT IN (SELECT id FROM imMedia)");
+  bool hasSender = false;
+  for (auto row = db_.query("PRAGMA table_info(imMediaBytes)"); row.step();)
+    hasSender = hasSender || row.text(1) == "sender";
+  if (!hasSender) db_.exec("ALTER TABLE imMediaBytes ADD COLUMN sender TEXT NOT NULL DEFAULT ''");
+  db_.exec(R"sql(
+    CREATE TRIGGER IF NOT EXISTS imMediaBytesGoWithMedia AFTER DELETE ON imMedia BEGIN
+      DELETE FROM imMediaBytes WHERE media = old.id;
+    END;
+    CREATE TRIGGER IF NOT EXISTS imMediaSendersAdd AFTER INSERT ON imMediaBytes BEGIN
+      INSERT INTO imMediaSenders (sender, bytes) VALUES (new.sender, new.bytes)
+        ON CONFLICT (sender) DO UPDATE SET bytes = bytes + excluded.bytes;
+    END;
+    CREATE TRIGGER IF NOT EXISTS imMediaSendersTake AFTER DELETE ON imMediaBytes BEGIN
+      UPDATE imMediaSenders SET bytes = bytes - old.bytes WHERE sender = old.sender;
+      DELETE FROM imMediaSenders WHERE sender = old.sender AND bytes <= 0;
+    END;
+  )sql");
+  {
+    // The weights of media no longer kept (a store of an earlier run), and
+    // the sums made again from the rows.
+    store::Transaction transaction(db_, true);
+    db_.exec("DELETE FROM imMediaBytes WHERE media NOT IN (SELECT id FROM imMedia)");
+    db_.exec(
+        "DELETE FROM imMediaSenders; INSERT INTO imMediaSenders (sender, bytes) SELECT sender, "
+        "sum(bytes) FROM imMediaBytes GROUP BY sender;");
+    transaction.commit();
+  }
   // A picture's or a voice's bytes are written as a file of their own, on
   // the media lane before the message is routed: the routing, under the
   // lock every text and poll needs, writes only their names, and an
@@ -341,9 +376,12 @@ void ImServerRoutes::stop() {
   queued_.notify_all();
 }
 
-void ImServerRoutes::platformSessionsEnded() {
+void ImServerRoutes::platformSessionsEnded(const std::vector<std::int64_t>& members) {
+  if (members.empty()) return;
   std::lock_guard guard(lock_);
-  polls_.markAllDue();
+  // A member's IM name is "HDQ" and his id as the platform writes it: only a
+  // session of that name is tied to his platform sessions.
+  for (const std::int64_t member : members) polls_.markDue("HDQ" + std::to_string(member));
 }
 
 Reply ImServerRoutes::loggedIn(const std::string& userName, const std::string& token,
@@ -373,6 +411,8 @@ Reply ImServerRoutes::call(const std::string& name, const std::string& token,
         if (!caller) return noSessionReply();
         userName = caller->userName;
       }
+      // Past its bound it is refused unread: no decoding is spent on it.
+      if (change->data.size() > bounds::kMostImAvatarBytes) return invalid("avatar");
       auto turn = takeDecodingTurn(userName);
       if (!turn) return refused(services::kImErrorServerTimeout, "busy reading your other picture");
       switch (judgePicture(change->data)) {
@@ -438,17 +478,17 @@ std::optional<ImServerRoutes::DecodingTurn> ImServerRoutes::takeDecodingTurn(
   return std::optional<DecodingTurn>(std::in_place, this, userName);
 }
 
-bool ImServerRoutes::mediaWouldOverfill(const std::string& sender,
-                                        const services::ChatMessage& message, std::int64_t bytes) {
-  if (bytes == 0) return false;
+std::optional<Reply> ImServerRoutes::mediaRefusal(const std::string& sender,
+                                                  const services::ChatMessage& message,
+                                                  std::int64_t weight) {
   // A resend of what went already (its answer lost) stores nothing.
   if (db_.query("SELECT 1 FROM imSent WHERE userName = ? AND messageId = ?",
                 {sender, message.messageId})
           .step())
-    return false;
+    return std::nullopt;
   // The receivers: the partner, or the group's members but the sender. What
   // waits for each is summed over the rows that name media, by his index.
-  auto row = db_.query(
+  auto receiver = db_.query(
       "SELECT 1 FROM (SELECT ?1 AS name WHERE ?2 = 0 UNION "
       "SELECT j.value FROM imGroups g, json_each(g.record, '$.members') j "
       "WHERE ?2 = 1 AND g.groupId = ?1) r "
@@ -457,8 +497,26 @@ bool ImServerRoutes::mediaWouldOverfill(const std::string& sender,
       "NULL) > ?5 LIMIT 1",
       {message.targetId,
        std::int64_t{message.conversationKind == services::kConversationGroup ? 1 : 0}, sender,
-       bytes, bounds::kMostMediaWaitingForReceiver});
-  return row.step();
+       weight, bounds::kMostMediaWaitingForReceiver});
+  if (receiver.step())
+    return refused(services::kImErrorServerTimeout, "the receiver holds too much unread media");
+  auto kept = db_.query(
+      "SELECT coalesce((SELECT bytes FROM imMediaSenders WHERE sender = ?), 0), "
+      "(SELECT coalesce(sum(bytes), 0) FROM imMediaSenders)",
+      {sender});
+  if (!kept.step()) return std::nullopt;
+  if (kept.integer(0) + weight > bounds::kMostMediaWaitingFromSender)
+    return refused(services::kImErrorServerTimeout, "too much of your media waits unread");
+  if (kept.integer(1) + weight > mediaLimit_)
+    return refused(services::kImErrorServerTimeout, "the server holds too much unread media");
+  return std::nullopt;
+}
+
+bool ImServerRoutes::freeNameLeft() {
+  auto row = db_.query(
+      "SELECT count(*) FROM imAccounts WHERE NOT (userName GLOB 'HDQ[0-9]*' AND "
+      "substr(userName, 4) NOT GLOB '*[^0-9]*')");
+  return row.step() && row.integer(0) < bounds::kMostFreeImNames;
 }
 
 Reply ImServerRoutes::send(const std::string& token, const std::string& body) {
@@ -553,20 +611,21 @@ Reply ImServerRoutes::route(const std::string& token, services::ChatMessage& mes
   // An id of any of the sender's sessions, this one or an earlier run's (a
   // resend after a restart), never another member's.
   Reply reply = {200, sys::Value::object()};
-  const bool media = mediaBytes > 0;
+  // What the media stored weigh, the server's thumbnail included.
+  const std::int64_t weight =
+      mediaBytes > 0 ? mediaBytes + static_cast<std::int64_t>(message.thumbnailData.size()) : 0;
+  std::optional<Reply> refusal;
   if (!sessions_.isOwnMessageId(message.messageId, *caller)) {
     reply = invalid("message id");
-  } else if (media && mediaWouldOverfill(caller->userName, message, mediaBytes)) {
-    reply = refused(services::kImErrorServerTimeout, "the receiver holds too much unread media");
+  } else if (weight > 0 && (refusal = mediaRefusal(caller->userName, message, weight))) {
+    reply = *refusal;
   } else {
     // The sender is the session's member, whatever the message says.
     if (auto error = service_.route(caller->userName, message, &files)) {
       reply = refused(*error);
     } else if (files.media) {
-      // What the media stored weighs, kept beside it: summing the media's
-      // own lengths would read them whole.
-      db_.run("INSERT OR REPLACE INTO imMediaBytes (media, bytes) VALUES (?, ?)",
-              {*files.media, mediaBytes + static_cast<std::int64_t>(message.thumbnailData.size())});
+      db_.run("INSERT OR REPLACE INTO imMediaBytes (media, bytes, sender) VALUES (?, ?, ?)",
+              {*files.media, weight, caller->userName});
     }
   }
   const sys::Value* error = sys::find(reply.body, "error");
@@ -638,19 +697,23 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
 }
 
 void ImServerRoutes::addHandlers() {
-  handlers_["register"] = {false, [this](const Session*, const sys::Value& p) -> Reply {
-                             auto userName = boundedText(p, "userName", kMostName);
-                             auto password = boundedText(p, "password", kMostPassword);
-                             if (!userName || !password) return invalid("userName and password");
-                             // A member's name is his alone: taken only with his platform
-                             // session, refused as a password the service does not take.
-                             if (!sessions_.platformSessionFor(*userName, p))
-                               return refused(services::kImErrorInvalidPassword,
-                                              "invalid password");
-                             if (auto error = service_.registerAccount(*userName, *password))
-                               return refused(*error);
-                             return {200, {{"user", ImWire::user(*service_.user(*userName))}}};
-                           }};
+  handlers_["register"] = {
+      false, [this](const Session*, const sys::Value& p) -> Reply {
+        auto userName = boundedText(p, "userName", kMostName);
+        auto password = boundedText(p, "password", kMostPassword);
+        if (!userName || !password) return invalid("userName and password");
+        // A member's name is his alone: taken only with his platform
+        // session, refused as a password the service does not take.
+        if (!sessions_.platformSessionFor(*userName, p))
+          return refused(services::kImErrorInvalidPassword, "invalid password");
+        // Free names are bounded in number; the run's own
+        // stand-ins (with its secret) and members never meet it.
+        if (!ImSessions::platformMemberOf(*userName) && !sessions_.carriesBackstage(p) &&
+            !service_.hasAccount(*userName) && !freeNameLeft())
+          return refused(services::kImErrorServerTimeout, "no more names are kept");
+        if (auto error = service_.registerAccount(*userName, *password)) return refused(*error);
+        return {200, {{"user", ImWire::user(*service_.user(*userName))}}};
+      }};
   handlers_["login"] = {false, [this](const Session*, const sys::Value& p) -> Reply {
                           auto userName = boundedText(p, "userName", kMostName);
                           auto password = boundedText(p, "password", kMostPassword);

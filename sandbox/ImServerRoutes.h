@@ -46,7 +46,9 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
+#include "Bounds.h"
 #include "ConnectionLoop.h"
 #include "ImHeldPolls.h"
 #include "ImSessions.h"
@@ -60,8 +62,10 @@ class ImServerRoutes {
  public:
   static constexpr int kMostPollSeconds = 25;
 
-  // Opens a connection of its own to `store`'s file.
-  ImServerRoutes(SandboxStore& store, std::size_t groupLimit);
+  // Opens a connection of its own to `store`'s file. `mediaLimit`: the most
+  // media waiting for all receivers together, in bytes.
+  ImServerRoutes(SandboxStore& store, std::size_t groupLimit,
+                 std::int64_t mediaLimit = bounds::kDefaultMediaLimit);
   ~ImServerRoutes();
   ImServerRoutes(const ImServerRoutes&) = delete;
   ImServerRoutes& operator=(const ImServerRoutes&) = delete;
@@ -76,10 +80,11 @@ class ImServerRoutes {
   // platform session, so the run's own front end and tests can speak for the
   // other members. Nobody else holds it.
   void openBackstage(std::string secret) { sessions_.openBackstage(std::move(secret)); }
-  // The platform ended sessions before their time (a logout, a new login
-  // password): the held polls are looked at again now, and those whose
-  // session went with them are answered, empty.
-  void platformSessionsEnded();
+  // The platform ended sessions of `members` (their ids) before their time
+  // (a logout, a new login password): their held polls are looked at again
+  // now, and those whose session went with them are answered, empty. No
+  // other member's poll is read again.
+  void platformSessionsEnded(const std::vector<std::int64_t>& members);
 
   struct Reply {
     Reply() = default;
@@ -152,10 +157,14 @@ class ImServerRoutes {
     std::string userName_;
   };
   std::optional<DecodingTurn> takeDecodingTurn(const std::string& userName);
-  // True when `message`'s media (`bytes` of them) would put one of its
-  // receivers past the media that may wait for him (the store's lock held).
-  bool mediaWouldOverfill(const std::string& sender, const services::ChatMessage& message,
-                          std::int64_t bytes);
+  // The refusal of `message`'s media (`weight`: what they would keep in
+  // the store) when they would put one of its receivers, its sender or all
+  // receivers together past the media that may wait (the store's lock
+  // held). A resend of a message that went is never refused.
+  std::optional<Reply> mediaRefusal(const std::string& sender, const services::ChatMessage& message,
+                                    std::int64_t weight);
+  // Whether a free name (no platform member's) may still be registered.
+  bool freeNameLeft();
   Reply loggedIn(const std::string& userName, const std::string& token, std::int64_t serial);
   void addHandlers();
 
@@ -166,6 +175,7 @@ class ImServerRoutes {
   ImSessions sessions_;
   ImHeldPolls polls_;
   std::map<std::string, std::pair<bool, Handler>> handlers_;  // needs a session, handler
+  std::int64_t mediaLimit_;
   std::condition_variable queued_;
   std::map<std::string, std::uint64_t> arrivals_;  // per member, rises with what is queued
   int ownNice_ = 0;                                // the priority the server was made at

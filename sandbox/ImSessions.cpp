@@ -130,12 +130,16 @@ void ImSessions::setSerial(const Session& session, std::int64_t serial) {
   known_.erase(session.tokenHash);
 }
 
+bool ImSessions::carriesBackstage(const sys::Value& parameters) const {
+  const auto backstage = secretParameter(parameters, "backstageSecret");
+  return backstage && phone::sameSecret(*backstage, backstageSecret_);
+}
+
 std::optional<std::string> ImSessions::platformSessionFor(const std::string& userName,
                                                           const sys::Value& parameters) {
   const auto memberId = platformMemberOf(userName);
   if (!memberId) return std::string();
-  const auto backstage = secretParameter(parameters, "backstageSecret");
-  if (backstage && phone::sameSecret(*backstage, backstageSecret_)) return std::string();
+  if (carriesBackstage(parameters)) return std::string();
   const auto token = secretParameter(parameters, "platformToken");
   if (!token) return std::nullopt;
   // The platform's live sessions, read on this connection (the commands'

@@ -51,6 +51,8 @@ class ImSessions {
   // The secret of the run that started the sandbox (empty: none): see
   // ImServerRoutes::openBackstage.
   void openBackstage(std::string secret) { backstageSecret_ = std::move(secret); }
+  // Whether `parameters` carry the run's backstage secret.
+  bool carriesBackstage(const sys::Value& parameters) const;
   // The platform session (`platformToken` of `parameters`) that opens
   // `userName`: empty for a name that is no platform member's (or for any
   // name with the run's backstage secret), the token for a member's name

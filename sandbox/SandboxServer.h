@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "Bounds.h"
 #include "ConnectionLoop.h"
 #include "ImServerRoutes.h"
 #include "SandboxStore.h"
@@ -41,6 +42,8 @@ struct ServerOptions {
   // (PhoneInbox.h) and the IM server's backstage (ImServerRoutes.h) to
   // whoever gives it; empty: both closed.
   std::string phoneSecret = {};
+  // The most IM media waiting for all receivers together (--media-limit).
+  std::int64_t imMediaLimit = bounds::kDefaultMediaLimit;
 };
 
 // A command as the log names it: its name, number, the member it claims
