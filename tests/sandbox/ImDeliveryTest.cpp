@@ -728,6 +728,81 @@ TEST_F(ImDeliveryTest, TheMediaWaitingForAReceiverIsBoundedAndPastItNothingIsSto
   EXPECT_EQ(again, 0);
 }
 
+// A group's picture is kept until its last member has read it: the first
+// members' acknowledgements leave its file to the others, and the last one's
+// takes it away.
+TEST_F(ImDeliveryTest, AGroupsPictureStaysUntilItsLastMemberHasReadIt) {
+  auto [owner, members, groupId] = groupOf("ackgroup", 3);
+  ASSERT_FALSE(groupId.empty());
+  const std::vector<std::int64_t> seen = takeNews(members);
+  const std::string picture = ui::Image::filled({40, 30}, 20, 120, 220)->pngData();
+  ASSERT_EQ(send(owner, *ChatMessage::imageMessage(picture), 2, groupId), 0);
+  ASSERT_EQ(mediaFiles(), 1);
+  store::Database db(sandbox.folder() / "sandbox.db");
+  auto rowsOf = [&](const std::string& name) {
+    auto row = db.query("SELECT count(*) FROM imWaiting WHERE userName = ?", {name});
+    return row.step() ? row.integer(0) : -1;
+  };
+  auto mediaKept = [&] {
+    auto row = db.query("SELECT count(*) FROM imMedia");
+    return row.step() ? row.integer(0) : -1;
+  };
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    SCOPED_TRACE(members[i].name);
+    const auto events = waiting(members[i], seen[i]);
+    ASSERT_EQ(events.size(), 1u);
+    auto got = services::ImWire::readMessage(events[0]["message"]);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->imageData, picture);
+    // He acknowledges it, and the server writes that.
+    waiting(members[i], events[0]["seq"].get<std::int64_t>());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (rowsOf(members[i].name) != 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(rowsOf(members[i].name), 0);
+    if (i + 1 < members.size()) {
+      EXPECT_EQ(mediaFiles(), 1) << "the picture's file stays for the others";
+      EXPECT_EQ(mediaKept(), 1);
+    }
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((mediaFiles() != 0 || mediaKept() != 0) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(mediaKept(), 0);
+  EXPECT_EQ(mediaFiles(), 0) << "the last member's read takes the file away";
+}
+
+// At a start, a media file no waiting row names (a run that ended between
+// writing it and routing its message) is removed, and every file a waiting
+// message names stays: what was sent before the restart reaches its
+// receiver whole after it.
+TEST_F(ImDeliveryTest, AtAStartOrphanMediaFilesGoAndTheWaitingOnesStay) {
+  ImMember sender = join("beforerestart");
+  ImMember receiver = join("afterrestart");
+  const std::string voice = services::silentWav(2);
+  const std::string picture = ui::Image::filled({8, 6}, 200, 100, 0)->pngData();
+  ASSERT_EQ(send(sender, *ChatMessage::voiceMessage(voice, 2), 1, receiver.name), 0);
+  ASSERT_EQ(send(sender, *ChatMessage::imageMessage(picture), 1, receiver.name), 0);
+  const std::filesystem::path orphan =
+      sandbox.folder() / "sandbox.db-media" / "0123456789abcdef0123456789abcdef";
+  std::ofstream(orphan, std::ios::binary) << "written, never routed";
+  ASSERT_EQ(mediaFiles(), 3);
+
+  sandbox.stop();
+  ASSERT_TRUE(sandbox.start());
+  EXPECT_FALSE(std::filesystem::exists(orphan)) << "the orphan stays for good";
+  EXPECT_EQ(mediaFiles(), 2);
+  const auto events = waiting(receiver);
+  ASSERT_EQ(events.size(), 2u) << "what waited was removed at the start";
+  auto heard = services::ImWire::readMessage(events[0]["message"]);
+  auto seen = services::ImWire::readMessage(events[1]["message"]);
+  ASSERT_TRUE(heard && seen);
+  EXPECT_EQ(heard->voiceData, voice);
+  EXPECT_EQ(seen->imageData, picture);
+}
+
 // One sender's undelivered media are bounded across all his receivers,
 // however many names he makes up to receive them: 64 MB, each counted once.
 // Past it his picture or voice is answered busy and nothing of it is
