@@ -608,13 +608,13 @@ Reply ImServerRoutes::route(const std::string& token, services::ChatMessage& mes
   std::lock_guard guard(lock_);
   auto caller = session(token);
   if (!caller) return noSessionReply();
-  // An id of any of the sender's sessions, this one or an earlier run's (a
-  // resend after a restart), never another member's.
   Reply reply = {200, sys::Value::object()};
   // What the media stored weigh, the server's thumbnail included.
   const std::int64_t weight =
       mediaBytes > 0 ? mediaBytes + static_cast<std::int64_t>(message.thumbnailData.size()) : 0;
   std::optional<Reply> refusal;
+  // An id of any of the sender's sessions, this one or an earlier run's (a
+  // resend after a restart), never another member's.
   if (!sessions_.isOwnMessageId(message.messageId, *caller)) {
     reply = invalid("message id");
   } else if (weight > 0 && (refusal = mediaRefusal(caller->userName, message, weight))) {
@@ -624,8 +624,14 @@ Reply ImServerRoutes::route(const std::string& token, services::ChatMessage& mes
     if (auto error = service_.route(caller->userName, message, &files)) {
       reply = refused(*error);
     } else if (files.media) {
-      db_.run("INSERT OR REPLACE INTO imMediaBytes (media, bytes, sender) VALUES (?, ?, ?)",
+      // Its weight and sender, in one write (a row left of an earlier media
+      // of that id goes first, through the triggers that keep the senders'
+      // sums).
+      store::Transaction weighing(db_, true);
+      db_.run("DELETE FROM imMediaBytes WHERE media = ?", {*files.media});
+      db_.run("INSERT INTO imMediaBytes (media, bytes, sender) VALUES (?, ?, ?)",
               {*files.media, weight, caller->userName});
+      weighing.commit();
     }
   }
   const sys::Value* error = sys::find(reply.body, "error");
