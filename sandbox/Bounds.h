@@ -28,9 +28,10 @@ inline constexpr std::int64_t kMostMediaWaitingFromSender = 64 << 20;
 // The media waiting for all receivers together (--media-limit sets it):
 // the most pictures and voices strangers may make the store keep.
 inline constexpr std::int64_t kDefaultMediaLimit = std::int64_t{1} << 30;
-// IM names that are no platform member's ("HDQ" and digits), registered
-// without the run's secret: the stand-ins' and tests' names, each a
-// receiver and a profile kept for good. A member's name never counts.
+// IM names that are no platform member's (not "HDQ" and digits) kept: the
+// stand-ins' and tests' names, each a receiver and a profile kept for good.
+// Past it a stranger's new one is refused; a member's name never counts, and
+// the run's own stand-ins (with its secret) are never refused.
 inline constexpr std::int64_t kMostFreeImNames = 10000;
 
 // ---- Uploads (/center/uploadFile) ----

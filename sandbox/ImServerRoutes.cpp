@@ -195,8 +195,7 @@ thread_local bool answeringOwnPolls = false;
 }  // namespace
 
 ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std::int64_t mediaLimit)
-    : store_(store),
-      db_(store.database().file()),
+    : db_(store.database().file()),
       service_(db_),
       sessions_(store, db_, service_),
       polls_(lock_, db_, service_, sessions_,

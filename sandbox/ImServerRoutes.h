@@ -168,7 +168,6 @@ class ImServerRoutes {
   Reply loggedIn(const std::string& userName, const std::string& token, std::int64_t serial);
   void addHandlers();
 
-  SandboxStore& store_;
   Database db_;
   std::mutex lock_;  // every call, the held polls and the poll thread
   services::ImService service_;
