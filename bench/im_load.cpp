@@ -22,7 +22,10 @@
 //     how much the store grows for one such voice;
 //   - the time a text takes to reach a lone member holding an event poll,
 //     and to reach any one of 2000 members all holding event polls, with the
-//     sandbox's thread count before and while they wait.
+//     sandbox's thread count before and while they wait;
+//   - how many texts one member sends in 6 s, one after another, beside 1000
+//     members holding event polls: alone, and while another member logs in
+//     and out of the platform in a loop (a logout wakes only his own polls).
 //
 // Every loop is bounded in count and time.
 //
@@ -31,7 +34,7 @@
 // --only runs some of the sections, named with commas: costs (each picture
 // alone), fairness (one member on two connections), floods (every four at
 // once), voices (the four at once of the largest voice only), group (hostile
-// pictures and group voices) and polls.
+// pictures and group voices), polls and logouts.
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -62,6 +65,7 @@
 
 #include "LoadSandbox.h"
 #include "platform/crypto/Base64.h"
+#include "platform/crypto/Md5.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Settings.h"
 #include "platform/services/Audio.h"
@@ -79,6 +83,8 @@ using namespace loadbench;
 constexpr int kTimedCommands = 400;
 constexpr int kGroupMembers = 60;  // besides the sender
 constexpr int kPollers = 2000;
+constexpr int kLogoutHolders = 1000;  // members holding polls beside the logouts
+constexpr double kLogoutSeconds = 6;
 // Enough texts that the 99th percentile is not one or two of them.
 constexpr int kTimedMessages = 1000;
 constexpr double kGiveUpSeconds = 120;
@@ -97,6 +103,29 @@ std::string commandRequest(const sys::Settings& settings) {
 std::string pollRequest(const std::string& token, int wait) {
   return "GET /im/events?after=0&wait=" + std::to_string(wait) +
          " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token + "\r\n\r\n";
+}
+
+// The answer (its second element) of a platform command sent on `client`;
+// null when there is none or it was refused.
+sys::Value platformCommand(httplib::Client& client, const sys::Settings& settings, const char* name,
+                           int alias, const sys::Value& secondDic) {
+  const sys::Value pair =
+      sys::Value::array({sys::Value{{"command", name}, {"alias", alias}}, secondDic});
+  const auto cipher = haldren::StringEncryption().encrypt(
+      sys::JsonText::writeCompact(pair).value_or("[]"), settings.commandKey, settings.commandIV);
+  const std::string body = cipher ? crypto::base64Encode(*cipher) : std::string();
+  auto result = client.Post("/center/command", {{"origin", settings.clientMarker}}, body,
+                            "application/x-www-form-urlencoded");
+  if (!result || result->status != 200) return nullptr;
+  const auto bytes = crypto::base64Decode(result->body);
+  const auto plain =
+      bytes ? haldren::StringEncryption().decrypt(*bytes, settings.commandKey, settings.commandIV)
+            : std::nullopt;
+  const auto answer = plain ? sys::JsonText::read(*plain) : std::nullopt;
+  if (!answer || !answer->is_array() || answer->size() < 2 ||
+      (*answer)[0].value("returnCode", -1) != 0)
+    return nullptr;
+  return (*answer)[1];
 }
 
 int threadCount(pid_t pid) {
@@ -906,6 +935,87 @@ int main(int argc, char** argv) {
           "growth)\n",
           threadsBefore, threadsWaiting, threadsAfter, kPollers);
       if (loneTime.failed + crowdTime.failed) status = 1;
+    }
+
+    // --- texts beside held polls while a member logs in and out ------------------------
+    if (sections.has("logouts")) {
+      std::vector<Member> holders;
+      for (int i = 0; i < kLogoutHolders; ++i) holders.push_back({"holder" + std::to_string(i)});
+      holders.push_back({"logouttexter"});
+      holders.push_back({"logoutreader"});
+      if (!joinAll(sandbox.port, holders)) {
+        std::fprintf(stderr, "cannot register the poll holders\n");
+        return 1;
+      }
+      const Member reader = holders.back();
+      holders.pop_back();
+      Member texter = holders.back();
+      holders.pop_back();
+      // Texts sent one after another for kLogoutSeconds, every holder's poll
+      // held meanwhile; `logouts` counts the other member's logouts.
+      auto textsBeside = [&](bool loggingOut, int& logouts, Times& times) {
+        std::vector<int> fds;
+        for (const auto& member : holders) {
+          fds.push_back(connectTo(sandbox.port));
+          sendAll(fds.back(), pollRequest(member.token, 25));
+        }
+        // Every poll has reached the server once a text to the last one arrives.
+        bool failed = false;
+        deliveryMs(client, texter, holders.back().name, fds.back(), failed);
+        drain(client, holders.back());
+        sendAll(fds.back(), pollRequest(holders.back().token, 25));
+        std::atomic<bool> done{false};
+        std::thread looping;
+        if (loggingOut) {
+          looping = std::thread([&] {
+            httplib::Client platform("127.0.0.1", sandbox.port);
+            platform.set_keep_alive(true);
+            platform.set_read_timeout(30);
+            const sys::Value credentials = {{"mobileNbr", "13900000002"},
+                                            {"password", crypto::md5Hex("test2016")},
+                                            {"loginIp", "0.0.0.0"},
+                                            {"loginMac", "02:00:00:00:00:00"},
+                                            {"loginType", 51},
+                                            {"machineType", "iPhone"}};
+            while (!done) {
+              const sys::Value session =
+                  platformCommand(platform, settings, "login", 6001, credentials);
+              if (!session.is_object()) break;
+              platformCommand(platform, settings, "loginOut", 6002,
+                              {{"token", session.value("token", std::string())},
+                               {"userId", session.value("userId", 0LL)}});
+              ++logouts;
+            }
+          });
+        }
+        std::vector<double> sendTimes;
+        int refused = 0;
+        const auto started = Clock::now();
+        while (since(started) < kLogoutSeconds) {
+          const auto sent = Clock::now();
+          if (!sendMessage(client, texter, *services::ChatMessage::textMessage("beside"), 1,
+                           reader.name))
+            ++refused;
+          sendTimes.push_back(since(sent) * 1000);
+        }
+        done = true;
+        if (looping.joinable()) looping.join();
+        for (int fd : fds) ::close(fd);
+        times = summary(sendTimes, refused + (failed ? 1 : 0));
+        return static_cast<int>(sendTimes.size());
+      };
+      int noLogouts = 0, logouts = 0;
+      Times alone, beside;
+      const int textsAlone = textsBeside(false, noLogouts, alone);
+      const int textsLoggingOut = textsBeside(true, logouts, beside);
+      std::printf("texts one member sends in %.0f s beside %d held polls:\n", kLogoutSeconds,
+                  kLogoutHolders);
+      std::printf("  alone:                                       %5d  p50 %.3f ms  p99 %.3f ms\n",
+                  textsAlone, alone.p50, alone.p99);
+      std::printf("  while another member logs in and out (%4d):   %5d  p50 %.3f ms  p99 %.3f ms\n",
+                  logouts, textsLoggingOut, beside.p50, beside.p99);
+      std::printf("  failed: %d\n", alone.failed + beside.failed);
+      if (alone.failed + beside.failed || logouts == 0) status = 1;
     }
   }
   return status;

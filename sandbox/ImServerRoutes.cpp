@@ -1,8 +1,7 @@
 #include "ImServerRoutes.h"
 
-#include "PhoneInbox.h"
+#include "Bounds.h"
 
-#include <openssl/rand.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,13 +12,11 @@
 #include <filesystem>
 #include <future>
 #include <initializer_list>
-#include <limits>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "platform/crypto/Hex.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/im/ImWire.h"
@@ -36,36 +33,9 @@ using Reply = ImServerRoutes::Reply;
 
 constexpr std::size_t kMostName = 64;  // user names, group ids, targets
 constexpr std::size_t kMostPassword = 128;
-constexpr std::size_t kMostText = 16 * 1024;  // a text or custom message
-constexpr std::size_t kMostTitle = 256;       // a group's name, a profile text
+constexpr std::size_t kMostTitle = 256;  // a group's name, a profile text
 constexpr std::size_t kMostDescription = 1024;
-constexpr std::size_t kMostAvatar = 2 * 1024 * 1024;
-// A picture as a phone sends it (scaled down before it goes), and a voice of
-// 60 s with room to spare.
-constexpr std::size_t kMostPicture = 5 * 1024 * 1024;
-constexpr std::size_t kMostVoice = 2 * 1024 * 1024;
 constexpr std::size_t kMostMembers = 500;
-// Held polls' answers read before they are written, at most about this much.
-constexpr std::size_t kAnswerBatchBytes = 256 * 1024;
-constexpr int kMostVoiceSeconds = 60;
-// The media (pictures and voices) that may wait for one receiver, in bytes:
-// some thirty phone pictures or voices of a minute. Past it a sender is
-// answered busy and nothing is stored, until the receiver's device takes
-// what waits: a member who never reads costs the store this much, not what
-// strangers care to send him.
-constexpr std::int64_t kMostWaitingMediaBytes = 64 << 20;
-constexpr std::size_t kMostEvents = 100;  // items in one poll answer
-// What devices acknowledged is written by the poll thread, many members at
-// once, at most this long after the first of them (at once when this many
-// members are noted): a text's call and its poll write nothing of it. It is
-// written a short write at a time, a moment apart, so that no call waits
-// long for the store: a message arriving meanwhile waits for one at most.
-constexpr auto kAcknowledgementDelay = std::chrono::milliseconds(100);
-constexpr std::size_t kMostNotedAcknowledgements = 256;
-constexpr std::size_t kAcknowledgedRowsAtOnce = 32;
-constexpr auto kBetweenAcknowledgementWrites = std::chrono::milliseconds(1);
-// Sessions kept known between checks (each a few hundred bytes).
-constexpr std::size_t kMostKnownSessions = 4096;
 
 void imLog(const std::string& line) {
   sys::Log::write("sandbox: im " + line);
@@ -147,40 +117,14 @@ bool namesKey(std::string_view json, std::initializer_list<std::string_view> key
   return false;
 }
 
-// The serial of a message id a device gives ("m<serial>.<number>"), absent
-// for any other form.
-std::optional<std::int64_t> messageIdSerial(const std::string& id) {
-  if (id.size() < 4 || id.size() > 40 || id[0] != 'm') return std::nullopt;
-  const std::size_t dot = id.find('.');
-  if (dot == std::string::npos || dot == 1 || dot + 1 == id.size() || dot > 19) return std::nullopt;
-  for (std::size_t i = 1; i < id.size(); ++i) {
-    if (i != dot && (id[i] < '0' || id[i] > '9')) return std::nullopt;
-  }
-  return std::stoll(id.substr(1, dot - 1));
-}
-
 // A picture a receiver can decode: its header's size is read before any
 // pixel, and the decoder is never asked for more than a phone camera makes
 // (the decoding that makes its thumbnail holds it to tighter bounds).
 bool isDecodablePicture(const std::string& bytes) {
-  if (!isPicture(bytes) || bytes.size() > kMostPicture) return false;
+  if (!isPicture(bytes) || bytes.size() > bounds::kMostImPictureBytes) return false;
   const auto size = ui::Image::declaredPixelSize(bytes);
   return size && size->first > 0 && size->second > 0 &&
          size->first * size->second <= ui::Image::kMostDecodedPixels;
-}
-
-// The member id a platform member's IM name carries ("HDQ" and digits): such
-// a name opens only with that member's platform session. Every name of that
-// form is his, written with leading zeros or not, so none is left for anyone
-// else to take.
-std::optional<std::string> platformMemberOf(const std::string& userName) {
-  const std::string prefix = "HDQ";
-  if (userName.size() <= prefix.size() || userName.compare(0, prefix.size(), prefix) != 0)
-    return std::nullopt;
-  for (std::size_t i = prefix.size(); i < userName.size(); ++i) {
-    if (userName[i] < '0' || userName[i] > '9') return std::nullopt;
-  }
-  return userName.substr(prefix.size());
 }
 
 // What a device may send: its content checked, and nothing of what the
@@ -189,12 +133,12 @@ std::optional<std::string> platformMemberOf(const std::string& userName) {
 // store's lock.
 std::optional<Reply> checkMessage(services::ChatMessage& message) {
   using services::ChatContentKind;
-  if (!messageIdSerial(message.messageId)) return invalid("message id");
+  if (!ImSessions::messageIdSerial(message.messageId)) return invalid("message id");
   if (message.targetId.empty() || message.targetId.size() > kMostName) return invalid("target");
   switch (message.contentKind) {
     case ChatContentKind::Text:
       if (message.text.empty()) return refused(services::kImErrorEmptyMessage, "empty message");
-      if (message.text.size() > kMostText)
+      if (message.text.size() > bounds::kMostImTextBytes)
         return refused(services::kImErrorInvalidMessage, "text too long");
       break;
     case ChatContentKind::Image:
@@ -202,12 +146,12 @@ std::optional<Reply> checkMessage(services::ChatMessage& message) {
         return refused(services::kImErrorInvalidMessage, "not a picture of a phone's size");
       break;
     case ChatContentKind::Voice:
-      if (message.voiceData.empty() || message.voiceData.size() > kMostVoice ||
-          message.voiceDuration < 1 || message.voiceDuration > kMostVoiceSeconds)
+      if (message.voiceData.empty() || message.voiceData.size() > bounds::kMostImVoiceBytes ||
+          message.voiceDuration < 1 || message.voiceDuration > bounds::kMostImVoiceSeconds)
         return refused(services::kImErrorInvalidMessage, "not a voice of 1 to 60 seconds");
       break;
     case ChatContentKind::Custom:
-      if (message.customData.size() > kMostText)
+      if (message.customData.size() > bounds::kMostImTextBytes)
         return refused(services::kImErrorInvalidMessage, "custom data too long");
       break;
     default:
@@ -227,34 +171,8 @@ std::optional<Reply> checkMessage(services::ChatMessage& message) {
   return std::nullopt;
 }
 
-// A poll's answer, {"events":[...]}. A record that waits whole is put in as
-// it was written when it was queued: a message's JSON is built once, however
-// many members' polls carry it.
-std::string eventsText(const std::vector<services::ImService::Waiting>& items) {
-  std::string text = "{\"events\":[";
-  for (const auto& item : items) {
-    if (text.back() != '[') text += ',';
-    text +=
-        "{\"seq\":" + std::to_string(item.seq) + (item.isMessage ? ",\"message\":" : ",\"group\":");
-    if (!item.stored.empty()) {
-      text += item.stored;
-    } else {
-      text +=
-          ImWire::text(item.message ? ImWire::message(*item.message) : ImWire::group(*item.group));
-    }
-    text += '}';
-  }
-  return text + "]}";
-}
-
 Reply noSessionReply() {
   return {401, {{"error", ImWire::error(ImError{services::kImErrorNotLoggedIn, "not logged in"})}}};
-}
-
-std::string randomToken() {
-  unsigned char bytes[24];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
-  return crypto::lowerHex(bytes, sizeof bytes);
 }
 
 std::string bearer(const httplib::Request& request) {
@@ -276,42 +194,58 @@ thread_local bool answeringOwnPolls = false;
 
 }  // namespace
 
-ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit)
-    : store_(store), db_(store.database().file()), service_(db_) {
+ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std::int64_t mediaLimit)
+    : db_(store.database().file()),
+      service_(db_),
+      sessions_(store, db_, service_),
+      polls_(lock_, db_, service_, sessions_,
+             [this](std::unique_lock<std::mutex>& guard) { removeDroppedMedia(guard); }),
+      mediaLimit_(mediaLimit) {
   // The store's file is already in write-ahead mode; the syncing level is
   // the connection's own.
   db_.exec("PRAGMA synchronous = NORMAL");
-  // Sessions of a store made before they were tied to a platform session were
-  // opened without one: they end here, and their members log in again.
-  bool kept = false;
-  bool tiedToPlatform = false;
-  for (auto row = db_.query("PRAGMA table_info(imSessions)"); row.step();) {
-    kept = true;
-    tiedToPlatform = tiedToPlatform || row.text(1) == "platformTokenHash";
-  }
-  if (kept && !tiedToPlatform) db_.exec("DROP TABLE imSessions;");
+  // What each kept media weighs and whose it is, beside it (summing the
+  // media's own lengths would read them whole), and what each sender's
+  // waiting media weigh together: a media's row goes with it, in the same
+  // write, and the sums follow the rows.
   db_.exec(R"sql(
-    CREATE TABLE IF NOT EXISTS imSessions (
-      tokenHash TEXT PRIMARY KEY,
-      userName TEXT NOT NULL,
-      serial INTEGER NOT NULL,
-      issuedAt INTEGER NOT NULL,
-      platformTokenHash TEXT NOT NULL DEFAULT ''
-    );
-    CREATE TABLE IF NOT EXISTS imSerials (
-      serial INTEGER PRIMARY KEY,
-      userName TEXT NOT NULL
-    );
     CREATE TABLE IF NOT EXISTS imMediaBytes (
       media INTEGER PRIMARY KEY,
-      bytes INTEGER NOT NULL
+      bytes INTEGER NOT NULL,
+      sender TEXT NOT NULL DEFAULT ''
     );
+    CREATE TABLE IF NOT EXISTS imMediaSenders (
+      sender TEXT PRIMARY KEY,
+      bytes INTEGER NOT NULL
+    ) WITHOUT ROWID;
   )sql");
-  // The weights of media no longer kept.
-  db_.exec("DELETE FROM imMediaBytes WHERE media NOT IN (SELECT id FROM imMedia)");
-  // The serials of sessions kept from before serials were remembered.
-  db_.run(
-      "INSERT OR IGNORE INTO imSerials (serial, userName) SELECT serial, userName FROM imSessions");
+  bool hasSender = false;
+  for (auto row = db_.query("PRAGMA table_info(imMediaBytes)"); row.step();)
+    hasSender = hasSender || row.text(1) == "sender";
+  if (!hasSender) db_.exec("ALTER TABLE imMediaBytes ADD COLUMN sender TEXT NOT NULL DEFAULT ''");
+  db_.exec(R"sql(
+    CREATE TRIGGER IF NOT EXISTS imMediaBytesGoWithMedia AFTER DELETE ON imMedia BEGIN
+      DELETE FROM imMediaBytes WHERE media = old.id;
+    END;
+    CREATE TRIGGER IF NOT EXISTS imMediaSendersAdd AFTER INSERT ON imMediaBytes BEGIN
+      INSERT INTO imMediaSenders (sender, bytes) VALUES (new.sender, new.bytes)
+        ON CONFLICT (sender) DO UPDATE SET bytes = bytes + excluded.bytes;
+    END;
+    CREATE TRIGGER IF NOT EXISTS imMediaSendersTake AFTER DELETE ON imMediaBytes BEGIN
+      UPDATE imMediaSenders SET bytes = bytes - old.bytes WHERE sender = old.sender;
+      DELETE FROM imMediaSenders WHERE sender = old.sender AND bytes <= 0;
+    END;
+  )sql");
+  {
+    // The weights of media no longer kept (a store of an earlier run), and
+    // the sums made again from the rows.
+    store::Transaction transaction(db_, true);
+    db_.exec("DELETE FROM imMediaBytes WHERE media NOT IN (SELECT id FROM imMedia)");
+    db_.exec(
+        "DELETE FROM imMediaSenders; INSERT INTO imMediaSenders (sender, bytes) SELECT sender, "
+        "sum(bytes) FROM imMediaBytes GROUP BY sender;");
+    transaction.commit();
+  }
   // A picture's or a voice's bytes are written as a file of their own, on
   // the media lane before the message is routed: the routing, under the
   // lock every text and poll needs, writes only their names, and an
@@ -327,23 +261,19 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit)
   service_.setOnQueued([this](const std::string& userName) {
     ++arrivals_[userName];
     queued_.notify_all();
-    auto [first, last] = held_.equal_range(userName);
-    if (first == last) return;
-    for (auto it = first; it != last; ++it) it->second.due = true;
-    rescanHeld_ = true;
-    if (!answeringOwnPolls) pollsDue_.notify_all();
+    polls_.markDue(userName, !answeringOwnPolls);
   });
   addHandlers();
   errno = 0;
   const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
   ownNice_ = errno == 0 ? own : 0;
-  pollThread_ = std::thread([this] { answerHeldPolls(); });
+  polls_.start();
   routingThread_ = std::thread([this] { runRoutingJobs(); });
 }
 
 ImServerRoutes::~ImServerRoutes() {
   stop();
-  if (pollThread_.joinable()) pollThread_.join();
+  polls_.join();
   {
     std::lock_guard guard(routingMutex_);
     routingStops_ = true;
@@ -418,10 +348,10 @@ void ImServerRoutes::install(httplib::Server& http) {
         answeringOwnPolls = false;
         if (!answers) return;
         try {
-          routes.answerDuePolls();
+          routes.polls_.answerDue();
         } catch (...) {
           std::lock_guard guard(routes.lock_);
-          routes.heldPollsChanged();
+          routes.polls_.changed();
         }
       }
       OwnPolls(const OwnPolls&) = delete;
@@ -440,216 +370,17 @@ void ImServerRoutes::install(httplib::Server& http) {
 void ImServerRoutes::stop() {
   {
     std::lock_guard guard(lock_);
-    stopping_ = true;
-    writeAcknowledgements(true);
+    polls_.stop();
   }
   queued_.notify_all();
-  pollsDue_.notify_all();
 }
 
-void ImServerRoutes::platformSessionsEnded() {
+void ImServerRoutes::platformSessionsEnded(const std::vector<std::int64_t>& members) {
+  if (members.empty()) return;
   std::lock_guard guard(lock_);
-  // Each is answered as if something had come: one whose session lives and
-  // has nothing yet is held again.
-  for (auto& [userName, poll] : held_) poll.due = true;
-  if (!held_.empty()) heldPollsChanged();
-}
-
-void ImServerRoutes::answerHeldPolls() {
-  using Clock = std::chrono::steady_clock;
-  std::unique_lock guard(lock_);
-  // The held polls are looked through when they changed or one's time is
-  // up, not when only the acknowledgements are due (with thousands held,
-  // looking through them all holds the lock a while).
-  auto pollsDue = Clock::time_point::min();
-  while (!stopping_) {
-    auto now = Clock::now();
-    if (acknowledgementsDue_ && *acknowledgementsDue_ <= now) {
-      writeAcknowledgements();
-      now = Clock::now();
-    }
-    // What the acknowledgements (or a logout's) left unnamed goes, the lock
-    // let go meanwhile.
-    removeDroppedMedia(guard);
-    std::vector<std::pair<std::string, HeldPoll>> ready;
-    if (rescanHeld_ || pollsDue <= now) {
-      rescanHeld_ = false;
-      pollsDue = Clock::time_point::max();
-      for (auto it = held_.begin(); it != held_.end();) {
-        if (it->second.due || it->second.deadline <= now || !it->second.answer.pending()) {
-          ready.emplace_back(it->first, std::move(it->second));
-          it = held_.erase(it);
-        } else {
-          pollsDue = std::min(pollsDue, it->second.deadline);
-          ++it;
-        }
-      }
-    }
-    if (ready.empty()) {
-      const auto wakeAt =
-          std::min(pollsDue, acknowledgementsDue_.value_or(Clock::time_point::max()));
-      if (wakeAt == Clock::time_point::max()) {
-        pollsDue_.wait(guard);
-      } else {
-        pollsDue_.wait_until(guard, wakeAt);
-      }
-      continue;
-    }
-    answerPolls(guard, ready);
-  }
-  // Stopping: every held poll ends now, empty.
-  for (auto& [userName, poll] : held_) {
-    poll.answer.send(200, "application/json", eventsText({}));
-  }
-  held_.clear();
-}
-
-void ImServerRoutes::answerPolls(std::unique_lock<std::mutex>& guard, ReadyPolls& ready) {
-  const auto now = std::chrono::steady_clock::now();
-  std::vector<std::pair<HeldAnswer*, std::string>> answers;
-  std::size_t bytes = 0;
-  // The answers are read a batch at a time under the lock, in one read of
-  // the store, and the batch is written outside it: a group's text reaches
-  // its members one write after another, not one store's read and lock
-  // apart. A batch is cut at a few hundred kilobytes, so a picture to a
-  // large group is never held in memory for all of them at once.
-  auto writeBatch = [&] {
-    guard.unlock();
-    for (auto& [answer, text] : answers) answer->send(200, "application/json", text);
-    guard.lock();
-    answers.clear();
-    bytes = 0;
-  };
-  std::optional<store::Transaction> reading;
-  for (auto& [userName, poll] : ready) {
-    if (!poll.answer.pending()) continue;
-    std::vector<services::ImService::Waiting> items;
-    try {
-      if (!stopping_ && session(poll.token)) {
-        if (!reading) reading.emplace(db_, false);
-        items = service_.waitingRecordsAfter(userName, poll.after, kMostEvents);
-        // Taken meanwhile by another poll of his: this one waits on.
-        if (items.empty() && poll.deadline > now) {
-          poll.due = false;
-          held_.emplace(userName, std::move(poll));
-          heldPollsChanged();
-          continue;
-        }
-      }
-    } catch (const store::DatabaseError& error) {
-      // Answered empty: the device asks again, and what waits stays.
-      imLog(std::string("poll answered empty: ") + error.what());
-      items.clear();
-    }
-    answers.emplace_back(&poll.answer, eventsText(items));
-    bytes += answers.back().second.size();
-    if (bytes >= kAnswerBatchBytes) {
-      reading.reset();  // the read ends before the lock is let go
-      writeBatch();
-    }
-  }
-  reading.reset();
-  if (!answers.empty()) writeBatch();
-}
-
-void ImServerRoutes::answerDuePolls() {
-  std::unique_lock guard(lock_);
-  ReadyPolls ready;
-  for (auto it = held_.begin(); it != held_.end();) {
-    if (it->second.due) {
-      ready.emplace_back(it->first, std::move(it->second));
-      it = held_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  answerPolls(guard, ready);
-}
-
-void ImServerRoutes::writeAcknowledgements(bool all) {
-  acknowledgementsDue_.reset();
-  const auto now = std::chrono::steady_clock::now();
-  try {
-    if (service_.applyAcknowledgements(all ? std::numeric_limits<std::size_t>::max()
-                                           : kAcknowledgedRowsAtOnce))
-      return;
-    acknowledgementsDue_ = now + kBetweenAcknowledgementWrites;
-  } catch (const store::DatabaseError& error) {
-    // Left in the store, behind each device's cursor: a device that asks
-    // from an earlier point is answered them again, and knows them. The
-    // notes are kept and tried again.
-    imLog(std::string("acknowledgements not written: ") + error.what());
-    acknowledgementsDue_ = now + kAcknowledgementDelay;
-  }
-  if (stopping_) acknowledgementsDue_.reset();
-}
-
-std::optional<ImServerRoutes::Session> ImServerRoutes::session(const std::string& token) {
-  if (token.empty()) return std::nullopt;
-  const std::string hash = SandboxStore::tokenHash(token);
-  // A member's session lives as long as the platform session it was opened
-  // with: the platform's logout or the token's expiry ends it too. The count
-  // is read before the store: a logout after it shows at the next check.
-  const std::uint64_t ended = store_.endedSessions();
-  const std::int64_t now = SandboxStore::now();
-  if (auto known = knownSessions_.find(hash); known != knownSessions_.end()) {
-    const KnownSession& kept = known->second;
-    if (kept.endedSessions == ended &&
-        (kept.platformExpiresAt == 0 || now < kept.platformExpiresAt))
-      return kept.session;
-    knownSessions_.erase(known);
-  }
-  std::optional<Session> found;
-  std::int64_t platformExpiresAt = 0;
-  bool live = false;
-  {
-    // The read ends before the write below: a read still open could not turn
-    // into a write once a command has written on the commands' connection.
-    auto row = db_.query(
-        "SELECT s.userName, s.serial, s.platformTokenHash = '', t.expiresAt FROM imSessions s "
-        "LEFT JOIN tokens t ON t.tokenHash = s.platformTokenHash AND s.platformTokenHash <> '' "
-        "WHERE s.tokenHash = ?",
-        {hash});
-    if (!row.step()) return std::nullopt;
-    found = Session{hash, row.text(0), row.integer(1)};
-    const bool withoutPlatform = row.integer(2) != 0;
-    if (!withoutPlatform && !row.isNull(3)) platformExpiresAt = row.integer(3);
-    live = withoutPlatform || platformExpiresAt > now;
-  }
-  if (!live) {
-    db_.run("DELETE FROM imSessions WHERE tokenHash = ?", {hash});
-    return std::nullopt;
-  }
-  // Bounded: a store of many sessions is read again rather than held whole.
-  if (knownSessions_.size() >= kMostKnownSessions) knownSessions_.clear();
-  knownSessions_[hash] = KnownSession{*found, platformExpiresAt, ended};
-  return found;
-}
-
-std::string ImServerRoutes::openSession(const std::string& userName, std::int64_t serial,
-                                        const std::string& platformToken) {
-  const std::string token = randomToken();
-  db_.run(
-      "INSERT INTO imSessions (tokenHash, userName, serial, issuedAt, platformTokenHash) "
-      "VALUES (?, ?, ?, ?, ?)",
-      {SandboxStore::tokenHash(token), userName, serial, SandboxStore::now(),
-       platformToken.empty() ? std::string() : SandboxStore::tokenHash(platformToken)});
-  return token;
-}
-
-std::optional<std::string> ImServerRoutes::platformSessionFor(const std::string& userName,
-                                                              const sys::Value& parameters) {
-  const auto memberId = platformMemberOf(userName);
-  if (!memberId) return std::string();
-  const auto backstage = boundedText(parameters, "backstageSecret", kMostPassword);
-  if (backstage && phone::sameSecret(*backstage, backstageSecret_)) return std::string();
-  const auto token = boundedText(parameters, "platformToken", kMostPassword);
-  if (!token) return std::nullopt;
-  // The platform's live sessions, read on this connection (the commands'
-  // own is theirs, under their lock).
-  const auto member = SandboxStore::memberForToken(db_, *token);
-  if (!member || std::to_string(*member) != *memberId) return std::nullopt;
-  return token;
+  // A member's IM name is "HDQ" and his id as the platform writes it: only a
+  // session of that name is tied to his platform sessions.
+  for (const std::int64_t member : members) polls_.markDue("HDQ" + std::to_string(member));
 }
 
 Reply ImServerRoutes::loggedIn(const std::string& userName, const std::string& token,
@@ -679,6 +410,8 @@ Reply ImServerRoutes::call(const std::string& name, const std::string& token,
         if (!caller) return noSessionReply();
         userName = caller->userName;
       }
+      // Past its bound it is refused unread: no decoding is spent on it.
+      if (change->data.size() > bounds::kMostImAvatarBytes) return invalid("avatar");
       auto turn = takeDecodingTurn(userName);
       if (!turn) return refused(services::kImErrorServerTimeout, "busy reading your other picture");
       switch (judgePicture(change->data)) {
@@ -716,21 +449,6 @@ Reply ImServerRoutes::callLocked(const std::string& name, const std::string& tok
   return reply;
 }
 
-std::int64_t ImServerRoutes::newSerialFor(const std::string& userName) {
-  const std::int64_t serial = service_.newSerial();
-  db_.run("INSERT OR REPLACE INTO imSerials (serial, userName) VALUES (?, ?)", {serial, userName});
-  return serial;
-}
-
-bool ImServerRoutes::isOwnMessageId(const std::string& id, const Session& caller) {
-  const auto serial = messageIdSerial(id);
-  if (!serial) return false;
-  // The session's own serial was remembered as his when it was made.
-  if (caller.serial > 0 && *serial == caller.serial) return true;
-  auto row = db_.query("SELECT userName FROM imSerials WHERE serial = ?", {*serial});
-  return row.step() && row.text(0) == caller.userName;
-}
-
 bool ImServerRoutes::carriesMedia(std::string_view path, std::string_view body) {
   // A text's send names neither key; a picture's or a voice's must name its
   // key to carry anything, and a profile change its "data" to set an avatar.
@@ -759,17 +477,17 @@ std::optional<ImServerRoutes::DecodingTurn> ImServerRoutes::takeDecodingTurn(
   return std::optional<DecodingTurn>(std::in_place, this, userName);
 }
 
-bool ImServerRoutes::mediaWouldOverfill(const std::string& sender,
-                                        const services::ChatMessage& message, std::int64_t bytes) {
-  if (bytes == 0) return false;
+std::optional<Reply> ImServerRoutes::mediaRefusal(const std::string& sender,
+                                                  const services::ChatMessage& message,
+                                                  std::int64_t weight) {
   // A resend of what went already (its answer lost) stores nothing.
   if (db_.query("SELECT 1 FROM imSent WHERE userName = ? AND messageId = ?",
                 {sender, message.messageId})
           .step())
-    return false;
+    return std::nullopt;
   // The receivers: the partner, or the group's members but the sender. What
   // waits for each is summed over the rows that name media, by his index.
-  auto row = db_.query(
+  auto receiver = db_.query(
       "SELECT 1 FROM (SELECT ?1 AS name WHERE ?2 = 0 UNION "
       "SELECT j.value FROM imGroups g, json_each(g.record, '$.members') j "
       "WHERE ?2 = 1 AND g.groupId = ?1) r "
@@ -778,8 +496,26 @@ bool ImServerRoutes::mediaWouldOverfill(const std::string& sender,
       "NULL) > ?5 LIMIT 1",
       {message.targetId,
        std::int64_t{message.conversationKind == services::kConversationGroup ? 1 : 0}, sender,
-       bytes, kMostWaitingMediaBytes});
-  return row.step();
+       weight, bounds::kMostMediaWaitingForReceiver});
+  if (receiver.step())
+    return refused(services::kImErrorServerTimeout, "the receiver holds too much unread media");
+  auto kept = db_.query(
+      "SELECT coalesce((SELECT bytes FROM imMediaSenders WHERE sender = ?), 0), "
+      "(SELECT coalesce(sum(bytes), 0) FROM imMediaSenders)",
+      {sender});
+  if (!kept.step()) return std::nullopt;
+  if (kept.integer(0) + weight > bounds::kMostMediaWaitingFromSender)
+    return refused(services::kImErrorServerTimeout, "too much of your media waits unread");
+  if (kept.integer(1) + weight > mediaLimit_)
+    return refused(services::kImErrorServerTimeout, "the server holds too much unread media");
+  return std::nullopt;
+}
+
+bool ImServerRoutes::freeNameLeft() {
+  auto row = db_.query(
+      "SELECT count(*) FROM imAccounts WHERE NOT (userName GLOB 'HDQ[0-9]*' AND "
+      "substr(userName, 4) NOT GLOB '*[^0-9]*')");
+  return row.step() && row.integer(0) < bounds::kMostFreeImNames;
 }
 
 Reply ImServerRoutes::send(const std::string& token, const std::string& body) {
@@ -871,23 +607,30 @@ Reply ImServerRoutes::route(const std::string& token, services::ChatMessage& mes
   std::lock_guard guard(lock_);
   auto caller = session(token);
   if (!caller) return noSessionReply();
+  Reply reply = {200, sys::Value::object()};
+  // What the media stored weigh, the server's thumbnail included.
+  const std::int64_t weight =
+      mediaBytes > 0 ? mediaBytes + static_cast<std::int64_t>(message.thumbnailData.size()) : 0;
+  std::optional<Reply> refusal;
   // An id of any of the sender's sessions, this one or an earlier run's (a
   // resend after a restart), never another member's.
-  Reply reply = {200, sys::Value::object()};
-  const bool media = mediaBytes > 0;
-  if (!isOwnMessageId(message.messageId, *caller)) {
+  if (!sessions_.isOwnMessageId(message.messageId, *caller)) {
     reply = invalid("message id");
-  } else if (media && mediaWouldOverfill(caller->userName, message, mediaBytes)) {
-    reply = refused(services::kImErrorServerTimeout, "the receiver holds too much unread media");
+  } else if (weight > 0 && (refusal = mediaRefusal(caller->userName, message, weight))) {
+    reply = *refusal;
   } else {
     // The sender is the session's member, whatever the message says.
     if (auto error = service_.route(caller->userName, message, &files)) {
       reply = refused(*error);
     } else if (files.media) {
-      // What the media stored weighs, kept beside it: summing the media's
-      // own lengths would read them whole.
-      db_.run("INSERT OR REPLACE INTO imMediaBytes (media, bytes) VALUES (?, ?)",
-              {*files.media, mediaBytes + static_cast<std::int64_t>(message.thumbnailData.size())});
+      // Its weight and sender, in one write (a row left of an earlier media
+      // of that id goes first, through the triggers that keep the senders'
+      // sums).
+      store::Transaction weighing(db_, true);
+      db_.run("DELETE FROM imMediaBytes WHERE media = ?", {*files.media});
+      db_.run("INSERT INTO imMediaBytes (media, bytes, sender) VALUES (?, ?, ?)",
+              {*files.media, weight, caller->userName});
+      weighing.commit();
     }
   }
   const sys::Value* error = sys::find(reply.body, "error");
@@ -922,78 +665,74 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
   // are written at once rather than kept long).
   const auto now = std::chrono::steady_clock::now();
   service_.acknowledgeLater(caller->userName, after);
-  const std::size_t noted = service_.notedAcknowledgements();
-  if (noted > 0 && (!acknowledgementsDue_ || noted >= kMostNotedAcknowledgements)) {
-    const auto due = noted >= kMostNotedAcknowledgements ? now : now + kAcknowledgementDelay;
-    if (!acknowledgementsDue_ || due < *acknowledgementsDue_) {
-      acknowledgementsDue_ = due;
-      pollsDue_.notify_all();
-    }
-  }
+  polls_.acknowledgementsNoted(service_.notedAcknowledgements(), now);
   const auto deadline = now + std::chrono::seconds(wait);
   std::vector<services::ImService::Waiting> items =
-      service_.waitingRecordsAfter(caller->userName, after, kMostEvents);
-  if (items.empty() && wait > 0 && !stopping_) {
+      service_.waitingRecordsAfter(caller->userName, after, ImHeldPolls::kMostEvents);
+  if (items.empty() && wait > 0 && !polls_.stopping()) {
     // Nothing yet: the poll waits without a worker, and the poll thread
     // answers it.
     HeldAnswer answer = holdAnswer();
     if (answer.pending()) {
       // It ends with its platform session, at the token's expiry at the latest.
       auto heldUntil = deadline;
-      const auto known = knownSessions_.find(caller->tokenHash);
-      if (known != knownSessions_.end() && known->second.platformExpiresAt > 0) {
-        const std::int64_t left = known->second.platformExpiresAt - SandboxStore::now();
+      const std::int64_t expiresAt = sessions_.platformExpiresAt(caller->tokenHash);
+      if (expiresAt > 0) {
+        const std::int64_t left = expiresAt - SandboxStore::now();
         heldUntil =
             std::min(heldUntil, now + std::chrono::seconds(std::max<std::int64_t>(left, 0)));
       }
-      held_.emplace(caller->userName, HeldPoll{token, after, heldUntil, answer, false});
-      heldPollsChanged();
+      polls_.hold(caller->userName, token, after, heldUntil, answer);
       if (held) *held = true;
       return {};
     }
   }
   for (;;) {
     const std::uint64_t seen = arrivals_[caller->userName];
-    items = service_.waitingRecordsAfter(caller->userName, after, kMostEvents);
-    if (!items.empty() || stopping_) break;
+    items = service_.waitingRecordsAfter(caller->userName, after, ImHeldPolls::kMostEvents);
+    if (!items.empty() || polls_.stopping()) break;
     const bool arrived = queued_.wait_until(
-        guard, deadline, [&] { return stopping_ || arrivals_[caller->userName] != seen; });
+        guard, deadline, [&] { return polls_.stopping() || arrivals_[caller->userName] != seen; });
     if (!arrived) break;
     // The session may have ended meanwhile (logout on another connection).
     if (!session(token)) break;
   }
   guard.unlock();
-  return Reply::written(200, eventsText(items));
+  return Reply::written(200, ImHeldPolls::answerText(items));
 }
 
 void ImServerRoutes::addHandlers() {
-  handlers_["register"] = {false, [this](const Session*, const sys::Value& p) -> Reply {
-                             auto userName = boundedText(p, "userName", kMostName);
-                             auto password = boundedText(p, "password", kMostPassword);
-                             if (!userName || !password) return invalid("userName and password");
-                             // A member's name is his alone: taken only with his platform
-                             // session, refused as a password the service does not take.
-                             if (!platformSessionFor(*userName, p))
-                               return refused(services::kImErrorInvalidPassword,
-                                              "invalid password");
-                             if (auto error = service_.registerAccount(*userName, *password))
-                               return refused(*error);
-                             return {200, {{"user", ImWire::user(*service_.user(*userName))}}};
-                           }};
+  handlers_["register"] = {
+      false, [this](const Session*, const sys::Value& p) -> Reply {
+        auto userName = boundedText(p, "userName", kMostName);
+        auto password = boundedText(p, "password", kMostPassword);
+        if (!userName || !password) return invalid("userName and password");
+        // A member's name is his alone: taken only with his platform
+        // session, refused as a password the service does not take.
+        if (!sessions_.platformSessionFor(*userName, p))
+          return refused(services::kImErrorInvalidPassword, "invalid password");
+        // Free names are bounded in number; the run's own
+        // stand-ins (with its secret) and members never meet it.
+        if (!ImSessions::platformMemberOf(*userName) && !sessions_.carriesBackstage(p) &&
+            !service_.hasAccount(*userName) && !freeNameLeft())
+          return refused(services::kImErrorServerTimeout, "no more names are kept");
+        if (auto error = service_.registerAccount(*userName, *password)) return refused(*error);
+        return {200, {{"user", ImWire::user(*service_.user(*userName))}}};
+      }};
   handlers_["login"] = {false, [this](const Session*, const sys::Value& p) -> Reply {
                           auto userName = boundedText(p, "userName", kMostName);
                           auto password = boundedText(p, "password", kMostPassword);
                           if (!userName || !password) return invalid("userName and password");
                           // The password of a member's name is no secret: his platform
                           // session is what opens it, and the IM session ends with it.
-                          auto platformToken = platformSessionFor(*userName, p);
+                          auto platformToken = sessions_.platformSessionFor(*userName, p);
                           if (!platformToken)
                             return refused(services::kImErrorWrongPassword, "wrong password");
                           if (auto error = service_.authenticate(*userName, *password))
                             return refused(*error);
-                          const std::int64_t serial = newSerialFor(*userName);
-                          return loggedIn(*userName, openSession(*userName, serial, *platformToken),
-                                          serial);
+                          const std::int64_t serial = sessions_.newSerialFor(*userName);
+                          return loggedIn(
+                              *userName, sessions_.open(*userName, serial, *platformToken), serial);
                         }};
   handlers_["resume"] = {true, [this](const Session* caller, const sys::Value& p) -> Reply {
                            auto userName = boundedText(p, "userName", kMostName);
@@ -1004,10 +743,8 @@ void ImServerRoutes::addHandlers() {
                            }
                            // A fresh serial for every run of the device: its message ids start anew
                            // without meeting those of its runs before.
-                           const std::int64_t serial = newSerialFor(*userName);
-                           db_.run("UPDATE imSessions SET serial = ? WHERE tokenHash = ?",
-                                   {serial, caller->tokenHash});
-                           forgetSession(caller->tokenHash);
+                           const std::int64_t serial = sessions_.newSerialFor(*userName);
+                           sessions_.setSerial(*caller, serial);
                            return loggedIn(*userName, {}, serial);
                          }};
   handlers_["logout"] = {true, [this](const Session* caller, const sys::Value& p) -> Reply {
@@ -1016,14 +753,10 @@ void ImServerRoutes::addHandlers() {
                              return invalid("ack");
                            if (ack)
                              service_.acknowledge(caller->userName, ack->get<std::int64_t>());
-                           db_.run("DELETE FROM imSessions WHERE tokenHash = ?",
-                                   {caller->tokenHash});
-                           forgetSession(caller->tokenHash);
+                           sessions_.end(*caller);
                            queued_.notify_all();
                            // Its held polls end, empty.
-                           auto [first, last] = held_.equal_range(caller->userName);
-                           for (auto it = first; it != last; ++it) it->second.due = true;
-                           heldPollsChanged();
+                           polls_.markDue(caller->userName);
                            return {200, sys::Value::object()};
                          }};
   handlers_["profile"] = {
@@ -1034,7 +767,7 @@ void ImServerRoutes::addHandlers() {
         // An avatar is a picture every member's list can show, of a sensible
         // size.
         if (change->field == services::ImProfileField::Avatar &&
-            (!isPicture(change->data) || change->data.size() > kMostAvatar)) {
+            (!isPicture(change->data) || change->data.size() > bounds::kMostImAvatarBytes)) {
           return invalid("avatar");
         }
         if (auto error = service_.updateProfile(caller->userName, *change)) return refused(*error);

@@ -26,9 +26,10 @@
 // lock). No heavy work is done under the lock: a message's picture is
 // checked and read, and its media copied, before the lock is taken. A poll
 // with nothing to answer yet is held without a worker (holdAnswer()) and
-// answered by the one poll thread when something is queued for its member,
-// when its time is up or when its session ends (its platform token's expiry
-// included).
+// answered by the one poll thread (ImHeldPolls.h) when something is queued
+// for its member, when its time is up or when its session ends (its
+// platform token's expiry included). Sessions: ImSessions.h; the bounds of
+// what a stranger may make it keep: Bounds.h.
 #include <httplib.h>
 
 #include <chrono>
@@ -45,8 +46,12 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
+#include "Bounds.h"
 #include "ConnectionLoop.h"
+#include "ImHeldPolls.h"
+#include "ImSessions.h"
 #include "SandboxStore.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/im/ImService.h"
@@ -57,8 +62,10 @@ class ImServerRoutes {
  public:
   static constexpr int kMostPollSeconds = 25;
 
-  // Opens a connection of its own to `store`'s file.
-  ImServerRoutes(SandboxStore& store, std::size_t groupLimit);
+  // Opens a connection of its own to `store`'s file. `mediaLimit`: the most
+  // media waiting for all receivers together, in bytes.
+  ImServerRoutes(SandboxStore& store, std::size_t groupLimit,
+                 std::int64_t mediaLimit = bounds::kDefaultMediaLimit);
   ~ImServerRoutes();
   ImServerRoutes(const ImServerRoutes&) = delete;
   ImServerRoutes& operator=(const ImServerRoutes&) = delete;
@@ -72,11 +79,12 @@ class ImServerRoutes {
   // registration that carries it acts for any member's name without his
   // platform session, so the run's own front end and tests can speak for the
   // other members. Nobody else holds it.
-  void openBackstage(std::string secret) { backstageSecret_ = std::move(secret); }
-  // The platform ended sessions before their time (a logout, a new login
-  // password): the held polls are looked at again now, and those whose
-  // session went with them are answered, empty.
-  void platformSessionsEnded();
+  void openBackstage(std::string secret) { sessions_.openBackstage(std::move(secret)); }
+  // The platform ended sessions of `members` (their ids) before their time
+  // (a logout, a new login password): their held polls are looked at again
+  // now, and those whose session went with them are answered, empty. No
+  // other member's poll is read again.
+  void platformSessionsEnded(const std::vector<std::int64_t>& members);
 
   struct Reply {
     Reply() = default;
@@ -109,34 +117,9 @@ class ImServerRoutes {
                bool* held = nullptr);
 
  private:
-  struct Session {
-    std::string tokenHash;
-    std::string userName;
-    std::int64_t serial = 0;
-  };
+  using Session = ImSessions::Session;
   using Handler = std::function<Reply(const Session*, const sys::Value& parameters)>;
-  std::optional<Session> session(const std::string& token);
-  // Sessions read from the store, by token hash (under the lock): every call
-  // and poll of a member checks his session, and a text makes three such
-  // checks. One is read again once the platform may have ended a session
-  // (SandboxStore::endedSessions moved), once its platform token's time is
-  // up, and after anything here changed it.
-  struct KnownSession {
-    Session session;
-    std::int64_t platformExpiresAt = 0;  // 0: opened without a platform session
-    std::uint64_t endedSessions = 0;     // the store's count when it was read
-  };
-  std::unordered_map<std::string, KnownSession> knownSessions_;
-  void forgetSession(const std::string& tokenHash) { knownSessions_.erase(tokenHash); }
-  // A session of a member's name carries the platform session it opened with.
-  std::string openSession(const std::string& userName, std::int64_t serial,
-                          const std::string& platformToken);
-  // The platform session (`platformToken` of `parameters`) that opens
-  // `userName`: empty for a name that is no platform member's (or for any
-  // name with the run's backstage secret), the token for a member's name
-  // with his live session, nothing (refused) otherwise.
-  std::optional<std::string> platformSessionFor(const std::string& userName,
-                                                const sys::Value& parameters);
+  std::optional<Session> session(const std::string& token) { return sessions_.find(token); }
   Reply send(const std::string& token, const std::string& body);
   // A send's routing, once its message is read and checked (the store's
   // lock taken here).
@@ -174,61 +157,27 @@ class ImServerRoutes {
     std::string userName_;
   };
   std::optional<DecodingTurn> takeDecodingTurn(const std::string& userName);
-  // True when `message`'s media (`bytes` of them) would put one of its
-  // receivers past the media that may wait for him (the store's lock held).
-  bool mediaWouldOverfill(const std::string& sender, const services::ChatMessage& message,
-                          std::int64_t bytes);
-  // A serial for a login of `userName`, remembered as his: the ids of what
-  // he sends under it stay his in every later session.
-  std::int64_t newSerialFor(const std::string& userName);
-  bool isOwnMessageId(const std::string& id, const Session& caller);
-  // Polls held without a worker, by member.
-  struct HeldPoll {
-    std::string token;  // checked again when it is answered
-    std::int64_t after = 0;
-    std::chrono::steady_clock::time_point deadline;
-    HeldAnswer answer;
-    bool due = false;  // something was queued for the member
-  };
-  using ReadyPolls = std::vector<std::pair<std::string, HeldPoll>>;
-  // The poll thread: answers held polls as they become ready.
-  void answerHeldPolls();
-  // Answers `ready` polls: a batch read under the lock (`guard` holds it),
-  // then written outside it; one whose items another poll of the member took
-  // meanwhile is held again until its deadline.
-  void answerPolls(std::unique_lock<std::mutex>& guard, ReadyPolls& ready);
-  // A call's worker, once its call is done: answers the polls it made due
-  // itself, rather than waking the poll thread to do it.
-  void answerDuePolls();
-  // Tells the poll thread that held_ changed (the store's lock held).
-  void heldPollsChanged() {
-    rescanHeld_ = true;
-    pollsDue_.notify_all();
-  }
-  // Writes what the devices' polls acknowledged (the store's lock held): a
-  // short write, the rest due a moment later, or (`all`) everything. A
-  // failure is logged and the notes are kept for the next time.
-  void writeAcknowledgements(bool all = false);
-  // When the poll thread writes the acknowledgements noted since the last
-  // write (none noted: empty).
-  std::optional<std::chrono::steady_clock::time_point> acknowledgementsDue_;
+  // The refusal of `message`'s media (`weight`: what they would keep in
+  // the store) when they would put one of its receivers, its sender or all
+  // receivers together past the media that may wait (the store's lock
+  // held). A resend of a message that went is never refused.
+  std::optional<Reply> mediaRefusal(const std::string& sender, const services::ChatMessage& message,
+                                    std::int64_t weight);
+  // Whether a free name (no platform member's) may still be registered.
+  bool freeNameLeft();
   Reply loggedIn(const std::string& userName, const std::string& token, std::int64_t serial);
   void addHandlers();
 
-  SandboxStore& store_;
   Database db_;
   std::mutex lock_;  // every call, the held polls and the poll thread
   services::ImService service_;
+  ImSessions sessions_;
+  ImHeldPolls polls_;
   std::map<std::string, std::pair<bool, Handler>> handlers_;  // needs a session, handler
+  std::int64_t mediaLimit_;
   std::condition_variable queued_;
   std::map<std::string, std::uint64_t> arrivals_;  // per member, rises with what is queued
-  bool stopping_ = false;
-  std::string backstageSecret_;
-  std::multimap<std::string, HeldPoll> held_;  // under the store's lock
-  bool rescanHeld_ = false;                    // held_ changed since the poll thread looked
-  std::condition_variable pollsDue_;
-  std::thread pollThread_;
-  int ownNice_ = 0;  // the priority the server was made at
+  int ownNice_ = 0;                                // the priority the server was made at
   std::mutex routingMutex_;
   std::condition_variable routingReady_;
   std::deque<std::function<void()>> routingJobs_;

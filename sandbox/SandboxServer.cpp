@@ -233,7 +233,7 @@ SandboxServer::SandboxServer(SandboxStore& store, ServerOptions options)
   http_.Get("/myhomepage", [this](const httplib::Request& request, httplib::Response& response) {
     handleHomePage(request, response);
   });
-  im_ = std::make_unique<ImServerRoutes>(store_, options_.imGroupLimit);
+  im_ = std::make_unique<ImServerRoutes>(store_, options_.imGroupLimit, options_.imMediaLimit);
   // The run's secret opens the phones' inbox and the IM server's backstage.
   im_->openBackstage(options_.phoneSecret);
   im_->install(http_);
@@ -343,9 +343,10 @@ void SandboxServer::handleCommand(const httplib::Request& request, const std::st
     response.set_content(encodeAnswer(answer(-1)), "text/plain");
   }
   // A command that ended sessions (a logout, a new login password) ends the
-  // IM polls held in them at once. Told once the commands' lock is let go:
-  // nothing may wait for the IM server's lock while holding it.
-  if (im_ && store_.endedSessions() != endedBefore) im_->platformSessionsEnded();
+  // IM polls held in them at once: the polls of those members only. Told once the commands' lock is
+  // let go: nothing may wait for the IM server's lock while holding it.
+  if (im_ && store_.endedSessions() != endedBefore)
+    im_->platformSessionsEnded(store_.takeEndedMembers());
 }
 
 void SandboxServer::handleUpload(const httplib::Request& request, httplib::Response& response) {

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "Bounds.h"
 #include "ConnectionLoop.h"
 #include "ImServerRoutes.h"
 #include "SandboxStore.h"
@@ -45,6 +46,8 @@ struct ServerOptions {
   std::string phoneSecret = {};
   // What the uploads folder may keep of the uploads (Uploads.h).
   Uploads::Limits uploads = {};
+  // The most IM media waiting for all receivers together (--media-limit).
+  std::int64_t imMediaLimit = bounds::kDefaultMediaLimit;
 };
 
 // A command as the log names it: its name, number, the member it claims

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <map>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "platform/crypto/Hex.h"
@@ -361,14 +362,31 @@ std::optional<std::int64_t> SandboxStore::memberForToken(Database& db, const std
 }
 
 void SandboxStore::revokeToken(const std::string& token) {
-  db_.run("DELETE FROM tokens WHERE tokenHash = ?", {tokenHash(token)});
+  std::optional<std::int64_t> member;
+  for (auto row =
+           db_.query("DELETE FROM tokens WHERE tokenHash = ? RETURNING userId", {tokenHash(token)});
+       row.step();)
+    member = row.integer(0);
+  if (member) sessionsEnded(*member);
   ++endedSessions_;
 }
 
 void SandboxStore::endSessions(std::int64_t userId, const std::string& kept) {
   db_.run("DELETE FROM tokens WHERE userId = ? AND tokenHash <> ?",
           {userId, kept.empty() ? std::string() : tokenHash(kept)});
+  sessionsEnded(userId);
   ++endedSessions_;
+}
+
+void SandboxStore::sessionsEnded(std::int64_t userId) {
+  std::lock_guard guard(endedMutex_);
+  if (std::find(endedMembers_.begin(), endedMembers_.end(), userId) == endedMembers_.end())
+    endedMembers_.push_back(userId);
+}
+
+std::vector<std::int64_t> SandboxStore::takeEndedMembers() {
+  std::lock_guard guard(endedMutex_);
+  return std::exchange(endedMembers_, {});
 }
 
 std::optional<sys::Value> SandboxStore::figure(const std::string& name) {

@@ -32,8 +32,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 #include "platform/store/Database.h"
@@ -120,6 +122,9 @@ class SandboxStore {
   // reset or change), after their tokens have left the store: whoever keeps
   // what he learned of sessions reads them again once it has moved.
   std::uint64_t endedSessions() const { return endedSessions_.load(); }
+  // The members whose sessions ended so since the last call, each once:
+  // whoever tells the IM server of ended sessions takes them (any thread).
+  std::vector<std::int64_t> takeEndedMembers();
 
   // Figures and records.
   std::optional<sys::Value> figure(const std::string& name);
@@ -134,6 +139,9 @@ class SandboxStore {
 
  private:
   std::atomic<std::uint64_t> endedSessions_{0};
+  void sessionsEnded(std::int64_t userId);
+  std::mutex endedMutex_;
+  std::vector<std::int64_t> endedMembers_;  // under endedMutex_
   void createSchema();
   static std::string schemaStamp();
   void seed(const sys::Value& seed, const std::filesystem::path& seedFile);

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "AccountStore.h"
+#include "Bounds.h"
 #include "LogFile.h"
 #include "PhoneInbox.h"
 #include "SandboxServer.h"
@@ -42,6 +43,7 @@ struct Flags {
   std::filesystem::path clientConfig;
   std::int64_t tokenLifetime = 30 * 24 * 3600;
   std::int64_t imGroupLimit = 100;
+  std::int64_t mediaLimit = sandbox::bounds::kDefaultMediaLimit;
 };
 
 void usage(std::ostream& out) {
@@ -49,7 +51,8 @@ void usage(std::ostream& out) {
          "                       [--config PATH] [--pages PATH] [--files PATH]\n"
          "                       [--token-lifetime SECONDS] [--reset]\n"
          "                       [--client-config PATH] [--approve-real-names]\n"
-         "                       [--im-group-limit N] [--log PATH] [--log-limit BYTES]\n"
+         "                       [--im-group-limit N] [--media-limit BYTES]\n"
+         "                       [--log PATH] [--log-limit BYTES]\n"
          "  --port N            loopback port; 0 (the default) picks a free one\n"
          "  --print-port        print the bound port on stdout, one line, before serving\n"
          "  --db PATH           SQLite file (default: <temp>/haldren-sandbox/sandbox.db,\n"
@@ -68,6 +71,8 @@ void usage(std::ostream& out) {
          "                      uploadURL, pictureServer, webServer and imServerURL pointed\n"
          "                      at this server\n"
          "  --im-group-limit N  groups one IM member may own (default 100)\n"
+         "  --media-limit BYTES the most IM media (pictures and voices) waiting for all\n"
+         "                      receivers together (default 1073741824, 1 GiB)\n"
          "  --log PATH          write the log (and all else on standard error) to PATH,\n"
          "                      which is kept within --log-limit: when full it becomes\n"
          "                      PATH.1 (the one kept before goes) and PATH starts again\n"
@@ -106,7 +111,7 @@ std::optional<Flags> parseFlags(int argc, char** argv) {
       usage(std::cout);
       std::exit(0);
     } else if (arg == "--port" || arg == "--token-lifetime" || arg == "--im-group-limit" ||
-               arg == "--log-limit") {
+               arg == "--log-limit" || arg == "--media-limit") {
       auto text = value();
       if (!text) {
         std::cerr << "haldren-sandbox: " << arg << " is missing its value\n";
@@ -131,6 +136,8 @@ std::optional<Flags> parseFlags(int argc, char** argv) {
         flags.port = static_cast<int>(number);
       } else if (arg == "--im-group-limit") {
         flags.imGroupLimit = number;
+      } else if (arg == "--media-limit") {
+        flags.mediaLimit = number;
       } else if (arg == "--log-limit") {
         flags.logLimit = static_cast<std::uintmax_t>(number);
       } else {
@@ -293,10 +300,14 @@ int main(int argc, char** argv) {
     std::string phoneSecret;
     if (const char* secret = std::getenv(sandbox::phone::kSecretVariable)) phoneSecret = secret;
     ::unsetenv(sandbox::phone::kSecretVariable);
-    sandbox::SandboxServer server(
-        store, sandbox::ServerOptions{settings, flags->files, flags->pages, flags->tokenLifetime,
-                                      static_cast<std::size_t>(flags->imGroupLimit),
-                                      std::move(phoneSecret)});
+    sandbox::ServerOptions options{settings,
+                                   flags->files,
+                                   flags->pages,
+                                   flags->tokenLifetime,
+                                   static_cast<std::size_t>(flags->imGroupLimit),
+                                   std::move(phoneSecret)};
+    options.imMediaLimit = flags->mediaLimit;
+    sandbox::SandboxServer server(store, std::move(options));
     std::string failure;
     int port = server.bind(flags->port, &failure);
     if (port < 0) {

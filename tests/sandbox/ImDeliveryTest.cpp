@@ -774,10 +774,12 @@ TEST_F(ImDeliveryTest, AMembersSecondPictureWhileHisFirstIsReadIsBusyAndAnothers
 
 // A member who never reads holds at most 64 MB of media waiting: past it
 // another picture or voice for him is answered busy and nothing of it is
-// stored; texts still reach him, others still receive media, and once he
-// reads, media reaches him again.
+// stored; texts still reach him, others still receive media, a message sent
+// again that already went is still taken, and once he reads, media reaches
+// him again.
 TEST_F(ImDeliveryTest, TheMediaWaitingForAReceiverIsBoundedAndPastItNothingIsStored) {
   ImMember sender = join("flooder");
+  ImMember second = join("secondsender");  // nothing of his waits: only the receiver is full
   ImMember away = join("awaymember");
   ImMember other = join("readingmember");
   store::Database db(sandbox.folder() / "sandbox.db");
@@ -794,9 +796,12 @@ TEST_F(ImDeliveryTest, TheMediaWaitingForAReceiverIsBoundedAndPastItNothingIsSto
   const std::string voice(2 * 1024 * 1024 - 64, '\x80');
   int sent = 0;
   int last = 0;
+  std::string lastId;
   while (sent < 40) {
-    last = send(sender, *ChatMessage::voiceMessage(voice, 60), 1, away.name);
+    const std::string id = sender.freshId();
+    last = send(sender, *ChatMessage::voiceMessage(voice, 60), 1, away.name, id);
     if (last != 0) break;
+    lastId = id;
     ++sent;
   }
   EXPECT_EQ(last, 898030);
@@ -806,21 +811,23 @@ TEST_F(ImDeliveryTest, TheMediaWaitingForAReceiverIsBoundedAndPastItNothingIsSto
   const auto media = mediaKept();
   const int files = mediaFiles();
   EXPECT_EQ(files, 32) << "one file for each voice that waits";
+  // Its answer was lost: the voice that went is sent again, and taken.
+  EXPECT_EQ(send(sender, *ChatMessage::voiceMessage(voice, 60), 1, away.name, lastId), 0);
   // Some kilobytes more than the room the voices left.
   const std::string photo = ui::testing::cameraJpeg(1600, 1200, 92, 4);
-  EXPECT_EQ(send(sender, *ChatMessage::imageMessage(photo), 1, away.name), 898030);
+  EXPECT_EQ(send(second, *ChatMessage::imageMessage(photo), 1, away.name), 898030);
   EXPECT_EQ(count(waitingRows), rows);
-  const std::string group = createGroup(sender, {away.name, other.name});
+  const std::string group = createGroup(second, {away.name, other.name});
   ASSERT_FALSE(group.empty());
   const auto withGroup = count(waitingRows);
-  EXPECT_EQ(send(sender, *ChatMessage::voiceMessage(services::silentWav(1), 1), 2, group), 898030)
+  EXPECT_EQ(send(second, *ChatMessage::voiceMessage(services::silentWav(1), 1), 2, group), 898030)
       << "a group's media reaches every member or none";
   EXPECT_EQ(count(waitingRows), withGroup);
   EXPECT_EQ(mediaKept(), media) << "nothing refused is stored";
   EXPECT_EQ(mediaFiles(), files) << "no file is left of what was refused";
 
   EXPECT_EQ(send(sender, *ChatMessage::textMessage("still here?"), 1, away.name), 0);
-  EXPECT_EQ(send(sender, *ChatMessage::voiceMessage(voice, 60), 1, other.name), 0);
+  EXPECT_EQ(send(second, *ChatMessage::voiceMessage(voice, 60), 1, other.name), 0);
 
   // He reads everything: what waited is acknowledged, and media reaches him
   // again once the server has written that.
@@ -833,6 +840,313 @@ TEST_F(ImDeliveryTest, TheMediaWaitingForAReceiverIsBoundedAndPastItNothingIsSto
     if (again != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(again, 0);
+}
+
+// A group's picture is kept until its last member has read it: the first
+// members' acknowledgements leave its file to the others, and the last one's
+// takes it away.
+TEST_F(ImDeliveryTest, AGroupsPictureStaysUntilItsLastMemberHasReadIt) {
+  auto [owner, members, groupId] = groupOf("ackgroup", 3);
+  ASSERT_FALSE(groupId.empty());
+  const std::vector<std::int64_t> seen = takeNews(members);
+  const std::string picture = ui::Image::filled({40, 30}, 20, 120, 220)->pngData();
+  ASSERT_EQ(send(owner, *ChatMessage::imageMessage(picture), 2, groupId), 0);
+  ASSERT_EQ(mediaFiles(), 1);
+  store::Database db(sandbox.folder() / "sandbox.db");
+  auto rowsOf = [&](const std::string& name) {
+    auto row = db.query("SELECT count(*) FROM imWaiting WHERE userName = ?", {name});
+    return row.step() ? row.integer(0) : -1;
+  };
+  auto mediaKept = [&] {
+    auto row = db.query("SELECT count(*) FROM imMedia");
+    return row.step() ? row.integer(0) : -1;
+  };
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    SCOPED_TRACE(members[i].name);
+    const auto events = waiting(members[i], seen[i]);
+    ASSERT_EQ(events.size(), 1u);
+    auto got = services::ImWire::readMessage(events[0]["message"]);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->imageData, picture);
+    // He acknowledges it, and the server writes that.
+    waiting(members[i], events[0]["seq"].get<std::int64_t>());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (rowsOf(members[i].name) != 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(rowsOf(members[i].name), 0);
+    if (i + 1 < members.size()) {
+      EXPECT_EQ(mediaFiles(), 1) << "the picture's file stays for the others";
+      EXPECT_EQ(mediaKept(), 1);
+    }
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((mediaFiles() != 0 || mediaKept() != 0) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(mediaKept(), 0);
+  EXPECT_EQ(mediaFiles(), 0) << "the last member's read takes the file away";
+}
+
+// At a start, a media file no waiting row names (a run that ended between
+// writing it and routing its message) is removed, and every file a waiting
+// message names stays: what was sent before the restart reaches its
+// receiver whole after it.
+TEST_F(ImDeliveryTest, AtAStartOrphanMediaFilesGoAndTheWaitingOnesStay) {
+  ImMember sender = join("beforerestart");
+  ImMember receiver = join("afterrestart");
+  const std::string voice = services::silentWav(2);
+  const std::string picture = ui::Image::filled({8, 6}, 200, 100, 0)->pngData();
+  ASSERT_EQ(send(sender, *ChatMessage::voiceMessage(voice, 2), 1, receiver.name), 0);
+  ASSERT_EQ(send(sender, *ChatMessage::imageMessage(picture), 1, receiver.name), 0);
+  const std::filesystem::path orphan =
+      sandbox.folder() / "sandbox.db-media" / "0123456789abcdef0123456789abcdef";
+  std::ofstream(orphan, std::ios::binary) << "written, never routed";
+  ASSERT_EQ(mediaFiles(), 3);
+
+  sandbox.stop();
+  ASSERT_TRUE(sandbox.start());
+  EXPECT_FALSE(std::filesystem::exists(orphan)) << "the orphan stays for good";
+  EXPECT_EQ(mediaFiles(), 2);
+  const auto events = waiting(receiver);
+  ASSERT_EQ(events.size(), 2u) << "what waited was removed at the start";
+  auto heard = services::ImWire::readMessage(events[0]["message"]);
+  auto seen = services::ImWire::readMessage(events[1]["message"]);
+  ASSERT_TRUE(heard && seen);
+  EXPECT_EQ(heard->voiceData, voice);
+  EXPECT_EQ(seen->imageData, picture);
+}
+
+// One sender's undelivered media are bounded across all his receivers,
+// however many names he makes up to receive them: 64 MB, each counted once.
+// Past it his picture or voice is answered busy and nothing of it is
+// stored, while another sender's media still reach the same receivers, his
+// texts still go and a resend of what went is still taken. Once a receiver
+// reads, the weights of what he read leave the store with the media, and
+// the sender has room again.
+TEST_F(ImDeliveryTest, TheMediaOneSenderKeepsWaitingAreBoundedAcrossAllHisReceivers) {
+  ImMember spreader = join("spreader");
+  ImMember other = join("othersender");
+  std::vector<ImMember> receivers;
+  for (int i = 0; i < 4; ++i) receivers.push_back(join("madeup" + std::to_string(i)));
+  store::Database db(sandbox.folder() / "sandbox.db");
+  auto scalar = [&](const std::string& sql, const std::string& name = {}) {
+    auto row = name.empty() ? db.query(sql) : db.query(sql, {name});
+    return row.step() ? row.integer(0) : -1;
+  };
+  const std::string weights = "SELECT count(*) FROM imMediaBytes";
+
+  const std::string voice(2 * 1024 * 1024 - 64, '\x80');
+  int sent = 0;
+  int last = 0;
+  std::string lastId, lastTo;
+  while (sent < 40) {
+    const std::string to = receivers[static_cast<std::size_t>(sent) % receivers.size()].name;
+    const std::string id = spreader.freshId();
+    last = send(spreader, *ChatMessage::voiceMessage(voice, 60), 1, to, id);
+    if (last != 0) break;
+    lastId = id;
+    lastTo = to;
+    ++sent;
+  }
+  EXPECT_EQ(last, 898030);
+  EXPECT_EQ(sent, 32) << "eight voices of 2 MB for each of four receivers fill his 64 MB";
+  const int files = mediaFiles();
+  EXPECT_EQ(files, 32);
+  EXPECT_EQ(scalar(weights), 32);
+  EXPECT_EQ(
+      send(spreader, *ChatMessage::voiceMessage(services::silentWav(1), 1), 1, receivers[0].name),
+      898030)
+      << "a small one is past it too";
+  EXPECT_EQ(mediaFiles(), files) << "nothing refused is stored";
+  EXPECT_EQ(send(spreader, *ChatMessage::voiceMessage(voice, 60), 1, lastTo, lastId), 0)
+      << "a resend of what went is taken";
+  EXPECT_EQ(send(other, *ChatMessage::voiceMessage(voice, 60), 1, receivers[0].name), 0)
+      << "another sender's media still reach his receivers";
+  EXPECT_EQ(send(spreader, *ChatMessage::textMessage("texts still go"), 1, receivers[0].name), 0);
+
+  // The first receiver reads everything: his eight voices of the spreader's
+  // and the other's go, weights and files.
+  waiting(receivers[0],
+          scalar("SELECT max(seq) FROM imWaiting WHERE userName = ?", receivers[0].name));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((scalar(weights) != 24 || mediaFiles() != 24) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(scalar(weights), 24) << "a weight goes with its media, not at the next start";
+  EXPECT_EQ(mediaFiles(), 24);
+  EXPECT_EQ(scalar("SELECT coalesce(sum(bytes), 0) FROM imMediaSenders"),
+            scalar("SELECT coalesce(sum(bytes), 0) FROM imMediaBytes"));
+  EXPECT_EQ(send(spreader, *ChatMessage::voiceMessage(voice, 60), 1, receivers[0].name), 0)
+      << "room again once a receiver read";
+}
+
+// What waits for all receivers together is bounded too (--media-limit, 1 GiB
+// unless set): past it anyone's picture or voice is answered busy and
+// nothing of it is stored; texts go, a resend of what went is taken, and
+// once media are read there is room again.
+TEST_F(ImDeliveryTest, TheMediaWaitingForAllReceiversTogetherAreBoundedByTheMediaLimit) {
+  sandbox.stop();
+  ASSERT_TRUE(sandbox.start({"--media-limit", "5000000"}));
+  ImMember first = join("firstsender");
+  ImMember second = join("nextsender");
+  ImMember one = join("onereceiver");
+  ImMember two = join("tworeceiver");
+  const std::string voice(2 * 1024 * 1024 - 64, '\x80');
+  const std::string secondId = second.freshId();
+  ASSERT_EQ(send(first, *ChatMessage::voiceMessage(voice, 60), 1, one.name), 0);
+  ASSERT_EQ(send(second, *ChatMessage::voiceMessage(voice, 60), 1, two.name, secondId), 0);
+  EXPECT_EQ(mediaFiles(), 2);
+
+  // 4 MB wait: 2 MB more would pass 5 MB, whoever sends them to whom.
+  EXPECT_EQ(send(first, *ChatMessage::voiceMessage(voice, 60), 1, two.name), 898030);
+  EXPECT_EQ(send(second, *ChatMessage::voiceMessage(voice, 60), 1, one.name), 898030);
+  EXPECT_EQ(mediaFiles(), 2) << "nothing refused is stored";
+  EXPECT_EQ(send(second, *ChatMessage::voiceMessage(voice, 60), 1, two.name, secondId), 0)
+      << "a resend of what went is taken";
+  EXPECT_EQ(send(first, *ChatMessage::textMessage("texts still go"), 1, two.name), 0);
+  EXPECT_EQ(send(first, *ChatMessage::voiceMessage(services::silentWav(1), 1), 1, two.name), 0)
+      << "what fits in the room left goes";
+
+  // The first receiver reads his voice: room again.
+  const auto read = waiting(one);
+  ASSERT_FALSE(read.empty());
+  waiting(one, read.back()["seq"].get<std::int64_t>());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int again = -1;
+  while (again != 0 && std::chrono::steady_clock::now() < deadline) {
+    again = send(first, *ChatMessage::voiceMessage(voice, 60), 1, two.name);
+    if (again != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(again, 0);
+}
+
+// Names that are no platform member's are bounded in number (10 000 kept):
+// past it a stranger's registration of a new one is answered busy, while a
+// member's own name, the run's stand-ins (with its secret) and the names
+// kept go on working.
+TEST_F(ImDeliveryTest, FreeNamesAreBoundedInNumberAndAMemberNeverMeetsTheBound) {
+  join("keptname");
+  {
+    // The names before the last, put in the store as if registered.
+    store::Database db(sandbox.folder() / "sandbox.db");
+    auto row = db.query(
+        "SELECT count(*) FROM imAccounts WHERE NOT (userName GLOB 'HDQ[0-9]*' AND "
+        "substr(userName, 4) NOT GLOB '*[^0-9]*')");
+    ASSERT_TRUE(row.step());
+    const std::int64_t kept = row.integer(0);
+    store::Transaction filling(db, true);
+    for (std::int64_t i = kept; i < 10000 - 1; ++i) {
+      db.run("INSERT INTO imAccounts (userName, salt, secret, profile) VALUES (?, '', '', '{}')",
+             {"filler" + std::to_string(i)});
+    }
+    filling.commit();
+  }
+  auto registration = [&](const std::string& name, sys::Value extra = sys::Value::object()) {
+    extra["userName"] = name;
+    extra["password"] = name + "-pw";
+    return codeOf(post("register", extra));
+  };
+  EXPECT_EQ(registration("lastfreename"), 0);
+  EXPECT_EQ(registration("onetoomany"), 898030);
+  EXPECT_EQ(registration("HDQ12ab"), 898030) << "a name only like a member's is a free one";
+  ASSERT_TRUE(sandbox.phoneSecret());
+  EXPECT_EQ(registration("standin", {{"backstageSecret", *sandbox.phoneSecret()}}), 0)
+      << "the run's own stand-ins";
+  const auto platform = sandbox.login("13900000002", "test2016");
+  ASSERT_TRUE(platform);
+  EXPECT_EQ(
+      registration("HDQ" + std::to_string(platform->second), {{"platformToken", platform->first}}),
+      0)
+      << "a member's own name";
+  join("keptname", false);
+  join("lastfreename", false);
+}
+
+// A platform logout answers the held polls of the member whose session
+// ended and reads no other member's: a watcher whose IM session was ended
+// behind the server's back (so that a poll of his read again would be
+// answered at once) keeps waiting.
+TEST_F(ImDeliveryTest, APlatformLogoutWakesOnlyTheHeldPollsOfItsMember) {
+  store::Database db(sandbox.folder() / "sandbox.db");
+  bool held = false;
+  for (int attempt = 0; attempt < 5 && !held; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const auto platform = sandbox.login("13900000002", "test2016");
+    ASSERT_TRUE(platform);
+    const std::string name = "HDQ" + std::to_string(platform->second);
+    const sys::Value account = {
+        {"userName", name}, {"password", "member-pw"}, {"platformToken", platform->first}};
+    post("register", account);
+    const std::string memberToken =
+        sys::stringAt(body(post("login", account)), "token").value_or("");
+    ASSERT_FALSE(memberToken.empty());
+    // Named to sort before the member's: when both are read in one pass, the
+    // watcher's answer is written first.
+    ImMember watcher = join("AAwatcher" + std::to_string(attempt));
+    // The server has met his session (and keeps knowing it until sessions
+    // end) before it leaves the store.
+    ASSERT_EQ(codeOf(post("user", {{"userName", watcher.name}}, watcher.token)), 0);
+    db.run("DELETE FROM imSessions WHERE userName = ?", {watcher.name});
+    HeldPollSocket watcherPoll(sandbox.port(), watcher.token, 25);
+    HeldPollSocket memberPoll(sandbox.port(), memberToken, 25);
+    ASSERT_TRUE(watcherPoll.sent() && memberPoll.sent());
+    // Calls on other connections, so the polls have most likely arrived.
+    post("user", {{"userName", name}}, memberToken);
+    ASSERT_EQ(sandboxtest::codeOf(sandbox.command(
+                  "loginOut", 6002, {{"token", platform->first}, {"userId", platform->second}})),
+              0);
+    const std::string answer = memberPoll.answer(18);
+    ASSERT_NE(answer.find("\r\n\r\n"), std::string::npos) << "the member's poll waited on";
+    if (answer.find(" 401 ") != std::string::npos) continue;  // came after the logout
+    held = true;
+    EXPECT_NE(answer.find("{\"events\":[]}"), std::string::npos) << answer;
+    EXPECT_FALSE(watcherPoll.answered()) << "another member's poll was read again";
+  }
+  EXPECT_TRUE(held) << "no poll of the member's was held when his session ended";
+}
+
+// An avatar past its 2 MB bound is refused before it is decoded: it costs
+// the server a small part of what decoding the same picture within the
+// bound does.
+TEST_F(ImDeliveryTest, AnAvatarPastItsBoundIsRefusedBeforeItIsDecoded) {
+  ImMember member = join("largeavatar");
+  // Admitted, and a long decoding: every scan a pass over 6600 x 6600.
+  const std::string costly = ui::testing::progressiveJpeg(6600, 6600, 32);
+  ASSERT_LT(costly.size(), 2u << 20);
+  // The same picture past the bound: comments after its start marker.
+  std::string padded = costly.substr(0, 2);
+  while (padded.size() < (3u << 20)) {
+    padded += "\xff\xfe\xff\xff";
+    padded.append(0xffff - 2, 'c');
+  }
+  padded += costly.substr(2);
+  // The processor time the sandbox's threads have had so far, in seconds.
+  auto processorSeconds = [&] {
+    double nanoseconds = 0;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(sandbox.pid()) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+      std::ifstream schedstat(task.path() / "schedstat");
+      double onProcessor = 0;
+      if (schedstat >> onProcessor) nanoseconds += onProcessor;
+    }
+    return nanoseconds / 1e9;
+  };
+  auto costOf = [&](const std::string& picture, int& code) {
+    const auto change = services::ImWire::change(services::ImProfileChange::avatar(picture));
+    const double before = processorSeconds();
+    code = codeOf(post("profile", {{"change", change}}, member.token));
+    return processorSeconds() - before;
+  };
+  int code = -1;
+  const double decoded = costOf(costly, code);
+  ASSERT_EQ(code, 0) << "within its bound it is decoded and kept";
+  const double refused = costOf(padded, code);
+  EXPECT_EQ(code, 898003);
+  EXPECT_LT(refused, decoded / 2) << "refused in " << refused << " s of processor, against "
+                                  << decoded << " s for decoding it";
 }
 
 // An avatar is shown by every client that lists its member: an upload and

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -383,6 +384,21 @@ MediaRead readMediaFile(const std::filesystem::path& folder, const std::string& 
   return read;
 }
 
+std::atomic<ImService::SyncFile> mediaSync{&::fsync};
+
+int syncFile(int fd) {
+  return mediaSync.load()(fd);
+}
+
+// The folder's entries on the disk (a file made in it, named).
+bool syncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = syncFile(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
 // The bytes of a kept media file, or nothing when it cannot be read.
 std::optional<std::string> readMediaFile(const std::filesystem::path& folder,
                                          const std::string& name) {
@@ -391,6 +407,10 @@ std::optional<std::string> readMediaFile(const std::filesystem::path& folder,
   return bytes;
 }
 }  // namespace
+
+void ImService::setMediaSyncForTesting(SyncFile sync) {
+  mediaSync.store(sync ? sync : &::fsync);
+}
 
 void ImService::setMediaFolder(const std::filesystem::path& folder) {
   mediaFolder_ = folder;
@@ -423,10 +443,11 @@ std::optional<std::string> ImService::writeMediaFile(const std::filesystem::path
       if (errno == EEXIST) continue;
       return std::nullopt;
     }
-    // On the disk before a row names it: the store may outlive a crash.
-    const bool whole = sys::writeAll(fd, bytes) && ::fsync(fd) == 0;
+    // On the disk before a row names it, and its name in the folder too:
+    // the store may outlive a crash.
+    const bool whole = sys::writeAll(fd, bytes) && syncFile(fd) == 0;
     ::close(fd);
-    if (whole) return std::string(name);
+    if (whole && syncFolder(folder)) return std::string(name);
     std::error_code error;
     std::filesystem::remove(path, error);
     return std::nullopt;

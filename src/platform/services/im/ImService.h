@@ -118,10 +118,18 @@ class ImService {
   // and routing) go now.
   void setMediaFolder(const std::filesystem::path& folder);
   const std::filesystem::path& mediaFolder() const { return mediaFolder_; }
-  // `bytes` written whole (and synced) as a new file of `folder`: its name,
-  // or nothing when it could not be written. Thread-safe.
+  // `bytes` written whole as a new file of `folder`, the file and then the
+  // folder synced to the disk (a row may name it once this returns, and a
+  // power loss then leaves neither the row without its file nor the file
+  // without its name): its name, or nothing when it could not be written.
+  // Thread-safe.
   static std::optional<std::string> writeMediaFile(const std::filesystem::path& folder,
                                                    const std::string& bytes);
+  // How writeMediaFile() syncs a file or the folder to the disk (::fsync
+  // unless set): a test puts one in its place that watches what is synced
+  // and when. Null sets ::fsync again.
+  using SyncFile = int (*)(int fd);
+  static void setMediaSyncForTesting(SyncFile sync);
   // A message's picture and voice as writeMediaFile() kept them (names in
   // the media folder; empty: none), the message routed without their bytes.
   // `media` is set to the store's media row once a waiting row names them;
