@@ -5,6 +5,16 @@
 // is written to a fresh file once the full one has become PATH.1 (replacing
 // the one kept before), so the two hold at most twice the limit, and the
 // newest lines are always in PATH.
+//
+// The log's folder may be one where another user can put things (a shared
+// temporary folder): nothing at PATH is followed when it is a link, the fresh
+// file after a move is one the sandbox makes itself (never one found there),
+// and no file is ever emptied. When no fresh file can be made (something
+// else is at PATH, the folder is gone or cannot be written), the full file
+// says so once and the lines that follow are counted, not written, so the
+// bound holds; every later line tries again, and the fresh file, once made,
+// begins by saying how many lines were left out.
+#include <unistd.h>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -17,26 +27,32 @@ class LogFile {
   // A log line is cut at 16 KB: a file holds a few of the longest at least.
   static constexpr std::uintmax_t kLeastLimit = 64 * 1024;
 
-  // Opens `path` for appending (made 0600 when absent) as the process's
-  // standard error. Throws std::runtime_error naming the file when it cannot.
-  LogFile(std::filesystem::path path, std::uintmax_t limit);
+  // Opens `path` for appending (made 0600 when absent) as the descriptor
+  // `target` (the process's standard error unless a test gives another).
+  // Throws std::runtime_error naming the file when it cannot, or when PATH
+  // is a link.
+  LogFile(std::filesystem::path path, std::uintmax_t limit, int target = STDERR_FILENO);
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
 
   // Appends `line` and a newline, moving the file aside first when they
-  // would take it past the limit. Never throws: should a fresh file not
-  // open, the full one is emptied instead, and the bound holds.
+  // would take it past the limit. Never throws.
   void write(const std::string& line);
 
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path previous() const { return path_.string() + ".1"; }
 
  private:
-  bool open();
-  void rotate();
+  // Moves the full file to PATH.1 when it is still the one at PATH, and
+  // makes a fresh PATH; false (with `failure_` said) when none was made.
+  bool rotate();
 
   std::filesystem::path path_;
   std::uintmax_t limit_;
+  int target_;
+  // Since a fresh file could not be made: why, and the lines left out.
+  std::string failure_;
+  std::uintmax_t linesLeftOut_ = 0;
 };
 
 }  // namespace sandbox

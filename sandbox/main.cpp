@@ -1,7 +1,9 @@
 // haldren-sandbox: a command server on loopback with sample data, so the
 // client runs end to end on one machine. See README.md for the flags.
+#include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,7 +59,8 @@ void usage(std::ostream& out) {
          "  --print-port        print the bound port on stdout, one line, before serving\n"
          "  --db PATH           SQLite file (default: <temp>/haldren-sandbox/sandbox.db,\n"
          "                      <temp> being $TMPDIR or /tmp; that folder must be the\n"
-         "                      user's own, and nobody else's to write)\n"
+         "                      user's own, and nobody else's to write); made 0600, and\n"
+         "                      served by one sandbox at a time (<store>-lock)\n"
          "  --seed PATH         seed of a new store (default: sandbox/seed.json)\n"
          "  --config PATH       settings with key, IV and client marker\n"
          "                      (default: $HALDREN_CONFIG or config/haldren.json)\n"
@@ -163,8 +166,12 @@ std::optional<Flags> parseFlags(int argc, char** argv) {
     }
   }
   if (flags.db.empty()) {
-    std::error_code error;
-    flags.db = std::filesystem::temp_directory_path(error) / "haldren-sandbox" / "sandbox.db";
+    // $TMPDIR, or /tmp when it is unset or empty, as the shell's
+    // ${TMPDIR:-/tmp} of `make run`: whether it is a folder is checked with
+    // the store's folder, never passed over for the current one.
+    const char* temporary = std::getenv("TMPDIR");
+    flags.db = std::filesystem::path(temporary && *temporary ? temporary : "/tmp") /
+               "haldren-sandbox" / "sandbox.db";
     flags.defaultDb = true;
   }
   if (flags.files.empty()) flags.files = flags.db.parent_path() / "files";
@@ -197,6 +204,21 @@ bool writeClientConfig(const std::filesystem::path& source, const std::filesyste
   return sys::writeFileAtomically(target, config.dump(2) + "\n");
 }
 
+// Why the temporary folder of the default store may not be used, or nothing
+// when it is a folder. One that is not there is said, rather than the store
+// made somewhere else (such as below the current folder).
+std::optional<std::string> temporaryFolderRefusal(const std::filesystem::path& temporary) {
+  struct stat status {};
+  if (::stat(temporary.c_str(), &status) != 0) {
+    return "the temporary folder " + temporary.string() +
+           " (TMPDIR) cannot be used: " + std::strerror(errno);
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    return "the temporary folder " + temporary.string() + " (TMPDIR) is not a folder";
+  }
+  return std::nullopt;
+}
+
 // Why the default store folder (<temp>/haldren-sandbox) may not be used, or
 // nothing when it may. It is made for this user alone when absent. A folder
 // that is there already must be a folder of his that nobody else may write:
@@ -223,6 +245,28 @@ std::optional<std::string> defaultFolderRefusal(const std::filesystem::path& fol
            "), who could put in a store of their own";
   }
   return std::nullopt;
+}
+
+// Why the store may not be used by this process, or nothing when it is now
+// this process's alone: an exclusive flock on <store>-lock, which is let go
+// when the process ends, however it ends (the descriptor is kept open on
+// purpose). A second sandbox on a store in use would take away what the
+// first one is doing: at its start it removes the media files no message
+// names yet (those the first is writing), and --reset rebuilds the store
+// under it.
+std::optional<std::string> storeLockRefusal(const std::filesystem::path& store) {
+  std::filesystem::path lock = store;
+  lock += "-lock";
+  const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return "cannot open the store's lock " + lock.string() + ": " + std::strerror(errno);
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::nullopt;
+  const int error = errno;
+  ::close(fd);
+  if (error == EWOULDBLOCK) {
+    return "the store " + store.string() + " is in use by another haldren-sandbox (it holds " +
+           lock.string() + ")";
+  }
+  return "cannot lock " + lock.string() + ": " + std::strerror(error);
 }
 
 // The process's own limits for serving: every descriptor the system lets it
@@ -283,6 +327,12 @@ int main(int argc, char** argv) {
       tzset();
     }
     if (flags->defaultDb) {
+      if (auto refusal = temporaryFolderRefusal(flags->db.parent_path().parent_path())) {
+        std::cerr << "haldren-sandbox: " << *refusal
+                  << "; make it, or name another temporary folder with TMPDIR, or choose a store "
+                     "with --db PATH\n";
+        return 1;
+      }
       if (auto refusal = defaultFolderRefusal(flags->db.parent_path())) {
         std::cerr << "haldren-sandbox: " << *refusal
                   << "; remove it or make it a folder of yours alone (chmod 700), or choose "
@@ -291,6 +341,12 @@ int main(int argc, char** argv) {
       }
     } else if (!flags->db.parent_path().empty()) {
       std::filesystem::create_directories(flags->db.parent_path());
+    }
+    if (auto refusal = storeLockRefusal(flags->db)) {
+      std::cerr << "haldren-sandbox: " << *refusal
+                << "; stop that one, or choose another store with --db PATH (a second make run "
+                   "joins the running sandbox)\n";
+      return 1;
     }
     sandbox::SandboxStore store(flags->db, flags->seed, flags->reset);
     // The phones' inbox opens only to the run that started the sandbox: it

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -239,6 +240,81 @@ TEST_F(RunScriptTest, WithJoinOffEachRunStartsASandboxOfItsOwnWithAWholeLogOfIts
     EXPECT_NE(log.find("phoneVerifyCode answered 0"), std::string::npos) << log;
   }
   EXPECT_NE(runs[0].log, runs[1].log);
+}
+
+// A run alone, its TMPDIR `temporary`, with nothing to read: its output
+// and its status.
+struct RunScriptAlone {
+  std::string output;
+  int status = -1;
+};
+RunScriptAlone runScriptAlone(const fs::path& dir, const fs::path& temporary) {
+  const std::string command =
+      "cd '" + dir.string() + "' || exit 1\nexport TMPDIR='" + temporary.string() + "' HOME='" +
+      (dir / "home").string() +
+      "'\nunset HALDREN_CONFIG HALDREN_SMS_INBOX_URL HALDREN_SMS_INBOX_SECRET HALDREN_JOIN "
+      "HALDREN_JOIN_HOME HALDREN_SANDBOX_FLAGS\n'" +
+      (fs::path(HALDREN_SOURCE_DIR) / "scripts" / "run").string() + "' '" + HALDREN_BINARY_DIR +
+      "' </dev/null >alone.out 2>&1; echo $? >alone.status";
+  RunScriptAlone run;
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  run.output = runScriptRead(dir / "alone.out");
+  run.status = std::atoi(runScriptRead(dir / "alone.status").c_str());
+  return run;
+}
+
+// The logs folder is the user's alone, as the store's folder is: one that
+// is a link, another user's, or one his group or others may write could be
+// another's to read or to plant a link in where the sandbox writes. The run
+// stops before any sandbox starts, saying so, and writes nothing there; so
+// does a TMPDIR that names no folder, rather than making it.
+TEST_F(RunScriptTest, ALogsFolderNotTheUsersAloneStopsTheRun) {
+  enum class Kind { link, mode, owner, noTemporary };
+  struct Case {
+    const char* what;
+    Kind kind;
+    mode_t mode;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a link to a folder of his", Kind::link, 0700, "haldren-logs is not a folder of yours"},
+      {"another user's", Kind::owner, 0700, "haldren-logs is not a folder of yours"},
+      {"his group may write it", Kind::mode, 0770,
+       "haldren-logs may be written by other users (mode 770)"},
+      {"anyone may write it, sticky as /tmp", Kind::mode, 01777,
+       "haldren-logs may be written by other users (mode 1777)"},
+      {"TMPDIR names no folder", Kind::noTemporary, 0, "(TMPDIR) is not a folder"},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.kind == Kind::owner && ::geteuid() != 0) {
+      std::cout << "[ SKIPPED  ] " << c.what << ": giving a folder away takes root\n";
+      continue;
+    }
+    const fs::path temporary = dir_ / ("temporary-" + std::to_string(++number));
+    const fs::path logs = temporary / "haldren-logs";
+    const fs::path elsewhere = temporary / "elsewhere";
+    if (c.kind != Kind::noTemporary) {
+      fs::create_directories(elsewhere);
+      const fs::path made = c.kind == Kind::link ? elsewhere : logs;
+      fs::create_directories(made);
+      ASSERT_EQ(::chmod(made.c_str(), c.mode), 0);
+      if (c.kind == Kind::link) fs::create_directory_symlink(elsewhere, logs);
+      if (c.kind == Kind::owner) {
+        ASSERT_EQ(::chown(logs.c_str(), 65534, 65534), 0);
+      }
+    }
+    const RunScriptAlone run = runScriptAlone(dir_, temporary);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("run: started a sandbox"), std::string::npos) << run.output;
+    if (c.kind == Kind::noTemporary) {
+      EXPECT_FALSE(fs::exists(temporary));
+    } else {
+      EXPECT_TRUE(fs::is_empty(c.kind == Kind::link ? elsewhere : logs));
+    }
+  }
 }
 
 // scripts/run at a terminal, started by a shell that, as make would, takes

@@ -1,0 +1,149 @@
+// Where the sandbox keeps its store, and who else may touch it: the store is
+// its user's alone to read, one sandbox at a time serves from it, and a
+// temporary folder or store folder it cannot trust is refused with a word.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "SandboxProcess.h"
+#include "platform/foundation/AppHome.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sandboxtest::SandboxProcess;
+
+// A second sandbox on a store one serves from would sweep, at its start,
+// the media files the first has written and not yet named in a message (and
+// --reset would rebuild the store under it): it is refused and touches
+// nothing. The hold goes with the first one's process.
+TEST(SandboxStoreTest, ASecondSandboxOnAStoreInUseIsRefusedAndTouchesNothing) {
+  SandboxProcess first;
+  ASSERT_TRUE(first.start()) << first.errors();
+  const fs::path store = first.folder() / "sandbox.db";
+  // A picture the first one is writing: its file is there, no row names it yet.
+  const fs::path writing = first.folder() / "sandbox.db-media" / "00112233445566778899aabbccddeeff";
+  ASSERT_TRUE(sys::writeFileAtomically(writing, "picture bytes"));
+
+  SandboxProcess second;
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "with --reset" : "as it is");
+    std::vector<std::string> flags = {"--db", store.string()};
+    if (reset) flags.push_back("--reset");
+    EXPECT_FALSE(second.start(flags));
+    const std::string errors = second.errors();
+    EXPECT_NE(errors.find("the store " + store.string() + " is in use by another haldren-sandbox"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("--db PATH"), std::string::npos) << errors;
+    EXPECT_TRUE(fs::exists(writing));
+    EXPECT_TRUE(first.login("13800000001", "abc123")) << "the first one no longer serves";
+  }
+
+  first.stop();
+  ASSERT_TRUE(second.start({"--db", store.string()})) << second.errors();
+  EXPECT_TRUE(second.login("13800000001", "abc123"));
+  // What it held back from: the start's sweep of files no message names.
+  EXPECT_FALSE(fs::exists(writing));
+}
+
+// The store keeps SMS codes in the clear: it, its write-ahead log and that
+// log's index are readable by the user alone, a store of his from before
+// included.
+TEST(SandboxStoreTest, TheStoreAndItsWriteAheadLogAreTheUsersAlone) {
+  SandboxProcess process;
+  const fs::path store = process.folder() / "kept" / "sandbox.db";
+  auto modes = [&] {
+    std::string found;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      struct stat status {};
+      const std::string path = store.string() + suffix;
+      if (::stat(path.c_str(), &status) != 0) {
+        found += std::string(suffix) + " missing; ";
+        continue;
+      }
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(status.st_mode & 0777));
+      found += std::string(suffix) + " " + mode + "; ";
+    }
+    return found;
+  };
+  const std::string alone = " 600; -wal 600; -shm 600; ";
+  // The mask most users have, under which files are made readable by all.
+  const mode_t mask = ::umask(022);
+  const bool started = process.start({"--db", store.string()});
+  ::umask(mask);
+  ASSERT_TRUE(started) << process.errors();
+  ASSERT_TRUE(process.login("13800000001", "abc123"));
+  EXPECT_EQ(modes(), alone) << "a store made afresh";
+
+  process.stop();
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    ::chmod((store.string() + suffix).c_str(), 0644);
+  }
+  ASSERT_TRUE(process.start({"--db", store.string()})) << process.errors();
+  ASSERT_TRUE(process.login("13800000001", "abc123"));
+  EXPECT_EQ(modes(), alone) << "a store of his from before, made readable by others";
+}
+
+// A TMPDIR that names no folder is said; the store is not made elsewhere
+// (such as below the current folder).
+TEST(SandboxStoreTest, ATemporaryFolderThatIsNoFolderIsRefused) {
+  struct Case {
+    const char* what;
+    bool file;
+  };
+  const fs::path below = fs::current_path() / "haldren-sandbox";
+  const bool wasBelow = fs::exists(below);
+  for (const Case& c : {Case{"not there", false}, Case{"a file", true}}) {
+    SCOPED_TRACE(c.what);
+    SandboxProcess process;
+    const fs::path temporary = process.folder() / "temporary";
+    if (c.file) {
+      ASSERT_TRUE(sys::writeFileAtomically(temporary, "not a folder"));
+    }
+    process.setDefaultStoreUnder(temporary);
+    EXPECT_FALSE(process.start());
+    const std::string errors = process.errors();
+    EXPECT_NE(errors.find("the temporary folder " + temporary.string() + " (TMPDIR)"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("--db PATH"), std::string::npos) << errors;
+    EXPECT_EQ(fs::is_regular_file(temporary), c.file);
+    if (!wasBelow) {
+      EXPECT_FALSE(fs::exists(below));
+    }
+  }
+}
+
+// The default store folder made first by another user is refused, naming
+// him; only a user who may give a folder away (root) can make one here.
+TEST(SandboxStoreTest, TheDefaultStoreFolderOfAnotherOwnerIsRefused) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "a folder of another owner takes root to make (chown); this runs as uid "
+                 << ::geteuid();
+  }
+  constexpr uid_t kAnother = 65534;
+  SandboxProcess process;
+  const fs::path temporary = process.folder() / "temporary";
+  const fs::path folder = temporary / "haldren-sandbox";
+  fs::create_directories(folder);
+  ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(folder.c_str(), kAnother, kAnother), 0);
+  process.setDefaultStoreUnder(temporary);
+  EXPECT_FALSE(process.start());
+  const std::string errors = process.errors();
+  EXPECT_NE(errors.find("the store folder " + folder.string() + " belongs to another user (uid " +
+                        std::to_string(kAnother) + ")"),
+            std::string::npos)
+      << errors;
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+}  // namespace
