@@ -164,6 +164,31 @@ void echoTyping(VerbCall& call, const std::string& fieldName, const std::string&
   call.out() << "> type " << quoted(fieldName) << ' ' << (secure ? masked : quoted(text)) << '\n';
 }
 
+// Whether a secure field of the window answers to `name` (its placeholder
+// or label, whole or begun; "*": the field with the keyboard), shown or not:
+// one covered, on a page out of sight or behind an alert masks what a type
+// meant for it echoes as it would mask it typed.
+bool secureFieldNamed(const ui::View& view, const std::string& name) {
+  if (name == "*") {
+    auto focused = std::dynamic_pointer_cast<ui::TextField>(ui::Responder::currentFirstResponder());
+    return focused && focused->isSecureTextEntry();
+  }
+  if (auto* field = dynamic_cast<const ui::TextField*>(&view);
+      field && field->isSecureTextEntry()) {
+    const std::string wanted = plainText(name);
+    for (const std::string& each : {field->placeholder(), labelBeside(*field)}) {
+      const std::string plain = plainText(each);
+      if (!plain.empty() && !wanted.empty() && plain.starts_with(wanted)) return true;
+    }
+  }
+  return std::any_of(view.subviews().begin(), view.subviews().end(),
+                     [&](const auto& sub) { return secureFieldNamed(*sub, name); });
+}
+
+bool secureFieldNamed(const std::shared_ptr<ui::Window>& window, const std::string& name) {
+  return window && secureFieldNamed(static_cast<const ui::View&>(*window), name);
+}
+
 // The alert's fields by number (0, 1) or by placeholder.
 void typeIntoAlert(VerbCall& call, ui::AlertView& alert, const std::string& fieldName,
                    const std::string& text) {
@@ -176,7 +201,9 @@ void typeIntoAlert(VerbCall& call, ui::AlertView& alert, const std::string& fiel
     }
   }
   auto field = index >= 0 ? alert.textFieldAtIndex(index) : nullptr;
-  echoTyping(call, fieldName, text, field && field->isSecureTextEntry());
+  // Not for the alert: perhaps for a password field of the screen behind it.
+  echoTyping(call, fieldName, text,
+             field ? field->isSecureTextEntry() : secureFieldNamed(call.window(), fieldName));
   if (!field) {
     call.miss(alert.textFieldAtIndex(0)
                   ? "the alert has no field \"" + fieldName + "\" (0, 1 or a placeholder)"
@@ -253,7 +280,14 @@ void type(VerbCall& call) {
   std::optional<ViewChoice> choice = ViewChoice{};
   if (args.size() > 2) choice = takeChoice(args, 1, &error);
   if (!choice || args.size() != 2) {
-    if (call.echo()) call.out() << "> type " << call.rest() << '\n';
+    if (call.echo()) {
+      // What follows a secure field's name is masked, however many words.
+      if (!args.empty() && secureFieldNamed(call.window(), args[0])) {
+        call.out() << "> type " << haldren::quoted(args[0]) << " •••\n";
+      } else {
+        call.out() << "> type " << call.rest() << '\n';
+      }
+    }
     call.miss(choice ? "too many arguments: type FIELD [#N | in ROW] TEXT (quote a text with "
                        "blanks: \"...\")"
                      : error);
@@ -285,7 +319,7 @@ void type(VerbCall& call) {
   std::string message;
   auto chosen = chooseView(matches, *choice, "type", name, &message);
   if (!chosen) {
-    echoTyping(call, name, text, false);
+    echoTyping(call, name, text, secureFieldNamed(window, name));
     if (!matches.empty()) {
       call.miss(message);
       return;
