@@ -164,15 +164,9 @@ void echoTyping(VerbCall& call, const std::string& fieldName, const std::string&
   call.out() << "> type " << quoted(fieldName) << ' ' << (secure ? masked : quoted(text)) << '\n';
 }
 
-// Whether a secure field of the window answers to `name` (its placeholder
-// or label, whole or begun; "*": the field with the keyboard), shown or not:
-// one covered, on a page out of sight or behind an alert masks what a type
-// meant for it echoes as it would mask it typed.
-bool secureFieldNamed(const ui::View& view, const std::string& name) {
-  if (name == "*") {
-    auto focused = std::dynamic_pointer_cast<ui::TextField>(ui::Responder::currentFirstResponder());
-    return focused && focused->isSecureTextEntry();
-  }
+// Whether a secure field in `view` answers to `name` (its placeholder or
+// label, whole or begun), shown or not.
+bool holdsSecureField(const ui::View& view, const std::string& name) {
   if (auto* field = dynamic_cast<const ui::TextField*>(&view);
       field && field->isSecureTextEntry()) {
     const std::string wanted = plainText(name);
@@ -182,11 +176,41 @@ bool secureFieldNamed(const ui::View& view, const std::string& name) {
     }
   }
   return std::any_of(view.subviews().begin(), view.subviews().end(),
-                     [&](const auto& sub) { return secureFieldNamed(*sub, name); });
+                     [&](const auto& sub) { return holdsSecureField(*sub, name); });
 }
 
+// The screens of the window, showing or not: those on the stacks, the tabs,
+// the children and what they present.
+void screensUnder(const ui::ViewControllerPtr& screen, std::vector<ui::ViewControllerPtr>& out) {
+  if (!screen || std::find(out.begin(), out.end(), screen) != out.end()) return;
+  out.push_back(screen);
+  for (const auto& child : screen->childViewControllers()) screensUnder(child, out);
+  if (auto stack = std::dynamic_pointer_cast<ui::NavigationController>(screen)) {
+    for (const auto& each : stack->viewControllers()) screensUnder(each, out);
+  }
+  if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(screen)) {
+    for (const auto& each : tabs->viewControllers()) screensUnder(each, out);
+  }
+  screensUnder(screen->presentedViewController(), out);
+}
+
+// Whether a secure field answers to `name` ("*": the field with the
+// keyboard) anywhere in the window or on a screen of it that is not
+// showing: covered, on a page out of sight, behind an alert or under the
+// screen in front. What a type meant for it echoes is masked as the field
+// masks it, even when the field could not take it.
 bool secureFieldNamed(const std::shared_ptr<ui::Window>& window, const std::string& name) {
-  return window && secureFieldNamed(static_cast<const ui::View&>(*window), name);
+  if (name == "*") {
+    auto focused = std::dynamic_pointer_cast<ui::TextField>(ui::Responder::currentFirstResponder());
+    return focused && focused->isSecureTextEntry();
+  }
+  if (!window) return false;
+  if (holdsSecureField(*window, name)) return true;
+  std::vector<ui::ViewControllerPtr> screens;
+  screensUnder(window->rootViewController(), screens);
+  return std::any_of(screens.begin(), screens.end(), [&](const auto& screen) {
+    return screen->isViewLoaded() && holdsSecureField(*screen->view(), name);
+  });
 }
 
 // The alert's fields by number (0, 1) or by placeholder.

@@ -893,7 +893,8 @@ TEST_F(TextFrontEndFingerTest, AlertTextFieldsTakeTypingFromBoth) {
 
 // A replayed script echoes each type. Text meant for a secure field is
 // masked as the field masks it whether the field takes it or not (covered,
-// behind an alert, too many words); a plain field's text echoes as typed.
+// too many words, under the screen in front, behind an alert); a plain
+// field's text echoes as typed.
 TEST_F(TextFrontEndFingerTest, TextForASecureFieldIsMaskedInTheEchoEvenWhenItMisses) {
   auto screen = openButtons();
   frontEnd_->setEcho(true);
@@ -923,6 +924,11 @@ TEST_F(TextFrontEndFingerTest, TextForASecureFieldIsMaskedInTheEchoEvenWhenItMis
        "type 请输入密码 abc124", "> type 请输入密码 ••••••\n", "abc124"},
       {"begun, covered", [] {}, "type 请输入 abc125", "> type 请输入 ••••••\n", "abc125"},
       {"too many words", [] {}, "type 请输入密码 abc 126", "> type 请输入密码 •••\n", "126"},
+      {"on the screen under the one in front",
+       [&] {
+         showingNavigation()->pushViewController(std::make_shared<ui::ViewController>(), false);
+       },
+       "type 请输入密码 abc128", "> type 请输入密码 ••••••\n", "abc128"},
       {"behind an alert",
        [] { ui::AlertView::show("提示", "网络连接失败", {}, std::string("确定"), {}); },
        "type 请输入密码 abc127", "> type 请输入密码 ••••••\n", "abc127"},
