@@ -174,7 +174,7 @@ class FingerView {
  private:
   // Shown when a finger at the middle of what is visible of it would reach
   // it, something in it, what holds it or what lies beneath it: not under a
-  // pop-up or a cover.
+  // pop-up, a cover or a bar.
   void add(const ui::ViewPtr& view, const std::optional<ui::Rect>& area, std::string text) {
     if (!area || !reached(*view, *area)) return;
     shown_.push_back({view, std::move(text), cellOf(*view)});
