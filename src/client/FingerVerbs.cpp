@@ -164,6 +164,55 @@ void echoTyping(VerbCall& call, const std::string& fieldName, const std::string&
   call.out() << "> type " << quoted(fieldName) << ' ' << (secure ? masked : quoted(text)) << '\n';
 }
 
+// Whether a secure field in `view` answers to `name` (its placeholder or
+// label, whole or begun), shown or not.
+bool holdsSecureField(const ui::View& view, const std::string& name) {
+  if (auto* field = dynamic_cast<const ui::TextField*>(&view);
+      field && field->isSecureTextEntry()) {
+    const std::string wanted = plainText(name);
+    for (const std::string& each : {field->placeholder(), labelBeside(*field)}) {
+      const std::string plain = plainText(each);
+      if (!plain.empty() && !wanted.empty() && plain.starts_with(wanted)) return true;
+    }
+  }
+  return std::any_of(view.subviews().begin(), view.subviews().end(),
+                     [&](const auto& sub) { return holdsSecureField(*sub, name); });
+}
+
+// The screens of the window, showing or not: those on the stacks, the tabs,
+// the children and what they present.
+void screensUnder(const ui::ViewControllerPtr& screen, std::vector<ui::ViewControllerPtr>& out) {
+  if (!screen || std::find(out.begin(), out.end(), screen) != out.end()) return;
+  out.push_back(screen);
+  for (const auto& child : screen->childViewControllers()) screensUnder(child, out);
+  if (auto stack = std::dynamic_pointer_cast<ui::NavigationController>(screen)) {
+    for (const auto& each : stack->viewControllers()) screensUnder(each, out);
+  }
+  if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(screen)) {
+    for (const auto& each : tabs->viewControllers()) screensUnder(each, out);
+  }
+  screensUnder(screen->presentedViewController(), out);
+}
+
+// Whether a secure field answers to `name` ("*": the field with the
+// keyboard) anywhere in the window or on a screen of it that is not
+// showing: covered, on a page out of sight, behind an alert or under the
+// screen in front. What a type meant for it echoes is masked as the field
+// masks it, even when the field could not take it.
+bool secureFieldNamed(const std::shared_ptr<ui::Window>& window, const std::string& name) {
+  if (name == "*") {
+    auto focused = std::dynamic_pointer_cast<ui::TextField>(ui::Responder::currentFirstResponder());
+    return focused && focused->isSecureTextEntry();
+  }
+  if (!window) return false;
+  if (holdsSecureField(*window, name)) return true;
+  std::vector<ui::ViewControllerPtr> screens;
+  screensUnder(window->rootViewController(), screens);
+  return std::any_of(screens.begin(), screens.end(), [&](const auto& screen) {
+    return screen->isViewLoaded() && holdsSecureField(*screen->view(), name);
+  });
+}
+
 // The alert's fields by number (0, 1) or by placeholder.
 void typeIntoAlert(VerbCall& call, ui::AlertView& alert, const std::string& fieldName,
                    const std::string& text) {
@@ -176,7 +225,9 @@ void typeIntoAlert(VerbCall& call, ui::AlertView& alert, const std::string& fiel
     }
   }
   auto field = index >= 0 ? alert.textFieldAtIndex(index) : nullptr;
-  echoTyping(call, fieldName, text, field && field->isSecureTextEntry());
+  // Not for the alert: perhaps for a password field of the screen behind it.
+  echoTyping(call, fieldName, text,
+             field ? field->isSecureTextEntry() : secureFieldNamed(call.window(), fieldName));
   if (!field) {
     call.miss(alert.textFieldAtIndex(0)
                   ? "the alert has no field \"" + fieldName + "\" (0, 1 or a placeholder)"
@@ -253,7 +304,14 @@ void type(VerbCall& call) {
   std::optional<ViewChoice> choice = ViewChoice{};
   if (args.size() > 2) choice = takeChoice(args, 1, &error);
   if (!choice || args.size() != 2) {
-    if (call.echo()) call.out() << "> type " << call.rest() << '\n';
+    if (call.echo()) {
+      // What follows a secure field's name is masked, however many words.
+      if (!args.empty() && secureFieldNamed(call.window(), args[0])) {
+        call.out() << "> type " << haldren::quoted(args[0]) << " •••\n";
+      } else {
+        call.out() << "> type " << call.rest() << '\n';
+      }
+    }
     call.miss(choice ? "too many arguments: type FIELD [#N | in ROW] TEXT (quote a text with "
                        "blanks: \"...\")"
                      : error);
@@ -285,7 +343,7 @@ void type(VerbCall& call) {
   std::string message;
   auto chosen = chooseView(matches, *choice, "type", name, &message);
   if (!chosen) {
-    echoTyping(call, name, text, false);
+    echoTyping(call, name, text, secureFieldNamed(window, name));
     if (!matches.empty()) {
       call.miss(message);
       return;

@@ -63,17 +63,6 @@ struct Shown {
   const ui::View* cell;
 };
 
-// The bars around a screen (the navigation bar, a tab bar, the shell's tab
-// buttons) lie over the edge of a list until the list is laid out under
-// them; they cover nothing for the printout, only pop-ups and covers do.
-bool isBar(const ui::View& view) {
-  for (const ui::View* p = &view; p; p = p->superviewRaw()) {
-    if (dynamic_cast<const ui::NavigationBar*>(p) || dynamic_cast<const ui::TabBar*>(p))
-      return true;
-  }
-  return false;
-}
-
 // Whether `upper` is drawn over `lower` (neither holds the other): the one
 // whose branch comes later under their nearest common holder is on top.
 bool drawnAbove(const ui::View& upper, const ui::View& lower) {
@@ -120,7 +109,13 @@ class FingerView {
     if (auto* input = dynamic_cast<const ui::TextView*>(view.get()); input && input->isEditable())
       return;
     if (auto* button = dynamic_cast<const ui::Button*>(view.get())) {
-      std::string text = buttonFace(*button, full_);
+      // What is on the button as far as it shows: a label scrolled out of
+      // its list or under a bar is not read, though the button's edge is.
+      std::string text = buttonFace(*button, full_, [&](const ui::View& face) {
+        const auto shown = intersection(face.frameInWindow(), inner);
+        return shown && reached(face, *shown);
+      });
+      if (text.empty() && !buttonFace(*button, full_).empty()) return;  // nothing of it shows
       if (text.empty()) text = "(a button without a title)";
       if (button->isSelected()) text += " selected";
       if (!button->isEnabled() || !button->isUserInteractionEnabled()) text += " disabled";
@@ -179,20 +174,23 @@ class FingerView {
  private:
   // Shown when a finger at the middle of what is visible of it would reach
   // it, something in it, what holds it or what lies beneath it: not under a
-  // pop-up or a cover.
+  // pop-up, a cover or a bar.
   void add(const ui::ViewPtr& view, const std::optional<ui::Rect>& area, std::string text) {
-    if (!area) return;
-    const ui::Point middle{area->x() + area->width() / 2, area->y() + area->height() / 2};
-    const auto hit = window_.hitTest(middle);
-    // A view that takes no touches (a label) lets the finger through to what
-    // lies under it, such as its row's background: only what is drawn over
-    // it covers it.
-    if (hit && hit != view && !hit->isDescendantOf(view.get()) &&
-        !view->isDescendantOf(hit.get()) && !isBar(*hit) &&
-        !(tabBar_ && (hit.get() == tabBar_ || hit->isDescendantOf(tabBar_))) &&
-        drawnAbove(*hit, *view))
-      return;
+    if (!area || !reached(*view, *area)) return;
     shown_.push_back({view, std::move(text), cellOf(*view)});
+  }
+
+  // Whether a finger at the middle of `area` (what is visible of `view`)
+  // meets it, something in it, what holds it or what lies beneath it. A
+  // view that takes no touches (a label) lets the finger through to what
+  // lies under it, such as its row's background: only what is drawn over
+  // it covers it, a pop-up, a cover, or a bar (the navigation bar, the tab
+  // bar) that the list runs under.
+  bool reached(const ui::View& view, const ui::Rect& area) const {
+    const ui::Point middle{area.x() + area.width() / 2, area.y() + area.height() / 2};
+    const auto hit = window_.hitTest(middle);
+    return !hit || hit.get() == &view || hit->isDescendantOf(&view) ||
+           view.isDescendantOf(hit.get()) || !drawnAbove(*hit, view);
   }
 
   ui::Window& window_;

@@ -5,12 +5,14 @@
 // (alerts, action sheets, the services' panels).
 //
 // What a finger finds: the views that show something (texts, buttons in
-// brackets, small pictures by name in <>, switches, notices), top to bottom
-// and left to right, one line each and the views of one list row on one
-// line after a "-". Left out: what is hidden, scrolled out of its list or
-// page, or covered (by a view laid over it); line breaks show as \n. While
-// an alert or an action sheet is up, only it prints after the header: it
-// takes every touch, so nothing behind it is in reach.
+// brackets, small pictures by name in <> and pictures of pixels by their
+// size, switches, notices), top to bottom and left to right, one line each
+// and the views of one list row on one line after a "-". Left out: what is
+// hidden, outside the window, scrolled out of its list or page, or covered
+// (by a view laid over it, the navigation bar or the tab bar), and so each
+// label and picture on a button. Line breaks show as \n. While an alert or
+// an action sheet is up, only it prints after the header: it takes every
+// touch, so nothing behind it is in reach.
 #include <string>
 
 namespace haldren {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "chat/conversation/ChatImageBubble.h"
 #include "chat/conversation/ORVOMessageContentView.h"
@@ -70,17 +71,21 @@ std::string pictureName(const ui::View& view) {
 
 namespace {
 
-// The labels and pictures a person sees inside a button, in reading order.
-void facesInside(const ui::ViewPtr& view, std::vector<ui::ViewPtr>& out) {
+// The labels and pictures inside a button, in the order of the tree; with
+// `seen`, only those it takes.
+void facesInside(const ui::ViewPtr& view, std::vector<ui::ViewPtr>& out,
+                 const std::function<bool(const ui::View&)>& seen = {}) {
   for (const auto& sub : view->subviews()) {
     if (sub->isHidden() || sub->alpha() <= 0.01) continue;
+    bool face = false;
     if (auto* image = dynamic_cast<const ui::ImageView*>(sub.get())) {
       const auto picture = image->displayedImage();
-      if (picture && !picture->name().empty()) out.push_back(sub);
+      face = picture && (!picture->name().empty() || !imageText(*image).empty());
     } else if (dynamic_cast<const ui::Label*>(sub.get()) && !sub->displayText().empty()) {
-      out.push_back(sub);
+      face = true;
     }
-    facesInside(sub, out);
+    if (face && (!seen || seen(*sub))) out.push_back(sub);
+    facesInside(sub, out, seen);
   }
 }
 
@@ -122,6 +127,40 @@ std::string maskOf(const ui::View& view) {
   return bubble && bubble->maskLayer() ? bubble->maskLayer()->describe() : std::string();
 }
 
+namespace {
+
+// Whether every pixel of `picture` is alike: a colour drawn as a picture.
+bool oneColour(const ui::Image& picture) {
+  const auto& rgba = picture.rgba();
+  for (std::size_t i = 4; i + 4 <= rgba.size(); i += 4) {
+    if (!std::equal(rgba.begin() + static_cast<long>(i), rgba.begin() + static_cast<long>(i) + 4,
+                    rgba.begin()))
+      return false;
+  }
+  return true;
+}
+
+// A picture made of pixels (an avatar or a photo from the server, another
+// member's picture, one from the album) is what its view shows, whatever
+// its size, and has no name: it is named by the size it shows at in a view
+// of `frame` drawing it in `mode`. One of a single colour is a backdrop.
+std::string pictureFromOutside(const ui::Image& picture, ui::Size frame, ui::ContentMode mode) {
+  if (!picture.hasPixels() || frame.width <= 0 || frame.height <= 0 || oneColour(picture))
+    return {};
+  ui::Size shown = frame;
+  const ui::Size own = picture.size();
+  if (mode == ui::ContentMode::ScaleAspectFit && own.width > 0 && own.height > 0) {
+    const double factor = std::min(frame.width / own.width, frame.height / own.height);
+    shown = {own.width * factor, own.height * factor};
+  } else if (mode != ui::ContentMode::ScaleToFill && mode != ui::ContentMode::ScaleAspectFill &&
+             mode != ui::ContentMode::Redraw) {
+    shown = own;  // drawn at its own size
+  }
+  return "picture " + roundedFigure(shown.width) + "x" + roundedFigure(shown.height);
+}
+
+}  // namespace
+
 std::string imageText(const ui::ImageView& image) {
   const auto picture = image.displayedImage();
   // A message's bubble shows the sender's side whatever its size.
@@ -144,17 +183,20 @@ std::string imageText(const ui::ImageView& image) {
                                                      : picture->name();
     return what + ", " + shape;
   }
+  if (picture && picture->name().empty())
+    return pictureFromOutside(*picture, f.size, image.contentMode());
   // A small picture carries meaning (a bank's logo, a tick or a cross); a
-  // large one is a backdrop or a photo.
+  // large one of the app's own is a backdrop.
   if (picture && !picture->name().empty() && f.width() <= 100 && f.height() <= 100)
     return picture->name();
   return {};
 }
 
-std::string buttonFace(const ui::Button& button, bool full) {
+std::string buttonFace(const ui::Button& button, bool full,
+                       const std::function<bool(const ui::View&)>& seen) {
   if (!button.displayText().empty()) return "\"" + oneLine(button.displayText(), full) + "\"";
   std::vector<ui::ViewPtr> faces;
-  facesInside(ui::sharedOf(const_cast<ui::Button*>(&button)), faces);
+  facesInside(ui::sharedOf(const_cast<ui::Button*>(&button)), faces, seen);
   // A background picture is a backdrop: what the button holds over it (a
   // title label, an icon) is what a member reads, and a missed tap names it
   // so too. The picture names the button only when nothing lies over it.
@@ -175,6 +217,14 @@ std::string buttonFace(const ui::Button& button, bool full) {
     out += (out.empty() ? "" : " ") + part;
   }
   if (out.empty()) {
+    // A picture of pixels behind nothing (an avatar the button shows).
+    for (const auto& picture : {button.currentImage(), button.currentBackgroundImage()}) {
+      if (!picture || !picture->name().empty()) continue;
+      if (std::string text =
+              pictureFromOutside(*picture, button.frame().size, ui::ContentMode::ScaleToFill);
+          !text.empty())
+        return text;
+    }
     if (const std::string tick = tickPicture(button); !tick.empty())
       return "(an empty box, ticked: " + tick + ")";
     if (const std::string shape = drawnShape(button); !shape.empty())

@@ -2,6 +2,7 @@
 // The views of the window as a member finds them: what is visible, what a
 // view is called (its text, a picture button's picture, a field's
 // placeholder or the label beside it).
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,8 +51,12 @@ std::string pictureName(const ui::View& view);
 // pictures of the labels and image views inside it, in reading order. A
 // box that shows nothing until it is ticked is named by the picture its
 // tick shows; a button drawn by its border alone by its shape ("(a ring)"
-// when round). Empty for a button with nothing on it at all.
-std::string buttonFace(const ui::Button& button, bool full);
+// when round); one that shows only a picture of pixels (an avatar) by its
+// size ("picture 60x60"). Empty for a button with nothing on it at all.
+// `seen`: of the labels and pictures inside, only those it takes (what is
+// not clipped or covered).
+std::string buttonFace(const ui::Button& button, bool full,
+                       const std::function<bool(const ui::View&)>& seen = {});
 // What a tap names `view` by: its text, its picture, an empty box's tick,
 // a bordered button's shape ("ring", "box"), a picture's words as printed;
 // empty when it has none.
@@ -59,8 +64,11 @@ std::string tapName(const ui::View& view);
 // What the printout shows of a picture between < and >, and what a person
 // taps it by: a small picture's name; a chat bubble and the picture in it
 // by their shape and side ("bubble tail left", "picture 135x90, bubble tail
-// left"); a voice's speaker as "voice", or "voice playing" while it plays.
-// Empty for a picture that is a backdrop (a large one without a shape).
+// left"); a voice's speaker as "voice", or "voice playing" while it plays;
+// a picture of pixels (an avatar, a photo) by the size it shows at
+// ("picture 40x40"), whatever its size. Empty for a picture that is a
+// backdrop (a large one of the app's own without a shape, or one of a
+// single colour).
 std::string imageText(const ui::ImageView& image);
 // The drawn shape a picture shows through, as words ("bubble tail left");
 // empty for a view shown whole.

@@ -224,8 +224,10 @@ ui::ViewPtr DetailTableView::stakeSummaryView() {
                           {0, projecttext::length(amount)});
   twoLines({W / 2 + 10, 95, W / 2 - 10, 50}, 14, ui::Color::gray())->setAttributedText(remaining);
 
-  // A missing amount or rate shows as missing: nothing is computed from it.
-  const bool totalKnown = shownFigure(model.marginAmount()) && shownFigure(model.applyAmount());
+  // A missing amount applied for or rate shows as missing: nothing is
+  // computed from it. A project without a margin (a transfer) has none, as
+  // the security row below shows it: its total is the amount applied for.
+  const bool totalKnown = shownFigure(model.applyAmount()).has_value();
   const long long total = sys::integerValue(model.marginAmount()) / 10000 +
                           sys::integerValue(model.applyAmount()) / 10000;
   twoLines({0, 165, W / 2 - 10, 20}, 14, ui::Color::gray())

@@ -28,6 +28,7 @@
 #include "platform/services/PhotoLibrary.h"
 #include "platform/services/Sharing.h"
 #include "platform/services/im/Im.h"
+#include "platform/services/im/ImProfileChange.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -83,6 +84,14 @@ class RowsScreen : public ui::ViewController,
   std::shared_ptr<ui::TableView> table;
   std::vector<long> selected;
 };
+
+// A picture of pixels as a decoding gives one: `width` by `height` pixels at
+// `scale`, its halves of two colours.
+ui::ImagePtr photo(int width, int height, double scale = 1) {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 255);
+  for (std::size_t i = 0; i < rgba.size() / 2; i += 4) rgba[i] = 0;
+  return ui::Image::fromPixels(width, height, std::move(rgba), scale);
+}
 
 class TextFrontEndTest : public support::ClientFixture {
  protected:
@@ -882,6 +891,62 @@ TEST_F(TextFrontEndFingerTest, AlertTextFieldsTakeTypingFromBoth) {
   }
 }
 
+// A replayed script echoes each type. Text meant for a secure field is
+// masked as the field masks it whether the field takes it or not (covered,
+// too many words, under the screen in front, behind an alert); a plain
+// field's text echoes as typed.
+TEST_F(TextFrontEndFingerTest, TextForASecureFieldIsMaskedInTheEchoEvenWhenItMisses) {
+  auto screen = openButtons();
+  frontEnd_->setEcho(true);
+  auto field = [&](const std::string& placeholder, double y, bool secure) {
+    auto made = std::make_shared<ui::TextField>(ui::Rect{20, y, 300, 30});
+    made->setPlaceholder(placeholder);
+    made->setSecureTextEntry(secure);
+    screen->view()->addSubview(made);
+  };
+  field("请输入手机号", 300, false);
+  field("请输入密码", 350, true);
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    const char* line;
+    const char* echo;
+    const char* never;  // what must not print
+  };
+  const Case cases[] = {
+      {"on screen", [] {}, "type 请输入密码 abc123", "> type 请输入密码 ••••••\n", "abc123"},
+      {"covered",
+       [&] {
+         auto cover = std::make_shared<ui::View>(ui::Rect{0, 290, 375, 100});
+         cover->setBackgroundColor(ui::Color::white(1));
+         screen->view()->addSubview(cover);
+       },
+       "type 请输入密码 abc124", "> type 请输入密码 ••••••\n", "abc124"},
+      {"begun, covered", [] {}, "type 请输入 abc125", "> type 请输入 ••••••\n", "abc125"},
+      {"too many words", [] {}, "type 请输入密码 abc 126", "> type 请输入密码 •••\n", "126"},
+      {"on the screen under the one in front",
+       [&] {
+         showingNavigation()->pushViewController(std::make_shared<ui::ViewController>(), false);
+       },
+       "type 请输入密码 abc128", "> type 请输入密码 ••••••\n", "abc128"},
+      {"behind an alert",
+       [] { ui::AlertView::show("提示", "网络连接失败", {}, std::string("确定"), {}); },
+       "type 请输入密码 abc127", "> type 请输入密码 ••••••\n", "abc127"},
+      {"a plain field behind the alert", [] {}, "type 请输入手机号 13800000001",
+       "> type 请输入手机号 13800000001\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sys::RunLoop::main().turn(c.before);
+    drain();
+    const std::string printed = run(c.line);
+    EXPECT_TRUE(has(printed, c.echo)) << printed;
+    if (c.never) {
+      EXPECT_FALSE(has(printed, c.never)) << printed;
+    }
+  }
+}
+
 TEST_F(TextFrontEndFingerTest, TheHeaderSaysWhenTheAppIsInTheBackground) {
   launchReturning();
   std::string printed = run("background");
@@ -920,6 +985,68 @@ TEST_F(TextFrontEndFingerTest, ALabelOverABackgroundShowsAndOneUnderACoverDoesNo
   cover->setBackgroundColor(ui::Color::white(1));
   screen->view()->addSubview(cover);
   EXPECT_EQ(run("show").find("\"2''\""), std::string::npos) << run("show");
+}
+
+// What lies under the navigation bar or the tab bar, or outside the window,
+// is out of a member's sight: the printout leaves it out (a banner waiting
+// above the screen's top edge, a label under the tab bar, a grid button's
+// name under it while its icon shows above it), a tap on it still says what
+// covers it, and the tree keeps it. A banner that slides in prints.
+TEST_F(TextFrontEndFingerTest, WhatLiesUnderABarOrOutsideTheWindowIsLeftOut) {
+  auto screen = openButtons();
+  const double H = screen->view()->bounds().height();
+  auto label = [&](const ui::Rect& frame, const std::string& text) {
+    auto made = std::make_shared<ui::Label>(frame);
+    made->setText(text);
+    screen->view()->addSubview(made);
+    return made;
+  };
+  auto banner = label({20, -40, 335, 40}, "发送成功");
+  label({20, -400, 335, 40}, "窗外");
+  label({20, H - 30, 335, 30}, "标签栏下");
+  label({20, H - 160, 335, 30}, "看得见");
+  // Its middle above the tab bar, its name under it.
+  auto tile = std::make_shared<ui::Button>(ui::Rect{0, H - 140, 125, 150});
+  auto icon = std::make_shared<ui::ImageView>(ui::Rect{46, 20, 32.5, 32.5});
+  icon->setImage(ui::Image::named("图标.png"));
+  tile->addSubview(icon);
+  auto name = std::make_shared<ui::Label>(ui::Rect{0, 110, 125, 30});
+  name->setText("我的投资");
+  tile->addSubview(name);
+  screen->view()->addSubview(tile);
+
+  std::string printed = run("show");
+  ASSERT_TRUE(has(printed, "tabs: 0[首页]")) << "the tab bar shows: " << printed;
+  EXPECT_TRUE(has(printed, "\"看得见\"\n")) << printed;
+  EXPECT_TRUE(has(printed, "[图标.png]\n")) << printed;
+  for (const char* unseen : {"发送成功", "窗外", "标签栏下", "我的投资"})
+    EXPECT_FALSE(has(printed, unseen)) << unseen << " in\n" << printed;
+
+  printed = run("tap 我的投资");
+  EXPECT_TRUE(has(printed, "Label \"我的投资\" is covered by PZButton \"首页\"")) << printed;
+  printed = run("show --tree");
+  for (const char* kept : {"\"发送成功\"", "\"窗外\"", "\"标签栏下\"", "\"我的投资\""})
+    EXPECT_TRUE(has(printed, kept)) << kept << " in\n" << printed;
+
+  banner->setFrame({20, 10, 335, 40});
+  printed = run("show");
+  EXPECT_TRUE(has(printed, "\"发送成功\"\n")) << printed;
+}
+
+// The Mine tab as a member first sees it: the names of the grid's lower row
+// lie under the tab bar and out of its list, so they do not print (their
+// icons do), and a tap on one says what covers it.
+TEST_F(TextFrontEndTest, TheMineTabsLowerGridNamesUnderTheTabBarDoNotPrint) {
+  logIn();
+  launchReturning();
+  ASSERT_TRUE(waitForRoot<MainViewController>());
+  std::string printed = run("tab 3");
+  ASSERT_TRUE(has(printed, "screens: 我的")) << printed;
+  EXPECT_TRUE(has(printed, "[交易明细1.png \"交易明细\"]")) << printed;
+  for (const char* under : {"\"我的投资\"", "\"我的主页\"", "\"帮助中心\""})
+    EXPECT_FALSE(has(printed, under)) << under << " in\n" << printed;
+  printed = run("tap 我的投资");
+  EXPECT_TRUE(has(printed, "is covered by PZButton \"首页\"")) << printed;
 }
 
 // An alert or an action sheet takes every touch: the printout shows it after
@@ -1644,6 +1771,69 @@ TEST_F(TextFrontEndFaceTest, AButtonPrintsWhatIsOnIt) {
   EXPECT_NE(run("show").find("[按钮对勾.png selected]\n"), std::string::npos) << run("show");
 }
 
+// A picture of pixels (an avatar or a photo from the server) prints by the
+// size it shows at, in a view or on a button that shows nothing else; one of
+// a single colour is a backdrop and prints nothing.
+TEST_F(TextFrontEndFingerTest, APictureOfPixelsPrintsByTheSizeItShowsAt) {
+  struct Case {
+    const char* name;
+    std::function<ui::ViewPtr()> make;
+    const char* line;  // null: nothing prints
+  };
+  const Case cases[] = {
+      {"an avatar in a cell's view",
+       [] {
+         auto view = std::make_shared<ui::ImageView>(ui::Rect{20, 300, 40, 40});
+         view->setImage(photo(80, 80, 2));
+         return view;
+       },
+       "<picture 40x40>\n"},
+      {"a photo fitted into a large view",
+       [] {
+         auto view = std::make_shared<ui::ImageView>(ui::Rect{0, 300, 300, 300});
+         view->setContentMode(ui::ContentMode::ScaleAspectFit);
+         view->setImage(photo(200, 100));
+         return view;
+       },
+       "<picture 300x150>\n"},
+      {"a button showing only a loaded avatar",
+       [] {
+         auto button = std::make_shared<ui::Button>(ui::Rect{20, 300, 60, 60});
+         button->setImage(photo(48, 48, 2), ui::ControlState::Normal);
+         return button;
+       },
+       "[picture 24x24]\n"},
+      {"a button with a loaded backdrop",
+       [] {
+         auto button = std::make_shared<ui::Button>(ui::Rect{20, 300, 60, 60});
+         button->setBackgroundImage(photo(60, 60), ui::ControlState::Normal);
+         return button;
+       },
+       "[picture 60x60]\n"},
+      {"a colour drawn as a picture",
+       [] {
+         auto view = std::make_shared<ui::ImageView>(ui::Rect{0, 300, 300, 200});
+         view->setImage(ui::Image::filled({300, 200}, 240, 240, 240));
+         return view;
+       },
+       nullptr},
+  };
+  auto screen = openButtons();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto view = c.make();
+    screen->view()->addSubview(view);
+    const std::string printed = run("show");
+    if (c.line) {
+      EXPECT_TRUE(has(printed, c.line)) << printed;
+    } else {
+      EXPECT_FALSE(has(printed, "picture")) << printed;
+    }
+    EXPECT_FALSE(has(printed, "a button without a title")) << printed;
+    view->removeFromSuperview();
+  }
+}
+
 // A list whose rows a finger deletes by a swipe, as the conversation list.
 class DeletableRowsScreen : public ui::ViewController,
                             public ui::TableViewDataSource,
@@ -1844,6 +2034,26 @@ TEST_F(TextFrontEndChatTest, RowsPrintTheirSideTheirVoiceAndTheirMarks) {
   EXPECT_TRUE(has(printed, "the alert has no button \"好\"; its buttons: [取消] [确定]"))
       << printed;
   run("alert 取消");
+}
+
+// A partner's avatar, once the chat service has one, prints in his rows by
+// its size where the placeholder printed by name.
+TEST_F(TextFrontEndChatTest, APartnersLoadedAvatarPrintsInHisRows) {
+  auto im = logInToChat();
+  run("im receive 10002 你好");
+  run(R"(open ORVOConversationViewController {"userId": 10002})");
+  advance(1);
+  std::string printed = run("show");
+  ASSERT_TRUE(has(printed, "- <默认头像50px.png> <bubble tail left> \"你好\"")) << printed;
+  run("back");
+
+  ASSERT_FALSE(im->service().updateProfile(
+      "HDQ10002", services::ImProfileChange::avatar(photo(96, 96)->jpegData(0.9))));
+  run(R"(open ORVOConversationViewController {"userId": 10002})");
+  advance(1);
+  printed = run("show");
+  EXPECT_TRUE(has(printed, "- <picture 46x46> <bubble tail left> \"你好\"")) << printed;
+  EXPECT_FALSE(has(printed, "默认头像50px.png")) << printed;
 }
 
 // The failed-send road with each line straight after the one before: the

@@ -83,6 +83,45 @@ TEST_F(DetailViewControllerTest, AMissingAmountOrRateIsShownMissingNotComputed) 
   EXPECT_FALSE(drive::isShown("年化利率：0%")) << screenText();
 }
 
+// Another member's project totals its margin and its amount applied for, each
+// in whole ten thousands; a project without a margin (a transfer of 300)
+// totals its amount applied for alone, as its security row shows the
+// margin as 0.
+TEST_F(DetailViewControllerTest, TheTotalAddsTheMarginAndTheAmountAppliedFor) {
+  struct Case {
+    const char* name;
+    const char* apply;
+    const char* margin;  // null: the record has none
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"both", "255000", "19999", "项目总额：26万"},
+      {"a transfer without a margin", "300", nullptr, "项目总额：0万"},
+      {"a margin of null", "120000", "", "项目总额：12万"},
+  };
+  auto detail = open(project(10004, {{"sts", 49}}));
+  ASSERT_TRUE(detail);
+  auto table = detail->table();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sys::Value record = project(10004, {{"sts", 49}, {"applyAmount", c.apply}});
+    if (!c.margin) {
+      record.erase("marginAmount");
+    } else if (*c.margin == '\0') {
+      record["marginAmount"] = nullptr;
+    } else {
+      record["marginAmount"] = c.margin;
+    }
+    auto model = std::make_shared<haldren::PZBaseModel>();
+    model->setValuesForKeysWithDictionary(record);
+    table->setBaseModel(model);
+    table->reloadData();
+    drive::settle();
+    EXPECT_FALSE(table->showsOwnProject());
+    EXPECT_TRUE(drive::isShown(c.shown)) << screenText();
+  }
+}
+
 TEST_F(DetailViewControllerTest, SendsTheRowsProjectAndShowsTheSummaryByWhoseItIs) {
   auto own = open(project(10001));
   ASSERT_TRUE(own);
