@@ -87,11 +87,17 @@ std::vector<Road> readRoads(const std::string& readme) {
   const auto lines = splitLines(readme);
   std::vector<Road> roads;
   bool inRoads = false;
+  // The words of "The roads" before its first road, which belong to no road.
+  bool inIntro = false;
   std::optional<Block> open;
   std::string prose;
   std::vector<int> proseLines;  // the README's line of each line of `prose`
   const auto closeProse = [&] {
-    if (roads.empty()) return;
+    if (roads.empty() || inIntro) {
+      prose.clear();
+      proseLines.clear();
+      return;
+    }
     // A code span that is one quoted text; one that runs over a line end is
     // kept whole, so that it fails rather than going unchecked.
     static const std::regex span("`(\"[^\"`]*\")`");
@@ -118,17 +124,20 @@ std::vector<Road> readRoads(const std::string& readme) {
     if (line.rfind("## ", 0) == 0) {
       closeProse();
       inRoads = line == "## The first road" || line == "## The roads";
+      inIntro = line == "## The roads";
       if (line == "## The first road") roads.push_back({"The first road", number, {}, {}});
       continue;
     }
     if (!inRoads) continue;
     if (line.rfind("### ", 0) == 0) {
       closeProse();
+      inIntro = false;
       roads.push_back({line.substr(4), number, {}, {}});
       continue;
     }
     if (line.rfind("```", 0) == 0) {
       closeProse();
+      if (inIntro) ADD_FAILURE() << "README.md:" << number << ": a block outside any road";
       const std::string tag = line.substr(3);
       Block block;
       block.line = number + 1;
@@ -448,7 +457,16 @@ class ReadmeRoadsTest : public ::testing::Test {
     if (!fs::exists(kBinaries / "haldren-sandbox") || !fs::exists(kBinaries / "haldren")) {
       FAIL() << "haldren-sandbox or haldren is not built (test_readme builds them)";
     }
-    dir_ = fs::temp_directory_path() / ("haldren-readme-" + std::to_string(::getpid()));
+    // The walk's folders (app homes, store, logs) in memory where the machine
+    // has a tmpfs: on a busy machine a write synced to disk can hold the
+    // client's loop or the sandbox for seconds, which count against the five
+    // seconds the front end waits for an answer before it prints.
+    const fs::path memory = "/dev/shm";
+    std::error_code error;
+    const fs::path base = fs::is_directory(memory, error) && ::access(memory.c_str(), W_OK) == 0
+                              ? memory
+                              : fs::temp_directory_path();
+    dir_ = base / ("haldren-readme-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "home");
   }
