@@ -457,16 +457,7 @@ class ReadmeRoadsTest : public ::testing::Test {
     if (!fs::exists(kBinaries / "haldren-sandbox") || !fs::exists(kBinaries / "haldren")) {
       FAIL() << "haldren-sandbox or haldren is not built (test_readme builds them)";
     }
-    // The walk's folders (app homes, store, logs) in memory where the machine
-    // has a tmpfs: on a busy machine a write synced to disk can hold the
-    // client's loop or the sandbox for seconds, which count against the five
-    // seconds the front end waits for an answer before it prints.
-    const fs::path memory = "/dev/shm";
-    std::error_code error;
-    const fs::path base = fs::is_directory(memory, error) && ::access(memory.c_str(), W_OK) == 0
-                              ? memory
-                              : fs::temp_directory_path();
-    dir_ = base / ("haldren-readme-" + std::to_string(::getpid()));
+    dir_ = fs::temp_directory_path() / ("haldren-readme-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "home");
   }
