@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -363,19 +364,22 @@ class Terminal {
     return waitFor(done, std::chrono::minutes(3)) && echoes() >= typed_.size();
   }
 
-  // What command `index` (of those typed) printed, its echo left out.
-  std::vector<std::string> printoutOf(std::size_t index) const {
-    std::vector<std::string> chunk;
-    std::size_t echo = 0;
-    bool inside = false;
+  // What each command typed so far printed, its echo left out.
+  std::vector<std::vector<std::string>> printouts() const {
+    std::vector<std::vector<std::string>> chunks;
     for (auto& line : splitLines(readText(out_))) {
       if (line.rfind("> ", 0) == 0) {
-        inside = echo++ == index;
-        continue;
+        chunks.emplace_back();
+      } else if (!chunks.empty()) {
+        chunks.back().push_back(std::move(line));
       }
-      if (inside) chunk.push_back(line);
     }
-    return chunk;
+    return chunks;
+  }
+  // What command `index` printed.
+  std::vector<std::string> printoutOf(std::size_t index) const {
+    auto chunks = printouts();
+    return index < chunks.size() ? std::move(chunks[index]) : std::vector<std::string>{};
   }
   // The echo of command `index`, as the client printed it.
   std::string echoOf(std::size_t index) const {
@@ -599,20 +603,19 @@ TEST_F(ReadmeRoadsTest, EveryRoadDoesWhatItSays) {
           << shown(block.lines) << "but it printed\n"
           << shown(printed);
     }
-    // The texts the road's prose says it prints.
-    for (const auto& [text, line] : road.quoted) {
-      const std::string quoted = text;
-      bool found = false;
-      for (std::size_t t = 0; t < typedHere.size() && !found; ++t) {
-        for (std::size_t i = typedHere[t].first; i < typedHere[t].second && !found; ++i) {
-          for (const auto& printedLine : terminals_[t]->printoutOf(i)) {
-            if (printedLine.find(quoted) != std::string::npos) {
-              found = true;
-              break;
-            }
-          }
-        }
+    // The texts the road's prose says it prints: each on a line of what
+    // its commands printed.
+    std::vector<std::string> printedHere;
+    for (std::size_t t = 0; t < typedHere.size(); ++t) {
+      auto chunks = terminals_[t]->printouts();
+      for (std::size_t i = typedHere[t].first; i < typedHere[t].second && i < chunks.size(); ++i) {
+        for (auto& printedLine : chunks[i]) printedHere.push_back(std::move(printedLine));
       }
+    }
+    for (const auto& [quoted, line] : road.quoted) {
+      const bool found = std::any_of(
+          printedHere.begin(), printedHere.end(),
+          [&](const auto& printed) { return printed.find(quoted) != std::string::npos; });
       EXPECT_TRUE(found) << "README.md:" << line << " says the road prints " << quoted
                          << ", which none of its commands printed";
     }
