@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -278,6 +279,38 @@ TEST(ReadmeRoadsReading, BlocksByTagAndQuotedTextsByRoad) {
   ASSERT_EQ(roads[1].quoted.size(), 1u);
   EXPECT_EQ(roads[1].quoted[0].first, "\"剩余35.70%\"");
   EXPECT_EQ(roads[1].quoted[0].second, 26);
+}
+
+// docs/SCREENS.md's table is the one scripts/screen-map makes from the source:
+// a screen added, or a test naming one, shows there once the table is made
+// again.
+TEST(ScreenTable, IsTheOneTheSourceMakes) {
+  const std::string command = "python3 '" + (kSources / "scripts" / "screen-map").string() + "'";
+  std::string made;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) made.append(buffer, n);
+  ASSERT_EQ(::pclose(pipe), 0) << "scripts/screen-map failed";
+  std::vector<std::string> documented;
+  for (auto& line : splitLines(readText(kSources / "docs" / "SCREENS.md"))) {
+    if (line.rfind("|", 0) == 0) documented.push_back(std::move(line));
+  }
+  const auto source = splitLines(made);
+  std::string differences;
+  for (const auto& line : documented) {
+    if (std::find(source.begin(), source.end(), line) == source.end()) {
+      differences += "  only in docs/SCREENS.md: " + line + '\n';
+    }
+  }
+  for (const auto& line : source) {
+    if (std::find(documented.begin(), documented.end(), line) == documented.end()) {
+      differences += "  only in the source: " + line + '\n';
+    }
+  }
+  EXPECT_TRUE(differences.empty() && documented == source)
+      << "make the table again (scripts/screen-map, pasted into docs/SCREENS.md):\n"
+      << differences;
 }
 
 // ---- The clients -----------------------------------------------------------
