@@ -61,7 +61,9 @@ void TextFrontEnd::printWhenSettled() {
   busy_ = true;
   const double start = sys::RunLoop::main().now();
   actionStart_ = std::chrono::steady_clock::now();
-  // As soon as the work the action posted has run.
+  // As soon as the work the action posted has run. The check is the front
+  // end's own, not the action's work (which it would then wait for).
+  sys::Activity::Scope outside(nullptr);
   sys::RunLoop::main().post([this, start] { settle(start); });
 }
 

@@ -4,8 +4,10 @@
 // carries it on to the work the action causes: tasks posted and timers set
 // while it is current run under it again, and the HTTP client counts the
 // exchanges sent under it until their completions have run (a completion
-// runs under it too, so the requests it sends in turn count as well). So the
-// front end waits for the answers an action asked for, and for no others.
+// runs under it too, so the requests it sends in turn count as well), as are
+// the tasks posted under it until they have run (an answer handed on to a
+// later turn). So the front end waits for the answers an action asked for,
+// and for no others.
 //
 //   auto action = std::make_shared<sys::Activity>();
 //   { sys::Activity::Scope scope(action); button->tap(); }

@@ -44,6 +44,13 @@ RunLoop& RunLoop::main() {
 }
 
 void RunLoop::post(Task task) {
+  // Work posted under an activity is its work until it has run (or is
+  // dropped unrun): an answer one completion hands on to a later turn keeps
+  // the action waiting, with no moment between the exchange's end and the
+  // task's run in which the action looks done.
+  if (auto activity = Activity::current(); activity && task) {
+    task = [held = activity->hold(), inner = std::move(task)] { inner(); };
+  }
   bool waiting;
   {
     std::lock_guard lock(mutex_);

@@ -47,6 +47,8 @@ class RunLoop {
   static RunLoop& main();
 
   // Thread-safe: queues a task to run on the main loop in its own turn.
+  // Posted under an activity, it runs under it and counts as its work until
+  // it has run.
   void post(Task task);
 
   // A post that a thread of our own promises to make when its work is done:

@@ -287,6 +287,38 @@ TEST_F(RunLoopTest, AnActivityFollowsTheWorkItsActionCauses) {
   EXPECT_EQ(action->outstanding(), 0u);
 }
 
+// A task posted under an action is the action's work until it has run, or
+// until it is dropped unrun: an exchange's completion that hands its answer on
+// to a later turn leaves no turn in which the action looks done. Timers are
+// not counted (the front end knows them by their due time), nor is work
+// posted outside the action.
+TEST_F(RunLoopTest, APostedTaskIsItsActionsWorkUntilItHasRun) {
+  auto action = std::make_shared<sys::Activity>();
+  std::vector<std::size_t> seenWhileRunning;
+  {
+    sys::Activity::Scope scope(action);
+    std::shared_ptr<void> exchange = action->hold();
+    // The exchange ends, handing its answer on to the next turn.
+    loop.post([&] { seenWhileRunning.push_back(action->outstanding()); });
+    exchange.reset();
+    EXPECT_EQ(action->outstanding(), 1u);
+    loop.after(5, [] {});
+  }
+  loop.post([] {});
+  EXPECT_EQ(action->outstanding(), 1u);
+  loop.drain();
+  EXPECT_EQ(seenWhileRunning, std::vector<std::size_t>{1u});
+  EXPECT_EQ(action->outstanding(), 0u);
+
+  {
+    sys::Activity::Scope scope(action);
+    loop.post([] {});
+  }
+  EXPECT_EQ(action->outstanding(), 1u);
+  loop.reset();  // dropped unrun
+  EXPECT_EQ(action->outstanding(), 0u);
+}
+
 // The first one-shot timer an action set, not yet fired or cancelled, is
 // known by its due time; repeating timers and other actions' are not its.
 TEST_F(RunLoopTest, AnActionsNextOneShotTimerIsKnown) {
