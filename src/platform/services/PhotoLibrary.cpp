@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/foundation/AppHome.h"
@@ -143,6 +147,58 @@ std::string savedName(int number) {
 
 }  // namespace
 
+// --- the library's own threads -------------------------------------------------------
+
+class LocalPhotoLibrary::Worker {
+ public:
+  // `finishOnStop`: the jobs left run before the thread ends, else they are
+  // dropped.
+  explicit Worker(bool finishOnStop) : finish_(finishOnStop) {}
+  ~Worker() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      if (!finish_) jobs_.clear();
+    }
+    ready_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  // Main loop: queues `job`; the thread starts with the first.
+  void run(std::function<void()> job) {
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(job));
+      if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+    }
+    ready_.notify_one();
+  }
+
+ private:
+  void loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (jobs_.empty()) return;
+      auto job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      job();
+      job = nullptr;  // what it holds goes on this thread, before the next
+      lock.lock();
+    }
+  }
+
+  const bool finish_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> jobs_;  // guarded by mutex_
+  bool stopping_ = false;                   // guarded by mutex_
+  std::thread thread_;
+};
+
 std::vector<PhotoAsset> AssetsGroup::assets() const {
   if (!photosOnly) return allAssets;
   std::vector<PhotoAsset> out;
@@ -153,19 +209,19 @@ std::vector<PhotoAsset> AssetsGroup::assets() const {
 
 // --- the local library ---------------------------------------------------------------
 
-LocalPhotoLibrary::LocalPhotoLibrary() = default;
+LocalPhotoLibrary::LocalPhotoLibrary()
+    : writer_(std::make_unique<Worker>(true)), decoder_(std::make_unique<Worker>(false)) {}
 
-LocalPhotoLibrary::LocalPhotoLibrary(fs::path folder) : folder_(std::move(folder)) {
+LocalPhotoLibrary::LocalPhotoLibrary(fs::path folder) : LocalPhotoLibrary() {
+  folder_ = std::move(folder);
   reload();
 }
 
 LocalPhotoLibrary::~LocalPhotoLibrary() {
-  {
-    std::lock_guard lock(savesMutex_);
-    stopping_ = true;
-  }
-  savesWaiting_.notify_one();
-  if (writer_.joinable()) writer_.join();
+  // The threads end before anything they use: the decodings left are
+  // dropped, the saves asked for are written.
+  decoder_.reset();
+  writer_.reset();
 }
 
 void LocalPhotoLibrary::sortEntries() {
@@ -176,6 +232,7 @@ void LocalPhotoLibrary::sortEntries() {
 }
 
 void LocalPhotoLibrary::reload() {
+  ++generation_;
   entries_.clear();
   // The files may have changed: what was decoded of them goes.
   kept_.clear();
@@ -251,17 +308,13 @@ void LocalPhotoLibrary::writeImageToSavedPhotosAlbum(const ui::ImagePtr& image,
   } else if (image->hasPixels()) {
     // Encoding and writing take a while for a large picture: the writer does
     // both, in the order asked, and the answer comes once the file is there.
-    Save save;
-    save.image = image;
-    save.number = nextSaved_++;
-    save.completion = std::move(completion);
-    save.done = sys::RunLoop::main().promisePost();
-    {
-      std::lock_guard lock(savesMutex_);
-      saves_.push_back(std::move(save));
-      if (!writer_.joinable()) writer_ = std::thread([this] { writeSaves(); });
-    }
-    savesWaiting_.notify_one();
+    auto save = std::make_shared<Save>();
+    save->image = image;
+    save->number = nextSaved_++;
+    save->completion = std::move(completion);
+    writer_->run([this, save,
+                  done = std::make_shared<sys::RunLoop::PostPromise>(
+                      sys::RunLoop::main().promisePost())] { write(*save, *done); });
     return;
   } else {
     // A picture of the app's artwork by name: its pixels are not part of the
@@ -272,21 +325,7 @@ void LocalPhotoLibrary::writeImageToSavedPhotosAlbum(const ui::ImagePtr& image,
   sys::RunLoop::main().post([completion = std::move(completion), error] { completion(error); });
 }
 
-void LocalPhotoLibrary::writeSaves() {
-  std::unique_lock lock(savesMutex_);
-  for (;;) {
-    savesWaiting_.wait(lock, [this] { return stopping_ || !saves_.empty(); });
-    // The saves asked for are written before the writer stops.
-    if (saves_.empty()) return;
-    Save save = std::move(saves_.front());
-    saves_.pop_front();
-    lock.unlock();
-    write(save);
-    lock.lock();
-  }
-}
-
-void LocalPhotoLibrary::write(Save& save) {
+void LocalPhotoLibrary::write(Save& save, sys::RunLoop::PostPromise& done) {
   // The writer is the only one to make saved names: the first free one from
   // the number the save was given (a file may have been put there since).
   std::error_code ec;
@@ -300,8 +339,8 @@ void LocalPhotoLibrary::write(Save& save) {
   const int width = save.image->pixelWidth(), height = save.image->pixelHeight();
   // The writer holds no pixels once the file is written.
   save.image.reset();
-  save.done.post([this, life = life_.token(), file = written ? file : fs::path(), width, height,
-                  completion = std::move(save.completion)] {
+  done.post([this, life = life_.token(), file = written ? file : fs::path(), width, height,
+             completion = std::move(save.completion)] {
     if (!life.expired()) saved(file, width, height);
     if (!completion) return;
     if (file.empty())
@@ -387,32 +426,74 @@ std::vector<PhotoAsset> LocalPhotoLibrary::fetchAssetsInCollection(const PhotoCo
   return assetsWhere(c.localIdentifier.substr(prefix.size()));
 }
 
-ui::ImagePtr LocalPhotoLibrary::pictureAt(const Entry& entry, int side) {
-  if (entry.asset.mediaKind == AssetMediaKind::Video) return filmStill();
-  const std::string key = entry.asset.localIdentifier + "@" + std::to_string(side);
-  if (auto it = kept_.find(key); it != kept_.end()) {
-    keptUse_.splice(keptUse_.end(), keptUse_, it->second.use);
-    return it->second.picture;
-  }
+namespace {
+// A picture file decoded bounded at `side` (any thread).
+ui::Image::Fitted decodeFile(const fs::path& file, int side) {
   std::string bytes;
-  if (!readWhole(entry.path, bytes)) {
-    sys::Log::write("photo library: cannot read " + entry.asset.fileName);
-    return nullptr;
+  if (!readWhole(file, bytes)) return {};
+  return ui::Image::fittedFromData(bytes, side);
+}
+}  // namespace
+
+LocalPhotoLibrary::Shape LocalPhotoLibrary::shapeOf(const Entry& entry, ui::Size target,
+                                                    ImageContentMode mode) const {
+  const double w = entry.asset.pixelWidth, h = entry.asset.pixelHeight;
+  // The pixels the picture is shown at: fitted or filled into the target,
+  // never enlarged, and never past what a view keeps.
+  double f = 1;
+  if (target.width > 0 && target.height > 0 && w > 0 && h > 0) {
+    f = mode == ImageContentMode::AspectFit ? std::min(target.width / w, target.height / h)
+                                            : std::max(target.width / w, target.height / h);
+    f = std::min(f, 1.0);
   }
+  f = std::min(f, ui::Image::kMostShownSide / std::max(std::max(w, h), 1.0));
+  Shape shape;
+  shape.pixels = {std::max(1.0, std::round(w * f)), std::max(1.0, std::round(h * f))};
+  shape.side = static_cast<int>(std::max(shape.pixels.width, shape.pixels.height));
+  shape.key = entry.asset.localIdentifier + "@" + std::to_string(shape.side);
+  return shape;
+}
+
+ui::ImagePtr LocalPhotoLibrary::shaped(const ui::ImagePtr& picture, const Shape& shape, bool film,
+                                       ui::Size target, ImageContentMode mode) {
+  if (film) return fitted(picture, target, mode);
+  if (!picture || (picture->pixelWidth() == shape.pixels.width &&
+                   picture->pixelHeight() == shape.pixels.height))
+    return picture;
+  return picture->scaledTo(shape.pixels, 1);
+}
+
+bool LocalPhotoLibrary::kept(const std::string& key, ui::ImagePtr& picture) {
+  auto it = kept_.find(key);
+  if (it == kept_.end()) return false;
+  keptUse_.splice(keptUse_.end(), keptUse_, it->second.use);
+  picture = it->second.picture;
+  return true;
+}
+
+ui::ImagePtr LocalPhotoLibrary::pictureAt(const Entry& entry, const Shape& shape) {
+  if (entry.asset.mediaKind == AssetMediaKind::Video) return filmStill();
+  ui::ImagePtr picture;
+  if (kept(shape.key, picture)) return picture;
   // Bounded: never the whole picture when a view shows less of it.
-  const ui::Image::Fitted fitted = ui::Image::fittedFromData(bytes, side);
+  const ui::Image::Fitted fitted = decodeFile(entry.path, shape.side);
+  decoded(shape.key, entry.asset.fileName, fitted, true);
+  return fitted.picture;
+}
+
+void LocalPhotoLibrary::decoded(const std::string& key, const std::string& fileName,
+                                const ui::Image::Fitted& fitted, bool current) {
   ++decodings_.count;
   if (fitted.picture) {
     decodings_.mostPixels = std::max(decodings_.mostPixels,
                                      static_cast<std::uint64_t>(fitted.picture->pixelWidth()) *
                                          static_cast<std::uint64_t>(fitted.picture->pixelHeight()));
   } else {
-    sys::Log::write("photo library: cannot read " + entry.asset.fileName);
-    // Refused while other decodings held the memory: it may pass later.
-    if (fitted.busy) return nullptr;
+    sys::Log::write("photo library: cannot read " + fileName);
   }
-  keep(key, fitted.picture);
-  return fitted.picture;
+  // Refused while other decodings held the memory, it may pass later; a
+  // file read before a reload may have changed since.
+  if (current && (fitted.picture || !fitted.busy)) keep(key, fitted.picture);
 }
 
 void LocalPhotoLibrary::keep(const std::string& key, const ui::ImagePtr& picture) {
@@ -436,25 +517,9 @@ ui::ImagePtr LocalPhotoLibrary::pictureFor(const PhotoAsset& asset, ui::Size tar
   if (denied_) return nullptr;
   const Entry* e = find(asset.localIdentifier);
   if (!e) return nullptr;
-  const double w = e->asset.pixelWidth, h = e->asset.pixelHeight;
-  // The pixels the picture is shown at: fitted or filled into the target,
-  // never enlarged, and never past what a view keeps.
-  double f = 1;
-  if (target.width > 0 && target.height > 0 && w > 0 && h > 0) {
-    f = mode == ImageContentMode::AspectFit ? std::min(target.width / w, target.height / h)
-                                            : std::max(target.width / w, target.height / h);
-    f = std::min(f, 1.0);
-  }
-  const double longer = std::max(w, h);
-  f = std::min(f, ui::Image::kMostShownSide / std::max(longer, 1.0));
-  const ui::Size pixels{std::max(1.0, std::round(w * f)), std::max(1.0, std::round(h * f))};
-  const int side = static_cast<int>(std::max(pixels.width, pixels.height));
-  auto picture = pictureAt(*e, side);
-  if (e->asset.mediaKind == AssetMediaKind::Video) return fitted(picture, target, mode);
-  if (!picture ||
-      (picture->pixelWidth() == pixels.width && picture->pixelHeight() == pixels.height))
-    return picture;
-  return picture->scaledTo(pixels, 1);
+  const Shape shape = shapeOf(*e, target, mode);
+  return shaped(pictureAt(*e, shape), shape, e->asset.mediaKind == AssetMediaKind::Video, target,
+                mode);
 }
 
 ui::ImagePtr LocalPhotoLibrary::imageOf(const PhotoAsset& asset) {
@@ -464,6 +529,34 @@ ui::ImagePtr LocalPhotoLibrary::imageOf(const PhotoAsset& asset) {
 int LocalPhotoLibrary::requestImage(const PhotoAsset& asset, ui::Size targetPixels,
                                     ImageContentMode mode, bool synchronous, ImageHandler handler) {
   const int request = nextRequest_++;
+  const Entry* e = denied_ ? nullptr : find(asset.localIdentifier);
+  ui::ImagePtr picture;
+  if (!synchronous && handler && e && e->asset.mediaKind == AssetMediaKind::Image) {
+    const Shape shape = shapeOf(*e, targetPixels, mode);
+    if (!kept(shape.key, picture)) {
+      // Decoded off the main loop; the requests for the same picture at the
+      // same side wait for one decoding.
+      auto& waiting = waiting_[shape.key];
+      waiting.push_back(
+          [handler = std::move(handler), shape, targetPixels, mode](const ui::ImagePtr& decoded) {
+            handler(shaped(decoded, shape, false, targetPixels, mode));
+          });
+      if (waiting.size() > 1) return request;
+      auto done = std::make_shared<sys::RunLoop::PostPromise>(sys::RunLoop::main().promisePost());
+      decoder_->run([this, done, life = life_.token(), file = e->path, fileName = e->asset.fileName,
+                     shape, generation = generation_] {
+        auto fitted = std::make_shared<ui::Image::Fitted>(decodeFile(file, shape.side));
+        done->post([this, life, fitted, fileName, shape, generation] {
+          if (life.expired()) return;
+          decoded(shape.key, fileName, *fitted, generation == generation_);
+          auto answers = std::move(waiting_[shape.key]);
+          waiting_.erase(shape.key);
+          for (auto& answer : answers) answer(fitted->picture);
+        });
+      });
+      return request;
+    }
+  }
   auto image = pictureFor(asset, targetPixels, mode);
   if (!handler) return request;
   if (synchronous)

@@ -37,19 +37,15 @@
 // Every asynchronous answer runs on the main loop, in a later turn than the
 // call. Refused access: fetches are empty, enumerations and look-ups fail
 // with AccessDenied, and the picker lists nothing.
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
@@ -241,23 +237,39 @@ class LocalPhotoLibrary : public PhotoLibraryClient, public ui::ImagePickerSourc
     ui::ImagePtr image;
     int number = 0;
     SaveCompletion completion;
-    sys::RunLoop::PostPromise done;
   };
+  // What a view asks of an asset: the side its picture is decoded at (the
+  // key it is kept by) and the pixels it is shown at.
+  struct Shape {
+    std::string key;
+    int side = 0;
+    ui::Size pixels;
+  };
+  // A thread of the library's own that runs jobs in the order given.
+  class Worker;
 
   const Entry* find(const std::string& localIdentifier) const;
   std::vector<PhotoAsset> assetsWhere(const std::string& album) const;
   std::vector<std::string> albums() const;
   void sortEntries();
-  // The asset's picture decoded (or kept) at `side` pixels on its longer
-  // side; for a film, its still.
-  ui::ImagePtr pictureAt(const Entry& entry, int side);
+  Shape shapeOf(const Entry& entry, ui::Size target, ImageContentMode mode) const;
+  // The decoded (or kept) picture made into what the view asked for.
+  static ui::ImagePtr shaped(const ui::ImagePtr& picture, const Shape& shape, bool film,
+                             ui::Size target, ImageContentMode mode);
+  // The kept picture of `key`, if any (true even when it was refused).
+  bool kept(const std::string& key, ui::ImagePtr& picture);
+  // The asset's picture decoded (or kept) at the shape's side, on the main
+  // loop; for a film, its still.
+  ui::ImagePtr pictureAt(const Entry& entry, const Shape& shape);
+  // On the main loop: a decoding's result counted and kept.
+  void decoded(const std::string& key, const std::string& fileName, const ui::Image::Fitted& fitted,
+               bool current);
   void keep(const std::string& key, const ui::ImagePtr& picture);
   // The picture scaled to fit (or fill) `target` pixels, never larger than
-  // its own.
+  // its own, decoded on the main loop.
   ui::ImagePtr pictureFor(const PhotoAsset& asset, ui::Size target, ImageContentMode mode);
-  // The writer thread's loop, and what it does for one save.
-  void writeSaves();
-  void write(Save& save);
+  // The writer's work for one save.
+  void write(Save& save, sys::RunLoop::PostPromise& done);
   // On the main loop: the file written (empty path: it failed).
   void saved(const std::filesystem::path& file, int width, int height);
 
@@ -274,12 +286,12 @@ class LocalPhotoLibrary : public PhotoLibraryClient, public ui::ImagePickerSourc
   std::list<std::string> keptUse_;    // least recently used first
   std::size_t keptBytes_ = 0;
   Decodings decodings_;
+  // The answers waiting for a decoding under way, by key.
+  std::map<std::string, std::vector<std::function<void(const ui::ImagePtr&)>>> waiting_;
+  unsigned long generation_ = 0;  // one more at each reload
 
-  std::mutex savesMutex_;
-  std::condition_variable savesWaiting_;
-  std::deque<Save> saves_;  // guarded by savesMutex_
-  bool stopping_ = false;   // guarded by savesMutex_
-  std::thread writer_;      // started by the first save
+  std::unique_ptr<Worker> writer_;   // finishes its saves when the library ends
+  std::unique_ptr<Worker> decoder_;  // drops the decodings left
   ui::Lifetime life_;
 };
 

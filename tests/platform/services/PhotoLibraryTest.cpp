@@ -415,6 +415,38 @@ TEST_F(AlbumPicturesTest, EachViewsPictureIsDecodedAtItsSizeOnceAndKept) {
   EXPECT_EQ(library_->decodings().count, refused) << "a refusal is remembered";
 }
 
+// The grid's requests are answered later: the views asking for one picture
+// at one size wait for one decoding, and a library that ends first answers
+// none of them.
+TEST_F(AlbumPicturesTest, RequestsForOnePictureWaitForOneDecoding) {
+  write("camera.jpg", t::cameraJpeg(4000, 3000));
+  library_->reload();
+  const PhotoAsset camera = *asset(library_->fetchAssets(), "camera.jpg");
+  const auto fill = services::ImageContentMode::AspectFill;
+  std::vector<ui::ImagePtr> answers;
+  for (ui::Size cell : {ui::Size{200, 200}, ui::Size{200, 200}, ui::Size{150, 200}})
+    library_->requestImage(camera, cell, fill, false,
+                           [&](const ui::ImagePtr& image) { answers.push_back(image); });
+  EXPECT_TRUE(answers.empty());
+  t::settle();
+  ASSERT_EQ(answers.size(), 3u);
+  for (const auto& a : answers) {
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->pixelWidth(), 267);
+  }
+  EXPECT_EQ(answers[0], answers[1]);
+  EXPECT_EQ(library_->decodings().count, 1) << "one picture, one side";
+
+  services::PhotoLibrary::install(nullptr);
+  auto ending = std::make_shared<services::LocalPhotoLibrary>(folder_);
+  bool answered = false;
+  ending->requestImage(*asset(ending->fetchAssets(), "camera.jpg"), {300, 300}, fill, false,
+                       [&](const ui::ImagePtr&) { answered = true; });
+  ending.reset();
+  t::settle();
+  EXPECT_FALSE(answered);
+}
+
 // The pictures kept stay within their room: the least recently asked goes
 // first, and is decoded again when asked again.
 TEST_F(AlbumPicturesTest, KeptPicturesStayWithinTheirRoom) {
