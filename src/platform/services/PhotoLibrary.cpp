@@ -333,15 +333,20 @@ void LocalPhotoLibrary::write(Save& save, sys::RunLoop::PostPromise& done) {
   int number = save.number;
   fs::path file = folder_ / savedName(number);
   while (fs::exists(file, ec)) file = folder_ / savedName(++number);
-  const std::string png = save.image->pngData();
+  // The pixels as they are seen: a picture's orientation does not survive
+  // the file.
+  const ui::ImagePtr upright =
+      save.image->orientation() == ui::ImageOrientation::Up ? save.image : save.image->normalized();
+  const std::string png = upright->pngData();
   const bool written = !png.empty() && sys::writeFileAtomically(file, png);
   if (!written) sys::Log::write("photo library: writing " + file.filename().string() + " failed");
-  const int width = save.image->pixelWidth(), height = save.image->pixelHeight();
+  const int width = upright->pixelWidth(), height = upright->pixelHeight();
+  const double created = written ? modificationTime(file) : 0;
   // The writer holds no pixels once the file is written.
   save.image.reset();
-  done.post([this, life = life_.token(), file = written ? file : fs::path(), width, height,
+  done.post([this, life = life_.token(), file = written ? file : fs::path(), width, height, created,
              completion = std::move(save.completion)] {
-    if (!life.expired()) saved(file, width, height);
+    if (!life.expired()) saved(file, width, height, created);
     if (!completion) return;
     if (file.empty())
       completion(PhotoLibraryError{PhotoLibraryErrorCode::WriteFailed, "Write failed"});
@@ -350,7 +355,7 @@ void LocalPhotoLibrary::write(Save& save, sys::RunLoop::PostPromise& done) {
   });
 }
 
-void LocalPhotoLibrary::saved(const fs::path& file, int width, int height) {
+void LocalPhotoLibrary::saved(const fs::path& file, int width, int height, double created) {
   if (file.empty()) return;
   savedFiles_.push_back(file);
   const std::string name = file.filename().string();
@@ -360,7 +365,7 @@ void LocalPhotoLibrary::saved(const fs::path& file, int width, int height) {
   entry.asset.fileName = name;
   entry.asset.localIdentifier = name + "/L0/001";
   entry.asset.url = "assets-library://asset/asset.PNG?id=" + name + "&ext=PNG";
-  entry.asset.creationDate = modificationTime(file);
+  entry.asset.creationDate = created;
   entry.asset.pixelWidth = width;
   entry.asset.pixelHeight = height;
   std::erase_if(entries_, [&](const Entry& e) {

@@ -17,6 +17,9 @@
 // at the size asked for (a JPEG at the fraction of its size that fills it),
 // never whole, and kept once made: every view asks the library, which
 // decodes a picture once per size while its pictures fit kMostKeptBytes.
+// Asynchronous requests are decoded on a thread of the library's own; the
+// calls that answer at once (thumbnails, full-screen pictures, synchronous
+// requests, the image picker's picture) decode on the caller's.
 //
 // A saved picture is written as a PNG file of the folder's top ("照片N.png",
 // after the saved ones before it) on a thread of the library's own, through
@@ -134,7 +137,8 @@ class PhotoLibraryClient {
   virtual PhotoAuthorizationStatus authorizationStatus() const = 0;
 
   // Newer road.
-  // Every asset, films included, oldest first.
+  // Every asset, films included, in the library's order (the local
+  // library's: by name).
   virtual std::vector<PhotoAsset> fetchAssets() const = 0;
   virtual std::vector<PhotoCollection> fetchAssetCollections(int type, int subtype) const = 0;
   virtual std::vector<PhotoCollection> fetchTopLevelUserCollections() const = 0;
@@ -271,7 +275,7 @@ class LocalPhotoLibrary : public PhotoLibraryClient, public ui::ImagePickerSourc
   // The writer's work for one save.
   void write(Save& save, sys::RunLoop::PostPromise& done);
   // On the main loop: the file written (empty path: it failed).
-  void saved(const std::filesystem::path& file, int width, int height);
+  void saved(const std::filesystem::path& file, int width, int height, double created);
 
   std::filesystem::path folder_;
   std::vector<Entry> entries_;  // the library's order

@@ -527,10 +527,15 @@ TEST_F(AlbumPicturesTest, ASavedPictureIsAFileOfTheFolderAndOutlivesTheLibrary) 
   const auto read = fresh.imageOf(*saved);
   ASSERT_TRUE(read);
   EXPECT_TRUE(read->sameAs(*copy));
-  // The next save of the fresh library takes the next name.
-  fresh.writeImageToSavedPhotosAlbum(copy, nullptr);
+  // The next save of the fresh library takes the next name; a picture
+  // turned on its side is written as it is seen.
+  fresh.writeImageToSavedPhotosAlbum(copy->withOrientation(ui::ImageOrientation::Left), nullptr);
   t::settle();
   EXPECT_EQ(fresh.savedFiles(), std::vector<fs::path>{folder_ / "照片3.png"});
+  const PhotoAsset* turned = asset(fresh.fetchAssets(), "照片3.png");
+  ASSERT_TRUE(turned);
+  EXPECT_EQ(turned->pixelWidth, 200);
+  EXPECT_EQ(turned->pixelHeight, 300);
 }
 
 TEST_F(AlbumPicturesTest, ALibraryWithoutAFolderRefusesToSave) {
