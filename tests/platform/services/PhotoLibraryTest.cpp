@@ -320,6 +320,12 @@ class AlbumPicturesTest : public PhotoLibraryTest {
       if (a.fileName == name) return &a;
     return nullptr;
   }
+  // The asset of that name (a failure, and an asset of no file, when none).
+  PhotoAsset named(const std::vector<PhotoAsset>& all, const std::string& name) {
+    const PhotoAsset* a = asset(all, name);
+    if (!a) ADD_FAILURE() << "no asset " << name;
+    return a ? *a : PhotoAsset{};
+  }
   ui::ImagePtr request(const PhotoAsset& a, ui::Size target, services::ImageContentMode mode) {
     ui::ImagePtr got;
     library_->requestImage(a, target, mode, true, [&](const ui::ImagePtr& i) { got = i; });
@@ -358,7 +364,7 @@ TEST_F(AlbumPicturesTest, EachViewsPictureIsDecodedAtItsSizeOnceAndKept) {
   write("huge.jpg", t::greyJpeg(14000, 14000, 10));
   library_->reload();
   const auto all = library_->fetchAssets();
-  const PhotoAsset camera = *asset(all, "camera.jpg");
+  const PhotoAsset camera = named(all, "camera.jpg");
   using Mode = services::ImageContentMode;
   // What each view shows, and what it may decode for that: the picture at
   // the size shown (the thumbnail is cropped out of 200 x 150, the picked
@@ -408,7 +414,7 @@ TEST_F(AlbumPicturesTest, EachViewsPictureIsDecodedAtItsSizeOnceAndKept) {
   }
   EXPECT_LE(library_->keptBytes(), services::LocalPhotoLibrary::kMostKeptBytes);
 
-  const PhotoAsset huge = *asset(all, "huge.jpg");
+  const PhotoAsset huge = named(all, "huge.jpg");
   EXPECT_FALSE(request(huge, {200, 200}, Mode::AspectFill));
   const int refused = library_->decodings().count;
   EXPECT_FALSE(request(huge, {200, 200}, Mode::AspectFill));
@@ -421,7 +427,7 @@ TEST_F(AlbumPicturesTest, EachViewsPictureIsDecodedAtItsSizeOnceAndKept) {
 TEST_F(AlbumPicturesTest, RequestsForOnePictureWaitForOneDecoding) {
   write("camera.jpg", t::cameraJpeg(4000, 3000));
   library_->reload();
-  const PhotoAsset camera = *asset(library_->fetchAssets(), "camera.jpg");
+  const PhotoAsset camera = named(library_->fetchAssets(), "camera.jpg");
   const auto fill = services::ImageContentMode::AspectFill;
   std::vector<ui::ImagePtr> answers;
   for (ui::Size cell : {ui::Size{200, 200}, ui::Size{200, 200}, ui::Size{150, 200}})
@@ -440,7 +446,7 @@ TEST_F(AlbumPicturesTest, RequestsForOnePictureWaitForOneDecoding) {
   services::PhotoLibrary::install(nullptr);
   auto ending = std::make_shared<services::LocalPhotoLibrary>(folder_);
   bool answered = false;
-  ending->requestImage(*asset(ending->fetchAssets(), "camera.jpg"), {300, 300}, fill, false,
+  ending->requestImage(named(ending->fetchAssets(), "camera.jpg"), {300, 300}, fill, false,
                        [&](const ui::ImagePtr&) { answered = true; });
   ending.reset();
   t::settle();
@@ -452,7 +458,7 @@ TEST_F(AlbumPicturesTest, RequestsForOnePictureWaitForOneDecoding) {
 TEST_F(AlbumPicturesTest, KeptPicturesStayWithinTheirRoom) {
   write("big.jpg", t::cameraJpeg(2000, 2000));
   library_->reload();
-  const PhotoAsset big = *asset(library_->fetchAssets(), "big.jpg");
+  const PhotoAsset big = named(library_->fetchAssets(), "big.jpg");
   const auto fit = services::ImageContentMode::AspectFit;
   const double sides[] = {1700, 1650, 1600, 1550, 1500};  // 11.6 MB to 9 MB each
   for (double side : sides) {
