@@ -177,11 +177,8 @@ TEST_F(ChatPictureRoadTest, AMemberSendsThreePicturesFromHisAlbumAndViewsThemFul
     advance(0.5);
     EXPECT_DOUBLE_EQ(page->zoomScale(), page->maximumZoomScale());
 
-    const std::size_t saved = library_->savedImages().size();
-    ASSERT_TRUE(drive::tap(viewer->toolbar()->saveImageBtn()));
-    drain();
-    ASSERT_EQ(library_->savedImages().size(), saved + 1);
-    EXPECT_EQ(library_->savedImages().back()->pixelWidth(), 301);
+    // The viewer offers no saving.
+    EXPECT_FALSE(drive::tap(viewer->toolbar()->saveImageBtn()));
 
     // The next page, then a tap closes the viewer.
     ASSERT_TRUE(drive::drag(viewer->photoScrollView(), {-375, 0}));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 
 #include "platform/foundation/AppHome.h"
@@ -30,7 +33,11 @@ class ZoomImageViewTest : public ::testing::Test {
     ui::AlertView::dismissAll();
     ui::Screen::main().reset();
     sys::Log::setEcho(false);
-    album_ = services::PhotoLibrary::installLocal();
+    albumFolder_ = std::filesystem::temp_directory_path() /
+                   ("zoom-album-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(albumFolder_);
+    album_ = services::PhotoLibrary::installLocal(albumFolder_);
     window_ = std::make_shared<ui::Window>();
     window_->makeKeyAndVisible();
     picture_ = ui::Image::filled({60, 60}, 200, 30, 30);
@@ -42,6 +49,8 @@ class ZoomImageViewTest : public ::testing::Test {
     ui::AlertView::dismissAll();
     ui::Animations::reset();
     services::PhotoLibrary::install(nullptr);
+    album_.reset();
+    std::filesystem::remove_all(albumFolder_);
     window_.reset();
     sys::RunLoop::main().reset();
   }
@@ -84,6 +93,7 @@ class ZoomImageViewTest : public ::testing::Test {
     return alerts.empty() ? nullptr : alerts.back();
   }
 
+  std::filesystem::path albumFolder_;
   std::shared_ptr<services::LocalPhotoLibrary> album_;
   std::shared_ptr<ui::Window> window_;
   ui::ImagePtr picture_;
@@ -282,8 +292,10 @@ TEST_F(ZoomImageViewTest, SavingAsksFirstAndTellsTheOutcome) {
 
   ASSERT_TRUE(question->tapButton("是"));
   sys::RunLoop::main().drain();
-  ASSERT_EQ(album_->savedImages().size(), 1u);
-  EXPECT_EQ(album_->savedImages()[0], picture_);
+  ASSERT_EQ(album_->savedFiles().size(), 1u);
+  const auto written = ui::Image::fromFile(album_->savedFiles()[0].string());
+  ASSERT_TRUE(written);
+  EXPECT_TRUE(written->sameAs(*picture_));
   auto done = topAlert();
   ASSERT_TRUE(done);
   EXPECT_EQ(done->title(), "");
@@ -313,7 +325,7 @@ TEST_F(ZoomImageViewTest, AFailedSaveIsToldNotHidden) {
     longPress(ui::GestureState::Began);
     ASSERT_TRUE(topAlert()->tapButton("是")) << c.what;
     sys::RunLoop::main().drain();
-    EXPECT_TRUE(album_->savedImages().empty()) << c.what;
+    EXPECT_TRUE(album_->savedFiles().empty()) << c.what;
     auto told = topAlert();
     ASSERT_TRUE(told) << c.what;
     EXPECT_EQ(told->message(), "保存失败") << c.what;
@@ -333,7 +345,7 @@ TEST_F(ZoomImageViewTest, SavingAnEmptyPictureFailsVisibly) {
   press->fire(ui::GestureState::Began);
   ASSERT_TRUE(topAlert()->tapButton("是"));
   sys::RunLoop::main().drain();
-  EXPECT_TRUE(album_->savedImages().empty());
+  EXPECT_TRUE(album_->savedFiles().empty());
   ASSERT_TRUE(topAlert());
   EXPECT_EQ(topAlert()->message(), "保存失败");
 }
@@ -347,7 +359,7 @@ class ZoomImageViewOnScreenTest : public ui::testing::ToolkitTest {};
 
 TEST_F(ZoomImageViewOnScreenTest, TapToOpenLongPressToSaveTapToClose) {
   sys::Log::setEcho(false);
-  auto album = services::PhotoLibrary::installLocal();
+  auto album = services::PhotoLibrary::installLocal(sys::AppHome::setTemporary() / "Pictures");
   auto screen = std::make_shared<ui::ViewController>();
   auto window = ui::testing::show(screen);
   auto avatar = std::make_shared<ZoomImageView>(ui::Rect(7, 80, 30, 30));
@@ -368,7 +380,7 @@ TEST_F(ZoomImageViewOnScreenTest, TapToOpenLongPressToSaveTapToClose) {
   ASSERT_TRUE(ui::testing::tapAlertButton("是"));
   ui::testing::settle();
   EXPECT_TRUE(ui::testing::isShown("保存成功"));
-  ASSERT_EQ(album->savedImages().size(), 1u);
+  ASSERT_EQ(album->savedFiles().size(), 1u);
   ASSERT_TRUE(ui::testing::tapAlertButton("确认"));
 
   // A tap on the enlarged picture reaches the layer and closes it.

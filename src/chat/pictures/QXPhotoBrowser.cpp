@@ -231,9 +231,6 @@ void QXPhotoBrowser::DeleteThisImage(std::size_t index) {
   updateTollbarState();
 }
 
-void QXPhotoBrowser::downLoadThisImage(std::size_t index) {
-  if (!toolbar_ || index != toolbar_->currentPhotoIndex()) return;
-  toolbar_->saveImage();
-}
+void QXPhotoBrowser::downLoadThisImage(std::size_t) {}
 
 }  // namespace haldren

@@ -76,7 +76,8 @@ class QXPhotoBrowser : public ui::ViewController,
   void photoViewDidEndZoom(QXPhotoView& photoView) override;
 
   void DeleteThisImage(std::size_t index) override;
-  // Saves the picture at `index` (the one on screen) to the photo album.
+  // Does nothing: the viewer offers no saving (the toolbar's saveImage()
+  // is the way to save, for whoever needs it).
   void downLoadThisImage(std::size_t index) override;
 
   const std::shared_ptr<ui::ScrollView>& photoScrollView() const { return photoScrollView_; }

@@ -51,10 +51,11 @@ QXPhotoPtr QXPhotoToolbar::currentPhoto() const {
 
 void QXPhotoToolbar::updateSaveButton() {
   if (!saveImageBtn_) return;
+  // The button stays hidden whatever the picture: the viewer offers no
+  // saving. Its enabled state still follows the picture, for saveImage().
   const auto photo = currentPhoto();
-  const bool savable = photo && photo->image() && photo->image()->hasPixels();
-  saveImageBtn_->setHidden(!savable);
-  saveImageBtn_->setEnabled(savable && !photo->save());
+  saveImageBtn_->setHidden(true);
+  saveImageBtn_->setEnabled(!photo || !photo->save());
 }
 
 void QXPhotoToolbar::downLoadImg() {
@@ -68,6 +69,7 @@ void QXPhotoToolbar::deleteThisImage() {
 void QXPhotoToolbar::saveImage() {
   const auto photo = currentPhoto();
   if (!photo) return;
+  // The album encodes and writes the picture on a thread of its own.
   ui::Weak<QXPhotoToolbar> weak(this);
   // The album writes in its own time and answers on the main loop; the
   // answer belongs to the picture asked for, whatever page shows by then.

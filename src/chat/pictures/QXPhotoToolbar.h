@@ -1,9 +1,10 @@
 #pragma once
 // The strip at the bottom of the image viewer: the page number ("2 / 5")
-// when there are two pictures or more, and the save button, shown while the
-// picture on screen has its large picture and has not been saved yet. Saving
-// writes that picture to the photo album; the album answers later, on the
-// main loop, and the toolbar says how it went.
+// when there are two pictures or more, and a save button that stays hidden:
+// the member cannot save or delete pictures from the viewer. Saving
+// (saveImage(), which nothing in the viewer calls) writes the picture on
+// screen to the photo album; the album answers later, on the main loop, and
+// the toolbar says how it went.
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -39,25 +40,26 @@ class QXPhotoToolbar : public ui::View {
   explicit QXPhotoToolbar(const ui::Rect& frame);
 
   const std::vector<QXPhotoPtr>& photos() const { return photos_; }
-  // Builds the content: the page label (two pictures or more) and the save
-  // button.
+  // Builds the content: the page label (two pictures or more) and the
+  // hidden save button.
   void setPhotos(std::vector<QXPhotoPtr> photos);
   std::size_t currentPhotoIndex() const { return currentPhotoIndex_; }
-  // The page label reads "index + 1 / count"; the save button follows the
-  // picture.
+  // The page label reads "index + 1 / count".
   void setCurrentPhotoIndex(std::size_t index);
   const std::string& DeleteImage() const { return deleteImage_; }
   void setDeleteImage(std::string s) { deleteImage_ = std::move(s); }
   ui::Weak<QXPhotoToolbarDelegate> Delegate() const { return delegate_; }
   void setDelegate(ui::Weak<QXPhotoToolbarDelegate> d) { delegate_ = std::move(d); }
 
-  // Shows the save button while the current picture can be saved.
+  // Keeps the save button hidden; it is disabled once the current picture
+  // was saved.
   void updateSaveButton();
 
-  // The save button's action: asks the viewer to save the current picture.
+  // The hidden save button's action: hands the current index to the
+  // viewer's downLoadThisImage(), which does nothing.
   void downLoadImg();
   void deleteThisImage();
-  // Writes the current picture to the album.
+  // Writes the current picture to the album (no control calls it).
   void saveImage();
   // The album's answer for `photo`.
   void image(const QXPhotoPtr& photo, const std::optional<services::PhotoLibraryError>& error);

@@ -54,9 +54,9 @@ class Image {
   // Up); nullptr when the data is neither, or declares more than
   // kMostDecodedPixels (checked before any pixel is decoded), or is a JPEG
   // the fitted decoding refuses by its markers (arithmetic coding, too many
-  // scans, no end marker). Only for bytes the client made or holds itself
-  // (its own encodings, the phone's photo library): a picture from outside
-  // goes through shownFromData() or fittedFromData().
+  // scans, no end marker). Only for bytes the client made itself (its own
+  // encodings): a picture from outside, the phone's album's included, goes
+  // through shownFromData() or fittedFromData().
   static ImagePtr fromData(const std::string& bytes, double scale = 1);
 
   // What a fitted decoding (below) costs at most, whatever a picture's header

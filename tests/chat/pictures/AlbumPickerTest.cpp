@@ -223,10 +223,11 @@ TEST_F(AlbumPickerTest, BothRoadsListTheirAlbumsAndOpenTheFirst) {
     for (const auto& album : list->albumArr()) EXPECT_TRUE(album->albumImage()) << "a poster";
     ASSERT_TRUE(grid()) << "the first album's grid is shown";
     ASSERT_EQ(picker_->viewControllers().size(), 2u);  // the list, and the grid over it
-    // Oldest first; films (640 wide) too on the newer road. On this library
-    // its all-assets fetch also holds the albums' assets.
+    // In the library's order (by name); films (640 wide) too on the newer
+    // road. On this library its all-assets fetch also holds the albums'
+    // assets, after the camera roll's.
     const std::vector<int> cameraRoll = road == Road::Photos
-                                            ? std::vector<int>{201, 640, 101, 640, 102, 103, 202}
+                                            ? std::vector<int>{640, 101, 102, 103, 640, 201, 202}
                                             : std::vector<int>{101, 102, 103};
     EXPECT_EQ(gridWidths(), cameraRoll);
     EXPECT_EQ(grid()->selectedPhotoLabel()->isHidden(), true);
@@ -368,8 +369,10 @@ TEST_F(AlbumPickerTest, ATenthSelectionIsRefusedBeforeAnythingIsFetched) {
 
 TEST_F(AlbumPickerTest, APictureThatCannotBeReadIsSkippedAndTheOthersAreSent) {
   fill(3);
+  // Its header is whole, its pixels cut short: listed, shown empty, never
+  // decoded.
+  fs::resize_file(folder_ / "p2.png", fs::file_size(folder_ / "p2.png") - 20);
   openPicker(Road::Photos);
-  fs::remove(folder_ / "p2.png");
   for (int width : {101, 102, 103}) ASSERT_TRUE(mark(itemOfWidth(width)));
   ASSERT_TRUE(t::tap(grid()->sendBtn()));
   t::settle();

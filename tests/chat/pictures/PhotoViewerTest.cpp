@@ -15,6 +15,7 @@
 #include "chat/pictures/QXPhotoBrowser.h"
 #include "chat/pictures/QXPhotoProgressView.h"
 #include "chat/pictures/QXPhotoView.h"
+#include "platform/foundation/AppHome.h"
 #include "platform/services/PhotoLibrary.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
@@ -35,7 +36,7 @@ class PhotoViewerTest : public chattest::ConversationFixture {
  protected:
   void SetUp() override {
     ConversationFixture::SetUp();
-    album_ = services::PhotoLibrary::installLocal();
+    album_ = services::PhotoLibrary::installLocal(sys::AppHome::path() / "Pictures");
   }
   void TearDown() override {
     services::PhotoLibrary::install(nullptr);
@@ -219,7 +220,7 @@ TEST_F(PhotoViewerTest, TheLargePictureLoadsBehindTheRing) {
   EXPECT_EQ(ring->superview(), p->photoLoadingView());
   EXPECT_FLOAT_EQ(ring->progress(), 0.0001f);
   EXPECT_FALSE(p->isScrollEnabled());
-  EXPECT_TRUE(browser->toolbar()->saveImageBtn()->isHidden()) << "nothing to save yet";
+  EXPECT_TRUE(browser->toolbar()->saveImageBtn()->isHidden());
 
   im().releaseHeld();
   settle();
@@ -228,7 +229,6 @@ TEST_F(PhotoViewerTest, TheLargePictureLoadsBehindTheRing) {
   ASSERT_TRUE(browser->photos()[1]->image());
   EXPECT_EQ(p->imageView()->image(), browser->photos()[1]->image());
   EXPECT_EQ(p->imageView()->image()->pixelWidth(), 110);
-  EXPECT_FALSE(browser->toolbar()->saveImageBtn()->isHidden());
 }
 
 // A received photo larger than the viewer's bound is kept at the bound for
@@ -302,33 +302,60 @@ TEST_F(PhotoViewerTest, ALargePictureThatFailsSaysSoAndOneThatIsNoPictureShowsTh
   EXPECT_TRUE(p->imageView()->image()) << "the thumbnail stays";
 }
 
+// The viewer offers no saving: its save button never shows, on any page,
+// with or without the large picture; its action saves nothing.
+TEST_F(PhotoViewerTest, TheSaveButtonStaysHiddenWhateverThePicture) {
+  receivePictures(2);
+  auto screen = open(single());
+  auto browser = openViewer(*screen, 0);
+  ASSERT_TRUE(browser);
+  auto save = browser->toolbar()->saveImageBtn();
+  ASSERT_TRUE(save);
+  EXPECT_TRUE(save->isHidden()) << "before the large picture";
+  load();
+  ASSERT_TRUE(browser->photos()[0]->image());
+  EXPECT_TRUE(save->isHidden()) << "with the large picture";
+  EXPECT_FALSE(ui::testing::tap(save));
+  ASSERT_TRUE(ui::testing::drag(browser->photoScrollView(), {-375, 0}));
+  load();
+  EXPECT_TRUE(save->isHidden()) << "on the next page";
+  browser->toolbar()->downLoadImg();  // the hidden button's action
+  settle();
+  EXPECT_EQ(album_->writeCount(), 0);
+  EXPECT_FALSE(ui::testing::isShown("成功保存到相册"));
+}
+
+// The saving path, for whoever calls it: the picture on screen written to
+// the album once, the outcome told, the button (hidden) disabled once saved.
 TEST_F(PhotoViewerTest, SavingWritesThePictureOnceAndSaysHowItWent) {
   receivePictures(2);
   auto screen = open(single());
   auto browser = openViewer(*screen, 1);
   ASSERT_TRUE(browser);
   load();
-  auto save = browser->toolbar()->saveImageBtn();
-  ASSERT_FALSE(save->isHidden());
+  auto toolbar = browser->toolbar();
+  auto save = toolbar->saveImageBtn();
   EXPECT_EQ(ui::describe(save->currentImage()), "QXPhotoBrowser.bundle/save_icon.png");
 
   album_->failNextWrites(1);
-  ASSERT_TRUE(ui::testing::tap(save));
+  toolbar->saveImage();
   settle();
   EXPECT_TRUE(ui::testing::isShown("保存失败"));
-  EXPECT_TRUE(album_->savedImages().empty());
+  EXPECT_TRUE(album_->savedFiles().empty());
   EXPECT_FALSE(browser->photos()[1]->save());
   EXPECT_TRUE(save->isEnabled()) << "a failed save may be tried again";
   ui::testing::advance(2);
 
-  ASSERT_TRUE(ui::testing::tap(save));
+  toolbar->saveImage();
   settle();
   EXPECT_TRUE(ui::testing::isShown("成功保存到相册"));
-  ASSERT_EQ(album_->savedImages().size(), 1u);
-  EXPECT_TRUE(album_->savedImages()[0]->sameAs(*browser->photos()[1]->image()));
+  ASSERT_EQ(album_->savedFiles().size(), 1u);
+  const auto written = ui::Image::fromFile(album_->savedFiles()[0].string());
+  ASSERT_TRUE(written);
+  EXPECT_TRUE(written->sameAs(*browser->photos()[1]->image()));
   EXPECT_TRUE(browser->photos()[1]->save());
   EXPECT_FALSE(save->isEnabled());
-  EXPECT_FALSE(ui::testing::tap(save)) << "saved once";
+  EXPECT_TRUE(save->isHidden());
   EXPECT_EQ(album_->writeCount(), 2);
 }
 

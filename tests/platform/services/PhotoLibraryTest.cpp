@@ -6,7 +6,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/ui/UI.h"
 #include "support/ui/Driver.h"
+#include "support/ui/Pictures.h"
 
 namespace {
 
@@ -23,9 +26,9 @@ namespace t = ui::testing;
 using services::AssetMediaKind;
 using services::PhotoAsset;
 
-// A library folder: pictures at the top (the camera roll) written with
-// increasing modification times, an album folder, a film and a file that is
-// no picture.
+// A library folder: pictures at the top (the camera roll) whose names give
+// their order and whose modification times run the other way, an album
+// folder, a film and a file that is no picture.
 class PhotoLibraryTest : public t::ToolkitTest {
  protected:
   void SetUp() override {
@@ -37,13 +40,13 @@ class PhotoLibraryTest : public t::ToolkitTest {
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "旅行");
-    // Written out of name order so that creation order is not name order.
-    picture("c-first.png", 40, 30, 1000);
-    picture("a-second.jpg", 30, 60, 2000);
-    film("b-clip.mov", 2500);
-    picture("d-third.png", 50, 50, 3000);
-    picture("旅行/beach.jpg", 64, 48, 1500);
-    picture("旅行/hill.png", 20, 20, 3500);
+    // Newest first by time: the order is the names' ("p10" after "p3").
+    picture("p1.png", 40, 30, 4000);
+    picture("p2.jpg", 30, 60, 3000);
+    film("p3-clip.mov", 2000);
+    picture("p10.png", 50, 50, 1000);
+    picture("旅行/beach.jpg", 64, 48, 3500);
+    picture("旅行/hill.png", 20, 20, 500);
     std::ofstream(folder_ / "notes.png") << "not a picture at all";
     setTime(folder_ / "notes.png", 1200);
     library_ = services::PhotoLibrary::installLocal(folder_);
@@ -78,18 +81,19 @@ class PhotoLibraryTest : public t::ToolkitTest {
   std::shared_ptr<services::LocalPhotoLibrary> library_;
 };
 
-TEST_F(PhotoLibraryTest, TheNewerRoadFetchesEveryAssetOldestFirstWithItsFacts) {
+TEST_F(PhotoLibraryTest, TheNewerRoadFetchesEveryAssetInNameOrderWithItsFacts) {
   auto all = library_->fetchAssets();
-  EXPECT_EQ(names(all), (std::vector<std::string>{"c-first.png", "beach.jpg", "a-second.jpg",
-                                                  "b-clip.mov", "d-third.png", "hill.png"}));
-  for (std::size_t i = 1; i < all.size(); ++i)
-    EXPECT_LT(all[i - 1].creationDate, all[i].creationDate);
+  EXPECT_EQ(names(all), (std::vector<std::string>{"p1.png", "p2.jpg", "p3-clip.mov", "p10.png",
+                                                  "beach.jpg", "hill.png"}));
   EXPECT_EQ(all[0].pixelWidth, 40);
   EXPECT_EQ(all[0].pixelHeight, 30);
+  EXPECT_EQ(all[1].pixelWidth, 30);
+  EXPECT_EQ(all[1].pixelHeight, 60);
   EXPECT_EQ(all[0].mediaKind, AssetMediaKind::Image);
-  EXPECT_EQ(all[3].mediaKind, AssetMediaKind::Video);
+  EXPECT_EQ(all[2].mediaKind, AssetMediaKind::Video);
+  EXPECT_GT(all[0].creationDate, all[1].creationDate) << "the file's time, not the order";
   EXPECT_FALSE(all[0].localIdentifier.empty());
-  EXPECT_NE(all[0].localIdentifier, all[2].localIdentifier);
+  EXPECT_NE(all[0].localIdentifier, all[1].localIdentifier);
   EXPECT_TRUE(sys::Log::contains("photo library: skipped notes.png: not a picture"));
 
   // Albums: the folder's sub-folders, none of them smart.
@@ -103,7 +107,7 @@ TEST_F(PhotoLibraryTest, TheNewerRoadFetchesEveryAssetOldestFirstWithItsFacts) {
 }
 
 TEST_F(PhotoLibraryTest, ImagesComeAtTheTargetSizeLaterOrAtOnce) {
-  auto asset = library_->fetchAssets()[2];  // a-second.jpg, 30 x 60
+  auto asset = library_->fetchAssets()[1];  // p2.jpg, 30 x 60
   struct Case {
     ui::Size target;
     services::ImageContentMode mode;
@@ -148,13 +152,13 @@ TEST_F(PhotoLibraryTest, TheOlderRoadEnumeratesGroupsOfPhotosAndEndsEachEnumerat
   t::settle();
   EXPECT_EQ(ends, 4);
   EXPECT_EQ(groups, (std::vector<std::string>{"相机胶卷", "旅行"}));
-  // The camera roll: the same pictures as the newer road, in creation
+  // The camera roll: the same pictures as the newer road, in the same
   // order, the film left out.
   std::vector<std::string> newer;
   for (auto& a : library_->fetchAssets())
     if (a.album.empty() && a.mediaKind == AssetMediaKind::Image) newer.push_back(a.fileName);
   EXPECT_EQ(photos[0], newer);
-  EXPECT_EQ(photos[0], (std::vector<std::string>{"c-first.png", "a-second.jpg", "d-third.png"}));
+  EXPECT_EQ(photos[0], (std::vector<std::string>{"p1.png", "p2.jpg", "p10.png"}));
 }
 
 TEST_F(PhotoLibraryTest, AssetsAreFoundByTheirAddressWithThumbnailAndFullScreenPicture) {
@@ -227,10 +231,11 @@ TEST_F(PhotoLibraryTest, APicturePickedThroughThePickerIsCroppedAfterATurn) {
   picker->setPickerDelegate(screen);
   screen->presentViewController(picker, true);
   EXPECT_EQ(t::imagePicker(), picker);
-  // Rows: the camera roll's pictures, oldest first; films only when asked for.
-  EXPECT_TRUE(t::isShown("1. c-first.png"));
-  EXPECT_TRUE(t::isShown("3. d-third.png"));
-  EXPECT_FALSE(t::isShown("b-clip.mov"));
+  // Rows: the camera roll's pictures in the library's order; films only
+  // when asked for.
+  EXPECT_TRUE(t::isShown("1. p1.png"));
+  EXPECT_TRUE(t::isShown("3. p10.png"));
+  EXPECT_FALSE(t::isShown("p3-clip.mov"));
   EXPECT_FALSE(t::pickImage(4));
 
   ASSERT_TRUE(t::pickImage(2));
@@ -280,13 +285,275 @@ TEST_F(PhotoLibraryTest, ThePreparedFolderIsSeededWithTheSamplePicturesOnce) {
   sys::Settings::setCurrent(settings);
   const auto prepared = services::PhotoLibrary::preparedFolder();
   EXPECT_EQ(prepared, home / "Pictures");
-  EXPECT_TRUE(fs::exists(prepared / "c-first.png"));
+  EXPECT_TRUE(fs::exists(prepared / "p1.png"));
   EXPECT_TRUE(fs::exists(prepared / "旅行" / "hill.png"));
-  fs::remove(prepared / "c-first.png");
+  fs::remove(prepared / "p1.png");
   services::PhotoLibrary::preparedFolder();  // an existing folder is left as it is
-  EXPECT_FALSE(fs::exists(prepared / "c-first.png"));
+  EXPECT_FALSE(fs::exists(prepared / "p1.png"));
   sys::Settings::setCurrent(sys::Settings::forTests());
   fs::remove_all(home);
+}
+
+// --- what the album decodes, keeps and writes --------------------------------------------
+
+// A JPEG with `metadataBytes` of application segments between its start and
+// its header, as a camera's EXIF, thumbnails and XMP put there.
+std::string withMetadata(const std::string& jpeg, std::size_t metadataBytes) {
+  std::string segments;
+  while (segments.size() < metadataBytes) {
+    const std::size_t length = 65535;  // the most one segment holds
+    segments += "\xFF\xE1";
+    segments += static_cast<char>(length >> 8);
+    segments += static_cast<char>(length & 0xFF);
+    segments += std::string(length - 2, 'x');
+  }
+  return jpeg.substr(0, 2) + segments + jpeg.substr(2);
+}
+
+class AlbumPicturesTest : public PhotoLibraryTest {
+ protected:
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(folder_ / name, std::ios::binary) << bytes;
+  }
+  const PhotoAsset* asset(const std::vector<PhotoAsset>& all, const std::string& name) {
+    for (const auto& a : all)
+      if (a.fileName == name) return &a;
+    return nullptr;
+  }
+  // The asset of that name (a failure, and an asset of no file, when none).
+  PhotoAsset named(const std::vector<PhotoAsset>& all, const std::string& name) {
+    const PhotoAsset* a = asset(all, name);
+    if (!a) ADD_FAILURE() << "no asset " << name;
+    return a ? *a : PhotoAsset{};
+  }
+  ui::ImagePtr request(const PhotoAsset& a, ui::Size target, services::ImageContentMode mode) {
+    ui::ImagePtr got;
+    library_->requestImage(a, target, mode, true, [&](const ui::ImagePtr& i) { got = i; });
+    return got;
+  }
+};
+
+// Reading the library learns each picture's size from its header alone: a
+// camera's photo, one behind 300 KB of metadata, and a 14000 x 14000 JPEG
+// whose pixels are cut short (a decoding would refuse it, so listing it
+// shows that nothing was decoded).
+TEST_F(AlbumPicturesTest, AReloadReadsEachSizeFromItsHeaderAndDecodesNothing) {
+  write("camera.jpg", t::cameraJpeg(4000, 3000));
+  write("exif.jpg", withMetadata(t::cameraJpeg(640, 480), 300u << 10));
+  write("huge.jpg", t::greyJpeg(14000, 14000, 10));
+  library_->reload();
+  const auto all = library_->fetchAssets();
+  struct Case {
+    const char* name;
+    int width, height;
+  } cases[] = {{"camera.jpg", 4000, 3000}, {"exif.jpg", 640, 480}, {"huge.jpg", 14000, 14000}};
+  for (const auto& c : cases) {
+    const PhotoAsset* a = asset(all, c.name);
+    ASSERT_TRUE(a) << c.name;
+    EXPECT_EQ(a->pixelWidth, c.width) << c.name;
+    EXPECT_EQ(a->pixelHeight, c.height) << c.name;
+  }
+  EXPECT_EQ(library_->decodings().count, 0);
+}
+
+// Each view's picture is decoded at the size it shows and kept: asked again,
+// the library hands the same picture without decoding; a picture it could
+// not decode is not tried again at that size.
+TEST_F(AlbumPicturesTest, EachViewsPictureIsDecodedAtItsSizeOnceAndKept) {
+  write("camera.jpg", t::cameraJpeg(4000, 3000));
+  write("huge.jpg", t::greyJpeg(14000, 14000, 10));
+  library_->reload();
+  const auto all = library_->fetchAssets();
+  const PhotoAsset camera = named(all, "camera.jpg");
+  using Mode = services::ImageContentMode;
+  // What each view shows, and what it may decode for that: the picture at
+  // the size shown (the thumbnail is cropped out of 200 x 150, the picked
+  // picture is bounded by the viewer's 4096). A whole decoding makes 12
+  // million pixels.
+  struct Case {
+    const char* view;
+    std::function<ui::ImagePtr()> ask;
+    int width, height;
+    std::uint64_t decoded;
+  } cases[] = {
+      {"grid cell",
+       [&] {
+         return request(camera, {200, 200}, Mode::AspectFill);
+       },
+       267, 200, 267 * 200},
+      {"album poster",
+       [&] {
+         return request(camera, {55, 54}, Mode::AspectFit);
+       },
+       55, 41, 55 * 41},
+      {"preview",
+       [&] {
+         return request(camera, {1280, 960}, Mode::AspectFill);
+       },
+       1280, 960, 1280 * 960},
+      {"thumbnail", [&] { return library_->thumbnail(camera); }, 150, 150, 200 * 150},
+      {"full screen", [&] { return library_->fullScreenImage(camera); }, 750, 563, 750 * 563},
+      {"picked", [&] { return library_->imageOf(camera); }, 4000, 3000, 4096 * 3072},
+  };
+  for (const auto& c : cases) {
+    const int before = library_->decodings().count;
+    const auto first = c.ask();
+    ASSERT_TRUE(first) << c.view;
+    EXPECT_EQ(first->pixelWidth(), std::min(c.width, ui::Image::kMostShownSide)) << c.view;
+    EXPECT_EQ(library_->decodings().count, before + 1) << c.view;
+    EXPECT_LE(library_->decodings().mostPixels, std::max<std::uint64_t>(c.decoded, 1280 * 960))
+        << c.view;
+    // Kept, but for the picked picture: at 48 MB it would push out every
+    // other.
+    if (std::string(c.view) == "picked") continue;
+    const auto again = c.ask();
+    EXPECT_EQ(library_->decodings().count, before + 1) << c.view << ": kept";
+    if (std::string(c.view) != "thumbnail") {
+      EXPECT_EQ(again, first) << c.view;
+    }
+  }
+  EXPECT_LE(library_->keptBytes(), services::LocalPhotoLibrary::kMostKeptBytes);
+
+  const PhotoAsset huge = named(all, "huge.jpg");
+  EXPECT_FALSE(request(huge, {200, 200}, Mode::AspectFill));
+  const int refused = library_->decodings().count;
+  EXPECT_FALSE(request(huge, {200, 200}, Mode::AspectFill));
+  EXPECT_EQ(library_->decodings().count, refused) << "a refusal is remembered";
+}
+
+// The grid's requests are answered later: the views asking for one picture
+// at one size wait for one decoding, and a library that ends first answers
+// none of them.
+TEST_F(AlbumPicturesTest, RequestsForOnePictureWaitForOneDecoding) {
+  write("camera.jpg", t::cameraJpeg(4000, 3000));
+  library_->reload();
+  const PhotoAsset camera = named(library_->fetchAssets(), "camera.jpg");
+  const auto fill = services::ImageContentMode::AspectFill;
+  std::vector<ui::ImagePtr> answers;
+  for (ui::Size cell : {ui::Size{200, 200}, ui::Size{200, 200}, ui::Size{150, 200}})
+    library_->requestImage(camera, cell, fill, false,
+                           [&](const ui::ImagePtr& image) { answers.push_back(image); });
+  EXPECT_TRUE(answers.empty());
+  t::settle();
+  ASSERT_EQ(answers.size(), 3u);
+  for (const auto& a : answers) {
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->pixelWidth(), 267);
+  }
+  EXPECT_EQ(answers[0], answers[1]);
+  EXPECT_EQ(library_->decodings().count, 1) << "one picture, one side";
+
+  services::PhotoLibrary::install(nullptr);
+  auto ending = std::make_shared<services::LocalPhotoLibrary>(folder_);
+  bool answered = false;
+  ending->requestImage(named(ending->fetchAssets(), "camera.jpg"), {300, 300}, fill, false,
+                       [&](const ui::ImagePtr&) { answered = true; });
+  ending.reset();
+  t::settle();
+  EXPECT_FALSE(answered);
+}
+
+// The pictures kept stay within their room: the least recently asked goes
+// first, and is decoded again when asked again.
+TEST_F(AlbumPicturesTest, KeptPicturesStayWithinTheirRoom) {
+  write("big.jpg", t::cameraJpeg(2000, 2000));
+  library_->reload();
+  const PhotoAsset big = named(library_->fetchAssets(), "big.jpg");
+  const auto fit = services::ImageContentMode::AspectFit;
+  const double sides[] = {1700, 1650, 1600, 1550, 1500};  // 11.6 MB to 9 MB each
+  for (double side : sides) {
+    ASSERT_TRUE(request(big, {side, side}, fit));
+    EXPECT_LE(library_->keptBytes(), services::LocalPhotoLibrary::kMostKeptBytes);
+  }
+  const int decoded = library_->decodings().count;
+  ASSERT_TRUE(request(big, {1500, 1500}, fit));
+  EXPECT_EQ(library_->decodings().count, decoded) << "the newest is still kept";
+  ASSERT_TRUE(request(big, {1700, 1700}, fit));
+  EXPECT_EQ(library_->decodings().count, decoded + 1) << "the oldest made room";
+}
+
+// A folder copied afresh (the sample pictures into a new app home) gets new
+// times in any order: the library's order, and so the picker's first
+// picture, stays the same.
+TEST_F(AlbumPicturesTest, TheOrderIsTheNamesWhateverTheFilesTimes) {
+  const auto reference = names(library_->fetchAssets());
+  for (int copy = 0; copy < 2; ++copy) {
+    const fs::path other = folder_.string() + "-copy" + std::to_string(copy);
+    fs::remove_all(other);
+    fs::copy(folder_, other, fs::copy_options::recursive);
+    int seconds = 0;
+    for (const auto& file : fs::recursive_directory_iterator(other))
+      if (file.is_regular_file()) setTime(file.path(), copy == 0 ? ++seconds : 10000 - ++seconds);
+    services::LocalPhotoLibrary library(other);
+    EXPECT_EQ(names(library.fetchAssets()), reference) << copy;
+    const auto items = library.pickerItems(ui::ImagePickerSourceType::PhotoLibrary);
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items[0].title, "p1.png") << copy;
+    fs::remove_all(other);
+  }
+}
+
+// A saved picture is a file of the folder, written off the main loop: the
+// answer comes once it is there, the camera roll lists it after the pictures
+// before it, the library keeps none of its pixels, and a library made
+// afresh on the folder finds it.
+TEST_F(AlbumPicturesTest, ASavedPictureIsAFileOfTheFolderAndOutlivesTheLibrary) {
+  std::vector<std::uint8_t> rgba(300 * 200 * 4);
+  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 7);
+  auto picture = ui::Image::fromPixels(300, 200, std::move(rgba));
+  const auto copy = ui::Image::fromPixels(300, 200, picture->rgba());
+  std::weak_ptr<const ui::Image> held = picture;
+  std::vector<std::optional<services::PhotoLibraryError>> answers;
+  bool fileThere = false;
+  library_->writeImageToSavedPhotosAlbum(
+      picture, [&](const std::optional<services::PhotoLibraryError>& error) {
+        answers.push_back(error);
+        fileThere = fs::exists(folder_ / "照片1.png");
+      });
+  EXPECT_TRUE(answers.empty()) << "the answer comes later";
+  picture.reset();
+  t::settle();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_FALSE(answers[0]);
+  EXPECT_TRUE(fileThere);
+  EXPECT_TRUE(held.expired()) << "the library keeps no pixels of a saved picture";
+  ASSERT_EQ(library_->savedFiles(), std::vector<fs::path>{folder_ / "照片1.png"});
+  library_->writeImageToSavedPhotosAlbum(copy, nullptr);
+  t::settle();
+  EXPECT_EQ(names(library_->fetchAssets()),
+            (std::vector<std::string>{"p1.png", "p2.jpg", "p3-clip.mov", "p10.png", "照片1.png",
+                                      "照片2.png", "beach.jpg", "hill.png"}));
+
+  services::LocalPhotoLibrary fresh(folder_);
+  const auto all = fresh.fetchAssets();
+  const PhotoAsset* saved = asset(all, "照片1.png");
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->pixelWidth, 300);
+  EXPECT_EQ(saved->pixelHeight, 200);
+  const auto read = fresh.imageOf(*saved);
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(read->sameAs(*copy));
+  // The next save of the fresh library takes the next name; a picture
+  // turned on its side is written as it is seen.
+  fresh.writeImageToSavedPhotosAlbum(copy->withOrientation(ui::ImageOrientation::Left), nullptr);
+  t::settle();
+  EXPECT_EQ(fresh.savedFiles(), std::vector<fs::path>{folder_ / "照片3.png"});
+  const PhotoAsset* turned = asset(fresh.fetchAssets(), "照片3.png");
+  ASSERT_TRUE(turned);
+  EXPECT_EQ(turned->pixelWidth, 200);
+  EXPECT_EQ(turned->pixelHeight, 300);
+}
+
+TEST_F(AlbumPicturesTest, ALibraryWithoutAFolderRefusesToSave) {
+  services::LocalPhotoLibrary none;
+  std::optional<services::PhotoLibraryError> answer;
+  none.writeImageToSavedPhotosAlbum(
+      ui::Image::filled({10, 10}, 1, 2, 3),
+      [&](const std::optional<services::PhotoLibraryError>& e) { answer = e; });
+  t::settle();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->code, services::PhotoLibraryErrorCode::WriteFailed);
+  EXPECT_TRUE(none.savedFiles().empty());
 }
 
 }  // namespace
