@@ -28,6 +28,10 @@ inline constexpr std::int64_t kMostMediaWaitingFromSender = 64 << 20;
 // The media waiting for all receivers together (--media-limit sets it):
 // the most pictures and voices strangers may make the store keep.
 inline constexpr std::int64_t kDefaultMediaLimit = std::int64_t{1} << 30;
+// The share of that limit that the media of senders of free names (below)
+// may take together: such names cost nothing to make, so one stranger with
+// many of them fills at most this share, and members' media keep the rest.
+inline constexpr std::int64_t kFreeNamesMediaPercent = 50;
 // IM names that are no platform member's (not "HDQ" and digits) kept: the
 // stand-ins' and tests' names, each a receiver and a profile kept for good.
 // Past it a stranger's new one is refused; a member's name never counts, and

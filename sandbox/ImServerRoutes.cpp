@@ -508,6 +508,15 @@ std::optional<Reply> ImServerRoutes::mediaRefusal(const std::string& sender,
     return refused(services::kImErrorServerTimeout, "too much of your media waits unread");
   if (kept.integer(1) + weight > mediaLimit_)
     return refused(services::kImErrorServerTimeout, "the server holds too much unread media");
+  if (!ImSessions::platformMemberOf(sender)) {
+    auto free = db_.query(
+        "SELECT coalesce(sum(bytes), 0) FROM imMediaSenders WHERE NOT (sender GLOB 'HDQ[0-9]*' "
+        "AND substr(sender, 4) NOT GLOB '*[^0-9]*')");
+    if (free.step() &&
+        free.integer(0) + weight > mediaLimit_ / 100 * bounds::kFreeNamesMediaPercent)
+      return refused(services::kImErrorServerTimeout,
+                     "the server holds too much unread media of names of no member");
+  }
   return std::nullopt;
 }
 

@@ -138,6 +138,24 @@ class ImDeliveryTest : public ::testing::Test {
     return member;
   }
 
+  // A platform member's IM name, opened as the run's stand-ins open it
+  // (with its secret, without his platform session).
+  ImMember joinMember(long long userId) {
+    const std::string name = "HDQ" + std::to_string(userId);
+    const sys::Value account = {{"userName", name},
+                                {"password", name + "-pw"},
+                                {"backstageSecret", sandbox.phoneSecret().value_or("")}};
+    EXPECT_EQ(codeOf(post("register", account)), 0) << name;
+    const sys::Value answer = body(post("login", account));
+    ImMember member;
+    member.name = name;
+    member.token = sys::stringAt(answer, "token").value_or("");
+    const sys::Value* serial = sys::find(answer, "serial");
+    member.serial = serial && serial->is_number_integer() ? serial->get<std::int64_t>() : 0;
+    EXPECT_FALSE(member.token.empty()) << name;
+    return member;
+  }
+
   // What waits for `member` after `after`, answered at once.
   std::vector<sys::Value> waiting(const ImMember& member, std::int64_t after = 0) {
     httplib::Client client("127.0.0.1", sandbox.port());
@@ -989,8 +1007,9 @@ TEST_F(ImDeliveryTest, TheMediaOneSenderKeepsWaitingAreBoundedAcrossAllHisReceiv
 TEST_F(ImDeliveryTest, TheMediaWaitingForAllReceiversTogetherAreBoundedByTheMediaLimit) {
   sandbox.stop();
   ASSERT_TRUE(sandbox.start({"--media-limit", "5000000"}));
-  ImMember first = join("firstsender");
-  ImMember second = join("nextsender");
+  // Members: the media of free names meet a smaller share (the next test).
+  ImMember first = joinMember(10001);
+  ImMember second = joinMember(10002);
   ImMember one = join("onereceiver");
   ImMember two = join("tworeceiver");
   const std::string voice(2 * 1024 * 1024 - 64, '\x80');
@@ -1020,6 +1039,30 @@ TEST_F(ImDeliveryTest, TheMediaWaitingForAllReceiversTogetherAreBoundedByTheMedi
     if (again != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(again, 0);
+}
+
+// Free names cost nothing to make: the media of all their senders together
+// wait within half the media limit, so a stranger with many names never
+// takes the room members' media need.
+TEST_F(ImDeliveryTest, TheMediaOfFreeNamesTogetherTakeAtMostHalfTheMediaLimit) {
+  sandbox.stop();
+  ASSERT_TRUE(sandbox.start({"--media-limit", "9000000"}));
+  const std::string voice(2 * 1024 * 1024 - 64, '\x80');
+  ImMember receiver = join("patientreceiver");
+  // 4 MB of two free names wait; a third name's 2 MB would pass 4.5 MB.
+  ImMember one = join("strangerone");
+  ImMember two = join("strangertwo");
+  ImMember three = join("strangerthree");
+  ASSERT_EQ(send(one, *ChatMessage::voiceMessage(voice, 60), 1, receiver.name), 0);
+  ASSERT_EQ(send(two, *ChatMessage::voiceMessage(voice, 60), 1, receiver.name), 0);
+  EXPECT_EQ(send(three, *ChatMessage::voiceMessage(voice, 60), 1, receiver.name), 898030);
+  EXPECT_EQ(mediaFiles(), 2) << "nothing refused is stored";
+  // A member's media still find room, to a free name as to another member.
+  ImMember member = joinMember(10003);
+  joinMember(10001);
+  EXPECT_EQ(send(member, *ChatMessage::voiceMessage(voice, 60), 1, receiver.name), 0);
+  EXPECT_EQ(send(member, *ChatMessage::voiceMessage(voice, 60), 1, "HDQ10001"), 0);
+  EXPECT_EQ(mediaFiles(), 4);
 }
 
 // Names that are no platform member's are bounded in number (10 000 kept):
