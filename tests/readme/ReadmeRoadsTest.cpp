@@ -645,11 +645,12 @@ TEST_F(ReadmeRoadsTest, EveryRoadDoesWhatItSays) {
         for (auto& printedLine : chunks[i]) printedHere.push_back(std::move(printedLine));
       }
     }
-    for (const auto& [quoted, line] : road.quoted) {
+    for (const auto& said : road.quoted) {
+      const std::string& quoted = said.first;
       const bool found = std::any_of(
           printedHere.begin(), printedHere.end(),
           [&](const auto& printed) { return printed.find(quoted) != std::string::npos; });
-      EXPECT_TRUE(found) << "README.md:" << line << " says the road prints " << quoted
+      EXPECT_TRUE(found) << "README.md:" << said.second << " says the road prints " << quoted
                          << ", which none of its commands printed";
     }
   }
