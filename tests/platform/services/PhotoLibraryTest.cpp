@@ -538,7 +538,8 @@ TEST_F(AlbumPicturesTest, ASavedPictureIsAFileOfTheFolderAndOutlivesTheLibrary) 
   fresh.writeImageToSavedPhotosAlbum(copy->withOrientation(ui::ImageOrientation::Left), nullptr);
   t::settle();
   EXPECT_EQ(fresh.savedFiles(), std::vector<fs::path>{folder_ / "照片3.png"});
-  const PhotoAsset* turned = asset(fresh.fetchAssets(), "照片3.png");
+  const auto afterTurned = fresh.fetchAssets();
+  const PhotoAsset* turned = asset(afterTurned, "照片3.png");
   ASSERT_TRUE(turned);
   EXPECT_EQ(turned->pixelWidth, 200);
   EXPECT_EQ(turned->pixelHeight, 300);

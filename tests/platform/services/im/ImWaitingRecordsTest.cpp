@@ -268,6 +268,11 @@ class ImMediaFilesTest : public ImWaitingStoreTest {
 TEST_F(ImMediaFilesTest, AVoiceThatCannotBeReadForAMomentComesInALaterReadNothingPassingIt) {
   KeepingDevice device("ben");
   service.connect(&device);
+  // The undefined-behaviour sanitizer checks a type's first virtual call
+  // through a pipe: made once here (a device of the same kind with nothing
+  // waiting), it is not made again with no descriptor left.
+  KeepingDevice idle("nobody");
+  service.deviceLoggedIn(&idle);
   {
     NoDescriptors none;
     ASSERT_TRUE(none.active());
