@@ -1150,48 +1150,6 @@ TEST_F(ImDeliveryTest, APlatformLogoutWakesOnlyTheHeldPollsOfItsMember) {
   EXPECT_TRUE(held) << "no poll of the member's was held when his session ended";
 }
 
-// An avatar past its 2 MB bound is refused before it is decoded: it costs
-// the server a small part of what decoding the same picture within the
-// bound does.
-TEST_F(ImDeliveryTest, AnAvatarPastItsBoundIsRefusedBeforeItIsDecoded) {
-  ImMember member = join("largeavatar");
-  // Admitted, and a long decoding: every scan a pass over 6600 x 6600.
-  const std::string costly = ui::testing::progressiveJpeg(6600, 6600, 32);
-  ASSERT_LT(costly.size(), 2u << 20);
-  // The same picture past the bound: comments after its start marker.
-  std::string padded = costly.substr(0, 2);
-  while (padded.size() < (3u << 20)) {
-    padded += "\xff\xfe\xff\xff";
-    padded.append(0xffff - 2, 'c');
-  }
-  padded += costly.substr(2);
-  // The processor time the sandbox's threads have had so far, in seconds.
-  auto processorSeconds = [&] {
-    double nanoseconds = 0;
-    std::error_code error;
-    const std::filesystem::path tasks = "/proc/" + std::to_string(sandbox.pid()) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-      std::ifstream schedstat(task.path() / "schedstat");
-      double onProcessor = 0;
-      if (schedstat >> onProcessor) nanoseconds += onProcessor;
-    }
-    return nanoseconds / 1e9;
-  };
-  auto costOf = [&](const std::string& picture, int& code) {
-    const auto change = services::ImWire::change(services::ImProfileChange::avatar(picture));
-    const double before = processorSeconds();
-    code = codeOf(post("profile", {{"change", change}}, member.token));
-    return processorSeconds() - before;
-  };
-  int code = -1;
-  const double decoded = costOf(costly, code);
-  ASSERT_EQ(code, 0) << "within its bound it is decoded and kept";
-  const double refused = costOf(padded, code);
-  EXPECT_EQ(code, 898003);
-  EXPECT_LT(refused, decoded / 2) << "refused in " << refused << " s of processor, against "
-                                  << decoded << " s for decoding it";
-}
-
 // An avatar is shown by every client that lists its member: an upload and
 // an IM avatar are kept only when they decode within the bounds the IM
 // server's pictures do.

@@ -1,7 +1,9 @@
-// A picture's or a voice's file is on the disk, and its name in the media
-// folder, before any row of the store names it: a power loss after the
-// routing leaves no row without its file. Watched through the sync the media
-// writer uses, with the IM server in this process.
+// What the IM server does with media, watched with the server in this
+// process: a picture's or a voice's file is on the disk, and its name in the
+// media folder, before any row of the store names it (a power loss after the
+// routing leaves no row without its file), seen through the sync the media
+// writer uses; an avatar past its bound is never decoded, seen through the
+// count of decodings begun.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/services/Audio.h"
 #include "platform/services/im/ChatRecords.h"
+#include "platform/services/im/ImProfileChange.h"
 #include "platform/services/im/ImService.h"
 #include "platform/services/im/ImWire.h"
 #include "platform/store/Database.h"
@@ -110,6 +113,51 @@ TEST(ImMediaSyncTest, AMediaFileAndThenItsFolderAreSyncedBeforeARowNamesIt) {
     EXPECT_TRUE(folderAfter) << "the folder was not synced once the file was made";
   }
   EXPECT_EQ(files, 2);
+}
+
+// An avatar past its 2 MB bound is refused before any of it is decoded; the
+// same picture within the bound is decoded (and kept).
+TEST(ImAvatarBoundTest, AnAvatarPastItsBoundIsRefusedBeforeItIsDecoded) {
+  sandboxtest::SandboxProcess folder;  // a settings file and a scratch folder
+  sandbox::SandboxStore store(folder.folder() / "store.db",
+                              sandboxtest::sourceDir() / "sandbox" / "seed.json", true);
+  sandbox::SandboxServer server(store, sandbox::ServerOptions{folder.settings(), {}, {}});
+  auto& im = server.imServer();
+  ASSERT_EQ(im.call("register", "", R"({"userName": "largeavatar", "password": "pw"})").status,
+            200);
+  const auto login = im.call("login", "", R"({"userName": "largeavatar", "password": "pw"})");
+  const std::string token = sys::stringAt(login.body, "token").value_or("");
+  ASSERT_FALSE(token.empty());
+
+  const std::string picture = ui::Image::filled({64, 48}, 9, 120, 9)->jpegData(0.9);
+  ASSERT_LT(picture.size(), 2u << 20);
+  // The same picture past the bound: comments after its start marker.
+  std::string padded = picture.substr(0, 2);
+  while (padded.size() < (3u << 20)) {
+    padded += "\xff\xfe\xff\xff";
+    padded.append(0xffff - 2, 'c');
+  }
+  padded += picture.substr(2);
+  struct Case {
+    const char* what;
+    const std::string& bytes;
+    bool kept;
+  };
+  for (const Case& c : {Case{"within the bound", picture, true}, Case{"past it", padded, false}}) {
+    SCOPED_TRACE(c.what);
+    const long before = ui::Image::fittedDecodingsStarted();
+    const auto change = services::ImWire::change(services::ImProfileChange::avatar(c.bytes));
+    const auto answer = im.call("profile", token, services::ImWire::text({{"change", change}}));
+    const long decoded = ui::Image::fittedDecodingsStarted() - before;
+    if (c.kept) {
+      EXPECT_FALSE(answer.body.contains("error")) << sys::describe(answer.body);
+      EXPECT_GE(decoded, 1);
+    } else {
+      ASSERT_TRUE(answer.body.contains("error")) << sys::describe(answer.body);
+      EXPECT_EQ(answer.body["error"].value("code", 0), 898003);
+      EXPECT_EQ(decoded, 0) << "an avatar past its bound was decoded before it was refused";
+    }
+  }
 }
 
 }  // namespace
