@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessFigures.h"
 #include "chat/pictures/ORVOPhotoBrowserViewController.h"
 #include "chat/pictures/ORVOPhotoPickerViewController.h"
 #include "chat/pictures/ORVOPhotoSelectViewController.h"
@@ -40,28 +41,14 @@
 
 namespace {
 
+using bench::processorSeconds;
+using bench::statusKilobytes;
+
 namespace fs = std::filesystem;
 namespace t = ui::testing;
 
 constexpr double kMostSecondsAPicture = 1.0;
 constexpr double kMostMegabytes = 200.0;
-
-double processorSeconds() {
-  timespec s{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &s);
-  return static_cast<double>(s.tv_sec) + static_cast<double>(s.tv_nsec) / 1e9;
-}
-
-// A field of /proc/self/status in kilobytes.
-long statusKilobytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.compare(0, field.size() + 1, field + ":") == 0)
-      return std::atol(line.c_str() + field.size() + 1);
-  }
-  return -1;
-}
 
 struct Figure {
   bool done = false;

@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "ProcessFigures.h"
 #include "chat/conversation/ORVOConversationViewController.h"
 #include "chat/conversation/ORVOMessageTableViewCell.h"
 #include "chat/list/ORVOConversationListCell.h"
@@ -39,24 +40,11 @@
 
 namespace {
 
+using bench::processorSeconds;
+using bench::statusKilobytes;
+
 constexpr double kMostSeconds = 1.0;
 constexpr int kRows = 10;
-
-double processorSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-long statusKilobytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.compare(0, field.size() + 1, field + ":") == 0)
-      return std::atol(line.c_str() + field.size() + 1);
-  }
-  return -1;
-}
 
 std::string partner(int i) {
   return "HDQ" + std::to_string(2 + i);

@@ -19,33 +19,20 @@
 #include <string>
 #include <thread>
 
+#include "ProcessFigures.h"
 #include "platform/ui/Image.h"
 #include "support/ui/Pictures.h"
 
 namespace {
+
+using bench::processorSeconds;
+using bench::statusKilobytes;
 
 using ui::Image;
 namespace pictures = ui::testing;
 
 constexpr double kMostSeconds = 1.0;
 constexpr double kMostMegabytes = 100.0;
-
-double processorSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-// A field of /proc/self/status in kilobytes.
-long statusKilobytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.compare(0, field.size() + 1, field + ":") == 0)
-      return std::atol(line.c_str() + field.size() + 1);
-  }
-  return -1;
-}
 
 struct Figure {
   bool shown = false;

@@ -124,20 +124,12 @@ class ImDeliveryTest : public ::testing::Test {
   }
 
   ImMember join(const std::string& name, bool registerFirst = true) {
+    const sys::Value account = {{"userName", name}, {"password", name + "-pw"}};
     if (registerFirst) {
-      EXPECT_EQ(codeOf(post("register", {{"userName", name}, {"password", name + "-pw"}})), 0);
+      EXPECT_EQ(codeOf(post("register", account)), 0) << name;
     }
-    auto login = post("login", {{"userName", name}, {"password", name + "-pw"}});
-    const sys::Value answer = body(login);
-    ImMember member;
-    member.name = name;
-    member.token = sys::stringAt(answer, "token").value_or("");
-    const sys::Value* serial = sys::find(answer, "serial");
-    member.serial = serial && serial->is_number_integer() ? serial->get<std::int64_t>() : 0;
-    EXPECT_FALSE(member.token.empty()) << name;
-    return member;
+    return loggedIn(account);
   }
-
   // A platform member's IM name, opened as the run's stand-ins open it
   // (with its secret, without his platform session).
   ImMember joinMember(long long userId) {
@@ -146,13 +138,16 @@ class ImDeliveryTest : public ::testing::Test {
                                 {"password", name + "-pw"},
                                 {"backstageSecret", sandbox.phoneSecret().value_or("")}};
     EXPECT_EQ(codeOf(post("register", account)), 0) << name;
+    return loggedIn(account);
+  }
+  ImMember loggedIn(const sys::Value& account) {
     const sys::Value answer = body(post("login", account));
     ImMember member;
-    member.name = name;
+    member.name = account["userName"].get<std::string>();
     member.token = sys::stringAt(answer, "token").value_or("");
     const sys::Value* serial = sys::find(answer, "serial");
     member.serial = serial && serial->is_number_integer() ? serial->get<std::int64_t>() : 0;
-    EXPECT_FALSE(member.token.empty()) << name;
+    EXPECT_FALSE(member.token.empty()) << member.name;
     return member;
   }
 
