@@ -246,6 +246,59 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
         "sum(bytes) FROM imMediaBytes GROUP BY sender;");
     transaction.commit();
   }
+  // What the messages of free names' senders keep waiting, beside them: a
+  // row for each waiting row or group's record that holds such a message's
+  // text (written as the message is routed; a member's message writes
+  // none), going with it, and their sum in one row.
+  db_.exec(R"sql(
+    CREATE TABLE IF NOT EXISTS imFreeTexts (
+      kept TEXT NOT NULL,
+      id INTEGER NOT NULL,
+      bytes INTEGER NOT NULL,
+      PRIMARY KEY (kept, id)
+    ) WITHOUT ROWID;
+    CREATE TABLE IF NOT EXISTS imFreeTextBytes (
+      id INTEGER PRIMARY KEY CHECK (id = 0),
+      bytes INTEGER NOT NULL
+    );
+    CREATE TRIGGER IF NOT EXISTS imFreeTextsGoWithWaiting AFTER DELETE ON imWaiting
+      WHEN old.body <> '' BEGIN
+      DELETE FROM imFreeTexts WHERE kept = 'waiting' AND id = old.seq;
+    END;
+    CREATE TRIGGER IF NOT EXISTS imFreeTextsGoWithRecord AFTER DELETE ON imRecords BEGIN
+      DELETE FROM imFreeTexts WHERE kept = 'record' AND id = old.id;
+    END;
+    CREATE TRIGGER IF NOT EXISTS imFreeTextsAdd AFTER INSERT ON imFreeTexts BEGIN
+      UPDATE imFreeTextBytes SET bytes = bytes + new.bytes;
+    END;
+    CREATE TRIGGER IF NOT EXISTS imFreeTextsTake AFTER DELETE ON imFreeTexts BEGIN
+      UPDATE imFreeTextBytes SET bytes = bytes - old.bytes;
+    END;
+  )sql");
+  // The avatars of free names, as many bytes as each picture has: filled
+  // from the accounts when the table is new, kept as each avatar changes.
+  const bool avatarsCounted =
+      db_.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'imFreeAvatars'")
+          .step();
+  db_.exec(
+      "CREATE TABLE IF NOT EXISTS imFreeAvatars (userName TEXT PRIMARY KEY, bytes INTEGER NOT "
+      "NULL) WITHOUT ROWID");
+  {
+    store::Transaction transaction(db_, true);
+    db_.exec(
+        "DELETE FROM imFreeTexts WHERE NOT (kept = 'waiting' AND id IN (SELECT seq FROM "
+        "imWaiting) OR kept = 'record' AND id IN (SELECT id FROM imRecords)); "
+        "DELETE FROM imFreeTextBytes; INSERT INTO imFreeTextBytes (id, bytes) SELECT 0, "
+        "coalesce(sum(bytes), 0) FROM imFreeTexts;");
+    if (!avatarsCounted) {
+      db_.exec(
+          "INSERT INTO imFreeAvatars (userName, bytes) SELECT userName, length(a) / 4 * 3 - "
+          "(substr(a, -1) = '=') - (substr(a, -2) = '==') FROM (SELECT userName, "
+          "json_extract(profile, '$.avatar') AS a FROM imAccounts WHERE NOT (userName GLOB "
+          "'HDQ[0-9]*' AND substr(userName, 4) NOT GLOB '*[^0-9]*')) WHERE a <> ''");
+    }
+    transaction.commit();
+  }
   // A picture's or a voice's bytes are written as a file of their own, on
   // the media lane before the message is routed: the routing, under the
   // lock every text and poll needs, writes only their names, and an
@@ -520,6 +573,29 @@ std::optional<Reply> ImServerRoutes::mediaRefusal(const std::string& sender,
   return std::nullopt;
 }
 
+std::optional<Reply> ImServerRoutes::freeTextRefusal(const std::string& sender,
+                                                     const services::ChatMessage& message) {
+  if (db_.query("SELECT 1 FROM imSent WHERE userName = ? AND messageId = ?",
+                {sender, message.messageId})
+          .step())
+    return std::nullopt;
+  // What it keeps: its texts and the sender as the receivers see him, his
+  // avatar's base64 with him; its other fields are what it may pass by.
+  auto kept = db_.query(
+      "SELECT (SELECT bytes FROM imFreeTextBytes), "
+      "coalesce((SELECT bytes FROM imFreeAvatars WHERE userName = ?), 0)",
+      {sender});
+  if (!kept.step()) return std::nullopt;
+  const std::int64_t avatar = kept.integer(1);
+  const std::int64_t own =
+      static_cast<std::int64_t>(message.text.size() + message.customData.size()) +
+      (avatar + 2) / 3 * 4;
+  if (kept.integer(0) + own > bounds::kMostFreeNamesTextBytes)
+    return refused(services::kImErrorServerTimeout,
+                   "the server holds too many unread messages of names of no member");
+  return std::nullopt;
+}
+
 bool ImServerRoutes::freeNameLeft() {
   auto row = db_.query(
       "SELECT count(*) FROM imAccounts WHERE NOT (userName GLOB 'HDQ[0-9]*' AND "
@@ -621,25 +697,57 @@ Reply ImServerRoutes::route(const std::string& token, services::ChatMessage& mes
   const std::int64_t weight =
       mediaBytes > 0 ? mediaBytes + static_cast<std::int64_t>(message.thumbnailData.size()) : 0;
   std::optional<Reply> refusal;
+  const bool free = !ImSessions::platformMemberOf(caller->userName);
   // An id of any of the sender's sessions, this one or an earlier run's (a
   // resend after a restart), never another member's.
   if (!sessions_.isOwnMessageId(message.messageId, *caller)) {
     reply = invalid("message id");
   } else if (weight > 0 && (refusal = mediaRefusal(caller->userName, message, weight))) {
     reply = *refusal;
+  } else if (free && (refusal = freeTextRefusal(caller->userName, message))) {
+    reply = *refusal;
   } else {
+    // The rows this message adds come after these (the lock held: nobody
+    // else adds any meanwhile).
+    std::int64_t lastWaiting = 0;
+    std::int64_t lastRecord = 0;
+    if (free) {
+      auto last = db_.query(
+          "SELECT coalesce((SELECT max(seq) FROM imWaiting), 0), "
+          "coalesce((SELECT max(id) FROM imRecords), 0)");
+      if (last.step()) {
+        lastWaiting = last.integer(0);
+        lastRecord = last.integer(1);
+      }
+    }
     // The sender is the session's member, whatever the message says.
     if (auto error = service_.route(caller->userName, message, &files)) {
       reply = refused(*error);
-    } else if (files.media) {
-      // Its weight and sender, in one write (a row left of an earlier media
-      // of that id goes first, through the triggers that keep the senders'
-      // sums).
-      store::Transaction weighing(db_, true);
-      db_.run("DELETE FROM imMediaBytes WHERE media = ?", {*files.media});
-      db_.run("INSERT INTO imMediaBytes (media, bytes, sender) VALUES (?, ?, ?)",
-              {*files.media, weight, caller->userName});
-      weighing.commit();
+    } else {
+      if (free) {
+        // What of its text waits, counted against the free names' bound (a
+        // resend adds no rows).
+        store::Transaction counting(db_, true);
+        db_.run(
+            "INSERT INTO imFreeTexts (kept, id, bytes) SELECT 'waiting', seq, length(CAST(body AS "
+            "BLOB)) FROM imWaiting WHERE seq > ? AND body <> ''",
+            {lastWaiting});
+        db_.run(
+            "INSERT INTO imFreeTexts (kept, id, bytes) SELECT 'record', id, length(CAST(body AS "
+            "BLOB)) FROM imRecords WHERE id > ?",
+            {lastRecord});
+        counting.commit();
+      }
+      if (files.media) {
+        // Its weight and sender, in one write (a row left of an earlier media
+        // of that id goes first, through the triggers that keep the senders'
+        // sums).
+        store::Transaction weighing(db_, true);
+        db_.run("DELETE FROM imMediaBytes WHERE media = ?", {*files.media});
+        db_.run("INSERT INTO imMediaBytes (media, bytes, sender) VALUES (?, ?, ?)",
+                {*files.media, weight, caller->userName});
+        weighing.commit();
+      }
     }
   }
   const sys::Value* error = sys::find(reply.body, "error");
@@ -779,7 +887,28 @@ void ImServerRoutes::addHandlers() {
             (!isPicture(change->data) || change->data.size() > bounds::kMostImAvatarBytes)) {
           return invalid("avatar");
         }
+        // Free names' avatars together are bounded: such names cost nothing
+        // to make. A member's never meets the bound.
+        const bool freeAvatar = change->field == services::ImProfileField::Avatar &&
+                                !ImSessions::platformMemberOf(caller->userName);
+        const auto bytes = static_cast<std::int64_t>(change->data.size());
+        if (freeAvatar) {
+          auto others =
+              db_.query("SELECT coalesce(sum(bytes), 0) FROM imFreeAvatars WHERE userName <> ?",
+                        {caller->userName});
+          if (others.step() && others.integer(0) + bytes > bounds::kMostFreeNamesAvatarBytes)
+            return refused(services::kImErrorServerTimeout,
+                           "no more avatars of names of no member are kept");
+        }
+        // The avatar and its weight in one write.
+        store::Transaction changing(db_, true);
         if (auto error = service_.updateProfile(caller->userName, *change)) return refused(*error);
+        if (freeAvatar)
+          db_.run(
+              "INSERT INTO imFreeAvatars (userName, bytes) VALUES (?, ?) ON CONFLICT (userName) DO "
+              "UPDATE SET bytes = excluded.bytes",
+              {caller->userName, bytes});
+        changing.commit();
         return {200, {{"user", ImWire::user(*service_.user(caller->userName))}}};
       }};
   handlers_["user"] = {true, [this](const Session*, const sys::Value& p) -> Reply {

@@ -163,6 +163,11 @@ class ImServerRoutes {
   // held). A resend of a message that went is never refused.
   std::optional<Reply> mediaRefusal(const std::string& sender, const services::ChatMessage& message,
                                     std::int64_t weight);
+  // The refusal of a free name's `message` when the texts of free names
+  // waiting unread would pass their bound with it (the store's lock held).
+  // A resend of a message that went is never refused.
+  std::optional<Reply> freeTextRefusal(const std::string& sender,
+                                       const services::ChatMessage& message);
   // Whether a free name (no platform member's) may still be registered.
   bool freeNameLeft();
   Reply loggedIn(const std::string& userName, const std::string& token, std::int64_t serial);
