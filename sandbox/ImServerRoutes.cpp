@@ -697,21 +697,21 @@ Reply ImServerRoutes::route(const std::string& token, services::ChatMessage& mes
   const std::int64_t weight =
       mediaBytes > 0 ? mediaBytes + static_cast<std::int64_t>(message.thumbnailData.size()) : 0;
   std::optional<Reply> refusal;
-  const bool free = !ImSessions::platformMemberOf(caller->userName);
+  const bool freeSender = !ImSessions::platformMemberOf(caller->userName);
   // An id of any of the sender's sessions, this one or an earlier run's (a
   // resend after a restart), never another member's.
   if (!sessions_.isOwnMessageId(message.messageId, *caller)) {
     reply = invalid("message id");
   } else if (weight > 0 && (refusal = mediaRefusal(caller->userName, message, weight))) {
     reply = *refusal;
-  } else if (free && (refusal = freeTextRefusal(caller->userName, message))) {
+  } else if (freeSender && (refusal = freeTextRefusal(caller->userName, message))) {
     reply = *refusal;
   } else {
     // The rows this message adds come after these (the lock held: nobody
     // else adds any meanwhile).
     std::int64_t lastWaiting = 0;
     std::int64_t lastRecord = 0;
-    if (free) {
+    if (freeSender) {
       auto last = db_.query(
           "SELECT coalesce((SELECT max(seq) FROM imWaiting), 0), "
           "coalesce((SELECT max(id) FROM imRecords), 0)");
@@ -724,7 +724,7 @@ Reply ImServerRoutes::route(const std::string& token, services::ChatMessage& mes
     if (auto error = service_.route(caller->userName, message, &files)) {
       reply = refused(*error);
     } else {
-      if (free) {
+      if (freeSender) {
         // What of its text waits, counted against the free names' bound (a
         // resend adds no rows).
         store::Transaction counting(db_, true);

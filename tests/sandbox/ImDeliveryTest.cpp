@@ -1134,8 +1134,14 @@ TEST_F(ImDeliveryTest, TheTextsOfFreeNamesWaitingTogetherAreBoundedAndMembersNev
   const std::string firstId = stranger.freshId();
   ASSERT_EQ(send(stranger, *ChatMessage::textMessage(text), 1, receiver.name, firstId), 0);
   EXPECT_GT(scalar(kept), 12000) << "a free name's waiting text is counted";
-  EXPECT_EQ(send(member, *ChatMessage::textMessage(text), 1, receiver.name), 0);
-  EXPECT_LT(scalar(kept), 2 * 12000) << "a member's text is not";
+  const std::int64_t single = scalar(kept);
+  ASSERT_EQ(send(stranger, *ChatMessage::textMessage(text), 2, groupId), 0);
+  EXPECT_GT(scalar(kept), single + 12000) << "and his group's text, once";
+  EXPECT_LT(scalar(kept), single + 2 * 12000);
+  const std::int64_t freeKept = scalar(kept);
+  ASSERT_EQ(send(member, *ChatMessage::textMessage(text), 1, receiver.name), 0);
+  ASSERT_EQ(send(member, *ChatMessage::textMessage(text), 2, groupId), 0);
+  EXPECT_EQ(scalar(kept), freeKept) << "a member's texts are not";
   // What others made wait, up to 6000 bytes short of the bound.
   db.run("INSERT INTO imFreeTexts (kept, id, bytes) VALUES ('filler', 1, ?)",
          {(std::int64_t{64} << 20) - 6000 - scalar(kept)});
@@ -1220,9 +1226,11 @@ TEST_F(ImDeliveryTest, TheAvatarsOfFreeNamesTogetherAreBoundedAndAMembersNeverMe
   };
   ASSERT_EQ(changeAvatar(stranger), 0);
   store::Database db(sandbox.folder() / "sandbox.db");
-  auto row = db.query("SELECT bytes FROM imFreeAvatars WHERE userName = ?", {stranger.name});
-  ASSERT_TRUE(row.step());
-  EXPECT_EQ(row.integer(0), size);
+  {
+    auto row = db.query("SELECT bytes FROM imFreeAvatars WHERE userName = ?", {stranger.name});
+    ASSERT_TRUE(row.step());
+    EXPECT_EQ(row.integer(0), size);
+  }
   // Other names' avatars, up to half a picture short of the bound.
   db.run("INSERT INTO imFreeAvatars (userName, bytes) VALUES ('filleravatars', ?)",
          {(std::int64_t{256} << 20) - size - size / 2});
@@ -1232,6 +1240,16 @@ TEST_F(ImDeliveryTest, TheAvatarsOfFreeNamesTogetherAreBoundedAndAMembersNeverMe
   EXPECT_FALSE(hasAvatar(other)) << "nothing refused is stored";
   EXPECT_EQ(changeAvatar(member), 0);
   EXPECT_TRUE(hasAvatar(member));
+
+  // A store kept from before the count: it is made from the accounts.
+  sandbox.stop();
+  db.exec("DROP TABLE imFreeAvatars");
+  ASSERT_TRUE(sandbox.start());
+  auto counted = db.query("SELECT userName, bytes FROM imFreeAvatars");
+  ASSERT_TRUE(counted.step());
+  EXPECT_EQ(counted.text(0), stranger.name);
+  EXPECT_EQ(counted.integer(1), size);
+  EXPECT_FALSE(counted.step()) << "a member's avatar is not counted";
 }
 
 // A platform logout answers the held polls of the member whose session
