@@ -246,6 +246,15 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
         "sum(bytes) FROM imMediaBytes GROUP BY sender;");
     transaction.commit();
   }
+  // Each count below is made from what the store keeps when its table is
+  // new (a store of an earlier run), and kept from then on.
+  const auto counted = [this](const char* table) {
+    return db_
+        .query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
+               {std::string(table)})
+        .step();
+  };
+  const bool textsCounted = counted("imFreeTexts");
   // What the messages of free names' senders keep waiting, beside them: a
   // row for each waiting row or group's record that holds such a message's
   // text (written as the message is routed; a member's message writes
@@ -277,26 +286,34 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
   )sql");
   // The avatars of free names, as many bytes as each picture has: filled
   // from the accounts when the table is new, kept as each avatar changes.
-  const bool avatarsCounted =
-      db_.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'imFreeAvatars'")
-          .step();
+  const bool avatarsCounted = counted("imFreeAvatars");
   db_.exec(
       "CREATE TABLE IF NOT EXISTS imFreeAvatars (userName TEXT PRIMARY KEY, bytes INTEGER NOT "
       "NULL) WITHOUT ROWID");
   {
     store::Transaction transaction(db_, true);
+    if (!textsCounted) {
+      db_.exec(
+          "INSERT INTO imFreeTexts (kept, id, bytes) SELECT kept, id, bytes FROM (SELECT kept, "
+          "id, length(CAST(body AS BLOB)) AS bytes, CASE WHEN json_valid(body) THEN "
+          "json_extract(body, '$.sender.userName') END AS sender FROM (SELECT 'waiting' AS kept, "
+          "seq AS id, body FROM imWaiting WHERE kind = 'message' AND body <> '' UNION ALL SELECT "
+          "'record', id, body FROM imRecords)) WHERE NOT (sender GLOB 'HDQ[0-9]*' AND "
+          "substr(sender, 4) NOT GLOB '*[^0-9]*')");
+    }
+    if (!avatarsCounted) {
+      db_.exec(
+          "INSERT INTO imFreeAvatars (userName, bytes) SELECT userName, length(a) / 4 * 3 - "
+          "(substr(a, -1) = '=') - (substr(a, -2) = '==') FROM (SELECT userName, "
+          "CASE WHEN json_valid(profile) THEN json_extract(profile, '$.avatar') END AS a FROM "
+          "imAccounts WHERE NOT (userName GLOB "
+          "'HDQ[0-9]*' AND substr(userName, 4) NOT GLOB '*[^0-9]*')) WHERE a <> ''");
+    }
     db_.exec(
         "DELETE FROM imFreeTexts WHERE NOT (kept = 'waiting' AND id IN (SELECT seq FROM "
         "imWaiting) OR kept = 'record' AND id IN (SELECT id FROM imRecords)); "
         "DELETE FROM imFreeTextBytes; INSERT INTO imFreeTextBytes (id, bytes) SELECT 0, "
         "coalesce(sum(bytes), 0) FROM imFreeTexts;");
-    if (!avatarsCounted) {
-      db_.exec(
-          "INSERT INTO imFreeAvatars (userName, bytes) SELECT userName, length(a) / 4 * 3 - "
-          "(substr(a, -1) = '=') - (substr(a, -2) = '==') FROM (SELECT userName, "
-          "json_extract(profile, '$.avatar') AS a FROM imAccounts WHERE NOT (userName GLOB "
-          "'HDQ[0-9]*' AND substr(userName, 4) NOT GLOB '*[^0-9]*')) WHERE a <> ''");
-    }
     transaction.commit();
   }
   // A picture's or a voice's bytes are written as a file of their own, on

@@ -1199,11 +1199,19 @@ TEST_F(ImDeliveryTest, TheTextsOfFreeNamesWaitingTogetherAreBoundedAndMembersNev
   }
   EXPECT_EQ(again, 0);
 
+  // At the start the sum is made again from the rows, and the rows from
+  // what waits when they are new (a store kept from before the count).
+  const std::int64_t waitingNow =
+      scalar("SELECT sum(bytes) FROM imFreeTexts WHERE kept IN ('waiting', 'record')");
+  EXPECT_GT(waitingNow, 2 * 12000);
   db.run("UPDATE imFreeTextBytes SET bytes = 0");
   sandbox.stop();
   ASSERT_TRUE(sandbox.start());
-  EXPECT_GT(scalar(kept), 12000);
-  EXPECT_EQ(scalar(kept), scalar("SELECT sum(bytes) FROM imFreeTexts"));
+  EXPECT_EQ(scalar(kept), waitingNow);
+  sandbox.stop();
+  db.exec("DROP TABLE imFreeTexts");
+  ASSERT_TRUE(sandbox.start());
+  EXPECT_EQ(scalar(kept), waitingNow);
 }
 
 // The avatars of free names are bounded all together (256 MiB): past it a
