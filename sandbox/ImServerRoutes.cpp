@@ -329,6 +329,16 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
   // changes wait too, and a poll that waits is woken by what arrives.
   service_.setQueueGroupChanges(true);
   service_.setOnQueued([this](const std::string& userName) {
+    if (countingFreeTexts_) {
+      // The row just queued, or its group's record the first time: the
+      // text it keeps, in the same write.
+      db_.run(
+          "INSERT OR IGNORE INTO imFreeTexts (kept, id, bytes) SELECT 'waiting', seq, "
+          "length(CAST(body AS BLOB)) FROM imWaiting WHERE seq = ?1 AND body <> '' UNION ALL "
+          "SELECT 'record', r.id, length(CAST(r.body AS BLOB)) FROM imWaiting w JOIN imRecords r "
+          "ON r.id = w.record WHERE w.seq = ?1",
+          {db_.lastInsertId()});
+    }
     ++arrivals_[userName];
     queued_.notify_all();
     polls_.markDue(userName, !answeringOwnPolls);
@@ -724,47 +734,27 @@ Reply ImServerRoutes::route(const std::string& token, services::ChatMessage& mes
   } else if (freeSender && (refusal = freeTextRefusal(caller->userName, message))) {
     reply = *refusal;
   } else {
-    // The rows this message adds come after these (the lock held: nobody
-    // else adds any meanwhile).
-    std::int64_t lastWaiting = 0;
-    std::int64_t lastRecord = 0;
-    if (freeSender) {
-      auto last = db_.query(
-          "SELECT coalesce((SELECT max(seq) FROM imWaiting), 0), "
-          "coalesce((SELECT max(id) FROM imRecords), 0)");
-      if (last.step()) {
-        lastWaiting = last.integer(0);
-        lastRecord = last.integer(1);
-      }
-    }
     // The sender is the session's member, whatever the message says.
-    if (auto error = service_.route(caller->userName, message, &files)) {
-      reply = refused(*error);
-    } else {
-      if (freeSender) {
-        // What of its text waits, counted against the free names' bound (a
-        // resend adds no rows).
-        store::Transaction counting(db_, true);
-        db_.run(
-            "INSERT INTO imFreeTexts (kept, id, bytes) SELECT 'waiting', seq, length(CAST(body AS "
-            "BLOB)) FROM imWaiting WHERE seq > ? AND body <> ''",
-            {lastWaiting});
-        db_.run(
-            "INSERT INTO imFreeTexts (kept, id, bytes) SELECT 'record', id, length(CAST(body AS "
-            "BLOB)) FROM imRecords WHERE id > ?",
-            {lastRecord});
-        counting.commit();
-      }
-      if (files.media) {
-        // Its weight and sender, in one write (a row left of an earlier media
-        // of that id goes first, through the triggers that keep the senders'
-        // sums).
-        store::Transaction weighing(db_, true);
-        db_.run("DELETE FROM imMediaBytes WHERE media = ?", {*files.media});
-        db_.run("INSERT INTO imMediaBytes (media, bytes, sender) VALUES (?, ?, ?)",
-                {*files.media, weight, caller->userName});
-        weighing.commit();
-      }
+    countingFreeTexts_ = freeSender;
+    std::optional<ImError> refusedBy;
+    try {
+      refusedBy = service_.route(caller->userName, message, &files);
+    } catch (...) {
+      countingFreeTexts_ = false;
+      throw;
+    }
+    countingFreeTexts_ = false;
+    if (refusedBy) {
+      reply = refused(*refusedBy);
+    } else if (files.media) {
+      // Its weight and sender, in one write (a row left of an earlier media
+      // of that id goes first, through the triggers that keep the senders'
+      // sums).
+      store::Transaction weighing(db_, true);
+      db_.run("DELETE FROM imMediaBytes WHERE media = ?", {*files.media});
+      db_.run("INSERT INTO imMediaBytes (media, bytes, sender) VALUES (?, ?, ?)",
+              {*files.media, weight, caller->userName});
+      weighing.commit();
     }
   }
   const sys::Value* error = sys::find(reply.body, "error");

@@ -182,7 +182,10 @@ class ImServerRoutes {
   std::int64_t mediaLimit_;
   std::condition_variable queued_;
   std::map<std::string, std::uint64_t> arrivals_;  // per member, rises with what is queued
-  int ownNice_ = 0;                                // the priority the server was made at
+  // Set while a free name's message is routed (the lock held): each row it
+  // queues is counted against the free names' bound in the routing's write.
+  bool countingFreeTexts_ = false;
+  int ownNice_ = 0;  // the priority the server was made at
   std::mutex routingMutex_;
   std::condition_variable routingReady_;
   std::deque<std::function<void()>> routingJobs_;
