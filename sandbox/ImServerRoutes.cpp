@@ -246,6 +246,76 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
         "sum(bytes) FROM imMediaBytes GROUP BY sender;");
     transaction.commit();
   }
+  // Each count below is made from what the store keeps when its table is
+  // new (a store of an earlier run), and kept from then on.
+  const auto counted = [this](const char* table) {
+    return db_
+        .query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
+               {std::string(table)})
+        .step();
+  };
+  const bool textsCounted = counted("imFreeTexts");
+  // What the messages of free names' senders keep waiting, beside them: a
+  // row for each waiting row or group's record that holds such a message's
+  // text (written as the message is routed; a member's message writes
+  // none), going with it, and their sum in one row.
+  db_.exec(R"sql(
+    CREATE TABLE IF NOT EXISTS imFreeTexts (
+      kept TEXT NOT NULL,
+      id INTEGER NOT NULL,
+      bytes INTEGER NOT NULL,
+      PRIMARY KEY (kept, id)
+    ) WITHOUT ROWID;
+    CREATE TABLE IF NOT EXISTS imFreeTextBytes (
+      id INTEGER PRIMARY KEY CHECK (id = 0),
+      bytes INTEGER NOT NULL
+    );
+    CREATE TRIGGER IF NOT EXISTS imFreeTextsGoWithWaiting AFTER DELETE ON imWaiting
+      WHEN old.body <> '' BEGIN
+      DELETE FROM imFreeTexts WHERE kept = 'waiting' AND id = old.seq;
+    END;
+    CREATE TRIGGER IF NOT EXISTS imFreeTextsGoWithRecord AFTER DELETE ON imRecords BEGIN
+      DELETE FROM imFreeTexts WHERE kept = 'record' AND id = old.id;
+    END;
+    CREATE TRIGGER IF NOT EXISTS imFreeTextsAdd AFTER INSERT ON imFreeTexts BEGIN
+      UPDATE imFreeTextBytes SET bytes = bytes + new.bytes;
+    END;
+    CREATE TRIGGER IF NOT EXISTS imFreeTextsTake AFTER DELETE ON imFreeTexts BEGIN
+      UPDATE imFreeTextBytes SET bytes = bytes - old.bytes;
+    END;
+  )sql");
+  // The avatars of free names, as many bytes as each picture has: filled
+  // from the accounts when the table is new, kept as each avatar changes.
+  const bool avatarsCounted = counted("imFreeAvatars");
+  db_.exec(
+      "CREATE TABLE IF NOT EXISTS imFreeAvatars (userName TEXT PRIMARY KEY, bytes INTEGER NOT "
+      "NULL) WITHOUT ROWID");
+  {
+    store::Transaction transaction(db_, true);
+    if (!textsCounted) {
+      db_.exec(
+          "INSERT INTO imFreeTexts (kept, id, bytes) SELECT kept, id, bytes FROM (SELECT kept, "
+          "id, length(CAST(body AS BLOB)) AS bytes, CASE WHEN json_valid(body) THEN "
+          "json_extract(body, '$.sender.userName') END AS sender FROM (SELECT 'waiting' AS kept, "
+          "seq AS id, body FROM imWaiting WHERE kind = 'message' AND body <> '' UNION ALL SELECT "
+          "'record', id, body FROM imRecords)) WHERE NOT (sender GLOB 'HDQ[0-9]*' AND "
+          "substr(sender, 4) NOT GLOB '*[^0-9]*')");
+    }
+    if (!avatarsCounted) {
+      db_.exec(
+          "INSERT INTO imFreeAvatars (userName, bytes) SELECT userName, length(a) / 4 * 3 - "
+          "(substr(a, -1) = '=') - (substr(a, -2) = '==') FROM (SELECT userName, "
+          "CASE WHEN json_valid(profile) THEN json_extract(profile, '$.avatar') END AS a FROM "
+          "imAccounts WHERE NOT (userName GLOB "
+          "'HDQ[0-9]*' AND substr(userName, 4) NOT GLOB '*[^0-9]*')) WHERE a <> ''");
+    }
+    db_.exec(
+        "DELETE FROM imFreeTexts WHERE NOT (kept = 'waiting' AND id IN (SELECT seq FROM "
+        "imWaiting) OR kept = 'record' AND id IN (SELECT id FROM imRecords)); "
+        "DELETE FROM imFreeTextBytes; INSERT INTO imFreeTextBytes (id, bytes) SELECT 0, "
+        "coalesce(sum(bytes), 0) FROM imFreeTexts;");
+    transaction.commit();
+  }
   // A picture's or a voice's bytes are written as a file of their own, on
   // the media lane before the message is routed: the routing, under the
   // lock every text and poll needs, writes only their names, and an
@@ -259,6 +329,16 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
   // changes wait too, and a poll that waits is woken by what arrives.
   service_.setQueueGroupChanges(true);
   service_.setOnQueued([this](const std::string& userName) {
+    if (countingFreeTexts_) {
+      // The row just queued, or its group's record the first time: the
+      // text it keeps, in the same write.
+      db_.run(
+          "INSERT OR IGNORE INTO imFreeTexts (kept, id, bytes) SELECT 'waiting', seq, "
+          "length(CAST(body AS BLOB)) FROM imWaiting WHERE seq = ?1 AND body <> '' UNION ALL "
+          "SELECT 'record', r.id, length(CAST(r.body AS BLOB)) FROM imWaiting w JOIN imRecords r "
+          "ON r.id = w.record WHERE w.seq = ?1",
+          {db_.lastInsertId()});
+    }
     ++arrivals_[userName];
     queued_.notify_all();
     polls_.markDue(userName, !answeringOwnPolls);
@@ -520,6 +600,29 @@ std::optional<Reply> ImServerRoutes::mediaRefusal(const std::string& sender,
   return std::nullopt;
 }
 
+std::optional<Reply> ImServerRoutes::freeTextRefusal(const std::string& sender,
+                                                     const services::ChatMessage& message) {
+  if (db_.query("SELECT 1 FROM imSent WHERE userName = ? AND messageId = ?",
+                {sender, message.messageId})
+          .step())
+    return std::nullopt;
+  // What it keeps: its texts and the sender as the receivers see him, his
+  // avatar's base64 with him; its other fields are what it may pass by.
+  auto kept = db_.query(
+      "SELECT (SELECT bytes FROM imFreeTextBytes), "
+      "coalesce((SELECT bytes FROM imFreeAvatars WHERE userName = ?), 0)",
+      {sender});
+  if (!kept.step()) return std::nullopt;
+  const std::int64_t avatar = kept.integer(1);
+  const std::int64_t own =
+      static_cast<std::int64_t>(message.text.size() + message.customData.size()) +
+      (avatar + 2) / 3 * 4;
+  if (kept.integer(0) + own > bounds::kMostFreeNamesTextBytes)
+    return refused(services::kImErrorServerTimeout,
+                   "the server holds too many unread messages of names of no member");
+  return std::nullopt;
+}
+
 bool ImServerRoutes::freeNameLeft() {
   auto row = db_.query(
       "SELECT count(*) FROM imAccounts WHERE NOT (userName GLOB 'HDQ[0-9]*' AND "
@@ -621,16 +724,28 @@ Reply ImServerRoutes::route(const std::string& token, services::ChatMessage& mes
   const std::int64_t weight =
       mediaBytes > 0 ? mediaBytes + static_cast<std::int64_t>(message.thumbnailData.size()) : 0;
   std::optional<Reply> refusal;
+  const bool freeSender = !ImSessions::platformMemberOf(caller->userName);
   // An id of any of the sender's sessions, this one or an earlier run's (a
   // resend after a restart), never another member's.
   if (!sessions_.isOwnMessageId(message.messageId, *caller)) {
     reply = invalid("message id");
   } else if (weight > 0 && (refusal = mediaRefusal(caller->userName, message, weight))) {
     reply = *refusal;
+  } else if (freeSender && (refusal = freeTextRefusal(caller->userName, message))) {
+    reply = *refusal;
   } else {
     // The sender is the session's member, whatever the message says.
-    if (auto error = service_.route(caller->userName, message, &files)) {
-      reply = refused(*error);
+    countingFreeTexts_ = freeSender;
+    std::optional<ImError> refusedBy;
+    try {
+      refusedBy = service_.route(caller->userName, message, &files);
+    } catch (...) {
+      countingFreeTexts_ = false;
+      throw;
+    }
+    countingFreeTexts_ = false;
+    if (refusedBy) {
+      reply = refused(*refusedBy);
     } else if (files.media) {
       // Its weight and sender, in one write (a row left of an earlier media
       // of that id goes first, through the triggers that keep the senders'
@@ -779,7 +894,28 @@ void ImServerRoutes::addHandlers() {
             (!isPicture(change->data) || change->data.size() > bounds::kMostImAvatarBytes)) {
           return invalid("avatar");
         }
+        // Free names' avatars together are bounded: such names cost nothing
+        // to make. A member's never meets the bound.
+        const bool freeAvatar = change->field == services::ImProfileField::Avatar &&
+                                !ImSessions::platformMemberOf(caller->userName);
+        const auto bytes = static_cast<std::int64_t>(change->data.size());
+        if (freeAvatar) {
+          auto others =
+              db_.query("SELECT coalesce(sum(bytes), 0) FROM imFreeAvatars WHERE userName <> ?",
+                        {caller->userName});
+          if (others.step() && others.integer(0) + bytes > bounds::kMostFreeNamesAvatarBytes)
+            return refused(services::kImErrorServerTimeout,
+                           "no more avatars of names of no member are kept");
+        }
+        // The avatar and its weight in one write.
+        store::Transaction changing(db_, true);
         if (auto error = service_.updateProfile(caller->userName, *change)) return refused(*error);
+        if (freeAvatar)
+          db_.run(
+              "INSERT INTO imFreeAvatars (userName, bytes) VALUES (?, ?) ON CONFLICT (userName) DO "
+              "UPDATE SET bytes = excluded.bytes",
+              {caller->userName, bytes});
+        changing.commit();
         return {200, {{"user", ImWire::user(*service_.user(caller->userName))}}};
       }};
   handlers_["user"] = {true, [this](const Session*, const sys::Value& p) -> Reply {

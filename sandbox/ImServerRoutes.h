@@ -163,6 +163,11 @@ class ImServerRoutes {
   // held). A resend of a message that went is never refused.
   std::optional<Reply> mediaRefusal(const std::string& sender, const services::ChatMessage& message,
                                     std::int64_t weight);
+  // The refusal of a free name's `message` when the texts of free names
+  // waiting unread would pass their bound with it (the store's lock held).
+  // A resend of a message that went is never refused.
+  std::optional<Reply> freeTextRefusal(const std::string& sender,
+                                       const services::ChatMessage& message);
   // Whether a free name (no platform member's) may still be registered.
   bool freeNameLeft();
   Reply loggedIn(const std::string& userName, const std::string& token, std::int64_t serial);
@@ -177,7 +182,10 @@ class ImServerRoutes {
   std::int64_t mediaLimit_;
   std::condition_variable queued_;
   std::map<std::string, std::uint64_t> arrivals_;  // per member, rises with what is queued
-  int ownNice_ = 0;                                // the priority the server was made at
+  // Set while a free name's message is routed (the lock held): each row it
+  // queues is counted against the free names' bound in the routing's write.
+  bool countingFreeTexts_ = false;
+  int ownNice_ = 0;  // the priority the server was made at
   std::mutex routingMutex_;
   std::condition_variable routingReady_;
   std::deque<std::function<void()>> routingJobs_;

@@ -1102,6 +1102,164 @@ TEST_F(ImDeliveryTest, FreeNamesAreBoundedInNumberAndAMemberNeverMeetsTheBound) 
   join("lastfreename", false);
 }
 
+// The texts and custom messages of free names' senders waiting unread are
+// bounded all together (64 MiB of what the store keeps of them, a group's
+// message once): past it any free name's message is answered busy and
+// nothing of it is stored, while members' messages, a resend of what went
+// and a short text that fits still go, and once the receiver reads there is
+// room again. The sum is made again from its rows at the start.
+TEST_F(ImDeliveryTest, TheTextsOfFreeNamesWaitingTogetherAreBoundedAndMembersNeverMeetIt) {
+  ImMember stranger = join("textstranger");
+  ImMember other = join("otherstranger");
+  ImMember receiver = join("textreceiver");
+  ImMember member = joinMember(10004);
+  const std::string groupId = createGroup(stranger, {receiver.name, member.name});
+  ASSERT_FALSE(groupId.empty());
+  store::Database db(sandbox.folder() / "sandbox.db");
+  auto scalar = [&](const std::string& sql) {
+    auto row = db.query(sql);
+    return row.step() ? row.integer(0) : -1;
+  };
+  const std::string kept = "SELECT bytes FROM imFreeTextBytes";
+  const std::string rows =
+      "SELECT (SELECT count(*) FROM imWaiting) + (SELECT count(*) FROM "
+      "imRecords)";
+  auto custom = [](std::string data) {
+    ChatMessage message;
+    message.contentKind = services::ChatContentKind::Custom;
+    message.customData = std::move(data);
+    return message;
+  };
+  const std::string text(12000, 't');
+  const std::string firstId = stranger.freshId();
+  ASSERT_EQ(send(stranger, *ChatMessage::textMessage(text), 1, receiver.name, firstId), 0);
+  EXPECT_GT(scalar(kept), 12000) << "a free name's waiting text is counted";
+  const std::int64_t single = scalar(kept);
+  ASSERT_EQ(send(stranger, *ChatMessage::textMessage(text), 2, groupId), 0);
+  EXPECT_GT(scalar(kept), single + 12000) << "and his group's text, once";
+  EXPECT_LT(scalar(kept), single + 2 * 12000);
+  const std::int64_t freeKept = scalar(kept);
+  ASSERT_EQ(send(member, *ChatMessage::textMessage(text), 1, receiver.name), 0);
+  ASSERT_EQ(send(member, *ChatMessage::textMessage(text), 2, groupId), 0);
+  EXPECT_EQ(scalar(kept), freeKept) << "a member's texts are not";
+  // What others made wait, up to 6000 bytes short of the bound.
+  db.run("INSERT INTO imFreeTexts (kept, id, bytes) VALUES ('filler', 1, ?)",
+         {(std::int64_t{64} << 20) - 6000 - scalar(kept)});
+
+  struct Case {
+    const char* what;
+    ImMember* from;
+    ChatMessage message;
+    int conversationKind;
+    std::string target;
+    std::string id;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"a free name's text",
+       &stranger,
+       *ChatMessage::textMessage(text),
+       1,
+       receiver.name,
+       {},
+       898030},
+      {"another free name's custom message", &other, custom(text), 1, receiver.name, {}, 898030},
+      {"a free name's text to a group",
+       &stranger,
+       *ChatMessage::textMessage(text),
+       2,
+       groupId,
+       {},
+       898030},
+      {"a member's text", &member, *ChatMessage::textMessage(text), 1, receiver.name, {}, 0},
+      {"a member's custom message to a group", &member, custom(text), 2, groupId, {}, 0},
+      {"a resend of what went", &stranger, *ChatMessage::textMessage(text), 1, receiver.name,
+       firstId, 0},
+      {"a short text that fits", &other, *ChatMessage::textMessage("hi"), 1, receiver.name, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::int64_t before = scalar(rows);
+    EXPECT_EQ(send(*c.from, c.message, c.conversationKind, c.target, c.id), c.code);
+    if (c.code != 0) {
+      EXPECT_EQ(scalar(rows), before) << "nothing refused is stored";
+    }
+  }
+  EXPECT_EQ(scalar(kept), scalar("SELECT sum(bytes) FROM imFreeTexts"));
+
+  // The receiver reads what waits for him: room again.
+  const auto read = allWaiting(receiver);
+  ASSERT_FALSE(read.empty());
+  waiting(receiver, read.back()["seq"].get<std::int64_t>());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int again = -1;
+  while (again != 0 && std::chrono::steady_clock::now() < deadline) {
+    again = send(stranger, *ChatMessage::textMessage(text), 1, receiver.name);
+    if (again != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(again, 0);
+
+  // At the start the sum is made again from the rows, and the rows from
+  // what waits when they are new (a store kept from before the count).
+  const std::int64_t waitingNow =
+      scalar("SELECT sum(bytes) FROM imFreeTexts WHERE kept IN ('waiting', 'record')");
+  EXPECT_GT(waitingNow, 2 * 12000);
+  db.run("UPDATE imFreeTextBytes SET bytes = 0");
+  sandbox.stop();
+  ASSERT_TRUE(sandbox.start());
+  EXPECT_EQ(scalar(kept), waitingNow);
+  sandbox.stop();
+  db.exec("DROP TABLE imFreeTexts");
+  ASSERT_TRUE(sandbox.start());
+  EXPECT_EQ(scalar(kept), waitingNow);
+}
+
+// The avatars of free names are bounded all together (256 MiB): past it a
+// free name's new avatar is answered busy and his profile stays as it was,
+// while a member's avatar never meets the bound and a free name's own avatar
+// kept is not counted twice when he changes it.
+TEST_F(ImDeliveryTest, TheAvatarsOfFreeNamesTogetherAreBoundedAndAMembersNeverMeetsIt) {
+  ImMember stranger = join("avatarstranger");
+  ImMember other = join("avatarother");
+  ImMember member = joinMember(10006);
+  const std::string picture = ui::Image::filled({120, 120}, 10, 20, 30)->pngData();
+  const auto size = static_cast<std::int64_t>(picture.size());
+  auto changeAvatar = [&](const ImMember& who) {
+    auto change = services::ImWire::change(services::ImProfileChange::avatar(picture));
+    return codeOf(post("profile", {{"change", change}}, who.token));
+  };
+  auto hasAvatar = [&](const ImMember& who) {
+    const sys::Value user = body(post("user", {{"userName", who.name}}, member.token))["user"];
+    return user.is_object() && !user.value("avatarURL", "").empty();
+  };
+  ASSERT_EQ(changeAvatar(stranger), 0);
+  store::Database db(sandbox.folder() / "sandbox.db");
+  {
+    auto row = db.query("SELECT bytes FROM imFreeAvatars WHERE userName = ?", {stranger.name});
+    ASSERT_TRUE(row.step());
+    EXPECT_EQ(row.integer(0), size);
+  }
+  // Other names' avatars, up to half a picture short of the bound.
+  db.run("INSERT INTO imFreeAvatars (userName, bytes) VALUES ('filleravatars', ?)",
+         {(std::int64_t{256} << 20) - size - size / 2});
+
+  EXPECT_EQ(changeAvatar(stranger), 0) << "his own avatar, changed, is counted once";
+  EXPECT_EQ(changeAvatar(other), 898030);
+  EXPECT_FALSE(hasAvatar(other)) << "nothing refused is stored";
+  EXPECT_EQ(changeAvatar(member), 0);
+  EXPECT_TRUE(hasAvatar(member));
+
+  // A store kept from before the count: it is made from the accounts.
+  sandbox.stop();
+  db.exec("DROP TABLE imFreeAvatars");
+  ASSERT_TRUE(sandbox.start());
+  auto counted = db.query("SELECT userName, bytes FROM imFreeAvatars");
+  ASSERT_TRUE(counted.step());
+  EXPECT_EQ(counted.text(0), stranger.name);
+  EXPECT_EQ(counted.integer(1), size);
+  EXPECT_FALSE(counted.step()) << "a member's avatar is not counted";
+}
+
 // A platform logout answers the held polls of the member whose session
 // ended and reads no other member's: a watcher whose IM session was ended
 // behind the server's back (so that a poll of his read again would be
