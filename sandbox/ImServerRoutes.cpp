@@ -157,6 +157,11 @@ std::optional<Reply> checkMessage(services::ChatMessage& message) {
     default:
       return refused(services::kImErrorInvalidMessage, "a device sends no such message");
   }
+  // Both are kept and delivered whatever the kind reads, so each is bounded
+  // in every kind.
+  if (message.text.size() > bounds::kMostImTextBytes ||
+      message.customData.size() > bounds::kMostImTextBytes)
+    return refused(services::kImErrorInvalidMessage, "text or custom data too long");
   message.sender.reset();
   message.targetGroup.reset();
   message.eventType = 0;

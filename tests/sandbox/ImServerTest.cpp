@@ -462,12 +462,26 @@ TEST_F(ImServerRawTest, TheServerActsOnlyForTheMemberASessionLoggedIn) {
   notPicture["image"] = "bm90IGEgcGljdHVyZQ==";
   sys::Value empty = services::ImWire::message(forged);
   empty["text"] = "";
+  // Every message keeps and delivers both its text and its custom data,
+  // whatever its kind reads: each is bounded in every kind.
+  const std::string past(16 * 1024 + 1, 'x');
+  sys::Value longText = services::ImWire::message(forged);
+  longText["text"] = past;
+  sys::Value textWithLongData = services::ImWire::message(forged);
+  textWithLongData["custom"] = past;
+  sys::Value customWithLongText = services::ImWire::message(forged);
+  customWithLongText["kind"] = 4;
+  customWithLongText["custom"] = "{}";
+  customWithLongText["text"] = past;
   const std::vector<Case> cases = {
       {"an id of another device", otherId, 898003},
       {"an event made by a device", event, 865001},
       {"a text that is no text", wrongType, 898003},
       {"a picture that is none", notPicture, 865001},
       {"an empty text", empty, 865002},
+      {"a text past 16 KB", longText, 865001},
+      {"a text carrying custom data past 16 KB", textWithLongData, 865001},
+      {"a custom message carrying a text past 16 KB", customWithLongText, 865001},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(code(post("send", {{"message", c.message}}, token)), c.code) << c.what;
