@@ -269,10 +269,17 @@ template <typename BytesAt>
 
 std::atomic<long> decodingsStarted{0};
 
-// The budget's share for a decoding of `bytes`; false (and `busy` when only
-// the budget stood in the way) when refused.
-bool takeShare(FitState& state, std::size_t bytes) {
-  if (bytes > Image::kMostDecodingBytes) return false;
+// The budget's share for a decoding at `side` that needs `bytes`
+// (`bytesAt(side)`); false when refused: `overMemory`, with the largest side
+// the bound admits, when the decoding alone would need more than
+// kMostDecodingBytes, `busy` when only the budget stood in the way.
+template <typename BytesAt>
+bool takeShare(FitState& state, std::size_t bytes, int side, BytesAt bytesAt) {
+  if (bytes > Image::kMostDecodingBytes) {
+    state.overMemory = true;
+    state.admittedSide = largestAdmittedSide(side, bytesAt);
+    return false;
+  }
   state.share = DecodingBudget::process().take(bytes, DecodingBudget::kMostWait);
   state.busy = !state.share;
   if (!state.busy) ++decodingsStarted;
@@ -373,13 +380,7 @@ bool readFittedPng(PngReader& reader, FitState& state, int side) {
     return static_cast<std::size_t>(width) * 32 + static_cast<std::size_t>(w) * h * 4 +
            kDecodingOverhead;
   };
-  const std::size_t bytes = bytesAt(fitInto);
-  if (!whole && bytes > Image::kMostDecodingBytes) {
-    state.overMemory = true;
-    state.admittedSide = largestAdmittedSide(side, bytesAt);
-    return false;
-  }
-  if (!whole && !takeShare(state, bytes)) return false;
+  if (!whole && !takeShare(state, bytesAt(side), side, bytesAt)) return false;
   state.width = static_cast<int>(width);
   state.height = static_cast<int>(height);
   state.pixels.emplace(state.width, state.height, fittedWidth, fittedHeight);
@@ -482,13 +483,10 @@ bool readFittedJpeg(JpegReader& reader, FitState& state, const std::string& byte
            kDecodingOverhead + coefficients;
   };
   const auto [fittedWidth, fittedHeight] = fittedSize(width, height, side);
+  // Sets the library's scale for `side` too (a refused decoding's search
+  // changes it, but nothing is decoded then).
   const std::size_t bytesNeeded = bytesAt(side);
-  if (bytesNeeded > Image::kMostDecodingBytes) {
-    state.overMemory = true;
-    state.admittedSide = largestAdmittedSide(side, bytesAt);
-    return false;
-  }
-  if (!takeShare(state, bytesNeeded)) return false;
+  if (!takeShare(state, bytesNeeded, side, bytesAt)) return false;
   // The library's own pools may not grow past the share.
   info.mem->max_memory_to_use = static_cast<long>(bytesNeeded);
   info.progress = &reader.progress;
