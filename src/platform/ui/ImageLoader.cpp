@@ -193,7 +193,8 @@ struct ImageLoader::State {
     }
   }
   // The largest side that the views waiting for `url` show.
-  int largestWaiting(const std::string& url, int side) const {
+  int largestWaiting(const std::string& url) const {
+    int side = 0;
     auto it = waiting.find(url);
     if (it != waiting.end())
       for (const auto& [wanted, done] : it->second) side = std::max(side, wanted);
@@ -422,7 +423,7 @@ void ImageLoader::request(const std::string& url, int side, Completion done) {
           st->finish(url, nullptr, false, 0);
           return;
         }
-        const int side = st->largestWaiting(url, 0);
+        const int side = st->largestWaiting(url);
         st->worker.post([weakState, file, url, side, answer, bytes = std::move(*body)] {
           Image::Fitted fitted = decodeShown(bytes, url, side);
           if (fitted.picture && !file.empty()) {
