@@ -11,6 +11,7 @@
 
 #include "platform/foundation/ResetList.h"
 #include "platform/services/im/Im.h"
+#include "platform/ui/View.h"
 
 namespace haldren {
 
@@ -131,6 +132,13 @@ void ImAvatars::ask(const std::string& key, Side side, Shown shown,
       if (done) done(std::move(image), ownerId, error);
     }
   });
+}
+
+ImAvatars::Side ImAvatars::sideOf(const ui::View& view) {
+  return [weak = ui::Weak<const ui::View>(&view)] {
+    const ui::View* shown = weak.get();
+    return shown ? ui::Image::shownSide(shown->frame().size) : 0;
+  };
 }
 
 void ImAvatars::userAvatar(const std::string& userName, Side side, Shown shown) {

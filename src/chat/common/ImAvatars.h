@@ -24,6 +24,10 @@
 #include "platform/services/im/ImError.h"
 #include "platform/ui/Image.h"
 
+namespace ui {
+class View;
+}  // namespace ui
+
 namespace haldren {
 
 class ImAvatars {
@@ -49,6 +53,9 @@ class ImAvatars {
   // its frame), asked when the bytes are there and the view laid out; 0 for
   // a view that is gone (nothing is decoded for it).
   using Side = std::function<int()>;
+  // The side `view` shows while it lives (ui::Image::shownSide of its frame
+  // when asked), 0 once it is gone.
+  static Side sideOf(const ui::View& view);
 
   // `userName`'s avatar at the view's side.
   void userAvatar(const std::string& userName, Side side, Shown shown);

@@ -64,11 +64,7 @@ void ViewUtil::showUserAvatar(const std::shared_ptr<ui::ImageView>& imageView,
   if (!imageView || userName.empty()) return;
   const ui::Weak<ui::ImageView> weak(imageView.get());
   ImAvatars::shared().userAvatar(
-      userName,
-      [weak] {
-        const ui::ImageView* view = weak.get();
-        return view ? ui::Image::shownSide(view->frame().size) : 0;
-      },
+      userName, ImAvatars::sideOf(*imageView),
       [weak, userName, failureLine](ui::ImagePtr image, const std::string& ownerId,
                                     const std::optional<services::ImError>& error) {
         ui::ImageView* view = weak.get();

@@ -105,11 +105,7 @@ void ORVOMessageTableViewCell::setCellData(const ORVOChatModelPtr& model,
   if (message->sender) {
     ui::Weak<ORVOMessageTableViewCell> weak(this);
     ImAvatars::shared().userAvatar(
-        message->sender->userName,
-        [weak] {
-          const ORVOMessageTableViewCell* self = weak.get();
-          return self ? ui::Image::shownSide(self->headView_->frame().size) : 0;
-        },
+        message->sender->userName, ImAvatars::sideOf(*headView_),
         [weak](ui::ImagePtr image, const std::string& userName,
                const std::optional<services::ImError>& error) {
           ORVOMessageTableViewCell* self = weak.get();

@@ -32,11 +32,7 @@ void ORVOGroupMemberCollectionViewCell::setDataWithUser(const services::ChatUser
   avatarOf_ = user.userName;
   const ui::Weak<ORVOGroupMemberCollectionViewCell> weak(this);
   ImAvatars::shared().userAvatar(
-      user.userName,
-      [weak] {
-        const auto* self = weak.get();
-        return self ? ui::Image::shownSide(self->avatarImgView_->frame().size) : 0;
-      },
+      user.userName, ImAvatars::sideOf(*avatarImgView_),
       [weak](ui::ImagePtr image, const std::string& ownerId,
              const std::optional<services::ImError>&) {
         auto* self = weak.get();

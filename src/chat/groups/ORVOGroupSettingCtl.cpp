@@ -210,11 +210,7 @@ void ORVOGroupSettingCtl::reloadHeadViewData() {
       const std::string userName = user.userName;
       const ui::Weak<ui::Button> weakHead(head);
       ImAvatars::shared().userAvatar(
-          userName,
-          [weakHead] {
-            const ui::Button* button = weakHead.get();
-            return button ? ui::Image::shownSide(button->frame().size) : 0;
-          },
+          userName, ImAvatars::sideOf(*head),
           [weakHead, userName](ui::ImagePtr image, const std::string& ownerId,
                                const std::optional<services::ImError>& error) {
             auto* button = weakHead.get();

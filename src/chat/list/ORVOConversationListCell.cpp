@@ -90,11 +90,7 @@ void ORVOConversationListCell::setCellDataWithConversation(
 
   const ui::Weak<ORVOConversationListCell> weak(this);
   ImAvatars::shared().conversationAvatar(
-      conversation.conversationId(),
-      [weak] {
-        const auto* self = weak.get();
-        return self ? ui::Image::shownSide(self->headView_->frame().size) : 0;
-      },
+      conversation.conversationId(), ImAvatars::sideOf(*headView_),
       [weak, group](ui::ImagePtr image, const std::string& ownerId,
                     const std::optional<services::ImError>& error) {
         if (auto* self = weak.get()) self->showAvatar(image, ownerId, error, group);
