@@ -562,14 +562,25 @@ std::optional<ImServerRoutes::DecodingTurn> ImServerRoutes::takeDecodingTurn(
   return std::optional<DecodingTurn>(std::in_place, this, userName);
 }
 
-std::optional<Reply> ImServerRoutes::mediaRefusal(const std::string& sender,
-                                                  const services::ChatMessage& message,
-                                                  std::int64_t weight) {
+std::optional<Reply> ImServerRoutes::boundsRefusal(const std::string& sender,
+                                                   const services::ChatMessage& message,
+                                                   std::int64_t weight, bool freeSender) {
+  if (weight == 0 && !freeSender) return std::nullopt;
   // A resend of what went already (its answer lost) stores nothing.
   if (db_.query("SELECT 1 FROM imSent WHERE userName = ? AND messageId = ?",
                 {sender, message.messageId})
           .step())
     return std::nullopt;
+  if (weight > 0) {
+    if (auto refusal = mediaRefusal(sender, message, weight)) return refusal;
+  }
+  if (freeSender) return freeTextRefusal(sender, message);
+  return std::nullopt;
+}
+
+std::optional<Reply> ImServerRoutes::mediaRefusal(const std::string& sender,
+                                                  const services::ChatMessage& message,
+                                                  std::int64_t weight) {
   // The receivers: the partner, or the group's members but the sender. What
   // waits for each is summed over the rows that name media, by his index.
   auto receiver = db_.query(
@@ -607,10 +618,6 @@ std::optional<Reply> ImServerRoutes::mediaRefusal(const std::string& sender,
 
 std::optional<Reply> ImServerRoutes::freeTextRefusal(const std::string& sender,
                                                      const services::ChatMessage& message) {
-  if (db_.query("SELECT 1 FROM imSent WHERE userName = ? AND messageId = ?",
-                {sender, message.messageId})
-          .step())
-    return std::nullopt;
   // What it keeps: its texts and the sender as the receivers see him, his
   // avatar's base64 with him; its other fields are what it may pass by.
   auto kept = db_.query(
@@ -734,9 +741,7 @@ Reply ImServerRoutes::route(const std::string& token, services::ChatMessage& mes
   // resend after a restart), never another member's.
   if (!sessions_.isOwnMessageId(message.messageId, *caller)) {
     reply = invalid("message id");
-  } else if (weight > 0 && (refusal = mediaRefusal(caller->userName, message, weight))) {
-    reply = *refusal;
-  } else if (freeSender && (refusal = freeTextRefusal(caller->userName, message))) {
+  } else if ((refusal = boundsRefusal(caller->userName, message, weight, freeSender))) {
     reply = *refusal;
   } else {
     // The sender is the session's member, whatever the message says.
