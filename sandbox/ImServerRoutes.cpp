@@ -303,16 +303,16 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
           "id, length(CAST(body AS BLOB)) AS bytes, CASE WHEN json_valid(body) THEN "
           "json_extract(body, '$.sender.userName') END AS sender FROM (SELECT 'waiting' AS kept, "
           "seq AS id, body FROM imWaiting WHERE kind = 'message' AND body <> '' UNION ALL SELECT "
-          "'record', id, body FROM imRecords)) WHERE NOT (sender GLOB 'HDQ[0-9]*' AND "
-          "substr(sender, 4) NOT GLOB '*[^0-9]*')");
+          "'record', id, body FROM imRecords)) WHERE " +
+          ImSessions::freeNameSql("sender"));
     }
     if (!avatarsCounted) {
       db_.exec(
           "INSERT INTO imFreeAvatars (userName, bytes) SELECT userName, length(a) / 4 * 3 - "
           "(substr(a, -1) = '=') - (substr(a, -2) = '==') FROM (SELECT userName, "
           "CASE WHEN json_valid(profile) THEN json_extract(profile, '$.avatar') END AS a FROM "
-          "imAccounts WHERE NOT (userName GLOB "
-          "'HDQ[0-9]*' AND substr(userName, 4) NOT GLOB '*[^0-9]*')) WHERE a <> ''");
+          "imAccounts WHERE " +
+          ImSessions::freeNameSql("userName") + ") WHERE a <> ''");
     }
     db_.exec(
         "DELETE FROM imFreeTexts WHERE NOT (kept = 'waiting' AND id IN (SELECT seq FROM "
@@ -605,9 +605,10 @@ std::optional<Reply> ImServerRoutes::mediaRefusal(const std::string& sender,
   if (kept.integer(1) + weight > mediaLimit_)
     return refused(services::kImErrorServerTimeout, "the server holds too much unread media");
   if (!ImSessions::platformMemberOf(sender)) {
-    auto free = db_.query(
-        "SELECT coalesce(sum(bytes), 0) FROM imMediaSenders WHERE NOT (sender GLOB 'HDQ[0-9]*' "
-        "AND substr(sender, 4) NOT GLOB '*[^0-9]*')");
+    static const std::string freeMedia =
+        "SELECT coalesce(sum(bytes), 0) FROM imMediaSenders WHERE " +
+        ImSessions::freeNameSql("sender");
+    auto free = db_.query(freeMedia);
     if (free.step() &&
         free.integer(0) + weight > mediaLimit_ / 100 * bounds::kFreeNamesMediaPercent)
       return refused(services::kImErrorServerTimeout,
@@ -636,9 +637,9 @@ std::optional<Reply> ImServerRoutes::freeTextRefusal(const std::string& sender,
 }
 
 bool ImServerRoutes::freeNameLeft() {
-  auto row = db_.query(
-      "SELECT count(*) FROM imAccounts WHERE NOT (userName GLOB 'HDQ[0-9]*' AND "
-      "substr(userName, 4) NOT GLOB '*[^0-9]*')");
+  static const std::string freeNames =
+      "SELECT count(*) FROM imAccounts WHERE " + ImSessions::freeNameSql("userName");
+  auto row = db_.query(freeNames);
   return row.step() && row.integer(0) < bounds::kMostFreeImNames;
 }
 
