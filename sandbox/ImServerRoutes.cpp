@@ -303,16 +303,16 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
           "id, length(CAST(body AS BLOB)) AS bytes, CASE WHEN json_valid(body) THEN "
           "json_extract(body, '$.sender.userName') END AS sender FROM (SELECT 'waiting' AS kept, "
           "seq AS id, body FROM imWaiting WHERE kind = 'message' AND body <> '' UNION ALL SELECT "
-          "'record', id, body FROM imRecords)) WHERE NOT (sender GLOB 'HDQ[0-9]*' AND "
-          "substr(sender, 4) NOT GLOB '*[^0-9]*')");
+          "'record', id, body FROM imRecords)) WHERE " +
+          ImSessions::freeNameSql("sender"));
     }
     if (!avatarsCounted) {
       db_.exec(
           "INSERT INTO imFreeAvatars (userName, bytes) SELECT userName, length(a) / 4 * 3 - "
           "(substr(a, -1) = '=') - (substr(a, -2) = '==') FROM (SELECT userName, "
           "CASE WHEN json_valid(profile) THEN json_extract(profile, '$.avatar') END AS a FROM "
-          "imAccounts WHERE NOT (userName GLOB "
-          "'HDQ[0-9]*' AND substr(userName, 4) NOT GLOB '*[^0-9]*')) WHERE a <> ''");
+          "imAccounts WHERE " +
+          ImSessions::freeNameSql("userName") + ") WHERE a <> ''");
     }
     db_.exec(
         "DELETE FROM imFreeTexts WHERE NOT (kept = 'waiting' AND id IN (SELECT seq FROM "
@@ -562,14 +562,25 @@ std::optional<ImServerRoutes::DecodingTurn> ImServerRoutes::takeDecodingTurn(
   return std::optional<DecodingTurn>(std::in_place, this, userName);
 }
 
-std::optional<Reply> ImServerRoutes::mediaRefusal(const std::string& sender,
-                                                  const services::ChatMessage& message,
-                                                  std::int64_t weight) {
+std::optional<Reply> ImServerRoutes::boundsRefusal(const std::string& sender,
+                                                   const services::ChatMessage& message,
+                                                   std::int64_t weight, bool freeSender) {
+  if (weight == 0 && !freeSender) return std::nullopt;
   // A resend of what went already (its answer lost) stores nothing.
   if (db_.query("SELECT 1 FROM imSent WHERE userName = ? AND messageId = ?",
                 {sender, message.messageId})
           .step())
     return std::nullopt;
+  if (weight > 0) {
+    if (auto refusal = mediaRefusal(sender, message, weight)) return refusal;
+  }
+  if (freeSender) return freeTextRefusal(sender, message);
+  return std::nullopt;
+}
+
+std::optional<Reply> ImServerRoutes::mediaRefusal(const std::string& sender,
+                                                  const services::ChatMessage& message,
+                                                  std::int64_t weight) {
   // The receivers: the partner, or the group's members but the sender. What
   // waits for each is summed over the rows that name media, by his index.
   auto receiver = db_.query(
@@ -594,9 +605,10 @@ std::optional<Reply> ImServerRoutes::mediaRefusal(const std::string& sender,
   if (kept.integer(1) + weight > mediaLimit_)
     return refused(services::kImErrorServerTimeout, "the server holds too much unread media");
   if (!ImSessions::platformMemberOf(sender)) {
-    auto free = db_.query(
-        "SELECT coalesce(sum(bytes), 0) FROM imMediaSenders WHERE NOT (sender GLOB 'HDQ[0-9]*' "
-        "AND substr(sender, 4) NOT GLOB '*[^0-9]*')");
+    static const std::string freeMedia =
+        "SELECT coalesce(sum(bytes), 0) FROM imMediaSenders WHERE " +
+        ImSessions::freeNameSql("sender");
+    auto free = db_.query(freeMedia);
     if (free.step() &&
         free.integer(0) + weight > mediaLimit_ / 100 * bounds::kFreeNamesMediaPercent)
       return refused(services::kImErrorServerTimeout,
@@ -607,10 +619,6 @@ std::optional<Reply> ImServerRoutes::mediaRefusal(const std::string& sender,
 
 std::optional<Reply> ImServerRoutes::freeTextRefusal(const std::string& sender,
                                                      const services::ChatMessage& message) {
-  if (db_.query("SELECT 1 FROM imSent WHERE userName = ? AND messageId = ?",
-                {sender, message.messageId})
-          .step())
-    return std::nullopt;
   // What it keeps: its texts and the sender as the receivers see him, his
   // avatar's base64 with him; its other fields are what it may pass by.
   auto kept = db_.query(
@@ -629,9 +637,9 @@ std::optional<Reply> ImServerRoutes::freeTextRefusal(const std::string& sender,
 }
 
 bool ImServerRoutes::freeNameLeft() {
-  auto row = db_.query(
-      "SELECT count(*) FROM imAccounts WHERE NOT (userName GLOB 'HDQ[0-9]*' AND "
-      "substr(userName, 4) NOT GLOB '*[^0-9]*')");
+  static const std::string freeNames =
+      "SELECT count(*) FROM imAccounts WHERE " + ImSessions::freeNameSql("userName");
+  auto row = db_.query(freeNames);
   return row.step() && row.integer(0) < bounds::kMostFreeImNames;
 }
 
@@ -734,9 +742,7 @@ Reply ImServerRoutes::route(const std::string& token, services::ChatMessage& mes
   // resend after a restart), never another member's.
   if (!sessions_.isOwnMessageId(message.messageId, *caller)) {
     reply = invalid("message id");
-  } else if (weight > 0 && (refusal = mediaRefusal(caller->userName, message, weight))) {
-    reply = *refusal;
-  } else if (freeSender && (refusal = freeTextRefusal(caller->userName, message))) {
+  } else if ((refusal = boundsRefusal(caller->userName, message, weight, freeSender))) {
     reply = *refusal;
   } else {
     // The sender is the session's member, whatever the message says.

@@ -157,15 +157,21 @@ class ImServerRoutes {
     std::string userName_;
   };
   std::optional<DecodingTurn> takeDecodingTurn(const std::string& userName);
-  // The refusal of `message`'s media (`weight`: what they would keep in
-  // the store) when they would put one of its receivers, its sender or all
-  // receivers together past the media that may wait (the store's lock
-  // held). A resend of a message that went is never refused.
+  // The refusal of `message` by the bounds of what may wait unread: its
+  // media's (`weight`: what they would keep in the store; 0: none) and, of
+  // a `freeSender` (a name of no member), its texts' (the store's lock
+  // held). A resend of a message that went is never refused: it stores
+  // nothing.
+  std::optional<Reply> boundsRefusal(const std::string& sender,
+                                     const services::ChatMessage& message, std::int64_t weight,
+                                     bool freeSender);
+  // The refusal of `message`'s media when they would put one of its
+  // receivers, its sender or all receivers together past the media that
+  // may wait.
   std::optional<Reply> mediaRefusal(const std::string& sender, const services::ChatMessage& message,
                                     std::int64_t weight);
   // The refusal of a free name's `message` when the texts of free names
-  // waiting unread would pass their bound with it (the store's lock held).
-  // A resend of a message that went is never refused.
+  // waiting unread would pass their bound with it.
   std::optional<Reply> freeTextRefusal(const std::string& sender,
                                        const services::ChatMessage& message);
   // Whether a free name (no platform member's) may still be registered.

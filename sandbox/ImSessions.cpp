@@ -184,4 +184,9 @@ std::optional<std::string> ImSessions::platformMemberOf(const std::string& userN
   return userName.substr(prefix.size());
 }
 
+std::string ImSessions::freeNameSql(std::string_view column) {
+  const std::string name(column);
+  return "NOT (" + name + " GLOB 'HDQ[0-9]*' AND substr(" + name + ", 4) NOT GLOB '*[^0-9]*')";
+}
+
 }  // namespace sandbox

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "SandboxStore.h"
@@ -75,6 +76,9 @@ class ImSessions {
   // of that form is his, written with leading zeros or not, so none is left
   // for anyone else to take.
   static std::optional<std::string> platformMemberOf(const std::string& userName);
+  // The SQL test that the name in `column` is no platform member's: what
+  // platformMemberOf() finds no member in, in the store's terms.
+  static std::string freeNameSql(std::string_view column);
 
  private:
   // Sessions read from the store, by token hash: every call and poll of a

@@ -355,6 +355,7 @@ bool isMediaFileName(const std::string& name) {
 // folder in its place), which may or may not last.
 enum class MediaRead { Whole, Gone, NotNow, Failed };
 
+// `bytes`: the file whole, or empty when it did not read whole.
 MediaRead readMediaFile(const std::filesystem::path& folder, const std::string& name,
                         std::string& bytes) {
   bytes.clear();
@@ -397,14 +398,6 @@ bool syncFolder(const std::filesystem::path& folder) {
   const bool synced = syncFile(fd) == 0;
   ::close(fd);
   return synced;
-}
-
-// The bytes of a kept media file, or nothing when it cannot be read.
-std::optional<std::string> readMediaFile(const std::filesystem::path& folder,
-                                         const std::string& name) {
-  std::string bytes;
-  if (readMediaFile(folder, name, bytes) != MediaRead::Whole) return std::nullopt;
-  return bytes;
 }
 }  // namespace
 
@@ -723,7 +716,8 @@ void ImService::deliverTo(const std::string& userName, const ChatMessage& messag
       if (media->files) {
         for (const auto& [name, into] : {std::pair{&media->files->image, &whole.imageData},
                                          std::pair{&media->files->voice, &whole.voiceData}}) {
-          if (!name->empty()) *into = readMediaFile(mediaFolder_, *name).value_or("");
+          // One that cannot be read is left empty.
+          if (!name->empty()) readMediaFile(mediaFolder_, *name, *into);
         }
       }
       device->deliver(whole);
