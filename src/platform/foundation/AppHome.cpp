@@ -155,9 +155,22 @@ bool writeFileAtomically(const fs::path& path, const std::string& bytes, fs::per
 bool readFile(const fs::path& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  bytes = ss.str();
+  // Read in one piece at the size the file has now (a photo of megabytes
+  // is not copied through a stream), then whatever it grew by meanwhile; a
+  // file of /proc tells no size and is read as it comes.
+  std::error_code error;
+  const auto size = fs::file_size(path, error);
+  bytes.clear();
+  if (!error && size > 0) {
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  if (in) {
+    std::ostringstream rest;
+    rest << in.rdbuf();
+    bytes += rest.str();
+  }
   return true;
 }
 

@@ -118,17 +118,6 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> headerSizeOf(const fs::pa
 
 // The whole file, read straight into its string (the picture's bytes are
 // held once, not copied through a stream).
-bool readWhole(const fs::path& file, std::string& bytes) {
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  bytes.resize(static_cast<std::size_t>(size));
-  in.seekg(0);
-  in.read(bytes.data(), size);
-  return in.gcount() == size;
-}
-
 // The number N of a saved picture's name "照片N.png"; 0 for any other name.
 constexpr const char* kSavedPrefix = "照片";
 constexpr const char* kSavedExtension = ".png";
@@ -435,7 +424,7 @@ namespace {
 // A picture file decoded bounded at `side` (any thread).
 ui::Image::Fitted decodeFile(const fs::path& file, int side) {
   std::string bytes;
-  if (!readWhole(file, bytes)) return {};
+  if (!sys::readFile(file, bytes)) return {};
   return ui::Image::fittedFromData(bytes, side);
 }
 }  // namespace
