@@ -13,7 +13,6 @@
 // resident memory at that moment.
 //
 //   bench_album_picker
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -40,9 +39,6 @@
 #include "support/ui/Pictures.h"
 
 namespace {
-
-using bench::processorSeconds;
-using bench::statusKilobytes;
 
 namespace fs = std::filesystem;
 namespace t = ui::testing;
@@ -124,30 +120,17 @@ Figure walk(const fs::path& folder, const char* systemVersion) {
 
 // One road in a child process.
 Figure measure(const fs::path& folder, const char* systemVersion) {
-  int channel[2];
-  if (pipe(channel) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    support::startCleanRun();
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = statusKilobytes("VmRSS");
-    const double start = processorSeconds();
-    Figure figure = walk(folder, systemVersion);
-    figure.seconds = processorSeconds() - start;
-    figure.startMegabytes = static_cast<double>(before) / 1024;
-    figure.peakMegabytes = static_cast<double>(statusKilobytes("VmHWM")) / 1024;
-    const ssize_t written = write(channel[1], &figure, sizeof figure);
-    _exit(written == sizeof figure ? 0 : 1);
-  }
-  close(channel[1]);
-  Figure figure;
-  const ssize_t got = read(channel[0], &figure, sizeof figure);
-  close(channel[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (got != sizeof figure) std::fprintf(stderr, "a road gave no figure\n");
-  return figure;
+  return bench::inChild<Figure>(
+      [&] {
+        support::startCleanRun();
+        const bench::Measure measure;
+        Figure figure = walk(folder, systemVersion);
+        figure.seconds = measure.seconds();
+        figure.startMegabytes = measure.startMegabytes();
+        figure.peakMegabytes = measure.peakMegabytes();
+        return figure;
+      },
+      "a road gave no figure");
 }
 
 void write(const fs::path& file, const std::string& bytes) {

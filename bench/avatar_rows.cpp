@@ -40,9 +40,6 @@
 
 namespace {
 
-using bench::processorSeconds;
-using bench::statusKilobytes;
-
 constexpr double kMostSeconds = 1.0;
 constexpr int kRows = 10;
 
@@ -118,9 +115,7 @@ Shown shownIn(ui::TableView& table) {
 int openScreen(const std::string& screen) {
   const bool conversation = screen == "conversation";
   World world(conversation ? 1 : kRows, conversation ? kRows : 1);
-  std::ofstream("/proc/self/clear_refs") << "5";
-  const long before = statusKilobytes("VmRSS");
-  const double start = processorSeconds();
+  const bench::Measure measure;
   Shown shown;
   if (conversation) {
     services::ChatConversation partnerConversation;
@@ -137,8 +132,8 @@ int openScreen(const std::string& screen) {
     world.settle();
     shown = shownIn<haldren::ORVOConversationListCell>(*opened->chatTableView());
   }
-  const double seconds = processorSeconds() - start;
-  const double megabytes = static_cast<double>(statusKilobytes("VmHWM") - before) / 1024;
+  const double seconds = measure.seconds();
+  const double megabytes = measure.addedMegabytes();
   const bool met = seconds <= kMostSeconds && shown.rows > 0;
   std::printf("%-13s rows %2d, avatars shown %2d (%dx%d px)  cpu %6.3f s  peak +%6.1f MB  %s\n",
               screen.c_str(), shown.rows, shown.pictures, shown.width, shown.height, seconds,

@@ -89,12 +89,18 @@ constexpr double kLogoutSeconds = 6;
 constexpr int kTimedMessages = 1000;
 constexpr double kGiveUpSeconds = 120;
 
-std::string commandRequest(const sys::Settings& settings) {
+// The body of a platform command, as the client sends it.
+std::string commandBody(const sys::Settings& settings, const char* name, int alias,
+                        const sys::Value& secondDic) {
   const sys::Value pair =
-      sys::Value::array({sys::Value{{"command", "controlLine"}, {"alias", 6190}}, {{"page", 1}}});
-  auto cipher = haldren::StringEncryption().encrypt(
+      sys::Value::array({sys::Value{{"command", name}, {"alias", alias}}, secondDic});
+  const auto cipher = haldren::StringEncryption().encrypt(
       sys::JsonText::writeCompact(pair).value_or("[]"), settings.commandKey, settings.commandIV);
-  const std::string body = cipher ? crypto::base64Encode(*cipher) : std::string();
+  return cipher ? crypto::base64Encode(*cipher) : std::string();
+}
+
+std::string commandRequest(const sys::Settings& settings) {
+  const std::string body = commandBody(settings, "controlLine", 6190, {{"page", 1}});
   return "POST /center/command HTTP/1.1\r\nHost: 127.0.0.1\r\norigin: " + settings.clientMarker +
          "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
          std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -109,11 +115,7 @@ std::string pollRequest(const std::string& token, int wait) {
 // null when there is none or it was refused.
 sys::Value platformCommand(httplib::Client& client, const sys::Settings& settings, const char* name,
                            int alias, const sys::Value& secondDic) {
-  const sys::Value pair =
-      sys::Value::array({sys::Value{{"command", name}, {"alias", alias}}, secondDic});
-  const auto cipher = haldren::StringEncryption().encrypt(
-      sys::JsonText::writeCompact(pair).value_or("[]"), settings.commandKey, settings.commandIV);
-  const std::string body = cipher ? crypto::base64Encode(*cipher) : std::string();
+  const std::string body = commandBody(settings, name, alias, secondDic);
   auto result = client.Post("/center/command", {{"origin", settings.clientMarker}}, body,
                             "application/x-www-form-urlencoded");
   if (!result || result->status != 200) return nullptr;

@@ -9,7 +9,6 @@
 // (/proc/self/clear_refs), so the figure is the decoding's own.
 //
 //   bench_picture_decoding            every picture, both sides
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,9 +23,6 @@
 #include "support/ui/Pictures.h"
 
 namespace {
-
-using bench::processorSeconds;
-using bench::statusKilobytes;
 
 using ui::Image;
 namespace pictures = ui::testing;
@@ -43,34 +39,21 @@ struct Figure {
 
 // One decoding as a view shows it, in a child process.
 Figure measure(const std::string& bytes, int side) {
-  int channel[2];
-  if (pipe(channel) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = statusKilobytes("VmRSS");
-    const double start = processorSeconds();
-    const ui::ImagePtr picture = Image::shownFromData(bytes, side, 2);
-    Figure figure;
-    figure.seconds = processorSeconds() - start;
-    figure.megabytes = static_cast<double>(statusKilobytes("VmHWM") - before) / 1024;
-    figure.shown = picture != nullptr;
-    if (picture) {
-      figure.width = picture->pixelWidth();
-      figure.height = picture->pixelHeight();
-    }
-    const ssize_t written = write(channel[1], &figure, sizeof figure);
-    _exit(written == sizeof figure ? 0 : 1);
-  }
-  close(channel[1]);
-  Figure figure;
-  const ssize_t got = read(channel[0], &figure, sizeof figure);
-  close(channel[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (got != sizeof figure) std::fprintf(stderr, "a decoding gave no figure\n");
-  return figure;
+  return bench::inChild<Figure>(
+      [&] {
+        const bench::Measure measure;
+        const ui::ImagePtr picture = Image::shownFromData(bytes, side, 2);
+        Figure figure;
+        figure.seconds = measure.seconds();
+        figure.megabytes = measure.addedMegabytes();
+        figure.shown = picture != nullptr;
+        if (picture) {
+          figure.width = picture->pixelWidth();
+          figure.height = picture->pixelHeight();
+        }
+        return figure;
+      },
+      "a decoding gave no figure");
 }
 
 }  // namespace

@@ -72,6 +72,15 @@ void seed(SandboxStore& store, const sys::Value& seedValue) {
 
 const StoreExtensionRegistration registration({"account", 6, createTables, seed});
 
+// `first`, twice as long for each of `count` past `from`, at most `longest`:
+// the waits that grow past a bound (texts of a code, wrong login passwords).
+std::int64_t doubledPast(std::int64_t first, std::int64_t from, std::int64_t count,
+                         std::int64_t longest) {
+  std::int64_t wait = first;
+  for (std::int64_t k = from; k < count && wait < longest; ++k) wait *= 2;
+  return std::min(wait, longest);
+}
+
 // The number's wrong tries of the last day on roads of the kind of `type`.
 std::int64_t wrongCodesToday(Database& db, const std::string& mobileNbr, int type,
                              std::int64_t now) {
@@ -93,12 +102,8 @@ bool isSessionRoad(int type) {
 }
 
 std::int64_t codeGap(std::int64_t sentToday) {
-  if (sentToday < bounds::kCodesPerDay) return bounds::kCodeInterval;
-  std::int64_t gap = bounds::kCodeInterval;
-  for (std::int64_t k = bounds::kCodesPerDay; k < sentToday && gap < bounds::kLongestCodeGap; ++k) {
-    gap *= 2;
-  }
-  return std::min(gap, bounds::kLongestCodeGap);
+  return doubledPast(bounds::kCodeInterval, bounds::kCodesPerDay, sentToday,
+                     bounds::kLongestCodeGap);
 }
 
 int requestCode(SandboxStore& store, const std::string& mobileNbr, int type) {
@@ -127,22 +132,21 @@ int requestCode(SandboxStore& store, const std::string& mobileNbr, int type) {
     if (statement.step()) live = statement.text(0);
   }
   const bool due = sentToday == 0 || now - lastSent >= codeGap(sentToday);
-  if (!due) {
-    if (!live || sentToday < bounds::kCodesPerDay) return kCodesRestricted;
-    // Past the quota the gap may be long: the member who asks while a code is
-    // live has it on his phone already, and goes on with it. Nothing is
-    // logged: a stranger may ask without end, and only texts are bounded.
+  if (!due && (!live || sentToday < bounds::kCodesPerDay)) return kCodesRestricted;
+  if (live) {
+    // A live code is on the member's phone already, whoever asked: it lasts
+    // kCodeLifetime from this request, and goes again as it is when due, so
+    // his next try with it passes.
     db.run("UPDATE verifyCodes SET expiresAt = ? WHERE mobileNbr = ? AND type = ?",
            {now + kCodeLifetime, mobileNbr, road});
-    return 0;
   }
+  // Past the quota the gap may be long: the member who asks while a code is
+  // live goes on with the one he has. Nothing is logged: a stranger may ask
+  // without end, and only texts are bounded.
+  if (!due) return 0;
   std::string code;
   if (live) {
-    // The same code again: whoever asked, the member's phone holds it, and
-    // his next try with it passes.
     code = *live;
-    db.run("UPDATE verifyCodes SET expiresAt = ? WHERE mobileNbr = ? AND type = ?",
-           {now + kCodeLifetime, mobileNbr, road});
   } else {
     unsigned char bytes[4];
     if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
@@ -247,12 +251,8 @@ int loginPasswordRefusal(SandboxStore& store, std::int64_t userId, const std::st
   ++wrongInARow;
   std::int64_t wait = 0;
   if (wrongInARow >= bounds::kLoginTries) {
-    wait = bounds::kFirstLoginWait;
-    for (std::int64_t k = bounds::kLoginTries; k < wrongInARow && wait < bounds::kLongestLoginWait;
-         ++k) {
-      wait *= 2;
-    }
-    wait = std::min(wait, bounds::kLongestLoginWait);
+    wait = doubledPast(bounds::kFirstLoginWait, bounds::kLoginTries, wrongInARow,
+                       bounds::kLongestLoginWait);
     sys::Log::write("sandbox: logins of member " + std::to_string(userId) + " wait " +
                     std::to_string(wait) + " s after " + std::to_string(wrongInARow) +
                     " wrong passwords in a row");

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/crypto/Hex.h"
 #include "platform/foundation/AppHome.h"
 
 namespace sandbox {
@@ -17,13 +18,7 @@ namespace {
 std::string freshUploadName() {
   unsigned char bytes[12];
   if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
-  static const char digits[] = "0123456789abcdef";
-  std::string name;
-  for (unsigned char b : bytes) {
-    name.push_back(digits[b >> 4]);
-    name.push_back(digits[b & 15]);
-  }
-  return name + ".png";
+  return crypto::lowerHex(bytes, sizeof bytes) + ".png";
 }
 
 }  // namespace
