@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/AppHome.h"
 #include "platform/services/ServicesFixture.h"
 #include "platform/services/im/ImHistory.h"
 #include "platform/services/im/InProcessImServer.h"
@@ -49,16 +50,12 @@ class ImFreshIdsTest : public ServicesTest {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
-    folder = fs::temp_directory_path() /
-             ("im-fresh-ids-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-              "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
+    folder = sys::AppHome::setTemporary();
   }
   void TearDown() override {
     me.reset();
     partner.reset();
     ServicesTest::TearDown();
-    fs::remove_all(folder);
   }
 
   // The service with a store of its own (made afresh each time), the

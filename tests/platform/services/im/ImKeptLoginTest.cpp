@@ -49,17 +49,13 @@ class ImKeptLoginTest : public ServicesTest {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
-    folder = fs::temp_directory_path() /
-             ("im-kept-login-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-              "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
+    folder = sys::AppHome::setTemporary();
     ASSERT_FALSE(service->registerAccount(kMember, "me-pw"));
     ASSERT_FALSE(service->registerAccount(kHisPartner, "partner-pw"));
   }
   void TearDown() override {
     client.reset();
     ServicesTest::TearDown();
-    fs::remove_all(folder);
   }
 
   // A start of the app on the same files; the service lives on, as a server does.
