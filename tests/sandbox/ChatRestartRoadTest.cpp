@@ -4,10 +4,14 @@
 // picture, a new conversation has its title at once, pictures that cannot go
 // out end as failed messages, a refused login leaves the login standing, the
 // newest row stays in sight over the keyboard, and a row never keeps another
-// row's placeholder.
+// row's placeholder. Across a start without the IM server the kept login
+// stays and comes up once the server answers; across a store made afresh
+// under a kept app home, new messages and failed ones sent again are
+// delivered.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,11 +26,14 @@
 #include "chat/conversation/ORVOMessageTableViewCell.h"
 #include "chat/list/ORVOConversationListCell.h"
 #include "chat/list/ORVOConversationListViewController.h"
+#include "platform/foundation/Keychain.h"
 #include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/im/Im.h"
+#include "platform/services/im/ImHistory.h"
 #include "platform/services/im/ImPeer.h"
 #include "platform/services/im/LocalImClient.h"
+#include "platform/services/im/NetworkImServer.h"
 #include "platform/ui/NavigationController.h"
 #include "shell/ScreenRegistry.h"
 #include "support/CleanRun.h"
@@ -70,8 +77,9 @@ class ChatRestartRoadTest : public drive::ToolkitTest {
   // The device and the other members speak through the run's backstage: the
   // members here have no platform sessions, and what is tested is the
   // client across its restarts, not who may log in.
-  void startClient() {
-    services::Im::useServer(url(), home_ / "IM");
+  // `address`: the server's address, when the sandbox is not running now.
+  void startClient(const std::string& address = {}) {
+    services::Im::useServer(address.empty() ? url() : address, home_ / "IM");
     client().server().setBackstageSecret(sandbox_.phoneSecret().value_or(""));
   }
   // The client ends with its screens (the app quits).
@@ -164,6 +172,41 @@ class ChatRestartRoadTest : public drive::ToolkitTest {
                    [&](const std::optional<ImError>&) { answered = true; });
     ASSERT_TRUE(waitFor([&] { return answered; }));
   }
+  // Another member's own device, listening, with a history of its own;
+  // registered at the service first when it does not know him.
+  std::shared_ptr<services::LocalImClient> device(const std::string& name) {
+    auto server = std::make_shared<services::NetworkImServer>(url());
+    server->setBackstageSecret(sandbox_.phoneSecret().value_or(""));
+    auto other = std::make_shared<services::LocalImClient>(
+        std::static_pointer_cast<services::ImServer>(server), home_ / (name + ".db"));
+    std::optional<std::optional<ImError>> registered;
+    other->registerUser(name, name + "-pw",
+                        [&](const auto&, const auto& error) { registered = error; });
+    EXPECT_TRUE(waitFor([&] { return registered.has_value(); }));
+    std::optional<std::optional<ImError>> loggedIn;
+    other->login(name, name + "-pw", [&](const auto&, const auto& error) { loggedIn = error; });
+    EXPECT_TRUE(waitFor([&] { return loggedIn.has_value(); }));
+    EXPECT_FALSE(loggedIn.value_or(ImError{-1, "no answer"})) << name;
+    return other;
+  }
+  static std::vector<std::string> texts(services::LocalImClient& device,
+                                        const std::string& conversationId) {
+    std::optional<std::vector<std::string>> out;
+    device.fetchMessages(conversationId, 0, 50, [&](const auto& messages, const auto&) {
+      out.emplace();
+      for (const auto& message : messages) out->insert(out->begin(), message->text);
+    });
+    EXPECT_TRUE(waitFor([&] { return out.has_value(); }));
+    return out.value_or(std::vector<std::string>{});
+  }
+  // Sends as the member from this device and waits for the answer.
+  static services::ChatMessagePtr sent(const std::string& conversationId,
+                                       services::ChatMessagePtr message) {
+    client().sendMessage(conversationId, message);
+    EXPECT_TRUE(waitFor([&] { return message->status != services::kChatStatusSending; }));
+    return message;
+  }
+  std::filesystem::path sessionFile() const { return home_ / "IM" / "session.json"; }
   static bool hasConversations(std::size_t count) {
     return waitFor([count] { return client().conversations().size() == count; });
   }
@@ -445,6 +488,138 @@ TEST_F(ChatRestartRoadTest, ARowNeverKeepsAnotherRowsPlaceholder) {
   drive::settle();
   ASSERT_EQ(list->conversationArr()->at(1).kind, services::kConversationGroup);
   EXPECT_EQ(images(), (std::vector<std::string>{"单聊详情.png", "群聊详情.png", "单聊详情.png"}));
+}
+
+// The IM server is away for one start: the kept login waits for it rather
+// than ending, the next start takes it up, and a start in the same state
+// takes it up in the same run once the server answers again.
+TEST_F(ChatRestartRoadTest, TheChatLoginOutlivesAStartWithoutItsServer) {
+  signUp(kMe);
+  done([&](auto d) { peer(kWang).sendText(kMe, "你好", d); });
+  ASSERT_TRUE(hasConversations(1));
+  const std::string port = std::to_string(sandbox_.port());
+  const std::string address = url();
+  const std::string conversation = std::string(kWang) + "_1";
+  peers_.clear();
+
+  stopClient();
+  sandbox_.stop();
+  startClient(address);
+  ASSERT_TRUE(waitFor([] { return client().keptLoginWaiting().has_value(); }));
+  EXPECT_FALSE(client().isLoggedIn());
+  EXPECT_TRUE(std::filesystem::exists(sessionFile()));
+
+  // The app ends before the server is back; the next start finds it.
+  stopClient();
+  ASSERT_TRUE(sandbox_.start({"--port", port})) << sandbox_.errors();
+  startClient();
+  ASSERT_TRUE(waitFor([] { return services::Im::client().isLoggedIn(); }));
+  showNavigation();
+  auto list = openList();
+  EXPECT_EQ(titles(*list), std::vector<std::string>{"Haldrenid:70002"});
+  EXPECT_EQ(texts(client(), conversation), std::vector<std::string>{"你好"});
+
+  // Away at a start again, back while the app runs: the login comes up and
+  // what is sent to the member reaches him.
+  stopClient();
+  sandbox_.stop();
+  startClient(address);
+  ASSERT_TRUE(waitFor([] { return client().keptLoginWaiting().has_value(); }));
+  ASSERT_TRUE(sandbox_.start({"--port", port})) << sandbox_.errors();
+  ASSERT_TRUE(waitFor([] { return services::Im::client().isLoggedIn(); }));
+  EXPECT_FALSE(client().keptLoginWaiting());
+  done([&](auto d) { peer(kLi).sendText(kMe, "回来了", d); });
+  ASSERT_TRUE(hasConversations(2));
+}
+
+// A logout while the kept login waits for the server ends it on the device:
+// its token is forgotten, and no later start takes it up.
+TEST_F(ChatRestartRoadTest, ALogoutWhileTheServerIsAwayEndsTheKeptLogin) {
+  signUp(kMe);
+  const std::string port = std::to_string(sandbox_.port());
+  const std::string address = url();
+  const std::string tokenKey = std::string("IM session ") + kMe;
+  ASSERT_TRUE(sys::Keychain::standard().stringForKey(tokenKey));
+  stopClient();
+  sandbox_.stop();
+  startClient(address);
+  ASSERT_TRUE(waitFor([] { return client().keptLoginWaiting().has_value(); }));
+  std::optional<std::optional<ImError>> loggedOut;
+  client().logout([&](const std::optional<ImError>& error) { loggedOut = error; });
+  ASSERT_TRUE(waitFor([&] { return loggedOut.has_value(); }));
+  EXPECT_FALSE(client().keptLoginWaiting());
+  EXPECT_FALSE(std::filesystem::exists(sessionFile()));
+  EXPECT_FALSE(sys::Keychain::standard().stringForKey(tokenKey)) << "a logout forgets the token";
+
+  ASSERT_TRUE(sandbox_.start({"--port", port})) << sandbox_.errors();
+  stopClient();
+  startClient();
+  drive::settle();
+  EXPECT_FALSE(client().isLoggedIn());
+  EXPECT_FALSE(client().keptLoginWaiting());
+}
+
+// The sandbox's store made afresh under a kept app home: its serials and so
+// the ids it gives start again, and the history holds those ids already.
+TEST_F(ChatRestartRoadTest, AfterTheStoreIsMadeAfreshSendsAndResendsAreDelivered) {
+  signUp(kMe);
+  auto wang = device(kWang);
+  const std::string conversation = std::string(kWang) + "_1";
+  std::optional<std::optional<ImError>> opened;
+  client().getConversation(services::kConversationSingle, kWang,
+                           [&](const auto&, const auto& error) { opened = error; });
+  ASSERT_TRUE(waitFor([&] { return opened.has_value(); }));
+  std::set<std::string> ids;
+  for (const char* text : {"一", "二"}) {
+    auto message = sent(conversation, services::ChatMessage::textMessage(text));
+    ASSERT_EQ(message->status, services::kChatStatusDone) << text;
+    ids.insert(message->messageId);
+  }
+  wang.reset();
+  stopClient();
+  sandbox_.stop();
+  ASSERT_TRUE(sandbox_.start({"--reset"})) << sandbox_.errors();
+  {
+    // Failed messages the history kept from before: one an earlier client
+    // filed under a local id, one under a serial the new store never gave.
+    services::ImHistory kept(home_ / "IM" / "history.db");
+    for (const auto& [id, text] : {std::pair{"m1.1~2", "没发出去"}, std::pair{"m99.1", "别的号"}}) {
+      auto message = services::ChatMessage::textMessage(text);
+      message->messageId = id;
+      message->status = services::kChatStatusFailed;
+      message->conversationKind = services::kConversationSingle;
+      message->targetId = kWang;
+      message->sender = services::ChatUser{kMe, {}, 0, {}, {}, {}, {}};
+      ASSERT_TRUE(kept.insert(kMe, conversation, *message));
+    }
+  }
+
+  // The new store does not know the kept session: the login ends, and the
+  // member logs in again.
+  startClient();
+  ASSERT_TRUE(waitFor([&] { return !std::filesystem::exists(sessionFile()); }));
+  EXPECT_FALSE(client().isLoggedIn());
+  EXPECT_FALSE(client().keptLoginWaiting());
+  signUp(kMe);
+  wang = device(kWang);
+  for (const char* text : {"三", "四"}) {
+    auto message = sent(conversation, services::ChatMessage::textMessage(text));
+    EXPECT_EQ(message->status, services::kChatStatusDone) << text << " as " << message->messageId;
+    EXPECT_TRUE(ids.insert(message->messageId).second) << message->messageId;
+  }
+  for (const char* id : {"m1.1~2", "m99.1"}) {
+    auto message = client().messageById(conversation, id);
+    ASSERT_TRUE(message) << id;
+    sent(conversation, message);
+    EXPECT_EQ(message->status, services::kChatStatusDone) << id << " as " << message->messageId;
+    EXPECT_TRUE(ids.insert(message->messageId).second) << message->messageId;
+  }
+  // His device kept its history too.
+  const std::vector<std::string> delivered = {"一", "二", "三", "四", "没发出去", "别的号"};
+  ASSERT_TRUE(waitFor([&] { return texts(*wang, std::string(kMe) + "_1").size() >= 6; }));
+  EXPECT_EQ(texts(*wang, std::string(kMe) + "_1"), delivered);
+  EXPECT_EQ(texts(client(), conversation),
+            (std::vector<std::string>{"一", "二", "没发出去", "别的号", "三", "四"}));
 }
 
 }  // namespace

@@ -463,6 +463,32 @@ bool ImHistory::insert(const std::string& owner, const std::string& conversation
   return inserted;
 }
 
+bool ImHistory::holds(const std::string& owner, const std::string& messageId) {
+  return db_->query("SELECT 1 FROM messages WHERE owner = ? AND messageId = ?", {owner, messageId})
+      .step();
+}
+
+bool ImHistory::renameMessage(const std::string& owner, const std::string& conversationId,
+                              const std::string& from, const ChatMessage& message) {
+  const bool renamed =
+      db_->run(
+          "UPDATE OR IGNORE messages SET messageId = ?, record = ? WHERE owner = ? AND "
+          "conversationId = ? AND messageId = ?",
+          {message.messageId, record(message), owner, conversationId, from}) > 0;
+  if (!renamed) return false;
+  // The media go with it: those the message carries are written under the
+  // new id, and the files of the old one removed.
+  ChatMessage media = message;
+  if (media.imageData.empty() && media.thumbnailData.empty() && media.voiceData.empty()) {
+    media.messageId = from;
+    loadMedia(owner, media);
+    media.messageId = message.messageId;
+  }
+  saveMedia(owner, media);
+  removeMedia(owner, from);
+  return true;
+}
+
 std::optional<ChatMessage> ImHistory::messageAnywhere(const std::string& owner,
                                                       const std::string& messageId) {
   auto statement =

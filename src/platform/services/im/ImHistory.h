@@ -67,6 +67,8 @@ class ImHistory {
   // history already holds a message under its id.
   bool insert(const std::string& owner, const std::string& conversationId,
               const ChatMessage& message);
+  // Whether the member's history holds a message under `messageId`.
+  bool holds(const std::string& owner, const std::string& messageId);
   // The member's message under `messageId`, in whatever conversation.
   std::optional<ChatMessage> messageAnywhere(const std::string& owner,
                                              const std::string& messageId);
@@ -74,6 +76,12 @@ class ImHistory {
   // nothing stored) when the conversation holds no message under its id.
   bool update(const std::string& owner, const std::string& conversationId,
               const ChatMessage& message);
+  // Files the conversation's message under `from` as `message` with its
+  // new id, in its row (its place in the conversation stays) with its
+  // media; false (and nothing changed) when there is no such message or the
+  // new id is taken.
+  bool renameMessage(const std::string& owner, const std::string& conversationId,
+                     const std::string& from, const ChatMessage& message);
   // Newest first, skipping the `offset` newest.
   std::vector<ChatMessage> page(const std::string& owner, const std::string& conversationId,
                                 int offset, int limit);

@@ -61,9 +61,13 @@ class ImServer {
   // own; empty for every member's own device.
   virtual void setBackstageSecret(const std::string& /*secret*/) {}
   // Takes up the login of `userName` kept from the last run, as login does;
-  // an error when it cannot be (the account or the session is gone).
+  // an error when it cannot be: kImErrorNotLoggedIn or kImErrorUnknownUser
+  // when the service refuses it (the account or the session is gone), any
+  // other when the service could not be reached or answer, which keeps the
+  // session for a later try.
   virtual void resume(const std::string& userName, UserDone done) = 0;
-  // Ends the login here at once; the service is told.
+  // Ends the login here at once (a kept one not taken up yet too); the
+  // service is told.
   virtual void logout(Done done) = 0;
 
   virtual void updateProfile(const ImProfileChange& change, UserDone done) = 0;

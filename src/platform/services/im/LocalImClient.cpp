@@ -35,6 +35,7 @@ LocalImClient::LocalImClient(std::shared_ptr<ImServer> server, std::filesystem::
 }
 
 LocalImClient::~LocalImClient() {
+  takeUpRetry_.cancel();
   // An upload thread touches nothing of the client but posts to the loop,
   // guarded by the client's lifetime: joining only waits out its last steps.
   for (auto& upload : uploads_) upload.thread.join();
@@ -72,21 +73,77 @@ void LocalImClient::keepSessionIn(const std::filesystem::path& file) {
     rememberSession();
     return;
   }
+  keptUser_ = userName;
+  keptError_.reset();
+  takeUpDelay_ = kFirstTakeUpRetry;
+  takeUp();
+}
+
+void LocalImClient::takeUp() {
+  takeUpRetry_.cancel();
+  if (keptUser_.empty() || !loggedInAs_.empty() || takingUp_ || loginsUnderWay_ > 0) return;
+  takingUp_ = true;
   const std::uint64_t attempt = ++loginAttempt_;
-  server_->resume(
-      userName,
-      ui::whileAlive(alive_, ui::checkOnly,
-                     [this, attempt, userName](const std::optional<ChatUser>&,
-                                               const std::optional<ImError>& error) {
-                       if (attempt != loginAttempt_) return;
-                       if (!error && loggedInAs_.empty()) {
-                         loggedInAs_ = userName;
-                         listeners_.claimUnowned(loggedInAs_);
-                         sys::Log::write("IM login of " + userName + " taken up from the last run");
-                         refreshTargets();
-                       }
-                       rememberSession();
-                     }));
+  const std::string userName = keptUser_;
+  server_->resume(userName,
+                  ui::whileAlive(alive_, ui::checkOnly,
+                                 [this, attempt, userName](const std::optional<ChatUser>&,
+                                                           const std::optional<ImError>& error) {
+                                   takingUp_ = false;
+                                   if (attempt == loginAttempt_) {
+                                     takenUp(userName, error);
+                                   } else {
+                                     // A login or logout came meanwhile; after a
+                                     // login that failed, the kept login is
+                                     // tried again.
+                                     takeUp();
+                                   }
+                                   // The calls that waited for this try go on,
+                                   // whatever it answered.
+                                   auto waiting = std::exchange(afterTakeUp_, {});
+                                   for (auto& then : waiting) then();
+                                 }));
+}
+
+void LocalImClient::takenUp(const std::string& userName, const std::optional<ImError>& error) {
+  if (!error) {
+    keptUser_.clear();
+    keptError_.reset();
+    loggedInAs_ = userName;
+    listeners_.claimUnowned(loggedInAs_);
+    sys::Log::write("IM login of " + userName + " taken up from the last run");
+    rememberSession();
+    refreshTargets();
+    // Whatever lists the conversations shows them now.
+    notifyConversationChanged();
+    return;
+  }
+  if (error->code == kImErrorNotLoggedIn || error->code == kImErrorUnknownUser) {
+    // The service refused it: it no longer knows the session or the account.
+    keptUser_.clear();
+    keptError_.reset();
+    sys::Log::write("IM login of " + userName + " not taken up: " + error->description);
+    rememberSession();
+    return;
+  }
+  // The service could not be reached (or could not answer): the login stays
+  // kept, and is tried again.
+  keptError_ = error;
+  sys::Log::write("IM login of " + userName + " not taken up yet (" + error->description +
+                  "); tried again in " + std::to_string(static_cast<int>(takeUpDelay_)) + " s");
+  takeUpRetry_ = sys::RunLoop::main().afterRealTime(
+      takeUpDelay_, ui::whileAlive(alive_, ui::checkOnly, [this] { takeUp(); }));
+  takeUpDelay_ = std::min(takeUpDelay_ * 2, kLongestTakeUpRetry);
+}
+
+void LocalImClient::withLogin(const std::optional<ImError>& failure,
+                              std::function<void(const std::optional<ImError>& error)> work) {
+  if (failure || keptUser_.empty() || !loggedInAs_.empty() || loginsUnderWay_ > 0)
+    return work(loginError(failure));
+  // A kept login waits for the service: it is tried now rather than at its
+  // retry's time, and the call goes on with its answer.
+  afterTakeUp_.push_back([this, work = std::move(work)] { work(loginError(std::nullopt)); });
+  takeUp();
 }
 
 void LocalImClient::rememberSession() const {
@@ -115,15 +172,27 @@ void LocalImClient::login(const std::string& userName, const std::string& passwo
       postUserAnswer(completion, std::nullopt, failure);
       return;
     }
+    // A kept login is not tried while this one is under way.
+    ++loginsUnderWay_;
+    takeUpRetry_.cancel();
     server_->login(
         userName, password,
         ui::whileAlive(alive_, ui::checkOnly,
                        [this, attempt, userName, completion](const std::optional<ChatUser>& user,
                                                              const std::optional<ImError>& error) {
+                         --loginsUnderWay_;
                          // A later login or logout stands: this one only answers.
-                         if (attempt != loginAttempt_)
+                         if (attempt != loginAttempt_) {
+                           takeUp();
                            return postUserAnswer(completion, user, error);
-                         if (error) return postUserAnswer(completion, user, error);
+                         }
+                         if (error) {
+                           // A kept login still waiting is tried again.
+                           takeUp();
+                           return postUserAnswer(completion, user, error);
+                         }
+                         keptUser_.clear();
+                         keptError_.reset();
                          const std::string before = loggedInAs_;
                          loggedInAs_ = userName;
                          if (before != userName) failUnsent(before);
@@ -157,6 +226,9 @@ void LocalImClient::logout(ImCompletion completion) {
               // The device is logged out at once, whether or not the service hears
               // of it now.
               ++loginAttempt_;
+              keptUser_.clear();
+              keptError_.reset();
+              takeUpRetry_.cancel();
               const std::string before = loggedInAs_;
               loggedInAs_.clear();
               failUnsent(before);
@@ -170,9 +242,8 @@ void LocalImClient::logout(ImCompletion completion) {
 
 void LocalImClient::updateMyInfo(const ImProfileChange& change, ImUserCompletion completion) {
   scripts_.record({ImCall::UpdateMyInfo, {}, {}, change});
-  perform(ImCall::UpdateMyInfo, [this, change, completion = std::move(completion)](
-                                    const std::optional<ImError>& failure) {
-    std::optional<ImError> error = loginError(failure);
+  performWithLogin(ImCall::UpdateMyInfo, [this, change, completion = std::move(completion)](
+                                             std::optional<ImError> error) {
     if (error) return postUserAnswer(completion, std::nullopt, error);
     server_->updateProfile(change, [completion](const std::optional<ChatUser>& user,
                                                 const std::optional<ImError>& answer) {

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -96,9 +97,19 @@ class LocalImClient : public ImClient, public ImDevice {
   // Keeps the login in `file` from now on, as a real client keeps it between
   // runs: a login written there before is taken up now (when the service
   // still has the account and, over the network, the session), a successful
-  // login is written, and a logout or a failed login removes it. The file
-  // names the account only.
+  // login is written, and a logout removes it. The file names the account
+  // only. A login kept from before ends only when the service refuses it:
+  // while the service cannot be reached it stays kept and is tried again,
+  // after kFirstTakeUpRetry seconds and at doubling waits up to
+  // kLongestTakeUpRetry, and at once when a call needs the login (the call
+  // waits for that try's answer).
   void keepSessionIn(const std::filesystem::path& file);
+  static constexpr double kFirstTakeUpRetry = 1;
+  static constexpr double kLongestTakeUpRetry = 30;
+  // While a login kept from before waits for the service: why its last try
+  // failed (none before its first try has been answered, and once it is
+  // taken up or ended).
+  std::optional<ImError> keptLoginWaiting() const { return keptError_; }
 
   void fetchUser(const std::string& userName, ImUserCompletion completion) override;
   void fetchUserAvatar(const std::string& userName, ImDataCompletion completion) override;
@@ -189,13 +200,28 @@ class LocalImClient : public ImClient, public ImDevice {
  private:
   // Runs `work` (with the scripted failure, if any) as the answer of `call`.
   void perform(ImCall call, ImCallAnswer work) { scripts_.dispatch(call, std::move(work)); }
-  // What a call that needs a login answers: its scripted failure, or "not
-  // logged in" while nobody is; nothing when it may go on.
+  // The same for a call that needs the login: `work` gets what loginError
+  // answers, once a kept login waiting for the service has been tried.
+  void performWithLogin(ImCall call, ImCallAnswer work) {
+    perform(call, [this, work = std::move(work)](const std::optional<ImError>& failure) {
+      withLogin(failure, work);
+    });
+  }
+  // What a call that needs a login answers: its scripted failure, or while
+  // nobody is logged in "not logged in" (or, while a kept login waits for a
+  // service that cannot be reached, why it could not be reached); nothing
+  // when it may go on.
   std::optional<ImError> loginError(const std::optional<ImError>& failure) const {
     if (failure) return failure;
-    if (loggedInAs_.empty()) return notLoggedIn();
-    return std::nullopt;
+    if (!loggedInAs_.empty()) return std::nullopt;
+    if (!keptUser_.empty() && keptError_) return keptError_;
+    return notLoggedIn();
   }
+  // Runs `work` with what loginError answers once a login kept from before
+  // and waiting for the service has been tried (at once when none waits, or
+  // the call failed already).
+  void withLogin(const std::optional<ImError>& failure,
+                 std::function<void(const std::optional<ImError>& error)> work);
   // A group call: `change` asks the service as the logged-in member; the
   // completion gets the group as it is afterwards.
   void groupCall(ImCall call, std::function<void(ImServer::GroupDone)> change,
@@ -207,24 +233,39 @@ class LocalImClient : public ImClient, public ImDevice {
   // hold, if any.
   ChatMessagePtr live(const std::string& owner, const ChatMessage& stored) const;
   static std::string liveKey(const std::string& owner, const std::string& messageId);
-  // Stores a new message in the member's history, never over another one:
-  // under a known id it is filed under a fresh local id, unless
-  // `mayBeRepeated` and it is the stored message itself (then nullopt).
-  // Answers the message as filed.
+  // Stores a new message in the member's history, never over another one.
+  // Under a known id, a message the service handed over (`mayBeRepeated`)
+  // is filed under a local id of its own ("<id>~2"), unless it is the stored
+  // message itself (then nullopt); one of the member's own, which goes out
+  // under its id, takes the service's next fresh id the history does not
+  // hold. Answers the message as filed.
   std::optional<ChatMessage> file(const std::string& owner, const std::string& conversationId,
                                   ChatMessage message, bool mayBeRepeated);
   // The picture of a message goes up on an upload thread (see above).
   void upload(const std::string& conversationId, const ChatMessagePtr& message,
-              const std::string& owner);
+              const std::string& owner, bool idFromBefore);
   // Hands a sent message to the service; finishSend follows with its answer.
+  // A message sent again under an id made before (`idFromBefore`) that the
+  // service refuses as a parameter it cannot take (an id of a store made
+  // afresh since, or of a form it never gave) was never taken under that id:
+  // it gets a fresh id and goes once more.
   void sendToServer(const std::string& conversationId, const ChatMessagePtr& message,
-                    const std::string& owner);
+                    const std::string& owner, bool idFromBefore);
+  // Gives a message of the member's history the service's next fresh id
+  // that the history does not hold, its row and media kept; false when the
+  // row is gone.
+  bool renewId(const std::string& owner, const std::string& conversationId,
+               const ChatMessagePtr& message);
   // Stores a sent message's outcome and posts the send-finished event.
   void finishSend(const std::string& conversationId, const ChatMessagePtr& message,
                   const std::string& owner, const std::optional<ImError>& error);
   void notifyConversationChanged();
   bool receiveAs(const std::string& from, std::shared_ptr<ChatMessage> message);
   void rememberSession() const;
+  // Tries the login kept from before (keptUser_) now, unless a try or a
+  // login is under way; takenUp() follows with its answer.
+  void takeUp();
+  void takenUp(const std::string& userName, const std::optional<ImError>& error);
   // Asks the service for a conversation's target (the user of a single
   // conversation, else the group) and keeps what it answers for `owner` while
   // the client lives; `then` follows with whether the service knew it.
@@ -250,6 +291,16 @@ class LocalImClient : public ImClient, public ImDevice {
   // of one that a later one replaced changes nothing.
   std::uint64_t loginAttempt_ = 0;
   std::filesystem::path sessionFile_;  // empty: the login lasts for this run
+  // A login kept from before that the service has not taken up yet, because
+  // it could not be reached (keptError_: why, once a try has failed).
+  std::string keptUser_;
+  std::optional<ImError> keptError_;
+  bool takingUp_ = false;
+  int loginsUnderWay_ = 0;  // a try of the kept login waits for them
+  double takeUpDelay_ = kFirstTakeUpRetry;
+  sys::TimerHandle takeUpRetry_;
+  // Calls that wait for the answer of the try under way.
+  std::vector<std::function<void()>> afterTakeUp_;
   std::vector<SetupCall> setups_;
   ImCallScripts scripts_;
   ImListenerRegistry listeners_;

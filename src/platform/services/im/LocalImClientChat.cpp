@@ -200,9 +200,8 @@ void LocalImClient::notifyConversationChanged() {
 void LocalImClient::getConversation(int kind, const std::string& targetId,
                                     ImConversationCompletion completion) {
   scripts_.record({ImCall::GetConversation, targetId, {}, std::nullopt});
-  perform(ImCall::GetConversation, [this, kind, targetId,
-                                    completion](const std::optional<ImError>& failure) {
-    std::optional<ImError> error = loginError(failure);
+  performWithLogin(ImCall::GetConversation, [this, kind, targetId,
+                                             completion](std::optional<ImError> error) {
     if (error) return post(completion, std::optional<ChatConversation>(), error);
     const int normalized = kind == kConversationSingle ? kConversationSingle : kConversationGroup;
     const std::string owner = loggedInAs_;
@@ -240,9 +239,8 @@ void LocalImClient::clearUnreadCount(const std::string& conversationId) {
 
 void LocalImClient::refreshTarget(const std::string& conversationId,
                                   ImConversationCompletion completion) {
-  perform(ImCall::RefreshTarget, [this, conversationId,
-                                  completion](const std::optional<ImError>& failure) {
-    std::optional<ImError> error = loginError(failure);
+  performWithLogin(ImCall::RefreshTarget, [this, conversationId,
+                                           completion](std::optional<ImError> error) {
     auto row = error ? std::nullopt : history().conversation(loggedInAs_, conversationId);
     // A conversation asked for by its id before the client has filed it (a
     // screen opened on a partner first met) is filed now, as getting it
@@ -290,9 +288,8 @@ void LocalImClient::fetchConversationAvatar(const std::string& conversationId,
 
 void LocalImClient::fetchMessages(const std::string& conversationId, int offset, int limit,
                                   ImMessagesCompletion completion) {
-  perform(ImCall::FetchMessages, [this, conversationId, offset, limit,
-                                  completion](const std::optional<ImError>& failure) {
-    std::optional<ImError> error = loginError(failure);
+  performWithLogin(ImCall::FetchMessages, [this, conversationId, offset, limit,
+                                           completion](std::optional<ImError> error) {
     std::vector<ChatMessagePtr> messages;
     if (!error) {
       for (const auto& stored : history().page(loggedInAs_, conversationId, offset, limit)) {
@@ -368,6 +365,9 @@ void LocalImClient::failUnsent(const std::string& owner) {
 
 void LocalImClient::sendMessage(const std::string& conversationId, const ChatMessagePtr& message) {
   if (!message) return;
+  // A kept login waiting for the service is tried now (the message goes in
+  // the login there is at this moment).
+  takeUp();
   const std::string owner = loggedInAs_;
   unsent_.erase({owner, conversationId, message->messageId});
   auto row = owner.empty() ? std::nullopt : history().conversation(owner, conversationId);
@@ -397,20 +397,20 @@ void LocalImClient::sendMessage(const std::string& conversationId, const ChatMes
   }
   live_[liveKey(owner, message->messageId)] = message;
   scripts_.record({ImCall::SendMessage, message->targetId, {}, std::nullopt});
-  perform(ImCall::SendMessage, [this, conversationId, message, owner,
-                                known = row.has_value()](const std::optional<ImError>& failure) {
+  perform(ImCall::SendMessage, [this, conversationId, message, owner, known = row.has_value(),
+                                resend](const std::optional<ImError>& failure) {
     std::optional<ImError> error = failure;
     if (!error && (owner.empty() || owner != loggedInAs_)) error = notLoggedIn();
     if (!error && !known) error = noSuchConversation(conversationId);
     if (error) return finishSend(conversationId, message, owner, error);
     if (message->contentKind == ChatContentKind::Image)
-      return upload(conversationId, message, owner);
-    sendToServer(conversationId, message, owner);
+      return upload(conversationId, message, owner, resend);
+    sendToServer(conversationId, message, owner, resend);
   });
 }
 
 void LocalImClient::upload(const std::string& conversationId, const ChatMessagePtr& message,
-                           const std::string& owner) {
+                           const std::string& owner, bool idFromBefore) {
   // The picture goes up on a thread of its own, which reports its progress to
   // the message's handler there, as a network upload does; the rest of the
   // send continues on the main loop.
@@ -426,7 +426,7 @@ void LocalImClient::upload(const std::string& conversationId, const ChatMessageP
   auto report = message->uploadProgress.reporter();
   // The loop is promised the send's continuation, so draining it (in a test)
   // waits for the upload as for any posted work.
-  std::thread thread([this, life, report, done, conversationId, message, owner,
+  std::thread thread([this, life, report, done, conversationId, message, owner, idFromBefore,
                       id = message->messageId,
                       promise = sys::RunLoop::main().promisePost()]() mutable {
     for (int step = 1; step <= kTransferSteps; ++step) {
@@ -440,21 +440,44 @@ void LocalImClient::upload(const std::string& conversationId, const ChatMessageP
           }));
     }
     done->store(true);
-    promise.post(ui::whileAlive(life, ui::checkOnly, [this, conversationId, message, owner] {
-      if (owner != loggedInAs_) return finishSend(conversationId, message, owner, notLoggedIn());
-      sendToServer(conversationId, message, owner);
-    }));
+    promise.post(
+        ui::whileAlive(life, ui::checkOnly, [this, conversationId, message, owner, idFromBefore] {
+          if (owner != loggedInAs_)
+            return finishSend(conversationId, message, owner, notLoggedIn());
+          sendToServer(conversationId, message, owner, idFromBefore);
+        }));
   });
   uploads_.push_back({std::move(thread), std::move(done)});
 }
 
 void LocalImClient::sendToServer(const std::string& conversationId, const ChatMessagePtr& message,
-                                 const std::string& owner) {
-  server_->send(*message, ui::whileAlive(alive_, ui::checkOnly,
-                                         [this, conversationId, message,
-                                          owner](const std::optional<ImError>& error) {
-                                           finishSend(conversationId, message, owner, error);
-                                         }));
+                                 const std::string& owner, bool idFromBefore) {
+  server_->send(
+      *message,
+      ui::whileAlive(alive_, ui::checkOnly,
+                     [this, conversationId, message, owner,
+                      idFromBefore](const std::optional<ImError>& error) {
+                       if (idFromBefore && error && error->code == kImErrorInvalidParameter &&
+                           owner == loggedInAs_ && renewId(owner, conversationId, message))
+                         return sendToServer(conversationId, message, owner, false);
+                       finishSend(conversationId, message, owner, error);
+                     }));
+}
+
+bool LocalImClient::renewId(const std::string& owner, const std::string& conversationId,
+                            const ChatMessagePtr& message) {
+  const std::string before = message->messageId;
+  ChatMessage renewed = *message;
+  do {
+    renewed.messageId = server_->newMessageId();
+  } while (history().holds(owner, renewed.messageId));
+  if (!history().renameMessage(owner, conversationId, before, renewed)) return false;
+  message->messageId = renewed.messageId;
+  live_.erase(liveKey(owner, before));
+  live_[liveKey(owner, message->messageId)] = message;
+  sys::Log::write("IM message " + before + " refused under its id; sent again as " +
+                  message->messageId);
+  return true;
 }
 
 void LocalImClient::finishSend(const std::string& conversationId, const ChatMessagePtr& message,
@@ -554,11 +577,23 @@ std::optional<ChatMessage> LocalImClient::file(const std::string& owner,
                                                const std::string& conversationId,
                                                ChatMessage message, bool mayBeRepeated) {
   if (history().insert(owner, conversationId, message)) return message;
+  const std::string taken = message.messageId;
+  if (!mayBeRepeated) {
+    // A message of the member's own goes out under its id, so it takes the
+    // service's next fresh one, never a local form the service would refuse:
+    // a service whose store was made afresh gives out ids again that the
+    // history holds from before.
+    do {
+      message.messageId = server_->newMessageId();
+    } while (!history().insert(owner, conversationId, message));
+    sys::Log::write("IM history: message id " + taken + " already names a message; sent as " +
+                    message.messageId);
+    return message;
+  }
   auto stored = history().messageAnywhere(owner, message.messageId);
-  if (mayBeRepeated && stored && sameMessage(*stored, message)) return std::nullopt;
+  if (stored && sameMessage(*stored, message)) return std::nullopt;
   // Another message under a known id: both are kept, the new one under a
   // local id of its own.
-  const std::string taken = message.messageId;
   for (int n = 2;; ++n) {
     message.messageId = taken + "~" + std::to_string(n);
     if (history().insert(owner, conversationId, message)) break;
@@ -645,30 +680,28 @@ void LocalImClient::createGroup(const std::string& name, const std::string& desc
                                 const std::vector<std::string>& members,
                                 ImGroupCompletion completion) {
   scripts_.record({ImCall::CreateGroup, name, {}, std::nullopt});
-  perform(ImCall::CreateGroup,
-          [this, name, description, members, completion](const std::optional<ImError>& failure) {
-            std::optional<ImError> error = loginError(failure);
-            if (error) return post(completion, std::optional<ChatGroup>(), error);
-            const std::string owner = loggedInAs_;
-            server_->createGroup(
-                name, description, members,
-                [this, life = alive_.token(), owner, name, completion](
-                    const std::optional<ChatGroup>& group, const std::optional<ImError>& error) {
-                  if (!life.expired() && group && !error && owner == loggedInAs_) {
-                    history().ensureConversation(owner, kConversationGroup, group->groupId, name);
-                    keep(owner, *group);
-                    notifyConversationChanged();
-                  }
-                  post(completion, group, error);
-                });
-          });
+  performWithLogin(ImCall::CreateGroup, [this, name, description, members,
+                                         completion](std::optional<ImError> error) {
+    if (error) return post(completion, std::optional<ChatGroup>(), error);
+    const std::string owner = loggedInAs_;
+    server_->createGroup(
+        name, description, members,
+        [this, life = alive_.token(), owner, name, completion](
+            const std::optional<ChatGroup>& group, const std::optional<ImError>& error) {
+          if (!life.expired() && group && !error && owner == loggedInAs_) {
+            history().ensureConversation(owner, kConversationGroup, group->groupId, name);
+            keep(owner, *group);
+            notifyConversationChanged();
+          }
+          post(completion, group, error);
+        });
+  });
 }
 
 void LocalImClient::groupCall(ImCall call, std::function<void(ImServer::GroupDone)> change,
                               ImGroupCompletion completion) {
-  perform(call, [this, change = std::move(change),
-                 completion = std::move(completion)](const std::optional<ImError>& failure) {
-    std::optional<ImError> error = loginError(failure);
+  performWithLogin(call, [this, change = std::move(change),
+                          completion = std::move(completion)](std::optional<ImError> error) {
     if (error) return post(completion, std::optional<ChatGroup>(), error);
     change([this, life = alive_.token(), owner = loggedInAs_, completion](
                const std::optional<ChatGroup>& group, const std::optional<ImError>& error) {
@@ -718,8 +751,7 @@ void LocalImClient::fetchGroup(const std::string& groupId, ImGroupCompletion com
 }
 
 void LocalImClient::leaveGroup(const std::string& groupId, ImCompletion completion) {
-  perform(ImCall::LeaveGroup, [this, groupId, completion](const std::optional<ImError>& failure) {
-    std::optional<ImError> error = loginError(failure);
+  performWithLogin(ImCall::LeaveGroup, [this, groupId, completion](std::optional<ImError> error) {
     if (error) return post(completion, error);
     server_->leaveGroup(
         groupId, [completion](const std::optional<ImError>& error) { post(completion, error); });

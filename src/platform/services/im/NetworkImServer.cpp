@@ -140,6 +140,7 @@ void NetworkImServer::registerAccount(const std::string& userName, const std::st
 
 void NetworkImServer::startSession(const std::string& userName, const sys::Value& answer) {
   member_ = userName;
+  kept_.clear();
   if (auto token = sys::stringAt(answer, "token")) token_ = *token;
   const sys::Value* serial = sys::find(answer, "serial");
   serial_ = serial && serial->is_number_integer() ? serial->get<std::int64_t>() : 0;
@@ -198,9 +199,11 @@ void NetworkImServer::resume(const std::string& userName, UserDone done) {
   const std::uint64_t attempt = ++attempt_;
   auto token = keychain_ ? keychain_->stringForKey(sessionKey(userName)) : std::nullopt;
   if (!token || token->empty()) {
+    kept_.clear();
     return done(std::nullopt, ImError{kImErrorNotLoggedIn, "no session kept"});
   }
   token_ = *token;
+  kept_ = userName;
   call("resume", {{"userName", userName}},
        [this, attempt, userName, done = std::move(done)](const sys::Value& answer,
                                                          const std::optional<ImError>& error) {
@@ -209,8 +212,12 @@ void NetworkImServer::resume(const std::string& userName, UserDone done) {
          auto user = found ? ImWire::readUser(*found) : std::nullopt;
          if (error || !user) {
            token_.clear();
-           if (keychain_ && error && error->code == kImErrorNotLoggedIn)
-             keychain_->remove(sessionKey(userName));
+           // Only the server's refusal ends the kept session; one it could
+           // not answer stays kept for the next try.
+           if (error && error->code == kImErrorNotLoggedIn) {
+             kept_.clear();
+             if (keychain_) keychain_->remove(sessionKey(userName));
+           }
            return done(std::nullopt, error ? *error
                                            : ImError{kImErrorServerInternal,
                                                      "the IM server's answer holds no user"});
@@ -225,12 +232,20 @@ void NetworkImServer::resume(const std::string& userName, UserDone done) {
 
 void NetworkImServer::logout(Done done) {
   ++attempt_;
-  if (member_.empty()) return done(std::nullopt);
-  if (keychain_) keychain_->remove(sessionKey(member_));
+  // A session kept from an earlier run that is not taken up yet (the server
+  // could not be reached) ends as well.
+  const std::string member = member_.empty() ? kept_ : member_;
+  kept_.clear();
+  if (member.empty()) return done(std::nullopt);
+  if (token_.empty() && keychain_)
+    token_ = keychain_->stringForKey(sessionKey(member)).value_or("");
+  if (keychain_) keychain_->remove(sessionKey(member));
   // The server forgets the session and what this device has taken.
-  call("logout", {{"ack", cursor_}}, [](const sys::Value&, const std::optional<ImError>& error) {
-    if (error) sys::Log::write("IM logout not heard by the server: " + error->description);
-  });
+  if (!token_.empty()) {
+    call("logout", {{"ack", cursor_}}, [](const sys::Value&, const std::optional<ImError>& error) {
+      if (error) sys::Log::write("IM logout not heard by the server: " + error->description);
+    });
+  }
   endSession();
   done(std::nullopt);
 }

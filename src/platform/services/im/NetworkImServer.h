@@ -15,9 +15,10 @@
 //
 // A login gets a session token (sent as "Authorization: Bearer <token>") and
 // a serial the device makes its message ids from. The token is kept in the
-// keychain stand-in, so a login is taken up at the next run (resume). While
-// logged in one long poll is always open; its events reach the attached
-// device in order.
+// keychain stand-in, so a login is taken up at the next run (resume); a
+// resume the server could not answer keeps it for the next try, and only
+// the server's refusal (or a logout) forgets it. While logged in one long
+// poll is always open; its events reach the attached device in order.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -106,6 +107,9 @@ class NetworkImServer : public ImServer {
   sys::Keychain* keychain_ = nullptr;
   ImDevice* device_ = nullptr;
   std::string member_;
+  // The member of a session kept from an earlier run while the server has
+  // not taken it up (it could not be reached): a logout ends it too.
+  std::string kept_;
   std::string token_;
   std::string platformToken_;    // sent with registrations and logins
   std::string backstageSecret_;  // likewise, on a harness's connection only
