@@ -47,6 +47,31 @@ std::optional<ui::Rect> intersection(const ui::Rect& a, const ui::Rect& b) {
   return ui::Rect{x1, y1, x2 - x1, y2 - y1};
 }
 
+// Where a label's text is drawn within its bounds: its lines as measured,
+// centred top to bottom as a label draws them, placed across by the label's
+// alignment.
+ui::Rect textRectOf(const ui::Label& label) {
+  const ui::Rect bounds = label.bounds();
+  double width = 0, height = 0;
+  for (const auto& line : label.visibleLines()) {
+    width = std::max(width, line.width);
+    height += line.height;
+  }
+  width = std::min(width, bounds.width());
+  double x = 0;
+  if (label.textAlignment() == ui::TextAlignment::Center) x = (bounds.width() - width) / 2;
+  if (label.textAlignment() == ui::TextAlignment::Right) x = bounds.width() - width;
+  return {bounds.x() + x, bounds.y() + (bounds.height() - height) / 2, width, height};
+}
+
+// What is visible of what `view` draws, within `clip` (the window's
+// coordinates): a label's text, else the view's frame.
+std::optional<ui::Rect> drawnArea(const ui::View& view, const ui::Rect& clip) {
+  if (auto* label = dynamic_cast<const ui::Label*>(&view); label && !label->text().empty())
+    return intersection(label->convertRect(textRectOf(*label), nullptr), clip);
+  return intersection(view.frameInWindow(), clip);
+}
+
 const ui::View* cellOf(const ui::View& view) {
   for (const ui::View* p = &view; p; p = p->superviewRaw()) {
     if (dynamic_cast<const ui::TableViewCell*>(p) || dynamic_cast<const ui::CollectionViewCell*>(p))
@@ -112,7 +137,7 @@ class FingerView {
       // What is on the button as far as it shows: a label scrolled out of
       // its list or under a bar is not read, though the button's edge is.
       std::string text = buttonFace(*button, full_, [&](const ui::View& face) {
-        const auto shown = intersection(face.frameInWindow(), inner);
+        const auto shown = drawnArea(face, inner);
         return shown && reached(face, *shown);
       });
       if (text.empty() && !buttonFace(*button, full_).empty()) return;  // nothing of it shows
@@ -132,7 +157,9 @@ class FingerView {
     } else if (isDot(*view)) {
       add(view, area, "<red dot>");
     } else if (!view->displayText().empty()) {
-      add(view, area, "\"" + oneLine(view->displayText(), full_) + "\"");
+      // A text is covered where its letters are, not where its frame's
+      // middle falls: a row's title runs under the value beside it.
+      add(view, drawnArea(*view, clip), "\"" + oneLine(view->displayText(), full_) + "\"");
     }
     for (const auto& sub : view->subviews()) collect(sub, inner);
   }
@@ -172,9 +199,9 @@ class FingerView {
   }
 
  private:
-  // Shown when a finger at the middle of what is visible of it would reach
-  // it, something in it, what holds it or what lies beneath it: not under a
-  // pop-up, a cover or a bar.
+  // Shown when a finger at the middle of what is visible of it (of a text,
+  // its letters: `area`) would reach it, something in it, what holds it or
+  // what lies beneath it: not under a pop-up, a cover or a bar.
   void add(const ui::ViewPtr& view, const std::optional<ui::Rect>& area, std::string text) {
     if (!area || !reached(*view, *area)) return;
     shown_.push_back({view, std::move(text), cellOf(*view)});

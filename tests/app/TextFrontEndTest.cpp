@@ -987,6 +987,69 @@ TEST_F(TextFrontEndFingerTest, ALabelOverABackgroundShowsAndOneUnderACoverDoesNo
   EXPECT_EQ(run("show").find("\"2''\""), std::string::npos) << run("show");
 }
 
+// A text is covered where its letters are drawn, not where its frame's
+// middle falls: a row's title whose frame runs under the value beside it
+// shows; a text under a cover at either end of its frame does not, though
+// the frame's middle is clear.
+TEST_F(TextFrontEndFingerTest, ATextIsCoveredWhereItsLettersAre) {
+  struct Case {
+    const char* name;
+    ui::Rect frame;
+    ui::TextAlignment alignment;
+    ui::Rect over;  // a view laid over it
+    bool opaque;    // that view white, else clear and taking touches
+    bool shown;
+  };
+  const Case cases[] = {
+      {"beside a clear value that takes touches", {15, 300, 345, 44}, ui::TextAlignment::Left,
+       {125, 300, 230, 44}, false, true},
+      {"beside a cover over its frame's middle", {15, 300, 345, 44}, ui::TextAlignment::Left,
+       {150, 290, 225, 64}, true, true},
+      {"right-aligned, under a cover at the right", {15, 300, 345, 44}, ui::TextAlignment::Right,
+       {250, 290, 125, 64}, true, false},
+      {"centred, under a cover in the middle", {15, 300, 345, 44}, ui::TextAlignment::Center,
+       {150, 290, 75, 64}, true, false},
+      {"left-aligned, under a cover at the left", {15, 300, 345, 44}, ui::TextAlignment::Left,
+       {0, 290, 120, 64}, true, false},
+  };
+  auto screen = openButtons();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto label = std::make_shared<ui::Label>(c.frame);
+    label->setText("微信公众号");
+    label->setTextAlignment(c.alignment);
+    screen->view()->addSubview(label);
+    auto over = std::make_shared<ui::Label>(c.over);
+    if (c.opaque) {
+      over->setBackgroundColor(ui::Color::white(1));
+    } else {
+      over->setText("haldren_service");
+      over->setTextAlignment(ui::TextAlignment::Right);
+    }
+    over->setUserInteractionEnabled(true);
+    screen->view()->addSubview(over);
+    const std::string printed = run("show");
+    EXPECT_EQ(has(printed, "\"微信公众号\""), c.shown) << printed;
+    label->removeFromSuperview();
+    over->removeFromSuperview();
+  }
+}
+
+// The contact page as a member reads it: each channel's title beside its
+// value, though the title's frame runs the row's width, under the value.
+TEST_F(TextFrontEndTest, TheContactPagesRowsShowTheirTitles) {
+  launchReturning();
+  run("tab 3");
+  const std::string printed = run("tap 联系我们");
+  ASSERT_TRUE(has(printed, "screens: 更多 > 联系我们")) << printed;
+  for (const char* row : {"- \"微信公众号\" \"haldren_service\"\n",
+                          "- \"Haldren网址\" \"www.haldren.example\"\n",
+                          "- \"客服QQ\" \"800086688\"\n",
+                          "- \"客服邮箱\" \"service@haldren.example\"\n",
+                          "- \"官方微博\" \"Haldren\"\n"})
+    EXPECT_TRUE(has(printed, row)) << row << " in\n" << printed;
+}
+
 // What lies under the navigation bar or the tab bar, or outside the window,
 // is out of a member's sight: the printout leaves it out (a banner waiting
 // above the screen's top edge, a label under the tab bar, a grid button's
