@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "client/PageText.h"
 #include "client/ShowingScreens.h"
 #include "client/ViewLookup.h"
 #include "platform/services/LocalSharingClient.h"
@@ -29,6 +30,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/WebView.h"
 #include "shell/MainViewController.h"
 
 namespace haldren {
@@ -114,6 +116,15 @@ bool isDot(const ui::View& view) {
          f.width() <= 12 && f.height() <= 12 && view.backgroundColor() == ui::Color::red();
 }
 
+// A web page: its address, and once loaded its text, a line a block.
+std::string webPageText(const ui::WebView& page, bool full) {
+  std::string text = "[web page] " + page.request()->url;
+  if (page.isLoading()) return text + " (loading)";
+  for (const auto& line : pageTextLines(page.content()))
+    text += "\n\"" + oneLine(line, full) + "\"";
+  return text;
+}
+
 class FingerView {
  public:
   FingerView(ui::Window& window, const ui::View* tabBar, bool full)
@@ -150,6 +161,9 @@ class FingerView {
     if (auto* toggle = dynamic_cast<const ui::Switch*>(view.get())) {
       add(view, area, std::string("[switch ") + (toggle->isOn() ? "on" : "off") + "]");
       return;
+    }
+    if (auto* page = dynamic_cast<const ui::WebView*>(view.get()); page && page->request()) {
+      add(view, area, webPageText(*page, full_));
     }
     if (auto* image = dynamic_cast<const ui::ImageView*>(view.get())) {
       if (const std::string text = imageText(*image); !text.empty())

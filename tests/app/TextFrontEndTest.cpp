@@ -22,6 +22,7 @@
 #include "funds/WithdrawViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/Audio.h"
 #include "platform/services/MessageComposeViewController.h"
@@ -44,6 +45,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/WebView.h"
 #include "projects/MyInvestmentViewController.h"
 #include "projects/PaymentViewController.h"
 #include "shell/GuideViewController.h"
@@ -1001,16 +1003,36 @@ TEST_F(TextFrontEndFingerTest, ATextIsCoveredWhereItsLettersAre) {
     bool shown;
   };
   const Case cases[] = {
-      {"beside a clear value that takes touches", {15, 300, 345, 44}, ui::TextAlignment::Left,
-       {125, 300, 230, 44}, false, true},
-      {"beside a cover over its frame's middle", {15, 300, 345, 44}, ui::TextAlignment::Left,
-       {150, 290, 225, 64}, true, true},
-      {"right-aligned, under a cover at the right", {15, 300, 345, 44}, ui::TextAlignment::Right,
-       {250, 290, 125, 64}, true, false},
-      {"centred, under a cover in the middle", {15, 300, 345, 44}, ui::TextAlignment::Center,
-       {150, 290, 75, 64}, true, false},
-      {"left-aligned, under a cover at the left", {15, 300, 345, 44}, ui::TextAlignment::Left,
-       {0, 290, 120, 64}, true, false},
+      {"beside a clear value that takes touches",
+       {15, 300, 345, 44},
+       ui::TextAlignment::Left,
+       {125, 300, 230, 44},
+       false,
+       true},
+      {"beside a cover over its frame's middle",
+       {15, 300, 345, 44},
+       ui::TextAlignment::Left,
+       {150, 290, 225, 64},
+       true,
+       true},
+      {"right-aligned, under a cover at the right",
+       {15, 300, 345, 44},
+       ui::TextAlignment::Right,
+       {250, 290, 125, 64},
+       true,
+       false},
+      {"centred, under a cover in the middle",
+       {15, 300, 345, 44},
+       ui::TextAlignment::Center,
+       {150, 290, 75, 64},
+       true,
+       false},
+      {"left-aligned, under a cover at the left",
+       {15, 300, 345, 44},
+       ui::TextAlignment::Left,
+       {0, 290, 120, 64},
+       true,
+       false},
   };
   auto screen = openButtons();
   for (const auto& c : cases) {
@@ -1042,12 +1064,40 @@ TEST_F(TextFrontEndTest, TheContactPagesRowsShowTheirTitles) {
   run("tab 3");
   const std::string printed = run("tap 联系我们");
   ASSERT_TRUE(has(printed, "screens: 更多 > 联系我们")) << printed;
-  for (const char* row : {"- \"微信公众号\" \"haldren_service\"\n",
-                          "- \"Haldren网址\" \"www.haldren.example\"\n",
-                          "- \"客服QQ\" \"800086688\"\n",
-                          "- \"客服邮箱\" \"service@haldren.example\"\n",
-                          "- \"官方微博\" \"Haldren\"\n"})
+  for (const char* row :
+       {"- \"微信公众号\" \"haldren_service\"\n", "- \"Haldren网址\" \"www.haldren.example\"\n",
+        "- \"客服QQ\" \"800086688\"\n", "- \"客服邮箱\" \"service@haldren.example\"\n",
+        "- \"官方微博\" \"Haldren\"\n"})
     EXPECT_TRUE(has(printed, row)) << row << " in\n" << printed;
+}
+
+// A web page prints its address, and once its page has come, the page's
+// text a line a block; while it loads it says so.
+TEST_F(TextFrontEndTest, AWebPagePrintsItsAddressAndOnceLoadedItsText) {
+  std::vector<std::pair<std::string, std::function<void(net::Response)>>> asked;
+  ui::WebView::setLoader(
+      [&](const ui::URLRequest& request, std::function<void(net::Response)> done) {
+        asked.emplace_back(request.url, std::move(done));
+      });
+  launchReturning();
+  run("tab 3");
+  std::string printed = run("tap 帮助中心");
+  ASSERT_EQ(asked.size(), 1u) << printed;
+  const std::string address = sys::Settings::current().webServer + "/wap/help_rzd";
+  EXPECT_EQ(asked[0].first, address);
+  EXPECT_TRUE(has(printed, "\"帮助中心\"\n[web page] " + address + " (loading)\n")) << printed;
+
+  net::Response page;
+  page.status = 200;
+  page.body =
+      "<html><head><title>帮助中心</title></head><body><h1>帮助中心</h1>"
+      "<h2>如何注册？</h2><p>在“我的”页面点击注册，输入手机号码并获取验证码。</p></body></html>";
+  asked[0].second(page);
+  printed = run("show");
+  EXPECT_TRUE(has(printed, "[web page] " + address +
+                               "\n\"帮助中心\"\n\"如何注册？\"\n"
+                               "\"在“我的”页面点击注册，输入手机号码并获取验证码。\"\n"))
+      << printed;
 }
 
 // What lies under the navigation bar or the tab bar, or outside the window,
