@@ -317,6 +317,43 @@ TEST_F(RunScriptTest, ALogsFolderNotTheUsersAloneStopsTheRun) {
   }
 }
 
+// Lines piped into a run (`make run < FILE`, or a pipe) are a replay as
+// --script's are: the run ends with 1 when a command could not act, the
+// client naming the first, and with 0 when every one went through.
+TEST_F(RunScriptTest, PipedLinesEndTheRunAsAScriptDoes) {
+  struct Case {
+    const char* lines;
+    int status;
+    const char* said;  // the client's last word, when a command missed
+  };
+  const Case cases[] = {
+      {"show\nfrobnicate\ntap 没有这个\nquit\n", 1,
+       "haldren: 2 commands of the standard input could not act; the first, line 2 (frobnicate): "
+       "unknown command"},
+      {"show\ntab 3\nquit\n", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    std::ofstream(dir_ / "piped.in") << c.lines;
+    const std::string command =
+        "cd '" + dir_.string() + "' || exit 1\nexport TMPDIR='" + dir_.string() + "' HOME='" +
+        (dir_ / "home").string() +
+        "'\nunset HALDREN_CONFIG HALDREN_SMS_INBOX_URL HALDREN_SMS_INBOX_SECRET HALDREN_JOIN "
+        "HALDREN_JOIN_HOME HALDREN_SANDBOX_FLAGS\ncat piped.in | '" +
+        (fs::path(HALDREN_SOURCE_DIR) / "scripts" / "run").string() + "' '" + HALDREN_BINARY_DIR +
+        "' >piped.out 2>&1; echo $? >piped.status";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string output = runScriptRead(dir_ / "piped.out");
+    EXPECT_EQ(std::atoi(runScriptRead(dir_ / "piped.status").c_str()), c.status) << output;
+    EXPECT_NE(output.find("> frobnicate") == std::string::npos, c.status == 1) << output;
+    if (c.said) {
+      EXPECT_NE(output.find(c.said), std::string::npos) << output;
+    } else {
+      EXPECT_EQ(output.find("could not act"), std::string::npos) << output;
+    }
+  }
+}
+
 // scripts/run at a terminal, started by a shell that, as make would, takes
 // a SIGINT that reaches it as its own: it says so. The shell then says how the
 // run ended.
