@@ -1103,8 +1103,9 @@ TEST_F(TextFrontEndTest, AWebPagePrintsItsAddressAndOnceLoadedItsText) {
 // What lies under the navigation bar or the tab bar, or outside the window,
 // is out of a member's sight: the printout leaves it out (a banner waiting
 // above the screen's top edge, a label under the tab bar, a grid button's
-// name under it while its icon shows above it), a tap on it still says what
-// covers it, and the tree keeps it. A banner that slides in prints.
+// name under it while its icon shows above it, a button whose one face lies
+// under it), a tap on it still says what covers it, and the tree keeps it. A
+// banner that slides in prints.
 TEST_F(TextFrontEndFingerTest, WhatLiesUnderABarOrOutsideTheWindowIsLeftOut) {
   auto screen = openButtons();
   const double H = screen->view()->bounds().height();
@@ -1127,12 +1128,20 @@ TEST_F(TextFrontEndFingerTest, WhatLiesUnderABarOrOutsideTheWindowIsLeftOut) {
   name->setText("我的投资");
   tile->addSubview(name);
   screen->view()->addSubview(tile);
+  // Its middle above the tab bar, and its one face, a name, under it: none
+  // of what a member reads on it shows, so it does not print at all.
+  auto nameOnly = std::make_shared<ui::Button>(ui::Rect{130, H - 140, 125, 150});
+  auto hiddenName = std::make_shared<ui::Label>(ui::Rect{0, 110, 125, 30});
+  hiddenName->setText("我的主页");
+  nameOnly->addSubview(hiddenName);
+  screen->view()->addSubview(nameOnly);
 
   std::string printed = run("show");
   ASSERT_TRUE(has(printed, "tabs: 0[首页]")) << "the tab bar shows: " << printed;
   EXPECT_TRUE(has(printed, "\"看得见\"\n")) << printed;
   EXPECT_TRUE(has(printed, "[图标.png]\n")) << printed;
-  for (const char* unseen : {"发送成功", "窗外", "标签栏下", "我的投资"})
+  for (const char* unseen :
+       {"发送成功", "窗外", "标签栏下", "我的投资", "我的主页", "(a button without a title)"})
     EXPECT_FALSE(has(printed, unseen)) << unseen << " in\n" << printed;
 
   printed = run("tap 我的投资");
