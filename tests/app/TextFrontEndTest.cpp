@@ -994,50 +994,26 @@ TEST_F(TextFrontEndFingerTest, ALabelOverABackgroundShowsAndOneUnderACoverDoesNo
 // shows; a text under a cover at either end of its frame does not, though
 // the frame's middle is clear.
 TEST_F(TextFrontEndFingerTest, ATextIsCoveredWhereItsLettersAre) {
+  using Align = ui::TextAlignment;
+  // Each case a label of the row's width at (15, 300, 345, 44).
   struct Case {
     const char* name;
-    ui::Rect frame;
-    ui::TextAlignment alignment;
+    Align alignment;
     ui::Rect over;  // a view laid over it
     bool opaque;    // that view white, else clear and taking touches
     bool shown;
   };
   const Case cases[] = {
-      {"beside a clear value that takes touches",
-       {15, 300, 345, 44},
-       ui::TextAlignment::Left,
-       {125, 300, 230, 44},
-       false,
-       true},
-      {"beside a cover over its frame's middle",
-       {15, 300, 345, 44},
-       ui::TextAlignment::Left,
-       {150, 290, 225, 64},
-       true,
-       true},
-      {"right-aligned, under a cover at the right",
-       {15, 300, 345, 44},
-       ui::TextAlignment::Right,
-       {250, 290, 125, 64},
-       true,
-       false},
-      {"centred, under a cover in the middle",
-       {15, 300, 345, 44},
-       ui::TextAlignment::Center,
-       {150, 290, 75, 64},
-       true,
-       false},
-      {"left-aligned, under a cover at the left",
-       {15, 300, 345, 44},
-       ui::TextAlignment::Left,
-       {0, 290, 120, 64},
-       true,
-       false},
+      {"beside a clear value that takes touches", Align::Left, {125, 300, 230, 44}, false, true},
+      {"beside a cover over its frame's middle", Align::Left, {150, 290, 225, 64}, true, true},
+      {"right-aligned, under a cover at the right", Align::Right, {250, 290, 125, 64}, true, false},
+      {"centred, under a cover in the middle", Align::Center, {150, 290, 75, 64}, true, false},
+      {"left-aligned, under a cover at the left", Align::Left, {0, 290, 120, 64}, true, false},
   };
   auto screen = openButtons();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto label = std::make_shared<ui::Label>(c.frame);
+    auto label = std::make_shared<ui::Label>(ui::Rect{15, 300, 345, 44});
     label->setText("微信公众号");
     label->setTextAlignment(c.alignment);
     screen->view()->addSubview(label);
