@@ -109,7 +109,7 @@ std::shared_ptr<ui::TableViewCell> ContactTableView::cellForRowAtIndexPath(
     hours->setTextColor(ui::Color::gray());
     content->addSubview(hours);
     auto number = std::make_shared<ui::Label>(ui::Rect(width / 2, 5, width / 2 - 20, 60));
-    number->setText(kHotlineShown);
+    number->setText(sys::Settings::current().servicePhone);
     number->setTextAlignment(ui::TextAlignment::Right);
     number->setFont(ui::Font::system(20));
     number->setTextColor(kHotlineColor);
@@ -145,7 +145,7 @@ void ContactTableView::callAction() {
     callWebView_ = std::make_shared<ui::WebView>(ui::Rect());
     addSubview(callWebView_);
   }
-  callWebView_->loadRequest(ui::URLRequest(std::string("tel:") + kHotlineDigits));
+  callWebView_->loadRequest(ui::URLRequest("tel:" + sys::Settings::current().servicePhoneDigits()));
 }
 
 void ContactTableView::longPressAction(ui::LongPressGestureRecognizer& press) {

@@ -50,16 +50,12 @@ class AboutViewController : public InfoWebPageController {
   bool shouldStartLoad(ui::WebView&, const ui::URLRequest&, ui::WebNavigationType) override;
 };
 
-// The contact page's table: the hotline card and five channels whose values
-// copy on a long press.
+// The contact page's table: the hotline card (the service number of the
+// settings) and five channels whose values copy on a long press.
 class ContactTableView : public ui::TableView,
                          public ui::TableViewDataSource,
                          public ui::TableViewDelegate {
  public:
-  // The hotline as shown and as dialled.
-  static constexpr const char* kHotlineShown = "400-808-6688";
-  static constexpr const char* kHotlineDigits = "4008086688";
-
   explicit ContactTableView(const ui::Rect& frame);
 
   const std::vector<std::string>& leftArray() const { return leftArray_; }

@@ -42,7 +42,8 @@ struct Flags {
 void usage(std::ostream& out) {
   out << "usage: haldren [--script FILE] [--config FILE] [--verbose]\n"
          "  --script FILE  read the commands from FILE instead of the terminal; the run\n"
-         "                 ends with status 1 when a command could not act\n"
+         "                 ends with status 1 when a command could not act (as it does\n"
+         "                 for commands piped in)\n"
          "  --config FILE  settings file (default: $HALDREN_CONFIG or config/haldren.json)\n"
          "  --verbose      echo the client's log on stderr\n"
          "Type help in the front end for its commands.\n";
@@ -179,7 +180,11 @@ int main(int argc, char** argv) {
     editor->setArgumentWords(haldren::TextFrontEnd::completions);
   }
   frontEnd.emplace(editor ? editor->stream() : std::cout);
-  frontEnd->setEcho(flags->script.has_value() || !::isatty(fd));
+  // Lines that come from a file or a pipe are a replay, whatever reads them:
+  // each is echoed, and the run's status says whether every one went
+  // through. A person at the terminal sees each miss as it comes.
+  const bool replay = flags->script.has_value() || !::isatty(fd);
+  frontEnd->setEcho(replay);
   frontEnd->setOnQuit([&loop] { loop.stop(); });
   // A member sees what a tap asked the server for before the next command:
   // the screen is printed once its answers have come (or after five seconds).
@@ -256,14 +261,15 @@ int main(int argc, char** argv) {
     ::raise(endingSignal);
     return 128 + endingSignal;
   }
-  // A replayed script says whether every command went through, so that a
-  // road kept in a file is checked by the run's status.
-  if (flags->script && frontEnd->missCount() > 0) {
+  // A replay says whether every command went through, so that a road kept
+  // in a file is checked by the run's status, given with --script or piped
+  // in alike.
+  if (replay && frontEnd->missCount() > 0) {
     const auto& first = *frontEnd->firstMiss();
     const std::size_t count = frontEnd->missCount();
     std::cerr << "haldren: " << count << (count == 1 ? " command" : " commands") << " of "
-              << *flags->script << " could not act; the first, line " << first.lineNumber << " ("
-              << first.command << "): " << first.message << '\n';
+              << flags->script.value_or("the standard input") << " could not act; the first, line "
+              << first.lineNumber << " (" << first.command << "): " << first.message << '\n';
     return 1;
   }
   return 0;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "client/PageText.h"
 #include "client/ShowingScreens.h"
 #include "client/ViewLookup.h"
 #include "platform/services/LocalSharingClient.h"
@@ -29,6 +30,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/WebView.h"
 #include "shell/MainViewController.h"
 
 namespace haldren {
@@ -45,6 +47,31 @@ std::optional<ui::Rect> intersection(const ui::Rect& a, const ui::Rect& b) {
   const double x2 = std::min(a.maxX(), b.maxX()), y2 = std::min(a.maxY(), b.maxY());
   if (x2 <= x1 || y2 <= y1) return std::nullopt;
   return ui::Rect{x1, y1, x2 - x1, y2 - y1};
+}
+
+// Where a label's text is drawn within its bounds: its lines as measured,
+// centred top to bottom as a label draws them, placed across by the label's
+// alignment.
+ui::Rect textRectOf(const ui::Label& label) {
+  const ui::Rect bounds = label.bounds();
+  double width = 0, height = 0;
+  for (const auto& line : label.visibleLines()) {
+    width = std::max(width, line.width);
+    height += line.height;
+  }
+  width = std::min(width, bounds.width());
+  double x = 0;
+  if (label.textAlignment() == ui::TextAlignment::Center) x = (bounds.width() - width) / 2;
+  if (label.textAlignment() == ui::TextAlignment::Right) x = bounds.width() - width;
+  return {bounds.x() + x, bounds.y() + (bounds.height() - height) / 2, width, height};
+}
+
+// What is visible of what `view` draws, within `clip` (the window's
+// coordinates): a label's text, else the view's frame.
+std::optional<ui::Rect> drawnArea(const ui::View& view, const ui::Rect& clip) {
+  if (auto* label = dynamic_cast<const ui::Label*>(&view); label && !label->text().empty())
+    return intersection(label->convertRect(textRectOf(*label), nullptr), clip);
+  return intersection(view.frameInWindow(), clip);
 }
 
 const ui::View* cellOf(const ui::View& view) {
@@ -89,6 +116,15 @@ bool isDot(const ui::View& view) {
          f.width() <= 12 && f.height() <= 12 && view.backgroundColor() == ui::Color::red();
 }
 
+// A web page: its address, and once loaded its text, a line a block.
+std::string webPageText(const ui::WebView& page, bool full) {
+  std::string text = "[web page] " + page.request()->url;
+  if (page.isLoading()) return text + " (loading)";
+  for (const auto& line : pageTextLines(page.content()))
+    text += "\n\"" + oneLine(line, full) + "\"";
+  return text;
+}
+
 class FingerView {
  public:
   FingerView(ui::Window& window, const ui::View* tabBar, bool full)
@@ -112,7 +148,7 @@ class FingerView {
       // What is on the button as far as it shows: a label scrolled out of
       // its list or under a bar is not read, though the button's edge is.
       std::string text = buttonFace(*button, full_, [&](const ui::View& face) {
-        const auto shown = intersection(face.frameInWindow(), inner);
+        const auto shown = drawnArea(face, inner);
         return shown && reached(face, *shown);
       });
       if (text.empty() && !buttonFace(*button, full_).empty()) return;  // nothing of it shows
@@ -126,13 +162,18 @@ class FingerView {
       add(view, area, std::string("[switch ") + (toggle->isOn() ? "on" : "off") + "]");
       return;
     }
+    if (auto* page = dynamic_cast<const ui::WebView*>(view.get()); page && page->request()) {
+      add(view, area, webPageText(*page, full_));
+    }
     if (auto* image = dynamic_cast<const ui::ImageView*>(view.get())) {
       if (const std::string text = imageText(*image); !text.empty())
         add(view, area, "<" + text + ">");
     } else if (isDot(*view)) {
       add(view, area, "<red dot>");
     } else if (!view->displayText().empty()) {
-      add(view, area, "\"" + oneLine(view->displayText(), full_) + "\"");
+      // A text is covered where its letters are, not where its frame's
+      // middle falls: a row's title runs under the value beside it.
+      add(view, drawnArea(*view, clip), "\"" + oneLine(view->displayText(), full_) + "\"");
     }
     for (const auto& sub : view->subviews()) collect(sub, inner);
   }
@@ -172,9 +213,9 @@ class FingerView {
   }
 
  private:
-  // Shown when a finger at the middle of what is visible of it would reach
-  // it, something in it, what holds it or what lies beneath it: not under a
-  // pop-up, a cover or a bar.
+  // Shown when a finger at the middle of what is visible of it (of a text,
+  // its letters: `area`) would reach it, something in it, what holds it or
+  // what lies beneath it: not under a pop-up, a cover or a bar.
   void add(const ui::ViewPtr& view, const std::optional<ui::Rect>& area, std::string text) {
     if (!area || !reached(*view, *area)) return;
     shown_.push_back({view, std::move(text), cellOf(*view)});

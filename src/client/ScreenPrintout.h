@@ -9,8 +9,9 @@
 // size, switches, notices), top to bottom and left to right, one line each
 // and the views of one list row on one line after a "-". Left out: what is
 // hidden, outside the window, scrolled out of its list or page, or covered
-// (by a view laid over it, the navigation bar or the tab bar), and so each
-// label and picture on a button. Line breaks show as \n. While an alert or
+// (by a view laid over it, the navigation bar or the tab bar; a text where
+// its letters are, whatever its frame runs under), and so each label and
+// picture on a button. Line breaks show as \n. While an alert or
 // an action sheet is up, only it prints after the header: it takes every
 // touch, so nothing behind it is in reach.
 #include <string>

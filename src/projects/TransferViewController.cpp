@@ -427,11 +427,7 @@ void TransferViewController::goToInfoController() {
 }
 
 void TransferViewController::callAction() {
-  std::string digits;
-  for (char c : sys::Settings::current().servicePhone) {
-    if (std::isdigit(static_cast<unsigned char>(c))) digits.push_back(c);
-  }
-  ui::Application::shared().openURL("tel:" + digits);
+  ui::Application::shared().openURL("tel:" + sys::Settings::current().servicePhoneDigits());
 }
 
 void TransferViewController::keyboardWillShow(const sys::Notification& notification) {

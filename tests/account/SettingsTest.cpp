@@ -21,6 +21,7 @@
 #include "account/SettingViewController.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/PercentEscape.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/PhotoLibrary.h"
 #include "platform/ui/Keyboard.h"
@@ -590,21 +591,24 @@ TEST_F(SettingsTest, EveryContactValueCopiesOnEachLongPressAndOnlyTheValuesReact
 
 // --- contact page -----------------------------------------------------------------------
 
+// The hotline is the service number of the settings, the one the transfer
+// screen gives: shown dashed, dialled as its digits.
 TEST_F(SettingsTest, TheContactPageDialsTheHotlineAndCopiesAValue) {
+  sys::Settings numbered = settings();
+  numbered.servicePhone = "400-123-4567";
+  applySettings(numbered);
   startLoggedIn();
   auto page = std::dynamic_pointer_cast<haldren::ContactController>(
       haldren::ScreenRegistry::create("ContactController"));
   push(page);
   EXPECT_TRUE(t::isShown("联系我们") || page->title() == "联系我们");
+  EXPECT_TRUE(t::isShown("400-123-4567")) << screenText();
   ASSERT_TRUE(t::tapText("拨打"));
   ASSERT_TRUE(page->tableView()->phoneCallWebView());
   // The phone system takes the address over from the web view.
   const auto& opened = ui::Application::shared().openedURLs();
-  const bool dialled =
-      (page->tableView()->phoneCallWebView()->request() &&
-       page->tableView()->phoneCallWebView()->request()->url == "tel:4008086688") ||
-      (!opened.empty() && opened.back() == "tel:4008086688");
-  EXPECT_TRUE(dialled);
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ(opened.back(), "tel:4001234567");
   ASSERT_TRUE(t::longPress(t::findText("service@haldren.example")));
   EXPECT_EQ(ui::Pasteboard::general().string(), "service@haldren.example");
   ASSERT_TRUE(t::topAlert());

@@ -242,20 +242,22 @@ TEST_F(RunScriptTest, WithJoinOffEachRunStartsASandboxOfItsOwnWithAWholeLogOfIts
   EXPECT_NE(runs[0].log, runs[1].log);
 }
 
-// A run alone, its TMPDIR `temporary`, with nothing to read: its output
-// and its status.
+// A run alone, its TMPDIR `temporary`, reading the lines `piped` through a
+// pipe (none: nothing to read): its output and its status.
 struct RunScriptAlone {
   std::string output;
   int status = -1;
 };
-RunScriptAlone runScriptAlone(const fs::path& dir, const fs::path& temporary) {
+RunScriptAlone runScriptAlone(const fs::path& dir, const fs::path& temporary,
+                              const std::string& piped = {}) {
+  std::ofstream(dir / "alone.in", std::ios::binary) << piped;
   const std::string command =
       "cd '" + dir.string() + "' || exit 1\nexport TMPDIR='" + temporary.string() + "' HOME='" +
       (dir / "home").string() +
       "'\nunset HALDREN_CONFIG HALDREN_SMS_INBOX_URL HALDREN_SMS_INBOX_SECRET HALDREN_JOIN "
-      "HALDREN_JOIN_HOME HALDREN_SANDBOX_FLAGS\n'" +
+      "HALDREN_JOIN_HOME HALDREN_SANDBOX_FLAGS\ncat alone.in | '" +
       (fs::path(HALDREN_SOURCE_DIR) / "scripts" / "run").string() + "' '" + HALDREN_BINARY_DIR +
-      "' </dev/null >alone.out 2>&1; echo $? >alone.status";
+      "' >alone.out 2>&1; echo $? >alone.status";
   RunScriptAlone run;
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   run.output = runScriptRead(dir / "alone.out");
@@ -313,6 +315,34 @@ TEST_F(RunScriptTest, ALogsFolderNotTheUsersAloneStopsTheRun) {
       EXPECT_FALSE(fs::exists(temporary));
     } else {
       EXPECT_TRUE(fs::is_empty(c.kind == Kind::link ? elsewhere : logs));
+    }
+  }
+}
+
+// Lines piped into a run (`make run < FILE`, or a pipe) are a replay as
+// --script's are: the run ends with 1 when a command could not act, the
+// client naming the first, and with 0 when every one went through. (Two
+// runs, each starting the sandbox: a few seconds.)
+TEST_F(RunScriptTest, PipedLinesEndTheRunAsAScriptDoes) {
+  struct Case {
+    const char* lines;
+    int status;
+    const char* said;  // the client's last word, when a command missed
+  };
+  const Case cases[] = {
+      {"show\nfrobnicate\ntap 没有这个\nquit\n", 1,
+       "haldren: 2 commands of the standard input could not act; the first, line 2 (frobnicate): "
+       "unknown command"},
+      {"show\ntab 3\nquit\n", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const RunScriptAlone run = runScriptAlone(dir_, dir_, c.lines);
+    EXPECT_EQ(run.status, c.status) << run.output;
+    if (c.said) {
+      EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    } else {
+      EXPECT_EQ(run.output.find("could not act"), std::string::npos) << run.output;
     }
   }
 }

@@ -22,6 +22,7 @@
 #include "funds/WithdrawViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/Audio.h"
 #include "platform/services/MessageComposeViewController.h"
@@ -44,6 +45,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/WebView.h"
 #include "projects/MyInvestmentViewController.h"
 #include "projects/PaymentViewController.h"
 #include "shell/GuideViewController.h"
@@ -987,11 +989,99 @@ TEST_F(TextFrontEndFingerTest, ALabelOverABackgroundShowsAndOneUnderACoverDoesNo
   EXPECT_EQ(run("show").find("\"2''\""), std::string::npos) << run("show");
 }
 
+// A text is covered where its letters are drawn, not where its frame's
+// middle falls: a row's title whose frame runs under the value beside it
+// shows; a text under a cover at either end of its frame does not, though
+// the frame's middle is clear.
+TEST_F(TextFrontEndFingerTest, ATextIsCoveredWhereItsLettersAre) {
+  using Align = ui::TextAlignment;
+  // Each case a label of the row's width at (15, 300, 345, 44).
+  struct Case {
+    const char* name;
+    Align alignment;
+    ui::Rect over;  // a view laid over it
+    bool opaque;    // that view white, else clear and taking touches
+    bool shown;
+  };
+  const Case cases[] = {
+      {"beside a clear value that takes touches", Align::Left, {125, 300, 230, 44}, false, true},
+      {"beside a cover over its frame's middle", Align::Left, {150, 290, 225, 64}, true, true},
+      {"right-aligned, under a cover at the right", Align::Right, {250, 290, 125, 64}, true, false},
+      {"centred, under a cover in the middle", Align::Center, {150, 290, 75, 64}, true, false},
+      {"left-aligned, under a cover at the left", Align::Left, {0, 290, 120, 64}, true, false},
+  };
+  auto screen = openButtons();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto label = std::make_shared<ui::Label>(ui::Rect{15, 300, 345, 44});
+    label->setText("微信公众号");
+    label->setTextAlignment(c.alignment);
+    screen->view()->addSubview(label);
+    auto over = std::make_shared<ui::Label>(c.over);
+    if (c.opaque) {
+      over->setBackgroundColor(ui::Color::white(1));
+    } else {
+      over->setText("haldren_service");
+      over->setTextAlignment(ui::TextAlignment::Right);
+    }
+    over->setUserInteractionEnabled(true);
+    screen->view()->addSubview(over);
+    const std::string printed = run("show");
+    EXPECT_EQ(has(printed, "\"微信公众号\""), c.shown) << printed;
+    label->removeFromSuperview();
+    over->removeFromSuperview();
+  }
+}
+
+// The contact page as a member reads it: each channel's title beside its
+// value, though the title's frame runs the row's width, under the value.
+TEST_F(TextFrontEndTest, TheContactPagesRowsShowTheirTitles) {
+  launchReturning();
+  run("tab 3");
+  const std::string printed = run("tap 联系我们");
+  ASSERT_TRUE(has(printed, "screens: 更多 > 联系我们")) << printed;
+  for (const char* row :
+       {"- \"微信公众号\" \"haldren_service\"\n", "- \"Haldren网址\" \"www.haldren.example\"\n",
+        "- \"客服QQ\" \"800086688\"\n", "- \"客服邮箱\" \"service@haldren.example\"\n",
+        "- \"官方微博\" \"Haldren\"\n"})
+    EXPECT_TRUE(has(printed, row)) << row << " in\n" << printed;
+}
+
+// A web page prints its address, and once its page has come, the page's
+// text a line a block; while it loads it says so.
+TEST_F(TextFrontEndTest, AWebPagePrintsItsAddressAndOnceLoadedItsText) {
+  std::vector<std::pair<std::string, std::function<void(net::Response)>>> asked;
+  ui::WebView::setLoader(
+      [&](const ui::URLRequest& request, std::function<void(net::Response)> done) {
+        asked.emplace_back(request.url, std::move(done));
+      });
+  launchReturning();
+  run("tab 3");
+  std::string printed = run("tap 帮助中心");
+  ASSERT_EQ(asked.size(), 1u) << printed;
+  const std::string address = sys::Settings::current().webServer + "/wap/help_rzd";
+  EXPECT_EQ(asked[0].first, address);
+  EXPECT_TRUE(has(printed, "\"帮助中心\"\n[web page] " + address + " (loading)\n")) << printed;
+
+  net::Response page;
+  page.status = 200;
+  page.body =
+      "<html><head><title>帮助中心</title></head><body><h1>帮助中心</h1>"
+      "<h2>如何注册？</h2><p>在“我的”页面点击注册，输入手机号码并获取验证码。</p></body></html>";
+  asked[0].second(page);
+  printed = run("show");
+  EXPECT_TRUE(has(printed, "[web page] " + address +
+                               "\n\"帮助中心\"\n\"如何注册？\"\n"
+                               "\"在“我的”页面点击注册，输入手机号码并获取验证码。\"\n"))
+      << printed;
+}
+
 // What lies under the navigation bar or the tab bar, or outside the window,
 // is out of a member's sight: the printout leaves it out (a banner waiting
 // above the screen's top edge, a label under the tab bar, a grid button's
-// name under it while its icon shows above it), a tap on it still says what
-// covers it, and the tree keeps it. A banner that slides in prints.
+// name under it while its icon shows above it, a button whose one face lies
+// under it), a tap on it still says what covers it, and the tree keeps it. A
+// banner that slides in prints.
 TEST_F(TextFrontEndFingerTest, WhatLiesUnderABarOrOutsideTheWindowIsLeftOut) {
   auto screen = openButtons();
   const double H = screen->view()->bounds().height();
@@ -1014,12 +1104,20 @@ TEST_F(TextFrontEndFingerTest, WhatLiesUnderABarOrOutsideTheWindowIsLeftOut) {
   name->setText("我的投资");
   tile->addSubview(name);
   screen->view()->addSubview(tile);
+  // Its middle above the tab bar, and its one face, a name, under it: none
+  // of what a member reads on it shows, so it does not print at all.
+  auto nameOnly = std::make_shared<ui::Button>(ui::Rect{130, H - 140, 125, 150});
+  auto hiddenName = std::make_shared<ui::Label>(ui::Rect{0, 110, 125, 30});
+  hiddenName->setText("我的主页");
+  nameOnly->addSubview(hiddenName);
+  screen->view()->addSubview(nameOnly);
 
   std::string printed = run("show");
   ASSERT_TRUE(has(printed, "tabs: 0[首页]")) << "the tab bar shows: " << printed;
   EXPECT_TRUE(has(printed, "\"看得见\"\n")) << printed;
   EXPECT_TRUE(has(printed, "[图标.png]\n")) << printed;
-  for (const char* unseen : {"发送成功", "窗外", "标签栏下", "我的投资"})
+  for (const char* unseen :
+       {"发送成功", "窗外", "标签栏下", "我的投资", "我的主页", "(a button without a title)"})
     EXPECT_FALSE(has(printed, unseen)) << unseen << " in\n" << printed;
 
   printed = run("tap 我的投资");

@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "platform/foundation/CalendarClock.h"
+#include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
 #include "projects/DebtCell.h"
 #include "projects/DebtPlanController.h"
 #include "projects/MyInvestmentViewController.h"
@@ -404,6 +406,23 @@ TEST_F(InvestmentsTest, TransferOpensItsLinesAgreementAndSendsTheShareAsAFigure)
   const auto sent = received("initiateTransferProject");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].secondDic["transferAmount"], "300");
+}
+
+// The transfer screen offers the service number of the settings, the one
+// the contact page's hotline gives: shown dashed, dialled as its digits.
+TEST_F(InvestmentsTest, TransferOffersTheServiceNumberOfTheSettings) {
+  sys::Settings numbered = settings();
+  numbered.servicePhone = "400-123-4567";
+  applySettings(numbered);
+  openTransfer();
+  // The footer runs below the window's edge: the button is pressed where it
+  // stands rather than by a finger.
+  auto number = std::dynamic_pointer_cast<ui::Button>(drive::findText("400-123-4567"));
+  ASSERT_TRUE(number) << screenText();
+  number->sendActions(ui::ControlEvent::TouchUpInside);
+  const auto& opened = ui::Application::shared().openedURLs();
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ(opened.back(), "tel:4001234567");
 }
 
 TEST_F(InvestmentsTest, RepaymentPlanGroupsByDateAndDropsLatePages) {

@@ -253,6 +253,18 @@ TEST(ReadmePrintoutMatching, LinesInOrderWithGapsAndWildcards) {
       {{"=== A | screens: B", "...", "\"12.51\""}, false},  // a figure changed
       {{"=== A | … B", "...", "\"…50\""}, true},
       {{"=== A | … C", "..."}, false},
+      // The parts of a line around `…` follow one another: none shares a
+      // character with the part before it.
+      {{"=== A | … | screens: B", "..."}, false},
+      {{"...", "\"12…2.50\""}, false},
+      {{"...", "[…y…y]", "..."}, false},
+      {{"...", "\"x…x…\"", "..."}, false},
+      {{"...", "[…y]", "..."}, true},
+      // The runs between `...` lines follow one another: none takes a line
+      // the run before it took.
+      {{"...", "\"x\"", "[y]", "...", "[y]", "\"12.50\""}, false},
+      {{"=== A | screens: B", "...", "=== A | screens: B", "..."}, false},
+      {{"=== A | screens: B", "...", "[y]", "...", "\"12.50\""}, true},
   };
   for (const auto& c : cases) {
     std::string shown;

@@ -189,7 +189,7 @@ TEST_F(SettingsRoadTest, AMemberRenamesChangesTheAvatarLeavesFeedbackAndLogsOut)
   drain();
   const auto& opened = ui::Application::shared().openedURLs();
   ASSERT_FALSE(opened.empty());
-  EXPECT_EQ(opened.back(), "tel:4008086688");
+  EXPECT_EQ(opened.back(), "tel:4008207316");
 }
 
 }  // namespace

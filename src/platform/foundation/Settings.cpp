@@ -150,6 +150,14 @@ void Settings::setCurrent(const Settings& settings) {
   currentSettings() = settings;
 }
 
+std::string Settings::servicePhoneDigits() const {
+  std::string digits;
+  for (char c : servicePhone) {
+    if (c >= '0' && c <= '9') digits.push_back(c);
+  }
+  return digits;
+}
+
 std::string Settings::describeMasked() const {
   std::ostringstream out;
   out << "command server:  " << commandURL << '\n'

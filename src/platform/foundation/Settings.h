@@ -49,8 +49,9 @@ struct Settings {
   // yet (a relative path is read from the settings file's folder); empty:
   // none.
   std::string samplePictures;
-  // The customer-service telephone number as shown, dashed ("400-820-7316");
-  // dialled as its digits. Optional in the file.
+  // The customer-service telephone number as shown, dashed ("400-820-7316"):
+  // the one number of every screen that offers a call (the contact page's
+  // hotline, the transfer screen's). Optional in the file.
   std::string servicePhone = "400-820-7316";
   // IANA id of the zone dates are shown in; the key may be left out of the
   // file (the members' zone, Asia/Shanghai, then holds).
@@ -71,6 +72,9 @@ struct Settings {
 
   static const Settings& current();
   static void setCurrent(const Settings& settings);
+
+  // servicePhone as it is dialled: its digits alone.
+  std::string servicePhoneDigits() const;
 
   // The settings as text with every secret masked (the front end prints it).
   std::string describeMasked() const;

@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "chat/WayInFixture.h"
@@ -176,6 +183,80 @@ TEST_F(ImAvatarsTest, NewBytesAndLargerViewsAreDecodedAndTheMemoryIsBounded) {
   EXPECT_LE(avatars.memoryHeld(), 300u * 225 * 4);
   EXPECT_TRUE(avatars.picture(first, 300));
   EXPECT_LE(avatars.memoryHeld(), 300u * 225 * 4);
+}
+
+// When the memory is full, the picture used longest ago makes room: one
+// asked for again outlives one asked for only once since.
+TEST_F(ImAvatarsTest, ThePictureUsedLongestAgoMakesRoomFirst) {
+  auto& avatars = ImAvatars::shared();
+  const std::string red = ui::Image::filled({4, 4}, 255, 0, 0)->pngData();
+  const std::string green = ui::Image::filled({4, 4}, 0, 255, 0)->pngData();
+  const std::string blue = ui::Image::filled({4, 4}, 0, 0, 255)->pngData();
+  const auto first = avatars.picture(red, 92);
+  ASSERT_TRUE(first);
+  avatars.setMemoryLimit(2 * avatars.memoryHeld());  // room for two
+  ASSERT_TRUE(avatars.picture(green, 92));
+  EXPECT_EQ(avatars.picture(red, 92), first) << "kept";
+  ASSERT_EQ(sides.size(), 2u);
+  ASSERT_TRUE(avatars.picture(blue, 92));  // green makes room
+  EXPECT_EQ(avatars.picture(red, 92), first) << "red was used after green";
+  EXPECT_EQ(sides.size(), 3u);
+  EXPECT_TRUE(avatars.picture(green, 92));
+  EXPECT_EQ(sides.size(), 4u) << "green was decoded again";
+}
+
+// Avatars are kept by the whole digest of their bytes: two pictures whose
+// digests begin alike (their first four bytes, found by trying comments in
+// the files until two agree) are two pictures, each shown as it is.
+TEST_F(ImAvatarsTest, PicturesWhoseDigestsBeginAlikeAreKeptApart) {
+  // A JPEG with a comment of eight bytes before its end marker: its digest
+  // is the one of its fixed start, carried on to the comment and the end.
+  using Hash = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+  struct Family {
+    std::string start;
+    Hash hashed{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
+    explicit Family(const std::string& jpeg) : start(jpeg.substr(0, jpeg.size() - 2)) {
+      start += std::string("\xFF\xFE\x00\x0A", 4);
+      EVP_DigestInit_ex(hashed.get(), EVP_sha256(), nullptr);
+      EVP_DigestUpdate(hashed.get(), start.data(), start.size());
+    }
+    static std::string tail(std::uint32_t n) {
+      char comment[9];
+      std::snprintf(comment, sizeof comment, "%08x", n);
+      return std::string(comment, 8) + "\xFF\xD9";
+    }
+    std::string bytes(std::uint32_t n) const { return start + tail(n); }
+    // The first four bytes of the digest of bytes(n).
+    std::uint32_t head(std::uint32_t n) const {
+      const Hash copy(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+      EVP_MD_CTX_copy_ex(copy.get(), hashed.get());
+      const std::string end = tail(n);
+      EVP_DigestUpdate(copy.get(), end.data(), end.size());
+      unsigned char digest[EVP_MAX_MD_SIZE];
+      unsigned int length = 0;
+      EVP_DigestFinal_ex(copy.get(), digest, &length);
+      return std::uint32_t{digest[0]} << 24 | std::uint32_t{digest[1]} << 16 |
+             std::uint32_t{digest[2]} << 8 | digest[3];
+    }
+  };
+  const Family narrow(ui::testing::cameraJpeg(16, 16)), wide(ui::testing::cameraJpeg(24, 16));
+  // 2^17 of one against the other's: some 2^15 tries find two that agree.
+  std::unordered_map<std::uint32_t, std::uint32_t> heads;
+  for (std::uint32_t n = 0; n < (1u << 17); ++n) heads.emplace(narrow.head(n), n);
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> pair;
+  for (std::uint32_t n = 0; !pair && n < (1u << 24); ++n) {
+    if (auto it = heads.find(wide.head(n)); it != heads.end()) pair.emplace(it->second, n);
+  }
+  ASSERT_TRUE(pair) << "no two digests begin alike";
+  const std::string first = narrow.bytes(pair->first), second = wide.bytes(pair->second);
+  ASSERT_NE(first, second);
+
+  const auto narrowPicture = ImAvatars::shared().picture(first, 92);
+  const auto widePicture = ImAvatars::shared().picture(second, 92);
+  ASSERT_TRUE(narrowPicture && widePicture);
+  EXPECT_EQ(narrowPicture->pixelWidth(), 16);
+  EXPECT_EQ(widePicture->pixelWidth(), 24);
+  EXPECT_EQ(sides.size(), 2u);
 }
 
 // The platform's reset list forgets the pictures, the refusals and a

@@ -472,6 +472,38 @@ TEST_F(AlbumPicturesTest, KeptPicturesStayWithinTheirRoom) {
   EXPECT_EQ(library_->decodings().count, decoded + 1) << "the oldest made room";
 }
 
+// Room is made by the picture asked for longest ago: one asked for again
+// stays while one asked for only before it goes.
+TEST_F(AlbumPicturesTest, ThePictureAskedForLongestAgoMakesRoomFirst) {
+  write("big.jpg", t::cameraJpeg(2000, 2000));
+  library_->reload();
+  const PhotoAsset big = named(library_->fetchAssets(), "big.jpg");
+  const auto fit = services::ImageContentMode::AspectFit;
+  // 11.6, 10.9, 10.2 and 9.6 MB: all four within the room.
+  for (double side : {1700, 1650, 1600, 1550}) ASSERT_TRUE(request(big, {side, side}, fit));
+  const int decoded = library_->decodings().count;
+  ASSERT_TRUE(request(big, {1700, 1700}, fit));
+  ASSERT_EQ(library_->decodings().count, decoded) << "kept";
+  // 9 MB more: the one asked for longest ago, 1650, makes room.
+  ASSERT_TRUE(request(big, {1500, 1500}, fit));
+  ASSERT_TRUE(request(big, {1700, 1700}, fit));
+  EXPECT_EQ(library_->decodings().count, decoded + 1) << "1700 was asked for again, so kept";
+  ASSERT_TRUE(request(big, {1650, 1650}, fit));
+  EXPECT_EQ(library_->decodings().count, decoded + 2) << "1650 made room";
+}
+
+// The picker hands a picture wider than the viewer keeps fitted into its
+// 4096 pixels, never whole, and never decodes it whole for that.
+TEST_F(AlbumPicturesTest, ThePickerFitsAPictureOverTheViewersBound) {
+  write("wide.jpg", t::cameraJpeg(6000, 1000));
+  library_->reload();
+  const auto picked = library_->imageOf(named(library_->fetchAssets(), "wide.jpg"));
+  ASSERT_TRUE(picked);
+  EXPECT_EQ(picked->pixelWidth(), 4096);
+  EXPECT_EQ(picked->pixelHeight(), 683);
+  EXPECT_LE(library_->decodings().mostPixels, 4096u * 683);
+}
+
 // A folder copied afresh (the sample pictures into a new app home) gets new
 // times in any order: the library's order, and so the picker's first
 // picture, stays the same.
