@@ -137,7 +137,7 @@ std::string roadsNamed(int type) {
                              : "the roads open to anyone (1, 2, 3)";
 }
 
-// What a day no longer counts goes as the next row is written, whatever
+// What no bound counts any longer goes as the next code is written, whatever
 // number it was of: a stranger's made-up numbers leave nothing for good.
 void forgetCodesPast(Database& db, std::int64_t now) {
   db.run("DELETE FROM verifyCodes WHERE expiresAt <= ?", {now});
@@ -169,7 +169,6 @@ int requestCode(SandboxStore& store, const std::string& mobileNbr, int type,
   const std::int64_t road = type;
   const std::int64_t now = SandboxStore::now();
   if (wrongCodesToday(store, mobileNbr, type, address, now).closed()) return kCodesRestricted;
-  forgetCodesPast(db, now);
   std::int64_t sentToday = 0;
   std::int64_t lastSent = 0;
   {
@@ -201,6 +200,7 @@ int requestCode(SandboxStore& store, const std::string& mobileNbr, int type,
   // live goes on with the one he has. Nothing is logged: a stranger may ask
   // without end, and only texts are bounded.
   if (!due) return 0;
+  forgetCodesPast(db, now);
   std::string code;
   if (live) {
     code = *live;
