@@ -32,8 +32,9 @@ inline double since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-inline int connectTo(int port) {
-  const int fd = support::connectLoopback(port);
+// `from`: the loopback address the connection comes from (none: 127.0.0.1).
+inline int connectTo(int port, const char* from = nullptr) {
+  const int fd = support::connectLoopback(port, from);
   if (fd < 0) return -1;
   int yes = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);

@@ -91,16 +91,18 @@ std::string localTimeNow() {
 }
 
 // secondDic: mobileNbr, password (MD5 hex), loginIp, loginMac, loginType,
-// machineType. Element 1: the session values. Wrong passwords in a row make
-// the number's logins wait (19, the password not compared; Bounds.h).
+// machineType. Element 1: the session values. Wrong passwords make the
+// logins of the number from the address they came from wait, and past a day's
+// bound those from every address the member never logged in from (19, the
+// password not compared; Bounds.h).
 sys::Value login(CommandRequest& request) {
   auto mobile = sys::stringAt(request.secondDic, "mobileNbr");
   std::optional<std::int64_t> member;
   if (mobile) member = request.store.memberIdByMobile(*mobile);
   if (!member) return answer(kNoSuchMember);
   const std::string digest = text(request.secondDic, "password");
-  if (const int refusal =
-          account::loginPasswordRefusal(request.store, *member, digest, kWrongPassword)) {
+  if (const int refusal = account::loginPasswordRefusal(request.store, *member, digest,
+                                                        request.peer, kWrongPassword)) {
     return answer(refusal);
   }
 
@@ -198,8 +200,9 @@ sys::Value registerMember(CommandRequest& request) {
   // The nickname is not asked beforehand: the server refuses another
   // member's here, as a rename does.
   if (account::nicknameTaken(request.store, nickname)) return answer(kMemberExists);
-  if (const int refusal = account::codeRefusal(request.store, mobile, kRegistrationCode,
-                                               text(request.secondDic, "phoneVerifyCode"))) {
+  if (const int refusal =
+          account::codeRefusal(request.store, mobile, kRegistrationCode,
+                               text(request.secondDic, "phoneVerifyCode"), request.peer)) {
     return answer(refusal);
   }
   sys::Value profile = {{"userName", nickname},
@@ -229,6 +232,7 @@ sys::Value registerMember(CommandRequest& request) {
   request.store.database().run("INSERT INTO accountFunds (userId, record) VALUES (?, ?)",
                                {member, fund.dump()});
   account::spendCode(request.store, mobile, kRegistrationCode);
+  account::rememberLoginAddress(request.store, member, request.peer);
   return answer(
       0, {{"token", request.store.issueToken(member, request.tokenLifetime)}, {"userId", member}});
 }
@@ -254,8 +258,9 @@ sys::Value findPassword(CommandRequest& request) {
   auto member = request.store.memberIdByMobile(mobile);
   if (!member) return answer(kNoSuchMember);
   const int codeType = pswdType == '1' ? kLoginPasswordCode : kPayPasswordResetCode;
-  if (const int refusal = account::codeRefusal(request.store, mobile, codeType,
-                                               text(request.secondDic, "phoneVerifyCode"))) {
+  if (const int refusal =
+          account::codeRefusal(request.store, mobile, codeType,
+                               text(request.secondDic, "phoneVerifyCode"), request.peer)) {
     return answer(refusal);
   }
   account::spendCode(request.store, mobile, codeType);
@@ -265,7 +270,7 @@ sys::Value findPassword(CommandRequest& request) {
     return answer(0);
   }
   request.store.setPassword(*member, digest);
-  account::clearLoginTries(request.store, *member);
+  account::newLoginPassword(request.store, *member, request.peer);
   request.store.endSessions(*member);
   sys::Value result = answer(0);
   result[0]["token"] = request.store.issueToken(*member, request.tokenLifetime);
@@ -298,7 +303,7 @@ sys::Value passwordReset(CommandRequest& request) {
   if (sameDigest(oldDigest, newDigest)) return answer(kSamePassword);
   if (pswdType == '1') {
     request.store.setPassword(*member, newDigest);
-    account::clearLoginTries(request.store, *member);
+    account::newLoginPassword(request.store, *member, request.peer);
     request.store.endSessions(*member, text(request.secondDic, "token"));
   } else {
     account::setDrawPassword(request.store, *member, newDigest);
@@ -315,8 +320,9 @@ sys::Value initDrawPswd(CommandRequest& request) {
   if (mobile != memberMobile(request.store, *member)) return answer(kNoRight);
   const std::string digest = text(request.secondDic, "drawPswd");
   if (!isDigest(digest)) return answer(kBadParameter);
-  if (const int refusal = account::codeRefusal(request.store, mobile, kPayPasswordCode,
-                                               text(request.secondDic, "phoneVerifyCode"))) {
+  if (const int refusal =
+          account::codeRefusal(request.store, mobile, kPayPasswordCode,
+                               text(request.secondDic, "phoneVerifyCode"), request.peer)) {
     return answer(refusal);
   }
   account::setDrawPassword(request.store, *member, digest);
@@ -342,8 +348,9 @@ sys::Value credentialIdentify(CommandRequest& request) {
   if (name.empty() || number(request.secondDic, "idType") != '0' || !isIdCardNumber(idCard)) {
     return answer(kBadParameter);
   }
-  if (const int refusal = account::codeRefusal(request.store, mobile, kRealNameCode,
-                                               text(request.secondDic, "phoneVerifyCode"))) {
+  if (const int refusal =
+          account::codeRefusal(request.store, mobile, kRealNameCode,
+                               text(request.secondDic, "phoneVerifyCode"), request.peer)) {
     return answer(refusal);
   }
   request.store.updateMemberProfile(
@@ -360,8 +367,9 @@ sys::Value phoneNumberReset(CommandRequest& request) {
   const std::string mobile = text(request.secondDic, "newMobileNbr");
   if (!account::isMobileNumber(mobile)) return answer(kBadParameter);
   if (request.store.memberIdByMobile(mobile)) return answer(kMemberExists);
-  if (const int refusal = account::codeRefusal(request.store, mobile, kNewMobileCode,
-                                               text(request.secondDic, "phoneVerifyCode"))) {
+  if (const int refusal =
+          account::codeRefusal(request.store, mobile, kNewMobileCode,
+                               text(request.secondDic, "phoneVerifyCode"), request.peer)) {
     return answer(refusal);
   }
   request.store.changeMobile(*member, mobile);

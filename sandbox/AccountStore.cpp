@@ -26,22 +26,34 @@ void createTables(Database& db) {
       wrongTries INTEGER NOT NULL DEFAULT 0,
       PRIMARY KEY (mobileNbr, type)
     );
+    CREATE INDEX verifyCodesByExpiry ON verifyCodes (expiresAt);
     CREATE TABLE codesSent (
       mobileNbr TEXT NOT NULL,
       type INTEGER NOT NULL,
       sentAt INTEGER NOT NULL
     );
     CREATE INDEX codesSentByRoad ON codesSent (mobileNbr, type, sentAt);
+    CREATE INDEX codesSentByTime ON codesSent (sentAt);
     CREATE TABLE wrongCodes (
       mobileNbr TEXT NOT NULL,
       sessionRoad INTEGER NOT NULL,
+      address TEXT NOT NULL,
       triedAt INTEGER NOT NULL
     );
-    CREATE INDEX wrongCodesByNumber ON wrongCodes (mobileNbr, sessionRoad, triedAt);
-    CREATE TABLE loginTries (
-      userId INTEGER PRIMARY KEY REFERENCES members(userId) ON DELETE CASCADE,
-      wrongInARow INTEGER NOT NULL,
-      waitUntil INTEGER NOT NULL
+    CREATE INDEX wrongCodesByNumber ON wrongCodes (mobileNbr, sessionRoad, address, triedAt);
+    CREATE INDEX wrongCodesByTime ON wrongCodes (triedAt);
+    CREATE TABLE wrongLogins (
+      userId INTEGER NOT NULL REFERENCES members(userId) ON DELETE CASCADE,
+      address TEXT NOT NULL,
+      triedAt INTEGER NOT NULL
+    );
+    CREATE INDEX wrongLoginsByMember ON wrongLogins (userId, address, triedAt);
+    CREATE INDEX wrongLoginsByTime ON wrongLogins (triedAt);
+    CREATE TABLE loginAddresses (
+      userId INTEGER NOT NULL REFERENCES members(userId) ON DELETE CASCADE,
+      address TEXT NOT NULL,
+      loggedInAt INTEGER NOT NULL,
+      PRIMARY KEY (userId, address)
     );
     CREATE TABLE drawPasswords (
       userId INTEGER PRIMARY KEY REFERENCES members(userId) ON DELETE CASCADE,
@@ -70,7 +82,7 @@ void seed(SandboxStore& store, const sys::Value& seedValue) {
   }
 }
 
-const StoreExtensionRegistration registration({"account", 6, createTables, seed});
+const StoreExtensionRegistration registration({"account", 7, createTables, seed});
 
 // `first`, twice as long for each of `count` past `from`, at most `longest`:
 // the waits that grow past a bound (texts of a code, wrong login passwords).
@@ -81,18 +93,63 @@ std::int64_t doubledPast(std::int64_t first, std::int64_t from, std::int64_t cou
   return std::min(wait, longest);
 }
 
-// The number's wrong tries of the last day on roads of the kind of `type`.
-std::int64_t wrongCodesToday(Database& db, const std::string& mobileNbr, int type,
-                             std::int64_t now) {
+bool isLoginAddress(Database& db, std::int64_t userId, const std::string& address) {
+  return db
+      .query("SELECT 1 FROM loginAddresses WHERE userId = ? AND address = ?", {userId, address})
+      .step();
+}
+
+// The wrong tries of the last day at the codes of a number on roads of one
+// kind: from one address, and from all that are no login address of the
+// number's member (every address, for a number of no member).
+struct WrongCodes {
+  std::int64_t fromAddress = 0;
+  std::int64_t fromStrangers = 0;
+  bool loginAddress = false;  // the asker's address is one of the member's
+
+  // Whether the bounds close the roads of that kind to the asker.
+  bool closed() const {
+    return fromAddress >= bounds::kWrongCodesPerDay ||
+           (!loginAddress && fromStrangers >= bounds::kWrongCodesPerNumber);
+  }
+};
+
+WrongCodes wrongCodesToday(SandboxStore& store, const std::string& mobileNbr, int type,
+                           const std::string& address, std::int64_t now) {
+  Database& db = store.database();
+  const std::int64_t member = store.memberIdByMobile(mobileNbr).value_or(-1);
+  WrongCodes wrong;
+  wrong.loginAddress = isLoginAddress(db, member, address);
   auto statement = db.query(
-      "SELECT COUNT(*) FROM wrongCodes WHERE mobileNbr = ? AND sessionRoad = ? AND triedAt > ?",
-      {mobileNbr, std::int64_t{isSessionRoad(type)}, now - bounds::kCodeDay});
-  return statement.step() ? statement.integer(0) : 0;
+      "SELECT COALESCE(SUM(address = ?), 0), COALESCE(SUM(NOT EXISTS (SELECT 1 FROM "
+      "loginAddresses a WHERE a.userId = ? AND a.address = w.address)), 0) FROM wrongCodes w "
+      "WHERE mobileNbr = ? AND sessionRoad = ? AND triedAt > ?",
+      {address, member, mobileNbr, std::int64_t{isSessionRoad(type)}, now - bounds::kCodeDay});
+  if (statement.step()) {
+    wrong.fromAddress = statement.integer(0);
+    wrong.fromStrangers = statement.integer(1);
+  }
+  return wrong;
 }
 
 std::string roadsNamed(int type) {
   return isSessionRoad(type) ? "the roads of the member's own session (4, 19, 40)"
                              : "the roads open to anyone (1, 2, 3)";
+}
+
+// What no bound counts any longer goes as the next code is written, whatever
+// number it was of: a stranger's made-up numbers leave nothing for good.
+void forgetCodesPast(Database& db, std::int64_t now) {
+  db.run("DELETE FROM verifyCodes WHERE expiresAt <= ?", {now});
+  db.run("DELETE FROM codesSent WHERE sentAt <= ?", {now - bounds::kCodeDay});
+}
+
+// The seconds the logins of an address wait after its `wrong`-th wrong
+// password (none below bounds::kLoginTries).
+std::int64_t loginWait(std::int64_t wrong) {
+  if (wrong < bounds::kLoginTries) return 0;
+  return doubledPast(bounds::kFirstLoginWait, bounds::kLoginTries, wrong,
+                     bounds::kLongestLoginWait);
 }
 
 }  // namespace
@@ -106,13 +163,12 @@ std::int64_t codeGap(std::int64_t sentToday) {
                      bounds::kLongestCodeGap);
 }
 
-int requestCode(SandboxStore& store, const std::string& mobileNbr, int type) {
+int requestCode(SandboxStore& store, const std::string& mobileNbr, int type,
+                const std::string& address) {
   Database& db = store.database();
   const std::int64_t road = type;
   const std::int64_t now = SandboxStore::now();
-  if (wrongCodesToday(db, mobileNbr, type, now) >= bounds::kWrongCodesPerDay) {
-    return kCodesRestricted;
-  }
+  if (wrongCodesToday(store, mobileNbr, type, address, now).closed()) return kCodesRestricted;
   std::int64_t sentToday = 0;
   std::int64_t lastSent = 0;
   {
@@ -144,6 +200,7 @@ int requestCode(SandboxStore& store, const std::string& mobileNbr, int type) {
   // live goes on with the one he has. Nothing is logged: a stranger may ask
   // without end, and only texts are bounded.
   if (!due) return 0;
+  forgetCodesPast(db, now);
   std::string code;
   if (live) {
     code = *live;
@@ -160,9 +217,6 @@ int requestCode(SandboxStore& store, const std::string& mobileNbr, int type) {
         "INSERT OR REPLACE INTO verifyCodes (mobileNbr, type, code, expiresAt) VALUES (?, ?, ?, ?)",
         {mobileNbr, road, code, now + kCodeLifetime});
   }
-  // What a day no longer counts is forgotten as the number's next code goes.
-  db.run("DELETE FROM codesSent WHERE mobileNbr = ? AND sentAt <= ?",
-         {mobileNbr, now - bounds::kCodeDay});
   db.run("INSERT INTO codesSent (mobileNbr, type, sentAt) VALUES (?, ?, ?)",
          {mobileNbr, road, now});
   if (sentToday + 1 == bounds::kCodesPerDay) {
@@ -179,12 +233,12 @@ int requestCode(SandboxStore& store, const std::string& mobileNbr, int type) {
 }
 
 int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
-                const std::string& code) {
+                const std::string& code, const std::string& address) {
   Database& db = store.database();
   const std::int64_t road = type;
   const std::int64_t now = SandboxStore::now();
-  const std::int64_t wrongToday = wrongCodesToday(db, mobileNbr, type, now);
-  if (wrongToday >= bounds::kWrongCodesPerDay) return kCodesRestricted;
+  const WrongCodes wrong = wrongCodesToday(store, mobileNbr, type, address, now);
+  if (wrong.closed()) return kCodesRestricted;
   std::string sent;
   std::int64_t wrongTries = 0;
   {
@@ -197,14 +251,18 @@ int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
     wrongTries = statement.integer(1);
   }
   if (!code.empty() && code == sent) return 0;
-  db.run("DELETE FROM wrongCodes WHERE mobileNbr = ? AND triedAt <= ?",
-         {mobileNbr, now - bounds::kCodeDay});
-  db.run("INSERT INTO wrongCodes (mobileNbr, sessionRoad, triedAt) VALUES (?, ?, ?)",
-         {mobileNbr, std::int64_t{isSessionRoad(type)}, now});
-  if (wrongToday + 1 == bounds::kWrongCodesPerDay) {
+  db.run("DELETE FROM wrongCodes WHERE triedAt <= ?", {now - bounds::kCodeDay});
+  db.run("INSERT INTO wrongCodes (mobileNbr, sessionRoad, address, triedAt) VALUES (?, ?, ?, ?)",
+         {mobileNbr, std::int64_t{isSessionRoad(type)}, address, now});
+  if (wrong.fromAddress + 1 == bounds::kWrongCodesPerDay) {
     sys::Log::write("sandbox: the codes of " + mobileNbr + " on " + roadsNamed(type) +
-                    " are refused for a day after " + std::to_string(bounds::kWrongCodesPerDay) +
-                    " wrong tries");
+                    " are refused to " + address + " for a day after " +
+                    std::to_string(bounds::kWrongCodesPerDay) + " wrong tries from it");
+  }
+  if (!wrong.loginAddress && wrong.fromStrangers + 1 == bounds::kWrongCodesPerNumber) {
+    sys::Log::write("sandbox: the codes of " + mobileNbr + " on " + roadsNamed(type) +
+                    " are refused for a day to every address but its member's logins' after " +
+                    std::to_string(bounds::kWrongCodesPerNumber) + " wrong tries from them");
   }
   if (wrongTries + 1 >= bounds::kCodeTries) {
     db.run("DELETE FROM verifyCodes WHERE mobileNbr = ? AND type = ?", {mobileNbr, road});
@@ -227,43 +285,73 @@ void passCodeTime(Database& db, std::int64_t seconds) {
   db.run("UPDATE verifyCodes SET expiresAt = expiresAt - ?", {seconds});
   db.run("UPDATE codesSent SET sentAt = sentAt - ?", {seconds});
   db.run("UPDATE wrongCodes SET triedAt = triedAt - ?", {seconds});
-  db.run("UPDATE loginTries SET waitUntil = waitUntil - ?", {seconds});
+  db.run("UPDATE smsInbox SET sentAt = sentAt - ?", {seconds});
+  db.run("UPDATE wrongLogins SET triedAt = triedAt - ?", {seconds});
+  db.run("UPDATE loginAddresses SET loggedInAt = loggedInAt - ?", {seconds});
   transaction.commit();
 }
 
 int loginPasswordRefusal(SandboxStore& store, std::int64_t userId, const std::string& digest,
-                         int wrongCode) {
+                         const std::string& address, int wrongCode) {
   Database& db = store.database();
   const std::int64_t now = SandboxStore::now();
-  std::int64_t wrongInARow = 0;
+  std::int64_t wrong = 0;
   {
-    auto statement =
-        db.query("SELECT wrongInARow, waitUntil FROM loginTries WHERE userId = ?", {userId});
+    auto statement = db.query(
+        "SELECT COUNT(*), COALESCE(MAX(triedAt), 0) FROM wrongLogins WHERE userId = ? AND "
+        "address = ? AND triedAt > ?",
+        {userId, address, now - bounds::kCodeDay});
     if (statement.step()) {
-      if (statement.integer(1) > now) return kCodesRestricted;
-      wrongInARow = statement.integer(0);
+      wrong = statement.integer(0);
+      if (statement.integer(1) + loginWait(wrong) > now) return kCodesRestricted;
     }
   }
+  const bool loginAddress = isLoginAddress(db, userId, address);
+  std::int64_t fromStrangers = 0;
+  if (!loginAddress) {
+    auto statement = db.query(
+        "SELECT COUNT(*) FROM wrongLogins w WHERE userId = ? AND triedAt > ? AND NOT EXISTS "
+        "(SELECT 1 FROM loginAddresses a WHERE a.userId = w.userId AND a.address = w.address)",
+        {userId, now - bounds::kCodeDay});
+    if (statement.step()) fromStrangers = statement.integer(0);
+    if (fromStrangers >= bounds::kWrongLoginsPerNumber) return kCodesRestricted;
+  }
   if (store.checkPassword(userId, digest)) {
-    clearLoginTries(store, userId);
+    db.run("DELETE FROM wrongLogins WHERE userId = ? AND address = ?", {userId, address});
+    rememberLoginAddress(store, userId, address);
     return 0;
   }
-  ++wrongInARow;
-  std::int64_t wait = 0;
-  if (wrongInARow >= bounds::kLoginTries) {
-    wait = doubledPast(bounds::kFirstLoginWait, bounds::kLoginTries, wrongInARow,
-                       bounds::kLongestLoginWait);
-    sys::Log::write("sandbox: logins of member " + std::to_string(userId) + " wait " +
-                    std::to_string(wait) + " s after " + std::to_string(wrongInARow) +
+  db.run("DELETE FROM wrongLogins WHERE triedAt <= ?", {now - bounds::kCodeDay});
+  db.run("INSERT INTO wrongLogins (userId, address, triedAt) VALUES (?, ?, ?)",
+         {userId, address, now});
+  ++wrong;
+  if (const std::int64_t wait = loginWait(wrong)) {
+    sys::Log::write("sandbox: logins of member " + std::to_string(userId) + " from " + address +
+                    " wait " + std::to_string(wait) + " s after " + std::to_string(wrong) +
                     " wrong passwords in a row");
   }
-  db.run("INSERT OR REPLACE INTO loginTries (userId, wrongInARow, waitUntil) VALUES (?, ?, ?)",
-         {userId, wrongInARow, wait > 0 ? now + wait : std::int64_t{0}});
+  if (!loginAddress && fromStrangers + 1 == bounds::kWrongLoginsPerNumber) {
+    sys::Log::write("sandbox: logins of member " + std::to_string(userId) +
+                    " are refused to every address but his logins' after " +
+                    std::to_string(bounds::kWrongLoginsPerNumber) +
+                    " wrong passwords from them in a day");
+  }
   return wrongCode;
 }
 
-void clearLoginTries(SandboxStore& store, std::int64_t userId) {
-  store.database().run("DELETE FROM loginTries WHERE userId = ?", {userId});
+void rememberLoginAddress(SandboxStore& store, std::int64_t userId, const std::string& address) {
+  Database& db = store.database();
+  db.run("INSERT OR REPLACE INTO loginAddresses (userId, address, loggedInAt) VALUES (?, ?, ?)",
+         {userId, address, SandboxStore::now()});
+  db.run(
+      "DELETE FROM loginAddresses WHERE userId = ? AND address NOT IN (SELECT address FROM "
+      "loginAddresses WHERE userId = ? ORDER BY loggedInAt DESC, rowid DESC LIMIT ?)",
+      {userId, userId, std::int64_t{bounds::kLoginAddresses}});
+}
+
+void newLoginPassword(SandboxStore& store, std::int64_t userId, const std::string& address) {
+  store.database().run("DELETE FROM wrongLogins WHERE userId = ?", {userId});
+  rememberLoginAddress(store, userId, address);
 }
 
 void setDrawPassword(SandboxStore& store, std::int64_t userId, const std::string& digest) {

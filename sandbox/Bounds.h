@@ -65,6 +65,13 @@ inline constexpr std::int64_t kUnnamedUploadSeconds = 3600;
 
 // What a stranger who knows a member's number may do with codes, however fast
 // he asks (phoneVerifyCode carries no session, so he asks on every road).
+// Who asks is the peer address the sandbox's socket sees, never a field of
+// the command: the guesses are counted per number and per address, so a
+// stranger at one address never keeps a member at another out, and per
+// number across all addresses, looser, so that a stranger with many
+// addresses gets no more guesses in all than the figures below. An address
+// where the number's member has logged in with his password (a login
+// address, below) is not held by other addresses' guesses at all.
 //
 // Texts. A road's code goes to a number at most once in kCodeInterval
 // seconds (the client's count-down lets a member ask again after 60 s; the
@@ -79,36 +86,62 @@ inline constexpr std::int64_t kUnnamedUploadSeconds = 3600;
 // the moment each gap ends still leaves the member a live code to go on with.
 // So a stranger delays a member's own code by at most kLongestCodeGap.
 //
-// Guesses. A number may make kWrongCodesPerDay wrong tries in a day on the
-// roads open to anyone (registration, the forgotten login password, a new
-// number), whatever the roads and codes: with one code in a million right, a
-// stranger's day of guesses pays once in about 50 000 days. The roads whose
-// final command only the member's own session reaches (the forgotten payment
-// password, the real-name application, the payment password) count their
-// wrong tries apart, kWrongCodesPerDay a day too: a stranger cannot try there
-// at all, so his guesses close the forgotten-login-password road for the day
-// (what the bound is for) and never the member's own. Past a bound the answer
-// is 19 and nothing is sent or compared; a day is the last kCodeDay seconds
-// on the sandbox's clock.
+// Guesses. An address may make kWrongCodesPerDay wrong tries in a day at a
+// number's codes on the roads open to anyone (registration, the forgotten
+// login password, a new number), whatever the roads and codes; all
+// addresses together that are no login address of the number's member,
+// kWrongCodesPerNumber. With one code in a million right, a stranger's day of
+// guesses pays once in about 50 000 days from one address, once in 40 000
+// from many. The roads whose final command only the member's own session
+// reaches (the forgotten payment password, the real-name application, the
+// payment password) count their wrong tries apart, with the same figures: a
+// stranger cannot try there at all, so his guesses close the
+// forgotten-login-password road for the day (what the bound is for) and never
+// the member's own; and only to his own address, unless his addresses
+// together reach kWrongCodesPerNumber, which closes it to every address but
+// the member's login addresses. One address never reaches that (its own
+// bound is lower), so the member at another address keeps a few tries even
+// then. Past a bound the answer is 19 and nothing is sent or compared; a day
+// is the last kCodeDay seconds on the sandbox's clock.
 inline constexpr std::int64_t kCodeInterval = 55;
 inline constexpr int kCodesPerDay = 10;
 inline constexpr std::int64_t kLongestCodeGap = 60 * 60;
 inline constexpr int kWrongCodesPerDay = 20;
+inline constexpr int kWrongCodesPerNumber = 25;
 inline constexpr std::int64_t kCodeDay = 24 * 60 * 60;
 // Wrong tries that void a code: six digits are not to be guessed.
 inline constexpr int kCodeTries = 5;
 
 // Login passwords, guessed through `login` by whoever knows a number. From
-// the kLoginTries-th wrong password in a row the member's logins wait, the
-// first time kFirstLoginWait seconds, twice as long at each further wrong
-// password, at most kLongestLoginWait; while a wait lasts every login of
+// an address's kLoginTries-th wrong password at a number (in a row, within a
+// day) that address's logins of the number wait, the first time
+// kFirstLoginWait seconds, twice as long at each further wrong password, at
+// most kLongestLoginWait; while a wait lasts the address's every login of
 // the number is answered 19 and its password is not even compared. A right
-// password after the wait, or a new login password, starts the count again.
-// A stranger so gets about 100 compared guesses a day at a number, and the
-// member's own right password is refused for at most kLongestLoginWait
-// after the stranger's last try.
+// password after the wait starts the address's count again, and a new login
+// password every address's. One address so gets at most 103 compared
+// guesses in any day at a number (5 at once, 4 as the waits grow, then one
+// each kLongestLoginWait), 96 a day after the first. All addresses that are
+// no login address of the member together have kWrongLoginsPerNumber wrong
+// passwords a day at the number; past them their logins of it are answered
+// 19, uncompared, until the oldest is a day old. One address never reaches
+// that, so a stranger at one address never keeps the member out at another;
+// a stranger with many gets kWrongLoginsPerNumber compared a day, and closes
+// the number's logins only to the addresses where the member never logged
+// in: at a login address the member's right password passes whatever other
+// addresses guessed.
 inline constexpr int kLoginTries = 5;
 inline constexpr std::int64_t kFirstLoginWait = 60;
 inline constexpr std::int64_t kLongestLoginWait = 15 * 60;
+inline constexpr int kWrongLoginsPerNumber = 120;
+// The login addresses kept per member: where he logged in (or registered, or
+// set a new login password) with proof, the newest so many.
+inline constexpr int kLoginAddresses = 8;
+
+// What the codes and guesses leave in the store goes with age, whatever
+// numbers a stranger makes up: a code once it has expired, a text sent,
+// a wrong code or a wrong password once it is a day old (a wait never
+// outlasts it), a text in the inbox of a number no member held when it was
+// sent once it is a day old (a member's inbox keeps its last texts).
 
 }  // namespace sandbox::bounds

@@ -14,9 +14,11 @@ namespace {
 // whoever asks learns only that it was sent, and the road's final command
 // checks what the member typed (AccountStore.h). A live code goes again as
 // it is, so a request never voids the code a member holds. Asked inside the
-// road's gap (Bounds.h) with no live code, or for a number that has made its
-// day's wrong tries on roads of this road's kind (open to anyone, or reached
-// only in the member's own session), the answer is 19 and nothing is sent.
+// road's gap (Bounds.h) with no live code, or once the day's wrong tries at
+// the number on roads of this road's kind (open to anyone, or reached only in
+// the member's own session) are made from the asking address, or from all
+// addresses that are none of the member's login addresses and the asking one
+// is none either, the answer is 19 and nothing is sent.
 sys::Value phoneVerifyCode(CommandRequest& request) {
   const std::string mobile = sys::stringAt(request.secondDic, "mobileNbr").value_or("");
   const sys::Value* typeValue = sys::find(request.secondDic, "type");
@@ -37,7 +39,7 @@ sys::Value phoneVerifyCode(CommandRequest& request) {
     default:
       return answer(kBadParameter);
   }
-  if (const int refusal = account::requestCode(request.store, mobile, type)) {
+  if (const int refusal = account::requestCode(request.store, mobile, type, request.peer)) {
     return answer(refusal);
   }
   return answer(0, sys::Value::object());

@@ -36,6 +36,10 @@ struct CommandRequest {
   sys::Value secondDic;
   SandboxStore& store;
   std::int64_t tokenLifetime;  // seconds a fresh session token stays valid
+  // Who asks: the peer address the sandbox's socket sees, never a field of
+  // the command. The throttles count guesses per asker as well as per
+  // number, so one asker's guesses never keep another out.
+  std::string peer;
 
   // The member whose valid session `token` (and `userId`, when given) names;
   // absent for an unknown, expired or mismatched session.

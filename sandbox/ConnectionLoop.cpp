@@ -221,7 +221,8 @@ std::optional<std::size_t> chunkedEnd(const std::string& bytes, std::size_t from
 // A request held in memory as the HTTP library reads a socket.
 class BufferStream : public httplib::Stream {
  public:
-  BufferStream(const std::string& in, std::string& out) : in_(in), out_(out) {}
+  BufferStream(const std::string& in, std::string& out, const std::string& peer)
+      : in_(in), out_(out), peer_(peer) {}
   bool is_readable() const override { return read_ < in_.size(); }
   bool is_writable() const override { return true; }
   ssize_t read(char* ptr, size_t size) override {
@@ -235,7 +236,7 @@ class BufferStream : public httplib::Stream {
     return static_cast<ssize_t>(size);
   }
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    ip = "127.0.0.1";
+    ip = peer_;
     port = 0;
   }
   void get_local_ip_and_port(std::string& ip, int& port) const override {
@@ -247,6 +248,7 @@ class BufferStream : public httplib::Stream {
  private:
   const std::string& in_;
   std::string& out_;
+  const std::string& peer_;
   std::size_t read_ = 0;
 };
 
@@ -273,9 +275,10 @@ void HttpServer::widenListenQueue(int length) {
   if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, length);
 }
 
-std::string HttpServer::answer(const std::string& request, bool& keepOpen) {
+std::string HttpServer::answer(const std::string& request, bool& keepOpen,
+                               const std::string& peer) {
   std::string out;
-  BufferStream stream(request, out);
+  BufferStream stream(request, out, peer);
   bool closed = false;
   const bool written = process_request(stream, !keepOpen, closed, nullptr);
   keepOpen = keepOpen && written && !closed;
@@ -380,6 +383,7 @@ struct ConnectionLoop::Connection {
   enum class State { reading, busy, held, writing, lingering };
   std::uint64_t id = 0;
   int socket = -1;
+  std::string peer;  // the address the socket sees, as the routes' `remote_addr`
   State state = State::reading;
   std::uint64_t request = 0;       // numbers the requests handed to workers
   std::shared_ptr<Line> line;      // of the request handed on last
@@ -454,12 +458,17 @@ bool ConnectionLoop::run(int listenSocket) {
       const std::uint32_t events = ready[static_cast<std::size_t>(i)].events;
       if (key == kListenKey) {
         for (;;) {
-          const int socket =
-              ::accept4(listenSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+          sockaddr_in from{};
+          socklen_t fromLength = sizeof from;
+          const int socket = ::accept4(listenSocket, reinterpret_cast<sockaddr*>(&from),
+                                       &fromLength, SOCK_NONBLOCK | SOCK_CLOEXEC);
           if (socket >= 0) {
             auto connection = std::make_unique<Connection>();
             connection->id = nextId_++ + kFirstConnection;
             connection->socket = socket;
+            char peer[INET_ADDRSTRLEN] = "";
+            if (from.sin_family == AF_INET) ::inet_ntop(AF_INET, &from.sin_addr, peer, sizeof peer);
+            connection->peer = peer;
             connection->since = Clock::now();
             int yes = 1;
             ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
@@ -677,7 +686,7 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
           : waits ? waiting_
                   : commands_,
           {connection.id, connection.request, std::move(request), closeAfter || connection.peerDone,
-           connection.line});
+           connection.line, connection.peer});
 }
 
 void ConnectionLoop::makeRoom(Connection& connection, std::size_t length) {
@@ -887,7 +896,7 @@ void ConnectionLoop::work(Lane& lane) {
     bool keepOpen = !job.close;
     std::string bytes;
     try {
-      bytes = http_.answer(job.bytes, keepOpen);
+      bytes = http_.answer(job.bytes, keepOpen, job.peer);
     } catch (const std::exception&) {
       bytes = httpAnswerText(500, "", "", false);
       keepOpen = false;

@@ -44,9 +44,12 @@ class HttpServer : public httplib::Server {
  public:
   void widenListenQueue(int length);
   int listeningSocket() const { return svr_sock_; }
-  // The answer to one complete request (`request`: its head and body). With
-  // `keepOpen` false the connection is to be closed once it is written.
-  std::string answer(const std::string& request, bool& keepOpen);
+  // The answer to one complete request (`request`: its head and body) that
+  // came from `peer` (the address the socket sees: the handler's
+  // `remote_addr`). With `keepOpen` false the connection is to be closed once
+  // it is written.
+  std::string answer(const std::string& request, bool& keepOpen,
+                     const std::string& peer = "127.0.0.1");
 };
 
 // The path the HTTP library routes `request` (its head at least) on: the
@@ -193,6 +196,7 @@ class ConnectionLoop {
     std::string bytes;
     bool close = false;
     std::shared_ptr<Line> line;
+    std::string peer;  // the connection's peer address
   };
   // Workers and their queue: the commands' lane (fixed) and the waiting lane
   // (grows as requests come, up to its most).

@@ -18,13 +18,15 @@ void createInboxTables(Database& db) {
       mobileNbr TEXT NOT NULL,
       type INTEGER NOT NULL,
       code TEXT NOT NULL,
-      sentAt INTEGER NOT NULL
+      sentAt INTEGER NOT NULL,
+      ofMember INTEGER NOT NULL
     );
     CREATE INDEX smsInboxByNumber ON smsInbox (mobileNbr, messageId);
+    CREATE INDEX smsInboxOfNoMember ON smsInbox (sentAt) WHERE ofMember = 0;
   )sql");
 }
 
-const StoreExtensionRegistration phoneTables({"phone", 1, createInboxTables, {}});
+const StoreExtensionRegistration phoneTables({"phone", 2, createInboxTables, {}});
 
 // The road a code is for, as the text names it.
 const char* roadName(int type) {
@@ -65,8 +67,13 @@ bool sameSecret(const std::string& given, const std::string& expected) {
 
 void deliver(SandboxStore& store, const std::string& mobileNbr, int type, const std::string& code) {
   Database& db = store.database();
-  db.run("INSERT INTO smsInbox (mobileNbr, type, code, sentAt) VALUES (?, ?, ?, ?)",
-         {mobileNbr, static_cast<std::int64_t>(type), code, SandboxStore::now()});
+  const std::int64_t now = SandboxStore::now();
+  // Anyone may have codes sent to numbers he makes up: their texts go with
+  // age, whichever number is written next.
+  db.run("DELETE FROM smsInbox WHERE ofMember = 0 AND sentAt <= ?", {now - kNoMemberTextAge});
+  const bool ofMember = store.memberIdByMobile(mobileNbr).has_value();
+  db.run("INSERT INTO smsInbox (mobileNbr, type, code, sentAt, ofMember) VALUES (?, ?, ?, ?, ?)",
+         {mobileNbr, static_cast<std::int64_t>(type), code, now, std::int64_t{ofMember}});
   db.run(
       "DELETE FROM smsInbox WHERE mobileNbr = ? AND messageId NOT IN "
       "(SELECT messageId FROM smsInbox WHERE mobileNbr = ? ORDER BY messageId DESC LIMIT ?)",

@@ -3,8 +3,10 @@
 // account's roads) reach no network; each lands in the inbox of its number,
 // where the front end's `sms inbox` reads it as the member would on his phone.
 //
-//   smsInbox(messageId PRIMARY KEY, mobileNbr, type, code, sentAt)
-//       the last kInboxSize texts of each number, oldest first by messageId
+//   smsInbox(messageId PRIMARY KEY, mobileNbr, type, code, sentAt, ofMember)
+//       the last kInboxSize texts of each number, oldest first by messageId;
+//       a text to a number no member held when it was sent (ofMember 0) goes
+//       once it is kNoMemberTextAge old
 //
 //   GET /phone/sms?number=N    header X-Haldren-Phone: the run's secret
 //       {"number": N, "messages": [{"sentAt", "time", "type", "road", "code",
@@ -18,9 +20,11 @@
 //
 // The codes are secrets: the log says a text went to a number, never the code.
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
+#include "Bounds.h"
 #include "SandboxStore.h"
 #include "platform/foundation/Value.h"
 
@@ -31,6 +35,7 @@ class Server;
 namespace sandbox::phone {
 
 inline constexpr std::size_t kInboxSize = 20;
+inline constexpr std::int64_t kNoMemberTextAge = bounds::kCodeDay;
 inline constexpr const char* kSecretHeader = "X-Haldren-Phone";
 inline constexpr const char* kSecretVariable = "HALDREN_SMS_INBOX_SECRET";
 

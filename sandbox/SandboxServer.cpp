@@ -288,7 +288,8 @@ std::string SandboxServer::encodeAnswer(const sys::Value& answer) const {
   return cipher ? crypto::base64Encode(*cipher) : std::string();
 }
 
-sys::Value SandboxServer::runCommand(const sys::Value& firstDic, const sys::Value& secondDic) {
+sys::Value SandboxServer::runCommand(const sys::Value& firstDic, const sys::Value& secondDic,
+                                     const std::string& peer) {
   std::string name = sys::stringAt(firstDic, "command").value_or("");
   const sys::Value* aliasValue = sys::find(firstDic, "alias");
   int alias = aliasValue ? sys::intValue(*aliasValue) : 0;
@@ -313,7 +314,7 @@ sys::Value SandboxServer::runCommand(const sys::Value& firstDic, const sys::Valu
         std::to_string(*refused));
     return answer(*refused);
   }
-  CommandRequest request{name, alias, firstDic, secondDic, store_, options_.tokenLifetime};
+  CommandRequest request{name, alias, firstDic, secondDic, store_, options_.tokenLifetime, peer};
   sys::Value result = (*handler)(request);
   const sys::Value* header = sys::at(result, 0);
   const sys::Value* code = header ? sys::find(*header, "returnCode") : nullptr;
@@ -336,7 +337,8 @@ void SandboxServer::handleCommand(const httplib::Request& request, const std::st
   }
   const std::uint64_t endedBefore = store_.endedSessions();
   try {
-    response.set_content(encodeAnswer(runCommand((*pair)[0], (*pair)[1])), "text/plain");
+    response.set_content(encodeAnswer(runCommand((*pair)[0], (*pair)[1], request.remote_addr)),
+                         "text/plain");
   } catch (const std::exception& error) {
     log(std::string("command failed: ") + error.what());
     response.status = 500;

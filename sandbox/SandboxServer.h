@@ -83,8 +83,10 @@ class SandboxServer {
   std::optional<sys::Value> decodeRequest(const std::string& body) const;
   std::string encodeAnswer(const sys::Value& answer) const;
 
-  // Runs one command as the table says; unknown names answer 99.
-  sys::Value runCommand(const sys::Value& firstDic, const sys::Value& secondDic);
+  // Runs one command as the table says; unknown names answer 99. `peer`: the
+  // address the request came from (CommandRequest::peer).
+  sys::Value runCommand(const sys::Value& firstDic, const sys::Value& secondDic,
+                        const std::string& peer = "127.0.0.1");
 
  private:
   void handleCommand(const httplib::Request& request, const std::string& body,

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
@@ -16,6 +17,7 @@
 #include "CommandsFixture.h"
 #include "platform/crypto/Md5.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/store/Database.h"
 
 namespace {
 
@@ -28,8 +30,8 @@ using sandboxtest::upperMd5;
 
 class AccountCommandsTest : public sandboxtest::CommandsTest {
  protected:
-  int login(const std::string& mobile, const std::string& digest) {
-    return code("login", 6001, loginParameters(mobile, digest));
+  int login(const std::string& mobile, const std::string& digest, const std::string& from = {}) {
+    return code("login", 6001, loginParameters(mobile, digest), from);
   }
   sys::Value userInfo(const Session& member) {
     Exchange exchange = run("userInfo", 6030, member.with());
@@ -53,9 +55,10 @@ class AccountCommandsTest : public sandboxtest::CommandsTest {
     int code;
     bool texted;
   };
-  Asked request(const std::string& mobile, int type) {
+  Asked request(const std::string& mobile, int type, const std::string& from = {}) {
     const sys::Value before = sandbox.inbox(mobile);
-    const int answered = code("phoneVerifyCode", 6008, {{"mobileNbr", mobile}, {"type", type}});
+    const int answered =
+        code("phoneVerifyCode", 6008, {{"mobileNbr", mobile}, {"type", type}}, from);
     return {answered, sandbox.inbox(mobile) != before};
   }
 };
@@ -188,30 +191,33 @@ class CodeRoadsTest : public AccountCommandsTest {
         applicantsRoads[2],
     };
   }
-  int finish(const CodeRoad& road, const std::string& sms) {
-    return code(road.command, road.alias, road.parameters(sms));
+  int finish(const CodeRoad& road, const std::string& sms, const std::string& from = {}) {
+    return code(road.command, road.alias, road.parameters(sms), from);
   }
-  // Wrong tries at `road`: perCode[i] of them at the i-th of codes sent a
-  // minute apart. The last code sent, which the tries may have left live.
-  std::string guess(const CodeRoad& road, std::initializer_list<int> perCode) {
+  // Wrong tries at `road` from `from`: perCode[i] of them at the i-th of
+  // codes sent a minute apart. The last code sent, which the tries may have
+  // left live.
+  std::string guess(const CodeRoad& road, std::initializer_list<int> perCode,
+                    const std::string& from = {}) {
     std::string sent;
     for (const int tries : perCode) {
       if (!sent.empty()) sandbox.passCodeTime(60);
-      sent = smsCode(road.mobile, road.type);
+      sent = smsCode(road.mobile, road.type, from);
       EXPECT_EQ(sent.size(), 6u);
-      for (int k = 1; k <= tries; ++k) EXPECT_EQ(finish(road, wrongCode(sent, k)), 6) << k;
+      for (int k = 1; k <= tries; ++k) EXPECT_EQ(finish(road, wrongCode(sent, k), from), 6) << k;
     }
     return sent;
   }
-  // The number's roads `types` are closed: `road` refuses even its `live`
-  // code (19), and none of them sends a code.
+  // The number's roads `types` are closed to `from`: `road` refuses even its
+  // `live` code (19), and none of them sends a code.
   void expectClosed(const CodeRoad& road, const std::string& live, std::initializer_list<int> types,
-                    const char* when) {
+                    const char* when, const std::string& from = {}) {
     SCOPED_TRACE(when);
-    EXPECT_EQ(finish(road, live), 19);
+    EXPECT_EQ(finish(road, live, from), 19);
     const sys::Value inbox = sandbox.inbox(road.mobile);
     for (const int type : types) {
-      EXPECT_EQ(code("phoneVerifyCode", 6008, {{"mobileNbr", road.mobile}, {"type", type}}), 19)
+      EXPECT_EQ(code("phoneVerifyCode", 6008, {{"mobileNbr", road.mobile}, {"type", type}}, from),
+                19)
           << type;
     }
     EXPECT_EQ(sandbox.inbox(road.mobile), inbox);
@@ -351,6 +357,41 @@ TEST_F(CodeRoadsTest, PastADaysTenTextsARoadsTextsWaitTwiceAsLongEachUpToAnHour)
   EXPECT_EQ(finish(road, held), 0);
 }
 
+// A live code asked for again lasts ten minutes from that request, whether
+// it goes again as a text (its gap is over) or, past a road's ten texts of a
+// day, inside the gap without one: the eleventh request 30 s after the
+// tenth text is answered 0 (not 19), and the code then passes 590 s later,
+// twenty minutes after it was first sent.
+TEST_F(CodeRoadsTest, ALiveCodeAskedForAgainLastsTenMinutesFromThatRequest) {
+  struct Case {
+    const char* what;
+    const char* mobile;
+    int texts;  // sent a minute apart, the code live all along
+    long long after;
+    bool texted;
+  };
+  const Case cases[] = {
+      {"sent again as a text", "13800000001", 1, 300, true},
+      {"the eleventh request, inside the gap", "13900000002", 10, 30, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CodeRoad road = forgottenLoginPassword(c.mobile);
+    const std::string held = smsCode(c.mobile, 2);
+    ASSERT_EQ(held.size(), 6u);
+    for (int i = 2; i <= c.texts; ++i) {
+      sandbox.passCodeTime(60);
+      ASSERT_EQ(smsCode(c.mobile, 2), held) << "text " << i;
+    }
+    sandbox.passCodeTime(c.after);
+    const Asked again = request(c.mobile, 2);
+    EXPECT_EQ(again.code, 0);
+    EXPECT_EQ(again.texted, c.texted);
+    sandbox.passCodeTime(590);
+    EXPECT_EQ(finish(road, held), 0);
+  }
+}
+
 // A stranger who knows only the member's number asks for the codes of the
 // member's own roads (the forgotten payment password, the real-name
 // application, the payment password), thirty times each in half an hour, and
@@ -440,40 +481,81 @@ TEST_F(AccountCommandsTest, CodesOfANumberAndRoadAreBoundedOnTheSandboxsClock) {
   EXPECT_EQ(logged, sent) << log;
 }
 
-// A stranger who knows only a number can spend its day's twenty wrong tries
-// on the forgotten-login-password road, the one road of a member's number
-// whose final command needs no session. From the twentieth try until a day
-// after the first, that road answers 19, the right code included, and sends
-// no code; every road whose final command only the member's own session
-// reaches sends him its code and takes it; another number's codes are its
-// own. A day on, the road is open again.
-TEST_F(CodeRoadsTest, AStrangersWrongTriesCloseOnlyTheForgottenPasswordRoadForADay) {
+// A stranger at one address who knows only a number can spend that
+// address's twenty wrong tries of a day on the forgotten-login-password road,
+// the one road of a member's number whose final command needs no session.
+// From the twentieth try until a day after the first, that road answers him
+// 19, the right code included, and sends him no code; the member, at another
+// address where he never logged in, still has his code sent and takes the
+// road; every road whose final command only the member's own session reaches
+// sends him its code and takes it; another number's codes are its own.
+TEST_F(CodeRoadsTest, AStrangersWrongTriesCloseTheForgottenPasswordRoadToHisAddressForADay) {
   const char* mobile = "13900000002";
+  const std::string stranger = "127.0.0.2";
+  const std::string member = "127.0.0.3";
   const CodeRoad forgotten = forgottenLoginPassword(mobile);
-  // Four codes spent, and a fifth live after the twentieth try.
-  const std::string live = guess(forgotten, {5, 5, 5, 4, 1});
-  expectClosed(forgotten, live, {2}, "at once");
+  // Four codes voided by the stranger's twenty tries.
+  const std::string last = guess(forgotten, {5, 5, 5, 5}, stranger);
+  expectClosed(forgotten, last, {2}, "at once", stranger);
   EXPECT_NE(sandbox.errors().find("the codes of 13900000002 on the roads open to anyone (1, 2, "
-                                  "3) are refused for a day after 20 wrong tries"),
+                                  "3) are refused to 127.0.0.2 for a day after 20 wrong tries "
+                                  "from it"),
             std::string::npos);
 
   // The member's own requests, in his own session, on each of his roads.
-  const Session member = session(mobile, "test2016");
-  for (const CodeRoad& road : sessionRoads(member, mobile)) {
+  const Session own = session(mobile, "test2016");
+  for (const CodeRoad& road : sessionRoads(own, mobile)) {
     SCOPED_TRACE(road.what);
     EXPECT_EQ(finish(road, smsCode(mobile, road.type)), 0);
   }
   EXPECT_EQ(finish(forgottenLoginPassword("13800000001"), smsCode("13800000001", 2)), 0);
 
+  // The member who forgot his password, at an address of his own, once the
+  // road's gap since the stranger's last text is over.
+  sandbox.passCodeTime(60);
+  const std::string sent = smsCode(mobile, 2, member);
+  ASSERT_EQ(sent.size(), 6u);
+  EXPECT_EQ(finish(forgotten, sent, member), 0);
+  EXPECT_EQ(login(mobile, upperMd5("fresh99"), member), 0);
+
   // The tries count for a day, not for an hour or a few: the road is still
-  // closed late in the day after the twentieth try.
+  // closed to the stranger late in the day after his twentieth try.
   sandbox.passCodeTime(2 * 60 * 60);
-  expectClosed(forgotten, live, {2}, "two hours on");
+  expectClosed(forgotten, sent, {2}, "two hours on", stranger);
   sandbox.passCodeTime(21 * 60 * 60);
-  expectClosed(forgotten, live, {2}, "twenty-three hours on");
+  expectClosed(forgotten, sent, {2}, "twenty-three hours on", stranger);
   sandbox.passCodeTime(60 * 60);
-  EXPECT_EQ(finish(forgotten, smsCode(mobile, 2)), 0) << "a day on";
-  EXPECT_EQ(login(mobile, upperMd5("fresh99")), 0);
+  EXPECT_EQ(finish(forgotten, smsCode(mobile, 2, stranger), stranger), 0) << "a day on";
+}
+
+// A stranger with many addresses gets twenty-five wrong tries a day at a
+// number's codes on the roads open to anyone, all of his addresses together:
+// then the road answers 19 to every address, a fresh one or one of his with
+// tries to spare, except an address where the number's member has logged in,
+// from which the member takes the road. A day on it is open again.
+TEST_F(CodeRoadsTest, ManyAddressesTogetherGetTwentyFiveWrongCodesADayAtANumber) {
+  const char* mobile = "13900000002";
+  const CodeRoad forgotten = forgottenLoginPassword(mobile);
+  session(mobile, "test2016");  // the member's login, from 127.0.0.1
+  const std::string strangers[] = {"127.0.0.10", "127.0.0.11", "127.0.0.12", "127.0.0.13",
+                                   "127.0.0.14"};
+  std::string live;
+  for (const std::string& address : strangers) {
+    SCOPED_TRACE(address);
+    if (!live.empty()) sandbox.passCodeTime(60);
+    live = guess(forgotten, {5}, address);
+  }
+  EXPECT_NE(sandbox.errors().find("the codes of 13900000002 on the roads open to anyone (1, 2, "
+                                  "3) are refused for a day to every address but its member's "
+                                  "logins' after 25 wrong tries from them"),
+            std::string::npos);
+  sandbox.passCodeTime(60);
+  expectClosed(forgotten, live, {2}, "to one of his addresses", strangers[0]);
+  expectClosed(forgotten, live, {2}, "to an address never seen", "127.0.0.20");
+  EXPECT_EQ(finish(forgotten, smsCode(mobile, 2), ""), 0) << "the member's login address";
+
+  sandbox.passCodeTime(24 * 60 * 60);
+  EXPECT_EQ(finish(forgotten, smsCode(mobile, 2, "127.0.0.20"), "127.0.0.20"), 0) << "a day on";
 }
 
 // Whoever holds the member's session (the member himself, or one who has
@@ -490,7 +572,8 @@ TEST_F(CodeRoadsTest, WrongTriesInTheMembersSessionCloseItsRoadsForADay) {
   const std::string live = guess(payment, {5, 5, 5, 4, 1});
   expectClosed(payment, live, {4, 19, 40}, "at once");
   EXPECT_NE(sandbox.errors().find("the codes of 13800000001 on the roads of the member's own "
-                                  "session (4, 19, 40) are refused for a day after 20 wrong tries"),
+                                  "session (4, 19, 40) are refused to 127.0.0.1 for a day after "
+                                  "20 wrong tries from it"),
             std::string::npos);
   sandbox.passCodeTime(23 * 60 * 60);
   expectClosed(payment, live, {4, 19, 40}, "twenty-three hours on");
@@ -503,7 +586,8 @@ TEST_F(CodeRoadsTest, WrongTriesInTheMembersSessionCloseItsRoadsForADay) {
 }
 
 // A stranger who knows a member's number guesses his login password. From
-// the fifth wrong password in a row the number's logins wait: a minute, then
+// the fifth wrong password in a row the number's logins from his address
+// wait: a minute, then
 // twice as long after each further wrong one, at most fifteen minutes. While
 // a wait lasts every login answers 19, the right password included, and the
 // password it carries is not compared: it neither counts nor lengthens the
@@ -549,10 +633,12 @@ TEST_F(AccountCommandsTest, WrongLoginPasswordsInARowMakeTheNumbersLoginsWait) {
     EXPECT_EQ(login(mobile, upperMd5(password)), step.code);
   }
   const std::string log = sandbox.errors();
-  EXPECT_NE(log.find("logins of member 10002 wait 60 s after 5 wrong passwords in a row"),
+  EXPECT_NE(log.find("logins of member 10002 from 127.0.0.1 wait 60 s after 5 wrong passwords in "
+                     "a row"),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("logins of member 10002 wait 900 s after 9 wrong passwords in a row"),
+  EXPECT_NE(log.find("logins of member 10002 from 127.0.0.1 wait 900 s after 9 wrong passwords "
+                     "in a row"),
             std::string::npos);
 }
 
@@ -600,6 +686,160 @@ TEST_F(AccountCommandsTest, ANewLoginPasswordEndsTheWaitOfWrongOnes) {
     }
     EXPECT_EQ(login(c.mobile, upperMd5(c.fresh)), 0);
   }
+}
+
+// A stranger at one address guesses the member's login password as fast as
+// the waits of his wrong passwords let him, for a day: his own address
+// waits, and the member logs in at once from any other, one he never logged
+// in from included, at the stranger's first wait as after his day of 103
+// compared guesses (five at once, four as the waits grow, then one each
+// fifteen minutes).
+TEST_F(AccountCommandsTest, AStrangersWrongPasswordsMakeOnlyHisOwnAddressWait) {
+  const std::string mobile = "13900000002";
+  const std::string stranger = "127.0.0.2";
+  const std::string right = upperMd5("test2016");
+  int guesses = 0;
+  auto guess = [&] {
+    return login(mobile, upperMd5("guess" + std::to_string(++guesses)), stranger);
+  };
+  for (int k = 1; k <= 5; ++k) EXPECT_EQ(guess(), 5) << k;
+  EXPECT_EQ(login(mobile, right, stranger), 19) << "the stranger's own address waits";
+  sys::Value named = loginParameters(mobile, right);
+  named["loginIp"] = "127.0.0.3";
+  EXPECT_EQ(code("login", 6001, named, stranger), 19) << "whatever address the command names";
+  EXPECT_EQ(login(mobile, right, "127.0.0.3"), 0) << "an address of no login before";
+  EXPECT_EQ(login(mobile, right), 0) << "127.0.0.1";
+
+  constexpr long long kDay = 24 * 60 * 60;
+  long long simulated = 0;
+  for (long long wait = 60; simulated + wait < kDay; wait = std::min(2 * wait, 900LL)) {
+    sandbox.passCodeTime(wait);
+    simulated += wait;
+    ASSERT_EQ(guess(), 5) << "at " << simulated << " s";
+  }
+  EXPECT_EQ(guesses, 103);
+  EXPECT_EQ(login(mobile, right, "127.0.0.4"), 0) << "an address of no login before, a day on";
+}
+
+// A stranger with many addresses gets 120 wrong passwords a day at a number,
+// all of them together (each address waits as it would alone): then every
+// address where the member never logged in is answered 19, uncompared, the
+// right password included, until the first of them is a day old. The member
+// logs in from an address where he logged in before as if nobody had guessed.
+TEST_F(AccountCommandsTest, ManyAddressesTogetherGet120WrongPasswordsADayAtANumber) {
+  const std::string mobile = "13900000002";
+  const std::string right = upperMd5("test2016");
+  ASSERT_EQ(login(mobile, right), 0);  // from 127.0.0.1
+  int guesses = 0;
+  for (int address = 1; address <= 24; ++address) {
+    const std::string from = "127.0.1." + std::to_string(address);
+    for (int k = 1; k <= 5; ++k) {
+      ASSERT_EQ(login(mobile, upperMd5("guess" + std::to_string(++guesses)), from), 5) << from;
+    }
+  }
+  EXPECT_NE(sandbox.errors().find("logins of member 10002 are refused to every address but his "
+                                  "logins' after 120 wrong passwords from them in a day"),
+            std::string::npos);
+  sandbox.passCodeTime(60);  // the first waits of the strangers' addresses are over
+  struct Case {
+    const char* what;
+    const char* from;
+    bool rightPassword;
+    int code;
+  };
+  const Case cases[] = {
+      {"a stranger's address, its own wait over", "127.0.1.1", false, 19},
+      {"a fresh address, a guess", "127.0.2.1", false, 19},
+      {"a fresh address, the right password", "127.0.2.2", true, 19},
+      {"the member's login address", "127.0.0.1", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(login(mobile, c.rightPassword ? right : upperMd5("one more"), c.from), c.code);
+  }
+  sandbox.passCodeTime(24 * 60 * 60);
+  EXPECT_EQ(login(mobile, right, "127.0.2.2"), 0) << "a day on";
+}
+
+// What codes and guesses leave in the store goes with age, whatever numbers
+// a stranger makes up: codes, texts and wrong tries of numbers of no member
+// and wrong passwords, a day old, are gone once the next of their kind is
+// written; a member's inbox keeps its texts. The member's login addresses
+// are his newest eight.
+TEST_F(CodeRoadsTest, WhatCodesAndGuessesLeaveInTheStoreGoesWithAge) {
+  const char* fresh[] = {"13700000101", "13700000102", "13700000103"};
+  auto registration = [](const std::string& mobile) {
+    return CodeRoad{"registration",
+                    "",
+                    1,
+                    [mobile](const std::string& sms) {
+                      return sys::Value{{"mobileNbr", mobile},
+                                        {"password", upperMd5("newbie1")},
+                                        {"userName", "%E5%B0%8F%E7%BA%A2" + mobile},
+                                        {"phoneVerifyCode", sms}};
+                    },
+                    "register",
+                    6003,
+                    4};
+  };
+  // What each table keeps of the numbers and the member the stranger wrote
+  // to before the day passed.
+  struct Kept {
+    const char* what;
+    const char* sql;
+    long long before;
+    long long after;
+  };
+  const Kept kept[] = {
+      {"codes", "SELECT COUNT(*) FROM verifyCodes WHERE mobileNbr LIKE '1370000010_'", 3, 0},
+      {"texts sent", "SELECT COUNT(*) FROM codesSent WHERE mobileNbr LIKE '1370000010_'", 3, 0},
+      {"wrong codes", "SELECT COUNT(*) FROM wrongCodes WHERE mobileNbr LIKE '1370000010_'", 3, 0},
+      {"texts in the inbox", "SELECT COUNT(*) FROM smsInbox WHERE mobileNbr LIKE '1370000010_'", 3,
+       0},
+      {"a member's texts in the inbox",
+       "SELECT COUNT(*) FROM smsInbox WHERE mobileNbr = '13800000001'", 1, 1},
+      {"wrong passwords", "SELECT COUNT(*) FROM wrongLogins WHERE address LIKE '127.0.3.%'", 3, 0},
+  };
+  auto expectKept = [&](bool passed) {
+    store::Database db(sandbox.folder() / "sandbox.db");
+    for (const Kept& k : kept) {
+      auto count = db.query(k.sql);
+      ASSERT_TRUE(count.step());
+      EXPECT_EQ(count.integer(0), passed ? k.after : k.before) << k.what;
+    }
+  };
+  for (int i = 0; i < 3; ++i) {
+    const std::string from = "127.0.3." + std::to_string(i + 1);
+    const CodeRoad road = registration(fresh[i]);
+    const std::string sms = smsCode(fresh[i], 1, from);
+    ASSERT_EQ(sms.size(), 6u);
+    EXPECT_EQ(finish(road, wrongCode(sms, 1), from), 6);
+    EXPECT_EQ(login("13800000001", upperMd5("guess"), from), 5);
+  }
+  ASSERT_EQ(smsCode("13800000001", 2).size(), 6u);
+  expectKept(false);
+
+  sandbox.passCodeTime(24 * 60 * 60 + 1);
+  const std::string next = smsCode("13600000001", 1, "127.0.4.1");
+  EXPECT_EQ(finish(registration("13600000001"), wrongCode(next, 1), "127.0.4.1"), 6);
+  EXPECT_EQ(login("13800000001", upperMd5("guess"), "127.0.4.1"), 5);
+  expectKept(true);
+  EXPECT_EQ(sandbox.inbox("13700000101")["messages"].size(), 0u);
+  EXPECT_EQ(sandbox.inbox("13800000001")["messages"].size(), 1u);
+
+  for (int i = 1; i <= 10; ++i) {
+    ASSERT_EQ(login("13800000001", upperMd5("abc123"), "127.0.5." + std::to_string(i)), 0);
+  }
+  store::Database db(sandbox.folder() / "sandbox.db");
+  std::vector<std::string> addresses;
+  for (auto row = db.query("SELECT address FROM loginAddresses WHERE userId = 10001 ORDER BY "
+                           "address");
+       row.step();) {
+    addresses.push_back(row.text(0));
+  }
+  EXPECT_EQ(addresses,
+            (std::vector<std::string>{"127.0.5.10", "127.0.5.3", "127.0.5.4", "127.0.5.5",
+                                      "127.0.5.6", "127.0.5.7", "127.0.5.8", "127.0.5.9"}));
 }
 
 // A code lasts ten minutes on the sandbox's clock: the final command

@@ -500,10 +500,10 @@ TEST_F(AccountRoadsTest, ACodeAskedForTooSoonIsRefusedWithItsAlert) {
   advance(60);
 }
 
-// Wrong passwords in a row make a number's logins wait: the login screen
-// shows that refusal as any other, with its alert "帐户功能受限制", and the
-// member stays logged out on it with what he typed; once the wait is over
-// the same tap logs him in.
+// Wrong passwords in a row make a number's logins from their address wait:
+// the login screen there shows that refusal as any other, with its alert
+// "帐户功能受限制", and the member stays logged out on it with what he typed;
+// once the wait is over the same tap logs him in.
 TEST_F(AccountRoadsTest, ALoginDuringTheWaitOfWrongPasswordsShowsItsAlert) {
   startLoggedOut();
   auto login = openLoginScreen();
@@ -522,6 +522,26 @@ TEST_F(AccountRoadsTest, ALoginDuringTheWaitOfWrongPasswordsShowsItsAlert) {
 
   sandbox.passCodeTime(60);
   tapUntil(login->loginBtn(), [&] { return app()->isLogin(); });
+  EXPECT_EQ(sys::UserDefaults::standard().objectForKey("userId"), sys::Value(10002));
+  advance(60);
+}
+
+// A stranger at another address who has made his own logins of the number
+// wait leaves the member's login screen as it was: its first tap logs him in,
+// with no alert.
+TEST_F(AccountRoadsTest, AStrangersWrongPasswordsFromAnotherAddressLeaveTheLoginScreenWorking) {
+  startLoggedOut();
+  auto login = openLoginScreen();
+  ASSERT_TRUE(login);
+  for (int k = 1; k <= 5; ++k) {
+    EXPECT_FALSE(sandbox.login("13900000002", "guess" + std::to_string(k), "127.0.0.2")) << k;
+  }
+  EXPECT_FALSE(sandbox.login("13900000002", "test2016", "127.0.0.2")) << "his own address waits";
+  retype(login->phoneNumberView()->textField(), "13900000002");
+  retype(login->passWordView()->textField(), "test2016");
+  tapUntil(login->loginBtn(), [&] { return app()->isLogin() || alertShown(); });
+  EXPECT_FALSE(alertShown()) << topAlertText();
+  EXPECT_TRUE(app()->isLogin());
   EXPECT_EQ(sys::UserDefaults::standard().objectForKey("userId"), sys::Value(10002));
   advance(60);
 }

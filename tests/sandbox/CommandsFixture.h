@@ -29,21 +29,28 @@ class CommandsTest : public ::testing::Test {
 
   void SetUp() override { ASSERT_TRUE(sandbox.start()) << "build haldren-sandbox first"; }
 
-  Exchange run(const std::string& name, int alias, const sys::Value& parameters) {
-    return sandbox.command(name, alias, parameters);
+  // `from`: the loopback address the command comes from (SandboxProcess);
+  // empty for 127.0.0.1.
+  Exchange run(const std::string& name, int alias, const sys::Value& parameters,
+               const std::string& from = {}) {
+    return sandbox.command(name, alias, parameters, from);
   }
-  int code(const std::string& name, int alias, const sys::Value& parameters) {
-    return codeOf(run(name, alias, parameters));
+  int code(const std::string& name, int alias, const sys::Value& parameters,
+           const std::string& from = {}) {
+    return codeOf(run(name, alias, parameters, from));
   }
   // Asks for a code and returns it as the number's phone got it (empty when
   // refused).
-  std::string smsCode(const std::string& mobile, int type) {
-    if (code("phoneVerifyCode", 6008, {{"mobileNbr", mobile}, {"type", type}}) != 0) return {};
+  std::string smsCode(const std::string& mobile, int type, const std::string& from = {}) {
+    if (code("phoneVerifyCode", 6008, {{"mobileNbr", mobile}, {"type", type}}, from) != 0) {
+      return {};
+    }
     return sandbox.textedCode(mobile);
   }
   // A fresh session of a seed member; every caller expects the login to pass.
-  Session session(const std::string& mobile, const std::string& password) {
-    auto login = sandbox.login(mobile, password);
+  Session session(const std::string& mobile, const std::string& password,
+                  const std::string& from = {}) {
+    auto login = sandbox.login(mobile, password, from);
     EXPECT_TRUE(login) << mobile;
     if (!login) return {};
     return {login->first, login->second};

@@ -187,8 +187,10 @@ std::string SandboxProcess::errors() const {
 
 Exchange SandboxProcess::postRaw(const std::string& path, const std::string& body,
                                  const std::optional<std::string>& origin,
-                                 const std::string& contentType) {
+                                 const std::string& contentType, const std::string& from) {
   httplib::Client client("127.0.0.1", port_);
+  // The library binds the socket to the address given as its interface.
+  if (!from.empty()) client.set_interface(from);
   client.set_connection_timeout(5);
   client.set_read_timeout(10);
   httplib::Headers headers;
@@ -210,15 +212,17 @@ std::string SandboxProcess::commandBody(const sys::Value& firstDic,
 }
 
 Exchange SandboxProcess::command(const sys::Value& firstDic, const sys::Value& secondDic,
-                                 const std::optional<std::string>& origin) {
-  return postRaw("/center/command", commandBody(firstDic, secondDic), origin);
+                                 const std::optional<std::string>& origin,
+                                 const std::string& from) {
+  return postRaw("/center/command", commandBody(firstDic, secondDic), origin, "text/plain", from);
 }
 
-Exchange SandboxProcess::command(const std::string& name, int alias, const sys::Value& secondDic) {
+Exchange SandboxProcess::command(const std::string& name, int alias, const sys::Value& secondDic,
+                                 const std::string& from) {
   sys::Value firstDic = sys::Value::object();
   firstDic["command"] = name;
   firstDic["alias"] = alias;
-  return command(firstDic, secondDic, settings_.clientMarker);
+  return command(firstDic, secondDic, settings_.clientMarker, from);
 }
 
 Exchange SandboxProcess::get(const std::string& path) {
@@ -259,9 +263,10 @@ Exchange SandboxProcess::upload(const std::string& bytes, const std::string& fil
   return exchange;
 }
 
-std::optional<std::pair<std::string, long long>> SandboxProcess::login(
-    const std::string& mobile, const std::string& password) {
-  Exchange exchange = command("login", 6001, loginParameters(mobile, upperMd5(password)));
+std::optional<std::pair<std::string, long long>> SandboxProcess::login(const std::string& mobile,
+                                                                       const std::string& password,
+                                                                       const std::string& from) {
+  Exchange exchange = command("login", 6001, loginParameters(mobile, upperMd5(password)), from);
   if (codeOf(exchange) != 0 || exchange.answer->size() < 2) return std::nullopt;
   const sys::Value& session = (*exchange.answer)[1];
   return std::make_pair(session.value("token", std::string()), session.value("userId", 0LL));

@@ -59,18 +59,25 @@ class SandboxProcess {
   const sys::Settings& settings() const { return settings_; }
   const std::filesystem::path& folder() const { return folder_; }
 
+  // The requests below come from `from`, a loopback address of this
+  // machine's (all of 127.0.0.0/8 is), which their socket is bound to: the
+  // sandbox sees it as the asker's address. Empty: the system's choice,
+  // 127.0.0.1.
+  //
   // POST /center/command with [firstDic, secondDic] enciphered under the
   // settings; `origin` absent sends no header.
   Exchange command(const sys::Value& firstDic, const sys::Value& secondDic,
-                   const std::optional<std::string>& origin);
-  Exchange command(const std::string& name, int alias, const sys::Value& secondDic);
+                   const std::optional<std::string>& origin, const std::string& from = {});
+  Exchange command(const std::string& name, int alias, const sys::Value& secondDic,
+                   const std::string& from = {});
   // `login` (6001) of a member as the client sends it; the token and the
   // member's id, or absent when refused.
   std::optional<std::pair<std::string, long long>> login(const std::string& mobile,
-                                                         const std::string& password);
+                                                         const std::string& password,
+                                                         const std::string& from = {});
   Exchange postRaw(const std::string& path, const std::string& body,
                    const std::optional<std::string>& origin,
-                   const std::string& contentType = "text/plain");
+                   const std::string& contentType = "text/plain", const std::string& from = {});
   // The body of a command request (Base64 of the cipher of [firstDic, secondDic]).
   std::string commandBody(const sys::Value& firstDic, const sys::Value& secondDic) const;
   // What the process wrote on its standard error so far.

@@ -13,8 +13,10 @@ class ContentReader;
 
 namespace support {
 
-// A TCP connection to `port` on 127.0.0.1 (-1 when it could not be made).
-int connectLoopback(int port);
+// A TCP connection to `port` on 127.0.0.1 (-1 when it could not be made),
+// from the loopback address `from` when given (all of 127.0.0.0/8 is this
+// machine's), which the server sees as the peer's.
+int connectLoopback(int port, const char* from = nullptr);
 
 class LoopbackServer {
  public:
