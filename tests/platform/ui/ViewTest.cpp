@@ -366,6 +366,41 @@ TEST_F(ViewTest, ZoomScalesTheDelegatesViewWithinBounds) {
   EXPECT_EQ(scroll->zoomScale(), 3);
 }
 
+// Zoomed in around a point near the picture's far corner, then out again: the
+// offset stays inside the smaller content each time, so the picture comes
+// back into sight where it was, never left scrolled off past its edge.
+TEST_F(ViewTest, ZoomingOutKeepsTheOffsetInsideTheContent) {
+  struct Delegate : Object, ScrollViewDelegate {
+    std::shared_ptr<View> content = std::make_shared<ImageView>(Rect{0, 0, 375, 300});
+    std::shared_ptr<View> viewForZooming(ScrollView&) override { return content; }
+  };
+  auto d = std::make_shared<Delegate>();
+  auto scroll = std::make_shared<ScrollView>(Rect{0, 0, 375, 667});
+  scroll->addSubview(d->content);
+  scroll->setDelegate(d);
+  scroll->setMaximumZoomScale(3);
+  root->addSubview(scroll);
+  const Rect before = d->content->frameInWindow();
+
+  scroll->zoomToRect({300, 250, 1, 1}, false);
+  ASSERT_EQ(scroll->zoomScale(), 3);
+  EXPECT_EQ(scroll->contentOffset(), (Point{750, 233})) << "the point's corner, at the edge";
+
+  // Each scale on the way back, as a pinch or a double tap lands it.
+  for (double scale : {2.0, 1.0}) {
+    SCOPED_TRACE(scale);
+    scroll->setZoomScale(scale);
+    const Point offset = scroll->contentOffset();
+    const Point max = scroll->maximumContentOffset();
+    EXPECT_GE(offset.x, 0);
+    EXPECT_GE(offset.y, 0);
+    EXPECT_LE(offset.x, max.x);
+    EXPECT_LE(offset.y, max.y);
+  }
+  EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
+  EXPECT_EQ(d->content->frameInWindow(), before);
+}
+
 TEST_F(ViewTest, EndEditingResignsOnlyInsideTheSubtree) {
   auto inside = std::make_shared<TextField>(Rect{0, 0, 100, 30});
   root->addSubview(inside);
