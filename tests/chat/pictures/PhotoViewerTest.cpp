@@ -100,6 +100,16 @@ class PhotoViewerTest : public chattest::ConversationFixture {
     return browser.photoViewAtIndex(static_cast<long>(browser.currentPhotoIndex()));
   }
 
+  // The viewer opened on a conversation's only picture, loaded: its page.
+  std::shared_ptr<QXPhotoView> showOnePicture() {
+    receivePictures(1);
+    auto screen = open(single());
+    auto browser = openViewer(*screen, 0);
+    if (!browser) return nullptr;
+    load();
+    return page(*browser);
+  }
+
   static void closeByTap(const QXPhotoBrowser& browser) {
     auto p = page(browser);
     ASSERT_TRUE(p);
@@ -361,12 +371,8 @@ TEST_F(PhotoViewerTest, SavingWritesThePictureOnceAndSaysHowItWent) {
 }
 
 TEST_F(PhotoViewerTest, DoubleTapZoomsInAndOutAndCancelsTheCloseOfTheTapBefore) {
-  receivePictures(1);
-  auto screen = open(single());
-  auto browser = openViewer(*screen, 0);
-  ASSERT_TRUE(browser);
-  load();
-  auto p = page(*browser);
+  auto p = showOnePicture();
+  ASSERT_TRUE(p);
   const double fitted = p->zoomScale();
   EXPECT_DOUBLE_EQ(fitted, 0.8) << "a picture smaller than the page";
   ASSERT_TRUE(p->singleTap()->fireAt({187, 333}));
@@ -386,12 +392,8 @@ TEST_F(PhotoViewerTest, DoubleTapZoomsInAndOutAndCancelsTheCloseOfTheTapBefore) 
 // it was before, once back at the fitted scale), not scrolled out of sight
 // with only the page label left.
 TEST_F(PhotoViewerTest, ZoomingBackShowsThePictureAgain) {
-  receivePictures(1);
-  auto screen = open(single());
-  auto browser = openViewer(*screen, 0);
-  ASSERT_TRUE(browser);
-  load();
-  auto p = page(*browser);
+  auto p = showOnePicture();
+  ASSERT_TRUE(p);
   const ui::Rect fitted = p->imageView()->frameInWindow();
   const ui::Rect window = ui::testing::window()->bounds();
   // How much of the picture a member sees on the page.
