@@ -15,7 +15,6 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/RefreshHeader.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
@@ -429,20 +428,6 @@ void tab(VerbCall& call) {
   call.acted();
 }
 
-// A drag of a list up to its end and past it (what a member does for the
-// next page), or down to its top and past it: a list that refreshes is
-// pulled instead.
-void dragList(const std::shared_ptr<ui::ScrollView>& scroll, bool up) {
-  const double reach = scroll->contentSize().height + scroll->bounds().size.height;
-  if (up) {
-    scroll->drag({0, -reach});
-  } else if (ui::RefreshHeader::of(*scroll)) {
-    ui::RefreshHeader::pull(*scroll);
-  } else {
-    scroll->drag({0, reach});
-  }
-}
-
 unsigned swipeDirection(const std::string& word) {
   if (word == "left") return ui::SwipeDirection::Left;
   if (word == "right") return ui::SwipeDirection::Right;
@@ -451,26 +436,45 @@ unsigned swipeDirection(const std::string& word) {
   return 0;
 }
 
+// The front scroll view that moves `way` under a finger: a list up and down
+// (an input field holding a short text does not scroll), a paging view
+// sideways.
+std::shared_ptr<ui::ScrollView> frontScroller(ui::Window& window, ui::Finger& finger,
+                                              unsigned way) {
+  const bool vertical = way & (ui::SwipeDirection::Up | ui::SwipeDirection::Down);
+  return frontMost<ui::ScrollView>(
+      visibleViews(window), [&](const std::shared_ptr<ui::ScrollView>& candidate) {
+        // A list on a page scrolled out of sight (the other page of a
+        // two-page screen) is in the tree but out of a finger's reach.
+        return candidate->isPagingEnabled() != vertical && ui::Finger::canScroll(*candidate, way) &&
+               finger.landing(candidate) != nullptr;
+      });
+}
+
+// A flick of a list, as the finger plays it: about a screen at a time, on
+// past the end (or a pull at the top) when it gets there.
+void flickList(VerbCall& call, ui::Finger& finger, const std::shared_ptr<ui::ScrollView>& scroll,
+               unsigned way) {
+  if (!finger.flick(scroll, way)) {
+    call.miss(finger.why());
+    return;
+  }
+  call.acted();
+}
+
 // Without a place the finger swipes across the screen: up and down move the
-// front list that can scroll that way (an input field holding a short text
-// does not), left and right the front paging view.
+// front list that can scroll that way by about a screen, left and right page
+// the front paging view.
 void swipeAcross(VerbCall& call, const std::string& direction) {
   auto window = call.window();
   if (!window) return;
   const bool vertical = direction == "up" || direction == "down";
   const unsigned way = swipeDirection(direction);
   ui::Finger finger(window);
-  const auto scroll = frontMost<ui::ScrollView>(
-      visibleViews(*window), [&](const std::shared_ptr<ui::ScrollView>& candidate) {
-        // A list on a page scrolled out of sight (the other page of a
-        // two-page screen) is in the tree but out of a finger's reach.
-        return candidate->isPagingEnabled() != vertical && ui::Finger::canScroll(*candidate, way) &&
-               finger.landing(candidate) != nullptr;
-      });
+  const auto scroll = frontScroller(*window, finger, way);
   if (scroll) {
     if (vertical) {
-      dragList(scroll, direction == "up");
-      call.acted();
+      flickList(call, finger, scroll, way);
       return;
     }
     const double width = scroll->bounds().size.width;
@@ -551,7 +555,40 @@ void swipeOn(VerbCall& call, const std::string& direction, std::vector<std::stri
     call.miss("nothing under \"" + text + "\" scrolls " + direction);
     return;
   }
-  dragList(scroll, way == ui::SwipeDirection::Up);
+  flickList(call, finger, scroll, way);
+}
+
+// find TEXT: the front list flicked towards its end, then towards its top,
+// until a row of it showing TEXT is within a finger's reach, and that row
+// brought whole into sight. It goes neither past an end nor as far as a
+// load-more footer, so it loads no page; a miss leaves the list where it
+// was.
+void find(VerbCall& call) {
+  const std::string text = call.arg(0);
+  auto window = call.window();
+  if (text.empty() || !window) {
+    call.miss("find needs a text");
+    return;
+  }
+  ui::Finger finger(window);
+  auto list = frontScroller(*window, finger, ui::SwipeDirection::Up);
+  if (!list) list = frontScroller(*window, finger, ui::SwipeDirection::Down);
+  if (!list) {
+    call.miss("nothing on the screen scrolls up and down");
+    return;
+  }
+  const auto shown = finger.seek(list, [&]() -> ui::ViewPtr {
+    for (const auto& view : visibleViews(*window)) {
+      if (view->isDescendantOf(list.get()) && textMatches(*view, text) && finger.landing(view))
+        return view;
+    }
+    return nullptr;
+  });
+  if (!shown) {
+    call.miss("nothing in the list shows \"" + text +
+              "\", from its top to its end (at its end swipe up loads more, where it pages)");
+    return;
+  }
   call.acted();
 }
 
@@ -723,14 +760,24 @@ std::vector<Verb> fingerVerbs() {
        .usage = "swipe DIRECTION [TEXT [#N | in ROW]]",
        .help = {{"swipe left|right", "page the showing paging view"},
                 {"swipe up|down",
-                 "drag the front list that can scroll up to its end and past\n"
-                 "it (the next page loads), or down to its top (a list that\n"
-                 "refreshes is pulled: it refreshes)"},
+                 "flick the front list that can scroll by about a screen: the\n"
+                 "row cut at the far edge comes whole to the near one; a swipe\n"
+                 "that reaches the end goes past it (the next page loads), one\n"
+                 "that reaches the top pulls (a list that refreshes refreshes)"},
                 {"swipe DIRECTION TEXT",
                  "the same, the finger on what shows TEXT: a row of a list\n"
                  "that deletes rows shows its delete button (swipe left 周末见);\n"
                  "#N or in ROW as for tap"}},
        .run = swipe},
+      {.name = "find",
+       .least = 1,
+       .most = 1,
+       .usage = "find TEXT",
+       .help = {{"find TEXT",
+                 "flick the front list towards its end, then its top, until a\n"
+                 "row showing TEXT is whole in reach (never past an end, no page\n"
+                 "loads; a miss leaves the list where it was)"}},
+       .run = find},
       {.name = "alert",
        .least = 1,
        .most = 1,

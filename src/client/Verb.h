@@ -148,7 +148,7 @@ const Verb* findVerb(const std::string& name);
 std::string verbsHelp();
 
 // The families, each in its own file.
-std::vector<Verb> fingerVerbs();   // tap, touch, type, back, tab, swipe, alert
+std::vector<Verb> fingerVerbs();   // tap, touch, type, back, tab, swipe, find, alert
 std::vector<Verb> appVerbs();      // open, push, background, foreground
 std::vector<Verb> gestureVerbs();  // press, drag, release, longpress, menu, doubletap, pinch, key
 std::vector<Verb> panelVerbs();    // sheet, pick, cancel: the system's panels

@@ -82,6 +82,8 @@ SquareView::SquareView(const ui::Rect& frame) : ui::View(frame) {
   squareTableView_ = PZBaseTableView::create<SquareTableView>(
       ui::Rect(0, 0, screen.width(), screen.height() - 64));
   squareTableView_->setBackgroundColor(ui::Color::clear());
+  squareTableView_->setContentInset({0, 0, kTabBarClearance, 0});
+  squareTableView_->setScrollIndicatorInsets({0, 0, kTabBarClearance, 0});
   addSubview(squareTableView_);
 }
 

@@ -47,9 +47,13 @@ class SquareTableView : public PZBaseTableView {
   ProjectRows squareProjectList_;
 };
 
-// The square page: its table, screen-wide and 64 points shorter than the view.
+// The square page: its table, screen-wide and 64 points shorter than the
+// screen. Below the navigation bar the table reaches down under the tab bar:
+// an inset of the bar's height at its foot lets its last row clear the bar.
 class SquareView : public ui::View {
  public:
+  static constexpr double kTabBarClearance = 49;
+
   explicit SquareView(const ui::Rect& frame);
   const std::shared_ptr<SquareTableView>& squareTableView() const { return squareTableView_; }
 

@@ -450,7 +450,8 @@ TEST_F(EndToEndTest, AScriptRegistersANewMemberWithTheCodeFromThePhonesInbox) {
 
 // The chat's two roads of the README that a finger walks by swipes: a
 // conversation deleted from the list by a swipe on its row, and older
-// messages paged in by swipes down while the text field shows below them.
+// messages paged in by swipes down (each about a screen, every message
+// showing on the way) while the text field shows below them.
 TEST_F(EndToEndTest, TheChatsSwipeRoadsWalkAsTheReadmeWritesThem) {
   Value config = Value::parse(readAll(dir_ / "haldren.json"));
   config["imServerURL"] = "http://127.0.0.1:" + std::to_string(sandbox_->port());
@@ -471,11 +472,10 @@ TEST_F(EndToEndTest, TheChatsSwipeRoadsWalkAsTheReadmeWritesThem) {
   script +=
       "wait 3\n"
       "open ORVOConversationViewController {\"userId\": 10002}\n"
-      "wait 1\n"
-      "swipe down\n"
-      "wait 1\n"
-      "swipe down\n"
-      "quit\n";
+      "wait 1\n";
+  // More than the way to the top takes, the older page loaded on the way.
+  for (int i = 0; i < 8; ++i) script += "swipe down\nwait 1\n";
+  script += "quit\n";
   const std::string out = runClient("chat-swipes", script);
   ASSERT_EQ(exitCode_, 0) << out;
 
@@ -492,14 +492,19 @@ TEST_F(EndToEndTest, TheChatsSwipeRoadsWalkAsTheReadmeWritesThem) {
   EXPECT_NE(opened.find("fields: []"), std::string::npos) << out;
   EXPECT_NE(opened.find("\"第26条\""), std::string::npos) << out;
   EXPECT_EQ(opened.find("你好，在吗"), std::string::npos) << out;
-  // Dragged to its top twice: the older messages loaded and in sight, the
-  // oldest first.
+  // Swiped to its top: the older messages loaded and in sight, the oldest
+  // first, and every message seen on the way.
   const auto last = out.rfind("> swipe down\n");
   ASSERT_NE(last, std::string::npos) << out;
   const std::string top = out.substr(last);
   EXPECT_NE(top.find("\"你好，在吗\""), std::string::npos) << out;
   EXPECT_NE(top.find("\"第1条\""), std::string::npos) << out;
   EXPECT_LT(top.find("你好，在吗"), top.find("\"第1条\"")) << out;
+  const std::string swiped = out.substr(out.find("> open ORVOConversationViewController"));
+  for (int i = 1; i <= 26; ++i) {
+    const std::string text = "\"第" + std::to_string(i) + "条\"";
+    EXPECT_NE(swiped.find(text), std::string::npos) << text << " never showed:\n" << out;
+  }
 }
 
 // A message that failed in one run is sent again in the next: the failure

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -396,12 +397,16 @@ TEST_F(TextFrontEndTest, APagedScreenPrintsOnlyItsVisiblePage) {
   }
 }
 
-// A long list that pages: swipe up loads the next page, swipe down refreshes.
+// A long list that pages (rows "行1" to "行40"), reaching under the tab bar
+// with an inset at its foot that lets its last row clear the bar: its next
+// page loads as soon as its end comes into sight, and a pull at its top
+// refreshes it.
 class PagedScreen : public ui::ViewController {
  public:
   void viewDidLoad() override {
     table = std::make_shared<RowsTable>(view()->bounds());
-    table->createRefreshView();
+    table->setContentInset({0, 0, 49, 0});
+    table->createRefreshView(ui::LoadMoreFooter::Trigger::ReachEnd);
     table->setUpBlock([this] { ++more; });
     table->setPullBlock([this] { ++pulls; });
     view()->addSubview(table);
@@ -413,8 +418,10 @@ class PagedScreen : public ui::ViewController {
         : haldren::PZBaseTableView(frame, ui::TableViewStyle::Plain) {}
     long numberOfRowsInSection(ui::TableView&, long) override { return 40; }
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
-                                                             const ui::IndexPath&) override {
-      return std::make_shared<ui::TableViewCell>();
+                                                             const ui::IndexPath& path) override {
+      auto cell = std::make_shared<ui::TableViewCell>();
+      cell->textLabel()->setText("行" + std::to_string(path.row + 1));
+      return cell;
     }
   };
   std::shared_ptr<RowsTable> table;
@@ -422,16 +429,114 @@ class PagedScreen : public ui::ViewController {
   int pulls = 0;
 };
 
-TEST_F(TextFrontEndTest, SwipeUpLoadsMoreAndSwipeDownRefreshes) {
-  launchReturning();
-  auto screen = std::make_shared<PagedScreen>();
-  sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(screen, false); });
-  drain();
-  std::string printed = run("swipe up");
-  EXPECT_EQ(screen->more, 1) << printed;
-  printed = run("swipe down");
-  EXPECT_EQ(screen->pulls, 1) << printed;
-  EXPECT_EQ(screensIn(printed), 1);
+class TextFrontEndListTest : public TextFrontEndTest {
+ protected:
+  void SetUp() override {
+    TextFrontEndTest::SetUp();
+    launchReturning();
+    screen = std::make_shared<PagedScreen>();
+    sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(screen, false); });
+    drain();
+  }
+  // The numbers of the rows a printout shows, top to bottom.
+  static std::vector<int> rowsIn(const std::string& printed) {
+    std::vector<int> rows;
+    std::istringstream in(printed);
+    for (std::string line; std::getline(in, line);) {
+      const std::string head = "- \"行";
+      if (line.starts_with(head)) rows.push_back(std::atoi(line.c_str() + head.size()));
+    }
+    return rows;
+  }
+  // Whether row `number`'s cell lies whole between the navigation bar and
+  // the tab bar.
+  bool wholeInSight(int number) {
+    auto cell = screen->table->ui::TableView::cellForRowAtIndexPath({0, number - 1});
+    if (!cell) return false;
+    const ui::Rect f = cell->frameInWindow();
+    const double barTop = rootAs<MainViewController>()->tabBar()->frameInWindow().y();
+    return f.y() >= 64 && f.maxY() <= barTop;
+  }
+
+  std::shared_ptr<PagedScreen> screen;
+};
+
+// Each swipe moves the list by about a screen: the row cut at the far edge
+// heads the next screen, so every row shows on the way. Only the swipe that
+// reaches the end loads the next page, and only the one that reaches the
+// top refreshes.
+TEST_F(TextFrontEndListTest, SwipesMoveAboutAScreenAndShowEveryRowOnTheWay) {
+  struct Case {
+    const char* direction;
+    const int& count;  // the loads or refreshes
+  };
+  for (const Case& c : {Case{"up", screen->more}, Case{"down", screen->pulls}}) {
+    SCOPED_TRACE(c.direction);
+    const bool up = std::string(c.direction) == "up";
+    std::string before = run("show");
+    auto rows = rowsIn(before);
+    std::set<int> seen(rows.begin(), rows.end());
+    int swipes = 0;
+    for (; swipes < 40 && c.count == 0; ++swipes) {
+      const auto last = rows;
+      const std::string printed = run(std::string("swipe ") + c.direction);
+      rows = rowsIn(printed);
+      ASSERT_FALSE(rows.empty()) << printed;
+      seen.insert(rows.begin(), rows.end());
+      if (c.count > 0) break;
+      // Short of the end, the row cut at the far edge comes whole to the
+      // near one.
+      const int cut = up ? last.back() : last.front();
+      EXPECT_EQ(up ? rows.front() : rows.back(), cut) << before << printed;
+      EXPECT_TRUE(wholeInSight(cut)) << printed;
+      before = printed;
+    }
+    EXPECT_EQ(c.count, 1) << "the swipe that reaches the end goes past it";
+    EXPECT_GT(swipes, 1) << "not straight to the end";
+    EXPECT_EQ(seen.size(), 40u) << "every row showed on the way";
+  }
+}
+
+// find TEXT flicks the list to the row showing TEXT, above or below, and
+// brings it whole into sight (clear of the tab bar); it never pulls past an
+// end, so nothing loads or refreshes, and a text no row shows leaves the
+// list where it was.
+TEST_F(TextFrontEndListTest, FindBringsTheNamedRowWholeIntoSight) {
+  auto table = screen->table;
+  struct Case {
+    const char* what;
+    bool fromEnd;
+    const char* text;
+    int row;  // 0: no row shows it
+  };
+  const Case cases[] = {
+      {"a row further down", false, "行30", 30},
+      {"the row the tab bar cuts", false, "行13", 13},
+      {"a row above, from the end", true, "行3", 3},
+      {"the last row", false, "行40", 40},
+      {"a text no row shows", true, "行41", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The end of the rows, short of the footer (in sight it would load).
+    const double end = table->maximumContentOffset().y - ui::LoadMoreFooter::kHeight;
+    sys::RunLoop::main().turn([&] { table->setContentOffset({0, c.fromEnd ? end : 0}); });
+    drain();
+    const ui::Point start = table->contentOffset();
+    const std::string printed = run(std::string("find ") + c.text);
+    if (c.row == 0) {
+      EXPECT_TRUE(has(printed, "nothing in the list shows \"行41\"")) << printed;
+      EXPECT_EQ(screensIn(printed), 0) << printed;
+      EXPECT_EQ(table->contentOffset(), start);
+    } else {
+      EXPECT_TRUE(has(printed, std::string("- \"") + c.text + "\"\n")) << printed;
+      EXPECT_TRUE(wholeInSight(c.row)) << printed;
+    }
+    EXPECT_EQ(screen->more, 0);
+    EXPECT_EQ(screen->pulls, 0);
+  }
+  const std::string printed = run("find");
+  EXPECT_TRUE(has(printed, "missing argument: find TEXT")) << printed;
 }
 
 // Two lists side by side as a two-page screen holds them, the second one a
@@ -454,12 +559,13 @@ TEST_F(TextFrontEndTest, SwipeDragsTheListOnScreenNotOneOutOfSight) {
     hidden->reloadData();
   });
   drain();
-  std::string printed = run("swipe up");
-  EXPECT_EQ(screen->more, 1) << printed;
-  printed = run("swipe down");
-  EXPECT_EQ(screen->pulls, 1) << printed;
+  for (int i = 0; i < 40 && screen->more == 0; ++i) run("swipe up");
+  EXPECT_EQ(screen->more, 1);
+  for (int i = 0; i < 40 && screen->pulls == 0; ++i) run("swipe down");
+  EXPECT_EQ(screen->pulls, 1);
   EXPECT_EQ(hiddenMore, 0);
   EXPECT_EQ(hiddenPulls, 0);
+  std::string printed;
 
   // Two paging views the same way: the one on screen turns its page.
   auto pager = [&](double x) {
@@ -2020,9 +2126,12 @@ TEST_F(TextFrontEndTest, ASwipeMovesTheListThatCanScrollThatWay) {
     const std::string printed = run(line);
     advance(1);  // the list settles
     EXPECT_EQ(screensIn(printed), 1) << printed;
-    EXPECT_EQ(list->contentOffset().y,
-              up ? list->maximumContentOffset().y : list->minimumContentOffset().y)
-        << printed;
+    // A screen's way down, then back to the top.
+    if (up) {
+      EXPECT_GT(list->contentOffset().y, 0) << printed;
+    } else {
+      EXPECT_EQ(list->contentOffset().y, list->minimumContentOffset().y) << printed;
+    }
     EXPECT_EQ(screen->input->contentOffset().y, 0) << printed;
   }
   // A finger that starts on the input moves nothing: nothing under it
@@ -2132,6 +2241,42 @@ TEST_F(TextFrontEndChatTest, RowsPrintTheirSideTheirVoiceAndTheirMarks) {
   EXPECT_TRUE(has(printed, "the alert has no button \"好\"; its buttons: [取消] [确定]"))
       << printed;
   run("alert 取消");
+}
+
+// A conversation longer than the screen: the messages between its top and
+// its foot are reached a screen at a time by swipes, or at once by find, and
+// take a long press there.
+TEST_F(TextFrontEndChatTest, EveryMessageOfALongConversationIsReached) {
+  logInToChat();
+  // Messages of a few lines each: a screen holds some five of them.
+  auto text = [](int i) {
+    return "消息" + std::to_string(i) +
+           "：这是一条很长的消息，占好几行，看看每一条是不是都能看到。";
+  };
+  for (int i = 1; i <= 18; ++i) run("im receive 10002 \"" + text(i) + "\"");
+  run(R"(open ORVOConversationViewController {"userId": 10002})");
+  advance(1);
+  std::string printed = run("show");
+  ASSERT_TRUE(has(printed, "\"" + text(18) + "\"")) << printed;
+  ASSERT_FALSE(has(printed, "\"" + text(9) + "\"")) << printed;
+  std::set<int> seen;
+  auto note = [&](const std::string& out) {
+    for (int i = 1; i <= 18; ++i)
+      if (has(out, "\"" + text(i) + "\"")) seen.insert(i);
+  };
+  note(printed);
+  // Up to the top, where no older messages remain.
+  for (int i = 0; i < 18 && !seen.contains(1); ++i) note(run("swipe down"));
+  EXPECT_EQ(seen.size(), 18u) << "every message showed on the way";
+
+  for (int i : {9, 17, 2}) {
+    SCOPED_TRACE(i);
+    printed = run("find \"" + text(i) + "\"");
+    EXPECT_TRUE(has(printed, "\"" + text(i) + "\"")) << printed;
+    printed = run("longpress \"" + text(i) + "\"");
+    EXPECT_TRUE(has(printed, "[menu] [拷贝] [删除]")) << printed;
+    run("menu 拷贝");
+  }
 }
 
 // A partner's avatar, once the chat service has one, prints in his rows by

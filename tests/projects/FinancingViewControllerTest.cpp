@@ -6,6 +6,8 @@
 
 #include "ProjectTestSupport.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Finger.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/LoadMoreFooter.h"
 #include "platform/ui/RefreshHeader.h"
 #include "projects/DetailViewController.h"
@@ -270,6 +272,45 @@ TEST_F(FinancingViewControllerTest, ARowTapOpensTheDetailOfThatProject) {
   const sys::Value expected = {
       {"token", "test-token"}, {"userId", 10001}, {"projectType", "5"}, {"projectId", 2005}};
   EXPECT_EQ(received("projectDetail")[0].secondDic, expected);
+}
+
+// Scrolled as far as it goes, the square's last row lies wholly above the
+// tab bar: its lower line (the share still open, the collateral) is seen and
+// reached, whether the load-more footer was there or went with the last page.
+TEST_F(FinancingViewControllerTest, TheSquaresLastRowClearsTheTabBar) {
+  struct Case {
+    const char* what;
+    int rows;
+  };
+  for (const Case& c : {Case{"a short first page", 9}, Case{"a full page, then no more", 10}}) {
+    SCOPED_TRACE(c.what);
+    auto page = open(true, listAnswer(c.rows));
+    ASSERT_TRUE(page);
+    auto square = page->squareTable();
+    // The page after a full one brings nothing: the footer goes.
+    if (footerShown(*square)) {
+      server().script("grandProjectList", ScriptedAnswer::enciphered(header(0)));
+      loadMore(*square);
+      ASSERT_TRUE(waitFor([&] { return !footerShown(*square); }));
+    }
+    sys::RunLoop::main().turn([&] { square->setContentOffset(square->maximumContentOffset()); });
+    drain();
+    ASSERT_EQ(square->squareProjectList().size(), static_cast<std::size_t>(c.rows));
+
+    auto last = square->ui::TableView::cellForRowAtIndexPath({0, c.rows - 1});
+    ASSERT_TRUE(last) << screenText();
+    const double barTop = rootAs<haldren::MainViewController>()->tabBar()->frameInWindow().y();
+    EXPECT_LE(last->frameInWindow().maxY(), barTop) << screenText();
+    ui::Finger finger;
+    int labels = 0;
+    for (const auto& label : drive::findAll<ui::Label>(drive::Find(last))) {
+      if (label->text().empty() || label->isHidden()) continue;
+      ++labels;
+      EXPECT_TRUE(finger.landing(label)) << label->text() << ": " << finger.why();
+    }
+    EXPECT_GT(labels, 0);
+    restart();
+  }
 }
 
 TEST_F(FinancingViewControllerTest, ARefusedFirstPageKeepsTheRowsAndShowsTheAlert) {

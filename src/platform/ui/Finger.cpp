@@ -1,9 +1,12 @@
 #include "platform/ui/Finger.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/LoadMoreFooter.h"
+#include "platform/ui/RefreshHeader.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/UI.h"
 
@@ -60,6 +63,46 @@ bool isTouchable(const View& view, const View& top) {
     if (!p->isUserInteractionEnabled()) return false;
   }
   return true;
+}
+
+bool showsAnything(const View& view) {
+  return !view.isHidden() && view.alpha() > 0.01 && view.frame().height() > 0;
+}
+
+// The pieces a list is made of, in its own coordinates: the views in it
+// that show (rows, headers, the load-more footer); one that holds the
+// content and is taller than the list stands for the views it holds.
+std::vector<Rect> piecesOf(const ScrollView& scroll) {
+  std::vector<Rect> pieces;
+  for (const auto& sub : scroll.subviews()) {
+    if (!showsAnything(*sub)) continue;
+    if (sub->frame().height() <= scroll.bounds().height() || sub->subviews().empty()) {
+      pieces.push_back(sub->frame());
+      continue;
+    }
+    for (const auto& inner : sub->subviews()) {
+      if (showsAnything(*inner)) pieces.push_back(sub->convertRect(inner->frame(), &scroll));
+    }
+  }
+  return pieces;
+}
+
+// How far a flick moves a list whose span `reached` a finger reaches: to
+// the top of the first piece cut at the far edge, or beyond it, (up: the
+// content moving up), or to the bottom of the last one cut at the near
+// edge, or above it (down); never more than the span, so no piece goes by
+// unseen.
+double flickDistance(const ScrollView& scroll, const Finger::Span& reached, bool up) {
+  constexpr double kEdge = 0.5;  // frames that meet an edge within this are at it
+  double distance = reached.height();
+  for (const Rect& piece : piecesOf(scroll)) {
+    if (up && piece.y() > reached.top + kEdge && piece.maxY() > reached.bottom + kEdge) {
+      distance = std::min(distance, piece.y() - reached.top);
+    } else if (!up && piece.maxY() < reached.bottom - kEdge && piece.y() < reached.top - kEdge) {
+      distance = std::min(distance, reached.bottom - piece.maxY());
+    }
+  }
+  return distance;
 }
 
 }  // namespace
@@ -268,13 +311,9 @@ bool Finger::swipe(const ViewPtr& view, unsigned direction) {
   }
   auto scroll = scrollViewFor(hit, direction);
   if (!scroll) return fail("nothing under " + describeView(*view) + " scrolls that way");
-  const Size s = scroll->bounds().size;
-  Point t;
-  if (direction & SwipeDirection::Left) t = {-s.width, 0};
-  if (direction & SwipeDirection::Right) t = {s.width, 0};
-  if (direction & SwipeDirection::Up) t = {0, -s.height};
-  if (direction & SwipeDirection::Down) t = {0, s.height};
-  return drag(scroll, t);
+  if (direction & (SwipeDirection::Up | SwipeDirection::Down)) return flick(scroll, direction);
+  const double width = scroll->bounds().width();
+  return drag(scroll, {direction & SwipeDirection::Left ? -width : width, 0});
 }
 
 bool Finger::canScroll(const ScrollView& scroll, unsigned direction) {
@@ -307,6 +346,137 @@ bool Finger::drag(const std::shared_ptr<ScrollView>& scroll, Point translation, 
   if (!scroll->isScrollEnabled()) return fail("scrolling is off");
   scroll->drag(translation, 4, velocity);
   return true;
+}
+
+std::optional<Finger::Span> Finger::reachedSpan(const ScrollView& scroll) const {
+  const auto w = scroll.window();
+  if (!w || !scroll.isVisibleOnScreen()) return std::nullopt;
+  const Rect frame = scroll.frameInWindow();
+  const Rect shown = w->bounds();
+  const double x1 = std::max(frame.x(), shown.x()), x2 = std::min(frame.maxX(), shown.maxX());
+  const double y1 = std::max(frame.y(), shown.y()), y2 = std::min(frame.maxY(), shown.maxY());
+  if (x2 <= x1 || y2 <= y1) return std::nullopt;
+  const double x = (x1 + x2) / 2;
+  // Point by point down the middle: the bars over a list's top and foot
+  // are whole points high.
+  std::optional<Span> span;
+  for (double y = y1; y < y2; y += 1) {
+    const double next = std::min(y + 1, y2);
+    const auto hit = w->hitTest({x, (y + next) / 2});
+    if (hit && (hit.get() == &scroll || hit->isDescendantOf(&scroll))) {
+      if (!span) span = Span{y, next};
+      span->bottom = next;
+    } else if (span) {
+      break;
+    }
+  }
+  if (!span) return std::nullopt;
+  // In the list's own coordinates.
+  const double shift = scroll.bounds().y() - frame.y();
+  return Span{span->top + shift, span->bottom + shift};
+}
+
+void Finger::dragBy(ScrollView& scroll, double distance) {
+  if (distance != 0) scroll.drag({0, -distance});
+}
+
+bool Finger::flick(const std::shared_ptr<ScrollView>& scroll, unsigned direction) {
+  why_.clear();
+  if (!scroll) return fail("no scroll view");
+  if (!AlertView::visibleAlerts().empty()) return fail("an alert is showing");
+  if (!scroll->isScrollEnabled() || !scroll->isUserInteractionEnabled()) {
+    return fail("scrolling is off");
+  }
+  const bool up = direction & SwipeDirection::Up;
+  if (!up && !(direction & SwipeDirection::Down)) return fail("a flick goes up or down");
+  scroll->layoutIfNeeded();
+  const auto reached = reachedSpan(*scroll);
+  if (!reached) return fail("nothing of " + describeView(*scroll) + " is within a finger's reach");
+  const double distance = flickDistance(*scroll, *reached, up);
+  const double offset = scroll->contentOffset().y;
+  // Over the end and on past it, or the top and a pull.
+  const double overshoot = scroll->contentSize().height + scroll->bounds().height();
+  if (up && offset + distance >= scroll->maximumContentOffset().y - 0.5) {
+    scroll->drag({0, -overshoot});
+  } else if (!up && offset - distance <= scroll->minimumContentOffset().y + 0.5) {
+    if (RefreshHeader::of(*scroll)) {
+      RefreshHeader::pull(*scroll);
+    } else {
+      scroll->drag({0, overshoot});
+    }
+  } else {
+    dragBy(*scroll, up ? distance : -distance);
+  }
+  return true;
+}
+
+void Finger::bringWhole(ScrollView& scroll, const View& view) {
+  scroll.layoutIfNeeded();
+  const auto reached = reachedSpan(scroll);
+  if (!reached) return;
+  // The largest of the views holding it (its row, say) that fits the span;
+  // the view itself, from its top, when even it does not.
+  Rect whole = view.convertRect(view.bounds(), &scroll);
+  for (const View* p = view.superviewRaw(); p && p != &scroll; p = p->superviewRaw()) {
+    const Rect r = p->convertRect(p->bounds(), &scroll);
+    if (r.height() <= reached->height()) whole = r;
+  }
+  double move = 0;
+  if (whole.y() < reached->top || whole.height() > reached->height()) {
+    move = whole.y() - reached->top;
+  } else if (whole.maxY() > reached->bottom) {
+    move = whole.maxY() - reached->bottom;
+  }
+  const double offset = scroll.contentOffset().y;
+  const double target =
+      std::clamp(offset + move, scroll.minimumContentOffset().y, scroll.maximumContentOffset().y);
+  if (std::abs(target - offset) >= 0.5) dragBy(scroll, target - offset);
+}
+
+ViewPtr Finger::seek(const std::shared_ptr<ScrollView>& scroll,
+                     const std::function<ViewPtr()>& found) {
+  why_.clear();
+  if (!scroll) return fail("no scroll view"), nullptr;
+  if (!AlertView::visibleAlerts().empty()) return fail("an alert is showing"), nullptr;
+  if (!scroll->isScrollEnabled() || !scroll->isUserInteractionEnabled()) {
+    return fail("scrolling is off"), nullptr;
+  }
+  auto look = [&]() -> ViewPtr {
+    scroll->layoutIfNeeded();
+    ViewPtr view = found();
+    if (view) bringWhole(*scroll, *view);
+    return view;
+  };
+  if (auto view = look()) return view;
+  // A bound on the flicks, for a list whose content grows as it is seen.
+  constexpr int kMostFlicks = 1000;
+  const double start = scroll->contentOffset().y;
+  // Short of a load-more footer: its coming into sight would load a page.
+  auto lastOffset = [&] {
+    double end = scroll->maximumContentOffset().y;
+    if (auto footer = LoadMoreFooter::of(*scroll); footer && !footer->isHidden()) {
+      end = std::max(scroll->minimumContentOffset().y, end - footer->frame().height());
+    }
+    return end;
+  };
+  for (const bool up : {true, false}) {
+    dragBy(*scroll, start - scroll->contentOffset().y);
+    for (int i = 0; i < kMostFlicks; ++i) {
+      scroll->layoutIfNeeded();
+      const double offset = scroll->contentOffset().y;
+      const double end = up ? lastOffset() : scroll->minimumContentOffset().y;
+      const double left = up ? end - offset : offset - end;
+      const auto reached = reachedSpan(*scroll);
+      if (left < 0.5 || !reached) break;
+      const double distance = std::min(flickDistance(*scroll, *reached, up), left);
+      dragBy(*scroll, up ? distance : -distance);
+      if (scroll->contentOffset().y == offset) break;
+      if (auto view = look()) return view;
+    }
+  }
+  dragBy(*scroll, start - scroll->contentOffset().y);
+  return fail("nothing of " + describeView(*scroll) + " shows it, from its top to its end"),
+         nullptr;
 }
 
 // --- typing ---------------------------------------------------------------------------

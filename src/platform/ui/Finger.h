@@ -14,7 +14,9 @@
 // reason in why(). The finger delivers at once; the caller decides how the
 // loop runs around it (the driver: one loop turn per action, then the posted
 // work; the front end: one turn, then it waits for the screen to settle).
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,8 +79,8 @@ class Finger {
   bool pan(const ViewPtr& view, Point translation);
   // A swipe fires a swipe recogniser of that direction on the view or an
   // ancestor (a row of a table that edits its rows shows its delete
-  // button), or else drags one page the nearest scroll view under the
-  // finger that can scroll that way.
+  // button), or else moves the nearest scroll view under the finger that
+  // can scroll that way: a page sideways, a flick (below) up or down.
   bool swipe(const ViewPtr& view, unsigned direction);
   // Whether a finger's drag in `direction` moves `scroll`: scrolling is on
   // and its content reaches beyond its bounds that way, or it always
@@ -89,6 +91,33 @@ class Finger {
   static std::shared_ptr<ScrollView> scrollViewFor(const ViewPtr& hit, unsigned direction);
   // Drags a scroll view (finger movement; pulling down is a positive y).
   bool drag(const std::shared_ptr<ScrollView>& scroll, Point translation, Point velocity = {});
+
+  // What a finger reaches of a list, as a span of its own coordinates (its
+  // content's): down the middle of what shows of it in the window, from the
+  // first point where a finger lands on it, or on something inside it, to
+  // the last before what is drawn over it (a navigation bar, a tab bar, an
+  // input bar). Absent when a finger reaches none of it.
+  struct Span {
+    double top = 0, bottom = 0;
+    double height() const { return bottom - top; }
+  };
+  std::optional<Span> reachedSpan(const ScrollView& scroll) const;
+  // A flick up (the content moves up, towards its end) or down: the list
+  // moves by about as much of it as a finger reaches, so that the row cut
+  // at the far edge comes whole into sight at the near edge (and a row
+  // taller than that shows from its top). A flick that reaches the end goes
+  // on past it, as a finger dragging on (a list that pages loads its next
+  // page); one that reaches the top pulls (a list that refreshes
+  // refreshes).
+  bool flick(const std::shared_ptr<ScrollView>& scroll, unsigned direction);
+  // Flicks `scroll` towards its end, then from where it was towards its
+  // top, never past either nor far enough to show a load-more footer (what
+  // an end shows as it comes into sight still acts, a row that loads older
+  // messages say), until `found` answers a view; the row holding that view
+  // is then brought whole into sight (as far as it fits) and the view is
+  // returned. Null when no flick shows one: the list goes back where it
+  // was.
+  ViewPtr seek(const std::shared_ptr<ScrollView>& scroll, const std::function<ViewPtr()>& found);
 
   // --- typing -------------------------------------------------------------------------
 
@@ -124,6 +153,12 @@ class Finger {
   bool fail(std::string why);
   // Delivery of a tap at `p` on what the hit test found.
   bool deliverTap(const ViewPtr& hit, Point p, int taps);
+  // Moves `scroll` by `distance` (positive: its content up) with a drag
+  // that stays within its content.
+  void dragBy(ScrollView& scroll, double distance);
+  // Brings the row that holds `view` whole into what a finger reaches of
+  // `scroll` (its top, for a row taller than that).
+  void bringWhole(ScrollView& scroll, const View& view);
   template <class Input>
   bool typeInto(const std::shared_ptr<Input>& input, const std::string& text);
 

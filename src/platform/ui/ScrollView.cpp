@@ -102,11 +102,18 @@ void ScrollView::applyZoom(double s) {
   if (target) {
     if (auto* d = delegate_.get()) d->scrollViewWillBeginZooming(*this, target.get());
     zooming_ = true;
+    // The point at the middle of the view stays there as the content grows
+    // or shrinks around it, and the offset then stays within the new
+    // content: zoomed back out, the content is in sight again.
+    const double k = zoomScale_ > 0 ? s / zoomScale_ : 1;
+    const Rect b = bounds();
+    const Point middle{(b.x() + b.width() / 2) * k, (b.y() + b.height() / 2) * k};
     target->setTransform(Transform::scale(s, s));
     Rect f = target->frame();
     target->setFrame({0, 0, f.width(), f.height()});
     zoomScale_ = s;
     setContentSize(target->frame().size);
+    setContentOffset(clampOffset({middle.x - b.width() / 2, middle.y - b.height() / 2}, false));
     notify(ScrollEvent::DidZoom);
     zooming_ = false;
     if (auto* d = delegate_.get()) d->scrollViewDidEndZooming(*this, target.get(), s);

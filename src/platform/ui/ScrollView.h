@@ -91,6 +91,8 @@ class ScrollView : public View {
   void setKeyboardDismissMode(int m) { keyboardDismissMode_ = m; }
 
   double zoomScale() const { return zoomScale_; }
+  // Scales the delegate's view for zooming around the middle of the view;
+  // the content size follows it and the offset stays within the content.
   void setZoomScale(double s, bool animated = false);
   double minimumZoomScale() const { return minZoom_; }
   void setMinimumZoomScale(double s) { minZoom_ = s; }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <set>
@@ -97,6 +98,16 @@ class PhotoViewerTest : public chattest::ConversationFixture {
 
   static std::shared_ptr<QXPhotoView> page(const QXPhotoBrowser& browser) {
     return browser.photoViewAtIndex(static_cast<long>(browser.currentPhotoIndex()));
+  }
+
+  // The viewer opened on a conversation's only picture, loaded: its page.
+  std::shared_ptr<QXPhotoView> showOnePicture() {
+    receivePictures(1);
+    auto screen = open(single());
+    auto browser = openViewer(*screen, 0);
+    if (!browser) return nullptr;
+    load();
+    return page(*browser);
   }
 
   static void closeByTap(const QXPhotoBrowser& browser) {
@@ -360,12 +371,8 @@ TEST_F(PhotoViewerTest, SavingWritesThePictureOnceAndSaysHowItWent) {
 }
 
 TEST_F(PhotoViewerTest, DoubleTapZoomsInAndOutAndCancelsTheCloseOfTheTapBefore) {
-  receivePictures(1);
-  auto screen = open(single());
-  auto browser = openViewer(*screen, 0);
-  ASSERT_TRUE(browser);
-  load();
-  auto p = page(*browser);
+  auto p = showOnePicture();
+  ASSERT_TRUE(p);
   const double fitted = p->zoomScale();
   EXPECT_DOUBLE_EQ(fitted, 0.8) << "a picture smaller than the page";
   ASSERT_TRUE(p->singleTap()->fireAt({187, 333}));
@@ -378,6 +385,59 @@ TEST_F(PhotoViewerTest, DoubleTapZoomsInAndOutAndCancelsTheCloseOfTheTapBefore) 
   EXPECT_DOUBLE_EQ(p->zoomScale(), fitted);
   ASSERT_TRUE(ui::testing::pinch(p, 2));
   EXPECT_DOUBLE_EQ(p->zoomScale(), 2 * fitted);
+}
+
+// Zoomed in around a point of the picture, then back out by a second double
+// tap or part of the way by a pinch: the picture is on the page again (where
+// it was before, once back at the fitted scale), not scrolled out of sight
+// with only the page label left.
+TEST_F(PhotoViewerTest, ZoomingBackShowsThePictureAgain) {
+  auto p = showOnePicture();
+  ASSERT_TRUE(p);
+  const ui::Rect fitted = p->imageView()->frameInWindow();
+  const ui::Rect window = ui::testing::window()->bounds();
+  // How much of the picture a member sees on the page.
+  auto shownPart = [&] {
+    const ui::Rect f = p->imageView()->frameInWindow();
+    const double w = std::min(f.maxX(), window.maxX()) - std::max(f.x(), window.x());
+    const double h = std::min(f.maxY(), window.maxY()) - std::max(f.y(), window.y());
+    return w > 0 && h > 0 ? w * h : 0.0;
+  };
+
+  struct Case {
+    const char* what;
+    std::function<bool()> back;
+  };
+  const Case cases[] = {
+      {"a second double tap",
+       [&] {
+         return p->doubleTap()->fireAt({300, 400});
+       }},
+      {"a pinch to half", [&] { return ui::testing::pinch(p, 0.5); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Near the picture's lower right corner: the zoom scrolls far along.
+    ASSERT_TRUE(p->doubleTap()->fireAt({300, 400}));
+    ui::testing::advance(0.5);
+    ASSERT_DOUBLE_EQ(p->zoomScale(), QXPhotoView::kMaximumZoom);
+    ASSERT_TRUE(c.back());
+    ui::testing::advance(0.5);
+    settle();
+    EXPECT_LT(p->zoomScale(), QXPhotoView::kMaximumZoom);
+    const ui::Point max = p->maximumContentOffset();
+    EXPECT_LE(p->contentOffset().x, max.x);
+    EXPECT_LE(p->contentOffset().y, max.y);
+    EXPECT_GT(shownPart(), fitted.width() * fitted.height() / 2) << ui::dump(*p);
+    // Back to the fitted scale before the next case.
+    p->setZoomScale(p->minimumZoomScale());
+    settle();
+    const ui::Rect back = p->imageView()->frameInWindow();
+    EXPECT_NEAR(back.x(), fitted.x(), 1);
+    EXPECT_NEAR(back.y(), fitted.y(), 1);
+    EXPECT_DOUBLE_EQ(back.width(), fitted.width());
+    EXPECT_DOUBLE_EQ(back.height(), fitted.height());
+  }
 }
 
 TEST_F(PhotoViewerTest, APageOutOfSightDropsTheLateAnswersOfItsLastPicture) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "platform/ui/Finger.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
@@ -382,6 +383,51 @@ TEST_F(TableTest, SwipeNeedsAnEditableRowAndATapElsewhereCancels) {
   EXPECT_FALSE(testing::isShown("Delete"));
   EXPECT_TRUE(rows->selectedRows.empty()) << "the tap only hid the confirmation";
   EXPECT_TRUE(rows->committed.empty());
+}
+
+// A flick moves a list by what a finger reaches of it, between the bars
+// drawn over its top and its foot: the row the foot's bar cuts comes whole
+// under the top's bar, and back down the row the top's bar cut comes whole
+// over the foot's. Where the flick reaches the top it bounces there.
+TEST_F(TableTest, AFlickBringsTheRowABarCutsWholeToTheOtherBar) {
+  rows->sections = {Rows::numbered("row ", 40)};
+  auto table = makeTable();
+  for (const Rect& frame : {Rect{0, 0, 375, 30}, Rect{0, 270, 375, 30}})
+    screen->view()->addSubview(std::make_shared<View>(frame));
+  Finger finger;
+  const auto reached = finger.reachedSpan(*table);
+  ASSERT_TRUE(reached);
+  EXPECT_EQ(reached->top, 30);
+  EXPECT_EQ(reached->bottom, 270);
+
+  auto rowInWindow = [&](long row) {
+    auto cell = table->cellForRowAtIndexPath({0, row});
+    return cell ? cell->frameInWindow() : Rect{};
+  };
+  struct Step {
+    unsigned direction;
+    double offset;
+    long row;    // the row brought whole to the near edge
+    bool atTop;  // its top under the top bar, else its foot over the foot's
+  };
+  const Step steps[] = {
+      {SwipeDirection::Up, 234, 6, true},      // row 6 (264-308) was cut at 270
+      {SwipeDirection::Up, 454, 11, true},     // row 11 (484-528) at 504
+      {SwipeDirection::Down, 214, 10, false},  // row 10 (440-484) ended at the top bar
+      {SwipeDirection::Down, 0, 0, true},      // the top: back to it
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.offset);
+    ASSERT_TRUE(testing::swipe(table, step.direction)) << testing::lastError();
+    testing::settle();
+    EXPECT_EQ(table->contentOffset().y, step.offset);
+    const Rect row = rowInWindow(step.row);
+    if (step.atTop) {
+      EXPECT_EQ(row.y(), step.offset == 0 ? 0 : 30);
+    } else {
+      EXPECT_EQ(row.maxY(), 270);
+    }
+  }
 }
 
 // A swipe moves the nearest scroll view under the finger that can scroll

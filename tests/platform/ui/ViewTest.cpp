@@ -349,21 +349,56 @@ TEST_F(ViewTest, PullingPastTheTopIsSeenAtTheEndOfTheDrag) {
   scroll->removeScrollObserver(this);
 }
 
+// A screen-high scroll view zooming a 375 x 300 picture up to three times.
+struct Zooming : Object, ScrollViewDelegate {
+  std::shared_ptr<View> content = std::make_shared<ImageView>(Rect{0, 0, 375, 300});
+  std::shared_ptr<ScrollView> scroll = std::make_shared<ScrollView>(Rect{0, 0, 375, 667});
+  std::shared_ptr<View> viewForZooming(ScrollView&) override { return content; }
+  static std::shared_ptr<Zooming> make() {
+    auto z = std::make_shared<Zooming>();
+    z->scroll->addSubview(z->content);
+    z->scroll->setDelegate(z);
+    z->scroll->setMaximumZoomScale(3);
+    return z;
+  }
+};
+
 TEST_F(ViewTest, ZoomScalesTheDelegatesViewWithinBounds) {
-  struct Delegate : Object, ScrollViewDelegate {
-    std::shared_ptr<View> content = std::make_shared<ImageView>(Rect{0, 0, 375, 300});
-    std::shared_ptr<View> viewForZooming(ScrollView&) override { return content; }
-  };
-  auto d = std::make_shared<Delegate>();
-  auto scroll = std::make_shared<ScrollView>(Rect{0, 0, 375, 667});
-  scroll->addSubview(d->content);
-  scroll->setDelegate(d);
-  scroll->setMaximumZoomScale(3);
+  auto d = Zooming::make();
+  auto scroll = d->scroll;
   scroll->setZoomScale(2);
   EXPECT_EQ(scroll->zoomScale(), 2);
   EXPECT_EQ(scroll->contentSize(), (Size{750, 600}));
   scroll->setZoomScale(5);
   EXPECT_EQ(scroll->zoomScale(), 3);
+}
+
+// Zoomed in around a point near the picture's far corner, then out again: the
+// offset stays inside the smaller content each time, so the picture comes
+// back into sight where it was, never left scrolled off past its edge.
+TEST_F(ViewTest, ZoomingOutKeepsTheOffsetInsideTheContent) {
+  auto d = Zooming::make();
+  auto scroll = d->scroll;
+  root->addSubview(scroll);
+  const Rect before = d->content->frameInWindow();
+
+  scroll->zoomToRect({300, 250, 1, 1}, false);
+  ASSERT_EQ(scroll->zoomScale(), 3);
+  EXPECT_EQ(scroll->contentOffset(), (Point{750, 233})) << "the point's corner, at the edge";
+
+  // Each scale on the way back, as a pinch or a double tap lands it.
+  for (double scale : {2.0, 1.0}) {
+    SCOPED_TRACE(scale);
+    scroll->setZoomScale(scale);
+    const Point offset = scroll->contentOffset();
+    const Point max = scroll->maximumContentOffset();
+    EXPECT_GE(offset.x, 0);
+    EXPECT_GE(offset.y, 0);
+    EXPECT_LE(offset.x, max.x);
+    EXPECT_LE(offset.y, max.y);
+  }
+  EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
+  EXPECT_EQ(d->content->frameInWindow(), before);
 }
 
 TEST_F(ViewTest, EndEditingResignsOnlyInsideTheSubtree) {
