@@ -1,5 +1,7 @@
 #include "funds/TransactionViewController.h"
 
+#include <algorithm>
+
 #include "funds/FundFlowTimes.h"
 #include "funds/FundsAnswers.h"
 #include "funds/TransactionCell.h"
@@ -58,6 +60,26 @@ void TransactionViewController::viewWillAppear(bool animated) {
   if (auto navigation = navigationController()) {
     navigation->navigationBar()->setTranslucent(false);
   }
+}
+
+// The list is as tall as the view was when it loaded (the view's height
+// less 80); the opaque navigation bar then shortens the view, and the list's
+// foot would run below it out of any finger's reach. An inset of what runs
+// over lets its last row come whole into sight.
+void TransactionViewController::viewDidLayoutSubviews() {
+  BaseViewController::viewDidLayoutSubviews();
+  if (!tableView_) return;
+  // The load-more footer adds its own height to the inset and takes it back,
+  // so the clearance is added and taken back the same way, never set whole.
+  const double wanted = std::max(0.0, tableView_->frame().maxY() - view()->bounds().size.height);
+  if (wanted == footClearance_) return;
+  ui::EdgeInsets inset = tableView_->contentInset();
+  inset.bottom += wanted - footClearance_;
+  tableView_->setContentInset(inset);
+  ui::EdgeInsets indicators = tableView_->scrollIndicatorInsets();
+  indicators.bottom += wanted - footClearance_;
+  tableView_->setScrollIndicatorInsets(indicators);
+  footClearance_ = wanted;
 }
 
 void TransactionViewController::createMenuView() {

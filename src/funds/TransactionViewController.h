@@ -32,6 +32,7 @@ class TransactionViewController : public BaseViewController,
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidLayoutSubviews() override;
 
   const std::string& sts() const { return sts_; }
   void setSts(std::string sts) { sts_ = std::move(sts); }
@@ -87,6 +88,8 @@ class TransactionViewController : public BaseViewController,
   std::vector<std::string> timeArray_;
   std::shared_ptr<ui::DropDownMenu> menu_;
   std::shared_ptr<PZBaseTableView> tableView_;
+  // What the list's inset holds at its foot for the part of it below the view.
+  double footClearance_ = 0;
   std::vector<TransactionModel> transactionList_;
   ListPaging paging_{kPageSize};
   std::shared_ptr<ui::ImageView> emptyImage_;

@@ -7,6 +7,7 @@
 
 #include "FundsTestSupport.h"
 #include "funds/TransactionCell.h"
+#include "platform/ui/Finger.h"
 #include "shell/ScreenRegistry.h"
 #include "support/WrongKinds.h"
 #include "support/ui/TableDriver.h"
@@ -328,6 +329,32 @@ TEST_F(TransactionViewControllerTest, AnOversizedAnswerFillsOnePageAndPagingGoes
   auto last = std::dynamic_pointer_cast<haldren::TransactionCell>(drive::showRow(table, {0, 22}));
   last->layoutIfNeeded();
   EXPECT_EQ(last->amountLabel()->text(), "￥7.00元");
+}
+
+// The list is as tall as the view was when it loaded, which the opaque
+// navigation bar then shortens: scrolled to its end, the last row of the
+// last page still shows whole above the screen's foot.
+TEST_F(TransactionViewControllerTest, TheLastRowOfTheLastPageShowsWhole) {
+  server().script("fundFlow", ScriptedAnswer::enciphered(flowAnswer(rows(20))));
+  server().script("fundFlow", ScriptedAnswer::enciphered(flowAnswer(rows(3, "7.00"))));
+  auto flow = open("全部记录", "30天");
+  ASSERT_TRUE(settleCommands(1));
+  auto table = flow->tableView();
+  ASSERT_TRUE(dragPastEnd(table));
+  ASSERT_TRUE(settleCommands(2));
+  ASSERT_TRUE(table->isLastPage());
+  sys::RunLoop::main().turn([&] { table->setContentOffset(table->maximumContentOffset()); });
+  drive::settle();
+
+  auto last = table->ui::TableView::cellForRowAtIndexPath({0, 22});
+  ASSERT_TRUE(last) << screenText();
+  EXPECT_LE(last->frameInWindow().maxY(), flow->view()->frameInWindow().maxY()) << screenText();
+  EXPECT_LE(flow->view()->frameInWindow().maxY(), ui::Screen::main().bounds().size.height);
+  ui::Finger finger;
+  for (const auto& label : drive::findAll<ui::Label>(drive::Find(last))) {
+    if (label->text().empty() || label->isHidden()) continue;
+    EXPECT_TRUE(finger.landing(label)) << label->text() << ": " << finger.why();
+  }
 }
 
 }  // namespace
