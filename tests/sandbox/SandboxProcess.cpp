@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -107,7 +108,9 @@ bool SandboxProcess::start(const std::vector<std::string>& extraFlags) {
                                    configFile_.string(),
                                    "--pages",
                                    (sourceDir() / "sandbox" / "pages").string()};
-  if (!defaultStoreUnder_) {
+  const bool storeNamed =
+      std::find(extraFlags.begin(), extraFlags.end(), "--db") != extraFlags.end();
+  if (!defaultStoreUnder_ && !storeNamed) {
     args.insert(args.end(), {"--db", (folder_ / "sandbox.db").string(), "--files",
                              (folder_ / "files").string()});
   }

@@ -28,7 +28,8 @@ class SandboxProcess {
   ~SandboxProcess();
 
   // Starts the binary with the store in this folder; extra flags appended.
-  // Returns whether it printed its port.
+  // Flags that name a store (--db) name the uploads folder too: its own
+  // default, files/ beside the store. Returns whether it printed its port.
   bool start(const std::vector<std::string>& extraFlags = {});
   void stop();
 
