@@ -418,6 +418,12 @@ std::string SandboxStore::md5UpperHex(const std::string& text) {
   return digest;
 }
 
+std::int64_t SandboxStore::createdAt() {
+  auto row = db_.query("SELECT value FROM meta WHERE key = ?", {std::string("createdAt")});
+  if (!row.step()) throw DatabaseError("the store has no creation time");
+  return std::stoll(row.text(0));
+}
+
 std::int64_t SandboxStore::now() {
   return static_cast<std::int64_t>(std::time(nullptr));
 }
