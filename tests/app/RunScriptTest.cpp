@@ -249,6 +249,14 @@ TEST_F(RunScriptTest, WithJoinOffEachRunStartsASandboxOfItsOwnWithAWholeLogOfIts
   EXPECT_NE(runs[0].log, runs[1].log);
 }
 
+// Whether this user may give a folder to another (root); a case that needs
+// one is said to be left out otherwise.
+bool runScriptGivesAway(const char* what) {
+  if (::geteuid() == 0) return true;
+  std::cout << "[ SKIPPED  ] " << what << ": giving a folder away takes root\n";
+  return false;
+}
+
 // A run alone, its TMPDIR `temporary`, with nothing to read: its output
 // and its status.
 struct RunScriptAlone {
@@ -297,10 +305,7 @@ TEST_F(RunScriptTest, ALogsFolderNotTheUsersAloneStopsTheRun) {
   int number = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.kind == Kind::owner && ::geteuid() != 0) {
-      std::cout << "[ SKIPPED  ] " << c.what << ": giving a folder away takes root\n";
-      continue;
-    }
+    if (c.kind == Kind::owner && !runScriptGivesAway(c.what)) continue;
     const fs::path temporary = dir_ / ("temporary-" + std::to_string(++number));
     const fs::path logs = temporary / "haldren-logs";
     const fs::path elsewhere = temporary / "elsewhere";
@@ -353,10 +358,7 @@ TEST_F(RunScriptTest, AnotherClientsAppHomeNotTheUsersAloneStopsTheRun) {
   int number = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.kind == Kind::owner && ::geteuid() != 0) {
-      std::cout << "[ SKIPPED  ] " << c.what << ": giving a folder away takes root\n";
-      continue;
-    }
+    if (c.kind == Kind::owner && !runScriptGivesAway(c.what)) continue;
     const fs::path temporary = dir_ / ("temporary-home-" + std::to_string(++number));
     const fs::path state = temporary / ("haldren-run-" + std::to_string(::getuid()));
     fs::create_directories(state);

@@ -55,8 +55,9 @@ bool writeFileAtomically(const std::filesystem::path& path, const std::string& b
                          std::filesystem::perms perms = std::filesystem::perms::owner_read |
                                                         std::filesystem::perms::owner_write);
 // Removes the temporary files of saves whose process ended before its rename
-// (anywhere under `folder`); the number removed. AppHome::set() runs it on
-// the home, so each start begins without them.
+// (anywhere under `folder`); the number removed. AppHome::set() does the
+// same on the home, in the walk that keeps it to its member, so each start
+// begins without them.
 std::size_t removeStaleTemporaryFiles(const std::filesystem::path& folder);
 // Writes all of `bytes` to the open descriptor `fd`, again after an
 // interrupted or partial write; false when a write fails.
