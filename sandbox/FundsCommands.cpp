@@ -176,9 +176,11 @@ sys::Value fundFlow(CommandRequest& request) {
 
 // The seed's history: "fundFlows": {"members": [{"userId", "rows": [{
 // orderType, amount, daysAgo, time "HH:mm:ss", projectId, projectType}]}]}.
-// Each row's date is `daysAgo` calendar days before the store's creation; a
-// row of today is never later than that moment. The rows only record
-// history: the seed's figures already include them.
+// Each row's date is `daysAgo` calendar days before the store's creation
+// (the moment the store keeps, so that the dates and what reads them later
+// take their day from one reading of the clock); a row of today is never
+// later than that moment. The rows only record history: the seed's figures
+// already include them.
 void seedFundFlows(SandboxStore& store, const sys::Value& seed) {
   const sys::Value* flows = sys::find(seed, "fundFlows");
   if (!flows) return;
@@ -186,7 +188,7 @@ void seedFundFlows(SandboxStore& store, const sys::Value& seed) {
   if (!members || !members->is_array()) {
     throw std::runtime_error("seed file: \"fundFlows\" needs the array \"members\"");
   }
-  const std::time_t created = static_cast<std::time_t>(SandboxStore::now());
+  const std::time_t created = static_cast<std::time_t>(store.createdAt());
   std::tm today{};
   localtime_r(&created, &today);
   char nowClock[16];

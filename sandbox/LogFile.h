@@ -4,7 +4,10 @@
 // which is never let grow past `limit` bytes. A line that would take it past
 // is written to a fresh file once the full one has become PATH.1 (replacing
 // the one kept before), so the two hold at most twice the limit, and the
-// newest lines are always in PATH.
+// newest lines are always in PATH. A file is full short of the limit by the
+// room its notice of a failed move may take (fullAt()), so that notice too
+// stays within the bound; an empty file is never moved aside (a line longer
+// than a whole file is written to it as it is).
 //
 // The log's folder may be one where another user can put things (a shared
 // temporary folder): nothing at PATH is followed when it is a link, the fresh
@@ -15,6 +18,8 @@
 // bound holds; every later line tries again, and the fresh file, once made,
 // begins by saying how many lines were left out.
 #include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -41,8 +46,14 @@ class LogFile {
 
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path previous() const { return path_.string() + ".1"; }
+  // The size at which the lines a file holds make it full: the limit less
+  // the room kept for saying that no fresh file could be made.
+  std::uintmax_t fullAt() const { return limit_ - std::min(limit_, noticeRoom_); }
 
  private:
+  // The notice, in the full file, that no fresh one could be made.
+  std::string fullNotice(const std::string& failure) const;
+
   // Moves the full file to PATH.1 when it is still the one at PATH, and
   // makes a fresh PATH; false (with `failure_` said) when none was made.
   bool rotate();
@@ -50,6 +61,8 @@ class LogFile {
   std::filesystem::path path_;
   std::uintmax_t limit_;
   int target_;
+  // The longest fullNotice() can be.
+  std::uintmax_t noticeRoom_ = 0;
   // Since a fresh file could not be made: why, and the lines left out.
   std::string failure_;
   std::uintmax_t linesLeftOut_ = 0;

@@ -401,14 +401,13 @@ void SandboxServer::handleUpload(const httplib::Request& request, httplib::Respo
 }
 
 void SandboxServer::handleHeadImage(const httplib::Request& request, httplib::Response& response) {
-  std::filesystem::path path = sys::childPath(options_.filesDir, request.matches[1].str());
-  std::string bytes;
-  if (path.empty() || !sys::readFile(path, bytes)) {
+  std::optional<std::string> bytes = uploads_.read(request.matches[1].str());
+  if (!bytes) {
     response.status = 404;
     return;
   }
-  bool png = bytes.compare(0, sizeof kPngSignature - 1, kPngSignature) == 0;
-  response.set_content(bytes, png ? "image/png" : "image/jpeg");
+  bool png = bytes->compare(0, sizeof kPngSignature - 1, kPngSignature) == 0;
+  response.set_content(*bytes, png ? "image/png" : "image/jpeg");
 }
 
 void SandboxServer::handlePage(const httplib::Request& request, httplib::Response& response) {

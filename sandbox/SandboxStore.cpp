@@ -1,10 +1,7 @@
 #include "SandboxStore.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -83,25 +80,6 @@ sys::Value readSeed(const std::filesystem::path& seedFile) {
   return merged;
 }
 
-// The store file, made for its user alone before SQLite opens it: the store
-// keeps the SMS codes in the clear, and SQLite makes the write-ahead log and
-// its index (-wal, -shm) with the store file's mode. A store, log or index of
-// the user's from before (made 0644) loses what his group and others could
-// read.
-const std::filesystem::path& privateStoreFile(const std::filesystem::path& file) {
-  for (const char* suffix : {"", "-wal", "-shm"}) {
-    const std::string path = file.string() + suffix;
-    struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-        status.st_uid == ::geteuid() && (status.st_mode & 077) != 0) {
-      ::chmod(path.c_str(), status.st_mode & 0700);
-    }
-  }
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) ::close(fd);
-  return file;
-}
-
 std::int64_t requiredInteger(const sys::Value& object, const char* key, const std::string& where) {
   const sys::Value* value = sys::find(object, key);
   if (!value || !value->is_number_integer()) badSeed(where + " needs the integer \"" + key + "\"");
@@ -117,7 +95,9 @@ std::string requiredText(const sys::Value& object, const char* key, const std::s
 
 SandboxStore::SandboxStore(const std::filesystem::path& dbFile,
                            const std::filesystem::path& seedFile, bool reset)
-    : db_(privateStoreFile(dbFile)) {
+    : db_(dbFile) {
+  // The store keeps the SMS codes in the clear: its file, made by Database,
+  // is the user's alone, and its write-ahead log and index with it.
   // Many small writes (sessions, IM messages waiting and taken): the
   // write-ahead log with normal syncing keeps each one cheap and still
   // survives a crash of the process.
@@ -436,6 +416,12 @@ std::string SandboxStore::md5UpperHex(const std::string& text) {
   std::transform(digest.begin(), digest.end(), digest.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return digest;
+}
+
+std::int64_t SandboxStore::createdAt() {
+  auto row = db_.query("SELECT value FROM meta WHERE key = ?", {std::string("createdAt")});
+  if (!row.step()) throw DatabaseError("the store has no creation time");
+  return std::stoll(row.text(0));
 }
 
 std::int64_t SandboxStore::now() {

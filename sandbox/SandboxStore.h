@@ -132,6 +132,9 @@ class SandboxStore {
   std::optional<sys::Value> project(std::int64_t projectId);
 
   Database& database() { return db_; }
+  // The moment the store was made from the seed (seconds since 1970): what
+  // the seed's dates count from, one reading of the clock for all of them.
+  std::int64_t createdAt();
 
   // Helpers shared with the commands.
   static std::string md5UpperHex(const std::string& text);

@@ -1,8 +1,12 @@
 #include "Uploads.h"
 
+#include <fcntl.h>
 #include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 #include <system_error>
@@ -57,6 +61,35 @@ Uploads::Held Uploads::sweepAndMeasure() {
   return held;
 }
 
+std::optional<std::string> Uploads::read(const std::string& name) const {
+  const std::filesystem::path path = sys::childPath(folder_, name);
+  if (path.empty()) return std::nullopt;
+  // O_NOFOLLOW refuses a symbolic link; a second name of a file (a hard
+  // link) shows in its count of names. Nothing else but a plain file is
+  // read, and none waits to be opened (a pipe).
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> bytes;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1) {
+    std::string read;
+    read.reserve(static_cast<std::size_t>(status.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      if (n == 0) {
+        bytes = std::move(read);
+        break;
+      }
+      read.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  return bytes;
+}
+
 void Uploads::sweep() {
   std::lock_guard lock(mutex_);
   sweepAndMeasure();
@@ -72,8 +105,6 @@ Uploads::Stored Uploads::store(const std::string& bytes) {
   const Held held = sweepAndMeasure();
   if (held.files + 1 > limits_.mostFiles || held.bytes + bytes.size() > limits_.mostBytes)
     return {Outcome::Full, {}};
-  std::error_code error;
-  std::filesystem::create_directories(folder_, error);
   std::string name = freshUploadName();
   if (!sys::writeFileAtomically(folder_ / name, bytes)) return {Outcome::Failed, {}};
   return {Outcome::Stored, std::move(name)};

@@ -9,6 +9,11 @@
 //
 // Only files named as the sandbox names an upload are counted or removed:
 // pictures put in the folder by hand (a seed's avatars) stay as they are.
+//
+// A picture is served only from a file of the folder's own: never through a
+// link, symbolic or hard (a link put in the folder could otherwise have the
+// sandbox serve a file its user alone may read), nor from anything else that
+// is no plain file.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -47,6 +52,11 @@ class Uploads {
 
   // A name store() gives: 24 lowercase hexadecimal digits and ".png".
   static bool isUploadName(const std::string& name);
+
+  // The bytes of the picture `name` (an upload's, or one put in by hand),
+  // or nothing when the folder holds no plain file of that name, the name
+  // would leave the folder, or the file is a link.
+  std::optional<std::string> read(const std::string& name) const;
 
   struct Held {
     std::uint64_t bytes = 0;

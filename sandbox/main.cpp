@@ -41,6 +41,7 @@ struct Flags {
   std::filesystem::path seed = "sandbox/seed.json";
   std::filesystem::path pages = "sandbox/pages";
   std::filesystem::path files;
+  bool defaultFiles = false;
   std::optional<std::filesystem::path> config;
   std::filesystem::path clientConfig;
   std::int64_t tokenLifetime = 30 * 24 * 3600;
@@ -60,12 +61,13 @@ void usage(std::ostream& out) {
          "  --db PATH           SQLite file (default: <temp>/haldren-sandbox/sandbox.db,\n"
          "                      <temp> being $TMPDIR or /tmp; that folder must be the\n"
          "                      user's own, and nobody else's to write); made 0600, and\n"
-         "                      served by one sandbox at a time (<store>-lock)\n"
+         "                      served by one sandbox at a time (it locks the file)\n"
          "  --seed PATH         seed of a new store (default: sandbox/seed.json)\n"
          "  --config PATH       settings with key, IV and client marker\n"
          "                      (default: $HALDREN_CONFIG or config/haldren.json)\n"
          "  --pages PATH        static pages (default: sandbox/pages)\n"
-         "  --files PATH        uploaded pictures (default: files/ beside the store)\n"
+         "  --files PATH        uploaded pictures (default: files/ beside the store, which\n"
+         "                      must be the user's own, and nobody else's to write)\n"
          "  --token-lifetime S  seconds a login token stays valid (default 30 days)\n"
          "  --reset             rebuild the store from the seed\n"
          "  --approve-real-names  approve each real-name application under review the\n"
@@ -174,7 +176,10 @@ std::optional<Flags> parseFlags(int argc, char** argv) {
                "haldren-sandbox" / "sandbox.db";
     flags.defaultDb = true;
   }
-  if (flags.files.empty()) flags.files = flags.db.parent_path() / "files";
+  if (flags.files.empty()) {
+    flags.files = flags.db.parent_path() / "files";
+    flags.defaultFiles = true;
+  }
   return flags;
 }
 
@@ -219,12 +224,16 @@ std::optional<std::string> temporaryFolderRefusal(const std::filesystem::path& t
   return std::nullopt;
 }
 
-// Why the default store folder (<temp>/haldren-sandbox) may not be used, or
-// nothing when it may. It is made for this user alone when absent. A folder
-// that is there already must be a folder of his that nobody else may write:
-// in a temporary folder every user shares, another could have made it first
-// and put in a store of his own, with codes and sessions he knows.
-std::optional<std::string> defaultFolderRefusal(const std::filesystem::path& folder) {
+// Why a folder the sandbox makes for itself where other users may reach
+// (the default store folder <temp>/haldren-sandbox, the uploads folder files/
+// beside a store) may not be used, or nothing when it may. It is made for
+// this user alone when absent. A folder that is there already must be a
+// folder of his that nobody else may write: in a folder every user shares,
+// another could have made it first and put in what he likes (`planted`: a
+// store with codes and sessions he knows, links to files the sandbox would
+// serve).
+std::optional<std::string> ownFolderRefusal(const std::filesystem::path& folder,
+                                            const std::string& what, const std::string& planted) {
   if (::mkdir(folder.c_str(), 0700) == 0) return std::nullopt;
   if (errno != EEXIST) return "cannot make " + folder.string() + ": " + std::strerror(errno);
   struct stat status {};
@@ -232,41 +241,46 @@ std::optional<std::string> defaultFolderRefusal(const std::filesystem::path& fol
     return "cannot read " + folder.string() + ": " + std::strerror(errno);
   }
   if (!S_ISDIR(status.st_mode)) {
-    return "the store folder " + folder.string() + " is not a folder (a link or a file)";
+    return what + " " + folder.string() + " is not a folder (a link or a file)";
   }
   if (status.st_uid != ::geteuid()) {
-    return "the store folder " + folder.string() + " belongs to another user (uid " +
-           std::to_string(status.st_uid) + "), who could put in a store of his own";
+    return what + " " + folder.string() + " belongs to another user (uid " +
+           std::to_string(status.st_uid) + "), who could put in " + planted;
   }
   if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(status.st_mode & 0777));
-    return "the store folder " + folder.string() + " may be written by other users (mode " + mode +
-           "), who could put in a store of their own";
+    return what + " " + folder.string() + " may be written by other users (mode " + mode +
+           "), who could put in " + planted;
   }
   return std::nullopt;
 }
 
 // Why the store may not be used by this process, or nothing when it is now
-// this process's alone: an exclusive flock on <store>-lock, which is let go
-// when the process ends, however it ends (the descriptor is kept open on
-// purpose). A second sandbox on a store in use would take away what the
+// this process's alone: an exclusive flock on the store file itself, which is
+// let go when the process ends, however it ends (the descriptor is kept open
+// on purpose). A second sandbox on a store in use would take away what the
 // first one is doing: at its start it removes the media files no message
 // names yet (those the first is writing), and --reset rebuilds the store
-// under it.
+// under it. The lock is the file's, not a name's: a second name of the store
+// (a hard or a symbolic link) reaches the same lock. SQLite's own locks are
+// record locks, apart from a flock; and since closing any descriptor of a
+// file lets go of the process's record locks on it, this one is closed only
+// when it is refused, before SQLite opens the file.
 std::optional<std::string> storeLockRefusal(const std::filesystem::path& store) {
-  std::filesystem::path lock = store;
-  lock += "-lock";
-  const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return "cannot open the store's lock " + lock.string() + ": " + std::strerror(errno);
+  // Made for the user alone when absent, never through a link to nowhere.
+  int fd = ::open(store.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0 && errno == EEXIST) fd = ::open(store.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return "cannot open the store " + store.string() + ": " + std::strerror(errno);
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::nullopt;
   const int error = errno;
   ::close(fd);
   if (error == EWOULDBLOCK) {
-    return "the store " + store.string() + " is in use by another haldren-sandbox (it holds " +
-           lock.string() + ")";
+    return "the store " + store.string() +
+           " is in use by another haldren-sandbox (it holds a lock on the "
+           "file, whatever its name)";
   }
-  return "cannot lock " + lock.string() + ": " + std::strerror(error);
+  return "cannot lock the store " + store.string() + ": " + std::strerror(error);
 }
 
 // The process's own limits for serving: every descriptor the system lets it
@@ -333,7 +347,8 @@ int main(int argc, char** argv) {
                      "with --db PATH\n";
         return 1;
       }
-      if (auto refusal = defaultFolderRefusal(flags->db.parent_path())) {
+      if (auto refusal = ownFolderRefusal(flags->db.parent_path(), "the store folder",
+                                          "a store of their own")) {
         std::cerr << "haldren-sandbox: " << *refusal
                   << "; remove it or make it a folder of yours alone (chmod 700), or choose "
                      "another store with --db PATH or another temporary folder with TMPDIR\n";
@@ -341,6 +356,17 @@ int main(int argc, char** argv) {
       }
     } else if (!flags->db.parent_path().empty()) {
       std::filesystem::create_directories(flags->db.parent_path());
+    }
+    // A folder named with --files is taken where it is, as a store named
+    // with --db is.
+    if (flags->defaultFiles) {
+      if (auto refusal = ownFolderRefusal(flags->files, "the uploads folder",
+                                          "links to files it would serve")) {
+        std::cerr << "haldren-sandbox: " << *refusal
+                  << "; remove it or make it a folder of yours alone (chmod 700), or choose "
+                     "another with --files PATH\n";
+        return 1;
+      }
     }
     if (auto refusal = storeLockRefusal(flags->db)) {
       std::cerr << "haldren-sandbox: " << *refusal

@@ -20,6 +20,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
+#include "support/PrivateFiles.h"
 #include "support/ui/Pictures.h"
 
 extern char** environ;
@@ -146,7 +147,8 @@ class EndToEndTest : public ::testing::Test {
                         const fs::path& settings = {}) {
     const fs::path file = dir_ / (name + ".txt");
     writeAll(file, script);
-    const std::string command = "'" + (kBinaries / "haldren").string() + "' --config '" +
+    const std::string command = shellFirst_ + "'" + (kBinaries / "haldren").string() +
+                                "' --config '" +
                                 (settings.empty() ? dir_ / "haldren.json" : settings).string() +
                                 "' --script '" + file.string() + "' 2>&1";
     std::string output;
@@ -182,6 +184,8 @@ class EndToEndTest : public ::testing::Test {
   fs::path dir_;
   std::unique_ptr<Sandbox> sandbox_;
   int exitCode_ = -1;
+  // What the shell runs before the client (a umask).
+  std::string shellFirst_;
 };
 
 TEST_F(EndToEndTest, FirstRunThenExpiredThenValidSession) {
@@ -567,6 +571,44 @@ TEST_F(EndToEndTest, AMessageThatFailedInAnEarlierRunIsSentAgainAfterARestart) {
   const auto first = shown.find("重启前失败");
   ASSERT_NE(first, std::string::npos) << out;
   EXPECT_EQ(shown.find("重启前失败", first + 1), std::string::npos) << out;
+}
+
+// The app home is its member's alone whatever the umask the client runs
+// under: the first-run marker, the user defaults, the keychain, the chat's
+// login, history (with its log and index) and media, the album's pictures.
+// A home an earlier run left open to others is closed again at the next
+// start.
+TEST_F(EndToEndTest, TheAppHomeIsItsMembersAloneWhateverTheUmask) {
+  Value config = Value::parse(readAll(dir_ / "haldren.json"));
+  config["imServerURL"] = "http://127.0.0.1:" + std::to_string(sandbox_->port());
+  config["samplePictures"] = (kSources / "config" / "pictures").string();
+  writeAll(dir_ / "haldren.json", config.dump(2));
+  const fs::path home = dir_ / "home";
+  shellFirst_ = "umask 000; ";
+  std::string out = runClient("open-mask",
+                              "swipe left\nswipe left\nswipe left\ntap 立即体验\ntab 3\ntap 登录\n"
+                              "type \"请输入手机号\" 13800000001\ntype \"请输入密码\" abc123\n"
+                              "tap 登录\nwait 2\n"
+                              "open ORVOConversationViewController {\"userId\": 10002}\n"
+                              "im receive 10002 你好\ntype * 你好\nkey send\n"
+                              "tap 加号.png\ntap 拍摄\npick 1\nwait 1\nquit\n");
+  ASSERT_EQ(exitCode_, 0) << out;
+  // What the run made, so that the check below is not of an empty home.
+  for (const fs::path& made :
+       {home / "Library" / "Preferences" / "defaults.json",
+        home / "Library" / "Keychain" / "keychain.json", home / "IM" / "history.db",
+        home / "IM" / "session.json", home / "Pictures"}) {
+    EXPECT_TRUE(fs::exists(made)) << made;
+  }
+  EXPECT_FALSE(fs::is_empty(home / "IM" / "history.db.media" / "HDQ10001")) << "no picture kept";
+  EXPECT_EQ(support::openToOthers(home), "");
+
+  shellFirst_.clear();
+  ASSERT_EQ(std::system(("chmod -R go+rwX '" + home.string() + "'").c_str()), 0);
+  ASSERT_NE(support::openToOthers(home), "");
+  out = runClient("next-start", "wait 1\nquit\n");
+  ASSERT_EQ(exitCode_, 0) << out;
+  EXPECT_EQ(support::openToOthers(home), "");
 }
 
 }  // namespace

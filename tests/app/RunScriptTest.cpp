@@ -5,6 +5,7 @@
 // it.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "platform/foundation/AppHome.h"
+#include "support/PrivateFiles.h"
 #include "support/PseudoTerminal.h"
 
 namespace {
@@ -118,8 +120,10 @@ class RunScriptTest : public ::testing::Test {
     const std::vector<std::string> numbers = {"13700000011", "13700000012"};
     // One shell starts both and waits for them: its settings first, each
     // line on its own (a list joined by && would go to the background whole).
-    std::string command = "cd '" + dir_.string() + "' || exit 1\nexport TMPDIR='" + dir_.string() +
-                          "' HOME='" + (dir_ / "home").string() +
+    // The mask most users have: what the client makes is its member's
+    // alone all the same.
+    std::string command = "cd '" + dir_.string() + "' || exit 1\numask 022\nexport TMPDIR='" +
+                          dir_.string() + "' HOME='" + (dir_ / "home").string() +
                           "'\nunset HALDREN_CONFIG HALDREN_SMS_INBOX_URL HALDREN_SMS_INBOX_SECRET "
                           "HALDREN_JOIN HALDREN_JOIN_HOME HALDREN_SANDBOX_FLAGS\n";
     if (!join.empty()) command += "export HALDREN_JOIN=" + join + "\n";
@@ -208,9 +212,12 @@ TEST_F(RunScriptTest, ASecondRunJoinsTheFirstOnesSandboxAndItsLogHoldsBoth) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.log, runs[0].log) << run.output;
   }
-  // The joined client has an app home of its own.
+  // The joined client has an app home of its own; each is its member's
+  // alone, the joined one's folder with it.
   EXPECT_TRUE(fs::exists(dir_ / "home" / ".haldren"));
   EXPECT_TRUE(fs::exists(dir_ / "haldren-second-home" / ".haldren"));
+  EXPECT_EQ(support::openToOthers(dir_ / "home" / ".haldren"), "");
+  EXPECT_EQ(support::openToOthers(dir_ / "haldren-second-home"), "");
 
   ASSERT_EQ(logs().size(), 1u);
   const std::string log = runScriptRead(logs()[0]);
@@ -242,20 +249,30 @@ TEST_F(RunScriptTest, WithJoinOffEachRunStartsASandboxOfItsOwnWithAWholeLogOfIts
   EXPECT_NE(runs[0].log, runs[1].log);
 }
 
+// Whether this user may give a folder to another (root); a case that needs
+// one is said to be left out otherwise.
+bool runScriptGivesAway(const char* what) {
+  if (::geteuid() == 0) return true;
+  std::cout << "[ SKIPPED  ] " << what << ": giving a folder away takes root\n";
+  return false;
+}
+
 // A run alone, its TMPDIR `temporary`, reading the lines `piped` through a
-// pipe (none: nothing to read): its output and its status.
+// pipe (none: nothing to read), with the further `settings` exported: its
+// output and its status.
 struct RunScriptAlone {
   std::string output;
   int status = -1;
 };
 RunScriptAlone runScriptAlone(const fs::path& dir, const fs::path& temporary,
-                              const std::string& piped = {}) {
+                              const std::string& piped = {}, const std::string& settings = {}) {
   std::ofstream(dir / "alone.in", std::ios::binary) << piped;
   const std::string command =
       "cd '" + dir.string() + "' || exit 1\nexport TMPDIR='" + temporary.string() + "' HOME='" +
       (dir / "home").string() +
       "'\nunset HALDREN_CONFIG HALDREN_SMS_INBOX_URL HALDREN_SMS_INBOX_SECRET HALDREN_JOIN "
-      "HALDREN_JOIN_HOME HALDREN_SANDBOX_FLAGS\ncat alone.in | '" +
+      "HALDREN_JOIN_HOME HALDREN_SANDBOX_FLAGS\n" +
+      (settings.empty() ? std::string() : "export " + settings + "\n") + "cat alone.in | '" +
       (fs::path(HALDREN_SOURCE_DIR) / "scripts" / "run").string() + "' '" + HALDREN_BINARY_DIR +
       "' >alone.out 2>&1; echo $? >alone.status";
   RunScriptAlone run;
@@ -290,10 +307,7 @@ TEST_F(RunScriptTest, ALogsFolderNotTheUsersAloneStopsTheRun) {
   int number = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.kind == Kind::owner && ::geteuid() != 0) {
-      std::cout << "[ SKIPPED  ] " << c.what << ": giving a folder away takes root\n";
-      continue;
-    }
+    if (c.kind == Kind::owner && !runScriptGivesAway(c.what)) continue;
     const fs::path temporary = dir_ / ("temporary-" + std::to_string(++number));
     const fs::path logs = temporary / "haldren-logs";
     const fs::path elsewhere = temporary / "elsewhere";
@@ -344,6 +358,74 @@ TEST_F(RunScriptTest, PipedLinesEndTheRunAsAScriptDoes) {
     } else {
       EXPECT_EQ(run.output.find("could not act"), std::string::npos) << run.output;
     }
+  }
+}
+
+// The app home of a client other than the first (a joining run's, or one of
+// a run with HALDREN_JOIN=0 beside a running sandbox) is checked as the logs
+// folder is: one another user made first, open to all with a link at the
+// run's lock, would otherwise have the run make a file where the link points
+// and keep the whole app home in his folder. The run stops before its client
+// starts, saying so, and opens and writes nothing there. A sandbox runs as
+// far as the run can tell: its lock is held and it names itself ready.
+TEST_F(RunScriptTest, AnotherClientsAppHomeNotTheUsersAloneStopsTheRun) {
+  enum class Kind { owner, link, mode };
+  struct Case {
+    const char* what;
+    Kind kind;
+    const char* join;  // HALDREN_JOIN
+    const char* said;
+  };
+  const Case cases[] = {
+      {"another user's, open to all, a link at the lock; joining", Kind::owner, "",
+       "haldren-second-home is not a folder of yours"},
+      {"another user's, open to all, a link at the lock; a sandbox of its own", Kind::owner, "0",
+       "haldren-second-home is not a folder of yours"},
+      {"a link to a folder of his", Kind::link, "", "haldren-second-home is not a folder of yours"},
+      {"his own, but others may write it", Kind::mode, "",
+       "haldren-second-home may be written by other users (mode 777)"},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.kind == Kind::owner && !runScriptGivesAway(c.what)) continue;
+    const fs::path temporary = dir_ / ("temporary-home-" + std::to_string(++number));
+    const fs::path state = temporary / ("haldren-run-" + std::to_string(::getuid()));
+    fs::create_directories(state);
+    ASSERT_EQ(::chmod(state.c_str(), 0700), 0);
+    // The running sandbox's lock, held here, and its word that it serves.
+    const int lock = ::open((state / "lock").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    std::ofstream(state / "ready") << ::getpid() << "\n";
+    std::ofstream(state / "inbox") << "http://127.0.0.1:9/phone/sms\nsecret\n"
+                                   << (temporary / "sandbox.log").string() << "\n";
+
+    const fs::path home = temporary / "haldren-second-home";
+    const fs::path elsewhere = temporary / "elsewhere";
+    const fs::path victim = elsewhere / "his-file";
+    fs::create_directories(elsewhere);
+    if (c.kind == Kind::link) {
+      fs::create_directory_symlink(elsewhere, home);
+    } else {
+      fs::create_directories(home);
+      ASSERT_EQ(::chmod(home.c_str(), 0777), 0);
+      fs::create_symlink(victim, home / ".haldren-run.lock");
+      if (c.kind == Kind::owner) {
+        ASSERT_EQ(::lchown((home / ".haldren-run.lock").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+      }
+    }
+    const RunScriptAlone run =
+        runScriptAlone(dir_, temporary, {}, *c.join ? std::string("HALDREN_JOIN=") + c.join : "");
+    ::close(lock);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("app home"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(victim)) << "a file was made where the link points";
+    EXPECT_FALSE(fs::exists(home / ".haldren"));
+    EXPECT_EQ(run.output.find("run: a sandbox runs already; started one"), std::string::npos)
+        << run.output;
   }
 }
 

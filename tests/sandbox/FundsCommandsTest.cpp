@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <iomanip>
 #include <memory>
 #include <sstream>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "SandboxProcess.h"
+#include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Settings.h"
 
@@ -22,21 +22,27 @@ using sandboxtest::loginParameters;
 using sandboxtest::SandboxProcess;
 using sandboxtest::upperMd5;
 
-// Today in the sandbox's zone (its settings' time zone).
-std::string todayStart() {
-  sys::DateFormatter day("yyyy-MM-dd");
-  day.setTimeZone(sys::Settings().timeZone);
-  return day.stringFromDate(static_cast<double>(std::time(nullptr))) + " 00:00:00";
+// A day of the sandbox's sample history, in its zone (its settings' time
+// zone): the day its store was made from the seed, which the history counts
+// its days from, and the day before. Taken from the store, never from this
+// test's own clock: the two may read different days when the store was made
+// just before midnight.
+std::string fundsSeedDay(const SandboxProcess& process, int daysBack) {
+  const std::string zone = sys::Settings().timeZone;
+  double day = static_cast<double>(process.seededAt());
+  for (int i = 0; i < daysBack; ++i) day = sys::CalendarClock::startOfDay(day, zone) - 1;
+  sys::DateFormatter text("yyyy-MM-dd");
+  text.setTimeZone(zone);
+  return text.stringFromDate(day);
 }
-
-// Yesterday in the sandbox's zone: its first and its last second.
-std::string yesterdayStart() {
-  sys::DateFormatter day("yyyy-MM-dd");
-  day.setTimeZone(sys::Settings().timeZone);
-  return day.stringFromDate(static_cast<double>(std::time(nullptr)) - 86400) + " 00:00:00";
+std::string todayStart(const SandboxProcess& process) {
+  return fundsSeedDay(process, 0) + " 00:00:00";
 }
-std::string yesterdayEnd() {
-  return yesterdayStart().substr(0, 10) + " 23:59:59";
+std::string yesterdayStart(const SandboxProcess& process) {
+  return fundsSeedDay(process, 1) + " 00:00:00";
+}
+std::string yesterdayEnd(const SandboxProcess& process) {
+  return fundsSeedDay(process, 1) + " 23:59:59";
 }
 
 class FundsCommandsTest : public ::testing::Test {
@@ -49,7 +55,11 @@ class FundsCommandsTest : public ::testing::Test {
 
   // A session of a seed member: {token, userId}.
   static sys::Value session(const std::string& mobile, const std::string& password) {
-    Exchange login = sandbox->command("login", 6001, loginParameters(mobile, upperMd5(password)));
+    return session(*sandbox, mobile, password);
+  }
+  static sys::Value session(SandboxProcess& process, const std::string& mobile,
+                            const std::string& password) {
+    Exchange login = process.command("login", 6001, loginParameters(mobile, upperMd5(password)));
     EXPECT_EQ(codeOf(login), 0);
     return {{"token", (*login.answer)[1]["token"]}, {"userId", (*login.answer)[1]["userId"]}};
   }
@@ -116,30 +126,46 @@ TEST_F(FundsCommandsTest, FundFlowPagesThroughTheHistoryNewestFirst) {
   EXPECT_TRUE(std::is_sorted(times.rbegin(), times.rend()));
 }
 
+// The periods filter by the days of the sample history: the same whether the
+// store was made hours before the questions or in the last moment of the day
+// before them.
 TEST_F(FundsCommandsTest, FundFlowFiltersByKindAndPeriod) {
-  const sys::Value who = session("13800000001", "abc123");
-  // Yesterday's interest: the two seed rows of yesterday (yesterday's profit
-  // 15.50); today has none.
-  Exchange today = sandbox->command("fundFlow", 6321, flowQuery(who, 1, 1000, "4", todayStart()));
-  ASSERT_EQ(codeOf(today), 0);
-  EXPECT_EQ(today.answer->size(), 2u);
-  sys::Value yesterday = flowQuery(who, 1, 1000, "4", yesterdayStart());
-  yesterday["toTime"] = yesterdayEnd();
-  Exchange interest = sandbox->command("fundFlow", 6321, yesterday);
-  ASSERT_EQ(codeOf(interest), 0);
-  ASSERT_EQ(interest.answer->size(), 4u);
-  std::vector<std::string> amounts;
-  for (std::size_t i = 2; i < 4; ++i) {
-    const sys::Value& row = (*interest.answer)[i];
-    EXPECT_EQ(row["orderType"], "4");
-    EXPECT_GE(row["orderTime"].get<std::string>(), yesterdayStart());
-    EXPECT_LE(row["orderTime"].get<std::string>(), yesterdayEnd());
-    amounts.push_back(row["amount"].get<std::string>());
+  SandboxProcess beforeMidnight;
+  ASSERT_TRUE(beforeMidnight.startSeededBeforeMidnight()) << beforeMidnight.errors();
+  struct Case {
+    const char* what;
+    SandboxProcess* process;
+  };
+  for (const Case& c : {Case{"a store made today", sandbox.get()},
+                        Case{"a store made half a second before midnight", &beforeMidnight}}) {
+    SCOPED_TRACE(c.what);
+    SandboxProcess& process = *c.process;
+    const sys::Value who = session(process, "13800000001", "abc123");
+    // Yesterday's interest: the two seed rows of yesterday (yesterday's
+    // profit 15.50); today has none.
+    Exchange today =
+        process.command("fundFlow", 6321, flowQuery(who, 1, 1000, "4", todayStart(process)));
+    ASSERT_EQ(codeOf(today), 0);
+    EXPECT_EQ(today.answer->size(), 2u);
+    sys::Value yesterday = flowQuery(who, 1, 1000, "4", yesterdayStart(process));
+    yesterday["toTime"] = yesterdayEnd(process);
+    Exchange interest = process.command("fundFlow", 6321, yesterday);
+    ASSERT_EQ(codeOf(interest), 0);
+    ASSERT_EQ(interest.answer->size(), 4u);
+    std::vector<std::string> amounts;
+    for (std::size_t i = 2; i < 4; ++i) {
+      const sys::Value& row = (*interest.answer)[i];
+      EXPECT_EQ(row["orderType"], "4");
+      EXPECT_GE(row["orderTime"].get<std::string>(), yesterdayStart(process));
+      EXPECT_LE(row["orderTime"].get<std::string>(), yesterdayEnd(process));
+      amounts.push_back(row["amount"].get<std::string>());
+    }
+    std::sort(amounts.begin(), amounts.end());
+    EXPECT_EQ(amounts, (std::vector<std::string>{"12.50", "3.00"}));
   }
-  std::sort(amounts.begin(), amounts.end());
-  EXPECT_EQ(amounts, (std::vector<std::string>{"12.50", "3.00"}));
 
   // Every kind of movement is in the history.
+  const sys::Value who = session("13800000001", "abc123");
   for (int kind = 1; kind <= 13; ++kind) {
     SCOPED_TRACE(kind);
     Exchange rows = sandbox->command(
@@ -153,7 +179,8 @@ TEST_F(FundsCommandsTest, FundFlowFiltersByKindAndPeriod) {
 
   // A member without history: the counts and no rows.
   Exchange none = sandbox->command(
-      "fundFlow", 6321, flowQuery(session("18600000004", "qwe456"), 1, 20, "0", todayStart()));
+      "fundFlow", 6321,
+      flowQuery(session("18600000004", "qwe456"), 1, 20, "0", todayStart(*sandbox)));
   ASSERT_EQ(codeOf(none), 0);
   EXPECT_EQ(none.answer->size(), 2u);
 }
@@ -166,17 +193,17 @@ TEST_F(FundsCommandsTest, FundFlowRefusesMalformedQueries) {
     int code;
   };
   sys::Value badTime = flowQuery(who, 1, 20, "0", "2016-13-01 00:00:00");
-  sys::Value noToken = flowQuery(who, 1, 20, "0", todayStart());
+  sys::Value noToken = flowQuery(who, 1, 20, "0", todayStart(*sandbox));
   noToken.erase("token");
   const std::vector<Case> cases = {
-      {"page 0", flowQuery(who, 0, 20, "0", todayStart()), 16},
-      {"size above 1000", flowQuery(who, 1, 1001, "0", todayStart()), 16},
-      {"size 0", flowQuery(who, 1, 0, "0", todayStart()), 16},
-      {"kind not a number", flowQuery(who, 1, 20, "x", todayStart()), 16},
-      {"kind 14", flowQuery(who, 1, 20, "14", todayStart()), 16},
+      {"page 0", flowQuery(who, 0, 20, "0", todayStart(*sandbox)), 16},
+      {"size above 1000", flowQuery(who, 1, 1001, "0", todayStart(*sandbox)), 16},
+      {"size 0", flowQuery(who, 1, 0, "0", todayStart(*sandbox)), 16},
+      {"kind not a number", flowQuery(who, 1, 20, "x", todayStart(*sandbox)), 16},
+      {"kind 14", flowQuery(who, 1, 20, "14", todayStart(*sandbox)), 16},
       {"month 13", badTime, 16},
       {"no token", noToken, 1},
-      {"empty kind is every kind", flowQuery(who, 1, 20, "", todayStart()), 0},
+      {"empty kind is every kind", flowQuery(who, 1, 20, "", todayStart(*sandbox)), 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -253,7 +280,8 @@ TEST_F(FundsCommandsTest, WithdrawalChecksEverythingAndMovesTheMoney) {
   EXPECT_EQ(
       balance(),
       (std::ostringstream() << std::fixed << std::setprecision(2) << beforeCents - 12.5).str());
-  Exchange flow = sandbox->command("fundFlow", 6321, flowQuery(who, 1, 1, "2", todayStart()));
+  Exchange flow =
+      sandbox->command("fundFlow", 6321, flowQuery(who, 1, 1, "2", todayStart(*sandbox)));
   ASSERT_EQ(flow.answer->size(), 3u);
   EXPECT_EQ((*flow.answer)[2]["amount"], "12.50");
   EXPECT_EQ((*flow.answer)[2]["sts"], "50") << "in progress until it is paid out, the next day";

@@ -1,7 +1,9 @@
 // The funds roads end to end: the client's screens against a real sandbox.
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "SandboxProcess.h"
 #include "funds/AccountFundController.h"
@@ -28,12 +30,26 @@ class FundsRoadTest : public support::ClientFixture {
  protected:
   void SetUp() override {
     support::ClientFixture::SetUp();
+    startSandbox(false);
+  }
+
+  // A sandbox with a fresh store made now, or made in the last moment of
+  // its day while the machine's day is already the next, and the client
+  // pointed at it, its calendar on the sandbox's day: the moment the store
+  // was made, which the sample history counts its days from, or a minute
+  // before that day ends when it was made later, so that the test's own few
+  // seconds never carry the client past the midnight after it.
+  void startSandbox(bool seededBeforeMidnight) {
     const auto clientConfig = process.folder() / "client.json";
-    ASSERT_TRUE(process.start({"--client-config", clientConfig.string()}));
+    const std::vector<std::string> flags = {"--client-config", clientConfig.string()};
+    ASSERT_TRUE(seededBeforeMidnight ? process.startSeededBeforeMidnight(flags)
+                                     : process.start(flags))
+        << process.errors();
     applySettings(sys::Settings::load(clientConfig));
-    // The sandbox stamps its rows with the real date: the client's calendar
-    // follows it here.
-    sys::CalendarClock::setNow(static_cast<double>(std::time(nullptr)));
+    const double seeded = static_cast<double>(process.seededAt());
+    const double nextMidnight =
+        sys::CalendarClock::startOfDay(sys::CalendarClock::startOfDay(seeded) + 36 * 3600);
+    sys::CalendarClock::setNow(std::min(seeded, nextMidnight - 60));
   }
 
   // A login through the command path, stored as the login screen stores it.
@@ -81,50 +97,60 @@ class FundsRoadTest : public support::ClientFixture {
   sandboxtest::SandboxProcess process;
 };
 
+// The figures and the pages of the sample history are the same whether the
+// store was made hours before or in the last moment of the day before.
 TEST_F(FundsRoadTest, MineTabShowsTheLedgerAndTheFlowPages) {
-  logInAs("13800000001", "abc123");
-  auto mine = std::make_shared<haldren::MineViewController>();
-  auto navigation = std::make_shared<haldren::PZNavigationController>(mine);
-  drive::show(navigation);
-  // 52300.00 + 1000.00 + 30000.00 + 0.00; today's interest 12.50 + 3.00.
-  ASSERT_TRUE(waitFor(
-      [&] {
-        return mine->mineTableView()->currentAssetsText() == "83300.00" &&
-               mine->mineTableView()->recentProfitText() == "15.50" &&
-               !mine->indicator()->isAnimating();
-      },
-      10))
-      << screenText();
-  drive::settle();
-  EXPECT_TRUE(drive::isShown("83300.00"));
-  EXPECT_TRUE(drive::isShown("1668.70"));  // the six profit figures
-  EXPECT_EQ(sys::UserDefaults::standard().objectForKey("isCheck"), sys::Value(49));
+  for (const bool seededBeforeMidnight : {false, true}) {
+    SCOPED_TRACE(seededBeforeMidnight ? "a store made half a second before midnight"
+                                      : "a store made today");
+    if (seededBeforeMidnight) {
+      restart();
+      startSandbox(true);
+    }
+    logInAs("13800000001", "abc123");
+    auto mine = std::make_shared<haldren::MineViewController>();
+    auto navigation = std::make_shared<haldren::PZNavigationController>(mine);
+    drive::show(navigation);
+    // 52300.00 + 1000.00 + 30000.00 + 0.00; today's interest 12.50 + 3.00.
+    ASSERT_TRUE(waitFor(
+        [&] {
+          return mine->mineTableView()->currentAssetsText() == "83300.00" &&
+                 mine->mineTableView()->recentProfitText() == "15.50" &&
+                 !mine->indicator()->isAnimating();
+        },
+        10))
+        << screenText();
+    drive::settle();
+    EXPECT_TRUE(drive::isShown("83300.00"));
+    EXPECT_TRUE(drive::isShown("1668.70"));  // the six profit figures
+    EXPECT_EQ(sys::UserDefaults::standard().objectForKey("isCheck"), sys::Value(49));
 
-  ASSERT_TRUE(drive::tapText("交易明细")) << drive::lastError();
-  auto flow = drive::top<haldren::TransactionViewController>();
-  ASSERT_TRUE(flow);
-  ASSERT_TRUE(waitFor([&] { return flow->transactionList().size() == 20; }, 10));
-  drive::advance(1);  // the push's animation
-  auto table = flow->tableView();
-  auto dragToEnd = [&] { return drive::dragUp(table, table->contentSize().height + 400); };
-  // The last 30 days hold exactly one page: the next one comes back empty.
-  ASSERT_TRUE(dragToEnd());
-  ASSERT_TRUE(waitFor([&] { return table->isLastPage(); }, 10));
-  EXPECT_EQ(flow->transactionList().size(), 20u);
+    ASSERT_TRUE(drive::tapText("交易明细")) << drive::lastError();
+    auto flow = drive::top<haldren::TransactionViewController>();
+    ASSERT_TRUE(flow);
+    ASSERT_TRUE(waitFor([&] { return flow->transactionList().size() == 20; }, 10));
+    drive::advance(1);  // the push's animation
+    auto table = flow->tableView();
+    auto dragToEnd = [&] { return drive::dragUp(table, table->contentSize().height + 400); };
+    // The last 30 days hold exactly one page: the next one comes back empty.
+    ASSERT_TRUE(dragToEnd());
+    ASSERT_TRUE(waitFor([&] { return table->isLastPage(); }, 10));
+    EXPECT_EQ(flow->transactionList().size(), 20u);
 
-  // Everything: pages of twenty.
-  ASSERT_TRUE(drive::tap(flow->menu()->columnButtons().at(1)));
-  ASSERT_TRUE(drive::tapText("全部"));
-  ASSERT_TRUE(waitFor([&] { return !table->isLastPage(); }, 10));
-  ASSERT_TRUE(dragToEnd());
-  ASSERT_TRUE(waitFor([&] { return flow->transactionList().size() == 40; }, 10));
+    // Everything: pages of twenty.
+    ASSERT_TRUE(drive::tap(flow->menu()->columnButtons().at(1)));
+    ASSERT_TRUE(drive::tapText("全部"));
+    ASSERT_TRUE(waitFor([&] { return !table->isLastPage(); }, 10));
+    ASSERT_TRUE(dragToEnd());
+    ASSERT_TRUE(waitFor([&] { return flow->transactionList().size() == 40; }, 10));
 
-  // Only deposits: the seed has three.
-  ASSERT_TRUE(drive::tap(flow->menu()->columnButtons().at(0)));
-  ASSERT_TRUE(drive::tapText("充值记录"));
-  ASSERT_TRUE(waitFor([&] { return flow->transactionList().size() == 3; }, 10)) << screenText();
-  for (const auto& row : flow->transactionList()) EXPECT_EQ(row.orderType, "1");
-  EXPECT_TRUE(table->isLastPage());
+    // Only deposits: the seed has three.
+    ASSERT_TRUE(drive::tap(flow->menu()->columnButtons().at(0)));
+    ASSERT_TRUE(drive::tapText("充值记录"));
+    ASSERT_TRUE(waitFor([&] { return flow->transactionList().size() == 3; }, 10)) << screenText();
+    for (const auto& row : flow->transactionList()) EXPECT_EQ(row.orderType, "1");
+    EXPECT_TRUE(table->isLastPage());
+  }
 }
 
 TEST_F(FundsRoadTest, VerifiedMemberBindsACardAndWithdraws) {

@@ -3,14 +3,16 @@
 // and lines that cannot be written are counted and said, never lost without
 // a word.
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -26,6 +28,35 @@ int logFileCount(const std::string& text, const std::string& part) {
   for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
 }
+
+// Root writes a folder whatever its mode, through the rights to pass over
+// files' modes: they leave this thread's effective set while the object
+// lives (they stay permitted, so it takes them back), and a folder of mode
+// 500 is then as unwritable to root as to anyone. False from taken() when
+// the system refuses.
+class LogFileWithoutOverride {
+ public:
+  LogFileWithoutOverride() {
+    header_.version = _LINUX_CAPABILITY_VERSION_3;
+    header_.pid = 0;
+    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    for (const int right : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+      lowered[right / 32].effective &= ~(1u << (right % 32));
+    taken_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+  }
+  ~LogFileWithoutOverride() {
+    if (taken_) ::syscall(SYS_capset, &header_, saved_);
+  }
+  LogFileWithoutOverride(const LogFileWithoutOverride&) = delete;
+  LogFileWithoutOverride& operator=(const LogFileWithoutOverride&) = delete;
+  bool taken() const { return taken_; }
+
+ private:
+  __user_cap_header_struct header_{};
+  __user_cap_data_struct saved_[2]{};
+  bool taken_ = false;
+};
 
 // A folder of the test's own, and a descriptor the log takes for its
 // standard error (the test program keeps its own).
@@ -59,13 +90,16 @@ class LogFileTest : public ::testing::Test {
   // read through the process's link to the descriptor, which opens the file
   // even once it has no name.
   std::string written() const { return text(fs::path("/proc/self/fd") / std::to_string(target_)); }
-  // Lines until the file holds the limit exactly, none of which moves it
-  // aside: the next line does.
+  // Lines until the file is full exactly, none of which moves it aside: the
+  // next line does.
   void fill(sandbox::LogFile& log) const {
+    ASSERT_GT(log.fullAt(), 0u);
+    ASSERT_LT(log.fullAt(), kLimit) << "no room kept for the notice that the log is full";
     for (;;) {
       struct stat status {};
       ASSERT_EQ(::fstat(target_, &status), 0);
-      const auto room = kLimit - static_cast<std::uintmax_t>(status.st_size);
+      ASSERT_LE(static_cast<std::uintmax_t>(status.st_size), log.fullAt());
+      const auto room = log.fullAt() - static_cast<std::uintmax_t>(status.st_size);
       if (room == 0) return;
       log.write(std::string(std::min<std::uintmax_t>(room, 100) - 1, 'f'));
     }
@@ -93,17 +127,20 @@ TEST_F(LogFileTest, ALinkAtThePathIsRefusedAtTheStart) {
 // Between the move of the full file and the making of a fresh one, a link
 // (or a file) put at the path is neither written through nor moved over the
 // previous file; once it goes, the log comes back at the path, saying how
-// many lines it left out meanwhile.
+// many lines it left out meanwhile. The full file holds its notice within
+// the limit. One log lives through both: each time back, it counts only the
+// lines left out since it was last away.
 TEST_F(LogFileTest, AThingPutAtThePathAfterAMoveIsNotWrittenAndTheLogComesBackWhenItGoes) {
   struct Case {
     const char* what;
     bool link;
+    int leftOut;
   };
+  sandbox::LogFile log(path(), kLimit, target_);
+  log.write("first line");
   for (const Case& c :
-       {Case{"a link to a file of another's", true}, Case{"a file of another's", false}}) {
+       {Case{"a link to a file of another's", true, 5}, Case{"a file of another's", false, 3}}) {
     SCOPED_TRACE(c.what);
-    sandbox::LogFile log(path(), kLimit, target_);
-    log.write("first line");
     fill(log);
     // Where the move took the full file (any name but the path).
     const fs::path moved = logs_ / "sandbox.log.moved";
@@ -115,7 +152,7 @@ TEST_F(LogFileTest, AThingPutAtThePathAfterAMoveIsNotWrittenAndTheLogComesBackWh
     } else {
       fs::copy_file(victim, path());
     }
-    for (int i = 0; i < 5; ++i) log.write("left out " + std::to_string(i));
+    for (int i = 0; i < c.leftOut; ++i) log.write("left out " + std::to_string(i));
     EXPECT_EQ(text(victim), "his own\n");
     EXPECT_EQ(fs::is_symlink(path()), c.link);
     if (!c.link) {
@@ -123,27 +160,47 @@ TEST_F(LogFileTest, AThingPutAtThePathAfterAMoveIsNotWrittenAndTheLogComesBackWh
     }
     EXPECT_FALSE(fs::exists(log.previous())) << "the thing at the path was moved";
     const std::string full = text(moved);
-    EXPECT_EQ(full.rfind("first line\n", 0), 0u) << "the full file lost its lines";
-    EXPECT_EQ(logFileCount(full, "something else is at its path"), 1) << full;
+    EXPECT_EQ(full.rfind(c.link ? "first line\n" : "log: ", 0), 0u)
+        << "the full file lost its lines";
+    EXPECT_EQ(
+        logFileCount(full, "is full and cannot make a fresh one: something else is at its path"), 1)
+        << full;
     EXPECT_EQ(full.find("left out 0"), std::string::npos) << full;
+    EXPECT_LE(full.size(), kLimit) << "the notice went past the limit";
 
     fs::remove(path());
     log.write("back again");
     const std::string fresh = text(path());
-    EXPECT_EQ(fresh,
-              "log: 5 lines were left out while no fresh log file could be made (cannot make a "
-              "fresh one: something else is at its path)\nback again\n");
+    EXPECT_EQ(fresh, "log: " + std::to_string(c.leftOut) +
+                         " lines were left out while no fresh log file could be made (cannot "
+                         "make a fresh one: something else is at its path)\nback again\n");
     EXPECT_EQ(fs::status(path()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(text(victim), "his own\n");
-    fs::remove(path());
     fs::remove(moved);
   }
 }
 
+// A file is never moved aside while it is empty, whatever the length of the
+// line: the move would put an empty file in the place of the one kept.
+TEST_F(LogFileTest, AnEmptyFileTakesALineLongerThanTheLimitAndTheKeptFileStays) {
+  ASSERT_TRUE(sys::writeFileAtomically(path().string() + ".1", "kept lines\n"));
+  sandbox::LogFile log(path(), kLimit, target_);
+  const std::string longLine(kLimit + 10, 'x');
+  log.write(longLine);
+  EXPECT_EQ(text(log.previous()), "kept lines\n");
+  EXPECT_EQ(text(path()), longLine + "\n");
+  // The next line finds it full and moves it aside.
+  log.write("next");
+  EXPECT_EQ(text(log.previous()), longLine + "\n");
+  EXPECT_EQ(text(path()), "next\n");
+}
+
 // A folder that is gone or cannot be written: the full file is kept whole
-// (never emptied to make room), says once why it is full, and the lines
-// that follow are counted and said once a fresh file can be made again.
+// (never emptied to make room), says once why it is full, within the limit,
+// and the lines that follow are counted and said once a fresh file can be
+// made again. A folder of mode 500 cannot be written by root either once he
+// has let go of his right to pass over it.
 TEST_F(LogFileTest, AFolderGoneOrUnwritableKeepsTheFullFileAndCountsTheLinesUntilItIsBack) {
   struct Case {
     const char* what;
@@ -157,18 +214,16 @@ TEST_F(LogFileTest, AFolderGoneOrUnwritableKeepsTheFullFileAndCountsTheLinesUnti
       sandbox::LogFile log(path(), kLimit, target_);
       log.write("first line");
       fill(log);
+      std::optional<LogFileWithoutOverride> withoutOverride;
       if (c.removed) {
         fs::remove_all(logs_);
       } else {
         fs::permissions(logs_, fs::perms::owner_read | fs::perms::owner_exec);
-        if (::access(logs_.c_str(), W_OK) == 0) {
-          // Root writes any folder whatever its mode.
-          fs::permissions(logs_, fs::perms::owner_all);
-          std::cout << "[ SKIPPED  ] " << c.what << ": this user writes a folder of mode 500\n";
-          fs::remove_all(logs_);
-          fs::create_directories(logs_);
-          continue;
-        }
+        withoutOverride.emplace();
+        const int probe = ::open((logs_ / "probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (probe >= 0) ::close(probe);
+        ASSERT_LT(probe, 0) << "this user still writes a folder of mode 500 (rights let go: "
+                            << withoutOverride->taken() << ")";
       }
       for (int i = 0; i < 7; ++i) log.write("left out " + std::to_string(i));
       const std::string full = written();
@@ -177,6 +232,7 @@ TEST_F(LogFileTest, AFolderGoneOrUnwritableKeepsTheFullFileAndCountsTheLinesUnti
           << full;
       EXPECT_NE(full.find(c.why), std::string::npos) << full;
       EXPECT_EQ(full.find("left out 0"), std::string::npos) << full;
+      EXPECT_LE(full.size(), kLimit) << "the notice went past the limit";
 
       if (c.removed) {
         fs::create_directories(logs_);
@@ -184,6 +240,7 @@ TEST_F(LogFileTest, AFolderGoneOrUnwritableKeepsTheFullFileAndCountsTheLinesUnti
         fs::permissions(logs_, fs::perms::owner_all);
       }
       log.write("back again");
+      withoutOverride.reset();
       const std::string fresh = text(path());
       EXPECT_EQ(
           fresh.rfind("log: 7 lines were left out while no fresh log file could be made (", 0), 0u)

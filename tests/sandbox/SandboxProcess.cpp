@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -18,6 +20,7 @@
 #include "Ledger.h"
 #include "platform/crypto/Md5.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/store/Database.h"
 #include "shell/Base64.h"
@@ -107,7 +110,9 @@ bool SandboxProcess::start(const std::vector<std::string>& extraFlags) {
                                    configFile_.string(),
                                    "--pages",
                                    (sourceDir() / "sandbox" / "pages").string()};
-  if (!defaultStoreUnder_) {
+  const bool storeNamed =
+      std::find(extraFlags.begin(), extraFlags.end(), "--db") != extraFlags.end();
+  if (!defaultStoreUnder_ && !storeNamed) {
     args.insert(args.end(), {"--db", (folder_ / "sandbox.db").string(), "--files",
                              (folder_ / "files").string()});
   }
@@ -116,12 +121,26 @@ bool SandboxProcess::start(const std::vector<std::string>& extraFlags) {
   // of any other, made before the fork.
   constexpr std::string_view kPhoneVariable = "HALDREN_SMS_INBOX_SECRET=";
   constexpr std::string_view kTemporaryVariable = "TMPDIR=";
+  constexpr std::string_view kPreloadVariable = "LD_PRELOAD=";
+  constexpr std::string_view kShiftVariable = "HALDREN_TEST_CLOCK_SHIFT=";
   std::vector<std::string> environment;
+  std::string preload = HALDREN_SHIFTED_CLOCK;
   for (char** entry = environ; *entry; ++entry) {
     const std::string_view variable(*entry);
     if (variable.starts_with(kPhoneVariable)) continue;
     if (defaultStoreUnder_ && variable.starts_with(kTemporaryVariable)) continue;
+    if (clockShift_ && variable.starts_with(kShiftVariable)) continue;
+    if (clockShift_ && variable.starts_with(kPreloadVariable)) {
+      preload += ":" + std::string(variable.substr(kPreloadVariable.size()));
+      continue;
+    }
     environment.emplace_back(*entry);
+  }
+  if (clockShift_) {
+    char shift[64];
+    std::snprintf(shift, sizeof shift, "%.3f", *clockShift_);
+    environment.push_back(std::string(kShiftVariable) + shift);
+    environment.push_back(std::string(kPreloadVariable) + preload);
   }
   if (phoneSecret_) environment.push_back(std::string(kPhoneVariable) + *phoneSecret_);
   if (defaultStoreUnder_) {
@@ -270,6 +289,31 @@ std::optional<std::pair<std::string, long long>> SandboxProcess::login(const std
   if (codeOf(exchange) != 0 || exchange.answer->size() < 2) return std::nullopt;
   const sys::Value& session = (*exchange.answer)[1];
   return std::make_pair(session.value("token", std::string()), session.value("userId", 0LL));
+}
+
+bool SandboxProcess::startSeededBeforeMidnight(const std::vector<std::string>& extraFlags) {
+  const std::string zone = settings_.timeZone;
+  for (double beforeMidnight = 0.5; beforeMidnight <= 64; beforeMidnight *= 2) {
+    stop();
+    std::error_code error;
+    for (const char* suffix : {"", "-wal", "-shm"})
+      std::filesystem::remove(folder_ / ("sandbox.db" + std::string(suffix)), error);
+    const double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const double midnight = sys::CalendarClock::startOfDay(now, zone);
+    setClockShift(midnight - beforeMidnight - now);
+    const bool started = start(extraFlags);
+    setClockShift(std::nullopt);
+    if (!started) return false;
+    if (static_cast<double>(seededAt()) < midnight) return true;
+  }
+  return false;
+}
+
+long long SandboxProcess::seededAt() const {
+  store::Database db(folder_ / "sandbox.db");
+  auto row = db.query("SELECT value FROM meta WHERE key = 'createdAt'");
+  return row.step() ? std::stoll(row.text(0)) : 0;
 }
 
 long long SandboxProcess::moneyHeldCents() const {

@@ -28,7 +28,8 @@ class SandboxProcess {
   ~SandboxProcess();
 
   // Starts the binary with the store in this folder; extra flags appended.
-  // Returns whether it printed its port.
+  // Flags that name a store (--db) name the uploads folder too: its own
+  // default, files/ beside the store. Returns whether it printed its port.
   bool start(const std::vector<std::string>& extraFlags = {});
   void stop();
 
@@ -53,6 +54,21 @@ class SandboxProcess {
   // The sandbox's clock, as its SMS codes see it, `seconds` on: their
   // lifetimes and the windows of their bounds pass without a wait.
   void passCodeTime(long long seconds);
+
+  // The next start runs the sandbox on a calendar clock `seconds` off the
+  // machine's (a preloaded shift, tests/support/clock/ShiftedClock.c);
+  // none: the machine's own.
+  void setClockShift(std::optional<double> seconds) { clockShift_ = seconds; }
+  // Starts the sandbox with a fresh store made from the seed in the last
+  // moment of its day by its clock, half a second before midnight, while it
+  // is already the next day for the machine's: the sandbox dates its sample
+  // history from the day before the one the test lives in. A start that
+  // takes longer than that to make the store is tried again with more time
+  // before midnight. False when it never started so.
+  bool startSeededBeforeMidnight(const std::vector<std::string>& extraFlags = {});
+  // The moment the store was made from the seed, by the sandbox's clock
+  // (seconds since 1970): the day its sample history counts from.
+  long long seededAt() const;
 
   int port() const { return port_; }
   pid_t pid() const { return pid_; }
@@ -94,6 +110,7 @@ class SandboxProcess {
   sys::Settings settings_;
   std::optional<std::string> phoneSecret_;
   std::optional<std::filesystem::path> defaultStoreUnder_;
+  std::optional<double> clockShift_;
   pid_t pid_ = -1;
   int port_ = 0;
 };

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,34 @@ TEST(SandboxStoreTest, ASecondSandboxOnAStoreInUseIsRefusedAndTouchesNothing) {
   EXPECT_TRUE(second.login("13800000001", "abc123"));
   // What it held back from: the start's sweep of files no message names.
   EXPECT_FALSE(fs::exists(writing));
+}
+
+// The hold is the store file's, not its name's: a second name of a store in
+// use (a hard link, a symbolic link) is refused as the first name is.
+TEST(SandboxStoreTest, AStoreInUseIsRefusedUnderAnotherNameOfIt) {
+  SandboxProcess first;
+  ASSERT_TRUE(first.start()) << first.errors();
+  const fs::path store = first.folder() / "sandbox.db";
+  struct Case {
+    const char* what;
+    bool hard;
+  };
+  for (const Case& c : {Case{"a hard link", true}, Case{"a symbolic link", false}}) {
+    SCOPED_TRACE(c.what);
+    SandboxProcess second;
+    const fs::path name = second.folder() / "another-name.db";
+    if (c.hard) {
+      fs::create_hard_link(store, name);
+    } else {
+      fs::create_symlink(store, name);
+    }
+    EXPECT_FALSE(second.start({"--db", name.string()}));
+    const std::string errors = second.errors();
+    EXPECT_NE(errors.find("the store " + name.string() + " is in use by another haldren-sandbox"),
+              std::string::npos)
+        << errors;
+    EXPECT_TRUE(first.login("13800000001", "abc123")) << "the first one no longer serves";
+  }
 }
 
 // The store keeps SMS codes in the clear: it, its write-ahead log and that
@@ -144,6 +173,88 @@ TEST(SandboxStoreTest, TheDefaultStoreFolderOfAnotherOwnerIsRefused) {
             std::string::npos)
       << errors;
   EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// With the store in a folder every user may write (--db in a shared
+// temporary folder), the uploads folder beside it, files/, is checked as the
+// default store folder is: one another user made first, with a link in it
+// to a file this user alone may read, would have GET /head_image serve that
+// file. The sandbox does not start, saying why, and serves nothing.
+TEST(SandboxStoreTest, AnUploadsFolderBesideTheStoreNotTheUsersAloneIsRefused) {
+  enum class Kind { owner, mode, link };
+  struct Case {
+    const char* what;
+    Kind kind;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"another user's, open to all", Kind::owner, "belongs to another user (uid 65534)"},
+      {"his own, open to all", Kind::mode, "may be written by other users (mode 777)"},
+      {"a link to a folder", Kind::link, "is not a folder (a link or a file)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.kind == Kind::owner && ::geteuid() != 0) {
+      std::cout << "[ SKIPPED  ] " << c.what << ": giving a folder away takes root\n";
+      continue;
+    }
+    SandboxProcess process;
+    const fs::path secret = process.folder() / "secret";
+    ASSERT_TRUE(sys::writeFileAtomically(secret, "this user's alone"));
+    const fs::path shared = process.folder() / "shared";
+    fs::create_directories(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const fs::path files = shared / "files";
+    const fs::path planted = c.kind == Kind::link ? process.folder() / "elsewhere" : files;
+    fs::create_directories(planted);
+    ASSERT_EQ(::chmod(planted.c_str(), 0777), 0);
+    fs::create_symlink(secret, planted / "avatar.png");
+    if (c.kind == Kind::link) fs::create_directory_symlink(planted, files);
+    if (c.kind == Kind::owner) {
+      ASSERT_EQ(::lchown((planted / "avatar.png").c_str(), 65534, 65534), 0);
+      ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+    }
+    const bool started = process.start({"--db", (shared / "sandbox.db").string()});
+    EXPECT_FALSE(started);
+    if (started) {
+      EXPECT_NE(process.get("/head_image/avatar.png").body, "this user's alone");
+    }
+    const std::string errors = process.errors();
+    EXPECT_NE(errors.find("the uploads folder " + files.string() + " " + c.said), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("--files PATH"), std::string::npos) << errors;
+  }
+}
+
+// One made for him is his alone; a picture there is served, but never
+// through a link, symbolic or hard, to a file the user alone may read.
+TEST(SandboxStoreTest, TheUploadsFolderBesideTheStoreIsMadeForTheUserAndServesNoLink) {
+  SandboxProcess process;
+  const fs::path secret = process.folder() / "secret";
+  ASSERT_TRUE(sys::writeFileAtomically(secret, "this user's alone"));
+  const fs::path store = process.folder() / "kept" / "sandbox.db";
+  {
+    const mode_t mask = ::umask(022);
+    const bool started = process.start({"--db", store.string()});
+    ::umask(mask);
+    ASSERT_TRUE(started) << process.errors();
+  }
+  const fs::path files = store.parent_path() / "files";
+  struct stat status {};
+  ASSERT_EQ(::lstat(files.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISDIR(status.st_mode));
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+  ASSERT_TRUE(sys::writeFileAtomically(files / "plain.png", "a picture"));
+  fs::create_symlink(secret, files / "symbolic.png");
+  fs::create_hard_link(secret, files / "hard.png");
+  EXPECT_EQ(process.get("/head_image/plain.png").body, "a picture");
+  for (const char* name : {"symbolic.png", "hard.png"}) {
+    SCOPED_TRACE(name);
+    const auto served = process.get(std::string("/head_image/") + name);
+    EXPECT_EQ(served.status, 404);
+    EXPECT_EQ(served.body.find("this user's alone"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 // folder by hand kept for good, and nothing stored unchecked.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -51,6 +54,24 @@ class UploadsTest : public ::testing::Test {
     return result.name;
   }
 };
+
+// A picture is read only from a plain file of the folder's own: never
+// through a link, symbolic or hard, to a file its user alone may read, nor
+// from a pipe (which would hold the reader).
+TEST_F(UploadsTest, APictureIsReadOnlyFromAPlainFileOfTheFolder) {
+  const fs::path secret = scratch.folder() / "secret";
+  ASSERT_TRUE(sys::writeFileAtomically(secret, "his own"));
+  fs::create_directories(folder);
+  ASSERT_TRUE(sys::writeFileAtomically(folder / "plain.png", "picture"));
+  fs::create_symlink(secret, folder / "symbolic.png");
+  fs::create_hard_link(secret, folder / "hard.png");
+  ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
+  EXPECT_EQ(uploads.read("plain.png"), std::optional<std::string>("picture"));
+  for (const char* name : {"symbolic.png", "hard.png", "pipe.png", "missing.png", "../secret"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(uploads.read(name), std::nullopt);
+  }
+}
 
 TEST_F(UploadsTest, UploadsPastTheirBytesOrCountAreRefusedAndNothingIsStored) {
   struct Case {

@@ -30,8 +30,7 @@ fs::path ORVOFileManager::documentsPath() {
 }
 
 bool ORVOFileManager::initWithFilePath() {
-  std::error_code ec;
-  for (const char* folder : kMediaFolders) fs::create_directories(documentsPath() / folder, ec);
+  for (const char* folder : kMediaFolders) sys::makePrivateFolder(documentsPath() / folder);
   return true;
 }
 
@@ -64,9 +63,6 @@ std::string ORVOFileManager::generatePathWithConversationID(
 
 bool ORVOFileManager::saveToPath(const fs::path& path, const std::optional<std::string>& data) {
   if (!data || path.empty()) return false;
-  std::error_code ec;
-  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-  if (ec) return false;
   return sys::writeFileAtomically(path, *data);
 }
 
@@ -96,9 +92,8 @@ std::string ORVOFileManager::copyFile(const fs::path& source, int kind, const st
   fs::path destination =
       folder.empty() ? fs::path() : sys::childPath(folder, source.filename().string());
   if (destination.empty()) return {};
+  if (!sys::makePrivateFolder(folder)) return destination.string();
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return destination.string();
   if (fs::exists(destination, ec)) {
     destination = folder / (newUUID() + "_" + source.filename().string());
   }
@@ -107,6 +102,8 @@ std::string ORVOFileManager::copyFile(const fs::path& source, int kind, const st
     sys::Log::write("Error message is " + ec.message());
     return {};
   }
+  // The copy takes its source's mode: the member's media are his alone.
+  fs::permissions(destination, fs::perms::owner_read | fs::perms::owner_write, ec);
   return destination.string();
 }
 

@@ -22,6 +22,18 @@ namespace sys {
 namespace fs = std::filesystem;
 
 namespace {
+// The process id in a temporary file's name ("NAME.tmp-PID"), or 0.
+pid_t writerOf(const std::string& name) {
+  const auto at = name.rfind(".tmp-");
+  if (at == std::string::npos || at + 5 == name.size()) return 0;
+  pid_t pid = 0;
+  for (std::size_t i = at + 5; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9' || pid > 4194304) return 0;
+    pid = pid * 10 + (name[i] - '0');
+  }
+  return pid;
+}
+
 fs::path& currentHome() {
   static fs::path home;
   return home;
@@ -39,6 +51,44 @@ void removeTemporaryHomes() {
   std::error_code ec;
   for (const auto& p : temporaryHomes()) fs::remove_all(p, ec);
 }
+
+// Whether `path` is `folder` or lies in it, by their names.
+bool isWithin(const fs::path& path, const fs::path& folder) {
+  if (folder.empty()) return false;
+  const fs::path relative = path.lexically_normal().lexically_relative(folder.lexically_normal());
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+// Takes from a folder or file of this user's what his group and others may
+// do with it; links and what belongs to others are left alone.
+void keepEntryToOwner(const fs::path& path, const struct stat& status) {
+  if (status.st_uid != ::geteuid() || (status.st_mode & 077) == 0) return;
+  if (S_ISDIR(status.st_mode) || S_ISREG(status.st_mode)) {
+    ::chmod(path.c_str(), status.st_mode & 07700);
+  }
+}
+
+// One walk of `folder` that removes the temporary files of saves whose
+// process has ended and, with `toOwner`, keeps every folder and file of
+// this user's to him. The number of files removed.
+std::size_t tidy(const fs::path& folder, bool toOwner) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat status {};
+    if (::lstat(it->path().c_str(), &status) != 0) continue;
+    if (toOwner) keepEntryToOwner(it->path(), status);
+    if (!S_ISREG(status.st_mode)) continue;
+    const pid_t writer = writerOf(it->path().filename().string());
+    // A writer that still runs may yet rename its file; one that is gone never will.
+    if (writer <= 0 || writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+    std::error_code removing;
+    if (fs::remove(it->path(), removing)) ++removed;
+  }
+  if (removed)
+    Log::write("removed " + std::to_string(removed) + " unfinished saves in " + folder.string());
+  return removed;
+}
 }  // namespace
 
 // Defined in UserDefaults.cpp and Keychain.cpp: reopen the standard stores.
@@ -54,11 +104,10 @@ fs::path AppHome::documents() {
 }
 
 void AppHome::set(const fs::path& home) {
-  std::error_code ec;
-  fs::create_directories(home / "Documents", ec);
-  fs::create_directories(home / "Library", ec);
-  removeStaleTemporaryFiles(home);
   currentHome() = home;
+  makePrivateFolder(home / "Documents");
+  makePrivateFolder(home / "Library");
+  tidy(home, true);
   reopenStandardDefaults(home);
   reopenStandardKeychain(home);
 }
@@ -90,18 +139,6 @@ fs::path childPath(const fs::path& folder, const std::string& name) {
 }
 
 namespace {
-// The process id in a temporary file's name ("NAME.tmp-PID"), or 0.
-pid_t writerOf(const std::string& name) {
-  const auto at = name.rfind(".tmp-");
-  if (at == std::string::npos || at + 5 == name.size()) return 0;
-  pid_t pid = 0;
-  for (std::size_t i = at + 5; i < name.size(); ++i) {
-    if (name[i] < '0' || name[i] > '9' || pid > 4194304) return 0;
-    pid = pid * 10 + (name[i] - '0');
-  }
-  return pid;
-}
-
 // Makes the folder's entries (a rename into it) durable.
 void syncFolder(const fs::path& folder) {
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -112,24 +149,42 @@ void syncFolder(const fs::path& folder) {
 }  // namespace
 
 std::size_t removeStaleTemporaryFiles(const fs::path& folder) {
-  std::size_t removed = 0;
+  return tidy(folder, false);
+}
+
+void keepToOwner(const fs::path& folder) {
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) == 0) keepEntryToOwner(folder, status);
   std::error_code ec;
   for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    const pid_t writer = writerOf(it->path().filename().string());
-    // A writer that still runs may yet rename its file; one that is gone never will.
-    if (writer <= 0 || writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
-    std::error_code removing;
-    if (fs::remove(it->path(), removing)) ++removed;
+    if (::lstat(it->path().c_str(), &status) == 0) keepEntryToOwner(it->path(), status);
   }
-  if (removed)
-    Log::write("removed " + std::to_string(removed) + " unfinished saves in " + folder.string());
-  return removed;
+}
+
+bool makePrivateFolder(const fs::path& folder) {
+  const fs::path& home = currentHome();
+  fs::path at;
+  for (const fs::path& part : folder) {
+    at /= part;
+    struct stat status {};
+    if (::lstat(at.c_str(), &status) == 0) {
+      if (S_ISDIR(status.st_mode) && isWithin(at, home)) keepEntryToOwner(at, status);
+      continue;
+    }
+    // The umask narrows mkdir's mode: the folder is given its own after.
+    if (::mkdir(at.c_str(), 0700) == 0) {
+      ::chmod(at.c_str(), 0700);
+    } else if (errno != EEXIST) {
+      return false;
+    }
+  }
+  std::error_code ec;
+  return fs::is_directory(folder, ec);
 }
 
 bool writeFileAtomically(const fs::path& path, const std::string& bytes, fs::perms perms) {
   std::error_code ec;
-  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+  if (path.has_parent_path()) makePrivateFolder(path.parent_path());
   fs::path tmp = path;
   tmp += ".tmp-" + std::to_string(::getpid());
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

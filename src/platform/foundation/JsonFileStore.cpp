@@ -52,7 +52,7 @@ void JsonFileStore::save() const {
   if (file_.empty()) return;
   if (privateFolder_) {
     std::error_code ec;
-    fs::create_directories(file_.parent_path(), ec);
+    makePrivateFolder(file_.parent_path());
     fs::permissions(file_.parent_path(), fs::perms::owner_all, fs::perm_options::replace, ec);
   }
   writeFileAtomically(file_, values_.dump(indent_, '\t'));

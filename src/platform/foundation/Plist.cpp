@@ -248,10 +248,7 @@ Value Plist::readDictionary(const std::filesystem::path& path) {
 }
 
 bool Plist::writeDictionary(const std::filesystem::path& path, const Value& dictionary) {
-  return writeFileAtomically(
-      path, toXml(dictionary),
-      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-          std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+  return writeFileAtomically(path, toXml(dictionary));
 }
 
 }  // namespace sys

@@ -13,7 +13,8 @@ class Plist {
   // The dictionary stored in `path`; an empty object when the file is missing,
   // unreadable or not a dictionary plist.
   static Value readDictionary(const std::filesystem::path& path);
-  // Writes `dictionary` atomically. Returns false on failure.
+  // Writes `dictionary` atomically, for its user alone (0600). Returns false
+  // on failure.
   static bool writeDictionary(const std::filesystem::path& path, const Value& dictionary);
 
   static std::string toXml(const Value& dictionary);

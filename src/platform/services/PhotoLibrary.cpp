@@ -318,7 +318,6 @@ void LocalPhotoLibrary::write(Save& save, sys::RunLoop::PostPromise& done) {
   // The writer is the only one to make saved names: the first free one from
   // the number the save was given (a file may have been put there since).
   std::error_code ec;
-  fs::create_directories(folder_, ec);
   int number = save.number;
   fs::path file = folder_ / savedName(number);
   while (fs::exists(file, ec)) file = folder_ / savedName(++number);
@@ -696,9 +695,11 @@ fs::path PhotoLibrary::preparedFolder() {
     sys::Log::write("photo library: no sample pictures at " + samples.string());
     return folder;
   }
-  fs::create_directories(folder, ec);
+  sys::makePrivateFolder(folder);
   fs::copy(samples, folder, fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
   if (ec) sys::Log::write("photo library: copying the sample pictures failed: " + ec.message());
+  // Copies keep their sources' modes.
+  sys::keepToOwner(folder);
   return folder;
 }
 

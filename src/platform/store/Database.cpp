@@ -1,5 +1,9 @@
 #include "platform/store/Database.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <utility>
 
 namespace store {
@@ -8,6 +12,28 @@ namespace {
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
   if (!db) throw DatabaseError(what + ": no database", SQLITE_MISUSE);
   throw DatabaseError(what + ": " + sqlite3_errmsg(db), sqlite3_errcode(db));
+}
+
+// The file made for its user alone, and it and the files SQLite keeps beside
+// it kept so. Only names are used, never a descriptor: closing one of a file
+// that SQLite has open in this process (another connection's) would let go
+// of that connection's locks on it.
+void keepFileToOwner(const std::filesystem::path& file) {
+  if (file.empty() || file == ":memory:") return;
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    const std::string path = file.string() + suffix;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        status.st_uid == ::geteuid() && (status.st_mode & 077) != 0) {
+      ::chmod(path.c_str(), status.st_mode & 07700);
+    }
+  }
+  // Made here only when absent (O_EXCL), so never a file SQLite has open.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  // The umask may have narrowed it further still.
+  ::fchmod(fd, 0600);
+  ::close(fd);
 }
 }  // namespace
 
@@ -120,6 +146,7 @@ SqlValue Statement::value(int column) const {
 }
 
 Database::Database(const std::filesystem::path& file) : file_(file) {
+  keepFileToOwner(file);
   if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";

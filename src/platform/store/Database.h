@@ -9,6 +9,12 @@
 // anew (compiling costs more than a small query itself). A statement still in
 // use is never handed out twice: the same SQL asked for meanwhile gets one of
 // its own.
+//
+// A database file holds its user's data (a member's history, the sandbox's
+// codes): it is made for him alone (0600, whatever the umask) before SQLite
+// first opens it, and SQLite gives its journal, write-ahead log and index the
+// file's own mode. A file of his from before that his group or others could
+// read loses that when it is opened, and so do those beside it.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -77,7 +83,8 @@ class Statement {
 
 class Database {
  public:
-  // Opens `file` read-write, creating it when absent. Throws DatabaseError.
+  // Opens `file` read-write, creating it (0600) when absent; ":memory:" is a
+  // database in memory. Throws DatabaseError.
   explicit Database(const std::filesystem::path& file);
   ~Database();
   Database(const Database&) = delete;

@@ -1,8 +1,5 @@
 #include "platform/store/ObjectStore.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <stdexcept>
 #include <system_error>
@@ -48,16 +45,6 @@ std::string fileKey(const fs::path& file) {
   return (ec ? file : canonical).string();
 }
 
-// SQLite makes new files with the process's default mode; the store's file
-// is the member's own data, so it is made 0600 before SQLite first opens it.
-void makePrivateFile(const fs::path& file) {
-  std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) ::close(fd);
-  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ec);
-}
-
 void createSchema(Database& db, const ObjectModel& model) {
   Transaction transaction(db, true);
   db.exec(std::string("CREATE TABLE ") + kMetadataTable +
@@ -95,7 +82,7 @@ void createSchema(Database& db, const ObjectModel& model) {
 }
 
 std::unique_ptr<Database> openForModel(const ObjectModel& model, const fs::path& file) {
-  makePrivateFile(file);
+  sys::makePrivateFolder(file.parent_path());
   auto db = std::make_unique<Database>(file);
   std::vector<std::string> tables;
   for (auto statement = db->query(

@@ -427,8 +427,6 @@ void ImageLoader::request(const std::string& url, int side, Completion done) {
         st->worker.post([weakState, file, url, side, answer, bytes = std::move(*body)] {
           Image::Fitted fitted = decodeShown(bytes, url, side);
           if (fitted.picture && !file.empty()) {
-            std::error_code ec;
-            std::filesystem::create_directories(file.parent_path(), ec);
             if (!sys::writeFileAtomically(file, kFileMagic + url + "\n" + bytes))
               sys::Log::write("image loader: could not write the cache file " +
                               file.filename().string());

@@ -9,6 +9,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "support/CleanRun.h"
+#include "support/PrivateFiles.h"
 
 namespace {
 
@@ -66,6 +67,21 @@ TEST_F(MediaFilesTest, CopiesGetAFreshNameWhenTaken) {
   EXPECT_EQ(ORVOFileManager::copyFile(docs() / "in" / "a.png", 4, "", "c_1"), "");
   EXPECT_TRUE(sys::Log::contains("保存文件地址错误"));
   EXPECT_EQ(ORVOFileManager::copyFile(docs() / "in" / "a.png", 2, "", ".."), "");
+}
+
+// The chat's media are the member's alone whatever the umask: its folders,
+// what it saves, and a copy of a file that others could read.
+TEST_F(MediaFilesTest, MediaFoldersSavesAndCopiesAreTheMembersAlone) {
+  support::WithUmask withUmask(000);
+  write(docs() / "in" / "a.png", "A");
+  ASSERT_EQ(::chmod((docs() / "in" / "a.png").c_str(), 0644), 0);
+  ASSERT_TRUE(ORVOFileManager::initWithFilePath());
+  ASSERT_TRUE(ORVOFileManager::saveImageWithConversationID("HDQ7_1", std::string("png")));
+  ASSERT_TRUE(ORVOFileManager::saveGlobalBackGround(std::string("png")));
+  const fs::path copy = ORVOFileManager::copyFile(docs() / "in" / "a.png", 1, "", "c_1");
+  ASSERT_TRUE(fs::exists(copy));
+  fs::remove_all(docs() / "in");
+  EXPECT_EQ(support::openToOthers(docs()), "");
 }
 
 TEST_F(MediaFilesTest, BulkDeletionsTouchOnlyTheChatsFolders) {

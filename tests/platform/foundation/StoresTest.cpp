@@ -13,6 +13,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Plist.h"
 #include "platform/foundation/UserDefaults.h"
+#include "support/PrivateFiles.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -156,6 +157,63 @@ TEST_F(StoresTest, AStartRemovesTheSavesOfEndedProcessesOnly) {
   EXPECT_TRUE(fs::exists(running)) << "its writer may still rename it";
   EXPECT_TRUE(fs::exists(notOurs));
   EXPECT_FALSE(fs::exists(defaults.string() + ".tmp-" + std::to_string(::getpid())));
+}
+
+// Whatever the umask, what the stores and the file helpers make in the app
+// home (the home itself, its folders however deep, the user defaults, the
+// keychain, a property list such as the first-run marker, a saved file) is
+// the member's alone.
+TEST_F(StoresTest, WhatTheHomeHoldsIsItsMembersAloneWhateverTheUmask) {
+  struct Case {
+    const char* mask;
+    mode_t bits;
+  };
+  for (const Case& c : {Case{"022", 022}, Case{"000", 000}}) {
+    SCOPED_TRACE(std::string("umask ") + c.mask);
+    support::WithUmask withUmask(c.bits);
+    const fs::path fresh = home / (std::string("made-under-") + c.mask) / "home";
+    sys::AppHome::set(fresh);
+    sys::UserDefaults::standard().setString("username", "13800000001");
+    sys::Keychain::standard().setString("secret", "kept");
+    ASSERT_TRUE(sys::Plist::writeDictionary(fresh / "Documents" / "marker.plist",
+                                            sys::Value{{"first", true}}));
+    ASSERT_TRUE(sys::writeFileAtomically(fresh / "Library" / "Caches" / "images" / "a", "bytes"));
+    ASSERT_TRUE(sys::makePrivateFolder(fresh / "IM" / "history.db.media" / "owner"));
+    EXPECT_EQ(modeOf(fresh / "Documents" / "marker.plist"), 0600);
+    EXPECT_EQ(support::openToOthers(fresh), "");
+    sys::AppHome::set(home);
+  }
+}
+
+// A home an earlier run (or another program) left open to others is the
+// member's alone again once it is set: every folder and file of his in it,
+// however deep. What a link in it points to, outside the home, is not his
+// home's and stays as it is.
+TEST_F(StoresTest, SettingAHomeTakesFromOthersWhatAnEarlierRunLeftThemInIt) {
+  const fs::path outside = home.parent_path() / (home.filename().string() + "-outside");
+  ASSERT_TRUE(sys::writeFileAtomically(outside, "not the home's"));
+  ASSERT_EQ(::chmod(outside.c_str(), 0644), 0);
+  const fs::path history = home / "IM" / "history.db";
+  for (const auto& file :
+       {history, fs::path(history.string() + "-wal"),
+        home / "IM" / "history.db.media" / "a" / "1.image",
+        home / "Library" / "Preferences" / "defaults.json", home / "Documents" / "marker.plist"}) {
+    ASSERT_TRUE(sys::writeFileAtomically(file, "{}"));
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+  }
+  fs::create_symlink(outside, home / "Documents" / "link");
+  for (const auto& folder : {home, home / "IM", home / "IM" / "history.db.media",
+                             home / "IM" / "history.db.media" / "a", home / "Documents"}) {
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  }
+  ASSERT_NE(support::openToOthers(home), "");
+
+  sys::AppHome::set(home);  // the next start
+  EXPECT_EQ(support::openToOthers(home), "");
+  EXPECT_EQ(modeOf(history), 0600) << "the owner keeps his own rights";
+  EXPECT_EQ(modeOf(home / "IM"), 0700);
+  EXPECT_EQ(modeOf(outside), 0644);
+  fs::remove(outside);
 }
 
 TEST_F(StoresTest, AnUnreadableStoreIsMovedAsideAndLogged) {

@@ -16,6 +16,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 #include "platform/ui/UI.h"
+#include "support/PrivateFiles.h"
 #include "support/ui/Driver.h"
 #include "support/ui/Pictures.h"
 
@@ -278,15 +279,21 @@ TEST_F(PhotoLibraryTest, PickerOptionsFilmsEditingTheCameraAndNoDelegate) {
   EXPECT_EQ(camera->items().size(), 3u);  // still pictures only
 }
 
+// The samples are copied into the app home as the member's alone, however
+// open to others they were where they came from.
 TEST_F(PhotoLibraryTest, ThePreparedFolderIsSeededWithTheSamplePicturesOnce) {
   const auto home = sys::AppHome::setTemporary();
   auto settings = sys::Settings::forTests();
   settings.samplePictures = folder_.string();
   sys::Settings::setCurrent(settings);
+  for (const auto& entry : fs::recursive_directory_iterator(folder_))
+    ASSERT_EQ(::chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644), 0);
+  support::WithUmask withUmask(022);
   const auto prepared = services::PhotoLibrary::preparedFolder();
   EXPECT_EQ(prepared, home / "Pictures");
   EXPECT_TRUE(fs::exists(prepared / "p1.png"));
   EXPECT_TRUE(fs::exists(prepared / "旅行" / "hill.png"));
+  EXPECT_EQ(support::openToOthers(prepared), "");
   fs::remove(prepared / "p1.png");
   services::PhotoLibrary::preparedFolder();  // an existing folder is left as it is
   EXPECT_FALSE(fs::exists(prepared / "p1.png"));
@@ -528,8 +535,10 @@ TEST_F(AlbumPicturesTest, TheOrderIsTheNamesWhateverTheFilesTimes) {
 // A saved picture is a file of the folder, written off the main loop: the
 // answer comes once it is there, the camera roll lists it after the pictures
 // before it, the library keeps none of its pixels, and a library made
-// afresh on the folder finds it.
+// afresh on the folder finds it. It is the member's alone, whatever the
+// umask.
 TEST_F(AlbumPicturesTest, ASavedPictureIsAFileOfTheFolderAndOutlivesTheLibrary) {
+  support::WithUmask withUmask(000);
   std::vector<std::uint8_t> rgba(300 * 200 * 4);
   for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 7);
   auto picture = ui::Image::fromPixels(300, 200, std::move(rgba));
@@ -550,6 +559,7 @@ TEST_F(AlbumPicturesTest, ASavedPictureIsAFileOfTheFolderAndOutlivesTheLibrary) 
   EXPECT_TRUE(fileThere);
   EXPECT_TRUE(held.expired()) << "the library keeps no pixels of a saved picture";
   ASSERT_EQ(library_->savedFiles(), std::vector<fs::path>{folder_ / "照片1.png"});
+  EXPECT_EQ(support::openToOthers(folder_ / "照片1.png"), "");
   library_->writeImageToSavedPhotosAlbum(copy, nullptr);
   t::settle();
   EXPECT_EQ(names(library_->fetchAssets()),

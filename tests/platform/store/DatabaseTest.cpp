@@ -1,9 +1,16 @@
 #include "platform/store/Database.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "support/PrivateFiles.h"
 
 namespace {
 
@@ -65,6 +72,48 @@ TEST_F(DatabaseTest, AFailedTransactionLeavesNothingAndTheNextOneCommits) {
   db_.run("INSERT INTO items (name) VALUES (?)", {"kept"});
   transaction.commit();
   EXPECT_EQ(names("c"), (std::vector<std::string>{"kept"}));
+}
+
+// A database file holds its user's data: it, its write-ahead log and the
+// log's index are his alone, whatever the umask, and a file of his from
+// before that others could read (with the files beside it) loses that when
+// it is opened.
+TEST(DatabaseFileTest, TheFileAndItsLogAreTheUsersAloneWhateverTheUmask) {
+  struct Case {
+    const char* what;
+    mode_t mask;
+    bool before;  // the files are there already, readable by all
+  };
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("haldren-database-" + std::to_string(::getpid()) +
+                                                "-" + std::to_string(std::random_device()()));
+  for (const Case& c :
+       {Case{"made under umask 022", 022, false}, Case{"made under umask 000", 000, false},
+        Case{"a file from before, 0644", 022, true}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    const std::filesystem::path file = folder / "history.db";
+    support::WithUmask withUmask(c.mask);
+    // Another connection holds the log and its index open meanwhile.
+    std::optional<store::Database> before;
+    if (c.before) {
+      before.emplace(file);
+      before->exec("PRAGMA journal_mode = WAL; CREATE TABLE t (x)");
+      before->run("INSERT INTO t (x) VALUES (?)", {std::string("an older message")});
+      for (const char* suffix : {"", "-wal", "-shm"}) {
+        ASSERT_EQ(::chmod((file.string() + suffix).c_str(), 0644), 0) << suffix;
+      }
+    }
+    store::Database db(file);
+    db.exec("PRAGMA journal_mode = WAL; CREATE TABLE IF NOT EXISTS t (x)");
+    db.run("INSERT INTO t (x) VALUES (?)", {std::string("a message")});
+    ASSERT_TRUE(std::filesystem::exists(file.string() + "-wal"));
+    ASSERT_TRUE(std::filesystem::exists(file.string() + "-shm"));
+    EXPECT_EQ(support::openToOthers(folder), "");
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -145,10 +145,10 @@ class ImHistory::Checkpointer {
 
 ImHistory::ImHistory(const std::filesystem::path& file) : inMemory_(file.empty()) {
   if (!inMemory_) {
-    std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
+    // The member's messages: the folders and the file (Database) are his
+    // alone.
     mediaFolder_ = file.parent_path() / (file.filename().string() + ".media");
-    std::filesystem::create_directories(mediaFolder_, error);
+    sys::makePrivateFolder(mediaFolder_);
   }
   db_ = std::make_unique<store::Database>(inMemory_ ? std::filesystem::path(":memory:") : file);
   // One small write per message: the write-ahead log with normal syncing keeps

@@ -173,8 +173,7 @@ ImService::ImService() : owned_(std::make_unique<store::Database>(":memory:")) {
 }
 
 ImService::ImService(const std::filesystem::path& file) : kept_(true) {
-  std::error_code ec;
-  if (!file.parent_path().empty()) std::filesystem::create_directories(file.parent_path(), ec);
+  if (!file.parent_path().empty()) sys::makePrivateFolder(file.parent_path());
   auto openFile = [&] {
     owned_ = std::make_unique<store::Database>(file);
     owned_->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");

@@ -1,0 +1,48 @@
+#pragma once
+// What a test reads of the modes of what the client keeps: the app home is
+// its member's alone, files 0600 in folders 0700, whatever the umask the
+// process runs under.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace support {
+
+// What in `folder` (the folder itself included) its owner's group or others
+// may use, one line each, "PATH MODE"; empty when nothing. Links are not
+// followed.
+inline std::string openToOthers(const std::filesystem::path& folder) {
+  std::string open;
+  auto look = [&](const std::filesystem::path& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || S_ISLNK(status.st_mode)) return;
+    if ((status.st_mode & 077) != 0) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(status.st_mode & 0777));
+      open += path.string() + " " + mode + "\n";
+    }
+  };
+  look(folder);
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    look(it->path());
+  }
+  return open;
+}
+
+// The process's umask is `mask` while the object lives.
+class WithUmask {
+ public:
+  explicit WithUmask(mode_t mask) : before_(::umask(mask)) {}
+  ~WithUmask() { ::umask(before_); }
+  WithUmask(const WithUmask&) = delete;
+  WithUmask& operator=(const WithUmask&) = delete;
+
+ private:
+  mode_t before_;
+};
+
+}  // namespace support
