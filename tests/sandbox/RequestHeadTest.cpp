@@ -281,7 +281,8 @@ class HeadServer {
   HeadServer() : loop_(http_, sandbox::SandboxServer::connectionLimits()) {
     auto note = [this](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard lock(mutex_);
-      routed_.push_back(request.method + " " + request.path + " " + request.body);
+      routed_.push_back(request.method + " " + request.path + " " + request.body +
+                        (request.has_header("Expect") ? " (with an Expect)" : ""));
       response.set_content("{}", "application/json");
     };
     http_.Post("/im/register", note);
@@ -365,6 +366,38 @@ TEST(RequestHeadTest, AHeaderHiddenBehindABareLineFeedReachesNoRoute) {
     EXPECT_EQ(answersIn(answered), 1u) << answered;
     EXPECT_TRUE(server.routed().empty()) << server.routed().front();
   }
+}
+
+// The loop answers an Expect itself, once, and hands the library a head
+// without any Expect line: the library would answer the first one again
+// inside its answer.
+TEST(RequestHeadTest, AnExpectIsAnsweredByTheLoopAlone) {
+  HeadServer server;
+  const int socket = support::connectLoopback(server.port());
+  ASSERT_GE(socket, 0);
+  const timeval patience{20, 0};
+  ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  const std::string head =
+      "POST /im/register HTTP/1.1\r\nHost: x\r\nConnection: close\r\nExpect: 100-continue\r\n"
+      "Expect: 100-continue\r\nContent-Length: 3\r\n\r\n";
+  ASSERT_EQ(::send(socket, head.data(), head.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(head.size()));
+  // The body goes once the loop has asked for it.
+  std::string got;
+  char buffer[4096];
+  while (got.find("\r\n\r\n") == std::string::npos) {
+    const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+    ASSERT_GT(n, 0) << got;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(got, "HTTP/1.1 100 Continue\r\n\r\n");
+  ASSERT_EQ(::send(socket, "abc", 3, MSG_NOSIGNAL), 3);
+  got.clear();
+  for (ssize_t n; (n = ::recv(socket, buffer, sizeof buffer, 0)) > 0;)
+    got.append(buffer, static_cast<std::size_t>(n));
+  ::close(socket);
+  EXPECT_EQ(got.rfind("HTTP/1.1 200 ", 0), 0u) << got;
+  EXPECT_EQ(server.routed(), std::vector<std::string>{"POST /im/register abc"});
 }
 
 // The command route reads a compressed body itself and stops at the body
