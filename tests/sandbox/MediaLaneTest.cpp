@@ -19,6 +19,7 @@
 #include "ConnectionLoop.h"
 #include "Gzip.h"
 #include "ImServerRoutes.h"
+#include "LoopbackLoop.h"
 #include "SandboxServer.h"
 #include "platform/services/im/ChatRecords.h"
 #include "platform/services/im/ImWire.h"
@@ -70,7 +71,7 @@ TEST(MediaLaneTest, AnImBodyCarriesMediaWhenItNamesAPictureOrAVoiceHoweverWritte
 // stays in its handler until released, anything else is answered at once.
 class LanesServer {
  public:
-  LanesServer() : loop_(http_, sandbox::SandboxServer::connectionLimits()) {
+  LanesServer() {
     auto media = [this](const httplib::Request& request, httplib::Response& response) {
       const bool holds = request.path == "/center/uploadFile" ||
                          request.body.find("\"image\"") != std::string::npos ||
@@ -84,21 +85,17 @@ class LanesServer {
       }
       response.set_content("{}", "application/json");
     };
-    http_.Post("/im/send", media);
-    http_.Post("/im/profile", media);
-    http_.Post("/center/uploadFile", media);
-    http_.Post("/center/command", [](const httplib::Request& request, httplib::Response& response) {
-      response.set_content("command " + request.body, "text/plain");
-    });
-    port_ = http_.bind_to_any_port("127.0.0.1");
-    serving_ = std::thread([this] { loop_.run(http_.listeningSocket()); });
+    served_.http().Post("/im/send", media);
+    served_.http().Post("/im/profile", media);
+    served_.http().Post("/center/uploadFile", media);
+    served_.http().Post("/center/command",
+                        [](const httplib::Request& request, httplib::Response& response) {
+                          response.set_content("command " + request.body, "text/plain");
+                        });
+    served_.serve();
   }
-  ~LanesServer() {
-    release();
-    loop_.stop();
-    serving_.join();
-  }
-  int port() const { return port_; }
+  ~LanesServer() { release(); }
+  int port() const { return served_.port(); }
   // True once `count` held requests are in their handlers (up to 20 s).
   bool waitInside(int count) {
     std::unique_lock lock(mutex_);
@@ -115,14 +112,11 @@ class LanesServer {
   }
 
  private:
-  sandbox::HttpServer http_;
-  sandbox::ConnectionLoop loop_;
-  int port_ = -1;
-  std::thread serving_;
   std::mutex mutex_;
   std::condition_variable changed_;
   int inside_ = 0;
   bool released_ = false;
+  sandboxtest::LoopbackLoop served_{sandbox::SandboxServer::connectionLimits()};
 };
 
 TEST(MediaLaneTest, TextsAndCommandsAreAnsweredWhileSmallPicturesVoicesAndAvatarsAreRead) {

@@ -22,6 +22,7 @@
 
 #include "ConnectionLoop.h"
 #include "Gzip.h"
+#include "LoopbackLoop.h"
 #include "SandboxProcess.h"
 #include "SandboxServer.h"
 #include "support/net/LoopbackServer.h"
@@ -278,35 +279,27 @@ TEST(RequestHeadTest, ChunkedBodiesAreFramedAsTheLibraryReadsThemOrRefused) {
 // what reaches them.
 class HeadServer {
  public:
-  HeadServer() : loop_(http_, sandbox::SandboxServer::connectionLimits()) {
+  HeadServer() {
     auto note = [this](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard lock(mutex_);
       routed_.push_back(request.method + " " + request.path + " " + request.body +
                         (request.has_header("Expect") ? " (with an Expect)" : ""));
       response.set_content("{}", "application/json");
     };
-    http_.Post("/im/register", note);
-    http_.Get("/smuggled", note);
-    port_ = http_.bind_to_any_port("127.0.0.1");
-    serving_ = std::thread([this] { loop_.run(http_.listeningSocket()); });
+    served_.http().Post("/im/register", note);
+    served_.http().Get("/smuggled", note);
+    served_.serve();
   }
-  ~HeadServer() {
-    loop_.stop();
-    serving_.join();
-  }
-  int port() const { return port_; }
+  int port() const { return served_.port(); }
   std::vector<std::string> routed() {
     std::lock_guard lock(mutex_);
     return routed_;
   }
 
  private:
-  sandbox::HttpServer http_;
-  sandbox::ConnectionLoop loop_;
-  int port_ = -1;
-  std::thread serving_;
   std::mutex mutex_;
   std::vector<std::string> routed_;
+  sandboxtest::LoopbackLoop served_{sandbox::SandboxServer::connectionLimits()};
 };
 
 // Sends `request` on a connection of its own and reads what comes back
@@ -404,7 +397,8 @@ TEST(RequestHeadTest, AnExpectIsAnsweredByTheLoopAlone) {
 // bound of what it inflates to (8 MB), on every spelling of the request the
 // library reads as that route: a small gzip of zeros that inflates past it
 // is answered 413 however it is written. Any other method on the route would
-// have the library inflate all of it first, and is refused unread.
+// have the library inflate all of it first, and is refused unread. (Each
+// spelling has the sandbox inflate its 8 MB: about a tenth of a second.)
 TEST(RequestHeadTest, ACompressedCommandIsReadToTheBodyBoundHoweverSpelt) {
   sandboxtest::SandboxProcess sandbox;
   ASSERT_TRUE(sandbox.start()) << "build haldren-sandbox first";
