@@ -94,77 +94,8 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-}  // namespace
-
-// What the loop needs to know of a request's head. Not file-local: the loop's
-// connections (a class with linkage) hold one.
-namespace http {
-
-struct Head {
-  std::size_t length = 0;  // through the blank line
-  std::optional<std::size_t> contentLength;
-  bool chunked = false;
-  bool coded = false;  // a Content-Encoding is named
-  bool expectContinue = false;
-  std::string path;  // as the handler will see it (routedPath())
-  // Where the Expect line starts and how long it is (to take it out: the
-  // loop answers "100 Continue" itself, once).
-  std::size_t expectAt = 0, expectLength = 0;
-};
-
-}  // namespace http
-
-namespace {
-
-using http::Head;
-
-// The head of the request at the start of `bytes`; absent while incomplete.
-// `bad` is set for a head the loop refuses outright.
-std::optional<Head> readHead(const std::string& bytes, bool& bad) {
-  const std::size_t end = bytes.find("\r\n\r\n");
-  if (end == std::string::npos) return std::nullopt;
-  Head head;
-  head.length = end + 4;
-  std::size_t line = bytes.find("\r\n") + 2;  // past the request line
-  while (line < end + 2) {
-    const std::size_t lineEnd = bytes.find("\r\n", line);
-    const std::string_view text(bytes.data() + line, lineEnd - line);
-    const std::size_t colon = text.find(':');
-    if (colon != std::string_view::npos) {
-      const std::string_view name = trimmed(text.substr(0, colon));
-      const std::string_view value = trimmed(text.substr(colon + 1));
-      if (equalsIgnoringCase(name, "Content-Length")) {
-        std::size_t length = 0;
-        if (value.empty() || value.size() > 15 ||
-            !std::all_of(value.begin(), value.end(),
-                         [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
-          bad = true;
-          return head;
-        }
-        for (char c : value) length = length * 10 + static_cast<std::size_t>(c - '0');
-        if (head.contentLength && *head.contentLength != length) {
-          bad = true;
-          return head;
-        }
-        head.contentLength = length;
-      } else if (equalsIgnoringCase(name, "Transfer-Encoding")) {
-        head.chunked = equalsIgnoringCase(value, "chunked");
-        if (!head.chunked) {
-          bad = true;
-          return head;
-        }
-      } else if (equalsIgnoringCase(name, "Content-Encoding")) {
-        head.coded = true;
-      } else if (equalsIgnoringCase(name, "Expect") && equalsIgnoringCase(value, "100-continue")) {
-        head.expectContinue = true;
-        head.expectAt = line;
-        head.expectLength = lineEnd + 2 - line;
-      }
-    }
-    line = lineEnd + 2;
-  }
-  if (head.chunked && head.contentLength) bad = true;
-  return head;
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
 }
 
 // The parts of `text` between `separator`s, each without the blanks around
@@ -181,42 +112,173 @@ std::vector<std::string_view> blankTrimmedParts(std::string_view text, char sepa
   }
 }
 
-// Where a chunked body that starts at `from` ends (past its last CRLF);
-// absent while incomplete. `bad` for a body that is not chunked form.
-std::optional<std::size_t> chunkedEnd(const std::string& bytes, std::size_t from, bool& bad) {
+// The method, target and version of the request line that starts `request`,
+// as the library splits it; fewer or more than three parts for a line it
+// refuses.
+std::vector<std::string_view> requestLineParts(std::string_view request) {
+  const std::size_t lineEnd = request.find("\r\n");
+  if (lineEnd == std::string_view::npos) return {};
+  std::string_view line = request.substr(0, lineEnd);
+  // The library reads the line as a C string.
+  line = line.substr(0, line.find('\0'));
+  return blankTrimmedParts(line, ' ');
+}
+
+// A header's value as the library keeps it: without the blanks around it,
+// %xx and %uXXXX decoded.
+std::string headerValue(std::string_view raw) {
+  return httplib::detail::decode_url(std::string(trimmed(raw)), false);
+}
+
+// Where the line that starts at `at` ends (at its CR); npos while its CRLF
+// has not come. `refused` for a NUL, or a CR or LF that is not a CRLF.
+std::size_t strictLineEnd(std::string_view bytes, std::size_t at, bool& refused) {
+  for (std::size_t i = at; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\0' || c == '\n') {
+      refused = true;
+      return std::string_view::npos;
+    }
+    if (c == '\r') {
+      if (i + 1 == bytes.size()) return std::string_view::npos;  // its LF may be on its way
+      if (bytes[i + 1] != '\n') {
+        refused = true;
+        return std::string_view::npos;
+      }
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<RequestHead> readRequestHead(std::string_view bytes, bool& refused) {
+  refused = false;
+  // Every line of the head, each ended by its CRLF, up to the blank one: one
+  // pass, which refuses as soon as a byte that could end a line another way
+  // has come.
+  std::vector<std::string_view> lines;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t end = strictLineEnd(bytes, at, refused);
+    if (end == std::string_view::npos) return std::nullopt;
+    if (end == at && !lines.empty()) break;
+    lines.push_back(bytes.substr(at, end - at));
+    at = end + 2;
+  }
+  RequestHead head;
+  head.length = at + 2;
+  const auto parts = requestLineParts(bytes);
+  if (parts.size() == 3) head.method = std::string(parts[0]);
+  head.path = routedPath(bytes);
+  bool expectSeen = false;
+  std::size_t lineAt = lines.front().size() + 2;
+  for (std::size_t i = 1; i < lines.size(); lineAt += lines[i].size() + 2, ++i) {
+    const std::string_view line = lines[i];
+    // A folded line: the library reads it as a header of its own whose name
+    // starts with a blank, where others join it to the header before.
+    if (isBlank(line.front())) {
+      refused = true;
+      return std::nullopt;
+    }
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;  // no header to the library either
+    const std::string_view name = line.substr(0, colon);
+    // The library keeps the blank in the name ("Content-Length " frames
+    // nothing to it), where others take the name without it.
+    if (!name.empty() && isBlank(name.back())) {
+      refused = true;
+      return std::nullopt;
+    }
+    const std::string_view raw = trimmed(line.substr(colon + 1));
+    if (raw.empty()) continue;  // the library keeps no header without a value
+    if (equalsIgnoringCase(name, "Content-Length")) {
+      const std::string value = headerValue(raw);
+      if (value.empty() || value.size() > 15 ||
+          !std::all_of(value.begin(), value.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+        refused = true;
+        return std::nullopt;
+      }
+      std::size_t length = 0;
+      for (char c : value) length = length * 10 + static_cast<std::size_t>(c - '0');
+      if (head.contentLength && *head.contentLength != length) {
+        refused = true;
+        return std::nullopt;
+      }
+      head.contentLength = length;
+    } else if (equalsIgnoringCase(name, "Transfer-Encoding")) {
+      if (!equalsIgnoringCase(headerValue(raw), "chunked")) {
+        refused = true;
+        return std::nullopt;
+      }
+      head.chunked = true;
+    } else if (equalsIgnoringCase(name, "Content-Encoding")) {
+      head.coded = true;
+    } else if (equalsIgnoringCase(name, "Expect")) {
+      // The library answers the first one; none reaches it.
+      if (!expectSeen) head.expectContinue = equalsIgnoringCase(headerValue(raw), "100-continue");
+      expectSeen = true;
+      head.expectLines.emplace_back(lineAt, line.size() + 2);
+    }
+  }
+  if (head.chunked && head.contentLength) {
+    refused = true;
+    return std::nullopt;
+  }
+  return head;
+}
+
+std::optional<std::size_t> chunkedBodyEnd(std::string_view bytes, std::size_t from, bool& refused) {
+  refused = false;
   std::size_t at = from;
   for (;;) {
-    const std::size_t lineEnd = bytes.find("\r\n", at);
-    if (lineEnd == std::string::npos) return std::nullopt;
+    // The size line: digits, blanks, an extension, CRLF.
     std::size_t size = 0;
     std::size_t digits = 0;
-    for (std::size_t i = at; i < lineEnd && std::isxdigit(static_cast<unsigned char>(bytes[i]));
-         ++i, ++digits) {
+    std::size_t i = at;
+    for (; i < bytes.size() && std::isxdigit(static_cast<unsigned char>(bytes[i])); ++i, ++digits) {
       if (digits == 15) {
-        bad = true;
+        refused = true;
         return std::nullopt;
       }
       const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(bytes[i])));
       size = size * 16 + static_cast<std::size_t>(c <= '9' ? c - '0' : c - 'a' + 10);
     }
-    if (digits == 0) {
-      bad = true;
+    if (i == bytes.size()) return std::nullopt;
+    while (i < bytes.size() && isBlank(bytes[i])) ++i;
+    if (i == bytes.size()) return std::nullopt;
+    // Past the digits only blanks and an extension: the library reads "0x5"
+    // as five, and a size ends where its own reading of digits ends.
+    if (digits == 0 || (bytes[i] != ';' && bytes[i] != '\r')) {
+      refused = true;
       return std::nullopt;
     }
+    const std::size_t lineEnd = strictLineEnd(bytes, i, refused);
+    if (lineEnd == std::string_view::npos) return std::nullopt;
     if (size == 0) {
       // Trailers, then a blank line.
       std::size_t trailer = lineEnd + 2;
       for (;;) {
-        const std::size_t next = bytes.find("\r\n", trailer);
-        if (next == std::string::npos) return std::nullopt;
+        const std::size_t next = strictLineEnd(bytes, trailer, refused);
+        if (next == std::string_view::npos) return std::nullopt;
         if (next == trailer) return next + 2;
         trailer = next + 2;
       }
     }
-    at = lineEnd + 2 + size + 2;
-    if (bytes.size() < at) return std::nullopt;
+    const std::size_t dataEnd = lineEnd + 2 + size;
+    if (bytes.size() < dataEnd + 2) return std::nullopt;
+    // The library ends the body at a chunk whose data runs on.
+    if (bytes[dataEnd] != '\r' || bytes[dataEnd + 1] != '\n') {
+      refused = true;
+      return std::nullopt;
+    }
+    at = dataEnd + 2;
   }
 }
+
+namespace {
 
 // A request held in memory as the HTTP library reads a socket.
 class BufferStream : public httplib::Stream {
@@ -257,12 +319,7 @@ class BufferStream : public httplib::Stream {
 // --- the HTTP library's side -----------------------------------------------------
 
 std::string routedPath(std::string_view request) {
-  const std::size_t lineEnd = request.find("\r\n");
-  if (lineEnd == std::string_view::npos) return {};
-  std::string_view line = request.substr(0, lineEnd);
-  // The library reads the line as a C string.
-  line = line.substr(0, line.find('\0'));
-  const auto parts = blankTrimmedParts(line, ' ');
+  const auto parts = requestLineParts(request);
   if (parts.size() != 3) return {};
   std::string_view target = parts[1];
   target = target.substr(0, target.find('#'));
@@ -385,12 +442,12 @@ struct ConnectionLoop::Connection {
   int socket = -1;
   std::string peer;  // the address the socket sees, as the routes' `remote_addr`
   State state = State::reading;
-  std::uint64_t request = 0;       // numbers the requests handed to workers
-  std::shared_ptr<Line> line;      // of the request handed on last
-  std::string in;                  // bytes read and not yet handed on
-  std::optional<http::Head> head;  // of the request being read, once complete
-  bool peerDone = false;           // the peer sent its last byte
-  std::string out;                 // the answer being written
+  std::uint64_t request = 0;        // numbers the requests handed to workers
+  std::shared_ptr<Line> line;       // of the request handed on last
+  std::string in;                   // bytes read and not yet handed on
+  std::optional<RequestHead> head;  // of the request being read, once complete
+  bool peerDone = false;            // the peer sent its last byte
+  std::string out;                  // the answer being written
   std::size_t sent = 0;
   bool closeAfter = false;
   Clock::time_point firstByte, lastByte, since;  // `since`: of the current state
@@ -603,9 +660,9 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
   if (blank) connection.in.erase(0, blank);
   if (connection.in.empty()) return;
   if (!connection.head) {
-    bool bad = false;
-    auto head = readHead(connection.in, bad);
-    if (bad) {
+    bool refused = false;
+    auto head = readRequestHead(connection.in, refused);
+    if (refused) {
       refuse(connection, 400);
       return;
     }
@@ -613,33 +670,36 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
       if (connection.in.size() > limits_.maxHead) refuse(connection, 431);
       return;
     }
-    head->path = routedPath(connection.in);
-    if (head->coded && std::find(limits_.codedBodyPaths.begin(), limits_.codedBodyPaths.end(),
-                                 head->path) == limits_.codedBodyPaths.end()) {
+    if (head->coded && (head->method != "POST" ||
+                        std::find(limits_.codedBodyPaths.begin(), limits_.codedBodyPaths.end(),
+                                  head->path) == limits_.codedBodyPaths.end())) {
       refuse(connection, 415);
       return;
     }
     const std::size_t body = head->contentLength.value_or(0);
+    // The loop answers an Expect itself; the library sees none.
+    for (auto line = head->expectLines.rbegin(); line != head->expectLines.rend(); ++line) {
+      connection.in.erase(line->first, line->second);
+      head->length -= line->second;
+    }
     if (head->expectContinue) {
-      connection.in.erase(head->expectAt, head->expectLength);
-      head->length -= head->expectLength;
       if (connection.in.size() < head->length + body && body <= limits_.maxBody) {
         static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
         [[maybe_unused]] const auto n =
             ::send(connection.socket, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
       }
     }
-    connection.head = head;
     if (!head->chunked && body <= limits_.maxBody) makeRoom(connection, head->length + body);
+    connection.head = std::move(head);
   }
-  const http::Head& head = *connection.head;
+  const RequestHead& head = *connection.head;
   std::size_t total = head.length;
   bool closeAfter = false;
   if (head.chunked) {
-    bool bad = false;
-    auto end = chunkedEnd(connection.in, head.length, bad);
-    if (bad || (!end && connection.in.size() > head.length + limits_.maxBody + 64 * 1024)) {
-      refuse(connection, bad ? 400 : 413);
+    bool refused = false;
+    auto end = chunkedBodyEnd(connection.in, head.length, refused);
+    if (refused || (!end && connection.in.size() > head.length + limits_.maxBody + 64 * 1024)) {
+      refuse(connection, refused ? 400 : 413);
       return;
     }
     if (!end) return;

@@ -29,10 +29,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace sandbox {
@@ -57,6 +59,42 @@ class HttpServer : public httplib::Server {
 // decoded, read as leniently as the library reads it (blanks around and
 // between the parts). Empty for a request line it refuses.
 std::string routedPath(std::string_view request);
+
+// What the connection loop decides a request by (its lane, whether its body
+// may be coded, where it ends), read from its head as the HTTP library will
+// read that head: the library ends a line at a bare LF and skips a line that
+// does not end in CRLF, takes a header's name up to its colon as it stands,
+// decodes %xx in values, and reads the first of two headers of one name. A
+// head on which the two readings could part is refused instead: a NUL, a CR
+// or LF that is not part of a CRLF, a folded line (one that starts with a
+// blank), a blank before a header's colon, a Content-Length that is not
+// digits or two that differ, a Transfer-Encoding other than chunked, or a
+// chunked one beside a length.
+struct RequestHead {
+  std::size_t length = 0;  // through the blank line
+  std::string method;      // as the library reads the request line
+  std::string path;        // as the handler will see it (routedPath())
+  std::optional<std::size_t> contentLength;
+  bool chunked = false;
+  bool coded = false;  // a Content-Encoding is named
+  // The first Expect header asks for "100-continue": the loop answers it
+  // itself, once, and hands the head on without its Expect lines.
+  bool expectContinue = false;
+  // Where each Expect line starts and how long it is (with its CRLF).
+  std::vector<std::pair<std::size_t, std::size_t>> expectLines;
+};
+
+// The head at the start of `bytes`. Absent while its blank line has not come,
+// or when the head is refused: then `refused` is set (the loop answers 400),
+// as early as the bytes that refuse it have come.
+std::optional<RequestHead> readRequestHead(std::string_view bytes, bool& refused);
+
+// Where a chunked body that starts at `from` ends (past its last CRLF).
+// Absent while incomplete, or when refused (`refused` set): a chunk size that
+// is not hexadecimal digits, or whose digits go on with anything but blanks,
+// an extension (`;...`) and CRLF; a chunk's data not followed by CRLF; a NUL,
+// CR or LF that is not part of a CRLF in a size line or a trailer.
+std::optional<std::size_t> chunkedBodyEnd(std::string_view bytes, std::size_t from, bool& refused);
 
 class ConnectionLoop;
 class HeldAnswer;
@@ -99,8 +137,10 @@ struct ConnectionLimits {
   std::vector<std::string> waitingPaths;
   // A body under a Content-Encoding is inflated by the HTTP library before
   // the handler sees it, with no bound on what it inflates to (200 KB of
-  // gzip make 200 MB): such a request is answered 415 unread, unless its
-  // path is one of these, whose handlers bound what they read.
+  // gzip make 200 MB): such a request is answered 415 unread, unless it is
+  // a POST to one of these paths, whose handlers read the body themselves
+  // and bound what they read. Any other method on them reaches no such
+  // handler: the library would read the whole body first.
   std::vector<std::string> codedBodyPaths;
   std::size_t mostWaiting = 256;
   // Of those, a request that carries media runs on a lane of its own of at

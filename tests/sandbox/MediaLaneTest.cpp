@@ -5,24 +5,30 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <zlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ConnectionLoop.h"
+#include "Gzip.h"
 #include "ImServerRoutes.h"
+#include "LoopbackLoop.h"
 #include "SandboxServer.h"
 #include "platform/services/im/ChatRecords.h"
 #include "platform/services/im/ImWire.h"
 #include "platform/ui/Image.h"
+#include "support/net/LoopbackServer.h"
 
 namespace {
 
+using sandboxtest::gzipped;
 using services::ChatMessage;
 
 std::string sendBody(ChatMessage message) {
@@ -65,7 +71,7 @@ TEST(MediaLaneTest, AnImBodyCarriesMediaWhenItNamesAPictureOrAVoiceHoweverWritte
 // stays in its handler until released, anything else is answered at once.
 class LanesServer {
  public:
-  LanesServer() : loop_(http_, sandbox::SandboxServer::connectionLimits()) {
+  LanesServer() {
     auto media = [this](const httplib::Request& request, httplib::Response& response) {
       const bool holds = request.path == "/center/uploadFile" ||
                          request.body.find("\"image\"") != std::string::npos ||
@@ -79,21 +85,17 @@ class LanesServer {
       }
       response.set_content("{}", "application/json");
     };
-    http_.Post("/im/send", media);
-    http_.Post("/im/profile", media);
-    http_.Post("/center/uploadFile", media);
-    http_.Post("/center/command", [](const httplib::Request& request, httplib::Response& response) {
-      response.set_content("command " + request.body, "text/plain");
-    });
-    port_ = http_.bind_to_any_port("127.0.0.1");
-    serving_ = std::thread([this] { loop_.run(http_.listeningSocket()); });
+    served_.http().Post("/im/send", media);
+    served_.http().Post("/im/profile", media);
+    served_.http().Post("/center/uploadFile", media);
+    served_.http().Post("/center/command",
+                        [](const httplib::Request& request, httplib::Response& response) {
+                          response.set_content("command " + request.body, "text/plain");
+                        });
+    served_.serve();
   }
-  ~LanesServer() {
-    release();
-    loop_.stop();
-    serving_.join();
-  }
-  int port() const { return port_; }
+  ~LanesServer() { release(); }
+  int port() const { return served_.port(); }
   // True once `count` held requests are in their handlers (up to 20 s).
   bool waitInside(int count) {
     std::unique_lock lock(mutex_);
@@ -110,14 +112,11 @@ class LanesServer {
   }
 
  private:
-  sandbox::HttpServer http_;
-  sandbox::ConnectionLoop loop_;
-  int port_ = -1;
-  std::thread serving_;
   std::mutex mutex_;
   std::condition_variable changed_;
   int inside_ = 0;
   bool released_ = false;
+  sandboxtest::LoopbackLoop served_{sandbox::SandboxServer::connectionLimits()};
 };
 
 TEST(MediaLaneTest, TextsAndCommandsAreAnsweredWhileSmallPicturesVoicesAndAvatarsAreRead) {
@@ -167,6 +166,46 @@ TEST(MediaLaneTest, TextsAndCommandsAreAnsweredWhileSmallPicturesVoicesAndAvatar
   for (auto& sender : senders) sender.join();
 }
 
+// A chunked body goes to the media lane whatever its bytes read like: its
+// chunks may cut a picture's key in two, which the quick reading of the raw
+// bytes does not see, while the handler reads the body joined.
+TEST(MediaLaneTest, ChunkedPicturesAreReadOnTheMediaLaneWhereverTheirChunksCut) {
+  LanesServer server;
+  const std::string body =
+      sendBody(*ChatMessage::imageMessage(ui::Image::filled({2, 2}, 1, 2, 3)->pngData()));
+  const std::size_t cut = body.find("\"image\"") + 4;
+  auto chunk = [](const std::string& data) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", data.size());
+    return size + data + "\r\n";
+  };
+  const std::string chunks = chunk(body.substr(0, cut)) + chunk(body.substr(cut)) + "0\r\n\r\n";
+  ASSERT_FALSE(sandbox::ImServerRoutes::carriesMedia("/im/send", chunks));
+  const std::string request =
+      "POST /im/send HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+      "Transfer-Encoding: chunked\r\n\r\n" +
+      chunks;
+  // More than the texts' lane has threads.
+  std::vector<int> sockets;
+  for (int i = 0; i < 5; ++i) {
+    sockets.push_back(support::connectLoopback(server.port()));
+    ASSERT_GE(sockets.back(), 0);
+    ASSERT_EQ(::send(sockets.back(), request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+  }
+  ASSERT_TRUE(server.waitInside(4));
+
+  httplib::Client client("127.0.0.1", server.port());
+  client.set_read_timeout(20);
+  auto text =
+      client.Post("/im/send", sendBody(*ChatMessage::textMessage("hi")), "application/json");
+  EXPECT_TRUE(text) << "a text waited for chunked pictures";
+  auto command = client.Post("/center/command", "x", "text/plain");
+  EXPECT_TRUE(command) << "a command waited for chunked pictures";
+  server.release();
+  for (int socket : sockets) ::close(socket);
+}
+
 // Four held requests of one kind (as many as the media lane has threads)
 // keep neither a text nor a command waiting, however the request line
 // spells their path: the lane is chosen on the path the handler sees.
@@ -210,45 +249,51 @@ TEST(MediaLaneTest, HeldUploadsAndMediaUnderAnyPathSpellingKeepNoTextOrCommandWa
   }
 }
 
-std::string gzipped(const std::string& bytes) {
-  z_stream stream{};
-  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + 15, 9, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, bytes.size()), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  stream.avail_in = static_cast<uInt>(bytes.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
-
 // A compressed body is inflated by the HTTP library after the lane is
-// chosen, and without bound: only the command route, which bounds what it
-// reads, takes one; any other is answered 415 before a handler sees it. A
-// small compressed picture never holds a text's thread.
+// chosen, and without bound: only a POST to the command route, whose handler
+// bounds what it reads, takes one; any other is answered 415 before a
+// handler sees it, however the header's name is written. A small compressed
+// picture never holds a text's thread.
 TEST(MediaLaneTest, ACompressedBodyIsRefusedUnreadButOnTheCommandRoute) {
   LanesServer server;
   const std::string picture =
       gzipped(sendBody(*ChatMessage::imageMessage(ui::Image::filled({2, 2}, 1, 2, 3)->pngData())));
+  const std::string text = gzipped(sendBody(*ChatMessage::textMessage("hi")));
   struct Case {
     const char* what;
+    const char* method;
     const char* path;
+    const char* header;
     const char* encoding;
     std::string body;
     int status;
   };
   const std::vector<Case> cases = {
-      {"a picture", "/im/send", "gzip", picture, 415},
-      {"a picture by an escaped path", "/im/%73end", "gzip", picture, 415},
-      {"a picture, deflate", "/im/send", "deflate", picture, 415},
-      {"a picture, br", "/im/send", "br", picture, 415},
-      {"a picture, identity", "/im/send", "identity", picture, 415},
-      {"a text", "/im/send", "gzip", gzipped(sendBody(*ChatMessage::textMessage("hi"))), 415},
-      {"an upload", "/center/uploadFile", "gzip", gzipped("--b\r\n\r\n"), 415},
-      {"an avatar", "/im/profile", "gzip", gzipped(R"({"change":{"field":5,"data":"aGk="}})"), 415},
-      {"a command", "/center/command", "gzip", gzipped("x"), 200},
+      {"a picture", "POST", "/im/send", "Content-Encoding", "gzip", picture, 415},
+      {"a picture by an escaped path", "POST", "/im/%73end", "Content-Encoding", "gzip", picture,
+       415},
+      {"a picture, deflate", "POST", "/im/send", "Content-Encoding", "deflate", picture, 415},
+      {"a picture, br", "POST", "/im/send", "Content-Encoding", "br", picture, 415},
+      {"a picture, identity", "POST", "/im/send", "Content-Encoding", "identity", picture, 415},
+      {"a text", "POST", "/im/send", "Content-Encoding", "gzip", text, 415},
+      {"a text, the header named in lower case", "POST", "/im/send", "content-encoding", "gzip",
+       text, 415},
+      {"a text, the header named in capitals", "POST", "/im/send", "CONTENT-ENCODING", "gzip", text,
+       415},
+      {"an upload", "POST", "/center/uploadFile", "Content-Encoding", "gzip",
+       gzipped("--b\r\n\r\n"), 415},
+      {"an avatar", "POST", "/im/profile", "Content-Encoding", "gzip",
+       gzipped(R"({"change":{"field":5,"data":"aGk="}})"), 415},
+      {"a command", "POST", "/center/command", "Content-Encoding", "gzip", gzipped("x"), 200},
+      {"a command, the header named in lower case", "POST", "/center/command", "content-encoding",
+       "gzip", gzipped("x"), 200},
+      // No handler reads these itself: the library would inflate the whole
+      // body before answering that nothing is routed there.
+      {"a command by PUT", "PUT", "/center/command", "Content-Encoding", "gzip", gzipped("x"), 415},
+      {"a command by PATCH", "PATCH", "/center/command", "Content-Encoding", "gzip", gzipped("x"),
+       415},
+      {"a command by DELETE", "DELETE", "/center/command", "Content-Encoding", "gzip", gzipped("x"),
+       415},
   };
   // As many at once as the lanes have threads.
   for (const auto& c : cases) {
@@ -259,8 +304,13 @@ TEST(MediaLaneTest, ACompressedBodyIsRefusedUnreadButOnTheCommandRoute) {
       senders.emplace_back([&, i] {
         httplib::Client client("127.0.0.1", server.port());
         client.set_read_timeout(20);
+        const httplib::Headers headers = {{c.header, c.encoding}};
+        const std::string method = c.method;
         auto answer =
-            client.Post(c.path, {{"Content-Encoding", c.encoding}}, c.body, "application/json");
+            method == "PUT"      ? client.Put(c.path, headers, c.body, "application/json")
+            : method == "PATCH"  ? client.Patch(c.path, headers, c.body, "application/json")
+            : method == "DELETE" ? client.Delete(c.path, headers, c.body, "application/json")
+                                 : client.Post(c.path, headers, c.body, "application/json");
         statuses[static_cast<std::size_t>(i)] = answer ? answer->status : 0;
       });
     }

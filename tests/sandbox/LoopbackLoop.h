@@ -1,0 +1,41 @@
+#pragma once
+// The sandbox's connection loop serving an HTTP server's routes on a free
+// loopback port, on a thread of its own, until it goes: its workers are
+// joined then, so the routes' handlers may use what their owner declared
+// before it.
+#include <httplib.h>
+
+#include <thread>
+#include <utility>
+
+#include "ConnectionLoop.h"
+
+namespace sandboxtest {
+
+class LoopbackLoop {
+ public:
+  explicit LoopbackLoop(sandbox::ConnectionLimits limits) : loop_(http_, std::move(limits)) {}
+  ~LoopbackLoop() {
+    if (!serving_.joinable()) return;
+    loop_.stop();
+    serving_.join();
+  }
+  LoopbackLoop(const LoopbackLoop&) = delete;
+  LoopbackLoop& operator=(const LoopbackLoop&) = delete;
+
+  // Where the routes are added, before serve().
+  sandbox::HttpServer& http() { return http_; }
+  void serve() {
+    port_ = http_.bind_to_any_port("127.0.0.1");
+    serving_ = std::thread([this] { loop_.run(http_.listeningSocket()); });
+  }
+  int port() const { return port_; }
+
+ private:
+  sandbox::HttpServer http_;
+  sandbox::ConnectionLoop loop_;
+  int port_ = -1;
+  std::thread serving_;
+};
+
+}  // namespace sandboxtest
