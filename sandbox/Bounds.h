@@ -48,6 +48,32 @@ inline constexpr std::int64_t kMostFreeNamesTextBytes = 64 << 20;
 // nothing is stored; a member's avatar never meets it.
 inline constexpr std::int64_t kMostFreeNamesAvatarBytes = 256 << 20;
 
+// ---- IM sessions, serials and sent ids ----
+
+// The sessions one IM name keeps at once (its devices' logins). A login past
+// it ends the name's oldest session: its next call is answered 401 (863004)
+// and a poll it holds at once, empty. A free name's sessions never end of
+// themselves, so without it each login of a stranger's kept a row for good;
+// with it the names' count bounds them (a member's end with his platform
+// sessions too).
+inline constexpr std::int64_t kMostSessionsPerImName = 8;
+// The serials one session keeps: its login's and those of its resumes (each
+// run of a device takes a fresh one), the newest. A message that failed in
+// one of those runs may be sent again under its id; an older run's id is
+// refused as another's. The serials of a session go with it when it ends
+// (a logout, its platform session's end, the bound above).
+inline constexpr std::int64_t kMostSerialsPerImSession = 4;
+// How long the id of a message sent is remembered, in seconds: the window in
+// which a message sent again (its answer lost, its member tapping its
+// failure mark) is taken as done and reaches nobody twice. One sent again
+// later is delivered again, and the receiver's device, which files a message
+// once by its id, keeps one.
+inline constexpr std::int64_t kSentIdSeconds = 60 * 60;
+// The IM server removes what is past its age (the ids above, the sessions
+// whose platform session ended) at start and every this many seconds, a short
+// write at a time.
+inline constexpr std::int64_t kImRowsSweepSeconds = 60;
+
 // ---- Uploads (/center/uploadFile) ----
 
 // The route asks for no session (the client sends none). The uploads in the
