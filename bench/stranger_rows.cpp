@@ -54,7 +54,8 @@ namespace {
 
 using namespace loadbench;
 
-constexpr int kReceivers = 40;  // names that never read
+constexpr int kReceivers = 40;  // names that never read: "never0" and on
+constexpr const char* kReceiverPrefix = "never";
 constexpr int kMediaSenders = 8;
 
 // A road's calls, and those answered as done (0, or 200 for an upload).
@@ -87,7 +88,17 @@ struct Stranger {
 };
 
 std::string receiver(int i) {
-  return "never" + std::to_string(i % kReceivers);
+  return kReceiverPrefix + std::to_string(i % kReceivers);
+}
+
+// `count` names "<prefix>0" and on, each registered (when new) and logged in.
+std::vector<Member> joined(httplib::Client& client, const std::string& prefix, int count) {
+  std::vector<Member> members;
+  for (int i = 0; i < count; ++i) {
+    members.emplace_back(prefix + std::to_string(i));
+    join(client, members.back());
+  }
+  return members;
 }
 
 void names(const Stranger& s, Road& road) {
@@ -113,11 +124,7 @@ void names(const Stranger& s, Road& road) {
 
 void texts(const Stranger& s, Road& road) {
   auto client = s.client();
-  std::vector<Member> senders;
-  for (int i = 0; i < 4; ++i) {
-    senders.emplace_back("texter" + std::to_string(i));
-    join(client, senders.back());
-  }
+  std::vector<Member> senders = joined(client, "texter", 4);
   std::vector<std::string> members;
   for (int i = 0; i < 10; ++i) members.push_back(receiver(i));
   const sys::Value made =
@@ -135,11 +142,7 @@ void texts(const Stranger& s, Road& road) {
 
 void media(const Stranger& s, Road& road) {
   auto client = s.client();
-  std::vector<Member> senders;
-  for (int i = 0; i < kMediaSenders; ++i) {
-    senders.emplace_back("mediasender" + std::to_string(i));
-    join(client, senders.back());
-  }
+  std::vector<Member> senders = joined(client, "mediasender", kMediaSenders);
   for (long long k = 0; s.going(); ++k) {
     Member& from = senders[static_cast<std::size_t>(k) % senders.size()];
     const auto message = k % 2 == 0 ? services::ChatMessage::imageMessage(s.picture)
@@ -164,11 +167,7 @@ void profiles(const Stranger& s, Road& road) {
 
 void groups(const Stranger& s, Road& road) {
   auto client = s.client();
-  std::vector<Member> members;
-  for (int i = 0; i < 12; ++i) {
-    members.emplace_back("grouper" + std::to_string(i));
-    join(client, members.back());
-  }
+  std::vector<Member> members = joined(client, "grouper", 12);
   std::vector<std::string> names;
   for (const auto& member : members) names.push_back(member.name);
   int owners = 0;  // past the groups one owner may have, another name owns
@@ -203,11 +202,8 @@ void groups(const Stranger& s, Road& road) {
 
 void polls(const Stranger& s, Road& road) {
   auto client = s.client();
-  std::vector<Member> readers;
-  for (int i = 0; i < kReceivers; ++i) {
-    readers.emplace_back(receiver(i));
-    join(client, readers.back());
-  }
+  // The receivers, each with a session of his own.
+  std::vector<Member> readers = joined(client, kReceiverPrefix, kReceivers);
   for (long long k = 0; s.going(); ++k) {
     const Member& reader = readers[static_cast<std::size_t>(k) % readers.size()];
     auto answer =

@@ -247,10 +247,8 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
       bytes INTEGER NOT NULL
     ) WITHOUT ROWID;
   )sql");
-  bool hasSender = false;
-  for (auto row = db_.query("PRAGMA table_info(imMediaBytes)"); row.step();)
-    hasSender = hasSender || row.text(1) == "sender";
-  if (!hasSender) db_.exec("ALTER TABLE imMediaBytes ADD COLUMN sender TEXT NOT NULL DEFAULT ''");
+  if (!store::hasColumn(db_, "imMediaBytes", "sender"))
+    db_.exec("ALTER TABLE imMediaBytes ADD COLUMN sender TEXT NOT NULL DEFAULT ''");
   db_.exec(R"sql(
     CREATE TRIGGER IF NOT EXISTS imMediaBytesGoWithMedia AFTER DELETE ON imMedia BEGIN
       DELETE FROM imMediaBytes WHERE media = old.id;

@@ -60,9 +60,7 @@ ImSessions::ImSessions(SandboxStore& store, Database& db, services::ImService& s
       session TEXT NOT NULL DEFAULT ''
     );
   )sql");
-  bool serialsOfSessions = false;
-  for (auto row = db_.query("PRAGMA table_info(imSerials)"); row.step();)
-    serialsOfSessions = serialsOfSessions || row.text(1) == "session";
+  const bool serialsOfSessions = store::hasColumn(db_, "imSerials", "session");
   store::Transaction bounding(db_, true);
   if (!serialsOfSessions) {
     // A serial remembered before serials were a session's: the session's

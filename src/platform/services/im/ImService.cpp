@@ -132,30 +132,19 @@ void ImService::createTables(store::Database& db) {
   // group's text too: a waiting row names them, its own body empty for a kept
   // text (rows of one member keep their text inline, and stores made before
   // their media too).
-  bool hasMediaColumn = false;
-  bool hasRecordColumn = false;
-  for (auto column = db.query("PRAGMA table_info(imWaiting)"); column.step();) {
-    hasMediaColumn = hasMediaColumn || column.text(1) == "media";
-    hasRecordColumn = hasRecordColumn || column.text(1) == "record";
-  }
-  if (!hasMediaColumn) db.exec("ALTER TABLE imWaiting ADD COLUMN media INTEGER");
-  if (!hasRecordColumn) db.exec("ALTER TABLE imWaiting ADD COLUMN record INTEGER");
+  if (!store::hasColumn(db, "imWaiting", "media"))
+    db.exec("ALTER TABLE imWaiting ADD COLUMN media INTEGER");
+  if (!store::hasColumn(db, "imWaiting", "record"))
+    db.exec("ALTER TABLE imWaiting ADD COLUMN record INTEGER");
   // A server keeps a picture's and a voice's bytes as files, named here.
-  bool hasFileColumns = false;
-  for (auto column = db.query("PRAGMA table_info(imMedia)"); column.step();) {
-    hasFileColumns = hasFileColumns || column.text(1) == "voiceFile";
-  }
-  if (!hasFileColumns)
+  if (!store::hasColumn(db, "imMedia", "voiceFile"))
     db.exec(
         "ALTER TABLE imMedia ADD COLUMN imageFile TEXT; ALTER TABLE imMedia ADD COLUMN voiceFile "
         "TEXT;");
   db.exec("CREATE TABLE IF NOT EXISTS imRecords (id INTEGER PRIMARY KEY, body TEXT NOT NULL)");
   // A sent id is remembered for a while, not for good: when it was sent is
   // kept beside it (ids kept from before count from now).
-  bool hasSentAt = false;
-  for (auto column = db.query("PRAGMA table_info(imSent)"); column.step();)
-    hasSentAt = hasSentAt || column.text(1) == "sentAt";
-  if (!hasSentAt) {
+  if (!store::hasColumn(db, "imSent", "sentAt")) {
     db.exec("ALTER TABLE imSent ADD COLUMN sentAt INTEGER NOT NULL DEFAULT 0");
     db.run("UPDATE imSent SET sentAt = ?", {static_cast<std::int64_t>(sys::CalendarClock::now())});
   }
