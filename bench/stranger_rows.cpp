@@ -7,9 +7,9 @@
 // He has the client's public settings and no member's session. Each road
 // runs in a thread of its own, on a connection of its own:
 //
-//   names     free IM names registered anew, each logged in, its session
-//             taken up twice (resume); past the free names' bound, the
-//             names made logged in again
+//   names     free IM names registered anew, each logged in ten times and
+//             its last session taken up six times (resume); past the free
+//             names' bound, the names made logged in again
 //   texts     texts of 16 KB to names that never read, and to a group of them
 //   media     pictures of 1.8 MB and voices of a minute to such names, from
 //             eight senders in turn
@@ -114,8 +114,10 @@ void names(const Stranger& s, Road& road) {
     } else if (!made.empty()) {
       member.name = made[static_cast<std::size_t>(k) % made.size()];
     }
-    road.count(logIn(client, member));
-    for (int run = 0; run < 2 && !member.token.empty(); ++run) {
+    // More logins than a name keeps sessions, more runs than a session
+    // keeps serials.
+    for (int login = 0; login < 10; ++login) road.count(logIn(client, member));
+    for (int run = 0; run < 6 && !member.token.empty(); ++run) {
       road.count(answerCode(call(client, "resume", {{"userName", member.name}}, member.token)) ==
                  0);
     }
