@@ -38,10 +38,13 @@ inline constexpr std::int64_t kFreeNamesMediaPercent = 50;
 // the run's own stand-ins (with its secret) are never refused.
 inline constexpr std::int64_t kMostFreeImNames = 10000;
 // The texts and custom messages of free names' senders waiting unread, all
-// together, in the bytes the store keeps of them (a group's message once):
-// what strangers may make the store keep of messages that are no media.
-// Past it a free name's message is answered busy and nothing is stored (it
-// may pass the bound by one message's envelope); members' never meet it.
+// together, in the bytes the store keeps of them (a group's message once),
+// with what free names' group changes tell the members (the group, the
+// change's event): what strangers may make the store keep of messages that
+// are no media. Past it a free name's message or group change is answered
+// busy and nothing is stored (it may pass the bound by one message's
+// envelope, or one change's news; leaving a group is never refused);
+// members' never meet it.
 inline constexpr std::int64_t kMostFreeNamesTextBytes = 64 << 20;
 // The avatars of free names kept, all together (10 000 names of 2 MB each
 // would be 20 GB). Past it a free name's new avatar is answered busy and
