@@ -64,6 +64,7 @@
 #include <vector>
 
 #include "LoadSandbox.h"
+#include "SandboxCalls.h"
 #include "platform/crypto/Base64.h"
 #include "platform/crypto/Md5.h"
 #include "platform/foundation/JsonText.h"
@@ -89,16 +90,6 @@ constexpr double kLogoutSeconds = 6;
 constexpr int kTimedMessages = 1000;
 constexpr double kGiveUpSeconds = 120;
 
-// The body of a platform command, as the client sends it.
-std::string commandBody(const sys::Settings& settings, const char* name, int alias,
-                        const sys::Value& secondDic) {
-  const sys::Value pair =
-      sys::Value::array({sys::Value{{"command", name}, {"alias", alias}}, secondDic});
-  const auto cipher = haldren::StringEncryption().encrypt(
-      sys::JsonText::writeCompact(pair).value_or("[]"), settings.commandKey, settings.commandIV);
-  return cipher ? crypto::base64Encode(*cipher) : std::string();
-}
-
 std::string commandRequest(const sys::Settings& settings) {
   const std::string body = commandBody(settings, "controlLine", 6190, {{"page", 1}});
   return "POST /center/command HTTP/1.1\r\nHost: 127.0.0.1\r\norigin: " + settings.clientMarker +
@@ -115,19 +106,9 @@ std::string pollRequest(const std::string& token, int wait) {
 // null when there is none or it was refused.
 sys::Value platformCommand(httplib::Client& client, const sys::Settings& settings, const char* name,
                            int alias, const sys::Value& secondDic) {
-  const std::string body = commandBody(settings, name, alias, secondDic);
-  auto result = client.Post("/center/command", {{"origin", settings.clientMarker}}, body,
-                            "application/x-www-form-urlencoded");
-  if (!result || result->status != 200) return nullptr;
-  const auto bytes = crypto::base64Decode(result->body);
-  const auto plain =
-      bytes ? haldren::StringEncryption().decrypt(*bytes, settings.commandKey, settings.commandIV)
-            : std::nullopt;
-  const auto answer = plain ? sys::JsonText::read(*plain) : std::nullopt;
-  if (!answer || !answer->is_array() || answer->size() < 2 ||
-      (*answer)[0].value("returnCode", -1) != 0)
-    return nullptr;
-  return (*answer)[1];
+  const sys::Value answer = commandAnswer(client, settings, name, alias, secondDic);
+  if (answer.size() < 2 || answer[0].value("returnCode", -1) != 0) return nullptr;
+  return answer[1];
 }
 
 int threadCount(pid_t pid) {
@@ -153,35 +134,6 @@ std::int64_t storeBytes(const std::filesystem::path& folder) {
   }
 }
 
-// An IM member as a client of its own makes one.
-struct Member {
-  Member(std::string named) : name(std::move(named)) {}  // NOLINT: built from a name
-  std::string name;
-  std::string token;
-  std::int64_t serial = 0;
-  int next = 1;
-  std::string freshId() { return "m" + std::to_string(serial) + "." + std::to_string(next++); }
-};
-
-sys::Value call(httplib::Client& client, const std::string& name, const sys::Value& parameters,
-                const std::string& token = {}) {
-  httplib::Headers headers;
-  if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-  auto result =
-      client.Post("/im/" + name, headers, services::ImWire::text(parameters), "application/json");
-  return result ? sys::JsonText::read(result->body).value_or(sys::Value()) : sys::Value();
-}
-
-bool join(httplib::Client& client, Member& member) {
-  const sys::Value credentials = {{"userName", member.name}, {"password", member.name + "-pw"}};
-  call(client, "register", credentials);
-  const sys::Value login = call(client, "login", credentials);
-  member.token = sys::stringAt(login, "token").value_or("");
-  const sys::Value* serial = sys::find(login, "serial");
-  member.serial = serial && serial->is_number_integer() ? serial->get<std::int64_t>() : 0;
-  return !member.token.empty();
-}
-
 // Registers and logs in every member, four at a time.
 bool joinAll(int port, std::vector<Member>& members) {
   std::atomic<bool> ok{true};
@@ -198,21 +150,6 @@ bool joinAll(int port, std::vector<Member>& members) {
   }
   for (auto& worker : workers) worker.join();
   return ok;
-}
-
-// The send's answer: 0, the error's code, or -1 for none.
-int sendCode(httplib::Client& client, Member& from, services::ChatMessage message, int kind,
-             const std::string& target) {
-  message.messageId = from.freshId();
-  message.conversationKind = kind;
-  message.targetId = target;
-  const sys::Value answer =
-      call(client, "send", {{"message", services::ImWire::message(message)}}, from.token);
-  if (!answer.is_object()) return -1;
-  const sys::Value* error = sys::find(answer, "error");
-  if (!error) return 0;
-  const sys::Value* code = error->is_object() ? sys::find(*error, "code") : nullptr;
-  return code && code->is_number_integer() ? code->get<int>() : -1;
 }
 
 bool sendMessage(httplib::Client& client, Member& from, services::ChatMessage message, int kind,

@@ -38,15 +38,44 @@ inline constexpr std::int64_t kFreeNamesMediaPercent = 50;
 // the run's own stand-ins (with its secret) are never refused.
 inline constexpr std::int64_t kMostFreeImNames = 10000;
 // The texts and custom messages of free names' senders waiting unread, all
-// together, in the bytes the store keeps of them (a group's message once):
-// what strangers may make the store keep of messages that are no media.
-// Past it a free name's message is answered busy and nothing is stored (it
-// may pass the bound by one message's envelope); members' never meet it.
+// together, in the bytes the store keeps of them (a group's message once),
+// with what free names' group changes tell the members (the group, the
+// change's event): what strangers may make the store keep of messages that
+// are no media. Past it a free name's message or group change is answered
+// busy and nothing is stored (it may pass the bound by one message's
+// envelope, or one change's news; leaving a group is never refused);
+// members' never meet it.
 inline constexpr std::int64_t kMostFreeNamesTextBytes = 64 << 20;
 // The avatars of free names kept, all together (10 000 names of 2 MB each
 // would be 20 GB). Past it a free name's new avatar is answered busy and
 // nothing is stored; a member's avatar never meets it.
 inline constexpr std::int64_t kMostFreeNamesAvatarBytes = 256 << 20;
+
+// ---- IM sessions, serials and sent ids ----
+
+// The sessions one IM name keeps at once (its devices' logins). A login past
+// it ends the name's oldest session: its next call is answered 401 (863004)
+// and a poll it holds at once, empty. A free name's sessions never end of
+// themselves, so without it each login of a stranger's kept a row for good;
+// with it the names' count bounds them (a member's end with his platform
+// sessions too).
+inline constexpr std::int64_t kMostSessionsPerImName = 8;
+// The serials one session keeps: its login's and those of its resumes (each
+// run of a device takes a fresh one), the newest. A message that failed in
+// one of those runs may be sent again under its id; an older run's id is
+// refused as another's. The serials of a session go with it when it ends
+// (a logout, its platform session's end, the bound above).
+inline constexpr std::int64_t kMostSerialsPerImSession = 4;
+// How long the id of a message sent is remembered, in seconds: the window in
+// which a message sent again (its answer lost, its member tapping its
+// failure mark) is taken as done and reaches nobody twice. One sent again
+// later is delivered again, and the receiver's device, which files a message
+// once by its id, keeps one.
+inline constexpr std::int64_t kSentIdSeconds = 60 * 60;
+// The IM server removes what is past its age (the ids above, the sessions
+// whose platform session ended) at start and every this many seconds, a short
+// write at a time.
+inline constexpr std::int64_t kImRowsSweepSeconds = 60;
 
 // ---- Uploads (/center/uploadFile) ----
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "Bounds.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/im/ImWire.h"
 #include "platform/store/Database.h"
@@ -24,6 +25,8 @@ constexpr auto kAcknowledgementDelay = std::chrono::milliseconds(100);
 constexpr std::size_t kMostNotedAcknowledgements = 256;
 constexpr std::size_t kAcknowledgedRowsAtOnce = 32;
 constexpr auto kBetweenAcknowledgementWrites = std::chrono::milliseconds(1);
+// The writes of a sweep that has more to remove, a moment apart.
+constexpr auto kBetweenSweepWrites = std::chrono::milliseconds(5);
 
 void pollLog(const std::string& line) {
   sys::Log::write("sandbox: im " + line);
@@ -52,12 +55,14 @@ std::string ImHeldPolls::answerText(const std::vector<services::ImService::Waiti
 
 ImHeldPolls::ImHeldPolls(std::mutex& lock, Database& db, services::ImService& service,
                          ImSessions& sessions,
-                         std::function<void(std::unique_lock<std::mutex>&)> betweenRounds)
+                         std::function<void(std::unique_lock<std::mutex>&)> betweenRounds,
+                         std::function<bool()> sweep)
     : lock_(lock),
       db_(db),
       service_(service),
       sessions_(sessions),
-      betweenRounds_(std::move(betweenRounds)) {}
+      betweenRounds_(std::move(betweenRounds)),
+      sweep_(std::move(sweep)) {}
 
 ImHeldPolls::~ImHeldPolls() {
   join();
@@ -113,6 +118,10 @@ void ImHeldPolls::run() {
       writeAcknowledgements();
       now = Clock::now();
     }
+    if (sweepDue_ <= now) {
+      sweep(now);
+      now = Clock::now();
+    }
     // What the acknowledgements (or a logout's) left unnamed goes, the lock
     // let go meanwhile.
     betweenRounds_(guard);
@@ -132,12 +141,8 @@ void ImHeldPolls::run() {
     }
     if (ready.empty()) {
       const auto wakeAt =
-          std::min(pollsDue, acknowledgementsDue_.value_or(Clock::time_point::max()));
-      if (wakeAt == Clock::time_point::max()) {
-        due_.wait(guard);
-      } else {
-        due_.wait_until(guard, wakeAt);
-      }
+          std::min({pollsDue, acknowledgementsDue_.value_or(Clock::time_point::max()), sweepDue_});
+      due_.wait_until(guard, wakeAt);
       continue;
     }
     answer(guard, ready);
@@ -209,6 +214,17 @@ void ImHeldPolls::answerDue() {
     }
   }
   answer(guard, ready);
+}
+
+void ImHeldPolls::sweep(Clock::time_point now) {
+  sweepDue_ = now + std::chrono::seconds(bounds::kImRowsSweepSeconds);
+  try {
+    // What is left goes a moment later, in another short write: no call
+    // waits long for the store.
+    if (!sweep_()) sweepDue_ = now + kBetweenSweepWrites;
+  } catch (const store::DatabaseError& error) {
+    pollLog(std::string("rows past their age not removed: ") + error.what());
+  }
 }
 
 void ImHeldPolls::writeAcknowledgements(bool all) {

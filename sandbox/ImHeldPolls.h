@@ -3,7 +3,8 @@
 // thread that answers them: when something is queued for the poll's member,
 // when its time is up, or when its session ends (its platform token's
 // expiry included). The poll thread also writes what the devices' polls
-// acknowledged, many members at once.
+// acknowledged, many members at once, and removes what is past its age
+// (Bounds.h: kImRowsSweepSeconds).
 //
 // Everything here runs under the IM server's lock (`lock`), which the poll
 // thread takes too; it lets it go while it writes answers out.
@@ -33,9 +34,13 @@ class ImHeldPolls {
   // A poll's answer, {"events":[...]}.
   static std::string answerText(const std::vector<services::ImService::Waiting>& items);
   // `betweenRounds` runs on the poll thread before each look at the polls,
-  // the lock held (it may let it go meanwhile).
+  // the lock held (it may let it go meanwhile). `sweep` removes, the lock
+  // held, a short write of what is past its age: true once none is left. The
+  // poll thread runs it as it starts, then every kImRowsSweepSeconds (again
+  // a moment later while some is left).
   ImHeldPolls(std::mutex& lock, Database& db, services::ImService& service, ImSessions& sessions,
-              std::function<void(std::unique_lock<std::mutex>&)> betweenRounds);
+              std::function<void(std::unique_lock<std::mutex>&)> betweenRounds,
+              std::function<bool()> sweep);
   ~ImHeldPolls();
   ImHeldPolls(const ImHeldPolls&) = delete;
   ImHeldPolls& operator=(const ImHeldPolls&) = delete;
@@ -86,14 +91,18 @@ class ImHeldPolls {
   // write, the rest due a moment later, or (`all`) everything. A failure is
   // logged and the notes are kept for the next time.
   void writeAcknowledgements(bool all = false);
+  // Runs the sweep, and sets when it is due again.
+  void sweep(Clock::time_point now);
 
   std::mutex& lock_;
   Database& db_;
   services::ImService& service_;
   ImSessions& sessions_;
   std::function<void(std::unique_lock<std::mutex>&)> betweenRounds_;
-  std::multimap<std::string, HeldPoll> held_;  // by member
-  bool rescan_ = false;                        // held_ changed since the poll thread looked
+  std::function<bool()> sweep_;
+  Clock::time_point sweepDue_ = Clock::time_point::min();  // at once, as the thread starts
+  std::multimap<std::string, HeldPoll> held_;              // by member
+  bool rescan_ = false;  // held_ changed since the poll thread looked
   bool stopping_ = false;
   // When the poll thread writes the acknowledgements noted since the last
   // write (none noted: empty).

@@ -36,6 +36,8 @@ constexpr std::size_t kMostPassword = 128;
 constexpr std::size_t kMostTitle = 256;  // a group's name, a profile text
 constexpr std::size_t kMostDescription = 1024;
 constexpr std::size_t kMostMembers = 500;
+// Sent ids past their age removed in one write.
+constexpr std::size_t kAgedRowsAtOnce = 512;
 
 void imLog(const std::string& line) {
   sys::Log::write("sandbox: im " + line);
@@ -192,6 +194,25 @@ void sendReply(httplib::Response& response, const Reply& reply) {
                        "application/json");
 }
 
+// The calls that change a group and tell its members of it.
+bool tellsGroupMembers(const std::string& call) {
+  return call == "createGroup" || call == "updateGroup" || call == "addMembers" ||
+         call == "removeMembers" || call == "leaveGroup";
+}
+
+// Sets `counting` (what is queued meanwhile counts with the free names'
+// waiting texts) while it lives.
+class CountingFreeTexts {
+ public:
+  CountingFreeTexts(bool& counting, bool on) : counting_(counting) { counting_ = on; }
+  ~CountingFreeTexts() { counting_ = false; }
+  CountingFreeTexts(const CountingFreeTexts&) = delete;
+  CountingFreeTexts& operator=(const CountingFreeTexts&) = delete;
+
+ private:
+  bool& counting_;
+};
+
 // Set while a call's worker runs the call: what the call queues makes polls
 // due that this worker answers itself once the call is done (one thread hop
 // less for a message on its way), so the poll thread is not woken for them.
@@ -203,8 +224,10 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
     : db_(store.database().file()),
       service_(db_),
       sessions_(store, db_, service_),
-      polls_(lock_, db_, service_, sessions_,
-             [this](std::unique_lock<std::mutex>& guard) { removeDroppedMedia(guard); }),
+      polls_(
+          lock_, db_, service_, sessions_,
+          [this](std::unique_lock<std::mutex>& guard) { removeDroppedMedia(guard); },
+          [this] { return removeAgedRows(); }),
       mediaLimit_(mediaLimit) {
   // The store's file is already in write-ahead mode; the syncing level is
   // the connection's own.
@@ -224,10 +247,8 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
       bytes INTEGER NOT NULL
     ) WITHOUT ROWID;
   )sql");
-  bool hasSender = false;
-  for (auto row = db_.query("PRAGMA table_info(imMediaBytes)"); row.step();)
-    hasSender = hasSender || row.text(1) == "sender";
-  if (!hasSender) db_.exec("ALTER TABLE imMediaBytes ADD COLUMN sender TEXT NOT NULL DEFAULT ''");
+  if (!store::hasColumn(db_, "imMediaBytes", "sender"))
+    db_.exec("ALTER TABLE imMediaBytes ADD COLUMN sender TEXT NOT NULL DEFAULT ''");
   db_.exec(R"sql(
     CREATE TRIGGER IF NOT EXISTS imMediaBytesGoWithMedia AFTER DELETE ON imMedia BEGIN
       DELETE FROM imMediaBytes WHERE media = old.id;
@@ -378,6 +399,11 @@ void ImServerRoutes::removeDroppedMedia(std::unique_lock<std::mutex>& guard) {
   guard.lock();
 }
 
+bool ImServerRoutes::removeAgedRows() {
+  sessions_.removeEnded();
+  return service_.forgetSentIds(bounds::kSentIdSeconds, kAgedRowsAtOnce);
+}
+
 bool ImServerRoutes::runsLowered() const {
   errno = 0;
   const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
@@ -526,7 +552,20 @@ Reply ImServerRoutes::callLocked(const std::string& name, const std::string& tok
     }
   }
   if (!parameters || !parameters->is_object()) return invalid("not a JSON object");
-  Reply reply = handler.second(caller ? &*caller : nullptr, *parameters);
+  // A free name's group change tells every member (the group as each sees
+  // it, and the change's event): what it queues counts with the free names'
+  // waiting texts, as his messages do. Past their bound a change is answered
+  // busy and nothing changes; leaving a group is never refused.
+  const bool freeChange =
+      caller && tellsGroupMembers(name) && !ImSessions::platformMemberOf(caller->userName);
+  if (freeChange && name != "leaveGroup" && freeTextsKept() >= bounds::kMostFreeNamesTextBytes)
+    return refused(services::kImErrorServerTimeout,
+                   "the server holds too many unread messages of names of no member");
+  Reply reply;
+  {
+    CountingFreeTexts counting(countingFreeTexts_, freeChange);
+    reply = handler.second(caller ? &*caller : nullptr, *parameters);
+  }
   const sys::Value* error = sys::find(reply.body, "error");
   const sys::Value* code = error && error->is_object() ? sys::find(*error, "code") : nullptr;
   imLog(name + (caller ? " by " + caller->userName : std::string()) + " answered " +
@@ -621,19 +660,20 @@ std::optional<Reply> ImServerRoutes::freeTextRefusal(const std::string& sender,
                                                      const services::ChatMessage& message) {
   // What it keeps: its texts and the sender as the receivers see him, his
   // avatar's base64 with him; its other fields are what it may pass by.
-  auto kept = db_.query(
-      "SELECT (SELECT bytes FROM imFreeTextBytes), "
-      "coalesce((SELECT bytes FROM imFreeAvatars WHERE userName = ?), 0)",
-      {sender});
-  if (!kept.step()) return std::nullopt;
-  const std::int64_t avatar = kept.integer(1);
+  auto avatar = db_.query("SELECT bytes FROM imFreeAvatars WHERE userName = ?", {sender});
+  const std::int64_t avatarBytes = avatar.step() ? avatar.integer(0) : 0;
   const std::int64_t own =
       static_cast<std::int64_t>(message.text.size() + message.customData.size()) +
-      (avatar + 2) / 3 * 4;
-  if (kept.integer(0) + own > bounds::kMostFreeNamesTextBytes)
+      (avatarBytes + 2) / 3 * 4;
+  if (freeTextsKept() + own > bounds::kMostFreeNamesTextBytes)
     return refused(services::kImErrorServerTimeout,
                    "the server holds too many unread messages of names of no member");
   return std::nullopt;
+}
+
+std::int64_t ImServerRoutes::freeTextsKept() {
+  auto kept = db_.query("SELECT bytes FROM imFreeTextBytes");
+  return kept.step() ? kept.integer(0) : 0;
 }
 
 bool ImServerRoutes::freeNameLeft() {
@@ -746,15 +786,11 @@ Reply ImServerRoutes::route(const std::string& token, services::ChatMessage& mes
     reply = *refusal;
   } else {
     // The sender is the session's member, whatever the message says.
-    countingFreeTexts_ = freeSender;
     std::optional<ImError> refusedBy;
-    try {
+    {
+      CountingFreeTexts counting(countingFreeTexts_, freeSender);
       refusedBy = service_.route(caller->userName, message, &files);
-    } catch (...) {
-      countingFreeTexts_ = false;
-      throw;
     }
-    countingFreeTexts_ = false;
     if (refusedBy) {
       reply = refused(*refusedBy);
     } else if (files.media) {
@@ -866,8 +902,11 @@ void ImServerRoutes::addHandlers() {
                           if (auto error = service_.authenticate(*userName, *password))
                             return refused(*error);
                           const std::int64_t serial = sessions_.newSerialFor(*userName);
-                          return loggedIn(
-                              *userName, sessions_.open(*userName, serial, *platformToken), serial);
+                          const std::string token =
+                              sessions_.open(*userName, serial, *platformToken);
+                          // A poll of a session the login ended is answered.
+                          polls_.markDue(*userName);
+                          return loggedIn(*userName, token, serial);
                         }};
   handlers_["resume"] = {true, [this](const Session* caller, const sys::Value& p) -> Reply {
                            auto userName = boundedText(p, "userName", kMostName);

@@ -130,6 +130,10 @@ class ImServerRoutes {
   // Removes the media files no waiting row names any more, `guard` (the
   // store's lock) let go while it does.
   void removeDroppedMedia(std::unique_lock<std::mutex>& guard);
+  // A short write of what is past its age (the store's lock held): the
+  // sessions whose platform session ended, sent ids past the resend window.
+  // True once none is left.
+  bool removeAgedRows();
   Reply callLocked(const std::string& name, const std::string& token,
                    const std::pair<bool, Handler>& handler,
                    const std::optional<sys::Value>& parameters);
@@ -174,6 +178,9 @@ class ImServerRoutes {
   // waiting unread would pass their bound with it.
   std::optional<Reply> freeTextRefusal(const std::string& sender,
                                        const services::ChatMessage& message);
+  // The bytes of free names' messages (and group changes) waiting, as the
+  // store counts them.
+  std::int64_t freeTextsKept();
   // Whether a free name (no platform member's) may still be registered.
   bool freeNameLeft();
   Reply loggedIn(const std::string& userName, const std::string& token, std::int64_t serial);
@@ -188,8 +195,9 @@ class ImServerRoutes {
   std::int64_t mediaLimit_;
   std::condition_variable queued_;
   std::map<std::string, std::uint64_t> arrivals_;  // per member, rises with what is queued
-  // Set while a free name's message is routed (the lock held): each row it
-  // queues is counted against the free names' bound in the routing's write.
+  // Set while a free name's message is routed or his group change made (the
+  // lock held): each row it queues is counted against the free names' bound
+  // as it is queued (for a message, in the routing's write).
   bool countingFreeTexts_ = false;
   int ownNice_ = 0;  // the priority the server was made at
   std::mutex routingMutex_;

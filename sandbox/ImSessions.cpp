@@ -3,7 +3,9 @@
 #include <openssl/rand.h>
 
 #include <stdexcept>
+#include <vector>
 
+#include "Bounds.h"
 #include "PhoneInbox.h"
 #include "platform/crypto/Hex.h"
 #include "platform/services/im/ImService.h"
@@ -54,12 +56,43 @@ ImSessions::ImSessions(SandboxStore& store, Database& db, services::ImService& s
     );
     CREATE TABLE IF NOT EXISTS imSerials (
       serial INTEGER PRIMARY KEY,
-      userName TEXT NOT NULL
+      userName TEXT NOT NULL,
+      session TEXT NOT NULL DEFAULT ''
     );
   )sql");
+  const bool serialsOfSessions = store::hasColumn(db_, "imSerials", "session");
+  store::Transaction bounding(db_, true);
+  if (!serialsOfSessions) {
+    // A serial remembered before serials were a session's: the session's
+    // whose serial it is now, else (an earlier run's) the newest session of
+    // its name; with none it is an ended session's.
+    db_.exec(
+        "ALTER TABLE imSerials ADD COLUMN session TEXT NOT NULL DEFAULT '';"
+        "UPDATE imSerials SET session = coalesce((SELECT s.tokenHash FROM imSessions s WHERE "
+        "s.serial = imSerials.serial), (SELECT s.tokenHash FROM imSessions s WHERE s.userName = "
+        "imSerials.userName ORDER BY s.rowid DESC LIMIT 1), '');");
+  }
+  db_.exec(
+      "CREATE INDEX IF NOT EXISTS imSessionsByName ON imSessions (userName);"
+      "CREATE INDEX IF NOT EXISTS imSerialsBySession ON imSerials (session);");
   // The serials of sessions kept from before serials were remembered.
   db_.run(
-      "INSERT OR IGNORE INTO imSerials (serial, userName) SELECT serial, userName FROM imSessions");
+      "INSERT OR IGNORE INTO imSerials (serial, userName, session) SELECT serial, userName, "
+      "tokenHash FROM imSessions");
+  // A store kept from before the bounds is held to them: a name's newest
+  // sessions and a session's newest serials stay, and serials of no session
+  // (an ended one's, or a login's cut short before its session was written)
+  // go.
+  db_.run(
+      "DELETE FROM imSessions WHERE rowid IN (SELECT rowid FROM (SELECT rowid, row_number() "
+      "OVER (PARTITION BY userName ORDER BY rowid DESC) AS newer FROM imSessions) WHERE newer > ?)",
+      {bounds::kMostSessionsPerImName});
+  db_.run(
+      "DELETE FROM imSerials WHERE NOT EXISTS (SELECT 1 FROM imSessions s WHERE s.tokenHash = "
+      "imSerials.session) OR serial IN (SELECT serial FROM (SELECT serial, row_number() OVER "
+      "(PARTITION BY session ORDER BY serial DESC) AS newer FROM imSerials) WHERE newer > ?)",
+      {bounds::kMostSerialsPerImSession});
+  bounding.commit();
 }
 
 std::optional<ImSessions::Session> ImSessions::find(const std::string& token) {
@@ -95,7 +128,9 @@ std::optional<ImSessions::Session> ImSessions::find(const std::string& token) {
     live = withoutPlatform || platformExpiresAt > now;
   }
   if (!live) {
-    db_.run("DELETE FROM imSessions WHERE tokenHash = ?", {hash});
+    store::Transaction ending(db_, true);
+    remove(hash);
+    ending.commit();
     return std::nullopt;
   }
   // Bounded: a store of many sessions is read again rather than held whole.
@@ -112,22 +147,64 @@ std::int64_t ImSessions::platformExpiresAt(const std::string& tokenHash) const {
 std::string ImSessions::open(const std::string& userName, std::int64_t serial,
                              const std::string& platformToken) {
   const std::string token = randomToken();
+  const std::string hash = SandboxStore::tokenHash(token);
+  store::Transaction opening(db_, true);
   db_.run(
       "INSERT INTO imSessions (tokenHash, userName, serial, issuedAt, platformTokenHash) "
       "VALUES (?, ?, ?, ?, ?)",
-      {SandboxStore::tokenHash(token), userName, serial, SandboxStore::now(),
+      {hash, userName, serial, SandboxStore::now(),
        platformToken.empty() ? std::string() : SandboxStore::tokenHash(platformToken)});
+  db_.run("UPDATE imSerials SET session = ? WHERE serial = ?", {hash, serial});
+  // The name's oldest sessions past the bound end: the newest row of a
+  // table has the largest rowid.
+  std::vector<std::string> past;
+  for (auto row = db_.query(
+           "SELECT tokenHash FROM imSessions WHERE userName = ? ORDER BY rowid DESC LIMIT -1 "
+           "OFFSET ?",
+           {userName, bounds::kMostSessionsPerImName});
+       row.step();)
+    past.push_back(row.text(0));
+  for (const auto& ended : past) remove(ended);
+  opening.commit();
   return token;
 }
 
 void ImSessions::end(const Session& session) {
-  db_.run("DELETE FROM imSessions WHERE tokenHash = ?", {session.tokenHash});
-  known_.erase(session.tokenHash);
+  store::Transaction ending(db_, true);
+  remove(session.tokenHash);
+  ending.commit();
 }
 
 void ImSessions::setSerial(const Session& session, std::int64_t serial) {
+  store::Transaction resuming(db_, true);
   db_.run("UPDATE imSessions SET serial = ? WHERE tokenHash = ?", {serial, session.tokenHash});
+  db_.run("UPDATE imSerials SET session = ? WHERE serial = ?", {session.tokenHash, serial});
+  db_.run(
+      "DELETE FROM imSerials WHERE session = ?1 AND serial NOT IN (SELECT serial FROM imSerials "
+      "WHERE session = ?1 ORDER BY serial DESC LIMIT ?2)",
+      {session.tokenHash, bounds::kMostSerialsPerImSession});
+  resuming.commit();
   known_.erase(session.tokenHash);
+}
+
+void ImSessions::removeEnded() {
+  std::vector<std::string> ended;
+  for (auto row = db_.query(
+           "SELECT s.tokenHash FROM imSessions s WHERE s.platformTokenHash <> '' AND NOT EXISTS "
+           "(SELECT 1 FROM tokens t WHERE t.tokenHash = s.platformTokenHash AND t.expiresAt > ?)",
+           {SandboxStore::now()});
+       row.step();)
+    ended.push_back(row.text(0));
+  if (ended.empty()) return;
+  store::Transaction ending(db_, true);
+  for (const auto& hash : ended) remove(hash);
+  ending.commit();
+}
+
+void ImSessions::remove(const std::string& tokenHash) {
+  db_.run("DELETE FROM imSessions WHERE tokenHash = ?", {tokenHash});
+  db_.run("DELETE FROM imSerials WHERE session = ?", {tokenHash});
+  known_.erase(tokenHash);
 }
 
 bool ImSessions::carriesBackstage(const sys::Value& parameters) const {

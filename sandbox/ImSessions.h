@@ -1,12 +1,16 @@
 #pragma once
 // The IM server's sessions: who a bearer token speaks for, the serials of a
-// member's logins (the ids of what he sends are his for good) and the tie of
-// a platform member's IM session to the platform session it opened with.
+// member's logins (the ids of what he sends under them are his while the
+// session lives) and the tie of a platform member's IM session to the
+// platform session it opened with.
 //
 // A platform member's IM name ("HDQ" and his id) opens only with his live
 // platform session, and its IM session ends with that platform session (the
-// platform's logout, a new login password, the token's expiry). Not
-// thread-safe: used under the IM server's lock.
+// platform's logout, a new login password, the token's expiry). What logins
+// keep is bounded (Bounds.h): the sessions of a name, the serials of a
+// session, which go with it. Not thread-safe: used under the IM server's
+// lock.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,13 +45,20 @@ class ImSessions {
   // opened without one or is not known.
   std::int64_t platformExpiresAt(const std::string& tokenHash) const;
   // A new session of `userName` carrying the platform session it opened
-  // with: its token.
+  // with, `serial` its own: its token. Past the sessions a name keeps, his
+  // oldest ends (the caller answers its held polls).
   std::string open(const std::string& userName, std::int64_t serial,
                    const std::string& platformToken);
-  // Ends it (an IM logout).
+  // Ends it (an IM logout), its serials with it.
   void end(const Session& session);
-  // A session's login serial changed (a resume).
+  // A session's login serial changed (a resume): `serial` is the session's
+  // too, and past the serials a session keeps, its oldest goes.
   void setSerial(const Session& session, std::int64_t serial);
+  // Ends the sessions whose platform session ended without a call of theirs
+  // seeing it (a token's expiry, a logout), their serials with them.
+  void removeEnded();
+  // How many sessions are held known between checks (bounded).
+  std::size_t sessionsKnown() const { return known_.size(); }
 
   // The secret of the run that started the sandbox (empty: none): see
   // ImServerRoutes::openBackstage.
@@ -62,7 +73,7 @@ class ImSessions {
                                                 const sys::Value& parameters);
 
   // A serial for a login of `userName`, remembered as his: the ids of what
-  // he sends under it stay his in every later session.
+  // he sends under it stay his in the session's later runs, while it lives.
   std::int64_t newSerialFor(const std::string& userName);
   // Whether a message id is one of the caller's sessions', this one or an
   // earlier one's.
@@ -91,6 +102,10 @@ class ImSessions {
     std::int64_t platformExpiresAt = 0;  // 0: opened without a platform session
     std::uint64_t endedSessions = 0;     // the store's count when it was read
   };
+
+  // Removes the session of `tokenHash` and its serials (inside the
+  // caller's write).
+  void remove(const std::string& tokenHash);
 
   SandboxStore& store_;
   Database& db_;

@@ -597,6 +597,9 @@ TEST_F(ImDeliveryTest, AnIdSentTwiceIsDeliveredOnceAndAnEarlierSessionsIdIsTaken
             898003);
   EXPECT_EQ(send(again, *ChatMessage::textMessage("unknown"), 1, receiver.name, "m999999.1"),
             898003);
+  EXPECT_EQ(send(again, *ChatMessage::textMessage("too long"), 1, receiver.name,
+                 "m" + std::string(20, '9') + ".1"),
+            898003);
   EXPECT_TRUE(waiting(receiver, last).empty());
 }
 
@@ -1121,6 +1124,15 @@ TEST_F(ImDeliveryTest, TheTextsOfFreeNamesWaitingTogetherAreBoundedAndMembersNev
     return row.step() ? row.integer(0) : -1;
   };
   const std::string kept = "SELECT bytes FROM imFreeTextBytes";
+  // The group's news (counted too) read by its members: only texts wait.
+  for (const ImMember* reader : {&stranger, &receiver, &member}) {
+    const auto news = waiting(*reader);
+    if (!news.empty()) waiting(*reader, news.back()["seq"].get<std::int64_t>());
+  }
+  const auto newsRead = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (scalar(kept) != 0 && std::chrono::steady_clock::now() < newsRead)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(scalar(kept), 0);
   const std::string rows =
       "SELECT (SELECT count(*) FROM imWaiting) + (SELECT count(*) FROM "
       "imRecords)";
@@ -1212,6 +1224,80 @@ TEST_F(ImDeliveryTest, TheTextsOfFreeNamesWaitingTogetherAreBoundedAndMembersNev
   db.exec("DROP TABLE imFreeTexts");
   ASSERT_TRUE(sandbox.start());
   EXPECT_EQ(scalar(kept), waitingNow);
+}
+
+// What a free name's group changes tell the members (the group as each sees
+// it, the change's event) counts with the free names' waiting texts; past
+// their bound his change is answered busy and nothing changes, while a
+// member's group changes never meet it and leaving a group is never refused.
+// Once the members read, there is room again.
+TEST_F(ImDeliveryTest, AFreeNamesGroupChangesCountWithTheFreeNamesTexts) {
+  ImMember stranger = join("groupstranger");
+  ImMember receiver = join("groupreceiver");
+  ImMember member = joinMember(10004);
+  store::Database db(sandbox.folder() / "sandbox.db");
+  auto scalar = [&](const std::string& sql) {
+    auto row = db.query(sql);
+    return row.step() ? row.integer(0) : -1;
+  };
+  const std::string kept = "SELECT bytes FROM imFreeTextBytes";
+  const std::string waitingRows = "SELECT count(*) FROM imWaiting";
+  const std::string strangers = createGroup(stranger, {receiver.name, member.name});
+  ASSERT_FALSE(strangers.empty());
+  EXPECT_GT(scalar(kept), 0) << "what his new group told its members is counted";
+  const std::int64_t before = scalar(kept);
+  const std::string members = createGroup(member, {receiver.name, stranger.name});
+  ASSERT_FALSE(members.empty());
+  EXPECT_EQ(scalar(kept), before) << "a member's group's news is not";
+  // What others made wait, up to the bound.
+  db.run("INSERT INTO imFreeTexts (kept, id, bytes) VALUES ('filler', 1, ?)",
+         {(std::int64_t{64} << 20) - scalar(kept)});
+
+  struct Case {
+    const char* what;
+    ImMember* by;
+    const char* call;
+    sys::Value parameters;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"his group renamed", &stranger, "updateGroup",
+       sys::Value{{"groupId", strangers}, {"name", "renamed"}, {"description", ""}}, 898030},
+      {"a member added to his group", &stranger, "addMembers",
+       sys::Value{{"groupId", strangers}, {"members", {"HDQ10004", "groupreceiver"}}}, 898030},
+      {"a group of his made", &stranger, "createGroup",
+       sys::Value{{"name", "another"}, {"members", {"groupreceiver"}}}, 898030},
+      {"a member's group renamed", &member, "updateGroup",
+       sys::Value{{"groupId", members}, {"name", "renamed"}, {"description", ""}}, 0},
+      {"a member's group left by him", &stranger, "leaveGroup", sys::Value{{"groupId", members}},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::int64_t rows = scalar(waitingRows);
+    EXPECT_EQ(codeOf(post(c.call, c.parameters, c.by->token)), c.code);
+    if (c.code != 0) {
+      EXPECT_EQ(scalar(waitingRows), rows) << "nothing refused is told";
+    }
+  }
+  const sys::Value seen = body(post("group", {{"groupId", strangers}}, receiver.token));
+  EXPECT_EQ(seen["group"].value("name", ""), "load") << "his group stays as it was";
+
+  // The members read what waits for them: room again.
+  for (const ImMember* reader : {&receiver, &member, &stranger}) {
+    const auto read = allWaiting(*reader);
+    ASSERT_FALSE(read.empty());
+    waiting(*reader, read.back()["seq"].get<std::int64_t>());
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int renamed = -1;
+  while (renamed != 0 && std::chrono::steady_clock::now() < deadline) {
+    renamed = codeOf(post("updateGroup",
+                          {{"groupId", strangers}, {"name", "renamed"}, {"description", ""}},
+                          stranger.token));
+    if (renamed != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(renamed, 0);
 }
 
 // The avatars of free names are bounded all together (256 MiB): past it a
@@ -1344,6 +1430,132 @@ TEST_F(ImDeliveryTest, AnAvatarIsKeptOnlyWhenEveryClientCanShowIt) {
   }
   auto change = services::ImWire::change(services::ImProfileChange::avatar(jpeg));
   EXPECT_EQ(codeOf(post("profile", {{"change", change}}, member.token)), 0);
+}
+
+// The rows a store keeps for one name.
+std::int64_t imRowsOf(const std::filesystem::path& store, const char* table,
+                      const std::string& userName) {
+  store::Database db(store);
+  auto row =
+      db.query(std::string("SELECT count(*) FROM ") + table + " WHERE userName = ?", {userName});
+  return row.step() ? row.integer(0) : -1;
+}
+
+// A name keeps its newest eight sessions: a ninth login ends the oldest,
+// whose next call is refused (401) and whose held poll is answered at once,
+// empty; the others go on.
+TEST_F(ImDeliveryTest, ANamesLoginsPastItsSessionsEndItsOldest) {
+  bool held = false;
+  for (int attempt = 0; attempt < 5 && !held; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const std::string name = "manylogins" + std::to_string(attempt);
+    std::vector<ImMember> logins = {join(name)};
+    HeldPollSocket oldest(sandbox.port(), logins[0].token, 25);
+    ASSERT_TRUE(oldest.sent());
+    // Calls on other connections, so the poll has most likely arrived.
+    for (int i = 1; i < 8; ++i) logins.push_back(join(name, false));
+    EXPECT_FALSE(oldest.answered()) << "eight sessions are kept";
+    logins.push_back(join(name, false));
+    const std::string answer = oldest.answer(18);
+    ASSERT_NE(answer.find("\r\n\r\n"), std::string::npos) << "the oldest's poll waited on";
+    EXPECT_EQ(codeOf(post("user", {{"userName", name}}, logins[0].token)), 863004);
+    for (std::size_t i = 1; i < logins.size(); ++i)
+      EXPECT_EQ(codeOf(post("user", {{"userName", name}}, logins[i].token)), 0) << i;
+    EXPECT_EQ(imRowsOf(sandbox.folder() / "sandbox.db", "imSessions", name), 8);
+    if (answer.find(" 401 ") != std::string::npos) continue;  // came after the ninth login
+    held = true;
+    EXPECT_NE(answer.find("{\"events\":[]}"), std::string::npos) << answer;
+  }
+  EXPECT_TRUE(held) << "the oldest session's poll was never held when it ended";
+}
+
+// A session keeps the serials of its newest four runs: a message that
+// failed in one of them may be sent again under its id, one of an older run
+// is refused as another's. Its serials go when it ends: a new login cannot
+// send under them.
+TEST_F(ImDeliveryTest, ASessionKeepsItsNewestRunsSerialsAndTheyEndWithIt) {
+  ImMember sender = join("runs");
+  ImMember reader = join("runsreader");
+  const std::string ofTheLogin = sender.freshId();
+  std::vector<std::string> ofRuns;
+  for (int run = 0; run < 5; ++run) {
+    const sys::Value resumed = body(post("resume", {{"userName", sender.name}}, sender.token));
+    ASSERT_TRUE(resumed.contains("serial")) << sys::describe(resumed);
+    sender.serial = resumed["serial"].get<std::int64_t>();
+    ofRuns.push_back(sender.freshId());
+  }
+  const std::filesystem::path store = sandbox.folder() / "sandbox.db";
+  EXPECT_EQ(imRowsOf(store, "imSerials", sender.name), 4);
+  auto text = [](const char* words) { return *ChatMessage::textMessage(words); };
+  EXPECT_EQ(send(sender, text("of the login"), 1, reader.name, ofTheLogin), 898003);
+  EXPECT_EQ(send(sender, text("of the first run"), 1, reader.name, ofRuns[0]), 898003);
+  EXPECT_EQ(send(sender, text("of the second run"), 1, reader.name, ofRuns[1]), 0);
+  EXPECT_EQ(send(sender, text("of this run"), 1, reader.name, ofRuns[4]), 0);
+
+  ASSERT_EQ(codeOf(post("logout", sys::Value::object(), sender.token)), 0);
+  EXPECT_EQ(imRowsOf(store, "imSerials", sender.name), 0);
+  ImMember again = join("runs", false);
+  EXPECT_EQ(send(again, text("of the ended session"), 1, reader.name, ofRuns[3]), 898003);
+  EXPECT_EQ(imRowsOf(store, "imSerials", sender.name), 1);
+  const auto events = waiting(reader);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]["message"]["text"], "of the second run");
+  EXPECT_EQ(events[1]["message"]["text"], "of this run");
+}
+
+// What is past its age goes at start (and every minute): a member's IM
+// session whose platform session ended without a call of its own meeting
+// it, with its serials; and the ids sent more than an hour ago, so that a
+// message sent again under one is delivered again. A recent id stays.
+TEST_F(ImDeliveryTest, WhatIsPastItsAgeIsRemovedAtStart) {
+  const auto platform = sandbox.login("13900000002", "test2016");
+  ASSERT_TRUE(platform);
+  const std::string name = "HDQ" + std::to_string(platform->second);
+  const sys::Value account = {
+      {"userName", name}, {"password", "member-pw"}, {"platformToken", platform->first}};
+  ASSERT_EQ(codeOf(post("register", account)), 0);
+  loggedIn(account);
+  ASSERT_EQ(sandboxtest::codeOf(sandbox.command(
+                "loginOut", 6002, {{"token", platform->first}, {"userId", platform->second}})),
+            0);
+  const std::filesystem::path store = sandbox.folder() / "sandbox.db";
+  ASSERT_EQ(imRowsOf(store, "imSessions", name), 1) << "no call of his has met its end";
+  ASSERT_EQ(imRowsOf(store, "imSerials", name), 1);
+
+  ImMember sender = join("agedsender");
+  ImMember reader = join("agedreader");
+  const std::string old = sender.freshId();
+  const std::string recent = sender.freshId();
+  for (const auto& id : {old, recent})
+    ASSERT_EQ(send(sender, *ChatMessage::textMessage(id), 1, reader.name, id), 0);
+  auto sentRows = [&](const std::string& id) {
+    store::Database db(store);
+    auto row = db.query("SELECT count(*) FROM imSent WHERE messageId = ?", {id});
+    return row.step() ? row.integer(0) : -1;
+  };
+  {
+    store::Database db(store);
+    db.run("UPDATE imSent SET sentAt = sentAt - 3601 WHERE messageId = ?", {old});
+  }
+  const auto read = waiting(reader);
+  ASSERT_EQ(read.size(), 2u);
+
+  sandbox.stop();
+  ASSERT_TRUE(sandbox.start());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((imRowsOf(store, "imSessions", name) != 0 || sentRows(old) != 0) &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(imRowsOf(store, "imSessions", name), 0);
+  EXPECT_EQ(imRowsOf(store, "imSerials", name), 0);
+  EXPECT_EQ(sentRows(old), 0);
+  EXPECT_EQ(sentRows(recent), 1);
+
+  for (const auto& id : {old, recent})
+    ASSERT_EQ(send(sender, *ChatMessage::textMessage(id + " again"), 1, reader.name, id), 0);
+  const auto again = waiting(reader, read.back()["seq"].get<std::int64_t>());
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0]["message"]["text"], old + " again");
 }
 
 }  // namespace

@@ -221,6 +221,10 @@ void Transaction::commit() {
   done_ = true;
 }
 
+bool hasColumn(Database& db, const std::string& table, const std::string& column) {
+  return db.query("SELECT 1 FROM pragma_table_info(?) WHERE name = ?", {table, column}).step();
+}
+
 std::string quoteIdentifier(std::string_view name) {
   std::string quoted = "\"";
   for (char c : name) {

@@ -123,4 +123,8 @@ class Transaction {
 // of tables and columns a program defines, never for values.
 std::string quoteIdentifier(std::string_view name);
 
+// Whether `table` has a column named `column` (a store made by an earlier
+// version may lack one).
+bool hasColumn(Database& db, const std::string& table, const std::string& column);
+
 }  // namespace store

@@ -132,24 +132,23 @@ void ImService::createTables(store::Database& db) {
   // group's text too: a waiting row names them, its own body empty for a kept
   // text (rows of one member keep their text inline, and stores made before
   // their media too).
-  bool hasMediaColumn = false;
-  bool hasRecordColumn = false;
-  for (auto column = db.query("PRAGMA table_info(imWaiting)"); column.step();) {
-    hasMediaColumn = hasMediaColumn || column.text(1) == "media";
-    hasRecordColumn = hasRecordColumn || column.text(1) == "record";
-  }
-  if (!hasMediaColumn) db.exec("ALTER TABLE imWaiting ADD COLUMN media INTEGER");
-  if (!hasRecordColumn) db.exec("ALTER TABLE imWaiting ADD COLUMN record INTEGER");
+  if (!store::hasColumn(db, "imWaiting", "media"))
+    db.exec("ALTER TABLE imWaiting ADD COLUMN media INTEGER");
+  if (!store::hasColumn(db, "imWaiting", "record"))
+    db.exec("ALTER TABLE imWaiting ADD COLUMN record INTEGER");
   // A server keeps a picture's and a voice's bytes as files, named here.
-  bool hasFileColumns = false;
-  for (auto column = db.query("PRAGMA table_info(imMedia)"); column.step();) {
-    hasFileColumns = hasFileColumns || column.text(1) == "voiceFile";
-  }
-  if (!hasFileColumns)
+  if (!store::hasColumn(db, "imMedia", "voiceFile"))
     db.exec(
         "ALTER TABLE imMedia ADD COLUMN imageFile TEXT; ALTER TABLE imMedia ADD COLUMN voiceFile "
         "TEXT;");
   db.exec("CREATE TABLE IF NOT EXISTS imRecords (id INTEGER PRIMARY KEY, body TEXT NOT NULL)");
+  // A sent id is remembered for a while, not for good: when it was sent is
+  // kept beside it (ids kept from before count from now).
+  if (!store::hasColumn(db, "imSent", "sentAt")) {
+    db.exec("ALTER TABLE imSent ADD COLUMN sentAt INTEGER NOT NULL DEFAULT 0");
+    db.run("UPDATE imSent SET sentAt = ?", {static_cast<std::int64_t>(sys::CalendarClock::now())});
+  }
+  db.exec("CREATE INDEX IF NOT EXISTS imSentByTime ON imSent (sentAt)");
   // Both indexes hold the rows that name something: a plain text's row
   // touches neither (an index of every row's empty column cost each text a
   // page of the store's log). One made before holds every row; it is made
@@ -810,12 +809,21 @@ std::optional<ImError> ImService::route(const std::string& sender, const ChatMes
     }
   }
   if (!message.messageId.empty()) {
-    db_->run("INSERT OR IGNORE INTO imSent (userName, messageId) VALUES (?, ?)",
-             {sender, message.messageId});
+    db_->run("INSERT OR IGNORE INTO imSent (userName, messageId, sentAt) VALUES (?, ?, ?)",
+             {sender, message.messageId, static_cast<std::int64_t>(sys::CalendarClock::now())});
   }
   transaction.commit();
   if (media.files && media.id) files->media = media.id;
   return std::nullopt;
+}
+
+bool ImService::forgetSentIds(std::int64_t olderThanSeconds, std::size_t mostRows) {
+  const auto before = static_cast<std::int64_t>(sys::CalendarClock::now()) - olderThanSeconds;
+  const int removed = db_->run(
+      "DELETE FROM imSent WHERE (userName, messageId) IN (SELECT userName, messageId FROM imSent "
+      "WHERE sentAt < ? LIMIT ?)",
+      {before, static_cast<std::int64_t>(mostRows)});
+  return static_cast<std::size_t>(std::max(removed, 0)) < mostRows;
 }
 
 std::optional<ImService::Group> ImService::loadGroup(const std::string& groupId) const {

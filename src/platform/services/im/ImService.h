@@ -154,12 +154,16 @@ class ImService {
   // Delivers `message` from `sender`: to the partner of a single conversation
   // (its targetId), or to every member of the group but the sender, all in
   // one transaction. Errors: an unknown partner or group, a sender outside
-  // the group. An id the sender has sent before answers success and reaches
-  // nobody again. With `files` (and a media folder) the picture and voice
-  // wait as those files, the message's own bytes going only to devices in
-  // process.
+  // the group. An id the sender has sent before (while it is remembered:
+  // forgetSentIds) answers success and reaches nobody again. With `files`
+  // (and a media folder) the picture and voice wait as those files, the
+  // message's own bytes going only to devices in process.
   std::optional<ImError> route(const std::string& sender, const ChatMessage& message,
                                MediaFiles* files = nullptr);
+  // Forgets the ids sent more than `olderThanSeconds` ago, at most
+  // `mostRows` of them in one write: one sent again after that is delivered
+  // again. True once none so old is left.
+  bool forgetSentIds(std::int64_t olderThanSeconds, std::size_t mostRows);
 
   // Groups. `members` are user names; the owner is a member too.
   std::size_t groupLimit() const { return groupLimit_; }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/JsonText.h"
@@ -187,6 +188,58 @@ TEST_F(ImWaitingStoreTest, AcknowledgementsAreWrittenAFewRowsAtATime) {
   EXPECT_EQ(service.waitingAfter("ben", 0, 10)[0].message->text, "第0条");
 }
 
+// A sent id is remembered for a while: a resend within it reaches nobody
+// again, and once it is older than asked it is forgotten (a short write at a
+// time), so that one sent again is delivered again.
+TEST_F(ImWaitingStoreTest, SentIdsAreForgottenOnceOlderThanAskedAShortWriteAtATime) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 5; ++i) {
+    auto message = ChatMessage::textMessage("第" + std::to_string(i) + "条");
+    sendTo("ben", services::kConversationSingle, message);
+    ids.push_back(message->messageId);
+  }
+  auto sendAgain = [&](const std::string& id) {
+    auto message = ChatMessage::textMessage("again");
+    message->messageId = id;
+    message->targetId = "ben";
+    ASSERT_FALSE(service.route("ann", *message));
+  };
+  sendAgain(ids[0]);
+  EXPECT_EQ(service.waitingCount("ben"), 5u) << "a resend reaches nobody again";
+
+  // The first three sent two hours ago.
+  for (int i = 0; i < 3; ++i)
+    db.run("UPDATE imSent SET sentAt = sentAt - 7200 WHERE messageId = ?", {ids[i]});
+  EXPECT_FALSE(service.forgetSentIds(3600, 2)) << "one more is left";
+  EXPECT_EQ(count("SELECT count(*) FROM imSent"), 3);
+  EXPECT_TRUE(service.forgetSentIds(3600, 2));
+  EXPECT_EQ(count("SELECT count(*) FROM imSent"), 2);
+  EXPECT_TRUE(service.forgetSentIds(3600, 2));
+
+  sendAgain(ids[0]);
+  EXPECT_EQ(service.waitingCount("ben"), 6u) << "a forgotten id is delivered again";
+  sendAgain(ids[4]);
+  EXPECT_EQ(service.waitingCount("ben"), 6u) << "a remembered one is not";
+}
+
+// Ids kept in a store made before they were remembered for a while count
+// from the store's first start since.
+TEST(ImSentUpgradeTest, IdsKeptFromBeforeCountFromNow) {
+  store::Database db(":memory:");
+  db.exec(
+      "CREATE TABLE imSent (userName TEXT NOT NULL, messageId TEXT NOT NULL, PRIMARY KEY "
+      "(userName, messageId)) WITHOUT ROWID; INSERT INTO imSent VALUES ('ann', 'm1.1');");
+  ImService service(db);
+  EXPECT_TRUE(service.forgetSentIds(3600, 10));
+  auto kept = db.query("SELECT count(*) FROM imSent WHERE messageId = 'm1.1'");
+  ASSERT_TRUE(kept.step());
+  EXPECT_EQ(kept.integer(0), 1);
+  EXPECT_TRUE(service.forgetSentIds(-60, 10));
+  auto gone = db.query("SELECT count(*) FROM imSent");
+  ASSERT_TRUE(gone.step());
+  EXPECT_EQ(gone.integer(0), 0);
+}
+
 // The process unable to open a file while it lives: its descriptor limit
 // lowered to the lowest free descriptor (nothing else runs meanwhile).
 class NoDescriptors {
@@ -243,6 +296,18 @@ class ImMediaFilesTest : public ImWaitingStoreTest {
     sendTo("ben", services::kConversationSingle, ChatMessage::textMessage("after the voice"));
   }
   void TearDown() override { std::filesystem::remove_all(folder); }
+
+  // Ann sends `to` a voice kept as a file; its file's path.
+  std::filesystem::path sendVoice(const std::string& to) {
+    ImService::MediaFiles files;
+    files.voice = ImService::writeMediaFile(folder, voice).value_or("");
+    EXPECT_FALSE(files.voice.empty());
+    auto message = ChatMessage::voiceMessage(voice, 2);
+    message->messageId = service.newMessageId();
+    message->targetId = to;
+    EXPECT_FALSE(service.route("ann", *message, &files));
+    return folder / files.voice;
+  }
 
   // Whether each reader gives the voice whole, then the text.
   void expectVoiceThenText() {
@@ -329,6 +394,36 @@ TEST_F(ImMediaFilesTest, AVoiceWhoseFileIsGoneComesWithoutItsBytesMarked) {
       EXPECT_EQ(text.text, "after the voice");
     }
   }
+}
+
+// Each unreadable file has its own patience, counted from its own first
+// failure: one that failed long enough goes, marked, while a file that only
+// began to fail now (the next voice of the same member, another member's)
+// holds its message its own while.
+TEST_F(ImMediaFilesTest, EachUnreadableFileHasAPatienceOfItsOwn) {
+  const auto patience = std::chrono::milliseconds(20);
+  service.setUnreadableMediaPatience(patience);
+  const auto bensSecond = sendVoice("ben");
+  sendTo("ben", services::kConversationSingle, ChatMessage::textMessage("after the second"));
+  const auto cats = sendVoice("cat");
+  for (const auto& file : {voiceFile, bensSecond, cats}) {
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+  }
+
+  EXPECT_TRUE(service.waitingAfter("ben", 0, 10).empty());
+  // The first voice's patience is over.
+  const auto failedAt = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < failedAt + patience)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  EXPECT_TRUE(service.waitingAfter("cat", 0, 10).empty()) << "cat's voice only began to fail";
+  const auto bens = service.waitingAfter("ben", 0, 10);
+  ASSERT_EQ(bens.size(), 2u) << "the read ends before the second voice";
+  ASSERT_TRUE(bens[0].message);
+  EXPECT_EQ(bens[0].message->status, services::kChatStatusDownloadFailed);
+  ASSERT_TRUE(bens[1].message);
+  EXPECT_EQ(bens[1].message->text, "after the voice");
 }
 
 }  // namespace
