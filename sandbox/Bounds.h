@@ -90,6 +90,16 @@ inline constexpr std::uint64_t kMostUploads = 4096;
 // uploads it. Swept before every upload and at start.
 inline constexpr std::int64_t kUnnamedUploadSeconds = 3600;
 
+// ---- Platform sessions ----
+
+// Every login writes a session (a token) that lasts the token's lifetime; an
+// expired one goes as the next login is written, and a member keeps his
+// newest kMostSessionsPerMember: a further login ends his oldest (its calls
+// then answer as any ended session's, and the IM session tied to it ends).
+// A phone, a second phone and the tests' clients are a few; whoever holds a
+// member's password cannot make the store keep more.
+inline constexpr int kMostSessionsPerMember = 32;
+
 // ---- SMS codes and login passwords ----
 
 // What a stranger who knows a member's number may do with codes, however fast

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "Bounds.h"
 #include "platform/crypto/Hex.h"
 #include "platform/crypto/Md5.h"
 #include "platform/crypto/PasswordDigest.h"
@@ -102,7 +103,10 @@ SandboxStore::SandboxStore(const std::filesystem::path& dbFile,
   // write-ahead log with normal syncing keeps each one cheap and still
   // survives a crash of the process.
   db_.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
-  if (hasSchema() && !reset) return;
+  if (hasSchema() && !reset) {
+    indexSessions();
+    return;
+  }
   const sys::Value seedValue = readSeed(seedFile);
   db_.exec("PRAGMA foreign_keys = OFF");
   Transaction transaction(db_);
@@ -125,8 +129,18 @@ SandboxStore::SandboxStore(const std::filesystem::path& dbFile,
   for (auto& [name, extension] : extensions()) {
     if (extension.seed) extension.seed(*this, seedValue);
   }
+  indexSessions();
   transaction.commit();
   db_.exec("PRAGMA foreign_keys = ON");
+}
+
+// The sessions are found by member and by expiry when a login drops what is
+// past its age or its count (issueToken); a store kept from before gets the
+// indexes as it opens.
+void SandboxStore::indexSessions() {
+  db_.exec(
+      "CREATE INDEX IF NOT EXISTS tokensByMember ON tokens (userId, issuedAt);"
+      "CREATE INDEX IF NOT EXISTS tokensByExpiry ON tokens (expiresAt);");
 }
 
 StoreExtensionRegistration::StoreExtensionRegistration(StoreExtension extension) {
@@ -346,8 +360,20 @@ void SandboxStore::updateMemberProfile(std::int64_t userId, const sys::Value& fi
 
 std::string SandboxStore::issueToken(std::int64_t userId, std::int64_t lifetimeSeconds) {
   std::string token = randomHex(16);
+  // Every login writes a row: the expired ones go as the next is written,
+  // and past his newest sessions a member's oldest ends.
+  db_.run("DELETE FROM tokens WHERE expiresAt <= ?", {now()});
   db_.run("INSERT INTO tokens (tokenHash, userId, issuedAt, expiresAt) VALUES (?, ?, ?, ?)",
           {tokenHash(token), userId, now(), now() + lifetimeSeconds});
+  bool ended = false;
+  for (auto row = db_.query(
+           "DELETE FROM tokens WHERE userId = ? AND rowid NOT IN (SELECT rowid FROM tokens "
+           "WHERE userId = ? ORDER BY issuedAt DESC, rowid DESC LIMIT ?) RETURNING 1",
+           {userId, userId, std::int64_t{bounds::kMostSessionsPerMember}});
+       row.step();) {
+    ended = true;
+  }
+  if (ended) sessionsEnded(userId);
   return token;
 }
 

@@ -146,6 +146,7 @@ class SandboxStore {
   std::mutex endedMutex_;
   std::vector<std::int64_t> endedMembers_;  // under endedMutex_
   void createSchema();
+  void indexSessions();
   static std::string schemaStamp();
   void seed(const sys::Value& seed, const std::filesystem::path& seedFile);
   bool hasSchema();

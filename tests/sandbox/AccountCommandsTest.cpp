@@ -1264,4 +1264,31 @@ TEST_F(AccountCommandsTest, NumberChangeNeedsTheCodeOfTheNewNumber) {
   EXPECT_EQ(userInfo(member)["mobileNbr"], "13700000008");
 }
 
+// Every login writes a session. A member keeps his newest 32: the next login
+// ends his oldest, whose commands then answer as an ended session's, while
+// the others live on. An expired session goes as the next login is written,
+// whoever's it was: a month on, the store keeps only the fresh one.
+TEST_F(AccountCommandsTest, SessionsAreBoundedPerMemberAndGoOnceExpired) {
+  auto sessionsKept = [&](const char* where) {
+    store::Database db(sandbox.folder() / "sandbox.db");
+    auto count = db.query(std::string("SELECT COUNT(*) FROM tokens WHERE ") + where);
+    EXPECT_TRUE(count.step());
+    return count.integer(0);
+  };
+  std::vector<Session> sessions;
+  for (int i = 0; i < 33; ++i) sessions.push_back(session("13800000001", "abc123"));
+  EXPECT_EQ(code("userInfo", 6030, sessions[0].with()), 1) << "the oldest ended";
+  for (std::size_t i : {std::size_t{1}, std::size_t{32}}) {
+    EXPECT_EQ(code("userInfo", 6030, sessions[i].with()), 0) << "session " << i;
+  }
+  EXPECT_EQ(sessionsKept("userId = 10001"), 32);
+
+  sandbox.stop();
+  sandbox.setClockShift(31.0 * 24 * 60 * 60);
+  ASSERT_TRUE(sandbox.start());
+  const Session fresh = session("13900000002", "test2016");
+  EXPECT_EQ(code("userInfo", 6030, fresh.with()), 0);
+  EXPECT_EQ(sessionsKept("1"), 1);
+}
+
 }  // namespace
