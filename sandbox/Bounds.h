@@ -130,7 +130,7 @@ inline constexpr int kMostSessionsPerMember = 32;
 // login password, a new number), whatever the roads and codes; all
 // addresses together that are no login address of the number's member,
 // kWrongCodesPerNumber. With one code in a million right, a stranger's day of
-// guesses pays once in about 50 000 days from one address, once in 40 000
+// guesses pays once in about 67 000 days from one address, once in 50 000
 // from many. The roads whose final command only the member's own session
 // reaches (the forgotten payment password, the real-name application, the
 // payment password) count their wrong tries apart, with the same figures: a
@@ -139,17 +139,20 @@ inline constexpr int kMostSessionsPerMember = 32;
 // the member's own; and only to his own address, unless his addresses
 // together reach kWrongCodesPerNumber, which closes it to every address but
 // the member's login addresses. One address never reaches that (its own
-// bound is lower), so the member at another address keeps a few tries even
-// then. Past a bound the answer is 19 and nothing is sent or compared; a day
+// bound is lower by a code's kCodeTries), so once a stranger at one address
+// has spent all of his, the member at another address still has his code's
+// tries. Past a bound the answer is 19 and nothing is sent or compared; a day
 // is the last kCodeDay seconds on the sandbox's clock.
 inline constexpr std::int64_t kCodeInterval = 55;
 inline constexpr int kCodesPerDay = 10;
 inline constexpr std::int64_t kLongestCodeGap = 60 * 60;
-inline constexpr int kWrongCodesPerDay = 20;
-inline constexpr int kWrongCodesPerNumber = 25;
+inline constexpr int kWrongCodesPerDay = 15;
+inline constexpr int kWrongCodesPerNumber = 20;
 inline constexpr std::int64_t kCodeDay = 24 * 60 * 60;
 // Wrong tries that void a code: six digits are not to be guessed.
 inline constexpr int kCodeTries = 5;
+static_assert(kWrongCodesPerNumber - kWrongCodesPerDay >= kCodeTries,
+              "one address's wrong tries must leave the member a code's tries elsewhere");
 
 // Login passwords, guessed through `login` by whoever knows a number. From
 // an address's kLoginTries-th wrong password at a number (in a row, within a

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CommandsFixture.h"
@@ -250,18 +251,22 @@ TEST_F(CodeRoadsTest, EachRoadTakesItsLatestCodeOnce) {
 }
 
 // Five wrong tries void a code: the sixth try is refused even with the right
-// code, until a new code is sent; four wrong tries leave it good.
+// code, until a new code is sent; four wrong tries leave it good. Each road
+// is walked from an address of its own: two roads of one number and kind
+// together would pass the wrong tries one address has in a day.
 TEST_F(CodeRoadsTest, FiveWrongTriesVoidTheCodeUntilANewOneIsSent) {
+  int roadNumber = 0;
   for (const auto& road : roads()) {
     SCOPED_TRACE(road.what);
-    const std::string guessed = smsCode(road.mobile, road.type);
+    const std::string from = "127.0.1." + std::to_string(++roadNumber);
+    const std::string guessed = smsCode(road.mobile, road.type, from);
     ASSERT_EQ(guessed.size(), 6u);
-    for (int k = 1; k <= 5; ++k) EXPECT_EQ(finish(road, wrongCode(guessed, k)), 6) << k;
-    EXPECT_EQ(finish(road, guessed), 6);
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(finish(road, wrongCode(guessed, k), from), 6) << k;
+    EXPECT_EQ(finish(road, guessed, from), 6);
     sandbox.passCodeTime(60);
-    const std::string fresh = smsCode(road.mobile, road.type);
-    for (int k = 1; k <= 4; ++k) EXPECT_EQ(finish(road, wrongCode(fresh, k)), 6) << k;
-    EXPECT_EQ(finish(road, fresh), 0);
+    const std::string fresh = smsCode(road.mobile, road.type, from);
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(finish(road, wrongCode(fresh, k), from), 6) << k;
+    EXPECT_EQ(finish(road, fresh, from), 0);
   }
   const std::string log = sandbox.errors();
   EXPECT_NE(log.find("the code of 13800000001 (type 2) is void after 5 wrong tries"),
@@ -482,23 +487,24 @@ TEST_F(AccountCommandsTest, CodesOfANumberAndRoadAreBoundedOnTheSandboxsClock) {
 }
 
 // A stranger at one address who knows only a number can spend that
-// address's twenty wrong tries of a day on the forgotten-login-password road,
+// address's fifteen wrong tries of a day on the forgotten-login-password road,
 // the one road of a member's number whose final command needs no session.
-// From the twentieth try until a day after the first, that road answers him
+// From the fifteenth try until a day after the first, that road answers him
 // 19, the right code included, and sends him no code; the member, at another
-// address where he never logged in, still has his code sent and takes the
-// road; every road whose final command only the member's own session reaches
+// address where he never logged in, still has his code sent and the five
+// tries of one code at it: four wrong ones and then his right one pass;
+// every road whose final command only the member's own session reaches
 // sends him its code and takes it; another number's codes are its own.
 TEST_F(CodeRoadsTest, AStrangersWrongTriesCloseTheForgottenPasswordRoadToHisAddressForADay) {
   const char* mobile = "13900000002";
   const std::string stranger = "127.0.0.2";
   const std::string member = "127.0.0.3";
   const CodeRoad forgotten = forgottenLoginPassword(mobile);
-  // Four codes voided by the stranger's twenty tries.
-  const std::string last = guess(forgotten, {5, 5, 5, 5}, stranger);
+  // Three codes voided by the stranger's fifteen tries.
+  const std::string last = guess(forgotten, {5, 5, 5}, stranger);
   expectClosed(forgotten, last, {2}, "at once", stranger);
   EXPECT_NE(sandbox.errors().find("the codes of 13900000002 on the roads open to anyone (1, 2, "
-                                  "3) are refused to 127.0.0.2 for a day after 20 wrong tries "
+                                  "3) are refused to 127.0.0.2 for a day after 15 wrong tries "
                                   "from it"),
             std::string::npos);
 
@@ -511,15 +517,15 @@ TEST_F(CodeRoadsTest, AStrangersWrongTriesCloseTheForgottenPasswordRoadToHisAddr
   EXPECT_EQ(finish(forgottenLoginPassword("13800000001"), smsCode("13800000001", 2)), 0);
 
   // The member who forgot his password, at an address of his own, once the
-  // road's gap since the stranger's last text is over.
+  // road's gap since the stranger's last text is over: he mistypes his code
+  // four times, and the fifth try, right, passes.
   sandbox.passCodeTime(60);
-  const std::string sent = smsCode(mobile, 2, member);
-  ASSERT_EQ(sent.size(), 6u);
+  const std::string sent = guess(forgotten, {4}, member);
   EXPECT_EQ(finish(forgotten, sent, member), 0);
   EXPECT_EQ(login(mobile, upperMd5("fresh99"), member), 0);
 
   // The tries count for a day, not for an hour or a few: the road is still
-  // closed to the stranger late in the day after his twentieth try.
+  // closed to the stranger late in the day after his fifteenth try.
   sandbox.passCodeTime(2 * 60 * 60);
   expectClosed(forgotten, sent, {2}, "two hours on", stranger);
   sandbox.passCodeTime(21 * 60 * 60);
@@ -528,29 +534,36 @@ TEST_F(CodeRoadsTest, AStrangersWrongTriesCloseTheForgottenPasswordRoadToHisAddr
   EXPECT_EQ(finish(forgotten, smsCode(mobile, 2, stranger), stranger), 0) << "a day on";
 }
 
-// A stranger with many addresses gets twenty-five wrong tries a day at a
-// number's codes on the roads open to anyone, all of his addresses together:
-// then the road answers 19 to every address, a fresh one or one of his with
-// tries to spare, except an address where the number's member has logged in,
-// from which the member takes the road. A day on it is open again.
-TEST_F(CodeRoadsTest, ManyAddressesTogetherGetTwentyFiveWrongCodesADayAtANumber) {
+// A stranger with many addresses gets twenty wrong tries a day at a number's
+// codes on the roads open to anyone, all of his addresses together, and no
+// more: up to the twentieth a fresh address still has a code sent and its
+// try compared; from it the road answers 19 to every address, a fresh one or
+// one of his with tries to spare, except an address where the number's
+// member has logged in, from which the member takes the road. A day on it is
+// open again.
+TEST_F(CodeRoadsTest, ManyAddressesTogetherGetTwentyWrongCodesADayAtANumber) {
   const char* mobile = "13900000002";
   const CodeRoad forgotten = forgottenLoginPassword(mobile);
   session(mobile, "test2016");  // the member's login, from 127.0.0.1
-  const std::string strangers[] = {"127.0.0.10", "127.0.0.11", "127.0.0.12", "127.0.0.13",
-                                   "127.0.0.14"};
+  // Nineteen tries from four addresses, then the twentieth from a fifth.
+  const std::pair<std::string, int> strangers[] = {{"127.0.0.10", 5},
+                                                   {"127.0.0.11", 5},
+                                                   {"127.0.0.12", 5},
+                                                   {"127.0.0.13", 4},
+                                                   {"127.0.0.14", 1}};
   std::string live;
-  for (const std::string& address : strangers) {
+  for (const auto& [address, tries] : strangers) {
     SCOPED_TRACE(address);
     if (!live.empty()) sandbox.passCodeTime(60);
-    live = guess(forgotten, {5}, address);
+    live = guess(forgotten, {tries}, address);
   }
   EXPECT_NE(sandbox.errors().find("the codes of 13900000002 on the roads open to anyone (1, 2, "
                                   "3) are refused for a day to every address but its member's "
-                                  "logins' after 25 wrong tries from them"),
+                                  "logins' after 20 wrong tries from them"),
             std::string::npos);
+  expectClosed(forgotten, live, {2}, "to the address of the twentieth", "127.0.0.14");
   sandbox.passCodeTime(60);
-  expectClosed(forgotten, live, {2}, "to one of his addresses", strangers[0]);
+  expectClosed(forgotten, live, {2}, "to one of his addresses", "127.0.0.13");
   expectClosed(forgotten, live, {2}, "to an address never seen", "127.0.0.20");
   EXPECT_EQ(finish(forgotten, smsCode(mobile, 2), ""), 0) << "the member's login address";
 
@@ -559,7 +572,7 @@ TEST_F(CodeRoadsTest, ManyAddressesTogetherGetTwentyFiveWrongCodesADayAtANumber)
 }
 
 // Whoever holds the member's session (the member himself, or one who has
-// his password) has twenty wrong tries a day of his own on the roads only
+// his password) has fifteen wrong tries a day of his own on the roads only
 // that session reaches: past them those roads answer 19 and send nothing for
 // a day, whichever of them the tries were made on; the forgotten login
 // password, counted apart, stays open.
@@ -569,11 +582,11 @@ TEST_F(CodeRoadsTest, WrongTriesInTheMembersSessionCloseItsRoadsForADay) {
   const std::vector<CodeRoad> own = sessionRoads(owner, mobile);
   const CodeRoad& payment = own[0];
   ASSERT_EQ(payment.type, 4);
-  const std::string live = guess(payment, {5, 5, 5, 4, 1});
+  const std::string live = guess(payment, {5, 5, 4, 1});
   expectClosed(payment, live, {4, 19, 40}, "at once");
   EXPECT_NE(sandbox.errors().find("the codes of 13800000001 on the roads of the member's own "
                                   "session (4, 19, 40) are refused to 127.0.0.1 for a day after "
-                                  "20 wrong tries from it"),
+                                  "15 wrong tries from it"),
             std::string::npos);
   sandbox.passCodeTime(23 * 60 * 60);
   expectClosed(payment, live, {4, 19, 40}, "twenty-three hours on");
