@@ -225,13 +225,13 @@ std::optional<std::string> temporaryFolderRefusal(const std::filesystem::path& t
 }
 
 // Why a folder the sandbox makes for itself where other users may reach
-// (the default store folder <temp>/haldren-sandbox, the uploads folder files/
-// beside a store) may not be used, or nothing when it may. It is made for
-// this user alone when absent. A folder that is there already must be a
-// folder of his that nobody else may write: in a folder every user shares,
-// another could have made it first and put in what he likes (`planted`: a
-// store with codes and sessions he knows, links to files the sandbox would
-// serve).
+// (the default store folder <temp>/haldren-sandbox; the uploads folder
+// files/ and the IM media folder <store>-media beside a store) may not be
+// used, or nothing when it may. It is made for this user alone when absent.
+// A folder that is there already must be a folder of his that nobody else
+// may write: in a folder every user shares, another could have made it first
+// and put in what he likes (`planted`: a store with codes and sessions he
+// knows, links to files the sandbox would serve or deliver).
 std::optional<std::string> ownFolderRefusal(const std::filesystem::path& folder,
                                             const std::string& what, const std::string& planted) {
   if (::mkdir(folder.c_str(), 0700) == 0) return std::nullopt;
@@ -367,6 +367,17 @@ int main(int argc, char** argv) {
                      "another with --files PATH\n";
         return 1;
       }
+    }
+    // The IM server's pictures and voices beside the store, whatever names
+    // the store: it reads and delivers what it finds there.
+    std::filesystem::path media = flags->db;
+    media += "-media";
+    if (auto refusal =
+            ownFolderRefusal(media, "the IM media folder", "links to files it would deliver")) {
+      std::cerr << "haldren-sandbox: " << *refusal
+                << "; remove it or make it a folder of yours alone (chmod 700), or choose "
+                   "another store with --db PATH\n";
+      return 1;
     }
     if (auto refusal = storeLockRefusal(flags->db)) {
       std::cerr << "haldren-sandbox: " << *refusal

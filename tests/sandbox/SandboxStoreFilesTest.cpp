@@ -257,4 +257,61 @@ TEST(SandboxStoreTest, TheUploadsFolderBesideTheStoreIsMadeForTheUserAndServesNo
   }
 }
 
+// The IM server keeps the pictures and voices it delivers in a folder beside
+// the store (<store>-media): one another user made first, or one others may
+// write, could hold links to files the server would read and deliver, or
+// take what members sent. It is checked as the uploads folder is, and one
+// made for the user is his alone whatever the umask.
+TEST(SandboxStoreTest, TheMediaFolderBesideTheStoreIsTheUsersAlone) {
+  enum class Kind { owner, mode, link, fresh };
+  struct Case {
+    const char* what;
+    Kind kind;
+    const char* said;  // nullptr: it starts
+  };
+  const Case cases[] = {
+      {"another user's, open to all", Kind::owner, "belongs to another user (uid 65534)"},
+      {"his own, open to all", Kind::mode, "may be written by other users (mode 777)"},
+      {"a link to a folder", Kind::link, "is not a folder (a link or a file)"},
+      {"none yet", Kind::fresh, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.kind == Kind::owner && ::geteuid() != 0) {
+      std::cout << "[ SKIPPED  ] " << c.what << ": giving a folder away takes root\n";
+      continue;
+    }
+    SandboxProcess process;
+    const fs::path shared = process.folder() / "shared";
+    fs::create_directories(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const fs::path media = shared / "sandbox.db-media";
+    if (c.kind != Kind::fresh) {
+      const fs::path planted = c.kind == Kind::link ? process.folder() / "elsewhere" : media;
+      fs::create_directories(planted);
+      ASSERT_EQ(::chmod(planted.c_str(), 0777), 0);
+      if (c.kind == Kind::link) fs::create_directory_symlink(planted, media);
+      if (c.kind == Kind::owner) {
+        ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+      }
+    }
+    const mode_t mask = ::umask(022);
+    const bool started = process.start({"--db", (shared / "sandbox.db").string()});
+    ::umask(mask);
+    const std::string errors = process.errors();
+    if (!c.said) {
+      ASSERT_TRUE(started) << errors;
+      struct stat status {};
+      ASSERT_EQ(::lstat(media.c_str(), &status), 0);
+      EXPECT_TRUE(S_ISDIR(status.st_mode));
+      EXPECT_EQ(status.st_mode & 0777, 0700u);
+      continue;
+    }
+    EXPECT_FALSE(started);
+    EXPECT_NE(errors.find("the IM media folder " + media.string() + " " + c.said),
+              std::string::npos)
+        << errors;
+  }
+}
+
 }  // namespace

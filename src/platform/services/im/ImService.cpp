@@ -358,7 +358,7 @@ MediaRead readMediaFile(const std::filesystem::path& folder, const std::string& 
                         std::string& bytes) {
   bytes.clear();
   if (!isMediaFileName(name)) return MediaRead::Gone;
-  const int fd = ::open((folder / name).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open((folder / name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return MediaRead::Gone;
     return errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == EINTR
