@@ -89,7 +89,7 @@ Figures storeFigures(const fs::path& file) {
 int main(int argc, char** argv) {
   int members = 100;
   int avatars = 100;
-  int updates = 5;
+  int updates = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     const int value = std::atoi(argv[i + 1]);
@@ -141,7 +141,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> others(names.begin() + 1, names.end());
   const auto made = im.call("createGroup", tokens[0],
                             services::ImWire::text({{"name", "bench"}, {"members", others}}));
-  const sys::Value* group = sys::find(made.body, "group");
+  // The answer as it is sent: written out, or a value.
+  const sys::Value madeBody =
+      made.text.empty() ? made.body : sys::JsonText::read(made.text).value_or(sys::Value());
+  const sys::Value* group = sys::find(madeBody, "group");
   const std::string groupId =
       group && group->is_object() ? sys::stringAt(*group, "groupId").value_or("") : "";
   if (groupId.empty()) {
@@ -150,18 +153,20 @@ int main(int argc, char** argv) {
         made.text.empty() ? sys::describe(made.body).c_str() : made.text.substr(0, 200).c_str());
     return 1;
   }
-  // What the creation queued is read and acknowledged: each update starts
-  // from a store with nothing waiting.
+  // What the creation queued is acknowledged, as each member's device does
+  // once it has read it (the newest seq read from the store, so that no
+  // group is written out): each update starts from a store with nothing
+  // waiting.
   auto readAll = [&] {
     for (std::size_t i = 0; i < names.size(); ++i) {
-      std::int64_t after = 0;
-      for (;;) {
-        const auto answer = im.events(tokens[i], std::to_string(after), "0");
-        const auto read = sys::JsonText::read(answer.text).value_or(sys::Value());
-        const sys::Value* events = sys::find(read, "events");
-        if (!events || !events->is_array() || events->empty()) break;
-        after = events->back().value("seq", after);
+      std::int64_t newest = 0;
+      {
+        store::Database db(storeFile);
+        auto row =
+            db.query("SELECT coalesce(max(seq), 0) FROM imWaiting WHERE userName = ?", {names[i]});
+        if (row.step()) newest = row.integer(0);
       }
+      if (newest > 0) im.events(tokens[i], std::to_string(newest), "0");
     }
     // The acknowledgements are written a moment later, by the poll thread.
     const auto deadline = Clock::now() + std::chrono::seconds(30);
@@ -197,7 +202,7 @@ int main(int argc, char** argv) {
         const auto waited =
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
         longestWaitUs = std::max<long long>(longestWaitUs, waited);
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        std::this_thread::yield();
       }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -216,13 +221,13 @@ int main(int argc, char** argv) {
     const Figures after = storeFigures(storeFile);
     std::printf(
         "  update %d: another call waited at most %8.2f ms for the lock; answered in %8.1f ms "
-        "(%zu bytes); store's pages in use +%.2f MB, waiting rows and records +%.2f MB, counted "
+        "(%zu bytes); store's pages in use +%.2f MB, waiting rows and records +%.1f KB, counted "
         "+%lld "
         "bytes\n",
         u + 1, static_cast<double>(longestWaitUs.load()) / 1000, answerMs,
         answer.text.empty() ? services::ImWire::text(answer.body).size() : answer.text.size(),
         static_cast<double>(after.pages - before.pages) / (1 << 20),
-        static_cast<double>(after.bodies - before.bodies) / (1 << 20),
+        static_cast<double>(after.bodies - before.bodies) / 1024,
         static_cast<long long>(after.counted - before.counted));
     if (u + 1 < updates) {
       // The next update starts from what the members read.

@@ -203,8 +203,13 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
     : db_(store.database().file()),
       service_(db_),
       sessions_(store, db_, service_),
-      polls_(lock_, db_, service_, sessions_,
-             [this](std::unique_lock<std::mutex>& guard) { removeDroppedMedia(guard); }),
+      views_(store.database().file()),
+      polls_(
+          lock_, db_, service_, sessions_,
+          [this](std::unique_lock<std::mutex>& guard) { removeDroppedMedia(guard); },
+          [this](std::string& out, const services::ImService::Waiting& item) {
+            views_.appendChangeText(out, item);
+          }),
       mediaLimit_(mediaLimit) {
   // The store's file is already in write-ahead mode; the syncing level is
   // the connection's own.
@@ -262,8 +267,9 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
   const bool textsCounted = counted("imFreeTexts");
   // What the messages of free names' senders keep waiting, beside them: a
   // row for each waiting row or group's record that holds such a message's
-  // text (written as the message is routed; a member's message writes
-  // none), going with it, and their sum in one row.
+  // text, or the record of such a name's group change (written as the
+  // message is routed or the change made; a member's writes none), going
+  // with it, and their sum in one row.
   db_.exec(R"sql(
     CREATE TABLE IF NOT EXISTS imFreeTexts (
       kept TEXT NOT NULL,
@@ -301,7 +307,8 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
       db_.exec(
           "INSERT INTO imFreeTexts (kept, id, bytes) SELECT kept, id, bytes FROM (SELECT kept, "
           "id, length(CAST(body AS BLOB)) AS bytes, CASE WHEN json_valid(body) THEN "
-          "json_extract(body, '$.sender.userName') END AS sender FROM (SELECT 'waiting' AS kept, "
+          "coalesce(json_extract(body, '$.sender.userName'), json_extract(body, '$.by')) END AS "
+          "sender FROM (SELECT 'waiting' AS kept, "
           "seq AS id, body FROM imWaiting WHERE kind = 'message' AND body <> '' UNION ALL SELECT "
           "'record', id, body FROM imRecords)) WHERE " +
           ImSessions::freeNameSql("sender"));
@@ -330,6 +337,7 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
   mediaFolder += "-media";
   service_.setMediaFolder(mediaFolder);
   service_.setGroupLimit(groupLimit);
+  service_.setMostGroupMembers(bounds::kMostImGroupMembers);
   // Every device here reads what waits for it over the network: group
   // changes wait too, and a poll that waits is woken by what arrives.
   service_.setQueueGroupChanges(true);
@@ -509,7 +517,9 @@ Reply ImServerRoutes::call(const std::string& name, const std::string& token,
       }
     }
   }
-  return atOwnPriority([&] { return callLocked(name, token, handler->second, parameters); });
+  Reply reply = atOwnPriority([&] { return callLocked(name, token, handler->second, parameters); });
+  if (reply.writeLater) reply.text = std::exchange(reply.writeLater, nullptr)();
+  return reply;
 }
 
 Reply ImServerRoutes::callLocked(const std::string& name, const std::string& token,
@@ -633,6 +643,37 @@ std::optional<Reply> ImServerRoutes::freeTextRefusal(const std::string& sender,
   if (kept.integer(0) + own > bounds::kMostFreeNamesTextBytes)
     return refused(services::kImErrorServerTimeout,
                    "the server holds too many unread messages of names of no member");
+  return std::nullopt;
+}
+
+std::optional<ImError> ImServerRoutes::changeGroup(
+    const Session& caller, const std::function<std::optional<ImError>()>& change) {
+  const bool freeName = !ImSessions::platformMemberOf(caller.userName);
+  auto freeKept = [this] {
+    auto kept = db_.query("SELECT bytes FROM imFreeTextBytes");
+    return kept.step() ? kept.integer(0) : 0;
+  };
+  store::Transaction changing(db_, true);
+  const std::int64_t before = freeName ? freeKept() : 0;
+  countingFreeTexts_ = freeName;
+  std::optional<ImError> refusal;
+  try {
+    refusal = change();
+  } catch (...) {
+    countingFreeTexts_ = false;
+    throw;
+  }
+  countingFreeTexts_ = false;
+  if (refusal) return refusal;
+  // Counted as it was written: a change that takes the count past the bound
+  // is undone.
+  if (freeName) {
+    const std::int64_t after = freeKept();
+    if (after > before && after > bounds::kMostFreeNamesTextBytes)
+      return ImError{services::kImErrorServerTimeout,
+                     "the server holds too many unread changes of names of no member"};
+  }
+  changing.commit();
   return std::nullopt;
 }
 
@@ -833,7 +874,9 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
     if (!session(token)) break;
   }
   guard.unlock();
-  return Reply::written(200, ImHeldPolls::answerText(items));
+  return Reply::written(200, ImHeldPolls::answerText(items, [this](auto& out, const auto& item) {
+                          views_.appendChangeText(out, item);
+                        }));
 }
 
 void ImServerRoutes::addHandlers() {
@@ -940,16 +983,25 @@ void ImServerRoutes::addHandlers() {
   auto groupReply = [this](const std::string& groupId, const std::string& viewer,
                            const std::optional<ImError>& error) -> Reply {
     if (error) return refused(*error);
-    auto group = service_.group(groupId, viewer);
+    auto group = service_.groupByNames(groupId, viewer);
     if (!group) return refused(services::kImErrorNoSuchGroup, "no such group");
-    return {200, {{"group", ImWire::group(*group)}}};
+    // Its members' profiles are read and written out once the lock is let go.
+    return Reply::writtenLater([this, group = std::move(*group)] {
+      const std::string written = views_.groupText(group);
+      std::string text;
+      text.reserve(written.size() + 10);
+      text += "{\"group\":";
+      text += written;
+      text += '}';
+      return text;
+    });
   };
   handlers_["group"] = {
       true, [this, groupReply](const Session* caller, const sys::Value& p) -> Reply {
         auto groupId = boundedText(p, "groupId", kMostName);
         if (!groupId) return invalid("groupId");
         // A group, its members and their profiles are its members' to read.
-        auto group = service_.group(*groupId, caller->userName);
+        auto group = service_.groupByNames(*groupId, caller->userName);
         if (group && !group->isMember)
           return refused(services::kImErrorNotGroupMember, "not a member of the group");
         return groupReply(*groupId, caller->userName, std::nullopt);
@@ -961,9 +1013,11 @@ void ImServerRoutes::addHandlers() {
         auto description = boundedText(p, "description", kMostDescription, false);
         auto members = nameList(p, "members");
         if (!name || !description || !members) return invalid("name, description and members");
-        services::ChatGroup created;
-        auto error = service_.createGroup(caller->userName, *name, *description, *members, created);
-        return groupReply(created.groupId, caller->userName, error);
+        std::string groupId;
+        auto error = changeGroup(*caller, [&] {
+          return service_.createGroup(caller->userName, *name, *description, *members, groupId);
+        });
+        return groupReply(groupId, caller->userName, error);
       }};
   handlers_["updateGroup"] = {
       true, [this, groupReply](const Session* caller, const sys::Value& p) -> Reply {
@@ -971,16 +1025,20 @@ void ImServerRoutes::addHandlers() {
         auto name = boundedText(p, "name", kMostTitle, false);
         auto description = boundedText(p, "description", kMostDescription, false);
         if (!groupId || !name || !description) return invalid("groupId, name and description");
-        return groupReply(*groupId, caller->userName,
-                          service_.updateGroup(caller->userName, *groupId, *name, *description));
+        auto error = changeGroup(*caller, [&] {
+          return service_.updateGroup(caller->userName, *groupId, *name, *description);
+        });
+        return groupReply(*groupId, caller->userName, error);
       }};
   auto membersCall = [this, groupReply](bool add) {
     return [this, groupReply, add](const Session* caller, const sys::Value& p) -> Reply {
       auto groupId = boundedText(p, "groupId", kMostName);
       auto members = nameList(p, "members");
       if (!groupId || !members || members->empty()) return invalid("groupId and members");
-      auto error = add ? service_.addMembers(caller->userName, *groupId, *members)
-                       : service_.removeMembers(caller->userName, *groupId, *members);
+      auto error = changeGroup(*caller, [&] {
+        return add ? service_.addMembers(caller->userName, *groupId, *members)
+                   : service_.removeMembers(caller->userName, *groupId, *members);
+      });
       return groupReply(*groupId, caller->userName, error);
     };
   };
@@ -989,7 +1047,9 @@ void ImServerRoutes::addHandlers() {
   handlers_["leaveGroup"] = {true, [this](const Session* caller, const sys::Value& p) -> Reply {
                                auto groupId = boundedText(p, "groupId", kMostName);
                                if (!groupId) return invalid("groupId");
-                               if (auto error = service_.leaveGroup(caller->userName, *groupId))
+                               if (auto error = changeGroup(*caller, [&] {
+                                     return service_.leaveGroup(caller->userName, *groupId);
+                                   }))
                                  return refused(*error);
                                return {200, sys::Value::object()};
                              }};

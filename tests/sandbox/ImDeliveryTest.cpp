@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -1344,6 +1345,210 @@ TEST_F(ImDeliveryTest, AnAvatarIsKeptOnlyWhenEveryClientCanShowIt) {
   }
   auto change = services::ImWire::change(services::ImProfileChange::avatar(jpeg));
   EXPECT_EQ(codeOf(post("profile", {{"change", change}}, member.token)), 0);
+}
+
+// A group's change (a new name here; a member removed after it) waits for
+// its members as one record kept for the group, not as a copy of the group
+// with every member's profile for each of them; each member still reads the
+// event and the group whole, every profile in it, as a read of the group
+// answers him (one removed reads it as no longer his).
+TEST_F(ImDeliveryTest, AGroupsChangeIsKeptOnceAndEachMemberReadsTheWholeGroup) {
+  auto [owner, members, groupId] = groupOf("kept", 7);
+  ASSERT_FALSE(groupId.empty());
+  const std::string field(256, 'p');
+  std::vector<ImMember*> everyone = {&owner};
+  for (auto& member : members) everyone.push_back(&member);
+  for (const ImMember* who : everyone) {
+    for (const auto& change :
+         {services::ImProfileChange::nickname(field), services::ImProfileChange::signature(field),
+          services::ImProfileChange::region(field)}) {
+      ASSERT_EQ(codeOf(post("profile", {{"change", services::ImWire::change(change)}}, who->token)),
+                0);
+    }
+  }
+  std::vector<ImMember> readers(members);
+  readers.push_back(owner);
+  std::vector<std::int64_t> seen = takeNews(readers);
+  store::Database db(sandbox.folder() / "sandbox.db");
+  auto kept = [&] {
+    auto row = db.query(
+        "SELECT (SELECT coalesce(sum(length(CAST(body AS BLOB))), 0) FROM imWaiting) + (SELECT "
+        "coalesce(sum(length(CAST(body AS BLOB))), 0) FROM imRecords)");
+    return row.step() ? row.integer(0) : -1;
+  };
+  // The group as a member reads it, written out.
+  auto groupRead = [&](const ImMember& by) {
+    return body(post("group", {{"groupId", groupId}}, by.token))["group"];
+  };
+
+  const std::int64_t before = kept();
+  ASSERT_EQ(codeOf(post("updateGroup", {{"groupId", groupId}, {"name", "renamed"}}, owner.token)),
+            0);
+  const std::string view = services::ImWire::text(groupRead(owner));
+  ASSERT_GT(view.size(), 8 * 3 * field.size()) << "every profile is in the group";
+  const std::int64_t grown = kept() - before;
+  EXPECT_LT(grown, static_cast<std::int64_t>(view.size()))
+      << "the change is kept once, not as the group for each of its 8 members";
+  for (std::size_t i = 0; i < readers.size(); ++i) {
+    SCOPED_TRACE(readers[i].name);
+    const auto events = waiting(readers[i], seen[i]);
+    ASSERT_EQ(events.size(), 2u);
+    const sys::Value& event = events[0]["message"];
+    EXPECT_EQ(event.value("kind", 0), static_cast<int>(services::ChatContentKind::Event));
+    EXPECT_EQ(event.value("eventType", 0), services::kChatEventGroupUpdated);
+    EXPECT_EQ(event.value("eventDescription", ""), "keptowner修改了群组信息");
+    EXPECT_EQ(services::ImWire::text(event["group"]), view);
+    EXPECT_EQ(services::ImWire::text(events[1]["group"]), view);
+    seen[i] = events[1]["seq"].get<std::int64_t>();
+  }
+
+  const ImMember removed = members.back();
+  ASSERT_EQ(codeOf(post("removeMembers", {{"groupId", groupId}, {"members", {removed.name}}},
+                        owner.token)),
+            0);
+  sys::Value theirs = groupRead(owner);
+  ASSERT_EQ(theirs["members"].size(), 7u);
+  theirs["isMember"] = false;
+  const auto events = waiting(removed, seen[readers.size() - 2]);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]["message"].value("eventDescription", ""), removed.name + "被移出了群组");
+  EXPECT_EQ(services::ImWire::text(events[0]["message"]["group"]), services::ImWire::text(theirs));
+  EXPECT_EQ(services::ImWire::text(events[1]["group"]), services::ImWire::text(theirs));
+}
+
+// What free names' group changes keep (each change once, for every member
+// told of it) is counted in the free names' share of waiting texts, where
+// its record is written: past the bound a free name's change is answered
+// busy and nothing of it is kept or changed, while a member's changes never
+// meet the bound; there is room again once the share has it.
+TEST_F(ImDeliveryTest, FreeNamesGroupChangesAreCountedInTheirShareAndMembersNeverMeetIt) {
+  ImMember stranger = join("changestranger");
+  ImMember other = join("changeother");
+  ImMember third = join("changethird");
+  ImMember member = joinMember(10005);
+  const std::string strangers = createGroup(stranger, {other.name, member.name});
+  const std::string members = createGroup(member, {stranger.name, other.name});
+  ASSERT_FALSE(strangers.empty());
+  ASSERT_FALSE(members.empty());
+  store::Database db(sandbox.folder() / "sandbox.db");
+  auto scalar = [&](const std::string& sql) {
+    auto row = db.query(sql);
+    return row.step() ? row.integer(0) : -1;
+  };
+  auto text = [&](const std::string& sql) {
+    auto row = db.query(sql);
+    return row.step() && !row.isNull(0) ? row.text(0) : std::string();
+  };
+  const std::string kept = "SELECT bytes FROM imFreeTextBytes";
+  auto rename = [&](const ImMember& by, const std::string& groupId, const std::string& name) {
+    return codeOf(post("updateGroup", {{"groupId", groupId}, {"name", name}}, by.token));
+  };
+
+  const std::int64_t before = scalar(kept);
+  ASSERT_EQ(rename(stranger, strangers, "free"), 0);
+  const std::int64_t afterFree = scalar(kept);
+  EXPECT_GT(afterFree, before) << "a free name's change is counted";
+  EXPECT_LT(afterFree, before + 1024) << "once, for the 3 members told of it";
+  ASSERT_EQ(rename(member, members, "member"), 0);
+  EXPECT_EQ(scalar(kept), afterFree) << "a member's change is not";
+  // What others made wait, up to 50 bytes short of the bound.
+  db.run("INSERT INTO imFreeTexts (kept, id, bytes) VALUES ('filler', 1, ?)",
+         {(std::int64_t{64} << 20) - 50 - scalar(kept)});
+
+  auto call = [&](const ImMember& by, const char* name, const sys::Value& parameters) {
+    return codeOf(post(name, parameters, by.token));
+  };
+  struct Case {
+    const char* what;
+    std::function<int()> change;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"a free name renames his group", [&] { return rename(stranger, strangers, "again"); },
+       898030},
+      {"a free name makes a group",
+       [&] {
+         return call(stranger, "createGroup", {{"name", "new"}, {"members", {other.name}}});
+       },
+       898030},
+      {"a free name adds a member",
+       [&] {
+         return call(stranger, "addMembers", {{"groupId", strangers}, {"members", {third.name}}});
+       },
+       898030},
+      {"a free name renames a member's group", [&] { return rename(other, members, "theirs"); },
+       898030},
+      {"a free name leaves a member's group",
+       [&] {
+         return call(other, "leaveGroup", {{"groupId", members}});
+       },
+       898030},
+      {"a member renames his group", [&] { return rename(member, members, "still"); }, 0},
+      {"a member removes a free name",
+       [&] {
+         return call(member, "removeMembers", {{"groupId", members}, {"members", {other.name}}});
+       },
+       0},
+  };
+  const std::string state =
+      "SELECT (SELECT count(*) FROM imWaiting) || ' ' || (SELECT count(*) FROM imRecords) || ' ' "
+      "|| (SELECT group_concat(groupId || record, ';') FROM imGroups)";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string stateBefore = text(state);
+    EXPECT_EQ(c.change(), c.code);
+    if (c.code != 0) {
+      EXPECT_EQ(text(state), stateBefore) << "nothing of a refused change is kept";
+    }
+  }
+  EXPECT_EQ(scalar(kept), scalar("SELECT sum(bytes) FROM imFreeTexts"));
+  EXPECT_LE(scalar(kept), std::int64_t{64} << 20);
+
+  db.run("DELETE FROM imFreeTexts WHERE kept = 'filler'");
+  EXPECT_EQ(rename(stranger, strangers, "room again"), 0);
+}
+
+// A group holds at most 100 members, its owner among them: a group made or
+// grown past that is refused with the service's own code for it, and
+// nothing is made or added; one made at the bound, or grown back to it, is
+// taken.
+TEST_F(ImDeliveryTest, AGroupHoldsAtMostAHundredMembers) {
+  ImMember owner = join("sizeowner");
+  std::vector<std::string> names;
+  for (int i = 0; i < 101; ++i) {
+    names.push_back("sizemember" + std::to_string(i));
+    ASSERT_EQ(codeOf(post("register", {{"userName", names.back()}, {"password", "pw"}})), 0);
+  }
+  const std::vector<std::string> ninetyNine(names.begin(), names.begin() + 99);
+  store::Database db(sandbox.folder() / "sandbox.db");
+  auto groups = [&] {
+    auto row = db.query("SELECT count(*) FROM imGroups");
+    return row.step() ? row.integer(0) : -1;
+  };
+  auto membersOf = [&](const std::string& groupId) {
+    const sys::Value group = body(post("group", {{"groupId", groupId}}, owner.token))["group"];
+    return group.is_object() ? group.value("members", sys::Value::array()).size() : 0u;
+  };
+
+  EXPECT_EQ(codeOf(post("createGroup", {{"name", "too many"}, {"members", names}}, owner.token)),
+            810009);
+  EXPECT_EQ(groups(), 0) << "nothing is made";
+  const std::string groupId = createGroup(owner, ninetyNine);
+  ASSERT_FALSE(groupId.empty()) << "a group of 100 is made";
+  EXPECT_EQ(membersOf(groupId), 100u);
+
+  auto add = [&](const std::vector<std::string>& more) {
+    return codeOf(post("addMembers", {{"groupId", groupId}, {"members", more}}, owner.token));
+  };
+  EXPECT_EQ(add({names[99]}), 810009);
+  EXPECT_EQ(add({names[99], names[100]}), 810009);
+  EXPECT_EQ(membersOf(groupId), 100u) << "nobody is added";
+  EXPECT_EQ(add({names[0]}), 0) << "one there already adds nobody";
+  ASSERT_EQ(
+      codeOf(post("removeMembers", {{"groupId", groupId}, {"members", {names[0]}}}, owner.token)),
+      0);
+  EXPECT_EQ(add({names[99]}), 0);
+  EXPECT_EQ(membersOf(groupId), 100u);
 }
 
 }  // namespace
