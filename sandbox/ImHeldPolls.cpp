@@ -1,6 +1,7 @@
 #include "ImHeldPolls.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 
 #include "platform/foundation/Log.h"
@@ -168,8 +169,16 @@ void ImHeldPolls::answer(std::unique_lock<std::mutex>& guard, ReadyPolls& ready)
   auto writeBatch = [&] {
     guard.unlock();
     for (auto& [answer, items] : answers) {
-      answer->send(200, "application/json", answerText(items, writeChange_));
+      std::string text;
+      try {
+        text = answerText(items, writeChange_);
+      } catch (const std::exception& error) {
+        // Answered empty: the device asks again, and what waits stays.
+        pollLog(std::string("poll answered empty: ") + error.what());
+        text = answerText({}, writeChange_);
+      }
       items.clear();
+      answer->send(200, "application/json", text);
     }
     guard.lock();
     answers.clear();

@@ -1353,7 +1353,10 @@ TEST_F(ImDeliveryTest, AnAvatarIsKeptOnlyWhenEveryClientCanShowIt) {
 // event and the group whole, every profile in it, as a read of the group
 // answers him (one removed reads it as no longer his).
 TEST_F(ImDeliveryTest, AGroupsChangeIsKeptOnceAndEachMemberReadsTheWholeGroup) {
-  auto [owner, members, groupId] = groupOf("kept", 7);
+  Group kept = groupOf("kept", 7);
+  ImMember& owner = kept.owner;
+  std::vector<ImMember>& members = kept.members;
+  const std::string& groupId = kept.id;
   ASSERT_FALSE(groupId.empty());
   const std::string field(256, 'p');
   std::vector<ImMember*> everyone = {&owner};
@@ -1370,7 +1373,7 @@ TEST_F(ImDeliveryTest, AGroupsChangeIsKeptOnceAndEachMemberReadsTheWholeGroup) {
   readers.push_back(owner);
   std::vector<std::int64_t> seen = takeNews(readers);
   store::Database db(sandbox.folder() / "sandbox.db");
-  auto kept = [&] {
+  auto keptBytes = [&] {
     auto row = db.query(
         "SELECT (SELECT coalesce(sum(length(CAST(body AS BLOB))), 0) FROM imWaiting) + (SELECT "
         "coalesce(sum(length(CAST(body AS BLOB))), 0) FROM imRecords)");
@@ -1381,12 +1384,12 @@ TEST_F(ImDeliveryTest, AGroupsChangeIsKeptOnceAndEachMemberReadsTheWholeGroup) {
     return body(post("group", {{"groupId", groupId}}, by.token))["group"];
   };
 
-  const std::int64_t before = kept();
+  const std::int64_t before = keptBytes();
   ASSERT_EQ(codeOf(post("updateGroup", {{"groupId", groupId}, {"name", "renamed"}}, owner.token)),
             0);
   const std::string view = services::ImWire::text(groupRead(owner));
   ASSERT_GT(view.size(), 8 * 3 * field.size()) << "every profile is in the group";
-  const std::int64_t grown = kept() - before;
+  const std::int64_t grown = keptBytes() - before;
   EXPECT_LT(grown, static_cast<std::int64_t>(view.size()))
       << "the change is kept once, not as the group for each of its 8 members";
   for (std::size_t i = 0; i < readers.size(); ++i) {
