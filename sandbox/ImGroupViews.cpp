@@ -65,9 +65,11 @@ void ImGroupViews::appendChangeText(std::string& out, const services::ImService:
   }
   if (madeHere) {
     std::lock_guard guard(keptMutex_);
-    if (auto found = byChange_.find(change); found != byChange_.end()) {
-      found->second->bytes = text->size();
-      keptBytes_ += text->size();
+    if (auto found = byChange_.find(change);
+        found != byChange_.end() && found->second->made == made) {
+      // The text, and the change's record kept twice as its key.
+      found->second->bytes = text->size() + 2 * change.size();
+      keptBytes_ += found->second->bytes;
     }
     while (keptBytes_ > kMostKeptBytes && kept_.size() > 1) {
       keptBytes_ -= kept_.back().bytes;

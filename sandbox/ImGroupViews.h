@@ -24,8 +24,8 @@ namespace sandbox {
 
 class ImGroupViews {
  public:
-  // The changes' groups kept written out, all together, at most this many
-  // bytes (the newest is kept whatever its size).
+  // The changes' groups kept written out, with their keys, all together at
+  // most this many bytes (the newest is kept whatever its size).
   static constexpr std::size_t kMostKeptBytes = 64 << 20;
 
   // Reads the accounts of the store `file`.
