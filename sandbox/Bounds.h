@@ -77,6 +77,20 @@ inline constexpr std::int64_t kSentIdSeconds = 60 * 60;
 // write at a time.
 inline constexpr std::int64_t kImRowsSweepSeconds = 60;
 
+// ---- IM groups ----
+
+// The members of one group, its owner among them. Every change of a group
+// brings each member the group with every member's profile (avatars
+// included), so what one change sends grows as the square of the group:
+// with profile texts at their bound, a change of a group of 100 sends each
+// member some 170 KB (the group in its event and alone), 17 MB to all of
+// them. Past it a group made or grown is refused with 810009 ("超出群上限")
+// and nothing changes. A change keeps one record for everyone it tells (the
+// group by its members' names; their profiles are read when each member
+// reads it), and a free name's change counts that record in
+// kMostFreeNamesTextBytes above, as his group's text.
+inline constexpr std::size_t kMostImGroupMembers = 100;
+
 // ---- Uploads (/center/uploadFile) ----
 
 // The route asks for no session (the client sends none). The uploads in the

@@ -1,6 +1,7 @@
 #include "ImHeldPolls.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 
 #include "Bounds.h"
@@ -36,13 +37,16 @@ void pollLog(const std::string& line) {
 
 // A record that waits whole is put in as it was written when it was queued:
 // a message's JSON is built once, however many members' polls carry it.
-std::string ImHeldPolls::answerText(const std::vector<services::ImService::Waiting>& items) {
+std::string ImHeldPolls::answerText(const std::vector<services::ImService::Waiting>& items,
+                                    const ChangeWriter& writeChange) {
   std::string text = "{\"events\":[";
   for (const auto& item : items) {
     if (text.back() != '[') text += ',';
     text +=
         "{\"seq\":" + std::to_string(item.seq) + (item.isMessage ? ",\"message\":" : ",\"group\":");
-    if (!item.stored.empty()) {
+    if (item.change) {
+      writeChange(text, item);
+    } else if (!item.stored.empty()) {
       text += item.stored;
     } else {
       text +=
@@ -56,13 +60,14 @@ std::string ImHeldPolls::answerText(const std::vector<services::ImService::Waiti
 ImHeldPolls::ImHeldPolls(std::mutex& lock, Database& db, services::ImService& service,
                          ImSessions& sessions,
                          std::function<void(std::unique_lock<std::mutex>&)> betweenRounds,
-                         std::function<bool()> sweep)
+                         std::function<bool()> sweep, ChangeWriter writeChange)
     : lock_(lock),
       db_(db),
       service_(service),
       sessions_(sessions),
       betweenRounds_(std::move(betweenRounds)),
-      sweep_(std::move(sweep)) {}
+      sweep_(std::move(sweep)),
+      writeChange_(std::move(writeChange)) {}
 
 ImHeldPolls::~ImHeldPolls() {
   join();
@@ -149,23 +154,36 @@ void ImHeldPolls::run() {
   }
   // Stopping: every held poll ends now, empty.
   for (auto& [userName, poll] : held_) {
-    poll.answer.send(200, "application/json", answerText({}));
+    poll.answer.send(200, "application/json", answerText({}, writeChange_));
   }
   held_.clear();
 }
 
 void ImHeldPolls::answer(std::unique_lock<std::mutex>& guard, ReadyPolls& ready) {
   const auto now = Clock::now();
-  std::vector<std::pair<HeldAnswer*, std::string>> answers;
+  std::vector<std::pair<HeldAnswer*, std::vector<services::ImService::Waiting>>> answers;
   std::size_t bytes = 0;
   // The answers are read a batch at a time under the lock, in one read of
-  // the store, and the batch is written outside it: a group's text reaches
-  // its members one write after another, not one store's read and lock
-  // apart. A batch is cut at a few hundred kilobytes, so a picture to a
-  // large group is never held in memory for all of them at once.
+  // the store, and the batch is written out and sent outside it, one answer
+  // at a time: a group's text reaches its members one write after another,
+  // not one store's read and lock apart, and a group's change is written
+  // out with its members' profiles with no lock held. A batch is cut at a
+  // few hundred kilobytes, so a picture to a large group is never held in
+  // memory for all of them at once.
   auto writeBatch = [&] {
     guard.unlock();
-    for (auto& [answer, text] : answers) answer->send(200, "application/json", text);
+    for (auto& [answer, items] : answers) {
+      std::string text;
+      try {
+        text = answerText(items, writeChange_);
+      } catch (const std::exception& error) {
+        // Answered empty: the device asks again, and what waits stays.
+        pollLog(std::string("poll answered empty: ") + error.what());
+        text = answerText({}, writeChange_);
+      }
+      items.clear();
+      answer->send(200, "application/json", text);
+    }
     guard.lock();
     answers.clear();
     bytes = 0;
@@ -191,8 +209,11 @@ void ImHeldPolls::answer(std::unique_lock<std::mutex>& guard, ReadyPolls& ready)
       pollLog(std::string("poll answered empty: ") + error.what());
       items.clear();
     }
-    answers.emplace_back(&poll.answer, answerText(items));
-    bytes += answers.back().second.size();
+    for (const auto& item : items) {
+      bytes += item.stored.size() +
+               (item.message ? item.message->imageData.size() + item.message->voiceData.size() : 0);
+    }
+    answers.emplace_back(&poll.answer, std::move(items));
     if (bytes >= kAnswerBatchBytes) {
       reading.reset();  // the read ends before the lock is let go
       writeBatch();

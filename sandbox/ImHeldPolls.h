@@ -31,8 +31,12 @@ class ImHeldPolls {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr std::size_t kMostEvents = 100;  // items in one poll answer
+  // Appends what a member reads of a waiting group change (ImService::
+  // Waiting's `change`), written out without the lock.
+  using ChangeWriter = std::function<void(std::string& out, const services::ImService::Waiting&)>;
   // A poll's answer, {"events":[...]}.
-  static std::string answerText(const std::vector<services::ImService::Waiting>& items);
+  static std::string answerText(const std::vector<services::ImService::Waiting>& items,
+                                const ChangeWriter& writeChange);
   // `betweenRounds` runs on the poll thread before each look at the polls,
   // the lock held (it may let it go meanwhile). `sweep` removes, the lock
   // held, a short write of what is past its age: true once none is left. The
@@ -40,7 +44,7 @@ class ImHeldPolls {
   // a moment later while some is left).
   ImHeldPolls(std::mutex& lock, Database& db, services::ImService& service, ImSessions& sessions,
               std::function<void(std::unique_lock<std::mutex>&)> betweenRounds,
-              std::function<bool()> sweep);
+              std::function<bool()> sweep, ChangeWriter writeChange);
   ~ImHeldPolls();
   ImHeldPolls(const ImHeldPolls&) = delete;
   ImHeldPolls& operator=(const ImHeldPolls&) = delete;
@@ -84,8 +88,8 @@ class ImHeldPolls {
   // The poll thread: answers held polls as they become ready.
   void run();
   // Answers `ready` polls: a batch read under the lock (`guard` holds it),
-  // then written outside it; one whose items another poll of the member took
-  // meanwhile is held again until its deadline.
+  // then written out and sent outside it; one whose items another poll of
+  // the member took meanwhile is held again until its deadline.
   void answer(std::unique_lock<std::mutex>& guard, ReadyPolls& ready);
   // Writes what the devices' polls acknowledged (the lock held): a short
   // write, the rest due a moment later, or (`all`) everything. A failure is
@@ -100,6 +104,7 @@ class ImHeldPolls {
   ImSessions& sessions_;
   std::function<void(std::unique_lock<std::mutex>&)> betweenRounds_;
   std::function<bool()> sweep_;
+  ChangeWriter writeChange_;
   Clock::time_point sweepDue_ = Clock::time_point::min();  // at once, as the thread starts
   std::multimap<std::string, HeldPoll> held_;              // by member
   bool rescan_ = false;  // held_ changed since the poll thread looked

@@ -194,12 +194,6 @@ void sendReply(httplib::Response& response, const Reply& reply) {
                        "application/json");
 }
 
-// The calls that change a group and tell its members of it.
-bool tellsGroupMembers(const std::string& call) {
-  return call == "createGroup" || call == "updateGroup" || call == "addMembers" ||
-         call == "removeMembers" || call == "leaveGroup";
-}
-
 // Sets `counting` (what is queued meanwhile counts with the free names'
 // waiting texts) while it lives.
 class CountingFreeTexts {
@@ -224,10 +218,14 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
     : db_(store.database().file()),
       service_(db_),
       sessions_(store, db_, service_),
+      views_(store.database().file()),
       polls_(
           lock_, db_, service_, sessions_,
           [this](std::unique_lock<std::mutex>& guard) { removeDroppedMedia(guard); },
-          [this] { return removeAgedRows(); }),
+          [this] { return removeAgedRows(); },
+          [this](std::string& out, const services::ImService::Waiting& item) {
+            views_.appendChangeText(out, item);
+          }),
       mediaLimit_(mediaLimit) {
   // The store's file is already in write-ahead mode; the syncing level is
   // the connection's own.
@@ -283,8 +281,9 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
   const bool textsCounted = counted("imFreeTexts");
   // What the messages of free names' senders keep waiting, beside them: a
   // row for each waiting row or group's record that holds such a message's
-  // text (written as the message is routed; a member's message writes
-  // none), going with it, and their sum in one row.
+  // text, or the record of such a name's group change (written as the
+  // message is routed or the change made; a member's writes none), going
+  // with it, and their sum in one row.
   db_.exec(R"sql(
     CREATE TABLE IF NOT EXISTS imFreeTexts (
       kept TEXT NOT NULL,
@@ -322,7 +321,8 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
       db_.exec(
           "INSERT INTO imFreeTexts (kept, id, bytes) SELECT kept, id, bytes FROM (SELECT kept, "
           "id, length(CAST(body AS BLOB)) AS bytes, CASE WHEN json_valid(body) THEN "
-          "json_extract(body, '$.sender.userName') END AS sender FROM (SELECT 'waiting' AS kept, "
+          "coalesce(json_extract(body, '$.sender.userName'), json_extract(body, '$.by')) END AS "
+          "sender FROM (SELECT 'waiting' AS kept, "
           "seq AS id, body FROM imWaiting WHERE kind = 'message' AND body <> '' UNION ALL SELECT "
           "'record', id, body FROM imRecords)) WHERE " +
           ImSessions::freeNameSql("sender"));
@@ -351,6 +351,7 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
   mediaFolder += "-media";
   service_.setMediaFolder(mediaFolder);
   service_.setGroupLimit(groupLimit);
+  service_.setMostGroupMembers(bounds::kMostImGroupMembers);
   // Every device here reads what waits for it over the network: group
   // changes wait too, and a poll that waits is woken by what arrives.
   service_.setQueueGroupChanges(true);
@@ -535,7 +536,9 @@ Reply ImServerRoutes::call(const std::string& name, const std::string& token,
       }
     }
   }
-  return atOwnPriority([&] { return callLocked(name, token, handler->second, parameters); });
+  Reply reply = atOwnPriority([&] { return callLocked(name, token, handler->second, parameters); });
+  if (reply.writeLater) reply.text = std::exchange(reply.writeLater, nullptr)();
+  return reply;
 }
 
 Reply ImServerRoutes::callLocked(const std::string& name, const std::string& token,
@@ -552,20 +555,7 @@ Reply ImServerRoutes::callLocked(const std::string& name, const std::string& tok
     }
   }
   if (!parameters || !parameters->is_object()) return invalid("not a JSON object");
-  // A free name's group change tells every member (the group as each sees
-  // it, and the change's event): what it queues counts with the free names'
-  // waiting texts, as his messages do. Past their bound a change is answered
-  // busy and nothing changes; leaving a group is never refused.
-  const bool freeChange =
-      caller && tellsGroupMembers(name) && !ImSessions::platformMemberOf(caller->userName);
-  if (freeChange && name != "leaveGroup" && freeTextsKept() >= bounds::kMostFreeNamesTextBytes)
-    return refused(services::kImErrorServerTimeout,
-                   "the server holds too many unread messages of names of no member");
-  Reply reply;
-  {
-    CountingFreeTexts counting(countingFreeTexts_, freeChange);
-    reply = handler.second(caller ? &*caller : nullptr, *parameters);
-  }
+  Reply reply = handler.second(caller ? &*caller : nullptr, *parameters);
   const sys::Value* error = sys::find(reply.body, "error");
   const sys::Value* code = error && error->is_object() ? sys::find(*error, "code") : nullptr;
   imLog(name + (caller ? " by " + caller->userName : std::string()) + " answered " +
@@ -674,6 +664,29 @@ std::optional<Reply> ImServerRoutes::freeTextRefusal(const std::string& sender,
 std::int64_t ImServerRoutes::freeTextsKept() {
   auto kept = db_.query("SELECT bytes FROM imFreeTextBytes");
   return kept.step() ? kept.integer(0) : 0;
+}
+
+std::optional<ImError> ImServerRoutes::changeGroup(
+    const Session& caller, const std::function<std::optional<ImError>()>& change, bool mayRefuse) {
+  const bool freeName = !ImSessions::platformMemberOf(caller.userName);
+  store::Transaction changing(db_, true);
+  const std::int64_t before = freeName ? freeTextsKept() : 0;
+  std::optional<ImError> refusal;
+  {
+    CountingFreeTexts counting(countingFreeTexts_, freeName);
+    refusal = change();
+  }
+  if (refusal) return refusal;
+  // Counted as it was written: a change that takes the count past the bound
+  // is undone.
+  if (freeName && mayRefuse) {
+    const std::int64_t after = freeTextsKept();
+    if (after > before && after > bounds::kMostFreeNamesTextBytes)
+      return ImError{services::kImErrorServerTimeout,
+                     "the server holds too many unread changes of names of no member"};
+  }
+  changing.commit();
+  return std::nullopt;
 }
 
 bool ImServerRoutes::freeNameLeft() {
@@ -869,7 +882,9 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
     if (!session(token)) break;
   }
   guard.unlock();
-  return Reply::written(200, ImHeldPolls::answerText(items));
+  return Reply::written(200, ImHeldPolls::answerText(items, [this](auto& out, const auto& item) {
+                          views_.appendChangeText(out, item);
+                        }));
 }
 
 void ImServerRoutes::addHandlers() {
@@ -979,16 +994,25 @@ void ImServerRoutes::addHandlers() {
   auto groupReply = [this](const std::string& groupId, const std::string& viewer,
                            const std::optional<ImError>& error) -> Reply {
     if (error) return refused(*error);
-    auto group = service_.group(groupId, viewer);
+    auto group = service_.groupByNames(groupId, viewer);
     if (!group) return refused(services::kImErrorNoSuchGroup, "no such group");
-    return {200, {{"group", ImWire::group(*group)}}};
+    // Its members' profiles are read and written out once the lock is let go.
+    return Reply::writtenLater([this, group = std::move(*group)] {
+      const std::string written = views_.groupText(group);
+      std::string text;
+      text.reserve(written.size() + 10);
+      text += "{\"group\":";
+      text += written;
+      text += '}';
+      return text;
+    });
   };
   handlers_["group"] = {
       true, [this, groupReply](const Session* caller, const sys::Value& p) -> Reply {
         auto groupId = boundedText(p, "groupId", kMostName);
         if (!groupId) return invalid("groupId");
         // A group, its members and their profiles are its members' to read.
-        auto group = service_.group(*groupId, caller->userName);
+        auto group = service_.groupByNames(*groupId, caller->userName);
         if (group && !group->isMember)
           return refused(services::kImErrorNotGroupMember, "not a member of the group");
         return groupReply(*groupId, caller->userName, std::nullopt);
@@ -1000,9 +1024,11 @@ void ImServerRoutes::addHandlers() {
         auto description = boundedText(p, "description", kMostDescription, false);
         auto members = nameList(p, "members");
         if (!name || !description || !members) return invalid("name, description and members");
-        services::ChatGroup created;
-        auto error = service_.createGroup(caller->userName, *name, *description, *members, created);
-        return groupReply(created.groupId, caller->userName, error);
+        std::string groupId;
+        auto error = changeGroup(*caller, [&] {
+          return service_.createGroup(caller->userName, *name, *description, *members, groupId);
+        });
+        return groupReply(groupId, caller->userName, error);
       }};
   handlers_["updateGroup"] = {
       true, [this, groupReply](const Session* caller, const sys::Value& p) -> Reply {
@@ -1010,28 +1036,36 @@ void ImServerRoutes::addHandlers() {
         auto name = boundedText(p, "name", kMostTitle, false);
         auto description = boundedText(p, "description", kMostDescription, false);
         if (!groupId || !name || !description) return invalid("groupId, name and description");
-        return groupReply(*groupId, caller->userName,
-                          service_.updateGroup(caller->userName, *groupId, *name, *description));
+        auto error = changeGroup(*caller, [&] {
+          return service_.updateGroup(caller->userName, *groupId, *name, *description);
+        });
+        return groupReply(*groupId, caller->userName, error);
       }};
   auto membersCall = [this, groupReply](bool add) {
     return [this, groupReply, add](const Session* caller, const sys::Value& p) -> Reply {
       auto groupId = boundedText(p, "groupId", kMostName);
       auto members = nameList(p, "members");
       if (!groupId || !members || members->empty()) return invalid("groupId and members");
-      auto error = add ? service_.addMembers(caller->userName, *groupId, *members)
-                       : service_.removeMembers(caller->userName, *groupId, *members);
+      auto error = changeGroup(*caller, [&] {
+        return add ? service_.addMembers(caller->userName, *groupId, *members)
+                   : service_.removeMembers(caller->userName, *groupId, *members);
+      });
       return groupReply(*groupId, caller->userName, error);
     };
   };
   handlers_["addMembers"] = {true, membersCall(true)};
   handlers_["removeMembers"] = {true, membersCall(false)};
-  handlers_["leaveGroup"] = {true, [this](const Session* caller, const sys::Value& p) -> Reply {
-                               auto groupId = boundedText(p, "groupId", kMostName);
-                               if (!groupId) return invalid("groupId");
-                               if (auto error = service_.leaveGroup(caller->userName, *groupId))
-                                 return refused(*error);
-                               return {200, sys::Value::object()};
-                             }};
+  handlers_["leaveGroup"] = {
+      true, [this](const Session* caller, const sys::Value& p) -> Reply {
+        auto groupId = boundedText(p, "groupId", kMostName);
+        if (!groupId) return invalid("groupId");
+        // Leaving takes from what the group keeps
+        // sending: it is never refused for the bound.
+        if (auto error = changeGroup(
+                *caller, [&] { return service_.leaveGroup(caller->userName, *groupId); }, false))
+          return refused(*error);
+        return {200, sys::Value::object()};
+      }};
 }
 
 }  // namespace sandbox

@@ -24,7 +24,10 @@
 // for a message's routing (SQLite's write-ahead log lets a command read while
 // a message is written; a command that writes waits only for SQLite's write
 // lock). No heavy work is done under the lock: a message's picture is
-// checked and read, and its media copied, before the lock is taken. A poll
+// checked and read, and its media copied, before the lock is taken; a group
+// is written out with its members' profiles after it is let go
+// (ImGroupViews.h), and a group's change keeps one record for all it tells,
+// whatever the group's size (Bounds.h bounds that too). A poll
 // with nothing to answer yet is held without a worker (holdAnswer()) and
 // answered by the one poll thread (ImHeldPolls.h) when something is queued
 // for its member, when its time is up or when its session ends (its
@@ -50,6 +53,7 @@
 
 #include "Bounds.h"
 #include "ConnectionLoop.h"
+#include "ImGroupViews.h"
 #include "ImHeldPolls.h"
 #include "ImSessions.h"
 #include "SandboxStore.h"
@@ -96,9 +100,17 @@ class ImServerRoutes {
       reply.text = std::move(answer);
       return reply;
     }
+    // An answer written out once the store's lock is let go (a group with
+    // every member's profile, which may be large): its text.
+    static Reply writtenLater(std::function<std::string()> write) {
+      Reply reply;
+      reply.writeLater = std::move(write);
+      return reply;
+    }
     int status = 200;
     sys::Value body;
-    std::string text;  // when set, the answer (and `body` unused)
+    std::string text;                         // when set, the answer (and `body` unused)
+    std::function<std::string()> writeLater;  // when set, makes `text`
   };
   // One call as the route runs it (the store's lock not held).
   Reply call(const std::string& name, const std::string& token, const std::string& body);
@@ -178,9 +190,17 @@ class ImServerRoutes {
   // waiting unread would pass their bound with it.
   std::optional<Reply> freeTextRefusal(const std::string& sender,
                                        const services::ChatMessage& message);
-  // The bytes of free names' messages (and group changes) waiting, as the
+  // The bytes of free names' messages and group changes waiting, as the
   // store counts them.
   std::int64_t freeTextsKept();
+  // A change of a group by the session's member (`change` makes it), in one
+  // write: what a free name's change keeps is counted in the free names'
+  // share of waiting texts as it is written, and past the bound the change
+  // is refused and nothing of it kept (unless `mayRefuse` is false: a
+  // leave). A member's changes are not counted.
+  std::optional<services::ImError> changeGroup(
+      const Session& caller, const std::function<std::optional<services::ImError>()>& change,
+      bool mayRefuse = true);
   // Whether a free name (no platform member's) may still be registered.
   bool freeNameLeft();
   Reply loggedIn(const std::string& userName, const std::string& token, std::int64_t serial);
@@ -190,14 +210,15 @@ class ImServerRoutes {
   std::mutex lock_;  // every call, the held polls and the poll thread
   services::ImService service_;
   ImSessions sessions_;
+  ImGroupViews views_;
   ImHeldPolls polls_;
   std::map<std::string, std::pair<bool, Handler>> handlers_;  // needs a session, handler
   std::int64_t mediaLimit_;
   std::condition_variable queued_;
   std::map<std::string, std::uint64_t> arrivals_;  // per member, rises with what is queued
   // Set while a free name's message is routed or his group change made (the
-  // lock held): each row it queues is counted against the free names' bound
-  // as it is queued (for a message, in the routing's write).
+  // lock held): each row it queues, or the record it names, is counted
+  // against the free names' bound in the same write.
   bool countingFreeTexts_ = false;
   int ownNice_ = 0;  // the priority the server was made at
   std::mutex routingMutex_;

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -1226,80 +1227,6 @@ TEST_F(ImDeliveryTest, TheTextsOfFreeNamesWaitingTogetherAreBoundedAndMembersNev
   EXPECT_EQ(scalar(kept), waitingNow);
 }
 
-// What a free name's group changes tell the members (the group as each sees
-// it, the change's event) counts with the free names' waiting texts; past
-// their bound his change is answered busy and nothing changes, while a
-// member's group changes never meet it and leaving a group is never refused.
-// Once the members read, there is room again.
-TEST_F(ImDeliveryTest, AFreeNamesGroupChangesCountWithTheFreeNamesTexts) {
-  ImMember stranger = join("groupstranger");
-  ImMember receiver = join("groupreceiver");
-  ImMember member = joinMember(10004);
-  store::Database db(sandbox.folder() / "sandbox.db");
-  auto scalar = [&](const std::string& sql) {
-    auto row = db.query(sql);
-    return row.step() ? row.integer(0) : -1;
-  };
-  const std::string kept = "SELECT bytes FROM imFreeTextBytes";
-  const std::string waitingRows = "SELECT count(*) FROM imWaiting";
-  const std::string strangers = createGroup(stranger, {receiver.name, member.name});
-  ASSERT_FALSE(strangers.empty());
-  EXPECT_GT(scalar(kept), 0) << "what his new group told its members is counted";
-  const std::int64_t before = scalar(kept);
-  const std::string members = createGroup(member, {receiver.name, stranger.name});
-  ASSERT_FALSE(members.empty());
-  EXPECT_EQ(scalar(kept), before) << "a member's group's news is not";
-  // What others made wait, up to the bound.
-  db.run("INSERT INTO imFreeTexts (kept, id, bytes) VALUES ('filler', 1, ?)",
-         {(std::int64_t{64} << 20) - scalar(kept)});
-
-  struct Case {
-    const char* what;
-    ImMember* by;
-    const char* call;
-    sys::Value parameters;
-    int code;
-  };
-  const std::vector<Case> cases = {
-      {"his group renamed", &stranger, "updateGroup",
-       sys::Value{{"groupId", strangers}, {"name", "renamed"}, {"description", ""}}, 898030},
-      {"a member added to his group", &stranger, "addMembers",
-       sys::Value{{"groupId", strangers}, {"members", {"HDQ10004", "groupreceiver"}}}, 898030},
-      {"a group of his made", &stranger, "createGroup",
-       sys::Value{{"name", "another"}, {"members", {"groupreceiver"}}}, 898030},
-      {"a member's group renamed", &member, "updateGroup",
-       sys::Value{{"groupId", members}, {"name", "renamed"}, {"description", ""}}, 0},
-      {"a member's group left by him", &stranger, "leaveGroup", sys::Value{{"groupId", members}},
-       0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::int64_t rows = scalar(waitingRows);
-    EXPECT_EQ(codeOf(post(c.call, c.parameters, c.by->token)), c.code);
-    if (c.code != 0) {
-      EXPECT_EQ(scalar(waitingRows), rows) << "nothing refused is told";
-    }
-  }
-  const sys::Value seen = body(post("group", {{"groupId", strangers}}, receiver.token));
-  EXPECT_EQ(seen["group"].value("name", ""), "load") << "his group stays as it was";
-
-  // The members read what waits for them: room again.
-  for (const ImMember* reader : {&receiver, &member, &stranger}) {
-    const auto read = allWaiting(*reader);
-    ASSERT_FALSE(read.empty());
-    waiting(*reader, read.back()["seq"].get<std::int64_t>());
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  int renamed = -1;
-  while (renamed != 0 && std::chrono::steady_clock::now() < deadline) {
-    renamed = codeOf(post("updateGroup",
-                          {{"groupId", strangers}, {"name", "renamed"}, {"description", ""}},
-                          stranger.token));
-    if (renamed != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_EQ(renamed, 0);
-}
-
 // The avatars of free names are bounded all together (256 MiB): past it a
 // free name's new avatar is answered busy and his profile stays as it was,
 // while a member's avatar never meets the bound and a free name's own avatar
@@ -1556,6 +1483,218 @@ TEST_F(ImDeliveryTest, WhatIsPastItsAgeIsRemovedAtStart) {
   const auto again = waiting(reader, read.back()["seq"].get<std::int64_t>());
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(again[0]["message"]["text"], old + " again");
+}
+
+// A group's change (a new name here; a member removed after it) waits for
+// its members as one record kept for the group, not as a copy of the group
+// with every member's profile for each of them; each member still reads the
+// event and the group whole, every profile in it, as a read of the group
+// answers him (one removed reads it as no longer his).
+TEST_F(ImDeliveryTest, AGroupsChangeIsKeptOnceAndEachMemberReadsTheWholeGroup) {
+  Group kept = groupOf("kept", 7);
+  ImMember& owner = kept.owner;
+  std::vector<ImMember>& members = kept.members;
+  const std::string& groupId = kept.id;
+  ASSERT_FALSE(groupId.empty());
+  const std::string field(256, 'p');
+  std::vector<ImMember*> everyone = {&owner};
+  for (auto& member : members) everyone.push_back(&member);
+  for (const ImMember* who : everyone) {
+    for (const auto& change :
+         {services::ImProfileChange::nickname(field), services::ImProfileChange::signature(field),
+          services::ImProfileChange::region(field)}) {
+      ASSERT_EQ(codeOf(post("profile", {{"change", services::ImWire::change(change)}}, who->token)),
+                0);
+    }
+  }
+  std::vector<ImMember> readers(members);
+  readers.push_back(owner);
+  std::vector<std::int64_t> seen = takeNews(readers);
+  store::Database db(sandbox.folder() / "sandbox.db");
+  auto keptBytes = [&] {
+    auto row = db.query(
+        "SELECT (SELECT coalesce(sum(length(CAST(body AS BLOB))), 0) FROM imWaiting) + (SELECT "
+        "coalesce(sum(length(CAST(body AS BLOB))), 0) FROM imRecords)");
+    return row.step() ? row.integer(0) : -1;
+  };
+  // The group as a member reads it, written out.
+  auto groupRead = [&](const ImMember& by) {
+    return body(post("group", {{"groupId", groupId}}, by.token))["group"];
+  };
+
+  const std::int64_t before = keptBytes();
+  ASSERT_EQ(codeOf(post("updateGroup", {{"groupId", groupId}, {"name", "renamed"}}, owner.token)),
+            0);
+  const std::string view = services::ImWire::text(groupRead(owner));
+  ASSERT_GT(view.size(), 8 * 3 * field.size()) << "every profile is in the group";
+  const std::int64_t grown = keptBytes() - before;
+  EXPECT_LT(grown, static_cast<std::int64_t>(view.size()))
+      << "the change is kept once, not as the group for each of its 8 members";
+  for (std::size_t i = 0; i < readers.size(); ++i) {
+    SCOPED_TRACE(readers[i].name);
+    const auto events = waiting(readers[i], seen[i]);
+    ASSERT_EQ(events.size(), 2u);
+    const sys::Value& event = events[0]["message"];
+    EXPECT_EQ(event.value("kind", 0), static_cast<int>(services::ChatContentKind::Event));
+    EXPECT_EQ(event.value("eventType", 0), services::kChatEventGroupUpdated);
+    EXPECT_EQ(event.value("eventDescription", ""), "keptowner修改了群组信息");
+    EXPECT_EQ(services::ImWire::text(event["group"]), view);
+    EXPECT_EQ(services::ImWire::text(events[1]["group"]), view);
+    seen[i] = events[1]["seq"].get<std::int64_t>();
+  }
+
+  const ImMember removed = members.back();
+  ASSERT_EQ(codeOf(post("removeMembers", {{"groupId", groupId}, {"members", {removed.name}}},
+                        owner.token)),
+            0);
+  sys::Value theirs = groupRead(owner);
+  ASSERT_EQ(theirs["members"].size(), 7u);
+  theirs["isMember"] = false;
+  const auto events = waiting(removed, seen[readers.size() - 2]);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]["message"].value("eventDescription", ""), removed.name + "被移出了群组");
+  EXPECT_EQ(services::ImWire::text(events[0]["message"]["group"]), services::ImWire::text(theirs));
+  EXPECT_EQ(services::ImWire::text(events[1]["group"]), services::ImWire::text(theirs));
+}
+
+// What free names' group changes keep (each change once, for every member
+// told of it) is counted in the free names' share of waiting texts, where
+// its record is written: past the bound a free name's change is answered
+// busy and nothing of it is kept or changed, while a member's changes never
+// meet the bound and leaving a group is never refused; there is room again
+// once the share has it.
+TEST_F(ImDeliveryTest, FreeNamesGroupChangesAreCountedInTheirShareAndMembersNeverMeetIt) {
+  ImMember stranger = join("changestranger");
+  ImMember other = join("changeother");
+  ImMember third = join("changethird");
+  ImMember member = joinMember(10005);
+  store::Database db(sandbox.folder() / "sandbox.db");
+  auto scalar = [&](const std::string& sql) {
+    auto row = db.query(sql);
+    return row.step() ? row.integer(0) : -1;
+  };
+  const std::string kept = "SELECT bytes FROM imFreeTextBytes";
+  const std::string strangers = createGroup(stranger, {other.name, member.name});
+  ASSERT_FALSE(strangers.empty());
+  const std::int64_t made = scalar(kept);
+  EXPECT_GT(made, 0) << "a free name's new group is counted";
+  const std::string members = createGroup(member, {stranger.name, other.name});
+  ASSERT_FALSE(members.empty());
+  EXPECT_EQ(scalar(kept), made) << "a member's is not";
+  auto text = [&](const std::string& sql) {
+    auto row = db.query(sql);
+    return row.step() && !row.isNull(0) ? row.text(0) : std::string();
+  };
+  auto rename = [&](const ImMember& by, const std::string& groupId, const std::string& name) {
+    return codeOf(post("updateGroup", {{"groupId", groupId}, {"name", name}}, by.token));
+  };
+
+  const std::int64_t before = scalar(kept);
+  ASSERT_EQ(rename(stranger, strangers, "free"), 0);
+  const std::int64_t afterFree = scalar(kept);
+  EXPECT_GT(afterFree, before) << "a free name's change is counted";
+  EXPECT_LT(afterFree, before + 1024) << "once, for the 3 members told of it";
+  ASSERT_EQ(rename(member, members, "member"), 0);
+  EXPECT_EQ(scalar(kept), afterFree) << "a member's change is not";
+  // What others made wait, up to 50 bytes short of the bound.
+  db.run("INSERT INTO imFreeTexts (kept, id, bytes) VALUES ('filler', 1, ?)",
+         {(std::int64_t{64} << 20) - 50 - scalar(kept)});
+
+  auto call = [&](const ImMember& by, const char* name, const sys::Value& parameters) {
+    return codeOf(post(name, parameters, by.token));
+  };
+  struct Case {
+    const char* what;
+    std::function<int()> change;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"a free name renames his group", [&] { return rename(stranger, strangers, "again"); },
+       898030},
+      {"a free name makes a group",
+       [&] {
+         return call(stranger, "createGroup", {{"name", "new"}, {"members", {other.name}}});
+       },
+       898030},
+      {"a free name adds a member",
+       [&] {
+         return call(stranger, "addMembers", {{"groupId", strangers}, {"members", {third.name}}});
+       },
+       898030},
+      {"a free name renames a member's group", [&] { return rename(other, members, "theirs"); },
+       898030},
+      {"a free name leaves a member's group, never refused",
+       [&] {
+         return call(stranger, "leaveGroup", {{"groupId", members}});
+       },
+       0},
+      {"a member renames his group", [&] { return rename(member, members, "still"); }, 0},
+      {"a member removes a free name",
+       [&] {
+         return call(member, "removeMembers", {{"groupId", members}, {"members", {other.name}}});
+       },
+       0},
+  };
+  const std::string state =
+      "SELECT (SELECT count(*) FROM imWaiting) || ' ' || (SELECT count(*) FROM imRecords) || ' ' "
+      "|| (SELECT group_concat(groupId || record, ';') FROM imGroups)";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string stateBefore = text(state);
+    EXPECT_EQ(c.change(), c.code);
+    if (c.code != 0) {
+      EXPECT_EQ(text(state), stateBefore) << "nothing of a refused change is kept";
+    }
+  }
+  EXPECT_EQ(scalar(kept), scalar("SELECT sum(bytes) FROM imFreeTexts"));
+  // A leave, never refused, may pass the bound by its record.
+  EXPECT_LE(scalar(kept), (std::int64_t{64} << 20) + 1024);
+
+  db.run("DELETE FROM imFreeTexts WHERE kept = 'filler'");
+  EXPECT_EQ(rename(stranger, strangers, "room again"), 0);
+}
+
+// A group holds at most 100 members, its owner among them: a group made or
+// grown past that is refused with the service's own code for it, and
+// nothing is made or added; one made at the bound, or grown back to it, is
+// taken.
+TEST_F(ImDeliveryTest, AGroupHoldsAtMostAHundredMembers) {
+  ImMember owner = join("sizeowner");
+  std::vector<std::string> names;
+  for (int i = 0; i < 101; ++i) {
+    names.push_back("sizemember" + std::to_string(i));
+    ASSERT_EQ(codeOf(post("register", {{"userName", names.back()}, {"password", "pw"}})), 0);
+  }
+  const std::vector<std::string> ninetyNine(names.begin(), names.begin() + 99);
+  store::Database db(sandbox.folder() / "sandbox.db");
+  auto groups = [&] {
+    auto row = db.query("SELECT count(*) FROM imGroups");
+    return row.step() ? row.integer(0) : -1;
+  };
+  auto membersOf = [&](const std::string& groupId) {
+    const sys::Value group = body(post("group", {{"groupId", groupId}}, owner.token))["group"];
+    return group.is_object() ? group.value("members", sys::Value::array()).size() : 0u;
+  };
+
+  EXPECT_EQ(codeOf(post("createGroup", {{"name", "too many"}, {"members", names}}, owner.token)),
+            810009);
+  EXPECT_EQ(groups(), 0) << "nothing is made";
+  const std::string groupId = createGroup(owner, ninetyNine);
+  ASSERT_FALSE(groupId.empty()) << "a group of 100 is made";
+  EXPECT_EQ(membersOf(groupId), 100u);
+
+  auto add = [&](const std::vector<std::string>& more) {
+    return codeOf(post("addMembers", {{"groupId", groupId}, {"members", more}}, owner.token));
+  };
+  EXPECT_EQ(add({names[99]}), 810009);
+  EXPECT_EQ(add({names[99], names[100]}), 810009);
+  EXPECT_EQ(membersOf(groupId), 100u) << "nobody is added";
+  EXPECT_EQ(add({names[0]}), 0) << "one there already adds nobody";
+  ASSERT_EQ(
+      codeOf(post("removeMembers", {{"groupId", groupId}, {"members", {names[0]}}}, owner.token)),
+      0);
+  EXPECT_EQ(add({names[99]}), 0);
+  EXPECT_EQ(membersOf(groupId), 100u);
 }
 
 }  // namespace

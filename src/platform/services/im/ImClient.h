@@ -188,7 +188,8 @@ class ImClient {
   virtual void fetchVoice(const ChatMessagePtr& message, ImDataCompletion completion) = 0;
 
   // Groups. Creating fails with kImErrorGroupLimit past the service's limit of
-  // groups per owner.
+  // groups per owner; creating or adding members with kImErrorGroupFull past
+  // the most members a group may hold.
   virtual void createGroup(const std::string& name, const std::string& description,
                            const std::vector<std::string>& members,
                            ImGroupCompletion completion) = 0;

@@ -16,6 +16,7 @@ struct ImError {
 inline constexpr int kImErrorUnknownUser = 801003;  // user name not registered
 inline constexpr int kImErrorWrongPassword = 801004;
 inline constexpr int kImErrorGroupLimit = 808003;  // too many groups for one owner
+inline constexpr int kImErrorGroupFull = 810009;   // "超出群上限": a group past its size
 inline constexpr int kImErrorDownloadFailed = 860015;
 inline constexpr int kImErrorInvalidUserName = 863001;
 inline constexpr int kImErrorInvalidPassword = 863002;

@@ -65,6 +65,31 @@ bool isMember(const std::vector<std::string>& members, const std::string& who) {
   return std::find(members.begin(), members.end(), who) != members.end();
 }
 
+bool isMember(const std::vector<ChatUser>& members, const std::string& who) {
+  return std::any_of(members.begin(), members.end(),
+                     [&](const ChatUser& member) { return member.userName == who; });
+}
+
+// What waits for a member of a group change: its event, or the group. The
+// row names the change's record, kept once for everyone told of it.
+constexpr const char* kChangeEventKind = "groupEvent";
+constexpr const char* kChangeGroupKind = "groupChange";
+
+// One write for a whole group change: the caller's transaction when one is
+// open (he decides what becomes of it), otherwise one of the change's own.
+class ChangeWrite {
+ public:
+  explicit ChangeWrite(store::Database& db) {
+    if (sqlite3_get_autocommit(db.handle()) != 0) own_.emplace(db, true);
+  }
+  void commit() {
+    if (own_) own_->commit();
+  }
+
+ private:
+  std::optional<store::Transaction> own_;
+};
+
 // A user name names one account at sight: no blank (of any script), no
 // control or format character (a NUL, a direction mark, a zero-width space)
 // that would make a second name look like the first, and well-formed UTF-8.
@@ -82,6 +107,21 @@ bool isPlainUserName(const std::string& userName) {
       return false;
   }
   return true;
+}
+
+// The profile kept of `userName` (its record's text) into `profile`; the
+// version of his avatar.
+int readProfile(const std::string& userName, const std::string& text, ChatUser& profile) {
+  const sys::Value record = sys::JsonText::read(text).value_or(sys::Value::object());
+  profile.userName = userName;
+  profile.nickname = textAt(record, "nickname");
+  profile.gender = static_cast<int>(integerAt(record, "gender"));
+  profile.region = textAt(record, "region");
+  profile.signature = textAt(record, "signature");
+  profile.avatarData = crypto::base64Decode(textAt(record, "avatar")).value_or("");
+  const int version = static_cast<int>(integerAt(record, "avatarVersion"));
+  if (!profile.avatarData.empty()) profile.avatarURL = ImService::avatarURL(userName, version);
+  return version;
 }
 }  // namespace
 
@@ -201,17 +241,14 @@ std::optional<ImService::Account> ImService::account(const std::string& userName
   Account account;
   account.salt = row.text(0);
   account.secret = row.text(1);
-  const sys::Value record = sys::JsonText::read(row.text(2)).value_or(sys::Value::object());
-  ChatUser& profile = account.profile;
-  profile.userName = userName;
-  profile.nickname = textAt(record, "nickname");
-  profile.gender = static_cast<int>(integerAt(record, "gender"));
-  profile.region = textAt(record, "region");
-  profile.signature = textAt(record, "signature");
-  profile.avatarData = crypto::base64Decode(textAt(record, "avatar")).value_or("");
-  account.avatarVersion = static_cast<int>(integerAt(record, "avatarVersion"));
-  if (!profile.avatarData.empty()) profile.avatarURL = avatarURL(userName, account.avatarVersion);
+  account.avatarVersion = readProfile(userName, row.text(2), account.profile);
   return account;
+}
+
+ChatUser ImService::keptUser(const std::string& userName, const std::string& record) {
+  ChatUser user;
+  readProfile(userName, record, user);
+  return user;
 }
 
 void ImService::saveAccount(const std::string& userName, const Account& account) {
@@ -480,6 +517,12 @@ void ImService::queue(const std::string& userName, const std::optional<ChatMessa
   if (onQueued_) onQueued_(userName);
 }
 
+void ImService::queueChange(const std::string& userName, bool event, std::int64_t record) {
+  db_->run("INSERT INTO imWaiting (userName, kind, body, record) VALUES (?, ?, '', ?)",
+           {userName, std::string(event ? kChangeEventKind : kChangeGroupKind), record});
+  if (onQueued_) onQueued_(userName);
+}
+
 std::vector<ImService::Waiting> ImService::waitingAfter(const std::string& userName,
                                                         std::int64_t after,
                                                         std::size_t limit) const {
@@ -501,15 +544,40 @@ std::vector<ImService::Waiting> ImService::waiting(const std::string& userName, 
   after = std::max(after, notedUpTo(userName));
   auto row = db_->query(
       "SELECT w.seq, w.kind, coalesce(r.body, w.body), m.id, m.image, m.thumbnail, m.voice, "
-      "m.imageFile, m.voiceFile FROM imWaiting w LEFT JOIN imRecords r ON r.id = w.record LEFT "
-      "JOIN imMedia m ON m.id = "
-      "w.media WHERE w.userName = ? AND w.seq > ? ORDER BY w.seq LIMIT ?",
+      "m.imageFile, m.voiceFile, w.record FROM imWaiting w LEFT JOIN imRecords r ON r.id = "
+      "w.record LEFT JOIN imMedia m ON m.id = w.media WHERE w.userName = ? AND w.seq > ? ORDER BY "
+      "w.seq LIMIT ?",
       {userName, after, static_cast<std::int64_t>(limit)});
+  // The group changes read, each once however many of its items wait.
+  std::map<std::int64_t, std::shared_ptr<const GroupChange>> changes;
   while (row.step()) {
     Waiting item;
     item.seq = row.integer(0);
-    item.isMessage = row.text(1) == "message";
+    const std::string kind = row.text(1);
+    item.isMessage = kind == "message" || kind == kChangeEventKind;
     std::string text = row.text(2);
+    if (kind == kChangeEventKind || kind == kChangeGroupKind) {
+      auto& change = changes[row.isNull(9) ? 0 : row.integer(9)];
+      if (!change) change = readChange(std::move(text));
+      // What cannot be read back is skipped, and goes with the
+      // acknowledgement.
+      if (!change || (item.isMessage && !change->event)) continue;
+      item.inGroup = isMember(change->group.members, userName);
+      if (readBack) {
+        ChatGroup shown = withProfiles(change->group);
+        shown.isMember = item.inGroup;
+        if (item.isMessage) {
+          item.message = *change->event;
+          item.message->targetGroup = std::move(shown);
+        } else {
+          item.group = std::move(shown);
+        }
+      } else {
+        item.change = change;
+      }
+      out.push_back(std::move(item));
+      continue;
+    }
     if (!readBack && row.isNull(3)) {
       // Written whole by queue(); only a text cut short is left out.
       if (text.size() < 2 || text.front() != '{' || text.back() != '}') continue;
@@ -692,7 +760,8 @@ void ImService::deviceLoggedIn(ImDevice* device) {
 
 std::size_t ImService::waitingCount(const std::string& userName) const {
   auto row = db_->query(
-      "SELECT count(*) FROM imWaiting WHERE userName = ? AND kind = 'message' AND seq > ?",
+      "SELECT count(*) FROM imWaiting WHERE userName = ? AND kind IN ('message', 'groupEvent') AND "
+      "seq > ?",
       {userName, notedUpTo(userName)});
   row.step();
   return static_cast<std::size_t>(row.integer(0));
@@ -852,17 +921,30 @@ void ImService::saveGroup(const Group& group) {
       {group.groupId, group.owner, ImWire::text(record)});
 }
 
-ChatGroup ImService::view(const Group& group, const std::string& viewer) const {
+ChatGroup ImService::namesView(const Group& group, const std::string& viewer) {
   ChatGroup out;
   out.groupId = group.groupId;
   out.name = group.name;
   out.description = group.description;
   out.owner = group.owner;
   for (const auto& member : group.members) {
-    out.members.push_back(user(member).value_or(ChatUser{member, {}, 0, {}, {}, {}, {}}));
-    if (member == viewer) out.isMember = true;
+    ChatUser named;
+    named.userName = member;
+    out.members.push_back(std::move(named));
   }
+  out.isMember = isMember(group.members, viewer);
   return out;
+}
+
+ChatGroup ImService::withProfiles(ChatGroup group) const {
+  for (auto& member : group.members) {
+    if (auto kept = user(member.userName)) member = std::move(*kept);
+  }
+  return group;
+}
+
+ChatGroup ImService::view(const Group& group, const std::string& viewer) const {
+  return withProfiles(namesView(group, viewer));
 }
 
 std::optional<ChatGroup> ImService::group(const std::string& groupId,
@@ -872,45 +954,153 @@ std::optional<ChatGroup> ImService::group(const std::string& groupId,
   return view(*found, viewer);
 }
 
-void ImService::tellGroupChanged(const Group& group, const std::vector<std::string>& alsoTell) {
+std::optional<ChatGroup> ImService::groupByNames(const std::string& groupId,
+                                                 const std::string& viewer) const {
+  auto found = loadGroup(groupId);
+  if (!found) return std::nullopt;
+  return namesView(*found, viewer);
+}
+
+std::shared_ptr<const ImService::GroupChange> ImService::readChange(std::string record) {
+  const auto body = sys::JsonText::read(record);
+  const sys::Value* group = body ? sys::find(*body, "group") : nullptr;
+  if (!group || !group->is_object()) return nullptr;
+  auto change = std::make_shared<GroupChange>();
+  change->group.groupId = textAt(*group, "groupId");
+  change->group.name = textAt(*group, "name");
+  change->group.description = textAt(*group, "description");
+  change->group.owner = textAt(*group, "owner");
+  if (const sys::Value* members = sys::find(*group, "members"); members && members->is_array()) {
+    for (const auto& member : *members) {
+      if (!member.is_string()) return nullptr;
+      ChatUser named;
+      named.userName = member.get<std::string>();
+      change->group.members.push_back(std::move(named));
+    }
+  }
+  if (change->group.groupId.empty()) return nullptr;
+  if (const sys::Value* event = sys::find(*body, "event")) {
+    change->event = ImWire::readMessage(*event);
+    if (!change->event) return nullptr;
+  }
+  change->kept = std::move(record);
+  return change;
+}
+
+void ImService::appendChangeText(std::string& out, const Waiting& item,
+                                 const std::string& groupText) {
+  // The group, as one no longer in it sees it when he is not: the last
+  // field of the group says so.
+  auto appendGroup = [&] {
+    static const std::string in = "\"isMember\":true}";
+    if (item.inGroup) {
+      out += groupText;
+    } else if (groupText.size() >= in.size() &&
+               groupText.compare(groupText.size() - in.size(), in.size(), in) == 0) {
+      out.append(groupText, 0, groupText.size() - in.size());
+      out += "\"isMember\":false}";
+    } else {
+      sys::Value value = sys::JsonText::read(groupText).value_or(sys::Value::object());
+      value["isMember"] = false;
+      out += ImWire::text(value);
+    }
+  };
+  if (!item.isMessage || !item.change || !item.change->event) return appendGroup();
+  // The event written with an empty group, whose place the group then
+  // takes: a key followed by an object holding quotes is found nowhere in a
+  // text value, where every quote is escaped.
+  ChatMessage event = *item.change->event;
+  event.targetGroup = ChatGroup();
+  const std::string text = ImWire::text(ImWire::message(event));
+  static const std::string key = "\"group\":";
+  static const std::string empty = key + ImWire::text(ImWire::group(ChatGroup()));
+  const std::size_t at = text.find(empty);
+  if (at == std::string::npos) {
+    out += text;
+    return;
+  }
+  out.append(text, 0, at + key.size());
+  appendGroup();
+  out.append(text, at + empty.size());
+}
+
+void ImService::tellGroupChange(const Group& group, const std::vector<std::string>& alsoTell,
+                                const std::string& by, int eventType,
+                                const std::string& description) {
   std::vector<std::string> told = group.members;
   told.insert(told.end(), alsoTell.begin(), alsoTell.end());
+  std::optional<ChatMessage> event;
+  if (eventType != 0) {
+    event.emplace();
+    event->messageId = newMessageId();
+    event->contentKind = ChatContentKind::Event;
+    event->status = kChatStatusDone;
+    event->received = true;
+    // An event is dated when it happens, as every other message.
+    event->timestamp = static_cast<std::int64_t>(sys::CalendarClock::now());
+    event->conversationKind = kConversationGroup;
+    event->targetId = group.groupId;
+    event->eventType = eventType;
+    event->eventDescription = description;
+  }
+  // What waits is kept once for everyone told, when the first needs it: the
+  // group by its members' names, and the event without it, with who made
+  // the change (a server counts what some keep). Each member's read carries
+  // their profiles, made when he reads it; no copy of the group with every
+  // profile is kept for each member.
+  std::optional<std::int64_t> record;
+  auto kept = [&] {
+    if (!record) {
+      sys::Value body = {{"group",
+                          {{"groupId", group.groupId},
+                           {"name", group.name},
+                           {"description", group.description},
+                           {"owner", group.owner},
+                           {"members", group.members}}},
+                         {"by", by}};
+      if (event) body["event"] = ImWire::message(*event);
+      db_->run("INSERT INTO imRecords (body) VALUES (?)", {ImWire::text(body)});
+      record = db_->lastInsertId();
+    }
+    return *record;
+  };
+  // Devices in process are given the group with every profile, read once.
+  std::optional<ChatGroup> shown;
+  auto shownTo = [&](const std::string& who) {
+    if (!shown) shown = view(group, std::string());
+    ChatGroup viewed = *shown;
+    viewed.isMember = isMember(group.members, who);
+    return viewed;
+  };
+  if (event) {
+    for (const auto& who : told) {
+      bool delivered = false;
+      // A snapshot: a device may disconnect while a message is delivered.
+      const std::vector<ImDevice*> devices = devices_;
+      for (ImDevice* device : devices) {
+        if (device->deviceUser() != who) continue;
+        ChatMessage copy = *event;
+        copy.targetGroup = shownTo(who);
+        device->deliver(copy);
+        delivered = true;
+      }
+      if (!delivered) queueChange(who, true, kept());
+    }
+  }
   const std::vector<ImDevice*> devices = devices_;
   for (ImDevice* device : devices) {
     const std::string who = device->deviceUser();
-    if (isMember(told, who)) device->groupChanged(view(group, who));
+    if (isMember(told, who)) device->groupChanged(shownTo(who));
   }
   if (!queueGroupChanges_) return;
-  for (const auto& who : told) queue(who, std::nullopt, view(group, who));
-}
-
-void ImService::announce(const Group& group, const std::vector<std::string>& alsoTell,
-                         int eventType, const std::string& description) {
-  ChatMessage event;
-  event.messageId = newMessageId();
-  event.contentKind = ChatContentKind::Event;
-  event.status = kChatStatusDone;
-  event.received = true;
-  // An event is dated when it happens, as every other message.
-  event.timestamp = static_cast<std::int64_t>(sys::CalendarClock::now());
-  event.conversationKind = kConversationGroup;
-  event.targetId = group.groupId;
-  event.eventType = eventType;
-  event.eventDescription = description;
-  std::vector<std::string> told = group.members;
-  told.insert(told.end(), alsoTell.begin(), alsoTell.end());
-  for (const auto& member : told) {
-    ChatMessage copy = event;
-    copy.targetGroup = view(group, member);
-    deliverTo(member, copy);
-  }
-  tellGroupChanged(group, alsoTell);
+  for (const auto& who : told) queueChange(who, false, kept());
 }
 
 std::optional<ImError> ImService::createGroup(const std::string& owner, const std::string& name,
                                               const std::string& description,
                                               const std::vector<std::string>& members,
-                                              ChatGroup& created) {
+                                              std::string& groupId) {
+  ChangeWrite write(*db_);
   if (!hasAccount(owner)) return error(kImErrorUnknownUser, "owner not registered");
   auto owned = db_->query("SELECT count(*) FROM imGroups WHERE owner = ?", {owner});
   owned.step();
@@ -921,10 +1111,6 @@ std::optional<ImError> ImService::createGroup(const std::string& owner, const st
     if (!hasAccount(member)) return error(kImErrorUnknownUser, "member not registered");
   }
   Group group;
-  // Group ids come from a counter kept with the groups: a new group never
-  // takes the id of one that was before it, so no member sees an old
-  // group's messages in a new one.
-  group.groupId = "g" + std::to_string(nextCount("group"));
   group.name = name;
   group.description = description;
   group.owner = owner;
@@ -932,17 +1118,34 @@ std::optional<ImError> ImService::createGroup(const std::string& owner, const st
   for (const auto& member : members) {
     if (!isMember(group.members, member)) group.members.push_back(member);
   }
+  if (group.members.size() > mostGroupMembers_) return error(kImErrorGroupFull, "too many members");
+  // Group ids come from a counter kept with the groups: a new group never
+  // takes the id of one that was before it, so no member sees an old
+  // group's messages in a new one.
+  group.groupId = "g" + std::to_string(nextCount("group"));
   saveGroup(group);
-  created = view(group, owner);
   std::vector<std::string> joined(group.members.begin() + 1, group.members.end());
   if (!joined.empty())
-    announce(group, {}, kChatEventMemberAdded, joinedNames(joined) + "加入了群组");
+    tellGroupChange(group, {}, owner, kChatEventMemberAdded, joinedNames(joined) + "加入了群组");
+  write.commit();
+  groupId = group.groupId;
+  return std::nullopt;
+}
+
+std::optional<ImError> ImService::createGroup(const std::string& owner, const std::string& name,
+                                              const std::string& description,
+                                              const std::vector<std::string>& members,
+                                              ChatGroup& created) {
+  std::string groupId;
+  if (auto refused = createGroup(owner, name, description, members, groupId)) return refused;
+  created = group(groupId, owner).value_or(ChatGroup());
   return std::nullopt;
 }
 
 std::optional<ImError> ImService::updateGroup(const std::string& by, const std::string& groupId,
                                               const std::string& name,
                                               const std::string& description) {
+  ChangeWrite write(*db_);
   auto group = loadGroup(groupId);
   if (!group) return error(kImErrorNoSuchGroup, "no such group");
   if (!isMember(group->members, by)) {
@@ -951,12 +1154,14 @@ std::optional<ImError> ImService::updateGroup(const std::string& by, const std::
   group->name = name;
   group->description = description;
   saveGroup(*group);
-  announce(*group, {}, kChatEventGroupUpdated, by + "修改了群组信息");
+  tellGroupChange(*group, {}, by, kChatEventGroupUpdated, by + "修改了群组信息");
+  write.commit();
   return std::nullopt;
 }
 
 std::optional<ImError> ImService::addMembers(const std::string& by, const std::string& groupId,
                                              const std::vector<std::string>& members) {
+  ChangeWrite write(*db_);
   auto group = loadGroup(groupId);
   if (!group) return error(kImErrorNoSuchGroup, "no such group");
   if (!isMember(group->members, by)) {
@@ -972,13 +1177,17 @@ std::optional<ImError> ImService::addMembers(const std::string& by, const std::s
     joined.push_back(member);
   }
   if (joined.empty()) return std::nullopt;
+  if (group->members.size() > mostGroupMembers_)
+    return error(kImErrorGroupFull, "too many members");
   saveGroup(*group);
-  announce(*group, {}, kChatEventMemberAdded, joinedNames(joined) + "加入了群组");
+  tellGroupChange(*group, {}, by, kChatEventMemberAdded, joinedNames(joined) + "加入了群组");
+  write.commit();
   return std::nullopt;
 }
 
 std::optional<ImError> ImService::removeMembers(const std::string& by, const std::string& groupId,
                                                 const std::vector<std::string>& members) {
+  ChangeWrite write(*db_);
   auto group = loadGroup(groupId);
   if (!group) return error(kImErrorNoSuchGroup, "no such group");
   if (group->owner != by) return error(kImErrorNotGroupOwner, "only the owner removes members");
@@ -992,12 +1201,15 @@ std::optional<ImError> ImService::removeMembers(const std::string& by, const std
   }
   if (removed.empty()) return std::nullopt;
   saveGroup(*group);
-  announce(*group, removed, kChatEventMemberRemoved, joinedNames(removed) + "被移出了群组");
+  tellGroupChange(*group, removed, by, kChatEventMemberRemoved,
+                  joinedNames(removed) + "被移出了群组");
+  write.commit();
   return std::nullopt;
 }
 
 std::optional<ImError> ImService::leaveGroup(const std::string& userName,
                                              const std::string& groupId) {
+  ChangeWrite write(*db_);
   auto group = loadGroup(groupId);
   if (!group) return error(kImErrorNoSuchGroup, "no such group");
   if (std::erase(group->members, userName) == 0) {
@@ -1010,11 +1222,13 @@ std::optional<ImError> ImService::leaveGroup(const std::string& userName,
     std::vector<std::string> former = std::move(group->members);
     former.push_back(userName);
     group->members.clear();
-    tellGroupChanged(*group, former);
+    tellGroupChange(*group, former, userName);
+    write.commit();
     return std::nullopt;
   }
   saveGroup(*group);
-  announce(*group, {userName}, kChatEventMemberLeft, userName + "退出了群组");
+  tellGroupChange(*group, {userName}, userName, kChatEventMemberLeft, userName + "退出了群组");
+  write.commit();
   return std::nullopt;
 }
 

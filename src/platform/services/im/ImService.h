@@ -88,6 +88,10 @@ class ImService {
   std::optional<ImError> updateProfile(const std::string& userName, const ImProfileChange& change);
 
   std::optional<ChatUser> user(const std::string& userName) const;
+  // A user as the service shows him, from `record`, the profile it keeps of
+  // him (its text): what a server that reads the accounts itself makes of
+  // them. Thread-safe.
+  static ChatUser keptUser(const std::string& userName, const std::string& record);
   bool hasAccount(const std::string& userName) const;
   // The account of a member who acts at the service from outside this app
   // (tests speak for him), made when he has none.
@@ -165,9 +169,20 @@ class ImService {
   // again. True once none so old is left.
   bool forgetSentIds(std::int64_t olderThanSeconds, std::size_t mostRows);
 
-  // Groups. `members` are user names; the owner is a member too.
+  // Groups. `members` are user names; the owner is a member too. Each
+  // change is one write: the caller's transaction, when one is open, or one
+  // of its own.
   std::size_t groupLimit() const { return groupLimit_; }
   void setGroupLimit(std::size_t limit) { groupLimit_ = limit; }
+  // The most members a group holds, its owner among them: a group made or
+  // grown past it is refused (kImErrorGroupFull) and nothing is changed.
+  // None unless set.
+  std::size_t mostGroupMembers() const { return mostGroupMembers_; }
+  void setMostGroupMembers(std::size_t most) { mostGroupMembers_ = most; }
+  std::optional<ImError> createGroup(const std::string& owner, const std::string& name,
+                                     const std::string& description,
+                                     const std::vector<std::string>& members, std::string& groupId);
+  // As above, with the group as its owner sees it.
   std::optional<ImError> createGroup(const std::string& owner, const std::string& name,
                                      const std::string& description,
                                      const std::vector<std::string>& members, ChatGroup& created);
@@ -182,7 +197,23 @@ class ImService {
   std::optional<ImError> leaveGroup(const std::string& userName, const std::string& groupId);
   // The group as `viewer` sees it (isMember set for the viewer).
   std::optional<ChatGroup> group(const std::string& groupId, const std::string& viewer) const;
+  // As group(), its members by their user names alone, no profile read: for
+  // a server that writes the profiles out itself, away from the service.
+  std::optional<ChatGroup> groupByNames(const std::string& groupId,
+                                        const std::string& viewer) const;
 
+  // A change of a group, kept once for everyone told of it, however large
+  // the group: the group as the change left it, its members by their user
+  // names alone, and for an event the message without its group. What a
+  // member reads of it carries the group with every member's profile, as
+  // group() shows it, made when it is read.
+  struct GroupChange {
+    // Its record as kept: the same text is the same change, whatever
+    // record later takes its place in the store.
+    std::string kept;
+    ChatGroup group;                   // members by user name; isMember unset
+    std::optional<ChatMessage> event;  // without its group
+  };
   // What waits for members: messages, and (when group changes are queued)
   // the groups that changed.
   struct Waiting {
@@ -193,8 +224,20 @@ class ImService {
     // message whose media wait beside it has none here): a server answers
     // with it as it stands instead of writing the record again.
     std::string stored;
+    // A group change, as waitingRecordsAfter() hands it over (`message` and
+    // `group` left empty): written out by appendChangeText(); `inGroup` whether
+    // the member belongs to the group the change left.
+    std::shared_ptr<const GroupChange> change;
+    bool inGroup = false;
     bool isMessage = false;  // a message (otherwise a group)
   };
+  // Appends to `out` what a member reads of a waiting group change,
+  // `groupText` being the change's group written out (ImWire::group) with
+  // every member's profile as a member of it sees it: the event with that
+  // group in it, or the group; as one that left it sees them for a member
+  // no longer in it. The same text as a read of the same item by
+  // waitingAfter() written out. Thread-safe.
+  static void appendChangeText(std::string& out, const Waiting& item, const std::string& groupText);
   std::size_t waitingCount(const std::string& userName) const;  // messages only
   // Up to `limit` items for the member after `after`, oldest first, ending
   // before a message whose picture or voice cannot be read now (it comes in
@@ -205,8 +248,8 @@ class ImService {
   // As waitingAfter(), for a server that answers with the records as they
   // wait: a whole record is handed over as `stored` without being read back
   // (`message` and `group` left empty), which for a group's text is the
-  // larger part of answering each member; a message with media beside it is
-  // read whole.
+  // larger part of answering each member; a group change as its `change`,
+  // no profile read; a message with media beside it is read whole.
   std::vector<Waiting> waitingRecordsAfter(const std::string& userName, std::int64_t after,
                                            std::size_t limit) const;
   // The member's device has what was queued up to `upTo`: it waits no more.
@@ -276,10 +319,23 @@ class ImService {
   // row `media`); false when one cannot be read now.
   bool readKeptMedia(std::int64_t media, const std::string& imageFile, const std::string& voiceFile,
                      ChatMessage& message) const;
-  void announce(const Group& group, const std::vector<std::string>& alsoTell, int eventType,
-                const std::string& description);
+  // Tells the group's members and `alsoTell` (who left it or were
+  // removed) that `by` changed it: an event (`eventType` not 0) and the
+  // group. Devices in process are given them at once; for every other
+  // member each waits as a row naming the change, kept once for all of them.
+  void tellGroupChange(const Group& group, const std::vector<std::string>& alsoTell,
+                       const std::string& by, int eventType = 0,
+                       const std::string& description = {});
+  // Queues for the member an item of the kept change `record`: its event,
+  // or the group.
+  void queueChange(const std::string& userName, bool event, std::int64_t record);
+  // The group's members by their user names alone, as `viewer` sees it.
+  static ChatGroup namesView(const Group& group, const std::string& viewer);
+  // The group as `viewer` sees it, every member with his profile.
   ChatGroup view(const Group& group, const std::string& viewer) const;
-  void tellGroupChanged(const Group& group, const std::vector<std::string>& alsoTell);
+  ChatGroup withProfiles(ChatGroup group) const;
+  // A group change from the text of its record; none when it is not one.
+  static std::shared_ptr<const GroupChange> readChange(std::string record);
 
   std::unique_ptr<store::Database> owned_;
   store::Database* db_ = nullptr;
@@ -289,6 +345,7 @@ class ImService {
   std::vector<ImDevice*> devices_;
   std::map<std::string, std::int64_t> noted_;  // acknowledgeLater(), not yet written
   std::size_t groupLimit_ = kDefaultGroupLimit;
+  std::size_t mostGroupMembers_ = std::numeric_limits<std::size_t>::max();
   bool queueGroupChanges_ = false;
   std::function<void(const std::string&)> onQueued_;
   std::filesystem::path mediaFolder_;  // empty: media kept in the database

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,6 +103,9 @@ TEST_F(ImWaitingStoreTest, WholeRecordsAreHandedOverAsWrittenAndMediaAreReadWhol
 TEST_F(ImWaitingStoreTest, AGroupsTextIsKeptOnceUntilTheLastMemberHasIt) {
   services::ChatGroup group;
   ASSERT_FALSE(service.createGroup("ann", "茶话会", "", {"ben", "cat", "dan"}, group));
+  // The news of the group's making taken: only the text is left to wait.
+  for (const char* member : {"ann", "ben", "cat", "dan"})
+    service.acknowledge(member, std::numeric_limits<std::int64_t>::max());
   sendTo(group.groupId, services::kConversationGroup, ChatMessage::textMessage("大家好"));
   EXPECT_EQ(count("SELECT count(*) FROM imRecords"), 1);
   EXPECT_EQ(count("SELECT count(*) FROM imWaiting WHERE record IS NOT NULL AND body = ''"), 3);
@@ -126,6 +130,98 @@ TEST_F(ImWaitingStoreTest, AGroupsTextIsKeptOnceUntilTheLastMemberHasIt) {
   service.acknowledge("dan", seqs[2]);
   EXPECT_EQ(count("SELECT count(*) FROM imRecords"), 0);
   EXPECT_EQ(count("SELECT count(*) FROM imWaiting WHERE record IS NOT NULL"), 0);
+}
+
+// A group's change waits for everyone it tells as one record, whatever the
+// group: each member's rows name it, and none holds a profile. What a server
+// writes out of it, given the group as its members see it, is byte for byte
+// what the member's read of the same item gives written out: the event with
+// the group in it, or the group, as the member sees it (one removed as no
+// longer in it).
+TEST_F(ImWaitingStoreTest, AGroupsChangeIsKeptOnceAndWrittenOutAsItIsRead) {
+  service.setQueueGroupChanges(true);
+  ASSERT_FALSE(service.updateProfile("ben", services::ImProfileChange::nickname("小本")));
+  ASSERT_FALSE(service.updateProfile("cat", services::ImProfileChange::avatar("cat's picture")));
+  std::string groupId;
+  ASSERT_FALSE(service.createGroup("ann", "茶话会", "", {"ben", "cat", "dan"}, groupId));
+  for (const char* member : {"ann", "ben", "cat", "dan"})
+    service.acknowledge(member, std::numeric_limits<std::int64_t>::max());
+
+  ASSERT_FALSE(service.updateGroup("ben", groupId, "读书会", "每周一次"));
+  EXPECT_EQ(count("SELECT count(*) FROM imRecords"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM imWaiting WHERE record IS NOT NULL AND body = ''"), 8);
+  EXPECT_EQ(count("SELECT count(*) FROM imWaiting"), 8);
+  ASSERT_FALSE(service.removeMembers("ann", groupId, {"dan"}));
+
+  // The change's group written out as its members see it, every profile as
+  // kept now, as a server does.
+  auto writtenOut = [&](const ImService::Waiting& item) {
+    services::ChatGroup group = item.change->group;
+    for (auto& member : group.members) member = *service.user(member.userName);
+    group.isMember = true;
+    std::string text = "kept before: ";
+    ImService::appendChangeText(text, item, services::ImWire::text(services::ImWire::group(group)));
+    return text;
+  };
+  for (const char* member : {"ann", "ben", "cat", "dan"}) {
+    SCOPED_TRACE(member);
+    const auto read = service.waitingAfter(member, 0, 10);
+    const auto records = service.waitingRecordsAfter(member, 0, 10);
+    ASSERT_EQ(read.size(), 4u);  // the rename's event and group, the removal's
+    ASSERT_EQ(records.size(), read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      ASSERT_TRUE(records[i].change);
+      EXPECT_FALSE(records[i].message || records[i].group);
+      EXPECT_EQ(records[i].isMessage, read[i].isMessage);
+      const std::string expected =
+          read[i].message ? services::ImWire::text(services::ImWire::message(*read[i].message))
+                          : services::ImWire::text(services::ImWire::group(*read[i].group));
+      EXPECT_EQ(writtenOut(records[i]), "kept before: " + expected) << i;
+    }
+    // What is read is the group as the change left it, seen by the member,
+    // and the event as it happened.
+    ASSERT_TRUE(read[0].message && read[2].message && read[3].group);
+    EXPECT_EQ(read[3].group, service.group(groupId, member));
+    EXPECT_EQ(read[2].message->targetGroup, service.group(groupId, member));
+    ASSERT_TRUE(read[0].message->targetGroup);
+    EXPECT_EQ(read[0].message->targetGroup->members.size(), 4u);
+    EXPECT_EQ(read[0].message->targetGroup->members[1].nickname, "小本");
+    EXPECT_EQ(read[0].message->targetGroup->members[2].avatarData, "cat's picture");
+    const services::ChatMessage& event = *read[0].message;
+    EXPECT_EQ(event.contentKind, services::ChatContentKind::Event);
+    EXPECT_EQ(event.eventType, services::kChatEventGroupUpdated);
+    EXPECT_EQ(event.eventDescription, "ben修改了群组信息");
+    EXPECT_EQ(event.targetId, groupId);
+    EXPECT_EQ(event.conversationKind, services::kConversationGroup);
+    EXPECT_EQ(event.status, services::kChatStatusDone);
+    EXPECT_TRUE(event.received);
+    EXPECT_GT(event.timestamp, 0);
+    EXPECT_EQ(read[2].message->eventDescription, "dan被移出了群组");
+  }
+  EXPECT_FALSE(service.waitingAfter("dan", 0, 10)[3].group->isMember);
+}
+
+// A group holds at most the members the service is given, its owner among
+// them: made or grown past it, it is refused with the code for a full group
+// and nothing changes (not even the counter of group ids).
+TEST_F(ImWaitingStoreTest, AGroupPastItsMostMembersIsRefusedAndNothingChanges) {
+  ASSERT_FALSE(service.registerAccount("eve", "pw"));
+  service.setMostGroupMembers(3);
+  std::string groupId;
+  auto refused = service.createGroup("ann", "", "", {"ben", "cat", "dan"}, groupId);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->code, 810009);
+  EXPECT_EQ(count("SELECT count(*) FROM imGroups"), 0);
+  ASSERT_FALSE(service.createGroup("ann", "", "", {"ben", "ann", "ben"}, groupId));
+  EXPECT_EQ(groupId, "g1");
+  const std::int64_t waiting = count("SELECT count(*) FROM imWaiting");
+  refused = service.addMembers("ben", groupId, {"cat", "dan"});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->code, 810009);
+  EXPECT_EQ(service.group(groupId, "ann")->members.size(), 2u);
+  EXPECT_EQ(count("SELECT count(*) FROM imWaiting"), waiting);
+  EXPECT_FALSE(service.addMembers("ben", groupId, {"cat"}));
+  EXPECT_EQ(service.group(groupId, "ann")->members.size(), 3u);
 }
 
 // A store made before texts were kept once (its index of media naming every
