@@ -77,6 +77,14 @@ inline constexpr std::int64_t kSentIdSeconds = 60 * 60;
 // write at a time.
 inline constexpr std::int64_t kImRowsSweepSeconds = 60;
 
+// A poll's answer ends with the event that takes it past this many bytes
+// (it holds at least one, and at most ImHeldPolls::kMostEvents): what waits
+// after it comes in the device's next poll. Without it one answer of a
+// hundred pictures, or of a hundred changes of a group whose members all
+// have the largest avatars, was built whole in memory, gigabytes for one
+// member's poll.
+inline constexpr std::size_t kMostPollAnswerBytes = 8 << 20;
+
 // ---- IM groups ----
 
 // The members of one group, its owner among them. Every change of a group

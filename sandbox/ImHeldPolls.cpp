@@ -36,12 +36,18 @@ void pollLog(const std::string& line) {
 }  // namespace
 
 // A record that waits whole is put in as it was written when it was queued:
-// a message's JSON is built once, however many members' polls carry it.
+// a message's JSON is built once, however many members' polls carry it. An
+// answer ends with the item that takes it past kMostPollAnswerBytes.
 std::string ImHeldPolls::answerText(const std::vector<services::ImService::Waiting>& items,
                                     const ChangeWriter& writeChange) {
   std::string text = "{\"events\":[";
   for (const auto& item : items) {
-    if (text.back() != '[') text += ',';
+    if (text.back() != '[') {
+      // What is left comes in the device's next poll, which asks after the
+      // last one here.
+      if (text.size() >= bounds::kMostPollAnswerBytes) break;
+      text += ',';
+    }
     text +=
         "{\"seq\":" + std::to_string(item.seq) + (item.isMessage ? ",\"message\":" : ",\"group\":");
     if (item.change) {

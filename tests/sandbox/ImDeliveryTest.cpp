@@ -376,6 +376,32 @@ TEST_F(ImDeliveryTest, AMemberCommandIsAnsweredWhileALargePictureIsBeingRead) {
   EXPECT_FALSE(picture->thumbnailData.empty());
 }
 
+// A poll's answer ends with the event that takes it past 8 MiB: sixteen
+// voices of 640 KB written out come in two polls, the second asking after
+// the last of the first, each voice whole and once.
+TEST_F(ImDeliveryTest, APollsAnswerEndsPastItsBoundAndTheRestComesInTheNext) {
+  ImMember sender = join("pagesender");
+  ImMember reader = join("pagereader");
+  const std::string voice = services::silentWav(60);  // 480 KB
+  constexpr std::size_t kVoices = 16;
+  for (std::size_t i = 0; i < kVoices; ++i) {
+    ASSERT_EQ(send(sender, *ChatMessage::voiceMessage(voice, 60), 1, reader.name), 0) << i;
+  }
+  const auto first = waiting(reader);
+  ASSERT_FALSE(first.empty());
+  EXPECT_LT(first.size(), kVoices) << "one answer of some 10 MB";
+  EXPECT_GE(first.size(), 13u) << "an answer ends only past 8 MiB";
+  const auto rest = waiting(reader, first.back()["seq"].get<std::int64_t>());
+  ASSERT_EQ(first.size() + rest.size(), kVoices);
+  for (const auto* page : {&first, &rest}) {
+    for (const auto& event : *page) {
+      auto heard = services::ImWire::readMessage(event["message"]);
+      ASSERT_TRUE(heard);
+      EXPECT_EQ(heard->voiceData, voice);
+    }
+  }
+}
+
 TEST_F(ImDeliveryTest, AGroupVoiceIsKeptOnceForEveryMemberItWaitsFor) {
   auto [owner, members, groupId] = groupOf("voice", 8);
   ASSERT_FALSE(groupId.empty());
