@@ -258,21 +258,30 @@ void uploads(const Stranger& s, Road& road) {
   }
 }
 
-// The bytes of the store's files, the IM media beside it and the uploads.
-std::uintmax_t storeBytes(const std::filesystem::path& folder) {
-  std::uintmax_t total = 0;
+// The bytes of the store's files (with its log and index), of the IM media
+// beside it and of the uploads.
+struct StoreBytes {
+  std::uintmax_t file = 0;
+  std::uintmax_t media = 0;
+  std::uintmax_t uploads = 0;
+  std::uintmax_t total() const { return file + media + uploads; }
+};
+
+StoreBytes storeBytes(const std::filesystem::path& folder) {
+  StoreBytes bytes;
   std::error_code error;
   for (const char* name : {"sandbox.db", "sandbox.db-wal", "sandbox.db-shm"}) {
     const std::uintmax_t size = std::filesystem::file_size(folder / name, error);
-    if (!error) total += size;
+    if (!error) bytes.file += size;
   }
-  for (const char* kept : {"sandbox.db-media", "files"}) {
+  for (auto [kept, sum] :
+       {std::pair{"sandbox.db-media", &bytes.media}, {"files", &bytes.uploads}}) {
     for (const auto& entry : std::filesystem::directory_iterator(folder / kept, error)) {
       const std::uintmax_t size = entry.is_regular_file(error) ? entry.file_size(error) : 0;
-      if (!error) total += size;
+      if (!error) *sum += size;
     }
   }
-  return total;
+  return bytes;
 }
 
 double mib(double bytes) {
@@ -336,8 +345,10 @@ int main(int argc, char** argv) {
     std::printf("  %-10s %12lld %12lld\n", road.name, road.calls.load(), road.taken.load());
 
   const double peak = procStatus(run.sandbox.pid, "VmHWM");
-  const std::uintmax_t bytes = storeBytes(folder);
+  const StoreBytes bytes = storeBytes(folder);
   std::map<std::string, std::int64_t> rows;
+  // The pages of each table with its indexes, where SQLite can tell them.
+  std::map<std::string, std::int64_t> pages;
   {
     store::Database db(folder / "sandbox.db");
     std::vector<std::string> tables;
@@ -347,12 +358,32 @@ int main(int argc, char** argv) {
       auto counted = db.query("SELECT count(*) FROM " + store::quoteIdentifier(table));
       rows[table] = counted.step() ? counted.integer(0) : -1;
     }
+    try {
+      for (auto row = db.query(
+               "SELECT coalesce(m.tbl_name, s.name), sum(s.pgsize) FROM dbstat s LEFT JOIN "
+               "sqlite_master m ON m.name = s.name GROUP BY 1");
+           row.step();)
+        pages[row.text(0)] = row.integer(1);
+    } catch (const store::DatabaseError&) {
+      // A SQLite built without the dbstat table: rows only.
+    }
   }
   std::printf("\nthe sandbox's peak memory: %.1f MiB\n", peak / 1024);
-  std::printf("the store's bytes (file, log, index, IM media, uploads): %.1f MiB\n", mib(bytes));
-  std::printf("rows per table:\n");
-  for (const auto& [table, count] : rows)
-    std::printf("  %-22s %10lld\n", table.c_str(), static_cast<long long>(count));
+  std::printf(
+      "the store's bytes: %.1f MiB (the store file with its log and index %.1f, IM media %.1f, "
+      "uploads %.1f)\n",
+      mib(static_cast<double>(bytes.total())), mib(static_cast<double>(bytes.file)),
+      mib(static_cast<double>(bytes.media)), mib(static_cast<double>(bytes.uploads)));
+  std::printf("rows per table (and its pages with its indexes, MiB):\n");
+  for (const auto& [table, count] : rows) {
+    const auto kept = pages.find(table);
+    if (kept == pages.end()) {
+      std::printf("  %-22s %10lld\n", table.c_str(), static_cast<long long>(count));
+    } else {
+      std::printf("  %-22s %10lld %10.1f\n", table.c_str(), static_cast<long long>(count),
+                  mib(static_cast<double>(kept->second)));
+    }
+  }
 
   namespace b = sandbox::bounds;
   const double freeMedia =
