@@ -46,6 +46,14 @@ inline constexpr std::int64_t kMostFreeImNames = 10000;
 // envelope, or one change's news; leaving a group is never refused);
 // members' never meet it.
 inline constexpr std::int64_t kMostFreeNamesTextBytes = 64 << 20;
+// What one row of a member's queue costs the store beside the text it may
+// hold (the row, its indexes' entries, its count above): a free name's
+// message or group change counts it in the bound above for each member it
+// waits for. A group's text is kept once, but a row for it waits in each of
+// up to a hundred queues (some 107 bytes each as measured, its indexes
+// and count included): counted as text alone, those rows were kept beside
+// the bound, uncounted, as much again as the texts or more.
+inline constexpr std::int64_t kWaitingRowBytes = 128;
 // The avatars of free names kept, all together (10 000 names of 2 MB each
 // would be 20 GB). Past it a free name's new avatar is answered busy and
 // nothing is stored; a member's avatar never meets it.

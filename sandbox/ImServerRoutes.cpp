@@ -280,10 +280,12 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
   };
   const bool textsCounted = counted("imFreeTexts");
   // What the messages of free names' senders keep waiting, beside them: a
-  // row for each waiting row or group's record that holds such a message's
-  // text, or the record of such a name's group change (written as the
-  // message is routed or the change made; a member's writes none), going
-  // with it, and their sum in one row.
+  // row for each waiting row such a message or group change puts in a
+  // member's queue (its text if it holds one, and what the row itself
+  // costs, which a group's text or change puts in every member's queue)
+  // and for each group's record holding such a text or change (written as
+  // the message is routed or the change made; a member's writes none),
+  // going with it, and their sum in one row.
   db_.exec(R"sql(
     CREATE TABLE IF NOT EXISTS imFreeTexts (
       kept TEXT NOT NULL,
@@ -295,8 +297,8 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
       id INTEGER PRIMARY KEY CHECK (id = 0),
       bytes INTEGER NOT NULL
     );
-    CREATE TRIGGER IF NOT EXISTS imFreeTextsGoWithWaiting AFTER DELETE ON imWaiting
-      WHEN old.body <> '' BEGIN
+    DROP TRIGGER IF EXISTS imFreeTextsGoWithWaiting;
+    CREATE TRIGGER imFreeTextsGoWithWaiting AFTER DELETE ON imWaiting BEGIN
       DELETE FROM imFreeTexts WHERE kept = 'waiting' AND id = old.seq;
     END;
     CREATE TRIGGER IF NOT EXISTS imFreeTextsGoWithRecord AFTER DELETE ON imRecords BEGIN
@@ -318,14 +320,18 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
   {
     store::Transaction transaction(db_, true);
     if (!textsCounted) {
-      db_.exec(
+      // A row that holds no text is its record's: its sender is the
+      // record's.
+      db_.run(
           "INSERT INTO imFreeTexts (kept, id, bytes) SELECT kept, id, bytes FROM (SELECT kept, "
-          "id, length(CAST(body AS BLOB)) AS bytes, CASE WHEN json_valid(body) THEN "
-          "coalesce(json_extract(body, '$.sender.userName'), json_extract(body, '$.by')) END AS "
-          "sender FROM (SELECT 'waiting' AS kept, "
-          "seq AS id, body FROM imWaiting WHERE kind = 'message' AND body <> '' UNION ALL SELECT "
-          "'record', id, body FROM imRecords)) WHERE " +
-          ImSessions::freeNameSql("sender"));
+          "id, bytes, CASE WHEN json_valid(body) THEN coalesce(json_extract(body, "
+          "'$.sender.userName'), json_extract(body, '$.by')) END AS sender FROM (SELECT "
+          "'waiting' AS kept, w.seq AS id, length(CAST(w.body AS BLOB)) + ? AS bytes, CASE WHEN "
+          "w.body <> '' THEN w.body ELSE r.body END AS body FROM imWaiting w LEFT JOIN imRecords "
+          "r ON r.id = w.record WHERE w.kind = 'message' OR w.body = '' UNION ALL SELECT "
+          "'record', id, length(CAST(body AS BLOB)), body FROM imRecords)) WHERE " +
+              ImSessions::freeNameSql("sender"),
+          {bounds::kWaitingRowBytes});
     }
     if (!avatarsCounted) {
       db_.exec(
@@ -357,14 +363,14 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
   service_.setQueueGroupChanges(true);
   service_.setOnQueued([this](const std::string& userName) {
     if (countingFreeTexts_) {
-      // The row just queued, or its group's record the first time: the
-      // text it keeps, in the same write.
+      // The row just queued, and its group's record the first time: what
+      // each keeps, in the same write.
       db_.run(
           "INSERT OR IGNORE INTO imFreeTexts (kept, id, bytes) SELECT 'waiting', seq, "
-          "length(CAST(body AS BLOB)) FROM imWaiting WHERE seq = ?1 AND body <> '' UNION ALL "
+          "length(CAST(body AS BLOB)) + ?2 FROM imWaiting WHERE seq = ?1 UNION ALL "
           "SELECT 'record', r.id, length(CAST(r.body AS BLOB)) FROM imWaiting w JOIN imRecords r "
           "ON r.id = w.record WHERE w.seq = ?1",
-          {db_.lastInsertId()});
+          {db_.lastInsertId(), bounds::kWaitingRowBytes});
     }
     ++arrivals_[userName];
     queued_.notify_all();

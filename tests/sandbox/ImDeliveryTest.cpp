@@ -1253,6 +1253,59 @@ TEST_F(ImDeliveryTest, TheTextsOfFreeNamesWaitingTogetherAreBoundedAndMembersNev
   EXPECT_EQ(scalar(kept), waitingNow);
 }
 
+// A free name's group text is kept once, but a row for it waits in each
+// member's queue: what those rows cost is counted in the free names' share
+// with the text, so a stranger's tiny texts to his own large group stop near
+// the bound rather than at some fifty times it, and go from the count as the
+// members read them.
+TEST_F(ImDeliveryTest, TheRowsAFreeNamesGroupTextPutsInEveryQueueAreCountedWithIt) {
+  Group group = groupOf("tiny", 20);
+  ASSERT_FALSE(group.id.empty());
+  std::vector<ImMember> everyone = group.members;
+  everyone.push_back(group.owner);
+  for (auto& reader : everyone) {
+    const auto news = waiting(reader);
+    if (!news.empty()) waiting(reader, news.back()["seq"].get<std::int64_t>());
+  }
+  store::Database db(sandbox.folder() / "sandbox.db");
+  auto scalar = [&](const std::string& sql) {
+    auto row = db.query(sql);
+    return row.step() ? row.integer(0) : -1;
+  };
+  const std::string kept = "SELECT bytes FROM imFreeTextBytes";
+  const auto newsRead = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (scalar(kept) != 0 && std::chrono::steady_clock::now() < newsRead)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(scalar(kept), 0);
+  // What others made wait, up to 64 KiB short of the bound.
+  const std::int64_t room = 64 << 10;
+  db.run("INSERT INTO imFreeTexts (kept, id, bytes) VALUES ('filler', 1, ?)",
+         {(std::int64_t{64} << 20) - room});
+  const std::int64_t rowsBefore = scalar("SELECT count(*) FROM imWaiting");
+  int taken = 0;
+  int code = 0;
+  // Counted as text alone, their rows pass the room.
+  while (taken < 100 &&
+         (code = send(group.owner, *ChatMessage::textMessage("x"), 2, group.id)) == 0)
+    ++taken;
+  EXPECT_EQ(code, 898030) << "refused near the bound, after " << taken;
+  const std::int64_t rowsKept = scalar("SELECT count(*) FROM imWaiting") - rowsBefore;
+  EXPECT_EQ(rowsKept, std::int64_t{taken} * 20);
+  EXPECT_LE(rowsKept * 128, room + 20 * 128) << "the rows within the room, passed by one text's";
+  EXPECT_EQ(scalar(kept), scalar("SELECT sum(bytes) FROM imFreeTexts"));
+
+  // The members read: only the filler is left counted.
+  for (auto& reader : group.members) {
+    const auto read = allWaiting(reader);
+    if (!read.empty()) waiting(reader, read.back()["seq"].get<std::int64_t>());
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (scalar(kept) != (std::int64_t{64} << 20) - room &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(scalar(kept), (std::int64_t{64} << 20) - room);
+}
+
 // The avatars of free names are bounded all together (256 MiB): past it a
 // free name's new avatar is answered busy and his profile stays as it was,
 // while a member's avatar never meets the bound and a free name's own avatar
@@ -1619,7 +1672,8 @@ TEST_F(ImDeliveryTest, FreeNamesGroupChangesAreCountedInTheirShareAndMembersNeve
   ASSERT_EQ(rename(stranger, strangers, "free"), 0);
   const std::int64_t afterFree = scalar(kept);
   EXPECT_GT(afterFree, before) << "a free name's change is counted";
-  EXPECT_LT(afterFree, before + 1024) << "once, for the 3 members told of it";
+  EXPECT_LT(afterFree, before + 1024 + 3 * 2 * 128)
+      << "once, for the 3 members told of it, with the row of its news in each queue";
   ASSERT_EQ(rename(member, members, "member"), 0);
   EXPECT_EQ(scalar(kept), afterFree) << "a member's change is not";
   // What others made wait, up to 50 bytes short of the bound.
@@ -1673,8 +1727,8 @@ TEST_F(ImDeliveryTest, FreeNamesGroupChangesAreCountedInTheirShareAndMembersNeve
     }
   }
   EXPECT_EQ(scalar(kept), scalar("SELECT sum(bytes) FROM imFreeTexts"));
-  // A leave, never refused, may pass the bound by its record.
-  EXPECT_LE(scalar(kept), (std::int64_t{64} << 20) + 1024);
+  // A leave, never refused, may pass the bound by its record and its rows.
+  EXPECT_LE(scalar(kept), (std::int64_t{64} << 20) + 1024 + 3 * 2 * 128);
 
   db.run("DELETE FROM imFreeTexts WHERE kept = 'filler'");
   EXPECT_EQ(rename(stranger, strangers, "room again"), 0);
