@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -175,29 +176,52 @@ TEST(SandboxStoreTest, TheDefaultStoreFolderOfAnotherOwnerIsRefused) {
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
+// A folder beside a store in a shared folder, made first as another user
+// could leave it: his, open to all; this user's own, open to all; a link
+// to such a folder elsewhere.
+enum class Planted { owner, mode, link };
+struct PlantedCase {
+  const char* what;
+  Planted kind;
+  const char* said;
+};
+const PlantedCase kPlantedCases[] = {
+    {"another user's, open to all", Planted::owner, "belongs to another user (uid 65534)"},
+    {"his own, open to all", Planted::mode, "may be written by other users (mode 777)"},
+    {"a link to a folder", Planted::link, "is not a folder (a link or a file)"},
+};
+
+// Plants `folder` as `kind` says (a link's folder at `elsewhere`) and gives
+// back the folder that holds what is put in it. Giving it away takes root.
+fs::path plantFolder(Planted kind, const fs::path& folder, const fs::path& elsewhere) {
+  const fs::path planted = kind == Planted::link ? elsewhere : folder;
+  fs::create_directories(planted);
+  EXPECT_EQ(::chmod(planted.c_str(), 0777), 0);
+  if (kind == Planted::link) fs::create_directory_symlink(planted, folder);
+  if (kind == Planted::owner) {
+    EXPECT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+  }
+  return planted;
+}
+
+// Whether a case can be tried by this user, saying so where it cannot.
+bool plantable(const PlantedCase& c) {
+  if (c.kind == Planted::owner && ::geteuid() != 0) {
+    std::cout << "[ SKIPPED  ] " << c.what << ": giving a folder away takes root\n";
+    return false;
+  }
+  return true;
+}
+
 // With the store in a folder every user may write (--db in a shared
 // temporary folder), the uploads folder beside it, files/, is checked as the
 // default store folder is: one another user made first, with a link in it
 // to a file this user alone may read, would have GET /head_image serve that
 // file. The sandbox does not start, saying why, and serves nothing.
 TEST(SandboxStoreTest, AnUploadsFolderBesideTheStoreNotTheUsersAloneIsRefused) {
-  enum class Kind { owner, mode, link };
-  struct Case {
-    const char* what;
-    Kind kind;
-    const char* said;
-  };
-  const Case cases[] = {
-      {"another user's, open to all", Kind::owner, "belongs to another user (uid 65534)"},
-      {"his own, open to all", Kind::mode, "may be written by other users (mode 777)"},
-      {"a link to a folder", Kind::link, "is not a folder (a link or a file)"},
-  };
-  for (const Case& c : cases) {
+  for (const PlantedCase& c : kPlantedCases) {
     SCOPED_TRACE(c.what);
-    if (c.kind == Kind::owner && ::geteuid() != 0) {
-      std::cout << "[ SKIPPED  ] " << c.what << ": giving a folder away takes root\n";
-      continue;
-    }
+    if (!plantable(c)) continue;
     SandboxProcess process;
     const fs::path secret = process.folder() / "secret";
     ASSERT_TRUE(sys::writeFileAtomically(secret, "this user's alone"));
@@ -205,14 +229,10 @@ TEST(SandboxStoreTest, AnUploadsFolderBesideTheStoreNotTheUsersAloneIsRefused) {
     fs::create_directories(shared);
     ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
     const fs::path files = shared / "files";
-    const fs::path planted = c.kind == Kind::link ? process.folder() / "elsewhere" : files;
-    fs::create_directories(planted);
-    ASSERT_EQ(::chmod(planted.c_str(), 0777), 0);
+    const fs::path planted = plantFolder(c.kind, files, process.folder() / "elsewhere");
     fs::create_symlink(secret, planted / "avatar.png");
-    if (c.kind == Kind::link) fs::create_directory_symlink(planted, files);
-    if (c.kind == Kind::owner) {
+    if (c.kind == Planted::owner) {
       ASSERT_EQ(::lchown((planted / "avatar.png").c_str(), 65534, 65534), 0);
-      ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
     }
     const bool started = process.start({"--db", (shared / "sandbox.db").string()});
     EXPECT_FALSE(started);
@@ -263,38 +283,17 @@ TEST(SandboxStoreTest, TheUploadsFolderBesideTheStoreIsMadeForTheUserAndServesNo
 // take what members sent. It is checked as the uploads folder is, and one
 // made for the user is his alone whatever the umask.
 TEST(SandboxStoreTest, TheMediaFolderBesideTheStoreIsTheUsersAlone) {
-  enum class Kind { owner, mode, link, fresh };
-  struct Case {
-    const char* what;
-    Kind kind;
-    const char* said;  // nullptr: it starts
-  };
-  const Case cases[] = {
-      {"another user's, open to all", Kind::owner, "belongs to another user (uid 65534)"},
-      {"his own, open to all", Kind::mode, "may be written by other users (mode 777)"},
-      {"a link to a folder", Kind::link, "is not a folder (a link or a file)"},
-      {"none yet", Kind::fresh, nullptr},
-  };
-  for (const Case& c : cases) {
+  std::vector<PlantedCase> cases(std::begin(kPlantedCases), std::end(kPlantedCases));
+  cases.push_back({"none yet", Planted::mode, nullptr});
+  for (const PlantedCase& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.kind == Kind::owner && ::geteuid() != 0) {
-      std::cout << "[ SKIPPED  ] " << c.what << ": giving a folder away takes root\n";
-      continue;
-    }
+    if (!plantable(c)) continue;
     SandboxProcess process;
     const fs::path shared = process.folder() / "shared";
     fs::create_directories(shared);
     ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
     const fs::path media = shared / "sandbox.db-media";
-    if (c.kind != Kind::fresh) {
-      const fs::path planted = c.kind == Kind::link ? process.folder() / "elsewhere" : media;
-      fs::create_directories(planted);
-      ASSERT_EQ(::chmod(planted.c_str(), 0777), 0);
-      if (c.kind == Kind::link) fs::create_directory_symlink(planted, media);
-      if (c.kind == Kind::owner) {
-        ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
-      }
-    }
+    if (c.said) plantFolder(c.kind, media, process.folder() / "elsewhere");
     const mode_t mask = ::umask(022);
     const bool started = process.start({"--db", (shared / "sandbox.db").string()});
     ::umask(mask);
