@@ -208,6 +208,29 @@ class ImDeliveryTest : public ::testing::Test {
     return group;
   }
 
+  // What waits for `member` read and acknowledged.
+  void readNews(const ImMember& member) {
+    const auto news = waiting(member);
+    if (!news.empty()) waiting(member, news.back()["seq"].get<std::int64_t>());
+  }
+
+  // The first column of the first row the store answers `sql` with (-1 for
+  // none).
+  static std::int64_t scalarOf(store::Database& db, const std::string& sql) {
+    auto row = db.query(sql);
+    return row.step() ? row.integer(0) : -1;
+  }
+  static constexpr const char* kFreeTextBytes = "SELECT bytes FROM imFreeTextBytes";
+  // The free names' share of what waits, once it has come to `bytes` (the
+  // sandbox takes what was read from it a moment later), or as it stands
+  // after 20 s.
+  static std::int64_t freeTextBytesOnceSettled(store::Database& db, std::int64_t bytes) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (scalarOf(db, kFreeTextBytes) != bytes && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return scalarOf(db, kFreeTextBytes);
+  }
+
   // Each member's news of the group taken: the last event each was answered.
   std::vector<std::int64_t> takeNews(const std::vector<ImMember>& members) {
     std::vector<std::int64_t> seen;
@@ -1146,20 +1169,11 @@ TEST_F(ImDeliveryTest, TheTextsOfFreeNamesWaitingTogetherAreBoundedAndMembersNev
   const std::string groupId = createGroup(stranger, {receiver.name, member.name});
   ASSERT_FALSE(groupId.empty());
   store::Database db(sandbox.folder() / "sandbox.db");
-  auto scalar = [&](const std::string& sql) {
-    auto row = db.query(sql);
-    return row.step() ? row.integer(0) : -1;
-  };
-  const std::string kept = "SELECT bytes FROM imFreeTextBytes";
+  auto scalar = [&](const std::string& sql) { return scalarOf(db, sql); };
+  const std::string kept = kFreeTextBytes;
   // The group's news (counted too) read by its members: only texts wait.
-  for (const ImMember* reader : {&stranger, &receiver, &member}) {
-    const auto news = waiting(*reader);
-    if (!news.empty()) waiting(*reader, news.back()["seq"].get<std::int64_t>());
-  }
-  const auto newsRead = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (scalar(kept) != 0 && std::chrono::steady_clock::now() < newsRead)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_EQ(scalar(kept), 0);
+  for (const ImMember* reader : {&stranger, &receiver, &member}) readNews(*reader);
+  ASSERT_EQ(freeTextBytesOnceSettled(db, 0), 0);
   const std::string rows =
       "SELECT (SELECT count(*) FROM imWaiting) + (SELECT count(*) FROM "
       "imRecords)";
@@ -1263,20 +1277,11 @@ TEST_F(ImDeliveryTest, TheRowsAFreeNamesGroupTextPutsInEveryQueueAreCountedWithI
   ASSERT_FALSE(group.id.empty());
   std::vector<ImMember> everyone = group.members;
   everyone.push_back(group.owner);
-  for (auto& reader : everyone) {
-    const auto news = waiting(reader);
-    if (!news.empty()) waiting(reader, news.back()["seq"].get<std::int64_t>());
-  }
+  for (const auto& reader : everyone) readNews(reader);
   store::Database db(sandbox.folder() / "sandbox.db");
-  auto scalar = [&](const std::string& sql) {
-    auto row = db.query(sql);
-    return row.step() ? row.integer(0) : -1;
-  };
-  const std::string kept = "SELECT bytes FROM imFreeTextBytes";
-  const auto newsRead = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (scalar(kept) != 0 && std::chrono::steady_clock::now() < newsRead)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_EQ(scalar(kept), 0);
+  auto scalar = [&](const std::string& sql) { return scalarOf(db, sql); };
+  const std::string kept = kFreeTextBytes;
+  ASSERT_EQ(freeTextBytesOnceSettled(db, 0), 0);
   // What others made wait, up to 64 KiB short of the bound.
   const std::int64_t room = 64 << 10;
   db.run("INSERT INTO imFreeTexts (kept, id, bytes) VALUES ('filler', 1, ?)",
@@ -1299,11 +1304,8 @@ TEST_F(ImDeliveryTest, TheRowsAFreeNamesGroupTextPutsInEveryQueueAreCountedWithI
     const auto read = allWaiting(reader);
     if (!read.empty()) waiting(reader, read.back()["seq"].get<std::int64_t>());
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (scalar(kept) != (std::int64_t{64} << 20) - room &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(scalar(kept), (std::int64_t{64} << 20) - room);
+  EXPECT_EQ(freeTextBytesOnceSettled(db, (std::int64_t{64} << 20) - room),
+            (std::int64_t{64} << 20) - room);
 }
 
 // The avatars of free names are bounded all together (256 MiB): past it a
@@ -1648,11 +1650,8 @@ TEST_F(ImDeliveryTest, FreeNamesGroupChangesAreCountedInTheirShareAndMembersNeve
   ImMember third = join("changethird");
   ImMember member = joinMember(10005);
   store::Database db(sandbox.folder() / "sandbox.db");
-  auto scalar = [&](const std::string& sql) {
-    auto row = db.query(sql);
-    return row.step() ? row.integer(0) : -1;
-  };
-  const std::string kept = "SELECT bytes FROM imFreeTextBytes";
+  auto scalar = [&](const std::string& sql) { return scalarOf(db, sql); };
+  const std::string kept = kFreeTextBytes;
   const std::string strangers = createGroup(stranger, {other.name, member.name});
   ASSERT_FALSE(strangers.empty());
   const std::int64_t made = scalar(kept);
