@@ -38,8 +38,7 @@ void pollLog(const std::string& line) {
 // A record that waits whole is put in as it was written when it was queued:
 // a message's JSON is built once, however many members' polls carry it. An
 // answer ends with the item that takes it past kMostPollAnswerBytes.
-std::string ImHeldPolls::answerText(const std::vector<services::ImService::Waiting>& items,
-                                    const ChangeWriter& writeChange) {
+std::string ImHeldPolls::answerText(const std::vector<services::ImService::Waiting>& items) const {
   std::string text = "{\"events\":[";
   for (const auto& item : items) {
     if (text.back() != '[') {
@@ -51,7 +50,7 @@ std::string ImHeldPolls::answerText(const std::vector<services::ImService::Waiti
     text +=
         "{\"seq\":" + std::to_string(item.seq) + (item.isMessage ? ",\"message\":" : ",\"group\":");
     if (item.change) {
-      writeChange(text, item);
+      writeChange_(text, item);
     } else if (!item.stored.empty()) {
       text += item.stored;
     } else {
@@ -160,7 +159,7 @@ void ImHeldPolls::run() {
   }
   // Stopping: every held poll ends now, empty.
   for (auto& [userName, poll] : held_) {
-    poll.answer.send(200, "application/json", answerText({}, writeChange_));
+    poll.answer.send(200, "application/json", answerText({}));
   }
   held_.clear();
 }
@@ -181,11 +180,11 @@ void ImHeldPolls::answer(std::unique_lock<std::mutex>& guard, ReadyPolls& ready)
     for (auto& [answer, items] : answers) {
       std::string text;
       try {
-        text = answerText(items, writeChange_);
+        text = answerText(items);
       } catch (const std::exception& error) {
         // Answered empty: the device asks again, and what waits stays.
         pollLog(std::string("poll answered empty: ") + error.what());
-        text = answerText({}, writeChange_);
+        text = answerText({});
       }
       items.clear();
       answer->send(200, "application/json", text);

@@ -34,9 +34,9 @@ class ImHeldPolls {
   // Appends what a member reads of a waiting group change (ImService::
   // Waiting's `change`), written out without the lock.
   using ChangeWriter = std::function<void(std::string& out, const services::ImService::Waiting&)>;
-  // A poll's answer, {"events":[...]}.
-  static std::string answerText(const std::vector<services::ImService::Waiting>& items,
-                                const ChangeWriter& writeChange);
+  // A poll's answer, {"events":[...]}, its group changes written out by the
+  // ChangeWriter the polls were made with.
+  std::string answerText(const std::vector<services::ImService::Waiting>& items) const;
   // `betweenRounds` runs on the poll thread before each look at the polls,
   // the lock held (it may let it go meanwhile). `sweep` removes, the lock
   // held, a short write of what is past its age: true once none is left. The

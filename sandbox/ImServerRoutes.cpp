@@ -888,9 +888,7 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
     if (!session(token)) break;
   }
   guard.unlock();
-  return Reply::written(200, ImHeldPolls::answerText(items, [this](auto& out, const auto& item) {
-                          views_.appendChangeText(out, item);
-                        }));
+  return Reply::written(200, polls_.answerText(items));
 }
 
 void ImServerRoutes::addHandlers() {
