@@ -26,6 +26,17 @@ inline std::string commandBody(const sys::Settings& settings, const char* name, 
   return cipher ? crypto::base64Encode(*cipher) : std::string();
 }
 
+// The answer a platform command's answer body carries; null when it carries
+// none.
+inline sys::Value commandReply(const sys::Settings& settings, const std::string& body) {
+  const auto bytes = crypto::base64Decode(body);
+  const auto plain =
+      bytes ? haldren::StringEncryption().decrypt(*bytes, settings.commandKey, settings.commandIV)
+            : std::nullopt;
+  const auto answer = plain ? sys::JsonText::read(*plain) : std::nullopt;
+  return answer && answer->is_array() && !answer->empty() ? *answer : sys::Value();
+}
+
 // The whole answer of a platform command sent on `client`; null when there
 // is none.
 inline sys::Value commandAnswer(httplib::Client& client, const sys::Settings& settings,
@@ -34,12 +45,7 @@ inline sys::Value commandAnswer(httplib::Client& client, const sys::Settings& se
   auto result = client.Post("/center/command", {{"origin", settings.clientMarker}}, body,
                             "application/x-www-form-urlencoded");
   if (!result || result->status != 200) return nullptr;
-  const auto bytes = crypto::base64Decode(result->body);
-  const auto plain =
-      bytes ? haldren::StringEncryption().decrypt(*bytes, settings.commandKey, settings.commandIV)
-            : std::nullopt;
-  const auto answer = plain ? sys::JsonText::read(*plain) : std::nullopt;
-  return answer && answer->is_array() && !answer->empty() ? *answer : sys::Value();
+  return commandReply(settings, result->body);
 }
 
 // An IM member as a client of its own makes one.
