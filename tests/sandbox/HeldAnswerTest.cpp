@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "ConnectionLoop.h"
+#include "LoopbackLoop.h"
 #include "support/net/LoopbackServer.h"
 
 namespace {
@@ -27,24 +28,20 @@ using Clock = std::chrono::steady_clock;
 // (answered by the test through held()), /plain answers at once.
 class HeldServer {
  public:
-  HeldServer() : loop_(http_, sandbox::ConnectionLimits{}) {
-    http_.Get("/hold/([a-z]+)", [this](const httplib::Request& request, httplib::Response&) {
-      sandbox::HeldAnswer answer = sandbox::holdAnswer();
-      std::lock_guard lock(mutex_);
-      held_[request.matches[1].str()] = answer;
-      changed_.notify_all();
-    });
-    http_.Get("/plain", [](const httplib::Request&, httplib::Response& response) {
+  HeldServer() {
+    served_.http().Get("/hold/([a-z]+)",
+                       [this](const httplib::Request& request, httplib::Response&) {
+                         sandbox::HeldAnswer answer = sandbox::holdAnswer();
+                         std::lock_guard lock(mutex_);
+                         held_[request.matches[1].str()] = answer;
+                         changed_.notify_all();
+                       });
+    served_.http().Get("/plain", [](const httplib::Request&, httplib::Response& response) {
       response.set_content("plain", "text/plain");
     });
-    port_ = http_.bind_to_any_port("127.0.0.1");
-    serving_ = std::thread([this] { loop_.run(http_.listeningSocket()); });
+    served_.serve();
   }
-  ~HeldServer() {
-    loop_.stop();
-    serving_.join();
-  }
-  int port() const { return port_; }
+  int port() const { return served_.port(); }
   // The held answer of /hold/<name>, once its request is held.
   std::optional<sandbox::HeldAnswer> held(const std::string& name) {
     std::unique_lock lock(mutex_);
@@ -52,16 +49,13 @@ class HeldServer {
       return std::nullopt;
     return held_[name];
   }
-  std::size_t open() const { return loop_.openConnections(); }
+  std::size_t open() const { return served_.openConnections(); }
 
  private:
-  sandbox::HttpServer http_;
-  sandbox::ConnectionLoop loop_;
-  int port_ = -1;
-  std::thread serving_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::map<std::string, sandbox::HeldAnswer> held_;
+  sandboxtest::LoopbackLoop served_{sandbox::ConnectionLimits{}};
 };
 
 class Peer {

@@ -5,6 +5,7 @@
 // before it.
 #include <httplib.h>
 
+#include <cstddef>
 #include <thread>
 #include <utility>
 
@@ -30,6 +31,7 @@ class LoopbackLoop {
     serving_ = std::thread([this] { loop_.run(http_.listeningSocket()); });
   }
   int port() const { return port_; }
+  std::size_t openConnections() const { return loop_.openConnections(); }
 
  private:
   sandbox::HttpServer http_;
