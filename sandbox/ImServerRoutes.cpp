@@ -353,9 +353,7 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
   // lock every text and poll needs, writes only their names, and an
   // acknowledged voice is removed with a file's unlinking outside the lock,
   // not megabytes of the store's pages freed inside it.
-  std::filesystem::path mediaFolder = store.database().file();
-  mediaFolder += "-media";
-  service_.setMediaFolder(mediaFolder);
+  service_.setMediaFolder(mediaFolderOf(store.database().file()));
   service_.setGroupLimit(groupLimit);
   service_.setMostGroupMembers(bounds::kMostImGroupMembers);
   // Every device here reads what waits for it over the network: group
@@ -567,6 +565,12 @@ Reply ImServerRoutes::callLocked(const std::string& name, const std::string& tok
   imLog(name + (caller ? " by " + caller->userName : std::string()) + " answered " +
         (code ? sys::describe(*code) : std::string("0")));
   return reply;
+}
+
+std::filesystem::path ImServerRoutes::mediaFolderOf(const std::filesystem::path& storeFile) {
+  std::filesystem::path folder = storeFile;
+  folder += "-media";
+  return folder;
 }
 
 bool ImServerRoutes::carriesMedia(std::string_view path, std::string_view body) {

@@ -39,6 +39,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -114,6 +115,9 @@ class ImServerRoutes {
   };
   // One call as the route runs it (the store's lock not held).
   Reply call(const std::string& name, const std::string& token, const std::string& body);
+  // The folder of the pictures' and voices' files kept beside the store
+  // `storeFile` ("<store>-media").
+  static std::filesystem::path mediaFolderOf(const std::filesystem::path& storeFile);
   // Whether an IM call's body (`path`: its request's path) carries media (a
   // picture, a voice, an avatar): read in the connection loop's thread to
   // pick the request's lane, so a scan of the bytes rather than a parse.

@@ -20,6 +20,7 @@
 
 #include "AccountStore.h"
 #include "Bounds.h"
+#include "ImServerRoutes.h"
 #include "LogFile.h"
 #include "PhoneInbox.h"
 #include "SandboxServer.h"
@@ -370,10 +371,8 @@ int main(int argc, char** argv) {
     }
     // The IM server's pictures and voices beside the store, whatever names
     // the store: it reads and delivers what it finds there.
-    std::filesystem::path media = flags->db;
-    media += "-media";
-    if (auto refusal =
-            ownFolderRefusal(media, "the IM media folder", "links to files it would deliver")) {
+    if (auto refusal = ownFolderRefusal(sandbox::ImServerRoutes::mediaFolderOf(flags->db),
+                                        "the IM media folder", "links to files it would deliver")) {
       std::cerr << "haldren-sandbox: " << *refusal
                 << "; remove it or make it a folder of yours alone (chmod 700), or choose "
                    "another store with --db PATH\n";
