@@ -106,11 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The request as the loop hands it on: without its Expect lines.
   std::string request(bytes.substr(0, total));
-  std::size_t headLength = head->length;
-  for (auto line = head->expectLines.rbegin(); line != head->expectLines.rend(); ++line) {
-    request.erase(line->first, line->second);
-    headLength -= line->second;
-  }
+  sandbox::takeOutExpectLines(request, *head);
+  const std::size_t headLength = head->length;
 
   // What follows on the connection comes after it: a library that frames
   // the body otherwise reads into it, or stops short of the loop's end.

@@ -230,6 +230,13 @@ std::optional<RequestHead> readRequestHead(std::string_view bytes, bool& refused
   return head;
 }
 
+void takeOutExpectLines(std::string& bytes, RequestHead& head) {
+  for (auto line = head.expectLines.rbegin(); line != head.expectLines.rend(); ++line) {
+    bytes.erase(line->first, line->second);
+    head.length -= line->second;
+  }
+}
+
 std::optional<std::size_t> chunkedBodyEnd(std::string_view bytes, std::size_t from, bool& refused) {
   refused = false;
   std::size_t at = from;
@@ -677,11 +684,7 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
       return;
     }
     const std::size_t body = head->contentLength.value_or(0);
-    // The loop answers an Expect itself; the library sees none.
-    for (auto line = head->expectLines.rbegin(); line != head->expectLines.rend(); ++line) {
-      connection.in.erase(line->first, line->second);
-      head->length -= line->second;
-    }
+    takeOutExpectLines(connection.in, *head);
     if (head->expectContinue) {
       if (connection.in.size() < head->length + body && body <= limits_.maxBody) {
         static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";

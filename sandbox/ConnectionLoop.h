@@ -89,6 +89,11 @@ struct RequestHead {
 // as early as the bytes that refuse it have come.
 std::optional<RequestHead> readRequestHead(std::string_view bytes, bool& refused);
 
+// Takes `head`'s Expect lines out of `bytes` (the request at their start)
+// and out of its length: the loop answers an Expect itself, and hands the
+// library none.
+void takeOutExpectLines(std::string& bytes, RequestHead& head);
+
 // Where a chunked body that starts at `from` ends (past its last CRLF).
 // Absent while incomplete, or when refused (`refused` set): a chunk size that
 // is not hexadecimal digits, or whose digits go on with anything but blanks,

@@ -78,8 +78,8 @@ std::string framedByLoop(const std::string& bytes, const sandbox::RequestHead& h
     total = sandbox::chunkedBodyEnd(bytes, head.length, refused).value_or(bytes.size());
   }
   std::string request = bytes.substr(0, total);
-  for (auto line = head.expectLines.rbegin(); line != head.expectLines.rend(); ++line)
-    request.erase(line->first, line->second);
+  sandbox::RequestHead framed = head;
+  sandbox::takeOutExpectLines(request, framed);
   return request + bytes.substr(total);
 }
 
