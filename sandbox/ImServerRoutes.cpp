@@ -999,10 +999,7 @@ void ImServerRoutes::addHandlers() {
                            return refused(services::kImErrorUnknownUser, "user not registered");
                          return {200, {{"user", ImWire::user(*user)}}};
                        }};
-  auto groupReply = [this](const std::string& groupId, const std::string& viewer,
-                           const std::optional<ImError>& error) -> Reply {
-    if (error) return refused(*error);
-    auto group = service_.groupByNames(groupId, viewer);
+  auto groupAnswer = [this](std::optional<services::ChatGroup> group) -> Reply {
     if (!group) return refused(services::kImErrorNoSuchGroup, "no such group");
     // Its members' profiles are read and written out once the lock is let go.
     return Reply::writtenLater([this, group = std::move(*group)] {
@@ -1015,15 +1012,20 @@ void ImServerRoutes::addHandlers() {
       return text;
     });
   };
+  auto groupReply = [this, groupAnswer](const std::string& groupId, const std::string& viewer,
+                                        const std::optional<ImError>& error) -> Reply {
+    if (error) return refused(*error);
+    return groupAnswer(service_.groupByNames(groupId, viewer));
+  };
   handlers_["group"] = {
-      true, [this, groupReply](const Session* caller, const sys::Value& p) -> Reply {
+      true, [this, groupAnswer](const Session* caller, const sys::Value& p) -> Reply {
         auto groupId = boundedText(p, "groupId", kMostName);
         if (!groupId) return invalid("groupId");
         // A group, its members and their profiles are its members' to read.
         auto group = service_.groupByNames(*groupId, caller->userName);
         if (group && !group->isMember)
           return refused(services::kImErrorNotGroupMember, "not a member of the group");
-        return groupReply(*groupId, caller->userName, std::nullopt);
+        return groupAnswer(std::move(group));
       }};
   handlers_["send"] = {true, nullptr};  // send(): its heavy part runs outside the lock
   handlers_["createGroup"] = {
