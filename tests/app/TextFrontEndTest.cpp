@@ -111,6 +111,17 @@ class TextFrontEndTest : public support::ClientFixture {
     ClientFixture::TearDown();
   }
 
+  // The app launched as for a returning member, with a fresh `Screen`
+  // pushed on its navigation and shown.
+  template <class Screen>
+  std::shared_ptr<Screen> showFresh() {
+    launchReturning();
+    auto screen = std::make_shared<Screen>();
+    sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(screen, false); });
+    drain();
+    return screen;
+  }
+
   // Runs one line and returns what it printed.
   std::string run(const std::string& line) {
     out_.str("");
@@ -343,10 +354,7 @@ TEST_F(TextFrontEndTest, AFieldWithoutAPlaceholderIsNamedByItsLabel) {
 }
 
 TEST_F(TextFrontEndTest, TapSelectsATableRow) {
-  launchReturning();
-  auto screen = std::make_shared<RowsScreen>();
-  sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(screen, false); });
-  drain();
+  auto screen = showFresh<RowsScreen>();
   const std::string printed = run("tap 第2行");
   EXPECT_EQ(screen->selected, std::vector<long>{1}) << printed;
   EXPECT_EQ(screensIn(printed), 1);
@@ -433,10 +441,7 @@ class TextFrontEndListTest : public TextFrontEndTest {
  protected:
   void SetUp() override {
     TextFrontEndTest::SetUp();
-    launchReturning();
-    screen = std::make_shared<PagedScreen>();
-    sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(screen, false); });
-    drain();
+    screen = showFresh<PagedScreen>();
   }
   // The numbers of the rows a printout shows, top to bottom.
   static std::vector<int> rowsIn(const std::string& printed) {
@@ -542,10 +547,7 @@ TEST_F(TextFrontEndListTest, FindBringsTheNamedRowWholeIntoSight) {
 // Two lists side by side as a two-page screen holds them, the second one a
 // page to the right, out of sight: the swipe drags the list on screen.
 TEST_F(TextFrontEndTest, SwipeDragsTheListOnScreenNotOneOutOfSight) {
-  launchReturning();
-  auto screen = std::make_shared<PagedScreen>();
-  sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(screen, false); });
-  drain();
+  auto screen = showFresh<PagedScreen>();
   ui::Rect aside = screen->view()->bounds();
   aside.origin.x = aside.size.width;
   auto hidden = std::make_shared<PagedScreen::RowsTable>(aside);
@@ -922,13 +924,7 @@ class ButtonsScreen : public ui::ViewController {
 
 class TextFrontEndFingerTest : public TextFrontEndTest {
  protected:
-  std::shared_ptr<ButtonsScreen> openButtons() {
-    launchReturning();
-    auto screen = std::make_shared<ButtonsScreen>();
-    sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(screen, false); });
-    drain();
-    return screen;
-  }
+  std::shared_ptr<ButtonsScreen> openButtons() { return showFresh<ButtonsScreen>(); }
 };
 
 // The driver and the front end play one finger: the same tap reaches the
@@ -1445,10 +1441,7 @@ class TextFrontEndLookupTest : public TextFrontEndTest {
  protected:
   void SetUp() override {
     TextFrontEndTest::SetUp();
-    launchReturning();
-    screen = std::make_shared<LookupScreen>();
-    sys::RunLoop::main().turn([&] { showingNavigation()->pushViewController(screen, false); });
-    drain();
+    screen = showFresh<LookupScreen>();
   }
   std::shared_ptr<LookupScreen> screen;
 };

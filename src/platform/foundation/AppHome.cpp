@@ -68,23 +68,31 @@ void keepEntryToOwner(const fs::path& path, const struct stat& status) {
   }
 }
 
+// Calls `visit` with each entry under `folder` (links not followed) and
+// what lstat says of it.
+template <class Visit>
+void forEachEntry(const fs::path& folder, Visit visit) {
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat status {};
+    if (::lstat(it->path().c_str(), &status) == 0) visit(it->path(), status);
+  }
+}
+
 // One walk of `folder` that removes the temporary files of saves whose
 // process has ended and, with `toOwner`, keeps every folder and file of
 // this user's to him. The number of files removed.
 std::size_t tidy(const fs::path& folder, bool toOwner) {
   std::size_t removed = 0;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    struct stat status {};
-    if (::lstat(it->path().c_str(), &status) != 0) continue;
-    if (toOwner) keepEntryToOwner(it->path(), status);
-    if (!S_ISREG(status.st_mode)) continue;
-    const pid_t writer = writerOf(it->path().filename().string());
+  forEachEntry(folder, [&](const fs::path& path, const struct stat& status) {
+    if (toOwner) keepEntryToOwner(path, status);
+    if (!S_ISREG(status.st_mode)) return;
+    const pid_t writer = writerOf(path.filename().string());
     // A writer that still runs may yet rename its file; one that is gone never will.
-    if (writer <= 0 || writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+    if (writer <= 0 || writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) return;
     std::error_code removing;
-    if (fs::remove(it->path(), removing)) ++removed;
-  }
+    if (fs::remove(path, removing)) ++removed;
+  });
   if (removed)
     Log::write("removed " + std::to_string(removed) + " unfinished saves in " + folder.string());
   return removed;
@@ -155,10 +163,7 @@ std::size_t removeStaleTemporaryFiles(const fs::path& folder) {
 void keepToOwner(const fs::path& folder) {
   struct stat status {};
   if (::lstat(folder.c_str(), &status) == 0) keepEntryToOwner(folder, status);
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (::lstat(it->path().c_str(), &status) == 0) keepEntryToOwner(it->path(), status);
-  }
+  forEachEntry(folder, keepEntryToOwner);
 }
 
 bool makePrivateFolder(const fs::path& folder) {

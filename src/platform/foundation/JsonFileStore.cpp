@@ -50,9 +50,10 @@ void JsonFileStore::reload() {
 
 void JsonFileStore::save() const {
   if (file_.empty()) return;
+  // The write makes a missing folder (0700, as makePrivateFolder does); one
+  // there already, wherever it is, is made the user's alone first.
   if (privateFolder_) {
     std::error_code ec;
-    makePrivateFolder(file_.parent_path());
     fs::permissions(file_.parent_path(), fs::perms::owner_all, fs::perm_options::replace, ec);
   }
   writeFileAtomically(file_, values_.dump(indent_, '\t'));

@@ -352,16 +352,14 @@ std::optional<Finger::Span> Finger::reachedSpan(const ScrollView& scroll) const 
   const auto w = scroll.window();
   if (!w || !scroll.isVisibleOnScreen()) return std::nullopt;
   const Rect frame = scroll.frameInWindow();
-  const Rect shown = w->bounds();
-  const double x1 = std::max(frame.x(), shown.x()), x2 = std::min(frame.maxX(), shown.maxX());
-  const double y1 = std::max(frame.y(), shown.y()), y2 = std::min(frame.maxY(), shown.maxY());
-  if (x2 <= x1 || y2 <= y1) return std::nullopt;
-  const double x = (x1 + x2) / 2;
+  const Rect shown = frame.intersection(w->bounds());
+  if (shown.isEmpty()) return std::nullopt;
+  const double x = shown.midX();
   // Point by point down the middle: the bars over a list's top and foot
   // are whole points high.
   std::optional<Span> span;
-  for (double y = y1; y < y2; y += 1) {
-    const double next = std::min(y + 1, y2);
+  for (double y = shown.minY(); y < shown.maxY(); y += 1) {
+    const double next = std::min(y + 1, shown.maxY());
     const auto hit = w->hitTest({x, (y + next) / 2});
     if (hit && (hit.get() == &scroll || hit->isDescendantOf(&scroll))) {
       if (!span) span = Span{y, next};
@@ -380,13 +378,18 @@ void Finger::dragBy(ScrollView& scroll, double distance) {
   if (distance != 0) scroll.drag({0, -distance});
 }
 
-bool Finger::flick(const std::shared_ptr<ScrollView>& scroll, unsigned direction) {
+bool Finger::canMove(const std::shared_ptr<ScrollView>& scroll) {
   why_.clear();
   if (!scroll) return fail("no scroll view");
   if (!AlertView::visibleAlerts().empty()) return fail("an alert is showing");
   if (!scroll->isScrollEnabled() || !scroll->isUserInteractionEnabled()) {
     return fail("scrolling is off");
   }
+  return true;
+}
+
+bool Finger::flick(const std::shared_ptr<ScrollView>& scroll, unsigned direction) {
+  if (!canMove(scroll)) return false;
   const bool up = direction & SwipeDirection::Up;
   if (!up && !(direction & SwipeDirection::Down)) return fail("a flick goes up or down");
   scroll->layoutIfNeeded();
@@ -435,12 +438,7 @@ void Finger::bringWhole(ScrollView& scroll, const View& view) {
 
 ViewPtr Finger::seek(const std::shared_ptr<ScrollView>& scroll,
                      const std::function<ViewPtr()>& found) {
-  why_.clear();
-  if (!scroll) return fail("no scroll view"), nullptr;
-  if (!AlertView::visibleAlerts().empty()) return fail("an alert is showing"), nullptr;
-  if (!scroll->isScrollEnabled() || !scroll->isUserInteractionEnabled()) {
-    return fail("scrolling is off"), nullptr;
-  }
+  if (!canMove(scroll)) return nullptr;
   auto look = [&]() -> ViewPtr {
     scroll->layoutIfNeeded();
     ViewPtr view = found();

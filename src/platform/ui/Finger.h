@@ -151,6 +151,9 @@ class Finger {
  private:
   std::shared_ptr<Window> window() const;
   bool fail(std::string why);
+  // Whether a finger may move `scroll` now (no alert over it, scrolling
+  // on); the reason in why() when not.
+  bool canMove(const std::shared_ptr<ScrollView>& scroll);
   // Delivery of a tap at `p` on what the hit test found.
   bool deliverTap(const ViewPtr& hit, Point p, int taps);
   // Moves `scroll` by `distance` (positive: its content up) with a drag

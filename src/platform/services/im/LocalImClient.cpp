@@ -107,8 +107,7 @@ void LocalImClient::takeUp() {
 
 void LocalImClient::takenUp(const std::string& userName, const std::optional<ImError>& error) {
   if (!error) {
-    keptUser_.clear();
-    keptError_.reset();
+    forgetKeptLogin();
     loggedInAs_ = userName;
     listeners_.claimUnowned(loggedInAs_);
     sys::Log::write("IM login of " + userName + " taken up from the last run");
@@ -120,8 +119,7 @@ void LocalImClient::takenUp(const std::string& userName, const std::optional<ImE
   }
   if (error->code == kImErrorNotLoggedIn || error->code == kImErrorUnknownUser) {
     // The service refused it: it no longer knows the session or the account.
-    keptUser_.clear();
-    keptError_.reset();
+    forgetKeptLogin();
     sys::Log::write("IM login of " + userName + " not taken up: " + error->description);
     rememberSession();
     return;
@@ -134,6 +132,12 @@ void LocalImClient::takenUp(const std::string& userName, const std::optional<ImE
   takeUpRetry_ = sys::RunLoop::main().afterRealTime(
       takeUpDelay_, ui::whileAlive(alive_, ui::checkOnly, [this] { takeUp(); }));
   takeUpDelay_ = std::min(takeUpDelay_ * 2, kLongestTakeUpRetry);
+}
+
+void LocalImClient::forgetKeptLogin() {
+  keptUser_.clear();
+  keptError_.reset();
+  takeUpRetry_.cancel();
 }
 
 void LocalImClient::withLogin(const std::optional<ImError>& failure,
@@ -181,18 +185,14 @@ void LocalImClient::login(const std::string& userName, const std::string& passwo
                        [this, attempt, userName, completion](const std::optional<ChatUser>& user,
                                                              const std::optional<ImError>& error) {
                          --loginsUnderWay_;
-                         // A later login or logout stands: this one only answers.
-                         if (attempt != loginAttempt_) {
+                         // A later login or logout stands, and a failed login
+                         // changes nothing: either only answers, and a kept
+                         // login still waiting is tried again.
+                         if (attempt != loginAttempt_ || error) {
                            takeUp();
                            return postUserAnswer(completion, user, error);
                          }
-                         if (error) {
-                           // A kept login still waiting is tried again.
-                           takeUp();
-                           return postUserAnswer(completion, user, error);
-                         }
-                         keptUser_.clear();
-                         keptError_.reset();
+                         forgetKeptLogin();
                          const std::string before = loggedInAs_;
                          loggedInAs_ = userName;
                          if (before != userName) failUnsent(before);
@@ -226,9 +226,7 @@ void LocalImClient::logout(ImCompletion completion) {
               // The device is logged out at once, whether or not the service hears
               // of it now.
               ++loginAttempt_;
-              keptUser_.clear();
-              keptError_.reset();
-              takeUpRetry_.cancel();
+              forgetKeptLogin();
               const std::string before = loggedInAs_;
               loggedInAs_.clear();
               failUnsent(before);

@@ -266,6 +266,9 @@ class LocalImClient : public ImClient, public ImDevice {
   // login is under way; takenUp() follows with its answer.
   void takeUp();
   void takenUp(const std::string& userName, const std::optional<ImError>& error);
+  // Ends the wait of a kept login (taken up, refused, or replaced by a login
+  // or a logout): it is tried no more.
+  void forgetKeptLogin();
   // Asks the service for a conversation's target (the user of a single
   // conversation, else the group) and keeps what it answers for `owner` while
   // the client lives; `then` follows with whether the service knew it.
