@@ -23,9 +23,10 @@
 // The walk's clients and sandboxes read one calendar clock, which no
 // midnight crosses while they run: the sandbox dates its sample history from
 // the day it makes its store, and a client asks for "yesterday" minutes
-// later. That is the machine's clock, or, in its day's last hour, the same
-// clock set back to an hour before midnight (a shift preloaded into every
-// process of the walk, tests/support/clock/ShiftedClock.c).
+// later. That is this program's clock (the machine's, unless the program
+// runs shifted itself), or, in its day's last hour, the same clock set back to
+// an hour before midnight (a shift preloaded into every process of the walk,
+// tests/support/clock/ShiftedClock.c).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -53,6 +54,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/Settings.h"
+#include "support/clock/ShiftedEnvironment.h"
 
 extern char** environ;
 
@@ -522,19 +524,17 @@ class ReadmeRoadsTest : public ::testing::Test {
     clockShift_ = walkClockShift();
   }
 
-  // The shift of the walk's clock from the machine's (see the top): this
-  // process's own (a test may run it on a shifted clock too), and an hour
-  // before midnight when less than an hour of the day is left.
+  // The shift of the walk's clock from this process's (see the top): none,
+  // or back to an hour before midnight when less than an hour of the day is
+  // left. A test program run on a shifted clock passes its own shift on.
   static double walkClockShift() {
-    const char* own = std::getenv("HALDREN_TEST_CLOCK_SHIFT");
-    const double shift = own ? std::strtod(own, nullptr) : 0;
     const double now =
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     const std::string zone = sys::Settings::load(kSources / "config" / "haldren.json").timeZone;
     const double midnight =
         sys::CalendarClock::startOfDay(sys::CalendarClock::startOfDay(now, zone) + 36 * 3600, zone);
     constexpr double kHour = 3600;
-    return midnight - now < kHour ? shift + (midnight - kHour - now) : shift;
+    return midnight - now < kHour ? midnight - kHour - now : 0;
   }
   void TearDown() override {
     // The last started first: the first run serves the clients that joined
@@ -548,27 +548,17 @@ class ReadmeRoadsTest : public ::testing::Test {
   // test's home and temporary folder, nothing of the test's own run.
   std::vector<std::string> environmentWith(const std::vector<std::string>& settings) const {
     std::vector<std::string> env;
-    std::string preload = HALDREN_SHIFTED_CLOCK;
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string text = *entry;
       if (text.rfind("HOME=", 0) == 0 || text.rfind("TMPDIR=", 0) == 0 ||
           text.rfind("HALDREN_", 0) == 0) {
         continue;
       }
-      if (text.rfind("LD_PRELOAD=", 0) == 0) {
-        const std::string others = text.substr(11);
-        preload = others.find(HALDREN_SHIFTED_CLOCK) == std::string::npos ? preload + ":" + others
-                                                                          : others;
-        continue;
-      }
       env.push_back(text);
     }
     env.push_back("HOME=" + (dir_ / "home").string());
     env.push_back("TMPDIR=" + dir_.string());
-    env.push_back("LD_PRELOAD=" + preload);
-    char shift[64];
-    std::snprintf(shift, sizeof shift, "HALDREN_TEST_CLOCK_SHIFT=%.3f", clockShift_);
-    env.push_back(shift);
+    env = support::withClockShift(env, HALDREN_SHIFTED_CLOCK, clockShift_);
     env.insert(env.end(), settings.begin(), settings.end());
     return env;
   }

@@ -575,6 +575,12 @@ TEST_F(ChatRestartRoadTest, AfterTheStoreIsMadeAfreshSendsAndResendsAreDelivered
     ASSERT_EQ(message->status, services::kChatStatusDone) << text;
     ids.insert(message->messageId);
   }
+  // His device holds them before the store goes: the sender's answer waits
+  // for no receiver (a device takes a text at its next poll, which may come
+  // after it), and what the device has not taken then goes with the store.
+  const std::vector<std::string> before = {"一", "二"};
+  ASSERT_TRUE(waitFor([&] { return texts(*wang, std::string(kMe) + "_1") == before; }))
+      << testing::PrintToString(texts(*wang, std::string(kMe) + "_1"));
   wang.reset();
   stopClient();
   sandbox_.stop();
@@ -616,7 +622,8 @@ TEST_F(ChatRestartRoadTest, AfterTheStoreIsMadeAfreshSendsAndResendsAreDelivered
   }
   // His device kept its history too.
   const std::vector<std::string> delivered = {"一", "二", "三", "四", "没发出去", "别的号"};
-  ASSERT_TRUE(waitFor([&] { return texts(*wang, std::string(kMe) + "_1").size() >= 6; }));
+  ASSERT_TRUE(waitFor([&] { return texts(*wang, std::string(kMe) + "_1").size() >= 6; }))
+      << testing::PrintToString(texts(*wang, std::string(kMe) + "_1"));
   EXPECT_EQ(texts(*wang, std::string(kMe) + "_1"), delivered);
   EXPECT_EQ(texts(client(), conversation),
             (std::vector<std::string>{"一", "二", "没发出去", "别的号", "三", "四"}));

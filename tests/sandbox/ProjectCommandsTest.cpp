@@ -44,7 +44,9 @@ class ProjectCommandsTest : public ::testing::Test {
 
   static void SetUpTestSuite() {
     sandbox = std::make_unique<SandboxProcess>();
+    startedFrom = static_cast<long long>(std::time(nullptr));
     ASSERT_TRUE(sandbox->start()) << "build haldren-sandbox first";
+    startedBy = static_cast<long long>(std::time(nullptr));
   }
   static void TearDownTestSuite() { sandbox.reset(); }
 
@@ -62,8 +64,14 @@ class ProjectCommandsTest : public ::testing::Test {
   }
 
   static std::unique_ptr<SandboxProcess> sandbox;
+  // The seconds (whole, as the sandbox counts them) between which the
+  // sandbox started: the sample catalogue's times count from its start.
+  static long long startedFrom;
+  static long long startedBy;
 };
 std::unique_ptr<SandboxProcess> ProjectCommandsTest::sandbox;
+long long ProjectCommandsTest::startedFrom = 0;
+long long ProjectCommandsTest::startedBy = 0;
 
 TEST_F(ProjectCommandsTest, HoldingsAreListedByState) {
   const Session member = login("13800000001", "abc123");
@@ -339,14 +347,14 @@ TEST_F(ProjectCommandsTest, TheBuyNowProjectOpensItsRaiseAnHourAfterTheStart) {
   const sys::Value& project = (*exchange.answer)[1];
   EXPECT_EQ(project["projectId"], 2027);
   EXPECT_EQ(project["sts"], 50);
-  // The raise start as a local time of the platform's zone, about an hour away.
+  // The raise start as a local time of the platform's zone, an hour after
+  // the sandbox started, however long ago that was.
   sys::DateFormatter formatter("yyyy-MM-dd HH:mm:ss");
   formatter.setTimeZone(sandbox->settings().timeZone);
   auto begin = formatter.dateFromString(project["raiseBeginTime"].get<std::string>());
   ASSERT_TRUE(begin);
-  const double ahead = *begin - static_cast<double>(std::time(nullptr));
-  EXPECT_GT(ahead, 3500);
-  EXPECT_LE(ahead, 3600);
+  EXPECT_GE(*begin, static_cast<double>(startedFrom + 3600));
+  EXPECT_LE(*begin, static_cast<double>(startedBy + 3600));
 }
 
 TEST_F(ProjectCommandsTest, DetailWithAndWithoutASession) {

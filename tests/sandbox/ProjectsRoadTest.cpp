@@ -3,7 +3,6 @@
 // detail and reaches the invest button; the buy-now card counts down.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include "SandboxProcess.h"
 
 #include "platform/foundation/CalendarClock.h"
@@ -43,8 +42,10 @@ class ProjectsRoadTest : public support::ClientFixture {
     settings.commandIV = bound.commandIV;
     settings.clientMarker = bound.clientMarker;
     applySettings(settings);
-    // The sandbox's raise windows are set from the real time.
-    sys::CalendarClock::setNow(static_cast<double>(std::time(nullptr)));
+    // The client's calendar at the moment the sandbox made its store, by the
+    // sandbox's clock: the day its sample history counts from, within the
+    // start its raise windows count from.
+    sys::CalendarClock::setNow(static_cast<double>(sandbox_.seededAt()));
   }
 
   // A real session of the member, as a login would leave it.

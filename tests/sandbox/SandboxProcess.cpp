@@ -25,6 +25,7 @@
 #include "platform/store/Database.h"
 #include "shell/Base64.h"
 #include "shell/StringEncryption.h"
+#include "support/clock/ShiftedEnvironment.h"
 
 namespace sandboxtest {
 
@@ -118,29 +119,19 @@ bool SandboxProcess::start(const std::vector<std::string>& extraFlags) {
   }
   args.insert(args.end(), extraFlags.begin(), extraFlags.end());
   // The child's environment is this one's with the phones' secret in place
-  // of any other, made before the fork.
+  // of any other, made before the fork; a shift asked for is counted from
+  // this program's clock, which may run shifted itself.
   constexpr std::string_view kPhoneVariable = "HALDREN_SMS_INBOX_SECRET=";
   constexpr std::string_view kTemporaryVariable = "TMPDIR=";
-  constexpr std::string_view kPreloadVariable = "LD_PRELOAD=";
-  constexpr std::string_view kShiftVariable = "HALDREN_TEST_CLOCK_SHIFT=";
   std::vector<std::string> environment;
-  std::string preload = HALDREN_SHIFTED_CLOCK;
   for (char** entry = environ; *entry; ++entry) {
     const std::string_view variable(*entry);
     if (variable.starts_with(kPhoneVariable)) continue;
     if (defaultStoreUnder_ && variable.starts_with(kTemporaryVariable)) continue;
-    if (clockShift_ && variable.starts_with(kShiftVariable)) continue;
-    if (clockShift_ && variable.starts_with(kPreloadVariable)) {
-      preload += ":" + std::string(variable.substr(kPreloadVariable.size()));
-      continue;
-    }
     environment.emplace_back(*entry);
   }
   if (clockShift_) {
-    char shift[64];
-    std::snprintf(shift, sizeof shift, "%.3f", *clockShift_);
-    environment.push_back(std::string(kShiftVariable) + shift);
-    environment.push_back(std::string(kPreloadVariable) + preload);
+    environment = support::withClockShift(environment, HALDREN_SHIFTED_CLOCK, *clockShift_);
   }
   if (phoneSecret_) environment.push_back(std::string(kPhoneVariable) + *phoneSecret_);
   if (defaultStoreUnder_) {
@@ -305,7 +296,11 @@ bool SandboxProcess::startSeededBeforeMidnight(const std::vector<std::string>& e
     const bool started = start(extraFlags);
     setClockShift(std::nullopt);
     if (!started) return false;
-    if (static_cast<double>(seededAt()) < midnight) return true;
+    // Made before midnight, but within the time it was given: a store made
+    // hours before it would pass for one made in the day's last moment.
+    const double seeded = static_cast<double>(seededAt());
+    if (seeded < midnight - beforeMidnight - 1) return false;
+    if (seeded < midnight) return true;
   }
   return false;
 }

@@ -55,16 +55,17 @@ class SandboxProcess {
   // lifetimes and the windows of their bounds pass without a wait.
   void passCodeTime(long long seconds);
 
-  // The next start runs the sandbox on a calendar clock `seconds` off the
-  // machine's (a preloaded shift, tests/support/clock/ShiftedClock.c);
-  // none: the machine's own.
+  // The next start runs the sandbox on a calendar clock `seconds` off this
+  // program's (a preloaded shift, tests/support/clock/ShiftedClock.c, added
+  // to the one this program may run under); none: this program's own.
   void setClockShift(std::optional<double> seconds) { clockShift_ = seconds; }
   // Starts the sandbox with a fresh store made from the seed in the last
   // moment of its day by its clock, half a second before midnight, while it
-  // is already the next day for the machine's: the sandbox dates its sample
+  // is already the next day by this program's: the sandbox dates its sample
   // history from the day before the one the test lives in. A start that
   // takes longer than that to make the store is tried again with more time
-  // before midnight. False when it never started so.
+  // before midnight. False when it never started so, or when its store was
+  // not made in the last moments of a day.
   bool startSeededBeforeMidnight(const std::vector<std::string>& extraFlags = {});
   // The moment the store was made from the seed, by the sandbox's clock
   // (seconds since 1970): the day its sample history counts from.

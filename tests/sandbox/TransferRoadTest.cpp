@@ -5,6 +5,7 @@
 
 #include "SandboxClientFixture.h"
 #include "platform/foundation/CalendarClock.h"
+#include "platform/foundation/DateFormatter.h"
 #include "platform/store/Database.h"
 #include "projects/DetailViewController.h"
 #include "projects/InvestmentViewController.h"
@@ -132,7 +133,8 @@ TEST_F(TransferRoadTest, AnOfferIsBoughtAndTheSharesAndTheMoneyMove) {
   ASSERT_TRUE(sandbox.start({"--client-config", clientConfig.string(), "--approve-real-names"}));
   applySettings(sys::Settings::load(clientConfig));
   logInAs("13800000001", "abc123");
-  sys::CalendarClock::setNow(static_cast<double>(std::time(nullptr)));
+  // The client's calendar on the sandbox's day, as its store tells it.
+  sys::CalendarClock::setNow(static_cast<double>(sandbox.seededAt()));
   const long long heldBefore = sandbox.moneyHeldCents();
 
   launchReturning();
@@ -147,16 +149,22 @@ TEST_F(TransferRoadTest, AnOfferIsBoughtAndTheSharesAndTheMoneyMove) {
   auto square = sandbox.command("grandProjectList", 6109, {{"page", 1}, {"size", 10}});
   ASSERT_TRUE(square.answer);
   long long projectId = 0;
+  std::string raiseBegan;
   for (std::size_t i = 2; i < square.answer->size(); ++i) {
     if ((*square.answer)[i]["projectName"] == "Corvix 稳盈四号的转让") {
       projectId = (*square.answer)[i]["projectId"];
+      raiseBegan = (*square.answer)[i].value("raiseBeginTime", std::string());
     }
   }
   ASSERT_NE(projectId, 0);
   ASSERT_TRUE(waitFor([] { return sys::UserDefaults::standard().contains("controlLine"); }, 10));
   // The transfer's raise opened when it was offered: the client's calendar
-  // reads a time after that.
-  sys::CalendarClock::setNow(static_cast<double>(std::time(nullptr)) + 1);
+  // reads a second after that, by the sandbox's clock.
+  sys::DateFormatter sandboxTime("yyyy-MM-dd HH:mm:ss");
+  sandboxTime.setTimeZone(sandbox.settings().timeZone);
+  const auto opened = sandboxTime.dateFromString(raiseBegan);
+  ASSERT_TRUE(opened) << raiseBegan;
+  sys::CalendarClock::setNow(*opened + 1);
   sys::RunLoop::main().turn([&] {
     auto detail = std::make_shared<haldren::DetailViewController>();
     detail->setProjectId(projectId);
