@@ -449,11 +449,12 @@ TEST_F(RunScriptTest, AnotherClientsAppHomeNotTheUsersAloneStopsTheRun) {
           fs::create_directories(home / ".haldren");
           ASSERT_EQ(::chmod((home / ".haldren").c_str(), 0777), 0);
         }
-        if (c.kind == Kind::appHomeOthers) ASSERT_TRUE(giveAway(home / ".haldren"));
         if (c.kind != Kind::appHomeOpen) {
+          // What the other user planted is his.
           ASSERT_TRUE(giveAway(elsewhere));
-          if (c.kind == Kind::lockLink) ASSERT_TRUE(giveAway(home / ".haldren-run.lock"));
-          if (c.kind == Kind::appHomeLink) ASSERT_TRUE(giveAway(home / ".haldren"));
+          const fs::path planted =
+              home / (c.kind == Kind::lockLink ? ".haldren-run.lock" : ".haldren");
+          ASSERT_TRUE(giveAway(planted));
         }
         ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
         break;
