@@ -142,7 +142,9 @@ std::shared_ptr<services::ImBackstage> backstageHere() {
 
 // im send TO TEXT: the member logged in here sends a text to TO through his
 // own IM client, as the conversation screen's send does: it goes into his
-// history and to TO's device, wherever that runs.
+// history and to TO's device, wherever that runs. The verb ends once the
+// service has answered whether TO can be written to: a partner it does not
+// know (no IM account) gets nothing, and the verb misses, saying why.
 void sendAsMember(VerbCall& call) {
   if (call.args().size() != 3) {
     call.miss("im send needs TO TEXT (quote a text with blanks: \"...\")");
@@ -154,20 +156,29 @@ void sendAsMember(VerbCall& call) {
     return;
   }
   const std::string partner = services::LocalImBackstage().userNamed(call.arg(1));
-  const std::string text = call.arg(2);
   client.getConversation(
       services::kConversationSingle, partner,
-      [text](const std::optional<services::ChatConversation>& conversation,
-             const std::optional<services::ImError>& error) {
-        if (!conversation) {
-          sys::Log::write("im: no conversation: " + (error ? error->description : std::string()));
-          return;
-        }
-        services::Im::client().sendMessage(conversation->conversationId(),
-                                           services::ChatMessage::textMessage(text));
+      [partner, text = call.arg(2), finish = call.later()](
+          const std::optional<services::ChatConversation>& conversation,
+          const std::optional<services::ImError>& error) {
+        finish([&](VerbCall& done) {
+          if (!conversation) {
+            const bool unknown =
+                error && (error->code == services::kImErrorUnknownUser ||
+                          error->code == services::kImErrorInvalidConversationUser);
+            done.miss(
+                "nothing sent: " +
+                (unknown ? partner + " has no IM account" : "no conversation with " + partner) +
+                (error ? " (" + error->description + ", " + std::to_string(error->code) + ")"
+                       : std::string()));
+            return;
+          }
+          services::Im::client().sendMessage(conversation->conversationId(),
+                                             services::ChatMessage::textMessage(text));
+          done.say("sending to " + partner);
+          done.acted();
+        });
       });
-  call.say("sending to " + partner);
-  call.acted();
 }
 
 constexpr const char* kUsage =

@@ -70,9 +70,13 @@ class Lines {
 // The character a reference at `html[at]` ('&') stands for, and where it
 // ends; U+0000 when it is none (the '&' is then read as it stands).
 std::pair<char32_t, std::size_t> reference(std::string_view html, std::size_t at) {
-  const std::size_t semicolon = html.find(';', at);
-  // The longest reference read is "&#x10FFFF;" or a name of the table.
-  if (semicolon == std::string_view::npos || semicolon - at > 10) return {0, at};
+  // The longest reference read is "&#x10FFFF;" or a name of the table: its
+  // ';' is looked for that far and no further, so a page of '&'s costs a
+  // short look each, not a walk to the page's next ';'.
+  constexpr std::size_t kLongest = 10;
+  const std::size_t near = html.substr(at, kLongest + 1).find(';');
+  if (near == std::string_view::npos) return {0, at};
+  const std::size_t semicolon = at + near;
   const std::string_view body = html.substr(at + 1, semicolon - at - 1);
   if (body.size() > 1 && body[0] == '#') {
     const bool hex = body[1] == 'x' || body[1] == 'X';

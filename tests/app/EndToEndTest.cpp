@@ -311,6 +311,15 @@ TEST_F(EndToEndTest, TwoClientsChatThroughTheSandboxAndAMessageWaitsForTheAbsent
   ASSERT_EQ(exitCode_, 0) << out;
   EXPECT_NE(after(out, "im send 10002 你好，在吗").find("sending to HDQ10002"), std::string::npos)
       << out;
+  // A member with no IM account (he never logged in) gets nothing: the
+  // replay says so and ends with a failure.
+  out = runClient("first-to-nobody", "wait 2\nim send 10004 在吗\nquit\n");
+  ASSERT_TRUE(WIFEXITED(exitCode_)) << out;
+  EXPECT_EQ(WEXITSTATUS(exitCode_), 1) << out;
+  EXPECT_EQ(after(out, "im send 10004 在吗").find("sending to"), std::string::npos) << out;
+  EXPECT_NE(out.find("haldren: 1 command of "), std::string::npos) << out;
+  EXPECT_NE(out.find("line 2 (im): nothing sent: HDQ10004 has no IM account"), std::string::npos)
+      << out;
   // His next run takes his login up and the message is there.
   out = runClient("second-again",
                   "wait 2\nopen ORVOConversationViewController {\"userId\": 10001}\nwait 1\nquit\n",

@@ -19,7 +19,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -27,6 +26,7 @@
 #include <vector>
 
 #include "platform/foundation/AppHome.h"
+#include "support/AnotherUser.h"
 #include "support/PrivateFiles.h"
 #include "support/PseudoTerminal.h"
 
@@ -249,14 +249,6 @@ TEST_F(RunScriptTest, WithJoinOffEachRunStartsASandboxOfItsOwnWithAWholeLogOfIts
   EXPECT_NE(runs[0].log, runs[1].log);
 }
 
-// Whether this user may give a folder to another (root); a case that needs
-// one is said to be left out otherwise.
-bool runScriptGivesAway(const char* what) {
-  if (::geteuid() == 0) return true;
-  std::cout << "[ SKIPPED  ] " << what << ": giving a folder away takes root\n";
-  return false;
-}
-
 // A run alone, its TMPDIR `temporary`, reading the lines `piped` through a
 // pipe (none: nothing to read), with the further `settings` exported: its
 // output and its status.
@@ -285,8 +277,9 @@ RunScriptAlone runScriptAlone(const fs::path& dir, const fs::path& temporary,
 // The logs folder is the user's alone, as the store's folder is: one that
 // is a link, another user's, or one his group or others may write could be
 // another's to read or to plant a link in where the sandbox writes. The run
-// stops before any sandbox starts, saying so, and writes nothing there; so
-// does a TMPDIR that names no folder, rather than making it.
+// stops before any sandbox starts, saying so, and writes nothing there, nor
+// leaves a folder of its own behind; so does a TMPDIR that names no folder,
+// rather than making it.
 TEST_F(RunScriptTest, ALogsFolderNotTheUsersAloneStopsTheRun) {
   enum class Kind { link, mode, owner, noTemporary };
   struct Case {
@@ -307,7 +300,7 @@ TEST_F(RunScriptTest, ALogsFolderNotTheUsersAloneStopsTheRun) {
   int number = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.kind == Kind::owner && !runScriptGivesAway(c.what)) continue;
+    if (c.kind == Kind::owner && !support::mayGiveAway(c.what)) continue;
     const fs::path temporary = dir_ / ("temporary-" + std::to_string(++number));
     const fs::path logs = temporary / "haldren-logs";
     const fs::path elsewhere = temporary / "elsewhere";
@@ -318,7 +311,7 @@ TEST_F(RunScriptTest, ALogsFolderNotTheUsersAloneStopsTheRun) {
       ASSERT_EQ(::chmod(made.c_str(), c.mode), 0);
       if (c.kind == Kind::link) fs::create_directory_symlink(elsewhere, logs);
       if (c.kind == Kind::owner) {
-        ASSERT_EQ(::chown(logs.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(logs.c_str(), support::kAnotherUser, support::kAnotherUser), 0);
       }
     }
     const RunScriptAlone run = runScriptAlone(dir_, temporary);
@@ -329,14 +322,18 @@ TEST_F(RunScriptTest, ALogsFolderNotTheUsersAloneStopsTheRun) {
       EXPECT_FALSE(fs::exists(temporary));
     } else {
       EXPECT_TRUE(fs::is_empty(c.kind == Kind::link ? elsewhere : logs));
+      for (const auto& entry : fs::directory_iterator(temporary)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("haldren-run."))
+            << entry.path() << " was left behind";
+      }
     }
   }
 }
 
 // Lines piped into a run (`make run < FILE`, or a pipe) are a replay as
-// --script's are: the run ends with 1 when a command could not act, the
-// client naming the first, and with 0 when every one went through. (Two
-// runs, each starting the sandbox: a few seconds.)
+// --script's are: the run ends with 1 when a command could not act (one is
+// enough), the client naming it, and with 0 when every one went through.
+// (Two runs, each starting the sandbox: a few seconds.)
 TEST_F(RunScriptTest, PipedLinesEndTheRunAsAScriptDoes) {
   struct Case {
     const char* lines;
@@ -344,8 +341,8 @@ TEST_F(RunScriptTest, PipedLinesEndTheRunAsAScriptDoes) {
     const char* said;  // the client's last word, when a command missed
   };
   const Case cases[] = {
-      {"show\nfrobnicate\ntap 没有这个\nquit\n", 1,
-       "haldren: 2 commands of the standard input could not act; the first, line 2 (frobnicate): "
+      {"show\nfrobnicate\nquit\n", 1,
+       "haldren: 1 command of the standard input could not act; the first, line 2 (frobnicate): "
        "unknown command"},
       {"show\ntab 3\nquit\n", 0, nullptr},
   };
@@ -365,11 +362,14 @@ TEST_F(RunScriptTest, PipedLinesEndTheRunAsAScriptDoes) {
 // a run with HALDREN_JOIN=0 beside a running sandbox) is checked as the logs
 // folder is: one another user made first, open to all with a link at the
 // run's lock, would otherwise have the run make a file where the link points
-// and keep the whole app home in his folder. The run stops before its client
-// starts, saying so, and opens and writes nothing there. A sandbox runs as
-// far as the run can tell: its lock is held and it names itself ready.
+// and keep the whole app home in his folder. So is what the run and its
+// client open in a home that is the user's own again (the run's lock and
+// .haldren): links another user planted while it was open to all are not
+// followed. The run stops before its client starts, saying so, and opens
+// and writes nothing there. A sandbox runs as far as the run can tell: its
+// lock is held and it names itself ready.
 TEST_F(RunScriptTest, AnotherClientsAppHomeNotTheUsersAloneStopsTheRun) {
-  enum class Kind { owner, link, mode };
+  enum class Kind { owner, link, mode, lockLink, appHomeLink, appHomeOthers, appHomeOpen };
   struct Case {
     const char* what;
     Kind kind;
@@ -384,11 +384,28 @@ TEST_F(RunScriptTest, AnotherClientsAppHomeNotTheUsersAloneStopsTheRun) {
       {"a link to a folder of his", Kind::link, "", "haldren-second-home is not a folder of yours"},
       {"his own, but others may write it", Kind::mode, "",
        "haldren-second-home may be written by other users (mode 777)"},
+      {"his own again, another user's link at the lock", Kind::lockLink, "",
+       "haldren-second-home/.haldren-run.lock is not a file of yours"},
+      {"his own again, another user's link at the lock; a sandbox of its own", Kind::lockLink, "0",
+       "haldren-second-home/.haldren-run.lock is not a file of yours"},
+      {"his own again, another user's link at the app home", Kind::appHomeLink, "",
+       "haldren-second-home/.haldren is not a folder of yours"},
+      {"his own again, the app home another user's", Kind::appHomeOthers, "",
+       "haldren-second-home/.haldren is not a folder of yours"},
+      {"his own again, the app home open to all", Kind::appHomeOpen, "",
+       "haldren-second-home/.haldren may be written by other users (mode 777)"},
+  };
+  const auto another = [](Kind kind) {
+    return kind == Kind::owner || kind == Kind::lockLink || kind == Kind::appHomeLink ||
+           kind == Kind::appHomeOthers;
+  };
+  const auto giveAway = [](const fs::path& path) {
+    return ::lchown(path.c_str(), support::kAnotherUser, support::kAnotherUser) == 0;
   };
   int number = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.kind == Kind::owner && !runScriptGivesAway(c.what)) continue;
+    if (another(c.kind) && !support::mayGiveAway(c.what)) continue;
     const fs::path temporary = dir_ / ("temporary-home-" + std::to_string(++number));
     const fs::path state = temporary / ("haldren-run-" + std::to_string(::getuid()));
     fs::create_directories(state);
@@ -402,19 +419,45 @@ TEST_F(RunScriptTest, AnotherClientsAppHomeNotTheUsersAloneStopsTheRun) {
                                    << (temporary / "sandbox.log").string() << "\n";
 
     const fs::path home = temporary / "haldren-second-home";
+    // Where another user's links point: a folder open to all, his own
+    // where the case gives him one.
     const fs::path elsewhere = temporary / "elsewhere";
     const fs::path victim = elsewhere / "his-file";
     fs::create_directories(elsewhere);
-    if (c.kind == Kind::link) {
-      fs::create_directory_symlink(elsewhere, home);
-    } else {
-      fs::create_directories(home);
-      ASSERT_EQ(::chmod(home.c_str(), 0777), 0);
-      fs::create_symlink(victim, home / ".haldren-run.lock");
-      if (c.kind == Kind::owner) {
-        ASSERT_EQ(::lchown((home / ".haldren-run.lock").c_str(), 65534, 65534), 0);
-        ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
-      }
+    ASSERT_EQ(::chmod(elsewhere.c_str(), 0777), 0);
+    switch (c.kind) {
+      case Kind::link:
+        fs::create_directory_symlink(elsewhere, home);
+        break;
+      case Kind::owner:
+      case Kind::mode:
+        fs::create_directories(home);
+        ASSERT_EQ(::chmod(home.c_str(), 0777), 0);
+        fs::create_symlink(victim, home / ".haldren-run.lock");
+        if (c.kind == Kind::owner) {
+          ASSERT_TRUE(giveAway(home / ".haldren-run.lock"));
+          ASSERT_TRUE(giveAway(home));
+        }
+        break;
+      default:
+        // Planted while the home was open to all; then its owner took it
+        // back, as the run advises.
+        fs::create_directories(home);
+        if (c.kind == Kind::lockLink) fs::create_symlink(victim, home / ".haldren-run.lock");
+        if (c.kind == Kind::appHomeLink) fs::create_directory_symlink(elsewhere, home / ".haldren");
+        if (c.kind == Kind::appHomeOthers || c.kind == Kind::appHomeOpen) {
+          fs::create_directories(home / ".haldren");
+          ASSERT_EQ(::chmod((home / ".haldren").c_str(), 0777), 0);
+        }
+        if (c.kind != Kind::appHomeOpen) {
+          // What the other user planted is his.
+          ASSERT_TRUE(giveAway(elsewhere));
+          const fs::path planted =
+              home / (c.kind == Kind::lockLink ? ".haldren-run.lock" : ".haldren");
+          ASSERT_TRUE(giveAway(planted));
+        }
+        ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
+        break;
     }
     const RunScriptAlone run =
         runScriptAlone(dir_, temporary, {}, *c.join ? std::string("HALDREN_JOIN=") + c.join : "");
@@ -423,7 +466,13 @@ TEST_F(RunScriptTest, AnotherClientsAppHomeNotTheUsersAloneStopsTheRun) {
     EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("app home"), std::string::npos) << run.output;
     EXPECT_FALSE(fs::exists(victim)) << "a file was made where the link points";
-    EXPECT_FALSE(fs::exists(home / ".haldren"));
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << "the app home was made where the link points";
+    if (c.kind != Kind::appHomeLink && c.kind != Kind::appHomeOthers &&
+        c.kind != Kind::appHomeOpen) {
+      EXPECT_FALSE(fs::exists(home / ".haldren"));
+    } else {
+      EXPECT_TRUE(fs::is_empty(home / ".haldren"));
+    }
     EXPECT_EQ(run.output.find("run: a sandbox runs already; started one"), std::string::npos)
         << run.output;
   }

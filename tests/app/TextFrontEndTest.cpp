@@ -57,6 +57,7 @@
 #include "shell/WelcomeController.h"
 #include "support/ClientFixture.h"
 #include "support/ui/Driver.h"
+#include "support/ui/Pictures.h"
 
 namespace {
 
@@ -696,6 +697,40 @@ TEST_F(TextFrontEndTest, ImVerbsDeliverAnotherMembersMessages) {
   EXPECT_EQ(texts[0]->text, "你好 朋友");
   ASSERT_EQ(voices.size(), 1u);
   EXPECT_EQ(voices[0]->voiceDuration, 4);
+}
+
+// im send writes as the member logged in here, once the service has said
+// the partner can be written to. A partner it does not know (no IM account)
+// gets nothing: the command missed, saying why, and a replay ends with a
+// failure.
+TEST_F(TextFrontEndTest, ImSendToAPartnerWithoutAnImAccountIsAMiss) {
+  launchReturning();
+  auto im = services::Im::installLocal();
+  for (const char* user : {"HDQ10001", "HDQ10002"}) {
+    ASSERT_FALSE(im->service().registerAccount(user, "pw"));
+  }
+  im->login("HDQ10001", "pw", nullptr);
+  drain();
+
+  std::string printed = run("im send 10002 你好");
+  EXPECT_TRUE(has(printed, "sending to HDQ10002")) << printed;
+  EXPECT_EQ(frontEnd_->missCount(), 0u) << printed;
+
+  printed = run("im send 10004 在吗");
+  EXPECT_TRUE(has(printed, "nothing sent: HDQ10004 has no IM account")) << printed;
+  EXPECT_FALSE(has(printed, "sending to")) << printed;
+  ASSERT_EQ(frontEnd_->missCount(), 1u) << printed;
+  EXPECT_EQ(frontEnd_->firstMiss()->command, "im");
+  EXPECT_TRUE(frontEnd_->isIdle());
+
+  std::vector<services::ChatMessagePtr> sent;
+  im->fetchMessages("HDQ10002_1", 0, 10,
+                    [&](const std::vector<services::ChatMessagePtr>& m,
+                        const std::optional<services::ImError>&) { sent = m; });
+  drain();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]->text, "你好");
+  EXPECT_FALSE(im->conversation("HDQ10004_1")) << "no conversation with a partner never written to";
 }
 
 // Another member makes and changes a group with the member logged in; the
@@ -2458,6 +2493,46 @@ TEST_F(TextFrontEndReadingTest, TheAlbumPickersFirstPrintoutShowsItsGrid) {
        at = printed.find("[未选中.png]", at + 1))
     ++marks;
   EXPECT_EQ(marks, 3u) << printed;
+}
+
+// The grid's thumbnails are decoded on a thread of the photo library's own,
+// and come whenever that thread is done: the printout after `open` waits
+// for them as for the server's answers, so every opening of a library that
+// has not decoded them yet prints them all, however the decoding and the
+// grid's scroll into place fall.
+TEST_F(TextFrontEndReadingTest, TheAlbumPickersPrintoutWaitsForTheGridsPictures) {
+  const auto folder = home() / "Pictures";
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+    std::ofstream(folder / name, std::ios::binary) << ui::testing::cameraJpeg(1600, 1200, 60, 20);
+  }
+  ui::Device::current().setSystemVersion("9.3");
+  frontEnd_->setSettleTime(1.2);
+  frontEnd_->setAnswerWait(5);
+  // Runs one line as the app does: the loop's clock moves on while the
+  // front end waits for the screen to settle, and what the decoding thread
+  // posts comes when it comes.
+  auto runLine = [&](const std::string& line) {
+    out_.str("");
+    frontEnd_->enqueue(line);
+    advance(1.2);
+    EXPECT_TRUE(sys::RunLoop::main().runUntil([&] { return frontEnd_->isIdle(); }));
+    return out_.str();
+  };
+  for (int opening = 1; opening <= 3; ++opening) {
+    SCOPED_TRACE("opening " + std::to_string(opening));
+    // A library that has kept nothing yet.
+    services::PhotoLibrary::installLocal(folder);
+    const std::string printed = runLine("open ORVOPhotoPickerViewController");
+    EXPECT_EQ(screensIn(printed), 1) << printed;
+    std::size_t pictures = 0;
+    for (auto at = printed.find("<picture 80x80> [未选中.png]"); at != std::string::npos;
+         at = printed.find("<picture 80x80> [未选中.png]", at + 1))
+      ++pictures;
+    EXPECT_EQ(pictures, 3u) << printed;
+    const std::string closed = runLine("tap 取消");
+    EXPECT_FALSE(has(closed, "ORVOPhotoPickerViewController")) << closed;
+  }
 }
 
 // A group made with the partner picker has no name: the screens call it

@@ -15,6 +15,7 @@
 
 #include "SandboxProcess.h"
 #include "platform/foundation/AppHome.h"
+#include "support/AnotherUser.h"
 
 namespace {
 
@@ -204,13 +205,10 @@ fs::path plantFolder(Planted kind, const fs::path& folder, const fs::path& elsew
   return planted;
 }
 
-// Whether a case can be tried by this user, saying so where it cannot.
+// Whether a case can be tried by this user; the test is marked skipped
+// where it cannot.
 bool plantable(const PlantedCase& c) {
-  if (c.kind == Planted::owner && ::geteuid() != 0) {
-    std::cout << "[ SKIPPED  ] " << c.what << ": giving a folder away takes root\n";
-    return false;
-  }
-  return true;
+  return c.kind != Planted::owner || support::mayGiveAway(c.what);
 }
 
 // With the store in a folder every user may write (--db in a shared

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/foundation/Activity.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ResetList.h"
@@ -528,12 +529,20 @@ int LocalPhotoLibrary::requestImage(const PhotoAsset& asset, ui::Size targetPixe
     const Shape shape = shapeOf(*e, targetPixels, mode);
     if (!kept(shape.key, picture)) {
       // Decoded off the main loop; the requests for the same picture at the
-      // same side wait for one decoding.
+      // same side wait for one decoding. Each is the work of the activity
+      // that asked (a command of the front end, say) until its answer has
+      // run, under that activity, as an answer from the network is: what
+      // waits for an action's answers waits for its pictures too. The count
+      // is held here, on the main loop, not by the decoding thread.
       auto& waiting = waiting_[shape.key];
-      waiting.push_back(
-          [handler = std::move(handler), shape, targetPixels, mode](const ui::ImagePtr& decoded) {
-            handler(shaped(decoded, shape, false, targetPixels, mode));
-          });
+      auto activity = sys::Activity::current();
+      auto held = activity ? activity->hold() : nullptr;
+      waiting.push_back([handler = std::move(handler), activity = std::move(activity),
+                         held = std::move(held), shape, targetPixels,
+                         mode](const ui::ImagePtr& decoded) {
+        sys::Activity::Scope scope(activity);
+        handler(shaped(decoded, shape, false, targetPixels, mode));
+      });
       if (waiting.size() > 1) return request;
       auto done = std::make_shared<sys::RunLoop::PostPromise>(sys::RunLoop::main().promisePost());
       decoder_->run([this, done, life = life_.token(), file = e->path, fileName = e->asset.fileName,

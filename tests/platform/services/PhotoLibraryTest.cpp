@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Activity.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
@@ -458,6 +459,34 @@ TEST_F(AlbumPicturesTest, RequestsForOnePictureWaitForOneDecoding) {
   ending.reset();
   t::settle();
   EXPECT_FALSE(answered);
+}
+
+// A view's request is the work of the action that asked (a command of the
+// text front end) until its answer has run, under that action again: what
+// waits for an action's answers before it prints waits for its pictures
+// too, a request that joined another action's decoding included. A request
+// outside any action is nobody's work.
+TEST_F(AlbumPicturesTest, ARequestIsTheAskingActionsWorkUntilItsAnswerHasRun) {
+  write("camera.jpg", t::cameraJpeg(800, 600));
+  library_->reload();
+  const PhotoAsset camera = named(library_->fetchAssets(), "camera.jpg");
+  auto action = std::make_shared<sys::Activity>();
+  auto other = std::make_shared<sys::Activity>();
+  std::vector<std::shared_ptr<sys::Activity>> answeredUnder;
+  for (const auto& asking : {action, other, std::shared_ptr<sys::Activity>()}) {
+    sys::Activity::Scope scope(asking);
+    library_->requestImage(camera, {200, 200}, services::ImageContentMode::AspectFill, false,
+                           [&](const ui::ImagePtr& image) {
+                             EXPECT_TRUE(image);
+                             answeredUnder.push_back(sys::Activity::current());
+                           });
+  }
+  EXPECT_EQ(action->outstanding(), 1u);
+  EXPECT_EQ(other->outstanding(), 1u);
+  t::settle();
+  EXPECT_EQ(answeredUnder, (std::vector<std::shared_ptr<sys::Activity>>{action, other, nullptr}));
+  EXPECT_EQ(action->outstanding(), 0u);
+  EXPECT_EQ(other->outstanding(), 0u);
 }
 
 // The pictures kept stay within their room: the least recently asked goes
