@@ -127,6 +127,15 @@ void ORVOConversationViewController::setupComponentView() {
   table_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
   table_->setBackgroundColor(kListColor);
   table_->setOpaque(true);
+  // A message keeps its row through older pages; a time row may go when the
+  // page brings a message close enough to the one below it.
+  table_->setRowKey(
+      [weak = ui::Weak<ORVOConversationViewController>(this)](const ui::IndexPath& path) {
+        auto* self = weak.get();
+        if (!self) return std::string();
+        const ChatRowKey key = self->rows_.keyAt(path.row);
+        return key.kind == ChatRowKey::Kind::Message ? key.id : std::string();
+      });
   moreViewContainer_->setBackgroundColor(kListColor);
   if (auto panel = moreView()) panel->setBackgroundColor(kListColor);
   // A tap anywhere lowers the input area. Each set-up adds a recogniser (a

@@ -233,6 +233,7 @@ void TableView::computeGeometry() {
     contentSizeWillChange(contentSize(), size);
     setContentSize(size);
   }
+  geometryDidChange();
 }
 
 long TableView::numberOfSections() {

@@ -315,6 +315,12 @@ class TableView : public ScrollView {
   // size it has and the size it gets (a subclass may move the offset so
   // that rows on screen stay in place when rows are added above them).
   virtual void contentSizeWillChange(Size /*oldSize*/, Size /*newSize*/) {}
+  // Runs each time the table has worked out the places of its rows from the
+  // data source and set its content size from them: rectForRowAtIndexPath()
+  // answers the new places (a subclass that keeps a row where it was on
+  // screen, while rows above it come, go or change height, moves the offset
+  // here).
+  virtual void geometryDidChange() {}
   void scrollEvent(ScrollEvent event) override;
   void boundsSizeChanged(Size oldSize) override;
 

@@ -401,6 +401,43 @@ TEST_F(ViewTest, ZoomingOutKeepsTheOffsetInsideTheContent) {
   EXPECT_EQ(d->content->frameInWindow(), before);
 }
 
+// A pinch or a double tap's way back changes the scale around the view's
+// middle: the point of the picture under it is still under it afterwards, in
+// and out, wherever the picture was scrolled to (none of these offsets is
+// held back by an edge of the content).
+TEST_F(ViewTest, ZoomKeepsThePointUnderTheMiddleOfTheView) {
+  auto d = Zooming::make();
+  auto scroll = d->scroll;
+  root->addSubview(scroll);
+  d->content->setFrame({0, 0, 375, 1000});
+  const Point middle{187.5, 333.5};
+  struct Case {
+    double from;
+    Point offset;
+    double to;
+  } cases[] = {
+      {1, {0, 200}, 2},    {1, {0, 150}, 3},      {2, {300, 900}, 3},
+      {3, {500, 1200}, 2}, {3, {500, 1500}, 1.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.from << " to " << c.to << " at " << toString(c.offset));
+    scroll->setZoomScale(c.from);
+    scroll->setContentOffset(c.offset);
+    ASSERT_EQ(scroll->contentOffset(), c.offset);
+    const Rect b = scroll->bounds();
+    const Point under =
+        scroll->convertPoint({b.x() + middle.x, b.y() + middle.y}, d->content.get());
+
+    scroll->setZoomScale(c.to);
+    ASSERT_EQ(scroll->zoomScale(), c.to);
+    const Rect after = scroll->bounds();
+    const Point now =
+        scroll->convertPoint({after.x() + middle.x, after.y() + middle.y}, d->content.get());
+    EXPECT_NEAR(now.x, under.x, 1e-6);
+    EXPECT_NEAR(now.y, under.y, 1e-6);
+  }
+}
+
 TEST_F(ViewTest, EndEditingResignsOnlyInsideTheSubtree) {
   auto inside = std::make_shared<TextField>(Rect{0, 0, 100, 30});
   root->addSubview(inside);
