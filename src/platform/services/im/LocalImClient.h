@@ -108,8 +108,10 @@ class LocalImClient : public ImClient, public ImDevice {
   // kFirstTakeUpRetry seconds on the loop's clock and at doubling waits up
   // to kLongestTakeUpRetry, and at once when a call or a chat screen needs
   // the login (the call waits for that try's answer). One another service
-  // issued is neither taken up nor ended here: the chat has no login in this
-  // run, and the file stays for a run on its own service.
+  // issued is neither taken up nor ended by this service: the chat has no
+  // login in this run, and the file stays for a run on its own service (a
+  // logout or a login on the device still replaces it: the device keeps one
+  // chat login).
   void keepSessionIn(const std::filesystem::path& file);
   static constexpr double kFirstTakeUpRetry = 1;
   static constexpr double kLongestTakeUpRetry = 30;
