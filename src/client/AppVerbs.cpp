@@ -36,28 +36,37 @@ bool needsImLogin(const std::string& className) {
   return screens.contains(className);
 }
 
-// A screen made by class name through the screen registry, pushed onto the
-// showing navigation stack.
-void open(VerbCall& call) {
-  auto [className, json] = splitWord(call.rest());
-  sys::Value properties = sys::Value::object();
-  if (!json.empty()) {
-    properties = sys::Value::parse(json, nullptr, false);
-    if (properties.is_discarded() || !properties.is_object()) {
-      call.miss("open needs a class name and, optionally, a JSON object of properties");
-      return;
-    }
+// Why a chat screen does not open while nobody is logged in to the chat.
+std::string noChatLogin(const std::string& className) {
+  std::string why = "\"" + className + "\" needs a login: nobody is logged in to the chat";
+  if (auto heldBack = services::Im::client().loginHeldBack()) {
+    return why + " (" + heldBack->description + ")";
   }
+  return why + " (log in on the Mine tab: tab 3, tap 登录; the platform login logs in to the chat)";
+}
+
+// Makes the screen and pushes it onto the showing navigation stack (or
+// presents a flow of screens of its own). A chat screen asked for while a
+// login kept from before waits for its service tries that login at once and
+// opens with its answer (`mayTakeUp`).
+void openScreen(VerbCall& call, const std::string& className, const sys::Value& properties,
+                bool mayTakeUp) {
   auto screen = ScreenRegistry::create(className, properties);
   if (!screen) {
     // A registered screen may refuse to open without what its opener sets,
     // and the chat's screens without the IM login the platform login makes.
+    auto& im = services::Im::client();
     if (!ScreenRegistry::isRegistered(className)) {
       call.miss("no screen is registered as \"" + className + "\"");
-    } else if (needsImLogin(className) && !services::Im::client().isLoggedIn()) {
-      call.miss("\"" + className +
-                "\" needs a login: nobody is logged in to the chat (log in on the Mine tab: "
-                "tab 3, tap 登录; the platform login logs in to the chat)");
+    } else if (needsImLogin(className) && !im.isLoggedIn()) {
+      if (mayTakeUp && im.keptLoginWaits()) {
+        im.takeUpKeptLogin([className, properties,
+                            finish = call.later()](const std::optional<services::ImError>&) {
+          finish([&](VerbCall& done) { openScreen(done, className, properties, false); });
+        });
+        return;
+      }
+      call.miss(noChatLogin(className));
     } else {
       call.miss("\"" + className + "\" does not open with these properties");
     }
@@ -83,6 +92,21 @@ void open(VerbCall& call) {
   }
   navigation->pushViewController(screen, true);
   call.acted();
+}
+
+// A screen made by class name through the screen registry, pushed onto the
+// showing navigation stack.
+void open(VerbCall& call) {
+  auto [className, json] = splitWord(call.rest());
+  sys::Value properties = sys::Value::object();
+  if (!json.empty()) {
+    properties = sys::Value::parse(json, nullptr, false);
+    if (properties.is_discarded() || !properties.is_object()) {
+      call.miss("open needs a class name and, optionally, a JSON object of properties");
+      return;
+    }
+  }
+  openScreen(call, className, properties, true);
 }
 
 void push(VerbCall& call) {

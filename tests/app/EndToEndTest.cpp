@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -618,6 +619,88 @@ TEST_F(EndToEndTest, TheAppHomeIsItsMembersAloneWhateverTheUmask) {
   out = runClient("next-start", "wait 1\nquit\n");
   ASSERT_EQ(exitCode_, 0) << out;
   EXPECT_EQ(support::openToOthers(home), "");
+}
+
+// The platform login of a member, from the guide of a first run.
+std::string firstLogin(const std::string& mobile, const std::string& password) {
+  return "swipe left\nswipe left\nswipe left\ntap 立即体验\ntab 3\ntap 登录\n"
+         "type \"请输入手机号\" " +
+         mobile + "\ntype \"请输入密码\" " + password + "\ntap 登录\nwait 2\n";
+}
+
+// A start of the client on its own, with the chat service built into it,
+// between two runs against the IM server: the server's chat login is not
+// the built-in service's to end, the chat screens say why nobody is logged in
+// to the chat, and the next run on the server is in the chat as before.
+TEST_F(EndToEndTest, AStartWithTheBuiltInChatServiceLeavesTheServersChatLoginKept) {
+  Value config = Value::parse(readAll(dir_ / "haldren.json"));
+  writeAll(dir_ / "built-in.json", config.dump(2));
+  config["imServerURL"] = "http://127.0.0.1:" + std::to_string(sandbox_->port());
+  writeAll(dir_ / "haldren.json", config.dump(2));
+  const fs::path session = dir_ / "home" / "IM" / "session.json";
+  const std::string openChat = "open ORVOConversationViewController {\"userId\": 10002}";
+
+  std::string out = runClient("on-the-server", firstLogin("13800000001", "abc123") + "quit\n");
+  ASSERT_EQ(exitCode_, 0) << out;
+  const std::string kept = readAll(session);
+  ASSERT_NE(kept.find("HDQ10001"), std::string::npos) << kept;
+
+  out = runClient("built-in", openChat + "\nquit\n", dir_ / "built-in.json");
+  EXPECT_NE(after(out, openChat)
+                .find("nobody is logged in to the chat (the chat login kept here, HDQ10001, is "
+                      "for the IM server, not for this run's built-in chat service)"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(readAll(session), kept) << "the built-in service ended the server's login";
+
+  out = runClient("on-the-server-again", openChat + "\nquit\n");
+  EXPECT_EQ(exitCode_, 0) << out;
+  EXPECT_EQ(out.find("nobody is logged in"), std::string::npos) << out;
+}
+
+// A chat history the client cannot open: the chat says so and stays logged
+// out, the rest of the app goes on (the projects tab answers), the client
+// ends as a run with a miss does rather than aborting, and what was there is
+// left as it was.
+TEST_F(EndToEndTest, AChatHistoryThatCannotBeOpenedTakesNothingElseDown) {
+  Value config = Value::parse(readAll(dir_ / "haldren.json"));
+  config["imServerURL"] = "http://127.0.0.1:" + std::to_string(sandbox_->port());
+  const fs::path plainIm = dir_ / "home" / "IM";
+  const fs::path link = dir_ / "linked-home";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    fs::path home;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {"IM a plain file", [&] { writeAll(plainIm, "not a folder"); }, dir_ / "home",
+       [&] {
+         EXPECT_TRUE(fs::is_regular_file(plainIm));
+         EXPECT_EQ(readAll(plainIm), "not a folder");
+       }},
+      {"the home a link to a missing folder", [&] { fs::create_symlink(dir_ / "missing", link); },
+       link, [&] { EXPECT_TRUE(fs::is_symlink(link)); }},
+  };
+  const std::string openChat = "open ORVOConversationViewController {\"userId\": 10002}";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    config["appHome"] = c.home.string();
+    writeAll(dir_ / "unreadable.json", config.dump(2));
+    const std::string out = runClient(
+        "unreadable", firstLogin("13800000001", "abc123") + "tab 1\n" + openChat + "\nquit\n",
+        dir_ / "unreadable.json");
+    ASSERT_TRUE(WIFEXITED(exitCode_)) << out;
+    EXPECT_EQ(WEXITSTATUS(exitCode_), 1) << "only the chat screen missed:\n" << out;
+    EXPECT_NE(after(out, "tab 1").find("tabs: 0 首页 1[理财] 2 圈子 3 我的"), std::string::npos)
+        << out;
+    EXPECT_NE(after(out, openChat).find("nobody is logged in to the chat (the chat history"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(after(out, openChat).find("cannot be opened"), std::string::npos) << out;
+    c.check();
+  }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "chat/list/ORVOConversationListCell.h"
 #include "chat/list/ORVOConversationListViewController.h"
 #include "platform/foundation/Keychain.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/im/Im.h"
@@ -519,17 +520,58 @@ TEST_F(ChatRestartRoadTest, TheChatLoginOutlivesAStartWithoutItsServer) {
   EXPECT_EQ(titles(*list), std::vector<std::string>{"Haldrenid:70002"});
   EXPECT_EQ(texts(client(), conversation), std::vector<std::string>{"你好"});
 
-  // Away at a start again, back while the app runs: the login comes up and
-  // what is sent to the member reaches him.
+  // Away at a start again, back while the app runs: the list, opened then,
+  // takes the login up at once (the clock that would bring the retry stands
+  // still), and what is sent to the member reaches him.
   stopClient();
   sandbox_.stop();
   startClient(address);
   ASSERT_TRUE(waitFor([] { return client().keptLoginWaiting().has_value(); }));
   ASSERT_TRUE(sandbox_.start({"--port", port})) << sandbox_.errors();
+  showNavigation();
+  list = openList();
   ASSERT_TRUE(waitFor([] { return services::Im::client().isLoggedIn(); }));
   EXPECT_FALSE(client().keptLoginWaiting());
+  ASSERT_TRUE(waitFor([&] { return list->chatTableView()->numberOfRowsInSection(0) == 1; }))
+      << "the list shows the conversation once the login is taken up";
   done([&](auto d) { peer(kLi).sendText(kMe, "回来了", d); });
   ASSERT_TRUE(hasConversations(2));
+}
+
+// Another server on the IM server's address for a while (a sandbox of
+// another store) refuses the member's session, its poll included. Once the
+// server that issued the session answers again, the session goes on: what he
+// sends goes out, and what is sent to him reaches him.
+TEST_F(ChatRestartRoadTest, ReceivingGoesOnWhenTheSessionsServerAnswersAgain) {
+  signUp(kMe);
+  enrol(kWang);
+  const std::string conversation = std::string(kWang) + "_1";
+  std::optional<std::optional<ImError>> opened;
+  client().getConversation(services::kConversationSingle, kWang,
+                           [&](const auto&, const auto& error) { opened = error; });
+  ASSERT_TRUE(waitFor([&] { return opened.has_value(); }));
+  const std::string port = std::to_string(sandbox_.port());
+  auto& network = dynamic_cast<services::NetworkImServer&>(client().server());
+  ASSERT_TRUE(waitFor([&] { return network.polling(); }));
+  peers_.clear();
+
+  sandbox_.stop();
+  const std::filesystem::path elsewhere = home_ / "another-sandbox";
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::permissions(elsewhere, std::filesystem::perms::owner_all);
+  ASSERT_TRUE(sandbox_.start({"--port", port, "--db", (elsewhere / "sandbox.db").string()}))
+      << sandbox_.errors();
+  ASSERT_TRUE(waitFor([] { return sys::Log::contains("refused by the server's poll"); }));
+  sandbox_.stop();
+  ASSERT_TRUE(sandbox_.start({"--port", port})) << sandbox_.errors();
+
+  auto mine = sent(conversation, services::ChatMessage::textMessage("回来了"));
+  EXPECT_EQ(mine->status, services::kChatStatusDone);
+  done([&](auto d) { peer(kWang).sendText(kMe, "收到", d); });
+  EXPECT_TRUE(waitFor([&] {
+    auto c = client().conversation(conversation);
+    return c && c->latestMessage && c->latestMessage->text == "收到";
+  })) << "what is sent to him after the session is served again reaches him";
 }
 
 // A logout while the kept login waits for the server ends it on the device:

@@ -149,6 +149,14 @@ void ORVOConversationListViewController::getConversationList() {
   if (!client.isLoggedIn()) {
     // Without an IM login there is no list; the badge keeps its last value.
     conversationArr_.reset();
+    // A login kept from before that waits for its service is tried now, and
+    // the list is there as soon as it is taken up.
+    if (client.keptLoginWaits()) {
+      client.takeUpKeptLogin([weak = weakSelf()](const std::optional<services::ImError>&) {
+        auto self = weak.lock();
+        if (self && services::Im::client().isLoggedIn()) self->getConversationList();
+      });
+    }
   } else {
     conversationArr_ = sortConversation(client.conversations());
     unreadCount_ = 0;

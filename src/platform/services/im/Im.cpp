@@ -2,8 +2,10 @@
 
 #include <utility>
 #include "platform/foundation/Keychain.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/ResetList.h"
 #include "platform/services/im/NetworkImServer.h"
+#include "platform/store/Database.h"
 
 namespace services {
 
@@ -52,7 +54,17 @@ void Im::useServer(const std::string& serverURL, const std::filesystem::path& fo
 }
 
 void Im::keepBetweenRuns(const std::filesystem::path& folder) {
-  auto local = installLocal(std::make_shared<ImService>(folder / "service.db"));
+  std::shared_ptr<ImService> service;
+  try {
+    service = std::make_shared<ImService>(folder / "service.db");
+  } catch (const store::DatabaseError& error) {
+    // The app goes on without the chat's data: the client cannot open its
+    // history there either, so nobody logs in to this empty service, and
+    // the files are left as they are.
+    sys::Log::write(std::string("IM service cannot open its store: ") + error.what());
+    service = std::make_shared<ImService>();
+  }
+  auto local = installLocal(std::move(service));
   local->keepSessionIn(folder / "session.json");
 }
 

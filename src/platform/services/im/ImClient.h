@@ -123,6 +123,18 @@ class ImClient {
   // The own record as last known, absent while logged out (read at once).
   virtual std::optional<ChatUser> myInfo() const = 0;
   virtual bool isLoggedIn() const = 0;
+  // Why nobody is logged in although the device holds a login to take up:
+  // one kept from before that waits for its service, one another service
+  // issued, or a history the device cannot open. None while logged in, and
+  // while plainly logged out.
+  virtual std::optional<ImError> loginHeldBack() const { return std::nullopt; }
+  // Whether a login kept from before waits for its service to answer.
+  virtual bool keptLoginWaits() const { return false; }
+  // Tries the login kept from before that waits for its service now, rather
+  // than at its next retry. `completion` follows, on a later turn, with why
+  // the try failed; nothing once the login is taken up, or when no login
+  // waited.
+  virtual void takeUpKeptLogin(ImCompletion completion);
 
   // Users. The record of `userName` from the service.
   virtual void fetchUser(const std::string& userName, ImUserCompletion completion) = 0;

@@ -35,6 +35,8 @@ inline constexpr int kImErrorNotGroupOwner = 867002;
 inline constexpr int kImErrorUserExists = 898001;
 inline constexpr int kImErrorInvalidParameter = 898003;
 inline constexpr int kImErrorInvalidMessage = 865001;  // content a device may not send
+// The device's own history could not be read (its file cannot be opened).
+inline constexpr int kImErrorDatabaseQuery = 861002;
 inline constexpr int kImErrorServerInternal = 898000;  // the server's answer unusable
 inline constexpr int kImErrorServerTimeout = 898030;   // the server did not answer
 

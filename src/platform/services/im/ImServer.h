@@ -35,6 +35,11 @@ class ImServer {
 
   virtual ~ImServer() = default;
 
+  // Which service issues the sessions of this connection, as a login kept
+  // between runs records it: a login another service issued is not this
+  // one's to take up or to end.
+  virtual std::string issuer() const = 0;
+
   // A fresh connection to the same service, as another device would open
   // (another member acting from a device of his own).
   virtual std::shared_ptr<ImServer> another() const = 0;

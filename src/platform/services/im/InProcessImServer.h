@@ -18,6 +18,8 @@ class InProcessImServer : public ImServer {
   ImService& service() { return *service_; }
   const std::shared_ptr<ImService>& sharedService() const { return service_; }
 
+  // The service inside the client (one per app home).
+  std::string issuer() const override { return "built-in chat service"; }
   std::shared_ptr<ImServer> another() const override;
   void attach(ImDevice* device) override;
   void detach(ImDevice* device) override;

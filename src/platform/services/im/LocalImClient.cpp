@@ -73,6 +73,15 @@ void LocalImClient::keepSessionIn(const std::filesystem::path& file) {
     rememberSession();
     return;
   }
+  const std::string issuer = sys::stringAt(stored, "issuer").value_or(server_->issuer());
+  if (issuer != server_->issuer()) {
+    // Only the service that issued it may end it: this one is not asked.
+    elsewhereUser_ = userName;
+    elsewhereIssuer_ = issuer;
+    sys::Log::write("IM login of " + userName + " kept for the " + issuer +
+                    "; no chat login with this run's " + server_->issuer());
+    return;
+  }
   keptUser_ = userName;
   keptError_.reset();
   takeUpDelay_ = kFirstTakeUpRetry;
@@ -82,6 +91,13 @@ void LocalImClient::keepSessionIn(const std::filesystem::path& file) {
 void LocalImClient::takeUp() {
   takeUpRetry_.cancel();
   if (keptUser_.empty() || !loggedInAs_.empty() || takingUp_ || loginsUnderWay_ > 0) return;
+  if (auto unreadable = openHistory()) {
+    // A file of the device's: the service is not asked, and the login stays
+    // kept; a call or a chat screen that needs it tries again.
+    keptError_ = unreadable;
+    afterTakeUpTry();
+    return;
+  }
   takingUp_ = true;
   const std::uint64_t attempt = ++loginAttempt_;
   const std::string userName = keptUser_;
@@ -98,11 +114,37 @@ void LocalImClient::takeUp() {
                                      // tried again.
                                      takeUp();
                                    }
-                                   // The calls that waited for this try go on,
-                                   // whatever it answered.
-                                   auto waiting = std::exchange(afterTakeUp_, {});
-                                   for (auto& then : waiting) then();
+                                   afterTakeUpTry();
                                  }));
+}
+
+void LocalImClient::afterTakeUpTry() {
+  // The calls that waited for this try go on, whatever it answered.
+  auto waiting = std::exchange(afterTakeUp_, {});
+  for (auto& then : waiting) then();
+}
+
+void LocalImClient::takeUpKeptLogin(ImCompletion completion) {
+  auto answer = [this, completion = std::move(completion)] {
+    if (!completion) return;
+    std::optional<ImError> error;
+    if (loggedInAs_.empty() && !keptUser_.empty()) error = loginError(std::nullopt);
+    sys::RunLoop::main().post([completion, error] { completion(error); });
+  };
+  if (!keptLoginWaits() || loginsUnderWay_ > 0) return answer();
+  afterTakeUp_.push_back(std::move(answer));
+  takeUp();
+}
+
+std::optional<ImError> LocalImClient::loginHeldBack() const {
+  if (!loggedInAs_.empty()) return std::nullopt;
+  if (!keptUser_.empty() && keptError_) return keptError_;
+  if (!elsewhereUser_.empty()) {
+    return ImError{kImErrorNotLoggedIn, "the chat login kept here, " + elsewhereUser_ +
+                                            ", is for the " + elsewhereIssuer_ +
+                                            ", not for this run's " + server_->issuer()};
+  }
+  return historyError_;
 }
 
 void LocalImClient::takenUp(const std::string& userName, const std::optional<ImError>& error) {
@@ -129,7 +171,7 @@ void LocalImClient::takenUp(const std::string& userName, const std::optional<ImE
   keptError_ = error;
   sys::Log::write("IM login of " + userName + " not taken up yet (" + error->description +
                   "); tried again in " + std::to_string(static_cast<int>(takeUpDelay_)) + " s");
-  takeUpRetry_ = sys::RunLoop::main().afterRealTime(
+  takeUpRetry_ = sys::RunLoop::main().after(
       takeUpDelay_, ui::whileAlive(alive_, ui::checkOnly, [this] { takeUp(); }));
   takeUpDelay_ = std::min(takeUpDelay_ * 2, kLongestTakeUpRetry);
 }
@@ -137,6 +179,8 @@ void LocalImClient::takenUp(const std::string& userName, const std::optional<ImE
 void LocalImClient::forgetKeptLogin() {
   keptUser_.clear();
   keptError_.reset();
+  elsewhereUser_.clear();
+  elsewhereIssuer_.clear();
   takeUpRetry_.cancel();
 }
 
@@ -158,7 +202,8 @@ void LocalImClient::rememberSession() const {
     return;
   }
   std::filesystem::create_directories(sessionFile_.parent_path(), ec);
-  if (!sys::writeFileAtomically(sessionFile_, sys::Value{{"userName", loggedInAs_}}.dump()))
+  const sys::Value kept = {{"userName", loggedInAs_}, {"issuer", server_->issuer()}};
+  if (!sys::writeFileAtomically(sessionFile_, kept.dump()))
     sys::Log::write("IM login could not be kept in " + sessionFile_.string());
 }
 
@@ -174,6 +219,12 @@ void LocalImClient::login(const std::string& userName, const std::string& passwo
     const std::uint64_t attempt = ++loginAttempt_;
     if (failure) {
       postUserAnswer(completion, std::nullopt, failure);
+      return;
+    }
+    // Nobody logs in without a history to keep his messages in: what waits
+    // for him stays at the service.
+    if (auto unreadable = openHistory()) {
+      postUserAnswer(completion, std::nullopt, unreadable);
       return;
     }
     // A kept login is not tried while this one is under way.

@@ -93,16 +93,25 @@ class LocalImClient : public ImClient, public ImDevice {
   void updateMyInfo(const ImProfileChange& change, ImUserCompletion completion) override;
   std::optional<ChatUser> myInfo() const override;
   bool isLoggedIn() const override { return !loggedInAs_.empty(); }
+  std::optional<ImError> loginHeldBack() const override;
+  bool keptLoginWaits() const override { return !keptUser_.empty() && loggedInAs_.empty(); }
+  void takeUpKeptLogin(ImCompletion completion) override;
 
   // Keeps the login in `file` from now on, as a real client keeps it between
   // runs: a login written there before is taken up now (when the service
   // still has the account and, over the network, the session), a successful
   // login is written, and a logout removes it. The file names the account
-  // only. A login kept from before ends only when the service refuses it:
-  // while the service cannot be reached it stays kept and is tried again,
-  // after kFirstTakeUpRetry seconds and at doubling waits up to
-  // kLongestTakeUpRetry, and at once when a call needs the login (the call
-  // waits for that try's answer).
+  // and the service that issued the login (ImServer::issuer; a file that
+  // names none is taken for this service's). A login kept from before ends
+  // only when the service that issued it refuses it: while that service
+  // cannot be reached it stays kept and is tried again, after
+  // kFirstTakeUpRetry seconds on the loop's clock and at doubling waits up
+  // to kLongestTakeUpRetry, and at once when a call or a chat screen needs
+  // the login (the call waits for that try's answer). One another service
+  // issued is neither taken up nor ended by this service: the chat has no
+  // login in this run, and the file stays for a run on its own service (a
+  // logout or a login on the device still replaces it: the device keeps one
+  // chat login).
   void keepSessionIn(const std::filesystem::path& file);
   static constexpr double kFirstTakeUpRetry = 1;
   static constexpr double kLongestTakeUpRetry = 30;
@@ -262,6 +271,11 @@ class LocalImClient : public ImClient, public ImDevice {
   void notifyConversationChanged();
   bool receiveAs(const std::string& from, std::shared_ptr<ChatMessage> message);
   void rememberSession() const;
+  // Opens the history when it is not open yet; why it cannot be, if so (the
+  // files are left as they are, and nobody logs in until it opens).
+  std::optional<ImError> openHistory();
+  // Runs the calls that waited for the try of the kept login.
+  void afterTakeUpTry();
   // Tries the login kept from before (keptUser_) now, unless a try or a
   // login is under way; takenUp() follows with its answer.
   void takeUp();
@@ -298,6 +312,9 @@ class LocalImClient : public ImClient, public ImDevice {
   // it could not be reached (keptError_: why, once a try has failed).
   std::string keptUser_;
   std::optional<ImError> keptError_;
+  // A login kept from before that another service issued, and that service.
+  std::string elsewhereUser_;
+  std::string elsewhereIssuer_;
   bool takingUp_ = false;
   int loginsUnderWay_ = 0;  // a try of the kept login waits for them
   double takeUpDelay_ = kFirstTakeUpRetry;
@@ -309,6 +326,11 @@ class LocalImClient : public ImClient, public ImDevice {
   ImListenerRegistry listeners_;
   std::filesystem::path historyFile_;
   std::unique_ptr<ImHistory> history_;
+  // Why the history could not be opened at the last try.
+  std::optional<ImError> historyError_;
+  // While the history cannot be opened nobody is logged in; what is asked
+  // meanwhile meets this empty one in memory, never the files.
+  std::unique_ptr<ImHistory> noHistory_;
   mutable std::map<std::string, std::weak_ptr<ChatMessage>> live_;
   struct Upload {
     std::thread thread;

@@ -8,6 +8,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/services/Audio.h"
 #include "platform/services/im/LocalImClient.h"
+#include "platform/store/Database.h"
 
 namespace services {
 
@@ -64,13 +65,29 @@ void postProgressSteps(const ImProgress& progress, const std::string& messageId,
 
 }  // namespace
 
-ImHistory& LocalImClient::history() {
-  if (!history_) {
-    std::filesystem::path file = historyFile_;
-    if (file.empty() && !sys::AppHome::path().empty()) {
-      file = sys::AppHome::path() / "IM" / "history.db";
-    }
+std::optional<ImError> LocalImClient::openHistory() {
+  if (history_) return std::nullopt;
+  std::filesystem::path file = historyFile_;
+  if (file.empty() && !sys::AppHome::path().empty()) {
+    file = sys::AppHome::path() / "IM" / "history.db";
+  }
+  try {
     history_ = std::make_unique<ImHistory>(file);
+    historyError_.reset();
+    return std::nullopt;
+  } catch (const store::DatabaseError& error) {
+    const ImError unreadable{kImErrorDatabaseQuery, "the chat history " + file.string() +
+                                                        " cannot be opened: " + error.what()};
+    if (historyError_ != unreadable) sys::Log::write(unreadable.description);
+    historyError_ = unreadable;
+    return historyError_;
+  }
+}
+
+ImHistory& LocalImClient::history() {
+  if (openHistory()) {
+    if (!noHistory_) noHistory_ = std::make_unique<ImHistory>(std::filesystem::path());
+    return *noHistory_;
   }
   return *history_;
 }

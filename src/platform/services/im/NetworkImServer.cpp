@@ -79,13 +79,20 @@ void NetworkImServer::call(const std::string& name, sys::Value parameters, Answe
   request.headers.push_back({"Content-Type", "application/json"});
   if (!token_.empty()) request.headers.push_back({"Authorization", "Bearer " + token_});
   request.body = ImWire::text(parameters);
-  http_.send(
-      std::move(request),
-      ui::whileAlive(alive_, ui::checkOnly, [answer = std::move(answer)](net::Response response) {
-        auto body = sys::JsonText::read(response.body);
-        auto error = errorOf(response, body);
-        answer(error ? sys::Value::object() : *body, error);
-      }));
+  const std::uint64_t session = session_;
+  http_.send(std::move(request),
+             ui::whileAlive(alive_, ui::checkOnly,
+                            [this, session, answer = std::move(answer)](net::Response response) {
+                              auto body = sys::JsonText::read(response.body);
+                              auto error = errorOf(response, body);
+                              answer(error ? sys::Value::object() : *body, error);
+                              // The server that refused the session's poll
+                              // serves it again: receiving goes on with it.
+                              if (!error && session == session_ && pollRefused_) {
+                                pollRefused_ = false;
+                                poll();
+                              }
+                            }));
 }
 
 void NetworkImServer::learn(const ChatUser& user) {
@@ -147,6 +154,7 @@ void NetworkImServer::startSession(const std::string& userName, const sys::Value
   sent_ = 0;
   cursor_ = 0;
   ++session_;
+  pollRefused_ = false;
   if (keychain_) keychain_->setString(sessionKey(userName), token_);
   poll();
 }
@@ -343,8 +351,10 @@ void NetworkImServer::poll() {
                auto body = sys::JsonText::read(response.body);
                auto error = errorOf(response, body);
                if (error && error->code == kImErrorNotLoggedIn) {
-                 // The server no longer knows the session: nothing more comes.
-                 sys::Log::write("IM session of " + member_ + " ended by the server");
+                 // The server does not know the session now: nothing comes
+                 // until it answers one of the session's calls again.
+                 pollRefused_ = true;
+                 sys::Log::write("IM session of " + member_ + " refused by the server's poll");
                  return;
                }
                if (error) {

@@ -18,7 +18,9 @@
 // keychain stand-in, so a login is taken up at the next run (resume); a
 // resume the server could not answer keeps it for the next try, and only
 // the server's refusal (or a logout) forgets it. While logged in one long
-// poll is always open; its events reach the attached device in order.
+// poll is always open; its events reach the attached device in order. A
+// poll the server refuses (it does not know the session) is asked again once
+// the server answers a call of the session.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -59,6 +61,10 @@ class NetworkImServer : public ImServer {
   // Whether a long poll is out now (tests wait for it).
   bool polling() const { return polling_; }
 
+  // The IM server, whatever its address: a run's sandbox is given a port of
+  // its own, and one started again (even on a store made afresh) is the
+  // server that issued the sessions of its store, which refuses the rest.
+  std::string issuer() const override { return "IM server"; }
   // A connection that only acts (it does not listen).
   std::shared_ptr<ImServer> another() const override;
   void attach(ImDevice* device) override { device_ = device; }
@@ -123,6 +129,9 @@ class NetworkImServer : public ImServer {
   // one that a later one replaced changes nothing.
   std::uint64_t attempt_ = 0;
   bool polling_ = false;
+  // The server refused the session's last poll: the next call of the
+  // session it answers starts the poll again.
+  bool pollRefused_ = false;
   int pollWait_ = 20;
   bool listening_ = true;
   sys::TimerHandle retry_;

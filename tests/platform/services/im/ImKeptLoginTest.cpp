@@ -3,7 +3,9 @@
 // (by the client's own retry, or at once for a call that needs it), and ends
 // only by the service's refusal or a logout.
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,18 +32,23 @@ const std::string kHisConversation = std::string(kHisPartner) + "_1";
 
 // The service as a network would reach it: while it is not `reachable` a
 // login kept from before cannot be taken up, and the answer says that the
-// service did not answer, as a refused connection does.
+// service did not answer, as a refused connection does; `answer` is what it
+// answers a resume instead, when set. It issues its logins as `issuedBy`.
 class SometimesReachable : public services::InProcessImServer {
  public:
   using InProcessImServer::InProcessImServer;
+  std::string issuer() const override { return issuedBy; }
   void resume(const std::string& userName, UserDone done) override {
     ++resumes;
+    if (answer) return done(std::nullopt, *answer);
     if (!reachable)
       return done(std::nullopt, ImError{services::kImErrorServerTimeout,
                                         "the IM server did not answer: connection refused"});
     InProcessImServer::resume(userName, std::move(done));
   }
   bool reachable = true;
+  std::optional<ImError> answer;
+  std::string issuedBy = "built-in chat service";
   int resumes = 0;
 };
 
@@ -58,24 +65,34 @@ class ImKeptLoginTest : public ServicesTest {
     ServicesTest::TearDown();
   }
 
-  // A start of the app on the same files; the service lives on, as a server does.
-  void start(bool reachable) {
+  // A start of the app on the same files; the service lives on, as a server
+  // does. `answer`: what the service answers a resume; `issuer`: the service
+  // the start talks to.
+  void start(bool reachable, std::optional<ImError> answer = std::nullopt,
+             const std::string& issuer = "built-in chat service", const fs::path& history = {}) {
     client.reset();
     server = std::make_shared<SometimesReachable>(service);
     server->reachable = reachable;
+    server->answer = std::move(answer);
+    server->issuedBy = issuer;
     client = std::make_shared<services::LocalImClient>(
-        std::static_pointer_cast<services::ImServer>(server), folder / "history.db");
+        std::static_pointer_cast<services::ImServer>(server),
+        history.empty() ? folder / "history.db" : history);
     heard = std::make_shared<ui::testing::ImEventRecorder>();
     client->addDelegate(std::static_pointer_cast<services::ImListener>(heard));
     client->keepSessionIn(sessionFile());
     sys::RunLoop::main().drain();
   }
   fs::path sessionFile() const { return folder / "session.json"; }
-  std::string keptName() const {
+  std::string kept(const char* key) const {
     std::string bytes;
     if (!sys::readFile(sessionFile(), bytes)) return {};
-    return sys::stringAt(sys::JsonText::read(bytes).value_or(sys::Value()), "userName")
-        .value_or("");
+    return sys::stringAt(sys::JsonText::read(bytes).value_or(sys::Value()), key).value_or("");
+  }
+  std::string keptName() const { return kept("userName"); }
+  static void advanceTo(double moment) {
+    auto& loop = sys::RunLoop::main();
+    loop.advance(moment - loop.now());
   }
 
   // The first run: the member logs in and his partner writes to him.
@@ -159,8 +176,8 @@ TEST_F(ImKeptLoginTest, AKeptLoginComesUpInTheSameRunOnceTheServiceAnswers) {
       ASSERT_EQ(page.messages.size(), 1u);
       EXPECT_EQ(page.messages[0]->text, "你好");
     } else {
-      // The retry comes a second after the failed try, in real time.
-      ASSERT_TRUE(sys::RunLoop::main().runUntil([&] { return client->isLoggedIn(); }, 40));
+      // The retry comes a second after the failed try.
+      sys::RunLoop::main().advance(services::LocalImClient::kFirstTakeUpRetry);
     }
     EXPECT_TRUE(client->isLoggedIn());
     EXPECT_FALSE(client->keptLoginWaiting());
@@ -192,6 +209,163 @@ TEST_F(ImKeptLoginTest, ALogoutWhileTheKeptLoginWaitsEndsIt) {
   EXPECT_FALSE(client->isLoggedIn());
   start(true);
   EXPECT_FALSE(client->isLoggedIn());
+}
+
+// What the service answers a kept login decides its end: a refusal (the
+// session or the account is gone) ends it, and it is tried no more; an
+// answer that says nothing of it (the service away, or unable to answer)
+// keeps it, and it is tried again.
+TEST_F(ImKeptLoginTest, OnlyARefusalEndsAKeptLogin) {
+  struct Case {
+    ImError answer;
+    bool ends;
+  };
+  const Case cases[] = {
+      {{services::kImErrorNotLoggedIn, "not logged in at the server"}, true},
+      {{services::kImErrorUnknownUser, "user not registered"}, true},
+      {{services::kImErrorServerTimeout, "the IM server did not answer"}, false},
+      {{services::kImErrorServerInternal, "the IM server answered status 502"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer.description);
+    firstRun();
+    start(true, c.answer);
+    EXPECT_FALSE(client->isLoggedIn());
+    const int tries = server->resumes;
+    if (c.ends) {
+      EXPECT_FALSE(client->keptLoginWaiting());
+      EXPECT_FALSE(fs::exists(sessionFile()));
+      const Page page = fetchPage();
+      ASSERT_TRUE(page.error);
+      EXPECT_EQ(page.error->code, services::kImErrorNotLoggedIn);
+      sys::RunLoop::main().advance(4 * services::LocalImClient::kLongestTakeUpRetry);
+      EXPECT_EQ(server->resumes, tries) << "an ended login is not tried again";
+    } else {
+      ASSERT_TRUE(client->keptLoginWaiting());
+      EXPECT_EQ(client->keptLoginWaiting()->code, c.answer.code);
+      EXPECT_EQ(keptName(), kMember);
+      sys::RunLoop::main().advance(services::LocalImClient::kFirstTakeUpRetry);
+      EXPECT_EQ(server->resumes, tries + 1);
+    }
+  }
+}
+
+// While the service stays away the kept login is tried after 1 s, then at
+// waits that double up to 30 s and stay there: 1, 2, 4, 8, 16, 30, 30 s.
+TEST_F(ImKeptLoginTest, TheKeptLoginIsTriedAgainAtDoublingWaitsUpToHalfAMinute) {
+  firstRun();
+  start(false);
+  const double started = sys::RunLoop::main().now();
+  int tries = server->resumes;
+  double moment = started;
+  for (const double wait : {1, 2, 4, 8, 16, 30, 30}) {
+    moment += wait;
+    SCOPED_TRACE("the try " + std::to_string(static_cast<int>(wait)) + " s after the one before");
+    advanceTo(moment - 0.5);
+    EXPECT_EQ(server->resumes, tries) << "tried early, " << moment - 0.5 - started << " s in";
+    advanceTo(moment);
+    EXPECT_EQ(server->resumes, ++tries) << "not tried " << moment - started << " s in";
+  }
+  EXPECT_TRUE(client->keptLoginWaiting());
+}
+
+// Asked for the kept login once the service is back (a chat screen opening),
+// the client takes it up then, not at its next retry.
+TEST_F(ImKeptLoginTest, AKeptLoginAskedForIsTakenUpAtOnce) {
+  firstRun();
+  start(false);
+  ASSERT_TRUE(client->keptLoginWaits());
+  server->reachable = true;
+  const double asked = sys::RunLoop::main().now();
+  std::optional<std::optional<ImError>> answered;
+  client->takeUpKeptLogin([&](const std::optional<ImError>& error) { answered = error; });
+  sys::RunLoop::main().drain();
+  ASSERT_TRUE(answered);
+  EXPECT_FALSE(*answered);
+  EXPECT_TRUE(client->isLoggedIn());
+  EXPECT_FALSE(client->keptLoginWaits());
+  EXPECT_EQ(sys::RunLoop::main().now(), asked) << "no retry was waited for";
+}
+
+// A login kept from a run on another service is that service's: this one
+// neither tries it nor ends it, and says so; a run on its own service takes
+// it up. A file written before logins named their service is taken for the
+// running service's.
+TEST_F(ImKeptLoginTest, ALoginAnotherServiceIssuedIsNeitherTakenUpNorEnded) {
+  firstRun();
+  ASSERT_EQ(kept("issuer"), "built-in chat service");
+
+  start(true, ImError{services::kImErrorUnknownUser, "user not registered"}, "IM server");
+  EXPECT_EQ(server->resumes, 0) << "the other service is not asked";
+  EXPECT_FALSE(client->isLoggedIn());
+  EXPECT_FALSE(client->keptLoginWaits());
+  ASSERT_TRUE(client->loginHeldBack());
+  EXPECT_NE(client->loginHeldBack()->description.find("for the built-in chat service"),
+            std::string::npos)
+      << client->loginHeldBack()->description;
+  const Page page = fetchPage();
+  ASSERT_TRUE(page.error);
+  EXPECT_EQ(page.error->code, services::kImErrorNotLoggedIn);
+  sys::RunLoop::main().advance(4 * services::LocalImClient::kLongestTakeUpRetry);
+  EXPECT_EQ(server->resumes, 0);
+  EXPECT_EQ(keptName(), kMember);
+  EXPECT_EQ(kept("issuer"), "built-in chat service");
+
+  start(true);
+  EXPECT_TRUE(client->isLoggedIn());
+  EXPECT_FALSE(client->loginHeldBack());
+
+  ASSERT_TRUE(sys::writeFileAtomically(sessionFile(), sys::Value{{"userName", kMember}}.dump()));
+  start(true, std::nullopt, "IM server");
+  EXPECT_TRUE(client->isLoggedIn());
+  EXPECT_EQ(kept("issuer"), "IM server");
+}
+
+// A history the device cannot open (its folder is a plain file): nobody
+// logs in, and says why, the kept login stays kept and the file stays as it
+// was; what is sent to the member waits at the service for a device that can
+// keep it.
+TEST_F(ImKeptLoginTest, AHistoryThatCannotBeOpenedKeepsTheChatLoggedOutAndLosesNothing) {
+  firstRun();
+  const fs::path blocked = folder / "blocked";
+  {
+    std::ofstream plain(blocked);
+    plain << "not a folder";
+  }
+  const fs::path unreadable = blocked / "history.db";
+
+  start(true, std::nullopt, "built-in chat service", unreadable);
+  EXPECT_FALSE(client->isLoggedIn());
+  ASSERT_TRUE(client->keptLoginWaiting());
+  EXPECT_EQ(client->keptLoginWaiting()->code, services::kImErrorDatabaseQuery);
+  EXPECT_EQ(client->loginHeldBack(), client->keptLoginWaiting());
+  EXPECT_EQ(keptName(), kMember);
+  EXPECT_TRUE(client->conversations().empty());
+  const Page page = fetchPage();
+  ASSERT_TRUE(page.error);
+  EXPECT_EQ(page.error->code, services::kImErrorDatabaseQuery);
+
+  std::optional<std::optional<ImError>> loggedIn;
+  client->login(kMember, "me-pw", [&](const auto&, const auto& error) { loggedIn = error; });
+  sys::RunLoop::main().drain();
+  ASSERT_TRUE(loggedIn && *loggedIn);
+  EXPECT_EQ((*loggedIn)->code, services::kImErrorDatabaseQuery);
+  EXPECT_FALSE(client->isLoggedIn());
+
+  services::ImPeer partner(server->another(), kHisPartner, "partner-pw");
+  std::optional<std::optional<ImError>> sent;
+  partner.sendText(kMember, "还在吗", [&](const auto& error) { sent = error; });
+  sys::RunLoop::main().drain();
+  ASSERT_TRUE(sent && !*sent);
+
+  std::ifstream plain(blocked);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(plain), {}), "not a folder");
+
+  start(true);
+  ASSERT_TRUE(client->isLoggedIn());
+  const Page later = fetchPage();
+  ASSERT_EQ(later.messages.size(), 2u);
+  EXPECT_EQ(later.messages[0]->text, "还在吗") << "it waited at the service";
 }
 
 }  // namespace
