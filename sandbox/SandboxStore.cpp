@@ -373,7 +373,12 @@ std::string SandboxStore::issueToken(std::int64_t userId, std::int64_t lifetimeS
        row.step();) {
     ended = true;
   }
-  if (ended) sessionsEnded(userId);
+  // Counted as every other end of a session is: the IM server ends the IM
+  // session tied to it, and a poll it holds, at once.
+  if (ended) {
+    sessionsEnded(userId);
+    ++endedSessions_;
+  }
   return token;
 }
 
