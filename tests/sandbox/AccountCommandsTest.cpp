@@ -876,7 +876,7 @@ class NoMemberCodesTest : public CodeRoadsTest {
   }
   // The k-th made-up number, and the address (of `addresses`) it comes from.
   static std::string madeUp(long long k) {
-    char text[12];
+    char text[24];
     std::snprintf(text, sizeof text, "176%08lld", k);
     return text;
   }
