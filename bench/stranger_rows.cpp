@@ -390,7 +390,8 @@ int main(int argc, char** argv) {
       static_cast<double>(b::kDefaultMediaLimit / 100 * b::kFreeNamesMediaPercent);
   const double boundBytes = freeMedia + static_cast<double>(b::kMostFreeNamesTextBytes) +
                             static_cast<double>(b::kMostFreeNamesAvatarBytes) +
-                            static_cast<double>(b::kMostUploadBytes);
+                            static_cast<double>(b::kMostUploadBytes) +
+                            static_cast<double>(b::kDefaultNoMemberCodeBytes);
   std::printf("\nbeside the bounds Bounds.h names (a stranger's share of each):\n");
   std::printf("  media waiting, free names' share of --media-limit %10.0f MiB\n", mib(freeMedia));
   std::printf("  free names' texts waiting                         %10.0f MiB\n",
@@ -400,6 +401,8 @@ int main(int argc, char** argv) {
   std::printf("  uploads                                           %10.0f MiB (%llu files)\n",
               mib(static_cast<double>(b::kMostUploadBytes)),
               static_cast<unsigned long long>(b::kMostUploads));
+  std::printf("  codes of numbers of no member (--code-limit)      %10.0f MiB\n",
+              mib(static_cast<double>(b::kDefaultNoMemberCodeBytes)));
   std::printf("  sum                                               %10.0f MiB\n", mib(boundBytes));
   const long long sessions = b::kMostFreeImNames * b::kMostSessionsPerImName;
   std::printf("  free IM names %lld; their sessions at most %lld (%lld a name), their\n",

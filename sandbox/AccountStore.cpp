@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <initializer_list>
 #include <stdexcept>
+#include <vector>
 
 #include "PhoneInbox.h"
 #include "platform/foundation/Log.h"
@@ -16,6 +18,8 @@ namespace {
 
 std::atomic<bool> approveRealNames{false};
 
+void countCodeTables(Database& db);
+
 void createTables(Database& db) {
   db.exec(R"sql(
     CREATE TABLE verifyCodes (
@@ -24,13 +28,15 @@ void createTables(Database& db) {
       code TEXT NOT NULL,
       expiresAt INTEGER NOT NULL,
       wrongTries INTEGER NOT NULL DEFAULT 0,
+      ofMember INTEGER NOT NULL DEFAULT 1,
       PRIMARY KEY (mobileNbr, type)
     );
     CREATE INDEX verifyCodesByExpiry ON verifyCodes (expiresAt);
     CREATE TABLE codesSent (
       mobileNbr TEXT NOT NULL,
       type INTEGER NOT NULL,
-      sentAt INTEGER NOT NULL
+      sentAt INTEGER NOT NULL,
+      ofMember INTEGER NOT NULL DEFAULT 1
     );
     CREATE INDEX codesSentByRoad ON codesSent (mobileNbr, type, sentAt);
     CREATE INDEX codesSentByTime ON codesSent (sentAt);
@@ -38,7 +44,8 @@ void createTables(Database& db) {
       mobileNbr TEXT NOT NULL,
       sessionRoad INTEGER NOT NULL,
       address TEXT NOT NULL,
-      triedAt INTEGER NOT NULL
+      triedAt INTEGER NOT NULL,
+      ofMember INTEGER NOT NULL DEFAULT 1
     );
     CREATE INDEX wrongCodesByNumber ON wrongCodes (mobileNbr, sessionRoad, address, triedAt);
     CREATE INDEX wrongCodesByTime ON wrongCodes (triedAt);
@@ -66,6 +73,31 @@ void createTables(Database& db) {
       lockedUntil INTEGER NOT NULL
     );
   )sql");
+  countCodeTables(db);
+}
+
+// The code tables' rows of numbers no member held when they were written
+// (ofMember 0), in the bytes the bound counts, and the count itself.
+void countCodeTables(Database& db) {
+  db.exec(
+      "CREATE TABLE IF NOT EXISTS noMemberCodeBytes (id INTEGER PRIMARY KEY CHECK (id = 0), "
+      "bytes INTEGER NOT NULL);"
+      "INSERT OR IGNORE INTO noMemberCodeBytes (id, bytes) VALUES (0, 0);");
+  countNoMemberRows(db, "verifyCodes", {"mobileNbr", "code"});
+  countNoMemberRows(db, "codesSent", {"mobileNbr"});
+  countNoMemberRows(db, "wrongCodes", {"mobileNbr", "address"});
+}
+
+// A store made before the count: each row's number is looked up as it is
+// now, and what the rows of numbers of no member keep is counted.
+void countKeptCodes(Database& db) {
+  for (const char* table : {"verifyCodes", "codesSent", "wrongCodes"}) {
+    const std::string name = store::quoteIdentifier(table);
+    db.exec("ALTER TABLE " + name + " ADD COLUMN ofMember INTEGER NOT NULL DEFAULT 1;" + "UPDATE " +
+            name + " SET ofMember = EXISTS (SELECT 1 FROM members m WHERE " +
+            "m.mobileNbr = " + name + ".mobileNbr);");
+  }
+  countCodeTables(db);
 }
 
 void seed(SandboxStore& store, const sys::Value& seedValue) {
@@ -82,7 +114,33 @@ void seed(SandboxStore& store, const sys::Value& seedValue) {
   }
 }
 
-const StoreExtensionRegistration registration({"account", 7, createTables, seed});
+const StoreExtensionRegistration registration({"account", 8, createTables, seed},
+                                              {{7, countKeptCodes}});
+
+std::atomic<std::int64_t> noMemberCodeLimit{bounds::kDefaultNoMemberCodeBytes};
+// Whether the last request that met the bound was refused: its filling and
+// its emptying are logged once each, not every refusal of a flood.
+std::atomic<bool> noMemberCodesFull{false};
+
+// What rows of texts `texts` cost the bound, as countNoMemberRows counts them.
+std::int64_t rowBytes(std::initializer_list<std::size_t> texts) {
+  std::int64_t bytes = bounds::kCodeRowBytes;
+  for (const std::size_t text : texts) bytes += 2 * static_cast<std::int64_t>(text);
+  return bytes;
+}
+
+// Whether the code tables may keep `bytes` more for numbers of no member.
+bool roomForNoMember(Database& db, std::int64_t bytes) {
+  const std::int64_t kept = noMemberCodeBytes(db);
+  const bool room = kept + bytes <= noMemberCodeLimit.load();
+  if (room == noMemberCodesFull.exchange(!room)) {
+    sys::Log::write(room ? "sandbox: the codes of numbers of no member are taken again"
+                         : "sandbox: the codes of numbers of no member keep " +
+                               std::to_string(kept) +
+                               " bytes, their bound: their codes are refused until some go");
+  }
+  return room;
+}
 
 // `first`, twice as long for each of `count` past `from`, at most `longest`:
 // the waits that grow past a bound (texts of a code, wrong login passwords).
@@ -106,6 +164,7 @@ struct WrongCodes {
   std::int64_t fromAddress = 0;
   std::int64_t fromStrangers = 0;
   bool loginAddress = false;  // the asker's address is one of the member's
+  bool ofMember = false;      // the number is a member's
 
   // Whether the bounds close the roads of that kind to the asker.
   bool closed() const {
@@ -119,6 +178,7 @@ WrongCodes wrongCodesToday(SandboxStore& store, const std::string& mobileNbr, in
   Database& db = store.database();
   const std::int64_t member = store.memberIdByMobile(mobileNbr).value_or(-1);
   WrongCodes wrong;
+  wrong.ofMember = member >= 0;
   wrong.loginAddress = isLoginAddress(db, member, address);
   auto statement = db.query(
       "SELECT COALESCE(SUM(address = ?), 0), COALESCE(SUM(NOT EXISTS (SELECT 1 FROM "
@@ -137,11 +197,15 @@ std::string roadsNamed(int type) {
                              : "the roads open to anyone (1, 2, 3)";
 }
 
-// What no bound counts any longer goes as the next code is written, whatever
-// number it was of: a stranger's made-up numbers leave nothing for good.
-void forgetCodesPast(Database& db, std::int64_t now) {
+// What no bound counts any longer goes before the next row of the code
+// tables is written, whatever number it was of: a stranger's made-up numbers
+// leave nothing for good, and their count falls before it is compared.
+void forgetCodesPast(SandboxStore& store, std::int64_t now) {
+  Database& db = store.database();
   db.run("DELETE FROM verifyCodes WHERE expiresAt <= ?", {now});
   db.run("DELETE FROM codesSent WHERE sentAt <= ?", {now - bounds::kCodeDay});
+  db.run("DELETE FROM wrongCodes WHERE triedAt <= ?", {now - bounds::kCodeDay});
+  phone::forgetPast(store, now);
 }
 
 // The seconds the logins of an address wait after its `wrong`-th wrong
@@ -153,6 +217,45 @@ std::int64_t loginWait(std::int64_t wrong) {
 }
 
 }  // namespace
+
+void setNoMemberCodeLimit(std::int64_t bytes) {
+  noMemberCodeLimit = bytes;
+}
+
+std::int64_t noMemberCodeBytes(Database& db) {
+  auto kept = db.query("SELECT bytes FROM noMemberCodeBytes WHERE id = 0");
+  return kept.step() ? kept.integer(0) : 0;
+}
+
+void countNoMemberRows(Database& db, const std::string& table,
+                       const std::vector<std::string>& texts) {
+  // kCodeRowBytes and each text twice, as rowBytes() counts them.
+  auto bytes = [&texts](const char* row) {
+    std::string sum = std::to_string(bounds::kCodeRowBytes);
+    for (const auto& text : texts) {
+      sum += " + 2 * length(CAST(" + std::string(row) + store::quoteIdentifier(text) + " AS BLOB))";
+    }
+    return "(" + sum + ")";
+  };
+  std::string changed;
+  for (const auto& text : texts) changed += store::quoteIdentifier(text) + ", ";
+  const std::string name = store::quoteIdentifier(table);
+  const std::string trigger = store::quoteIdentifier(table + "Counted");
+  const std::string untrigger = store::quoteIdentifier(table + "Uncounted");
+  const std::string retrigger = store::quoteIdentifier(table + "Recounted");
+  db.exec("CREATE TRIGGER IF NOT EXISTS " + trigger + " AFTER INSERT ON " + name +
+          " WHEN new.ofMember = 0 BEGIN UPDATE noMemberCodeBytes SET bytes = bytes + " +
+          bytes("new.") + "; END;" + "CREATE TRIGGER IF NOT EXISTS " + untrigger +
+          " AFTER DELETE ON " + name +
+          " WHEN old.ofMember = 0 BEGIN UPDATE noMemberCodeBytes SET bytes = bytes - " +
+          bytes("old.") + "; END;" + "CREATE TRIGGER IF NOT EXISTS " + retrigger +
+          " AFTER UPDATE OF " + changed + "ofMember ON " + name +
+          " BEGIN UPDATE noMemberCodeBytes SET bytes = bytes - (old.ofMember = 0) * " +
+          bytes("old.") + " + (new.ofMember = 0) * " + bytes("new.") + "; END;");
+  // What the table keeps already (a store made before the count).
+  db.exec("UPDATE noMemberCodeBytes SET bytes = bytes + (SELECT coalesce(sum" + bytes("") +
+          ", 0) FROM " + name + " WHERE ofMember = 0)");
+}
 
 bool isSessionRoad(int type) {
   return type == 4 || type == 19 || type == 40;
@@ -166,9 +269,12 @@ std::int64_t codeGap(std::int64_t sentToday) {
 int requestCode(SandboxStore& store, const std::string& mobileNbr, int type,
                 const std::string& address) {
   Database& db = store.database();
+  // What it reads and writes, the bound's count among them, at once.
+  Transaction transaction(db);
   const std::int64_t road = type;
   const std::int64_t now = SandboxStore::now();
-  if (wrongCodesToday(store, mobileNbr, type, address, now).closed()) return kCodesRestricted;
+  const WrongCodes wrong = wrongCodesToday(store, mobileNbr, type, address, now);
+  if (wrong.closed()) return kCodesRestricted;
   std::int64_t sentToday = 0;
   std::int64_t lastSent = 0;
   {
@@ -189,6 +295,18 @@ int requestCode(SandboxStore& store, const std::string& mobileNbr, int type,
   }
   const bool due = sentToday == 0 || now - lastSent >= codeGap(sentToday);
   if (!due && (!live || sentToday < bounds::kCodesPerDay)) return kCodesRestricted;
+  if (due) {
+    forgetCodesPast(store, now);
+    // The text sent, the text in the inbox and a fresh code: a six-digit
+    // code either way.
+    const std::size_t number = mobileNbr.size();
+    const std::int64_t bytes =
+        rowBytes({number}) + rowBytes({number, 6}) + (live ? 0 : rowBytes({number, 6}));
+    if (!wrong.ofMember && !roomForNoMember(db, bytes)) {
+      transaction.commit();
+      return kCodesRestricted;
+    }
+  }
   if (live) {
     // A live code is on the member's phone already, whoever asked: it lasts
     // kCodeLifetime from this request, and goes again as it is when due, so
@@ -199,8 +317,11 @@ int requestCode(SandboxStore& store, const std::string& mobileNbr, int type,
   // Past the quota the gap may be long: the member who asks while a code is
   // live goes on with the one he has. Nothing is logged: a stranger may ask
   // without end, and only texts are bounded.
-  if (!due) return 0;
-  forgetCodesPast(db, now);
+  if (!due) {
+    transaction.commit();
+    return 0;
+  }
+  const std::int64_t ofMember = wrong.ofMember;
   std::string code;
   if (live) {
     code = *live;
@@ -212,13 +333,16 @@ int requestCode(SandboxStore& store, const std::string& mobileNbr, int type,
     char digits[8];
     std::snprintf(digits, sizeof digits, "%06u", static_cast<unsigned>(value % 1000000));
     code = digits;
-    // Only an expired, spent or void code is replaced here.
+    // Only an expired, spent or void code is replaced here; the row keeps
+    // what it was counted as.
     db.run(
-        "INSERT OR REPLACE INTO verifyCodes (mobileNbr, type, code, expiresAt) VALUES (?, ?, ?, ?)",
-        {mobileNbr, road, code, now + kCodeLifetime});
+        "INSERT INTO verifyCodes (mobileNbr, type, code, expiresAt, ofMember) VALUES (?, ?, ?, ?, "
+        "?) ON CONFLICT (mobileNbr, type) DO UPDATE SET code = excluded.code, expiresAt = "
+        "excluded.expiresAt, wrongTries = 0",
+        {mobileNbr, road, code, now + kCodeLifetime, ofMember});
   }
-  db.run("INSERT INTO codesSent (mobileNbr, type, sentAt) VALUES (?, ?, ?)",
-         {mobileNbr, road, now});
+  db.run("INSERT INTO codesSent (mobileNbr, type, sentAt, ofMember) VALUES (?, ?, ?, ?)",
+         {mobileNbr, road, now, ofMember});
   if (sentToday + 1 == bounds::kCodesPerDay) {
     sys::Log::write("sandbox: " + mobileNbr + " (type " + std::to_string(type) + ") got " +
                     std::to_string(bounds::kCodesPerDay) +
@@ -226,7 +350,8 @@ int requestCode(SandboxStore& store, const std::string& mobileNbr, int type,
   }
   // The SMS reaches the number's inbox on the sandbox's phones; the log
   // names it without the code, which is a secret like a password.
-  phone::deliver(store, mobileNbr, type, code);
+  phone::deliver(store, mobileNbr, type, code, wrong.ofMember);
+  transaction.commit();
   sys::Log::write("sandbox: SMS to " + mobileNbr + " (type " + std::to_string(type) +
                   "): a verification code, in that number's inbox");
   return 0;
@@ -235,6 +360,8 @@ int requestCode(SandboxStore& store, const std::string& mobileNbr, int type,
 int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
                 const std::string& code, const std::string& address) {
   Database& db = store.database();
+  // What it reads and writes, the bound's count among them, at once.
+  Transaction transaction(db);
   const std::int64_t road = type;
   const std::int64_t now = SandboxStore::now();
   const WrongCodes wrong = wrongCodesToday(store, mobileNbr, type, address, now);
@@ -250,10 +377,24 @@ int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
     sent = statement.text(0);
     wrongTries = statement.integer(1);
   }
-  if (!code.empty() && code == sent) return 0;
+  if (!wrong.ofMember) {
+    // A wrong try would be written: where it cannot be, no try is compared,
+    // the right code included, or a full store would let guesses uncounted.
+    forgetCodesPast(store, now);
+    if (!roomForNoMember(db, rowBytes({mobileNbr.size(), address.size()}))) {
+      transaction.commit();
+      return kCodesRestricted;
+    }
+  }
+  if (!code.empty() && code == sent) {
+    transaction.commit();
+    return 0;
+  }
   db.run("DELETE FROM wrongCodes WHERE triedAt <= ?", {now - bounds::kCodeDay});
-  db.run("INSERT INTO wrongCodes (mobileNbr, sessionRoad, address, triedAt) VALUES (?, ?, ?, ?)",
-         {mobileNbr, std::int64_t{isSessionRoad(type)}, address, now});
+  db.run(
+      "INSERT INTO wrongCodes (mobileNbr, sessionRoad, address, triedAt, ofMember) VALUES (?, ?, "
+      "?, ?, ?)",
+      {mobileNbr, std::int64_t{isSessionRoad(type)}, address, now, std::int64_t{wrong.ofMember}});
   if (wrong.fromAddress + 1 == bounds::kWrongCodesPerDay) {
     sys::Log::write("sandbox: the codes of " + mobileNbr + " on " + roadsNamed(type) +
                     " are refused to " + address + " for a day after " +
@@ -272,6 +413,7 @@ int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
     db.run("UPDATE verifyCodes SET wrongTries = ? WHERE mobileNbr = ? AND type = ?",
            {wrongTries + 1, mobileNbr, road});
   }
+  transaction.commit();
   return kWrongCode;
 }
 

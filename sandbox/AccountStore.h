@@ -2,19 +2,23 @@
 // The account's own data in the sandbox store, for the account commands and
 // for every area that checks a payment password (bids, withdrawals):
 //
-//   verifyCodes(mobileNbr, type, code, expiresAt, wrongTries)
+//   verifyCodes(mobileNbr, type, code, expiresAt, wrongTries, ofMember)
 //       PRIMARY KEY (mobileNbr, type)
 //       the last SMS code sent to a number for a road (`type` of
 //       phoneVerifyCode); valid for ten minutes from its last request, used
 //       up by the road's final command, void after bounds::kCodeTries wrong
 //       tries; gone once expired
-//   codesSent(mobileNbr, type, sentAt)
+//   codesSent(mobileNbr, type, sentAt, ofMember)
 //       each text of a code sent to a number for a road in the last day
-//   wrongCodes(mobileNbr, sessionRoad, address, triedAt)
+//   wrongCodes(mobileNbr, sessionRoad, address, triedAt, ofMember)
 //       each wrong try at a code of a number in the last day, and the address
 //       it came from; sessionRoad 1 for a road whose final command only the
 //       number's member reaches in his own session (4, 19, 40), 0 for the
 //       roads open to anyone (1, 2, 3)
+//   noMemberCodeBytes(id = 0, bytes)
+//       what the rows above and the phones' inbox keep for numbers no
+//       member held when each was written (their ofMember 0), in the bytes
+//       of bounds::kDefaultNoMemberCodeBytes (countNoMemberRows)
 //   wrongLogins(userId -> members, address, triedAt)
 //       each wrong login password of the last day that was compared, and the
 //       address it came from, since that address's last right one
@@ -35,6 +39,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Bounds.h"
 #include "SandboxStore.h"
@@ -87,6 +92,23 @@ int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
                 const std::string& code, const std::string& address);
 // The code is spent once its road's command has succeeded.
 void spendCode(SandboxStore& store, const std::string& mobileNbr, int type);
+// The sandbox switch `--code-limit`: the most bytes the code tables keep for
+// numbers no member holds (bounds::kDefaultNoMemberCodeBytes unless set).
+// Past it requestCode for such a number answers kCodesRestricted and writes
+// nothing, and so does codeRefusal, uncompared.
+void setNoMemberCodeLimit(std::int64_t bytes);
+// What the code tables keep now for numbers no member held when each row was
+// written, in the bytes the bound counts.
+std::int64_t noMemberCodeBytes(Database& db);
+// Counts the rows of `table` whose `ofMember` is 0 in noMemberCodeBytes: each
+// bounds::kCodeRowBytes and twice the bytes of its columns `texts`, added as
+// it is written and taken as it goes, in the same statement (an upsert keeps
+// the row and its count; REPLACE, which deletes without telling, is not used
+// on these tables). What the table holds already is counted as it is called:
+// the code tables' and the inbox's areas call it as they make their tables,
+// or as they bring a store made before the count up to date.
+void countNoMemberRows(Database& db, const std::string& table,
+                       const std::vector<std::string>& texts);
 // Moves every time kept of codes, their sends and wrong tries, the texts in
 // the phones' inboxes, the wrong login passwords and the login addresses
 // `seconds` back, as if the sandbox's clock had gone on that far: the tests

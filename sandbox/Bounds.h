@@ -215,5 +215,29 @@ inline constexpr int kLoginAddresses = 8;
 // a wrong code or a wrong password once it is a day old (a wait never
 // outlasts it), a text in the inbox of a number no member held when it was
 // sent once it is a day old (a member's inbox keeps its last texts).
+//
+// Ages alone bound nothing a flood of minutes reaches: made-up numbers have
+// no quota of their own (each is fresh), and one address asking a code and
+// trying a wrong one as fast as the sandbox answers (some 700 requests a
+// second) would leave 14 GiB in the day the rows live. So what numbers no member holds keep in
+// the code tables (their codes, the texts sent and in their inboxes, the
+// wrong tries at their codes) is held, all together, within
+// kDefaultNoMemberCodeBytes (--code-limit sets it), counted as each row is
+// written and let go as it goes (its age, a code spent or void). Past it a
+// request for such a number's code is answered 19 and nothing is written or
+// sent, and a try at such a number's code is answered 19 uncompared, as the
+// roads answer past their other bounds: a newcomer who meets it while a
+// flood lasts is told so at once, never left waiting for a text that cannot
+// come, and a full store is no way around the bounds on guesses. A number
+// that is a member's is neither counted nor refused by it: his own roads
+// never meet it. The bound is what a registration's rows cost many times
+// over; it closes only to numbers of nobody, and only while a flood fills it
+// (what it holds goes a day after it was written).
+inline constexpr std::int64_t kDefaultNoMemberCodeBytes = 64 << 20;
+// What one row of the code tables costs the store beside its texts, which
+// it keeps twice (the row and an index that finds it by number or address):
+// as measured some 70 to 100 bytes a row, indexes included, its pages' slack
+// not.
+inline constexpr std::int64_t kCodeRowBytes = 64;
 
 }  // namespace sandbox::bounds

@@ -11,6 +11,8 @@ namespace sandbox::phone {
 
 namespace {
 
+void countInbox(Database& db);
+
 void createInboxTables(Database& db) {
   db.exec(R"sql(
     CREATE TABLE smsInbox (
@@ -24,9 +26,17 @@ void createInboxTables(Database& db) {
     CREATE INDEX smsInboxByNumber ON smsInbox (mobileNbr, messageId);
     CREATE INDEX smsInboxOfNoMember ON smsInbox (sentAt) WHERE ofMember = 0;
   )sql");
+  countInbox(db);
 }
 
-const StoreExtensionRegistration phoneTables({"phone", 2, createInboxTables, {}});
+// The texts to numbers of no member count in the code tables' bound (the
+// account's area makes its count first, by name).
+void countInbox(Database& db) {
+  account::countNoMemberRows(db, "smsInbox", {"mobileNbr", "code"});
+}
+
+const StoreExtensionRegistration phoneTables({"phone", 3, createInboxTables, {}},
+                                             {{2, countInbox}});
 
 // The road a code is for, as the text names it.
 const char* roadName(int type) {
@@ -65,13 +75,15 @@ bool sameSecret(const std::string& given, const std::string& expected) {
          CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
 }
 
-void deliver(SandboxStore& store, const std::string& mobileNbr, int type, const std::string& code) {
+void forgetPast(SandboxStore& store, std::int64_t now) {
+  store.database().run("DELETE FROM smsInbox WHERE ofMember = 0 AND sentAt <= ?",
+                       {now - kNoMemberTextAge});
+}
+
+void deliver(SandboxStore& store, const std::string& mobileNbr, int type, const std::string& code,
+             bool ofMember) {
   Database& db = store.database();
   const std::int64_t now = SandboxStore::now();
-  // Anyone may have codes sent to numbers he makes up: their texts go with
-  // age, whichever number is written next.
-  db.run("DELETE FROM smsInbox WHERE ofMember = 0 AND sentAt <= ?", {now - kNoMemberTextAge});
-  const bool ofMember = store.memberIdByMobile(mobileNbr).has_value();
   db.run("INSERT INTO smsInbox (mobileNbr, type, code, sentAt, ofMember) VALUES (?, ?, ?, ?, ?)",
          {mobileNbr, static_cast<std::int64_t>(type), code, now, std::int64_t{ofMember}});
   db.run(

@@ -6,7 +6,8 @@
 //   smsInbox(messageId PRIMARY KEY, mobileNbr, type, code, sentAt, ofMember)
 //       the last kInboxSize texts of each number, oldest first by messageId;
 //       a text to a number no member held when it was sent (ofMember 0) goes
-//       once it is kNoMemberTextAge old
+//       once it is kNoMemberTextAge old, and counts in the code tables'
+//       bound for such numbers (AccountStore.h, noMemberCodeBytes)
 //
 //   GET /phone/sms?number=N    header X-Haldren-Phone: the run's secret
 //       {"number": N, "messages": [{"sentAt", "time", "type", "road", "code",
@@ -40,8 +41,15 @@ inline constexpr const char* kSecretHeader = "X-Haldren-Phone";
 inline constexpr const char* kSecretVariable = "HALDREN_SMS_INBOX_SECRET";
 
 // Puts the text carrying `code` (for the road `type` of phoneVerifyCode) into
-// the inbox of `mobileNbr`, dropping the oldest beyond kInboxSize.
-void deliver(SandboxStore& store, const std::string& mobileNbr, int type, const std::string& code);
+// the inbox of `mobileNbr`, dropping the oldest beyond kInboxSize; `ofMember`:
+// whether the number is a member's (a text to any other counts in the code
+// tables' bound for numbers of no member, and goes once kNoMemberTextAge old).
+void deliver(SandboxStore& store, const std::string& mobileNbr, int type, const std::string& code,
+             bool ofMember);
+// Removes the texts to numbers of no member that are kNoMemberTextAge old by
+// `now`: anyone may have codes sent to numbers he makes up, and what they
+// keep goes with age, whichever number is written next.
+void forgetPast(SandboxStore& store, std::int64_t now);
 // The inbox of `mobileNbr` as the route answers it.
 sys::Value inbox(SandboxStore& store, const std::string& mobileNbr);
 

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <ctime>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -49,6 +50,11 @@ sys::Value parse(const std::string& text) {
 
 std::map<std::string, StoreExtension>& extensions() {
   static std::map<std::string, StoreExtension> map;
+  return map;
+}
+
+std::map<std::string, StoreUpgrades>& upgrades() {
+  static std::map<std::string, StoreUpgrades> map;
   return map;
 }
 
@@ -103,7 +109,7 @@ SandboxStore::SandboxStore(const std::filesystem::path& dbFile,
   // write-ahead log with normal syncing keeps each one cheap and still
   // survives a crash of the process.
   db_.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
-  if (hasSchema() && !reset) {
+  if (!reset && (hasSchema() || upgradeSchema())) {
     indexSessions();
     return;
   }
@@ -143,9 +149,11 @@ void SandboxStore::indexSessions() {
       "CREATE INDEX IF NOT EXISTS tokensByExpiry ON tokens (expiresAt);");
 }
 
-StoreExtensionRegistration::StoreExtensionRegistration(StoreExtension extension) {
+StoreExtensionRegistration::StoreExtensionRegistration(StoreExtension extension,
+                                                       StoreUpgrades steps) {
   std::string name = extension.name;
   extensions()[name] = std::move(extension);
+  upgrades()[name] = std::move(steps);
 }
 
 std::string SandboxStore::schemaStamp() {
@@ -165,6 +173,55 @@ bool SandboxStore::hasSchema() {
   auto statement =
       db_.query("SELECT value FROM meta WHERE key = ?", {std::string("schemaVersion")});
   return statement.step() && statement.text(0) == schemaStamp();
+}
+
+bool SandboxStore::upgradeSchema() {
+  if (!db_.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
+                 {std::string("meta")})
+           .step()) {
+    return false;
+  }
+  std::string stamp;
+  {
+    auto statement =
+        db_.query("SELECT value FROM meta WHERE key = ?", {std::string("schemaVersion")});
+    if (!statement.step()) return false;
+    stamp = statement.text(0);
+  }
+  // "<core> <name>@<version> ...", the names in order.
+  std::istringstream words(stamp);
+  std::string core;
+  if (!(words >> core) || core != std::to_string(kSchemaVersion)) return false;
+  std::map<std::string, int> stored;
+  for (std::string word; words >> word;) {
+    const auto at = word.rfind('@');
+    if (at == std::string::npos) return false;
+    try {
+      std::size_t used = 0;
+      const std::string version = word.substr(at + 1);
+      stored[word.substr(0, at)] = std::stoi(version, &used);
+      if (used != version.size()) return false;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  if (stored.size() != extensions().size()) return false;
+  for (const auto& [name, extension] : extensions()) {
+    const auto kept = stored.find(name);
+    if (kept == stored.end() || kept->second > extension.version) return false;
+    for (int version = kept->second; version < extension.version; ++version) {
+      if (!upgrades()[name].count(version)) return false;
+    }
+  }
+  Transaction transaction(db_);
+  for (const auto& [name, extension] : extensions()) {
+    for (int version = stored[name]; version < extension.version; ++version) {
+      upgrades()[name].at(version)(db_);
+    }
+  }
+  db_.run("UPDATE meta SET value = ? WHERE key = ?", {schemaStamp(), std::string("schemaVersion")});
+  transaction.commit();
+  return true;
 }
 
 void SandboxStore::createSchema() {
@@ -373,7 +430,12 @@ std::string SandboxStore::issueToken(std::int64_t userId, std::int64_t lifetimeS
        row.step();) {
     ended = true;
   }
-  if (ended) sessionsEnded(userId);
+  // Counted as every other end of a session is: the IM server ends the IM
+  // session tied to it, and a poll it holds, at once.
+  if (ended) {
+    sessionsEnded(userId);
+    ++endedSessions_;
+  }
   return token;
 }
 

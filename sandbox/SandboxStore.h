@@ -23,7 +23,10 @@
 // it (top-level keys, in file-name order; a key given twice is an error), so
 // each area keeps its sample data in a file of its own. Extensions run after
 // the core tables, by name. The schema stamp names every extension with its
-// version: a store made by another build is rebuilt from the seed.
+// version. A store whose stamp names the same core and areas, each at its
+// version or at an earlier one an area has steps up from, is brought up to
+// date in one transaction as it opens (the steps run by area name, then by
+// version), keeping what it holds; any other store is rebuilt from the seed.
 //
 // The store is made from a readable seed file (sandbox/seed.json) the first
 // time; afterwards it keeps what the commands wrote. Not thread-safe: the
@@ -32,6 +35,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -75,8 +79,12 @@ struct StoreExtension {
   std::function<void(SandboxStore&, const sys::Value& seed)> seed;
 };
 
+// The steps that bring an area's tables of a store made by an earlier build
+// up to its version: the step of key v takes them from version v to v + 1.
+using StoreUpgrades = std::map<int, std::function<void(Database&)>>;
+
 struct StoreExtensionRegistration {
-  explicit StoreExtensionRegistration(StoreExtension extension);
+  explicit StoreExtensionRegistration(StoreExtension extension, StoreUpgrades upgrades = {});
 };
 
 class SandboxStore {
@@ -150,6 +158,9 @@ class SandboxStore {
   static std::string schemaStamp();
   void seed(const sys::Value& seed, const std::filesystem::path& seedFile);
   bool hasSchema();
+  // Brings a store made by an earlier build up to date through its areas'
+  // upgrade steps; false (nothing changed) when there is no way up.
+  bool upgradeSchema();
   static std::string hashPassword(const std::string& digest, const std::string& salt);
 
  public:

@@ -56,6 +56,7 @@ void usage(std::ostream& out) {
          "                       [--token-lifetime SECONDS] [--reset]\n"
          "                       [--client-config PATH] [--approve-real-names]\n"
          "                       [--im-group-limit N] [--media-limit BYTES]\n"
+         "                       [--code-limit BYTES]\n"
          "                       [--log PATH] [--log-limit BYTES]\n"
          "  --port N            loopback port; 0 (the default) picks a free one\n"
          "  --print-port        print the bound port on stdout, one line, before serving\n"
@@ -79,6 +80,9 @@ void usage(std::ostream& out) {
          "  --im-group-limit N  groups one IM member may own (default 100)\n"
          "  --media-limit BYTES the most IM media (pictures and voices) waiting for all\n"
          "                      receivers together (default 1073741824, 1 GiB)\n"
+         "  --code-limit BYTES  the most the SMS codes of numbers no member holds keep in\n"
+         "                      the store (their codes, texts and wrong tries; default\n"
+         "                      67108864, 64 MiB); past it their codes are refused (19)\n"
          "  --log PATH          write the log (and all else on standard error) to PATH,\n"
          "                      which is kept within --log-limit: when full it becomes\n"
          "                      PATH.1 (the one kept before goes) and PATH starts again\n"
@@ -117,7 +121,7 @@ std::optional<Flags> parseFlags(int argc, char** argv) {
       usage(std::cout);
       std::exit(0);
     } else if (arg == "--port" || arg == "--token-lifetime" || arg == "--im-group-limit" ||
-               arg == "--log-limit" || arg == "--media-limit") {
+               arg == "--log-limit" || arg == "--media-limit" || arg == "--code-limit") {
       auto text = value();
       if (!text) {
         std::cerr << "haldren-sandbox: " << arg << " is missing its value\n";
@@ -144,6 +148,8 @@ std::optional<Flags> parseFlags(int argc, char** argv) {
         flags.imGroupLimit = number;
       } else if (arg == "--media-limit") {
         flags.mediaLimit = number;
+      } else if (arg == "--code-limit") {
+        sandbox::account::setNoMemberCodeLimit(number);
       } else if (arg == "--log-limit") {
         flags.logLimit = static_cast<std::uintmax_t>(number);
       } else {

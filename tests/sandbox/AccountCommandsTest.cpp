@@ -855,6 +855,162 @@ TEST_F(CodeRoadsTest, WhatCodesAndGuessesLeaveInTheStoreGoesWithAge) {
                                       "127.0.5.6", "127.0.5.7", "127.0.5.8", "127.0.5.9"}));
 }
 
+// The code roads of numbers nobody holds, as a stranger floods them with
+// numbers he makes up: a registration's code asked for and tried once wrong
+// (an empty code is never right).
+class NoMemberCodesTest : public CodeRoadsTest {
+ protected:
+  static CodeRoad registration(const std::string& mobile) {
+    return {"registration",
+            "",
+            1,
+            [mobile](const std::string& sms) {
+              return sys::Value{{"mobileNbr", mobile},
+                                {"password", upperMd5("newbie1")},
+                                {"userName", "%E5%B0%8F%E7%BA%A2" + mobile},
+                                {"phoneVerifyCode", sms}};
+            },
+            "register",
+            6003,
+            4};
+  }
+  // The k-th made-up number, and the address (of `addresses`) it comes from.
+  static std::string madeUp(long long k) {
+    char text[24];
+    std::snprintf(text, sizeof text, "176%08lld", k);
+    return text;
+  }
+  static std::string addressOf(long long k, int addresses) {
+    return "127.0.7." + std::to_string(1 + k % addresses);
+  }
+  // Made-up numbers from `addresses` addresses in turn, each asked for and
+  // tried once wrong, until the sandbox refuses one (19), at most `most`.
+  // How many went, or -1 when another answer came or none was refused.
+  long long flood(long long most, int addresses) {
+    for (long long k = 0; k < most; ++k) {
+      const std::string number = madeUp(k);
+      const std::string from = addressOf(k, addresses);
+      const int asked = code("phoneVerifyCode", 6008, {{"mobileNbr", number}, {"type", 1}}, from);
+      if (asked == 19) return k;
+      const int tried = finish(registration(number), "", from);
+      if (tried == 19) return k;
+      if (asked != 0 || tried != 6) {
+        ADD_FAILURE() << number << " answered " << asked << ", its try " << tried;
+        return -1;
+      }
+    }
+    ADD_FAILURE() << "no request of " << most << " was refused";
+    return -1;
+  }
+  // What the count holds, and the bytes the store's pages hold (its free
+  // pages not).
+  long long counted() {
+    store::Database db(sandbox.folder() / "sandbox.db");
+    auto row = db.query("SELECT bytes FROM noMemberCodeBytes");
+    return row.step() ? row.integer(0) : -1;
+  }
+  long long usedBytes() {
+    store::Database db(sandbox.folder() / "sandbox.db");
+    auto row = db.query(
+        "SELECT (p.page_count - f.freelist_count) * s.page_size FROM pragma_page_count p, "
+        "pragma_freelist_count f, pragma_page_size s");
+    return row.step() ? row.integer(0) : -1;
+  }
+};
+
+// What numbers of no member keep of codes is held within --code-limit,
+// however many addresses flood them: past it a newcomer's request is refused
+// (19) and no text reaches his phone, and a try at such a number's code is
+// refused uncompared, the right one included (a full store counts no
+// guesses); a member's roads go on as before. The store grows by no more
+// than the bound, and what ages out makes room again.
+TEST_F(NoMemberCodesTest, AFloodOfMadeUpNumbersIsHeldWithinTheBound) {
+  constexpr long long kLimit = 256 * 1024;
+  sandbox.stop();
+  ASSERT_TRUE(sandbox.start({"--code-limit", std::to_string(kLimit)}));
+  const std::string newcomer = "13700000201";
+  const std::string early = smsCode(newcomer, 1, "127.0.6.1");
+  ASSERT_EQ(early.size(), 6u);
+  const long long before = usedBytes();
+
+  // Each made-up number keeps more than a row's bytes: the flood meets the
+  // bound within that many.
+  const long long went = flood(kLimit / 64, 16);
+  ASSERT_GT(went, 0);
+  EXPECT_LE(counted(), kLimit);
+  EXPECT_LE(usedBytes() - before, kLimit) << went << " numbers";
+
+  const std::string late = "13700000202";
+  EXPECT_EQ(code("phoneVerifyCode", 6008, {{"mobileNbr", late}, {"type", 1}}, "127.0.8.1"), 19);
+  EXPECT_EQ(sandbox.inbox(late)["messages"].size(), 0u);
+  EXPECT_EQ(code("phoneVerifyCode", 6008, {{"mobileNbr", "13700000203"}, {"type", 3}}, "127.0.8.2"),
+            19)
+      << "a new number's road";
+  const long long full = counted();
+  EXPECT_EQ(finish(registration(newcomer), "", "127.0.6.1"), 19);
+  EXPECT_EQ(finish(registration(newcomer), early, "127.0.6.1"), 19);
+  EXPECT_EQ(counted(), full) << "a refused request wrote nothing";
+
+  const CodeRoad member = forgottenLoginPassword("13800000001");
+  const std::string sms = smsCode(member.mobile, member.type, "127.0.8.1");
+  ASSERT_EQ(sms.size(), 6u) << "a member's code goes";
+  EXPECT_EQ(finish(member, wrongCode(sms, 1), "127.0.8.1"), 6);
+  EXPECT_EQ(finish(member, sms, "127.0.8.1"), 0);
+  EXPECT_EQ(counted(), full) << "a member's rows are not counted";
+
+  sandbox.passCodeTime(24 * 60 * 60 + 1);
+  const std::string again = smsCode(late, 1, "127.0.8.1");
+  ASSERT_EQ(again.size(), 6u) << "what aged out made room";
+  EXPECT_LT(counted(), 1024);
+  EXPECT_EQ(finish(registration(late), again, "127.0.8.1"), 0);
+}
+
+// A store made before the count (its tables without it, its stamp the
+// earlier one's) is counted as it opens and keeps what it holds: a member's
+// session goes on, and what the made-up numbers keep counts as it did when
+// it was written.
+TEST_F(NoMemberCodesTest, AStoreMadeBeforeTheCountIsCountedAsItOpens) {
+  const Session member = session("13800000001", "abc123");
+  for (long long k = 0; k < 20; ++k) {
+    const std::string number = madeUp(k);
+    ASSERT_EQ(code("phoneVerifyCode", 6008, {{"mobileNbr", number}, {"type", 1}}, addressOf(k, 4)),
+              0);
+    ASSERT_EQ(finish(registration(number), "", addressOf(k, 4)), 6);
+  }
+  const long long kept = counted();
+  ASSERT_GT(kept, 20 * 64);
+  sandbox.stop();
+  {
+    store::Database db(sandbox.folder() / "sandbox.db");
+    std::vector<std::string> triggers;
+    for (auto row = db.query(
+             "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE '%counted'");
+         row.step();)
+      triggers.push_back(row.text(0));
+    ASSERT_EQ(triggers.size(), 12u);
+    for (const auto& trigger : triggers) db.exec("DROP TRIGGER " + store::quoteIdentifier(trigger));
+    db.exec(
+        "DROP TABLE noMemberCodeBytes;"
+        "ALTER TABLE verifyCodes DROP COLUMN ofMember;"
+        "ALTER TABLE codesSent DROP COLUMN ofMember;"
+        "ALTER TABLE wrongCodes DROP COLUMN ofMember;");
+    auto stamp = db.query("SELECT value FROM meta WHERE key = 'schemaVersion'");
+    ASSERT_TRUE(stamp.step());
+    std::string earlier = stamp.text(0);
+    for (const auto& [from, to] :
+         {std::pair{" account@8", " account@7"}, {" phone@3", " phone@2"}}) {
+      const auto at = earlier.find(from);
+      ASSERT_NE(at, std::string::npos) << earlier;
+      earlier.replace(at, std::string(from).size(), to);
+    }
+    db.run("UPDATE meta SET value = ? WHERE key = 'schemaVersion'", {earlier});
+  }
+  ASSERT_TRUE(sandbox.start({"--code-limit", std::to_string(kept)}));
+  EXPECT_EQ(counted(), kept);
+  EXPECT_EQ(code("userInfo", 6030, member.with()), 0) << "the store was made afresh";
+  EXPECT_EQ(code("phoneVerifyCode", 6008, {{"mobileNbr", "13700000302"}, {"type", 1}}), 19);
+}
+
 // A code lasts ten minutes on the sandbox's clock: the final command
 // refuses it afterwards (6).
 TEST_F(AccountCommandsTest, ExpiredCodeIsRefusedByTheFinalCommand) {

@@ -660,9 +660,10 @@ TEST_F(ImServerRawTest, AnImSessionEndsWithItsPlatformSession) {
 }
 
 // A poll held at the IM server ends with its platform session: the
-// platform's logout, a reset of the forgotten login password and the
-// platform token's expiry each answer it at once, empty, long before its
-// 25 seconds are up; the session's next call is refused (401).
+// platform's logout, a reset of the forgotten login password, the logins that
+// end the member's oldest session past the sessions he keeps, and the
+// platform token's expiry each answer it at once, empty, long before its 25
+// seconds are up; the session's next call is refused (401, 863004).
 TEST_F(ImServerRawTest, AHeldPollEndsWithItsPlatformSession) {
   // Long enough for a login and a poll on a busy machine; a try that still
   // comes too late is made again.
@@ -684,6 +685,14 @@ TEST_F(ImServerRawTest, AHeldPollEndsWithItsPlatformSession) {
          ASSERT_EQ(sandboxtest::codeOf(server.command("loginOut", 6002, platform)), 0);
        }},
       {"a reset of the forgotten login password", &sandbox, "18600000004", 10004, "qwe456", {}},
+      // As many logins after it as the member keeps sessions: his oldest,
+      // this one among them, end as the newest are written.
+      {"the logins that make it his oldest past those he keeps", &sandbox, "13800000001", 10001,
+       "abc123",
+       [](sandboxtest::SandboxProcess& server, const sys::Value& platform) {
+         for (int i = 0; i < 32; ++i) ASSERT_TRUE(server.login("13800000001", "abc123")) << i;
+         ASSERT_EQ(sandboxtest::codeOf(server.command("userInfo", 6030, platform)), 1);
+       }},
       {"platform token expired", &shortLived, "15800000003", 10003, "haldren88",
        [](sandboxtest::SandboxProcess&, const sys::Value&) {}},
   };
@@ -746,6 +755,7 @@ TEST_F(ImServerRawTest, AHeldPollEndsWithItsPlatformSession) {
       auto next = post("user", {{"userName", name}}, imToken, port);
       ASSERT_TRUE(next);
       EXPECT_EQ(next->status, 401);
+      EXPECT_EQ(code(next), 863004);
     }
     EXPECT_TRUE(held) << "no poll was held when the session ended";
   }
