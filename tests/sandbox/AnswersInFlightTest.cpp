@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -136,9 +137,20 @@ TEST(ImReadsLaneTest, ACommandAndATextAreAnsweredWhileImReadsAreStillInTheirHand
 // ---- the answers in flight ----------------------------------------------------------
 
 constexpr std::size_t kMiB = 1024 * 1024;
-// Far more than a socket's buffers take from a reader that reads nothing.
-constexpr std::size_t kLargeAnswer = 2 * kMiB;
-constexpr std::size_t kCommandAnswer = 1 * kMiB;
+
+// The most a socket's send buffer grows to: what the system may take of an
+// answer from the loop for a reader that reads nothing (4 MiB unless set
+// otherwise).
+std::size_t sendBufferAtMost() {
+  std::ifstream file("/proc/sys/net/ipv4/tcp_wmem");
+  std::size_t least = 0, usual = 0, most = 0;
+  return file >> least >> usual >> most ? most : 4 * kMiB;
+}
+
+// Answers larger than the system takes from the loop: they stay held in
+// the loop until their readers read them.
+const std::size_t kLargeAnswer = sendBufferAtMost() + 2 * kMiB;
+const std::size_t kCommandAnswer = sendBufferAtMost() + 1 * kMiB;
 // More than an answer's head and a busy answer take.
 constexpr std::size_t kSlack = 4096;
 
@@ -237,10 +249,10 @@ const std::vector<LargeRead>& largeReads() {
 }
 
 TEST(AnswersInFlightTest, SlowImReadersHoldNoMoreThanTheirRoomAndTheRestAreAnsweredBusy) {
-  constexpr std::size_t kReadRoom = 5 * kMiB;  // two large answers, not three
+  const std::size_t kReadRoom = 2 * kLargeAnswer + kSlack;  // two large answers, not three
   for (const auto& read : largeReads()) {
     SCOPED_TRACE(read.what);
-    LargeAnswersServer server(16 * kMiB, kReadRoom);
+    LargeAnswersServer server(8 * kLargeAnswer, kReadRoom);
     std::vector<std::unique_ptr<SlowReader>> large;
     int busy = 0;
     for (int i = 0; i < 5; ++i) {
@@ -279,7 +291,7 @@ TEST(AnswersInFlightTest, SlowImReadersHoldNoMoreThanTheirRoomAndTheRestAreAnswe
 TEST(AnswersInFlightTest, AnAnswerLargerThanItsRoomIsWrittenOnlyWhenNoOtherIsInFlight) {
   for (const auto& read : largeReads()) {
     SCOPED_TRACE(read.what);
-    LargeAnswersServer server(16 * kMiB, kLargeAnswer / 2);
+    LargeAnswersServer server(8 * kLargeAnswer, kLargeAnswer / 2);
     SlowReader first(server.port());
     EXPECT_EQ(askLarge(server, first, read), std::optional<bool>(true));
     // Beside it, the next is answered busy.
@@ -295,8 +307,8 @@ TEST(AnswersInFlightTest, AnAnswerLargerThanItsRoomIsWrittenOnlyWhenNoOtherIsInF
 }
 
 TEST(AnswersInFlightTest, CommandsKeepTheRoomImReadersCannotTakeAndPastAllOfItAreAnswered503) {
-  constexpr std::size_t kRoom = 2 * kLargeAnswer + 3 * kCommandAnswer + kSlack;
-  LargeAnswersServer server(kRoom, 5 * kMiB);
+  const std::size_t kRoom = 2 * kLargeAnswer + 3 * kCommandAnswer + kSlack;
+  LargeAnswersServer server(kRoom, 2 * kLargeAnswer + kSlack);
   // IM readers take all the room they may: two large answers, unread.
   std::vector<std::unique_ptr<SlowReader>> imReaders;
   for (int i = 0; i < 4; ++i) {
