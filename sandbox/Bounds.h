@@ -93,6 +93,30 @@ inline constexpr std::int64_t kImRowsSweepSeconds = 60;
 // member's poll.
 inline constexpr std::size_t kMostPollAnswerBytes = 8 << 20;
 
+// ---- Answers in flight ----
+
+// The bytes of all answers the sandbox has built and not yet written to their
+// peers, together: a peer that reads slowly, or not at all, keeps his answer
+// held whole until he has read it (or is closed, 5 s without reading a
+// byte). Past it an answer is replaced by a busy one (the IM server's 898030,
+// 503 on the other routes), a few hundred bytes, which is always written;
+// one larger than the room is written only when no other answer is in
+// flight (so a member's poll is never stuck behind an event larger than the
+// bound). Without it eight slow readers of large IM answers took the sandbox
+// to gigabytes.
+inline constexpr std::size_t kMostAnswerBytesInFlight = 64 << 20;
+// Of those, what the IM server's calls and event polls may hold together
+// (all but its sends and profiles, which are small answers on lanes of their
+// own): however many slow readers of IM answers there are, the rest is left
+// for the commands', the texts' and the pages' answers. It holds several
+// poll answers at their bound (kMostPollAnswerBytes, and the event that
+// passes it).
+inline constexpr std::size_t kMostImReadAnswerBytesInFlight = 48 << 20;
+static_assert(kMostImReadAnswerBytesInFlight < kMostAnswerBytesInFlight,
+              "the commands' answers keep a share of their own");
+static_assert(kMostImReadAnswerBytesInFlight >= 2 * kMostPollAnswerBytes,
+              "a poll answer at its bound fits beside another");
+
 // ---- IM groups ----
 
 // The members of one group, its owner among them. Every change of a group

@@ -357,6 +357,73 @@ struct ConnectionLoop::Inbox {
   int wake = -1;
   bool open = true;
 
+  // The bytes of the answers in flight (ConnectionLimits::mostAnswerBytes):
+  // taken as an answer is built, given back once the loop has written it
+  // or its connection went.
+  class Room {
+   public:
+    Room(std::size_t most, std::size_t mostRead) : most_(most), mostRead_(mostRead) {}
+    // Takes `bytes` (of the reading lane's share too when `read`): false, and
+    // nothing taken, when they would pass their room while another answer is
+    // in flight.
+    bool take(std::size_t bytes, bool read) {
+      std::lock_guard lock(mutex_);
+      const bool alone = figures_.heldBytes == 0;
+      const bool fits = within(figures_.heldBytes, bytes, most_) &&
+                        (!read || within(figures_.readHeldBytes, bytes, mostRead_));
+      if (!alone && !fits) return false;
+      add(bytes, read);
+      return true;
+    }
+    // A busy answer in place of one refused: always written.
+    void takeRefusal(std::size_t bytes) {
+      std::lock_guard lock(mutex_);
+      ++figures_.refused;
+      add(bytes, false);
+    }
+    void give(Charge charge) {
+      std::lock_guard lock(mutex_);
+      figures_.heldBytes -= charge.bytes;
+      if (charge.read) figures_.readHeldBytes -= charge.bytes;
+    }
+    AnswerFigures figures() const {
+      std::lock_guard lock(mutex_);
+      return figures_;
+    }
+
+   private:
+    static bool within(std::size_t held, std::size_t more, std::size_t most) {
+      return held <= most && more <= most - held;
+    }
+    void add(std::size_t bytes, bool read) {
+      figures_.heldBytes += bytes;
+      figures_.mostHeldBytes = std::max(figures_.mostHeldBytes, figures_.heldBytes);
+      if (read) {
+        figures_.readHeldBytes += bytes;
+        figures_.mostReadHeldBytes = std::max(figures_.mostReadHeldBytes, figures_.readHeldBytes);
+      }
+    }
+    mutable std::mutex mutex_;
+    const std::size_t most_;
+    const std::size_t mostRead_;
+    AnswerFigures figures_;
+  };
+  Room room;
+  std::function<ConnectionLimits::Refusal(std::string_view path)> busyAnswer;
+
+  explicit Inbox(const ConnectionLimits& limits)
+      : room(limits.mostAnswerBytes, limits.mostReadAnswerBytes), busyAnswer(limits.busyAnswer) {}
+
+  // `bytes` (an answer `read` on the reading lane) charged to the room; when
+  // there is no room for them, the busy answer of `path` in their place.
+  Charge charge(std::string& bytes, bool read, std::string_view path, bool keepOpen) {
+    if (room.take(bytes.size(), read)) return {bytes.size(), read};
+    const auto busy = busyAnswer ? busyAnswer(path) : ConnectionLimits::Refusal{};
+    bytes = httpAnswerText(busy.status, busy.contentType, busy.body, keepOpen);
+    room.takeRefusal(bytes.size());
+    return {bytes.size(), false};
+  }
+
   // `wakeLoop` false: the loop takes it when it next wakes (the peer's next
   // request wakes it).
   void post(Finished done, bool wakeLoop = true) {
@@ -376,6 +443,8 @@ struct HeldAnswer::State {
   std::uint64_t id = 0;
   std::uint64_t request = 0;
   std::shared_ptr<Line> line;
+  bool read = false;  // held on the reading lane
+  std::string path;
   std::atomic<bool> sent{false};
 };
 
@@ -387,6 +456,8 @@ struct Running {
   std::uint64_t id = 0;
   std::uint64_t request = 0;
   std::shared_ptr<Line> line;
+  bool read = false;
+  const std::string* path = nullptr;
 };
 thread_local Running* running = nullptr;
 }  // namespace
@@ -400,6 +471,8 @@ HeldAnswer holdAnswer() {
     running->held->id = running->id;
     running->held->request = running->request;
     running->held->line = running->line;
+    running->held->read = running->read;
+    running->held->path = *running->path;
   }
   answer.state_ = running->held;
   return answer;
@@ -410,6 +483,7 @@ void HeldAnswer::send(int status, const std::string& contentType, const std::str
   auto inbox = state_->inbox.lock();
   if (!inbox) return;
   std::string bytes = httpAnswerText(status, contentType, body, true);
+  const auto charge = inbox->charge(bytes, state_->read, state_->path, true);
   Line& line = *state_->line;
   bool wake = false;
   {
@@ -430,8 +504,16 @@ void HeldAnswer::send(int status, const std::string& contentType, const std::str
         break;  // the socket is full, or the peer went: the loop sees to it
       }
     }
-    bytes.erase(0, sent);
-    line.rest = std::move(bytes);
+    if (line.socket >= 0 && sent < bytes.size()) {
+      // The whole answer stays, and its charge, until the loop has written
+      // the rest: what it holds is the whole.
+      line.rest = std::move(bytes);
+      line.restSent = sent;
+      line.charged = charge.bytes;
+      line.chargedRead = charge.read;
+    } else {
+      inbox->room.give(charge);
+    }
     wake = !line.rest.empty() || !line.loopListens;
   }
   if (wake) inbox->wakeLoop();
@@ -456,6 +538,7 @@ struct ConnectionLoop::Connection {
   bool peerDone = false;            // the peer sent its last byte
   std::string out;                  // the answer being written
   std::size_t sent = 0;
+  Charge charge;  // what `out` holds of the answers in flight
   bool closeAfter = false;
   Clock::time_point firstByte, lastByte, since;  // `since`: of the current state
   std::uint32_t events = 0;
@@ -463,7 +546,7 @@ struct ConnectionLoop::Connection {
 };
 
 ConnectionLoop::ConnectionLoop(HttpServer& http, ConnectionLimits limits)
-    : http_(http), limits_(limits), inbox_(std::make_shared<Inbox>()) {
+    : http_(http), limits_(limits), inbox_(std::make_shared<Inbox>(limits_)) {
   epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
   wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   inbox_->wake = wake_;
@@ -474,6 +557,7 @@ ConnectionLoop::~ConnectionLoop() {
   stopLane(commands_);
   stopLane(waiting_);
   stopLane(heavy_);
+  stopLane(reading_);
   {
     std::lock_guard lock(inbox_->mutex);
     inbox_->open = false;
@@ -508,6 +592,8 @@ bool ConnectionLoop::run(int listenSocket) {
   commands_.most = std::max<std::size_t>(limits_.workers, 1);
   waiting_.most = std::max<std::size_t>(limits_.mostWaiting, 1);
   heavy_.most = std::max<std::size_t>(limits_.mostHeavy, 1);
+  reading_.most = std::max<std::size_t>(limits_.mostReading, 1);
+  reading_.reading = true;
 
   bool accepting = true;
   Clock::time_point acceptAgain;
@@ -745,11 +831,15 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
       waits && (request.size() > limits_.heavyBody || chunked ||
                 (limits_.carriesMedia &&
                  limits_.carriesMedia(path, std::string_view(request).substr(headLength))));
+  const bool reads =
+      !waits && std::any_of(limits_.readingPaths.begin(), limits_.readingPaths.end(),
+                            [&](const std::string& prefix) { return path.rfind(prefix, 0) == 0; });
   enqueue(heavy   ? heavy_
           : waits ? waiting_
+          : reads ? reading_
                   : commands_,
           {connection.id, connection.request, std::move(request), closeAfter || connection.peerDone,
-           connection.line, connection.peer});
+           connection.line, connection.peer, path});
 }
 
 void ConnectionLoop::makeRoom(Connection& connection, std::size_t length) {
@@ -776,8 +866,14 @@ void ConnectionLoop::refuse(Connection& connection, int status) {
 }
 
 void ConnectionLoop::startAnswer(Connection& connection, std::string bytes, bool keepOpen) {
+  startAnswer(connection, std::move(bytes), keepOpen, Charge{}, 0);
+}
+
+void ConnectionLoop::startAnswer(Connection& connection, std::string bytes, bool keepOpen,
+                                 Charge charge, std::size_t sent) {
+  inbox_->room.give(std::exchange(connection.charge, charge));
   connection.out = std::move(bytes);
-  connection.sent = 0;
+  connection.sent = std::min(sent, connection.out.size());
   connection.closeAfter = !keepOpen || connection.peerDone;
   connection.state = Connection::State::writing;
   connection.since = Clock::now();
@@ -804,6 +900,7 @@ void ConnectionLoop::onWritable(Connection& connection) {
   }
   connection.out = std::string();
   connection.sent = 0;
+  inbox_->room.give(std::exchange(connection.charge, {}));
   connection.since = Clock::now();
   if (connection.closeAfter) {
     if (connection.peerDone) {
@@ -829,6 +926,7 @@ void ConnectionLoop::close(std::uint64_t id) {
     std::lock_guard lock(it->second->line->mutex);
     it->second->line->socket = -1;
   }
+  inbox_->room.give(it->second->charge);
   ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->second->socket, nullptr);
   ::close(it->second->socket);
   connections_.erase(it);
@@ -851,12 +949,24 @@ void ConnectionLoop::takeFinished() {
                                        }));
       }
     }
-    auto it = connections_.find(done.id);
-    if (it == connections_.end()) continue;  // the peer went meanwhile
-    Connection& connection = *it->second;
-    if (connection.request != done.request) continue;  // an answer of an earlier request
+    std::size_t sent = 0;
+    if (done.written) {
+      // Written by its sender: what the socket did not take is written here.
+      std::lock_guard lock(done.written->mutex);
+      done.bytes = std::exchange(done.written->rest, std::string());
+      sent = std::exchange(done.written->restSent, 0);
+      done.charge = {std::exchange(done.written->charged, 0), done.written->chargedRead};
+    }
     using State = Connection::State;
-    if (connection.state != State::busy && connection.state != State::held) continue;
+    auto it = connections_.find(done.id);
+    // The peer went meanwhile, or it is an answer of an earlier request, or
+    // of one answered already: its bytes go.
+    if (it == connections_.end() || it->second->request != done.request ||
+        (it->second->state != State::busy && it->second->state != State::held)) {
+      inbox_->room.give(done.charge);
+      continue;
+    }
+    Connection& connection = *it->second;
     if (done.held) {
       if (connection.state == State::busy) {
         connection.state = State::held;
@@ -873,12 +983,7 @@ void ConnectionLoop::takeFinished() {
       }
       continue;
     }
-    if (done.written) {
-      // Written by its sender: what the socket did not take is written here.
-      std::lock_guard lock(done.written->mutex);
-      done.bytes = std::move(done.written->rest);
-    }
-    startAnswer(connection, std::move(done.bytes), done.keepOpen);
+    startAnswer(connection, std::move(done.bytes), done.keepOpen, done.charge, sent);
   }
 }
 
@@ -913,6 +1018,10 @@ void ConnectionLoop::checkTimes() {
     auto it = connections_.find(id);
     if (it != connections_.end()) refuse(*it->second, 400);
   }
+}
+
+AnswerFigures ConnectionLoop::answerFigures() const {
+  return inbox_->room.figures();
 }
 
 void ConnectionLoop::enqueue(Lane& lane, Job job) {
@@ -954,7 +1063,7 @@ void ConnectionLoop::work(Lane& lane) {
       job = std::move(lane.jobs.front());
       lane.jobs.pop_front();
     }
-    Running current{nullptr, inbox_, job.id, job.request, job.line};
+    Running current{nullptr, inbox_, job.id, job.request, job.line, lane.reading, &job.path};
     running = &current;
     bool keepOpen = !job.close;
     std::string bytes;
@@ -973,7 +1082,9 @@ void ConnectionLoop::work(Lane& lane) {
     if (current.held) {
       inbox_->post({job.id, job.request, std::string(), true, true, std::move(spare)});
     } else {
-      inbox_->post({job.id, job.request, std::move(bytes), keepOpen, false, std::move(spare)});
+      const Charge charge = inbox_->charge(bytes, lane.reading, job.path, keepOpen);
+      inbox_->post({job.id, job.request, std::move(bytes), keepOpen, false, std::move(spare),
+                    nullptr, charge});
     }
   }
 }

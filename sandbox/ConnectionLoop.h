@@ -19,6 +19,11 @@
 // that answers writes the answer to the socket itself, so that it reaches the
 // peer without waiting for the loop to wake; the loop writes whatever the
 // socket would not take at once, and reads the peer's next request.
+//
+// An answer is held whole until its peer has read it: the answers in flight
+// are counted, and past their room (ConnectionLimits::mostAnswerBytes) an
+// answer is replaced by a short busy one, so that slow readers of large
+// answers cost the process a bounded number of bytes whatever they ask.
 #include <httplib.h>
 
 #include <atomic>
@@ -159,6 +164,40 @@ struct ConnectionLimits {
   std::function<bool(std::string_view path, std::string_view body)> carriesMedia;
   std::size_t mostHeavy = 4;
   int heavyNice = 0;
+  // Requests on none of the lanes above whose path starts with one of these
+  // build answers that may be large, or wait for a lock of their own (the IM
+  // server's calls and event polls): they run on a lane of their own of at
+  // most `mostReading` threads, so that a member's command never waits for
+  // them, nor a text for them.
+  std::vector<std::string> readingPaths;
+  std::size_t mostReading = 4;
+  // The bytes of the answers built and not yet written to their peers (a
+  // slow reader's answer is held until he has read it), all together: an
+  // answer that would take them past `mostAnswerBytes` is answered busy
+  // instead, and so is one of the reading lane (or held there) that would
+  // take that lane's answers past `mostReadAnswerBytes`: what readers of
+  // large answers hold leaves the rest to the commands. An answer larger than
+  // its room is written only when no other answer is in flight. A busy
+  // answer (`busyAnswer`, given the path; 503 without one) is a few hundred
+  // bytes, one a connection, and is always written.
+  std::size_t mostAnswerBytes = static_cast<std::size_t>(-1);
+  std::size_t mostReadAnswerBytes = static_cast<std::size_t>(-1);
+  struct Refusal {
+    int status = 503;
+    std::string contentType;
+    std::string body;
+  };
+  std::function<Refusal(std::string_view path)> busyAnswer;
+};
+
+// What the answers in flight hold (ConnectionLimits::mostAnswerBytes), for
+// the tests and figures: now, and the most since the loop started.
+struct AnswerFigures {
+  std::size_t heldBytes = 0;
+  std::size_t mostHeldBytes = 0;
+  std::size_t readHeldBytes = 0;  // of the reading lane's answers
+  std::size_t mostReadHeldBytes = 0;
+  std::size_t refused = 0;  // answers replaced by a busy answer
 };
 
 // A connection's socket as the thread that answers a held request may write
@@ -168,7 +207,14 @@ struct Line {
   std::mutex mutex;
   int socket = -1;           // -1 once the loop has closed the connection
   bool loopListens = false;  // the loop wakes for the peer's next bytes
-  std::string rest;          // what the socket did not take of a written answer
+  // A written answer the socket did not take whole, and how much of it the
+  // socket took; what it holds is charged to the answers in flight
+  // (`charged`, of the reading lane's share when `chargedRead`) until the
+  // loop has written the rest.
+  std::string rest;
+  std::size_t restSent = 0;
+  std::size_t charged = 0;
+  bool chargedRead = false;
 };
 
 class ConnectionLoop {
@@ -188,9 +234,16 @@ class ConnectionLoop {
 
   // Connections open now (for the figures of the load benchmark and tests).
   std::size_t openConnections() const { return open_.load(); }
+  // What the answers in flight hold.
+  AnswerFigures answerFigures() const;
 
  private:
   struct Connection;
+  // Bytes of answers in flight taken from the room (Inbox::Room).
+  struct Charge {
+    std::size_t bytes = 0;
+    bool read = false;  // of the reading lane's share too
+  };
   struct Finished {
     std::uint64_t id;
     std::uint64_t request;  // which request of the connection
@@ -203,11 +256,17 @@ class ConnectionLoop {
     // A held answer its sender wrote to the socket itself: what is left of
     // it is in the line, once its lock is free.
     std::shared_ptr<Line> written{};
+    Charge charge{};  // what `bytes` hold of the room
   };
   void onReadable(Connection& connection);
   void onWritable(Connection& connection);
   // Hands a complete request in the buffer to a worker, if there is one.
   void dispatchIfComplete(Connection& connection);
+  // Writes `bytes` (of which the socket took `sent` already), whose
+  // `charge` is given back once they are written or the connection goes.
+  void startAnswer(Connection& connection, std::string bytes, bool keepOpen, Charge charge,
+                   std::size_t sent);
+  // The loop's own answer (a refusal), charged to nothing.
   void startAnswer(Connection& connection, std::string bytes, bool keepOpen);
   void refuse(Connection& connection, int status);
   void close(std::uint64_t id);
@@ -242,6 +301,7 @@ class ConnectionLoop {
     bool close = false;
     std::shared_ptr<Line> line;
     std::string peer;  // the connection's peer address
+    std::string path;  // as routed, for a busy answer
   };
   // Workers and their queue: the commands' lane (fixed) and the waiting lane
   // (grows as requests come, up to its most).
@@ -253,6 +313,7 @@ class ConnectionLoop {
     std::size_t idle = 0;
     std::size_t most = 0;
     bool stopping = false;
+    bool reading = false;  // its answers take the reading lane's share
   };
   void enqueue(Lane& lane, Job job);
   void stopLane(Lane& lane);
@@ -260,6 +321,7 @@ class ConnectionLoop {
   Lane commands_;
   Lane waiting_;
   Lane heavy_;
+  Lane reading_;
 };
 
 }  // namespace sandbox

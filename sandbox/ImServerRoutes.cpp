@@ -834,6 +834,11 @@ Reply ImServerRoutes::route(const std::string& token, services::ChatMessage& mes
   return reply;
 }
 
+std::string ImServerRoutes::busyAnswerText() {
+  return ImWire::text(
+      refused(services::kImErrorServerTimeout, "busy: too many answers wait to be read").body);
+}
+
 Reply ImServerRoutes::events(const std::string& token, const std::string& afterText,
                              const std::string& waitText, bool* held) {
   std::int64_t after = 0;

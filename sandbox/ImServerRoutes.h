@@ -127,6 +127,10 @@ class ImServerRoutes {
   // thumbnail; busy when only the decodings under way stood in its way.
   enum class PictureVerdict { Taken, Refused, Busy };
   static PictureVerdict judgePicture(const std::string& bytes);
+  // The answer of a call or poll refused for want of room for its answer
+  // (Bounds.h: kMostImReadAnswerBytesInFlight): busy (898030), which a
+  // device's poll asks again after a moment, from where it was.
+  static std::string busyAnswerText();
   // Outside a connection loop's worker the poll waits in the caller's
   // thread; inside one it is held (`held` set) and answered later.
   Reply events(const std::string& token, const std::string& after, const std::string& wait,

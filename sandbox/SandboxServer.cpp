@@ -145,14 +145,27 @@ std::string describeCommand(const std::string& name, int alias, const sys::Value
 // whatever its size (a picture of a few kilobytes may cost seconds), so a
 // stream of hostile pictures takes the cores a member's command or text
 // needs only when they are idle. A send without media (a text) runs on a
-// lane of its own too, never on a command's worker. (The event poll holds
-// its answer without a thread and needs no lane of its own.) Each is told
-// by the path its handler sees, however the request line spells it. Only
-// the command route takes a compressed body: it stops reading at kMaxBody
-// of what the body inflates to; every other route would hold all of it.
+// lane of its own too, never on a command's worker. Every other IM call
+// and the event poll build answers that may be large (a group with its
+// members' profiles, a poll's pictures) or wait for the IM server's lock:
+// they run on a lane of their own, never on a command's worker nor a
+// text's, and what their answers hold until their peers read them is
+// bounded apart from the commands' (Bounds.h). Each is told by the path its
+// handler sees, however the request line spells it. Only the command route
+// takes a compressed body: it stops reading at kMaxBody of what the body
+// inflates to; every other route would hold all of it.
 ConnectionLimits SandboxServer::connectionLimits() {
   ConnectionLimits limits;
   limits.waitingPaths = {"/im/send", "/im/profile", "/center/uploadFile"};
+  limits.readingPaths = {"/im/"};
+  limits.mostReading = 4;
+  limits.mostAnswerBytes = bounds::kMostAnswerBytesInFlight;
+  limits.mostReadAnswerBytes = bounds::kMostImReadAnswerBytesInFlight;
+  limits.busyAnswer = [](std::string_view path) {
+    if (path.rfind("/im/", 0) == 0)
+      return ConnectionLimits::Refusal{200, "application/json", ImServerRoutes::busyAnswerText()};
+    return ConnectionLimits::Refusal{};
+  };
   limits.codedBodyPaths = {"/center/command"};
   limits.mostWaiting = 4;
   limits.heavyBody = 64 * 1024;

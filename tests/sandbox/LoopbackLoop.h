@@ -32,6 +32,7 @@ class LoopbackLoop {
   }
   int port() const { return port_; }
   std::size_t openConnections() const { return loop_.openConnections(); }
+  sandbox::AnswerFigures answerFigures() const { return loop_.answerFigures(); }
 
  private:
   sandbox::HttpServer http_;

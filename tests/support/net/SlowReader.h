@@ -1,0 +1,48 @@
+#pragma once
+// A loopback HTTP connection that reads its answers slowly, or not at all:
+// its receive buffer is made as small as the system allows before it
+// connects, so that what a server writes to it waits on the server's side,
+// as it would for a peer on a slow line. It reads an answer's head when
+// asked, and its body only when asked.
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace support {
+
+class SlowReader {
+ public:
+  explicit SlowReader(int port);
+  ~SlowReader();
+  SlowReader(const SlowReader&) = delete;
+  SlowReader& operator=(const SlowReader&) = delete;
+
+  bool connected() const { return fd_ >= 0; }
+  bool send(const std::string& bytes);
+
+  struct Head {
+    int status = 0;
+    std::size_t length = 0;  // its Content-Length
+    std::string start;       // what has come of the body with the head
+  };
+  // The head of the next answer, read once it has all come (nothing when it
+  // has not within 20 s, or the server closed first). Reads no further than
+  // the socket has already taken.
+  std::optional<Head> head();
+  // The rest of the answer whose head() was read: its whole body (nothing
+  // when it has not all come within 20 s).
+  std::optional<std::string> body();
+  // Closes the connection now.
+  void close();
+
+ private:
+  // Reads what the socket holds, waiting up to `milliseconds` for some;
+  // false once the peer closed or an error came.
+  bool readSome(int milliseconds);
+
+  int fd_ = -1;
+  std::string in_;
+  std::optional<Head> head_;
+};
+
+}  // namespace support
