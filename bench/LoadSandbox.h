@@ -147,6 +147,8 @@ class SandboxRun {
         settings(sys::Settings::load(std::filesystem::path(HALDREN_SOURCE_DIR) / "config" /
                                      "haldren.json")) {
     std::filesystem::create_directories(folder());
+    // The sandbox takes a store only in a folder nobody else may write.
+    std::filesystem::permissions(folder(), std::filesystem::perms::owner_all);
     if (!start(sandbox, binary, folder()))
       std::fprintf(stderr, "cannot start %s\n", binary.c_str());
   }

@@ -265,14 +265,21 @@ std::optional<std::size_t> chunkedBodyEnd(std::string_view bytes, std::size_t fr
     const std::size_t lineEnd = strictLineEnd(bytes, i, refused);
     if (lineEnd == std::string_view::npos) return std::nullopt;
     if (size == 0) {
-      // Trailers, then a blank line.
-      std::size_t trailer = lineEnd + 2;
-      for (;;) {
-        const std::size_t next = strictLineEnd(bytes, trailer, refused);
-        if (next == std::string_view::npos) return std::nullopt;
-        if (next == trailer) return next + 2;
-        trailer = next + 2;
+      // The blank line that ends the body. The library refuses a trailer
+      // after its own reading of the body, past its routes' first look, and
+      // would leave the connection open behind it: the loop refuses it.
+      const std::size_t blank = lineEnd + 2;
+      if (bytes.size() <= blank) return std::nullopt;
+      if (bytes[blank] != '\r') {
+        refused = true;
+        return std::nullopt;
       }
+      if (bytes.size() == blank + 1) return std::nullopt;
+      if (bytes[blank + 1] != '\n') {
+        refused = true;
+        return std::nullopt;
+      }
+      return blank + 2;
     }
     const std::size_t dataEnd = lineEnd + 2 + size;
     if (bytes.size() < dataEnd + 2) return std::nullopt;
@@ -335,6 +342,19 @@ std::string routedPath(std::string_view request) {
   return httplib::detail::decode_url(std::string(pieces[0]), false);
 }
 
+namespace {
+// Set on a worker's thread when the library has read the head of the request
+// it answers and goes to its routes.
+thread_local bool routesReached = false;
+}  // namespace
+
+HttpServer::HttpServer() {
+  set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    routesReached = true;
+    return HandlerResponse::Unhandled;
+  });
+}
+
 void HttpServer::widenListenQueue(int length) {
   if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, length);
 }
@@ -344,7 +364,17 @@ std::string HttpServer::answer(const std::string& request, bool& keepOpen,
   std::string out;
   BufferStream stream(request, out, peer);
   bool closed = false;
+  routesReached = false;
   const bool written = process_request(stream, !keepOpen, closed, nullptr);
+  if (written && keepOpen && !routesReached) {
+    // A head the library refused: its answer said again, saying that the
+    // connection closes (reading a refused head costs no more than its
+    // lines).
+    out.clear();
+    BufferStream again(request, out, peer);
+    process_request(again, true, closed, nullptr);
+    keepOpen = false;
+  }
   keepOpen = keepOpen && written && !closed;
   return out;
 }
@@ -759,10 +789,13 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
       refuse(connection, 400);
       return;
     }
-    if (!head) {
-      if (connection.in.size() > limits_.maxHead) refuse(connection, 431);
+    // The bound is the head's however it comes: whole in one write as well
+    // as while it is still arriving.
+    if (head ? head->length > limits_.maxHead : connection.in.size() > limits_.maxHead) {
+      refuse(connection, 431);
       return;
     }
+    if (!head) return;
     if (head->coded && (head->method != "POST" ||
                         std::find(limits_.codedBodyPaths.begin(), limits_.codedBodyPaths.end(),
                                   head->path) == limits_.codedBodyPaths.end())) {

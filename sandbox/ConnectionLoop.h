@@ -49,12 +49,15 @@ namespace sandbox {
 // socket of its own.
 class HttpServer : public httplib::Server {
  public:
+  HttpServer();
   void widenListenQueue(int length);
   int listeningSocket() const { return svr_sock_; }
   // The answer to one complete request (`request`: its head and body) that
   // came from `peer` (the address the socket sees: the handler's
   // `remote_addr`). With `keepOpen` false the connection is to be closed once
-  // it is written.
+  // it is written: so it is after a head the library refuses before any of
+  // its routes (a method or version it does not know, a header line past its
+  // length), whose end the loop and the library could place apart.
   std::string answer(const std::string& request, bool& keepOpen,
                      const std::string& peer = "127.0.0.1");
 };
@@ -103,7 +106,8 @@ void takeOutExpectLines(std::string& bytes, RequestHead& head);
 // Absent while incomplete, or when refused (`refused` set): a chunk size that
 // is not hexadecimal digits, or whose digits go on with anything but blanks,
 // an extension (`;...`) and CRLF; a chunk's data not followed by CRLF; a NUL,
-// CR or LF that is not part of a CRLF in a size line or a trailer.
+// CR or LF that is not part of a CRLF in a size line; a trailer (the HTTP
+// library refuses every one).
 std::optional<std::size_t> chunkedBodyEnd(std::string_view bytes, std::size_t from, bool& refused);
 
 class ConnectionLoop;

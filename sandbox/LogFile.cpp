@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
+#include "OwnFiles.h"
 #include "platform/foundation/AppHome.h"
 
 namespace sandbox {
@@ -41,13 +43,25 @@ LogFile::LogFile(std::filesystem::path path, std::uintmax_t limit, int target)
   // it), but a link there is refused rather than written through.
   const int fd =
       ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-  const int error = errno;
-  if (fd < 0 || ::dup2(fd, target_) < 0) {
-    if (fd >= 0) ::close(fd);
-    throw std::runtime_error("cannot write the log " + path_.string() + ": " +
-                             (fd < 0 ? openError(error) : std::strerror(errno)));
+  if (fd < 0) {
+    throw std::runtime_error("cannot write the log " + path_.string() + ": " + openError(errno));
+  }
+  // One found there is taken only when it is the user's own and nobody
+  // else may write it: it is looked at once opened, so what is checked is
+  // what is written.
+  struct stat status {};
+  std::optional<std::string> refusal;
+  if (::fstat(fd, &status) != 0) {
+    refusal = "cannot read the log " + path_.string() + ": " + std::strerror(errno);
+  } else {
+    refusal =
+        own::refusal(status, own::Kind::file, "the log", path_, "read it and change what it says");
+  }
+  if (!refusal && ::dup2(fd, target_) < 0) {
+    refusal = "cannot write the log " + path_.string() + ": " + std::strerror(errno);
   }
   ::close(fd);
+  if (refusal) throw std::runtime_error(*refusal);
 }
 
 bool LogFile::rotate() {

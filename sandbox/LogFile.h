@@ -35,7 +35,7 @@ class LogFile {
   // Opens `path` for appending (made 0600 when absent) as the descriptor
   // `target` (the process's standard error unless a test gives another).
   // Throws std::runtime_error naming the file when it cannot, or when PATH
-  // is a link.
+  // is a link, or a file another user owns or may write (OwnFiles.h).
   LogFile(std::filesystem::path path, std::uintmax_t limit, int target = STDERR_FILENO);
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;

@@ -22,6 +22,7 @@
 #include "Bounds.h"
 #include "ImServerRoutes.h"
 #include "LogFile.h"
+#include "OwnFiles.h"
 #include "PhoneInbox.h"
 #include "SandboxServer.h"
 #include "SandboxStore.h"
@@ -61,9 +62,10 @@ void usage(std::ostream& out) {
          "  --port N            loopback port; 0 (the default) picks a free one\n"
          "  --print-port        print the bound port on stdout, one line, before serving\n"
          "  --db PATH           SQLite file (default: <temp>/haldren-sandbox/sandbox.db,\n"
-         "                      <temp> being $TMPDIR or /tmp; that folder must be the\n"
-         "                      user's own, and nobody else's to write); made 0600, and\n"
-         "                      served by one sandbox at a time (it locks the file)\n"
+         "                      <temp> being $TMPDIR or /tmp); it, the files SQLite keeps\n"
+         "                      beside it and its folder must be the user's own, no link,\n"
+         "                      and nobody else's to write; made 0600, and served by one\n"
+         "                      sandbox at a time (it locks the file)\n"
          "  --seed PATH         seed of a new store (default: sandbox/seed.json)\n"
          "  --config PATH       settings with key, IV and client marker\n"
          "                      (default: $HALDREN_CONFIG or config/haldren.json)\n"
@@ -231,54 +233,53 @@ std::optional<std::string> temporaryFolderRefusal(const std::filesystem::path& t
   return std::nullopt;
 }
 
-// Why a folder the sandbox makes for itself where other users may reach
-// (the default store folder <temp>/haldren-sandbox; the uploads folder
-// files/ and the IM media folder <store>-media beside a store) may not be
-// used, or nothing when it may. It is made for this user alone when absent.
-// A folder that is there already must be a folder of his that nobody else
-// may write: in a folder every user shares, another could have made it first
-// and put in what he likes (`planted`: a store with codes and sessions he
-// knows, links to files the sandbox would serve or deliver).
-std::optional<std::string> ownFolderRefusal(const std::filesystem::path& folder,
-                                            const std::string& what, const std::string& planted) {
-  if (::mkdir(folder.c_str(), 0700) == 0) return std::nullopt;
-  if (errno != EEXIST) return "cannot make " + folder.string() + ": " + std::strerror(errno);
+// What another user could do with the store or a file beside it that he
+// made first, or may write: the store keeps SMS codes and sessions in the
+// clear, so he could read a member's code and write his own over it.
+const std::string kStoreRisk = "read and change the codes and sessions the store keeps";
+
+// Opens the store for this process (made for the user alone when absent,
+// never through a link), or says why it may not be used: one another user
+// made first (in a folder every user may write), or one others may write, is
+// his as much as the member's. The check is made on the opened file itself.
+std::optional<std::string> storeOpenRefusal(const std::filesystem::path& store, int& fd) {
+  fd = ::open(store.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0 && errno == EEXIST)
+    fd = ::open(store.c_str(), O_RDWR | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == ELOOP) {
+    if (auto refusal = sandbox::own::refusalAt(store, sandbox::own::Kind::file, "the store file",
+                                               kStoreRisk)) {
+      return refusal;
+    }
+  }
+  if (fd < 0) return "cannot open the store " + store.string() + ": " + std::strerror(errno);
   struct stat status {};
-  if (::lstat(folder.c_str(), &status) != 0) {
-    return "cannot read " + folder.string() + ": " + std::strerror(errno);
+  std::optional<std::string> refusal;
+  if (::fstat(fd, &status) != 0) {
+    refusal = "cannot read the store " + store.string() + ": " + std::strerror(errno);
+  } else {
+    refusal = sandbox::own::refusal(status, sandbox::own::Kind::file, "the store file", store,
+                                    kStoreRisk);
   }
-  if (!S_ISDIR(status.st_mode)) {
-    return what + " " + folder.string() + " is not a folder (a link or a file)";
+  if (refusal) {
+    ::close(fd);
+    fd = -1;
   }
-  if (status.st_uid != ::geteuid()) {
-    return what + " " + folder.string() + " belongs to another user (uid " +
-           std::to_string(status.st_uid) + "), who could put in " + planted;
-  }
-  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(status.st_mode & 0777));
-    return what + " " + folder.string() + " may be written by other users (mode " + mode +
-           "), who could put in " + planted;
-  }
-  return std::nullopt;
+  return refusal;
 }
 
 // Why the store may not be used by this process, or nothing when it is now
-// this process's alone: an exclusive flock on the store file itself, which is
-// let go when the process ends, however it ends (the descriptor is kept open
-// on purpose). A second sandbox on a store in use would take away what the
-// first one is doing: at its start it removes the media files no message
-// names yet (those the first is writing), and --reset rebuilds the store
-// under it. The lock is the file's, not a name's: a second name of the store
-// (a hard or a symbolic link) reaches the same lock. SQLite's own locks are
-// record locks, apart from a flock; and since closing any descriptor of a
-// file lets go of the process's record locks on it, this one is closed only
-// when it is refused, before SQLite opens the file.
-std::optional<std::string> storeLockRefusal(const std::filesystem::path& store) {
-  // Made for the user alone when absent, never through a link to nowhere.
-  int fd = ::open(store.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0 && errno == EEXIST) fd = ::open(store.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return "cannot open the store " + store.string() + ": " + std::strerror(errno);
+// this process's alone: an exclusive flock on the store file itself (`fd`,
+// its descriptor), which is let go when the process ends, however it ends
+// (the descriptor is kept open on purpose). A second sandbox on a store in
+// use would take away what the first one is doing: at its start it removes
+// the media files no message names yet (those the first is writing), and
+// --reset rebuilds the store under it. The lock is the file's, not a
+// name's: a second name of the store (a hard link) reaches the same lock.
+// SQLite's own locks are record locks, apart from a flock; and since closing
+// any descriptor of a file lets go of the process's record locks on it, this
+// one is closed only when it is refused, before SQLite opens the file.
+std::optional<std::string> storeLockRefusal(const std::filesystem::path& store, int fd) {
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::nullopt;
   const int error = errno;
   ::close(fd);
@@ -288,6 +289,20 @@ std::optional<std::string> storeLockRefusal(const std::filesystem::path& store) 
            "file, whatever its name)";
   }
   return "cannot lock the store " + store.string() + ": " + std::strerror(error);
+}
+
+// Why a file SQLite keeps beside the store (its journal, its write-ahead log
+// and that log's index), found there before it opens the store, may not be
+// used: SQLite takes one that is there as it is, and what another user's
+// holds becomes the store's.
+std::optional<std::string> storeCompanionRefusal(const std::filesystem::path& store) {
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    if (auto refusal = sandbox::own::refusalAt(store.string() + suffix, sandbox::own::Kind::file,
+                                               "the store file", kStoreRisk)) {
+      return refusal;
+    }
+  }
+  return std::nullopt;
 }
 
 // The process's own limits for serving: every descriptor the system lets it
@@ -347,28 +362,35 @@ int main(int argc, char** argv) {
       setenv("TZ", settings.timeZone.c_str(), 1);
       tzset();
     }
+    // The store's folder, whoever names it: another user who may put files
+    // in it could have put there the store, or its journal, before this
+    // one, or put them there between a look and SQLite's making them.
+    const std::filesystem::path storeFolder =
+        flags->db.parent_path().empty() ? std::filesystem::current_path() : flags->db.parent_path();
     if (flags->defaultDb) {
-      if (auto refusal = temporaryFolderRefusal(flags->db.parent_path().parent_path())) {
+      if (auto refusal = temporaryFolderRefusal(storeFolder.parent_path())) {
         std::cerr << "haldren-sandbox: " << *refusal
                   << "; make it, or name another temporary folder with TMPDIR, or choose a store "
                      "with --db PATH\n";
         return 1;
       }
-      if (auto refusal = ownFolderRefusal(flags->db.parent_path(), "the store folder",
-                                          "a store of their own")) {
-        std::cerr << "haldren-sandbox: " << *refusal
-                  << "; remove it or make it a folder of yours alone (chmod 700), or choose "
-                     "another store with --db PATH or another temporary folder with TMPDIR\n";
-        return 1;
-      }
-    } else if (!flags->db.parent_path().empty()) {
-      std::filesystem::create_directories(flags->db.parent_path());
+    } else if (!storeFolder.parent_path().empty()) {
+      std::filesystem::create_directories(storeFolder.parent_path());
     }
-    // A folder named with --files is taken where it is, as a store named
-    // with --db is.
+    if (auto refusal = sandbox::own::folderRefusal(storeFolder, "the store folder",
+                                                   "put in a store of their own")) {
+      std::cerr << "haldren-sandbox: " << *refusal
+                << (flags->defaultDb
+                        ? "; remove it or make it a folder of yours alone (chmod 700), or choose "
+                          "another store with --db PATH or another temporary folder with TMPDIR\n"
+                        : "; make it a folder of yours alone (chmod 700), or choose a store in "
+                          "a folder of yours alone with --db PATH\n");
+      return 1;
+    }
+    // A folder named with --files is taken where it is.
     if (flags->defaultFiles) {
-      if (auto refusal = ownFolderRefusal(flags->files, "the uploads folder",
-                                          "links to files it would serve")) {
+      if (auto refusal = sandbox::own::folderRefusal(flags->files, "the uploads folder",
+                                                     "put in links to files it would serve")) {
         std::cerr << "haldren-sandbox: " << *refusal
                   << "; remove it or make it a folder of yours alone (chmod 700), or choose "
                      "another with --files PATH\n";
@@ -377,14 +399,26 @@ int main(int argc, char** argv) {
     }
     // The IM server's pictures and voices beside the store, whatever names
     // the store: it reads and delivers what it finds there.
-    if (auto refusal = ownFolderRefusal(sandbox::ImServerRoutes::mediaFolderOf(flags->db),
-                                        "the IM media folder", "links to files it would deliver")) {
+    if (auto refusal = sandbox::own::folderRefusal(
+            sandbox::ImServerRoutes::mediaFolderOf(flags->db), "the IM media folder",
+            "put in links to files it would deliver")) {
       std::cerr << "haldren-sandbox: " << *refusal
                 << "; remove it or make it a folder of yours alone (chmod 700), or choose "
                    "another store with --db PATH\n";
       return 1;
     }
-    if (auto refusal = storeLockRefusal(flags->db)) {
+    if (auto refusal = storeCompanionRefusal(flags->db)) {
+      std::cerr << "haldren-sandbox: " << *refusal
+                << "; remove it, or choose another store with --db PATH\n";
+      return 1;
+    }
+    int storeFd = -1;
+    if (auto refusal = storeOpenRefusal(flags->db, storeFd)) {
+      std::cerr << "haldren-sandbox: " << *refusal
+                << "; remove it, or choose another store with --db PATH\n";
+      return 1;
+    }
+    if (auto refusal = storeLockRefusal(flags->db, storeFd)) {
       std::cerr << "haldren-sandbox: " << *refusal
                 << "; stop that one, or choose another store with --db PATH (a second make run "
                    "joins the running sandbox)\n";

@@ -114,6 +114,8 @@ class EndToEndTest : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("haldren-e2e-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "home");
+    // The sandbox takes a store only in a folder nobody else may write.
+    fs::permissions(dir_, fs::perms::owner_all);
 
     // The sample data, plus a session that stays valid for the test.
     Value seed = Value::parse(readAll(kSources / "sandbox" / "seed.json"));

@@ -12,12 +12,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <random>
 #include <string>
 
 #include "LogFile.h"
 #include "platform/foundation/AppHome.h"
+#include "support/AnotherUser.h"
 
 namespace {
 
@@ -122,6 +124,50 @@ TEST_F(LogFileTest, ALinkAtThePathIsRefusedAtTheStart) {
         << error.what();
   }
   EXPECT_EQ(text(victim), "his own\n");
+}
+
+// A file at the path that another user made, or that others may write, is
+// his as much as the sandbox's: he could read the log and write lines of his
+// own into it. It is refused at the start, naming why, and left as it was;
+// the log's descriptor is not taken.
+TEST_F(LogFileTest, AFileAtThePathNotTheUsersAloneIsRefusedAtTheStart) {
+  struct Case {
+    const char* what;
+    bool anothers;
+    mode_t mode;
+    const char* said;
+  };
+  for (const Case& c :
+       {Case{"another user's", true, 0600, "belongs to another user (uid 65534)"},
+        Case{"open to all", false, 0666, "may be written by other users (mode 666)"},
+        Case{"open to his group", false, 0620, "may be written by other users (mode 620)"}}) {
+    SCOPED_TRACE(c.what);
+    if (c.anothers && !support::mayGiveAway(c.what)) continue;
+    ASSERT_TRUE(sys::writeFileAtomically(path(), "his own\n"));
+    ASSERT_EQ(::chmod(path().c_str(), c.mode), 0);
+    if (c.anothers) {
+      ASSERT_EQ(::chown(path().c_str(), 65534, 65534), 0);
+    }
+    try {
+      sandbox::LogFile log(path(), kLimit, target_);
+      log.write("a line of the sandbox's");
+      ADD_FAILURE() << "the log took a file that is not the user's alone";
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find("the log " + path().string() + " " + c.said),
+                std::string::npos)
+          << error.what();
+    }
+    EXPECT_EQ(text(path()), "his own\n");
+    EXPECT_EQ(fs::read_symlink(fs::path("/proc/self/fd") / std::to_string(target_)), "/dev/null")
+        << "the log's descriptor was taken";
+    fs::remove(path());
+  }
+  // His own, which others may read (the log holds no secret), is taken.
+  ASSERT_TRUE(sys::writeFileAtomically(path(), "his own\n"));
+  ASSERT_EQ(::chmod(path().c_str(), 0644), 0);
+  sandbox::LogFile log(path(), kLimit, target_);
+  log.write("next");
+  EXPECT_EQ(text(path()), "his own\nnext\n");
 }
 
 // Between the move of the full file and the making of a fresh one, a link
@@ -254,6 +300,35 @@ TEST_F(LogFileTest, AFolderGoneOrUnwritableKeepsTheFullFileAndCountsTheLinesUnti
     fs::remove_all(logs_);
     fs::create_directories(logs_);
   }
+}
+
+// The notice that the log is full and cannot move aside names the file it
+// could not move it to, so a long path makes a long notice: the room kept
+// for it is measured with that name, and a full file stays within the limit
+// however long the path (several folder names of 200 letters here).
+TEST_F(LogFileTest, TheNoticeThatTheLogIsFullStaysWithinTheLimitHoweverLongThePath) {
+  fs::path deep = folder_ / "deep";
+  for (int i = 0; i < 8; ++i) deep /= std::string(200, static_cast<char>('a' + i));
+  fs::create_directories(deep);
+  const fs::path file = deep / "sandbox.log";
+  ASSERT_GT(file.string().size(), 1600u);
+  {
+    sandbox::LogFile log(file, kLimit, target_);
+    log.write("first line");
+    fill(log);
+    fs::permissions(deep, fs::perms::owner_read | fs::perms::owner_exec);
+    LogFileWithoutOverride withoutOverride;
+    const int probe = ::open((deep / "probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (probe >= 0) ::close(probe);
+    ASSERT_LT(probe, 0) << "this user still writes a folder of mode 500 (rights let go: "
+                        << withoutOverride.taken() << ")";
+    for (int i = 0; i < 3; ++i) log.write("left out " + std::to_string(i));
+    const std::string full = written();
+    EXPECT_EQ(logFileCount(full, "is full and cannot move it to " + log.previous().string()), 1)
+        << full.substr(0, 200);
+    EXPECT_LE(full.size(), kLimit) << "the notice went past the limit";
+  }
+  fs::permissions(deep, fs::perms::owner_all);
 }
 
 }  // namespace

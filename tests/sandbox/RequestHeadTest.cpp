@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -170,6 +171,38 @@ TEST(RequestHeadTest, TheLoopReadsWhatTheLibraryReads) {
   }
 }
 
+// The loop answers an Expect itself, so it decides as the library would
+// have: by the first Expect line, whatever lines of that name follow.
+TEST(RequestHeadTest, AnExpectIsDecidedByItsFirstLineAsTheLibraryDecidesIt) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"100-continue"},
+      {"x"},
+      {"100-continue", "x"},
+      {"x", "100-continue"},
+      {"100-continue", "100-continue"},
+  };
+  for (const auto& values : lines) {
+    std::string request = "POST /im/send HTTP/1.1\r\nHost: x\r\n";
+    std::string trace;
+    for (const auto& value : values) {
+      request += "Expect: " + value + "\r\n";
+      trace += value + "; ";
+    }
+    SCOPED_TRACE(trace);
+    request += "Content-Length: 3\r\n\r\nabc";
+    bool refused = true;
+    const auto head = sandbox::readRequestHead(request, refused);
+    ASSERT_TRUE(head);
+    sandbox::HttpServer http;
+    http.Post(".*", [](const httplib::Request&, httplib::Response&) {});
+    bool keepOpen = true;
+    const bool libraryContinues =
+        http.answer(request, keepOpen).rfind("HTTP/1.1 100 Continue\r\n", 0) == 0;
+    EXPECT_EQ(head->expectContinue, libraryContinues);
+    EXPECT_EQ(head->expectContinue, values.front() == "100-continue");
+  }
+}
+
 TEST(RequestHeadTest, AHeadTheLibraryCouldReadAnotherWayIsRefused) {
   const std::string line = "POST /im/send HTTP/1.1\r\nHost: x\r\n";
   struct Case {
@@ -238,7 +271,10 @@ TEST(RequestHeadTest, ChunkedBodiesAreFramedAsTheLibraryReadsThemOrRefused) {
       {"blanks before an extension", "3 \t;x\r\nabc\r\n0 \r\n\r\n", Is::framed},
       {"capital digits", "A\r\n0123456789\r\n0\r\n\r\n", Is::framed},
       {"data of any bytes", "5\r\na\r\n" + nul + "b\r\n0\r\n\r\n", Is::framed},
-      {"trailers", "3\r\nabc\r\n0\r\nX-Trailer: 1\r\n\r\n", Is::framed},
+      {"a trailer, which the library refuses", "3\r\nabc\r\n0\r\nX-Trailer: 1\r\n\r\n",
+       Is::refused},
+      {"a trailer half come", "3\r\nabc\r\n0\r\nX", Is::refused},
+      {"the last blank line half come", "3\r\nabc\r\n0\r\n\r", Is::incomplete},
       {"nothing yet", "", Is::incomplete},
       {"a size half come", "3", Is::incomplete},
       {"a size line half ended", "3\r", Is::incomplete},
@@ -256,6 +292,8 @@ TEST(RequestHeadTest, ChunkedBodiesAreFramedAsTheLibraryReadsThemOrRefused) {
       {"an extension with a bare LF", "3;x\nab\r\nabc\r\n0\r\n\r\n", Is::refused},
       {"an extension with a NUL", "3;x" + nul + "\r\nabc\r\n0\r\n\r\n", Is::refused},
       {"data that runs past its size", "3\r\nabcd\r\n0\r\n\r\n", Is::refused},
+      {"data ended by a CR alone", "3\r\nabc\rX0\r\n\r\n", Is::refused},
+      {"data ended by a LF alone", "3\r\nabc\n0\r\n\r\n", Is::refused},
       {"a trailer ended by a bare LF", "3\r\nabc\r\n0\r\nX: 1\n\r\n", Is::refused},
   };
   const std::string head = "POST /im/send HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
@@ -273,6 +311,10 @@ TEST(RequestHeadTest, ChunkedBodiesAreFramedAsTheLibraryReadsThemOrRefused) {
     ASSERT_TRUE(end);
     EXPECT_EQ(*end, head.size() + c.body.size());
   }
+  // The library reads the same bytes as the loop: a trailer is refused by it
+  // too, the body without one reaches its route.
+  EXPECT_FALSE(readByLibrary(head + "3\r\nabc\r\n0\r\nX-Trailer: 1\r\n\r\n").routed);
+  EXPECT_EQ(readByLibrary(head + "3\r\nabc\r\n0\r\n\r\n").body, "abc");
 }
 
 // A loop with the sandbox's own limits serving stand-in routes that note
@@ -288,6 +330,13 @@ class HeadServer {
     };
     served_.http().Post("/im/register", note);
     served_.http().Get("/smuggled", note);
+    // A route that refuses what it is given: its own 400.
+    served_.http().Get("/refusing",
+                       [this](const httplib::Request& request, httplib::Response& response) {
+                         std::lock_guard lock(mutex_);
+                         routed_.push_back(request.method + " " + request.path);
+                         response.status = 400;
+                       });
     served_.serve();
   }
   int port() const { return served_.port(); }
@@ -302,14 +351,18 @@ class HeadServer {
   sandboxtest::LoopbackLoop served_{sandbox::SandboxServer::connectionLimits()};
 };
 
-// Sends `request` on a connection of its own and reads what comes back
-// until the server closes it (20 s at most).
-std::string everythingAnswered(int port, const std::string& request) {
+// Sends `pieces` one write each on a connection of its own and reads what
+// comes back until the server closes it (20 s at most).
+std::string everythingAnswered(int port, const std::vector<std::string>& pieces) {
   const int socket = support::connectLoopback(port);
   if (socket < 0) return "no connection";
   std::string got;
-  if (::send(socket, request.data(), request.size(), MSG_NOSIGNAL) ==
-      static_cast<ssize_t>(request.size())) {
+  bool sent = true;
+  for (const auto& piece : pieces) {
+    sent = sent && ::send(socket, piece.data(), piece.size(), MSG_NOSIGNAL) ==
+                       static_cast<ssize_t>(piece.size());
+  }
+  if (sent) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < until) {
       pollfd ready{socket, POLLIN, 0};
@@ -322,6 +375,10 @@ std::string everythingAnswered(int port, const std::string& request) {
   }
   ::close(socket);
   return got;
+}
+
+std::string everythingAnswered(int port, const std::string& request) {
+  return everythingAnswered(port, std::vector<std::string>{request});
 }
 
 std::size_t answersIn(const std::string& bytes) {
@@ -359,6 +416,95 @@ TEST(RequestHeadTest, AHeaderHiddenBehindABareLineFeedReachesNoRoute) {
     EXPECT_EQ(answersIn(answered), 1u) << answered;
     EXPECT_TRUE(server.routed().empty()) << server.routed().front();
   }
+}
+
+// A head (a request line and headers of up to 8 KB each, the library's own
+// bound) of `size` bytes through its blank line, asking for the connection
+// to close after its answer.
+std::string headOfSize(std::size_t size) {
+  std::string head = "POST /im/register HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
+  const std::string end = "Content-Length: 2\r\n\r\n";
+  for (int n = 0; head.size() + end.size() < size; ++n) {
+    const std::string name = "X-Pad-" + std::to_string(n) + ": ";
+    const std::size_t left = size - head.size() - end.size();
+    // A line never shorter than its name, so the last one fits exactly.
+    const std::size_t line = left <= 8000 ? left : std::min<std::size_t>(4000, left - 100);
+    head += name + std::string(line - name.size() - 2, 'p') + "\r\n";
+  }
+  return head + end;
+}
+
+// The head bound (64 KiB through the blank line) holds for every head,
+// whether it arrives whole in one write or in pieces: one past it is
+// answered 431 and reaches no route.
+TEST(RequestHeadTest, TheHeadBoundHoldsHoweverTheHeadArrives) {
+  HeadServer server;
+  struct Case {
+    const char* what;
+    std::size_t size;
+    bool served;
+  };
+  const Case cases[] = {
+      {"at the bound", 64 * 1024, true},
+      {"a byte past it", 64 * 1024 + 1, false},
+      {"98 KB", 98 * 1000, false},
+      {"197 KB", 197 * 1000, false},
+  };
+  for (const Case& c : cases) {
+    const std::string head = headOfSize(c.size);
+    ASSERT_EQ(head.size(), c.size);
+    const std::string request = head + "{}";
+    for (const bool pieces : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (pieces ? ", in pieces" : ", in one write"));
+      const std::size_t routedBefore = server.routed().size();
+      const std::string answered =
+          pieces ? everythingAnswered(server.port(),
+                                      {request.substr(0, 1000), request.substr(1000, 40000),
+                                       request.substr(41000)})
+                 : everythingAnswered(server.port(), request);
+      EXPECT_EQ(answered.rfind(c.served ? "HTTP/1.1 200 " : "HTTP/1.1 431 ", 0), 0u)
+          << answered.substr(0, answered.find("\r\n"));
+      EXPECT_EQ(server.routed().size(), routedBefore + (c.served ? 1 : 0));
+    }
+  }
+}
+
+// A head the library refuses before its routes (the loop frames it, the
+// library reads it otherwise) is answered 400 by the library and the
+// connection is closed after it: the request behind it on the connection
+// is never read. A route's own 400 leaves the connection open for the next.
+TEST(RequestHeadTest, AConnectionIsClosedAfterAHeadTheLibraryRefuses) {
+  HeadServer server;
+  const std::string next = "GET /smuggled HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  struct Case {
+    const char* what;
+    std::string request;
+  };
+  const std::vector<Case> cases = {
+      {"a version the library does not speak", "GET /refusing HTTP/2.0\r\nHost: x\r\n\r\n"},
+      {"a request line of two parts", "GET /refusing\r\n\r\n"},
+      {"a method in lower case", "get /refusing HTTP/1.1\r\nHost: x\r\n\r\n"},
+      {"a method the library does not know", "FETCH /refusing HTTP/1.1\r\nHost: x\r\n\r\n"},
+      {"tabs in the request line", "GET\t/refusing\tHTTP/1.1\r\nHost: x\r\n\r\n"},
+      {"a header line of 9 000 bytes",
+       "GET /refusing HTTP/1.1\r\nX-Long: " + std::string(9000, 'l') + "\r\n\r\n"},
+      {"a chunk trailer",
+       "POST /im/register HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "2\r\n{}\r\n0\r\nX-Trailer: 1\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string answered = everythingAnswered(server.port(), c.request + next);
+    EXPECT_EQ(answered.rfind("HTTP/1.1 400 ", 0), 0u) << answered;
+    EXPECT_EQ(answersIn(answered), 1u) << answered;
+    EXPECT_TRUE(server.routed().empty()) << server.routed().back();
+  }
+
+  const std::string answered =
+      everythingAnswered(server.port(), "GET /refusing HTTP/1.1\r\nHost: x\r\n\r\n" + next);
+  EXPECT_EQ(answered.rfind("HTTP/1.1 400 ", 0), 0u) << answered;
+  EXPECT_EQ(answersIn(answered), 2u) << answered;
+  EXPECT_EQ(server.routed(), (std::vector<std::string>{"GET /refusing", "GET /smuggled "}));
 }
 
 // The loop answers an Expect itself, once, and hands the library a head

@@ -60,6 +60,9 @@ std::filesystem::path freshFolder() {
       std::filesystem::temp_directory_path() /
       ("haldren-sandbox-test-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
   std::filesystem::create_directories(folder);
+  // The sandbox takes a store only in a folder nobody else may write,
+  // whatever the umask the tests run under.
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
   return folder;
 }
 

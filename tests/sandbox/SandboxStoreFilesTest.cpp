@@ -15,6 +15,7 @@
 
 #include "SandboxProcess.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/store/Database.h"
 #include "support/AnotherUser.h"
 
 namespace {
@@ -57,7 +58,8 @@ TEST(SandboxStoreTest, ASecondSandboxOnAStoreInUseIsRefusedAndTouchesNothing) {
 }
 
 // The hold is the store file's, not its name's: a second name of a store in
-// use (a hard link, a symbolic link) is refused as the first name is.
+// use (a hard link) is refused as the first name is. A symbolic link is no
+// store at all: it is refused before it is opened.
 TEST(SandboxStoreTest, AStoreInUseIsRefusedUnderAnotherNameOfIt) {
   SandboxProcess first;
   ASSERT_TRUE(first.start()) << first.errors();
@@ -65,8 +67,11 @@ TEST(SandboxStoreTest, AStoreInUseIsRefusedUnderAnotherNameOfIt) {
   struct Case {
     const char* what;
     bool hard;
+    const char* said;
   };
-  for (const Case& c : {Case{"a hard link", true}, Case{"a symbolic link", false}}) {
+  for (const Case& c :
+       {Case{"a hard link", true, "is in use by another haldren-sandbox"},
+        Case{"a symbolic link", false, "is not a plain file (a link, a folder or a device)"}}) {
     SCOPED_TRACE(c.what);
     SandboxProcess second;
     const fs::path name = second.folder() / "another-name.db";
@@ -77,9 +82,7 @@ TEST(SandboxStoreTest, AStoreInUseIsRefusedUnderAnotherNameOfIt) {
     }
     EXPECT_FALSE(second.start({"--db", name.string()}));
     const std::string errors = second.errors();
-    EXPECT_NE(errors.find("the store " + name.string() + " is in use by another haldren-sandbox"),
-              std::string::npos)
-        << errors;
+    EXPECT_NE(errors.find(name.string() + " " + c.said), std::string::npos) << errors;
     EXPECT_TRUE(first.login("13800000001", "abc123")) << "the first one no longer serves";
   }
 }
@@ -177,9 +180,9 @@ TEST(SandboxStoreTest, TheDefaultStoreFolderOfAnotherOwnerIsRefused) {
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
-// A folder beside a store in a shared folder, made first as another user
-// could leave it: his, open to all; this user's own, open to all; a link
-// to such a folder elsewhere.
+// A folder beside a store, made first as another user could leave it while
+// the store's folder was open to him: his, open to all; this user's own,
+// open to all; a link to such a folder elsewhere.
 enum class Planted { owner, mode, link };
 struct PlantedCase {
   const char* what;
@@ -211,11 +214,20 @@ bool plantable(const PlantedCase& c) {
   return c.kind != Planted::owner || support::mayGiveAway(c.what);
 }
 
-// With the store in a folder every user may write (--db in a shared
-// temporary folder), the uploads folder beside it, files/, is checked as the
-// default store folder is: one another user made first, with a link in it
-// to a file this user alone may read, would have GET /head_image serve that
-// file. The sandbox does not start, saying why, and serves nothing.
+// The folder of a store the user keeps (made his alone only after others
+// could reach it, or left so by an earlier run).
+fs::path keptFolder(const SandboxProcess& process) {
+  const fs::path kept = process.folder() / "kept";
+  fs::create_directories(kept);
+  EXPECT_EQ(::chmod(kept.c_str(), 0700), 0);
+  return kept;
+}
+
+// The uploads folder beside the store, files/, is checked as the store's
+// folder is: one another user made first (before the store's folder was the
+// user's alone), with a link in it to a file this user alone may read, would
+// have GET /head_image serve that file. The sandbox does not start, saying
+// why, and serves nothing.
 TEST(SandboxStoreTest, AnUploadsFolderBesideTheStoreNotTheUsersAloneIsRefused) {
   for (const PlantedCase& c : kPlantedCases) {
     SCOPED_TRACE(c.what);
@@ -223,16 +235,14 @@ TEST(SandboxStoreTest, AnUploadsFolderBesideTheStoreNotTheUsersAloneIsRefused) {
     SandboxProcess process;
     const fs::path secret = process.folder() / "secret";
     ASSERT_TRUE(sys::writeFileAtomically(secret, "this user's alone"));
-    const fs::path shared = process.folder() / "shared";
-    fs::create_directories(shared);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
-    const fs::path files = shared / "files";
+    const fs::path kept = keptFolder(process);
+    const fs::path files = kept / "files";
     const fs::path planted = plantFolder(c.kind, files, process.folder() / "elsewhere");
     fs::create_symlink(secret, planted / "avatar.png");
     if (c.kind == Planted::owner) {
       ASSERT_EQ(::lchown((planted / "avatar.png").c_str(), 65534, 65534), 0);
     }
-    const bool started = process.start({"--db", (shared / "sandbox.db").string()});
+    const bool started = process.start({"--db", (kept / "sandbox.db").string()});
     EXPECT_FALSE(started);
     if (started) {
       EXPECT_NE(process.get("/head_image/avatar.png").body, "this user's alone");
@@ -287,13 +297,11 @@ TEST(SandboxStoreTest, TheMediaFolderBesideTheStoreIsTheUsersAlone) {
     SCOPED_TRACE(c.what);
     if (!plantable(c)) continue;
     SandboxProcess process;
-    const fs::path shared = process.folder() / "shared";
-    fs::create_directories(shared);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
-    const fs::path media = shared / "sandbox.db-media";
+    const fs::path kept = keptFolder(process);
+    const fs::path media = kept / "sandbox.db-media";
     if (c.said) plantFolder(c.kind, media, process.folder() / "elsewhere");
     const mode_t mask = ::umask(022);
-    const bool started = process.start({"--db", (shared / "sandbox.db").string()});
+    const bool started = process.start({"--db", (kept / "sandbox.db").string()});
     ::umask(mask);
     const std::string errors = process.errors();
     if (!c.said) {
@@ -308,6 +316,123 @@ TEST(SandboxStoreTest, TheMediaFolderBesideTheStoreIsTheUsersAlone) {
     EXPECT_NE(errors.find("the IM media folder " + media.string() + " " + c.said),
               std::string::npos)
         << errors;
+  }
+}
+
+// A store named with --db where other users may put files (a temporary
+// folder every user shares): another could make the store, or a file SQLite
+// takes as it finds it beside the store, before the sandbox does, and then
+// read the codes it keeps and write his own over them. The folder the store
+// is in is the user's alone, as the default store folder is, or the sandbox
+// does not start, saying why, and makes nothing in it.
+TEST(SandboxStoreTest, TheFolderOfANamedStoreIsTheUsersAlone) {
+  struct Case {
+    const char* what;
+    bool made;
+    mode_t mode;
+    bool anothers;
+    const char* said;  // nullptr: it serves
+  };
+  const Case cases[] = {
+      {"absent: made for him alone", false, 0, false, nullptr},
+      {"his own, which others may read", true, 0755, false, nullptr},
+      {"shared as a temporary folder is, sticky", true, 01777, false,
+       "may be written by other users (mode 1777)"},
+      {"his group may write it", true, 0770, false, "may be written by other users (mode 770)"},
+      {"another user's", true, 0755, true, "belongs to another user (uid 65534)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.anothers && !support::mayGiveAway(c.what)) continue;
+    SandboxProcess process;
+    const fs::path folder = process.folder() / "stores";
+    if (c.made) {
+      fs::create_directories(folder);
+      ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+      if (c.anothers) {
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+      }
+    }
+    const fs::path store = folder / "sandbox.db";
+    const bool started = process.start({"--db", store.string()});
+    const std::string errors = process.errors();
+    if (!c.said) {
+      ASSERT_TRUE(started) << errors;
+      EXPECT_TRUE(process.login("13800000001", "abc123"));
+      struct stat status {};
+      ASSERT_EQ(::lstat(folder.c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 0777, c.made ? c.mode : 0700u);
+      continue;
+    }
+    EXPECT_FALSE(started);
+    EXPECT_NE(errors.find("the store folder " + folder.string() + " " + c.said), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("--db PATH"), std::string::npos) << errors;
+    EXPECT_TRUE(fs::is_empty(folder));
+  }
+}
+
+// The store, and each file SQLite keeps beside it (its journal, write-ahead
+// log and that log's index), found in the store's folder: one another user
+// made, or one others may write, would be taken as it is (his store, or
+// pages of his in its log), and a link would have them kept elsewhere. The
+// sandbox does not start, naming the file and why, and leaves it as it was.
+TEST(SandboxStoreTest, AStoreFileNotTheUsersAloneIsRefused) {
+  enum class Plant { anothers, openToAll, link };
+  struct Case {
+    const char* what;
+    const char* suffix;
+    Plant plant;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"the store, another user's", "", Plant::anothers, "belongs to another user (uid 65534)"},
+      {"the store, open to all", "", Plant::openToAll, "may be written by other users (mode 666)"},
+      {"the store, a link", "", Plant::link, "is not a plain file (a link, a folder or a device)"},
+      {"its journal, another user's", "-journal", Plant::anothers,
+       "belongs to another user (uid 65534)"},
+      {"its write-ahead log, another user's", "-wal", Plant::anothers,
+       "belongs to another user (uid 65534)"},
+      {"its write-ahead log, open to all", "-wal", Plant::openToAll,
+       "may be written by other users (mode 666)"},
+      {"its write-ahead log, a link", "-wal", Plant::link,
+       "is not a plain file (a link, a folder or a device)"},
+      {"the log's index, another user's", "-shm", Plant::anothers,
+       "belongs to another user (uid 65534)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.plant == Plant::anothers && !support::mayGiveAway(c.what)) continue;
+    SandboxProcess process;
+    const fs::path kept = keptFolder(process);
+    const fs::path store = kept / "sandbox.db";
+    const fs::path planted = store.string() + c.suffix;
+    const fs::path target = c.plant == Plant::link ? process.folder() / "elsewhere" : planted;
+    if (*c.suffix) {
+      ASSERT_TRUE(sys::writeFileAtomically(target, "what another user put there"));
+    } else {
+      // A store of his, which a sandbox would take up as it is.
+      store::Database(target).exec("CREATE TABLE his (code TEXT); INSERT INTO his VALUES ('1')");
+    }
+    std::string his;
+    ASSERT_TRUE(sys::readFile(target, his));
+    ASSERT_EQ(::chmod(target.c_str(), c.plant == Plant::openToAll ? 0666 : 0600), 0);
+    if (c.plant == Plant::anothers) {
+      ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    }
+    if (c.plant == Plant::link) fs::create_symlink(target, planted);
+
+    EXPECT_FALSE(process.start({"--db", store.string()}));
+    const std::string errors = process.errors();
+    EXPECT_NE(errors.find("the store file " + planted.string() + " " + c.said), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("--db PATH"), std::string::npos) << errors;
+    std::string now;
+    ASSERT_TRUE(sys::readFile(target, now));
+    EXPECT_EQ(now, his);
+    if (*c.suffix) {
+      EXPECT_FALSE(fs::exists(store)) << "the store was made beside a file it refused";
+    }
   }
 }
 
