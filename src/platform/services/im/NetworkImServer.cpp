@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/crypto/Base64.h"
+#include "platform/crypto/Sha256.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Log.h"
@@ -89,7 +91,11 @@ void NetworkImServer::call(const std::string& name, sys::Value parameters, Answe
 }
 
 void NetworkImServer::learn(const ChatUser& user) {
-  users_[user.userName] = user;
+  // What is known of a user names his avatar; its bytes, where an answer
+  // carried them, are the caller's (a device keeps avatars by digest).
+  ChatUser named = user;
+  named.avatarData.clear();
+  users_[user.userName] = std::move(named);
 }
 
 void NetworkImServer::learn(const ChatGroup& group) {
@@ -261,6 +267,23 @@ void NetworkImServer::fetchUser(const std::string& userName, UserDone done) {
 
 void NetworkImServer::fetchGroup(const std::string& groupId, GroupDone done) {
   groupCall("group", {{"groupId", groupId}}, std::move(done));
+}
+
+void NetworkImServer::fetchAvatar(const std::string& userName, const std::string& digest,
+                                  BytesDone done) {
+  if (member_.empty()) return done({}, notLoggedIn());
+  call("avatar", {{"userName", userName}, {"avatarDigest", digest}},
+       [digest, done = std::move(done)](const sys::Value& answer,
+                                        const std::optional<ImError>& error) {
+         if (error) return done({}, error);
+         auto bytes = crypto::base64Decode(sys::stringAt(answer, "avatar").value_or(""));
+         // Kept and shown under its digest: bytes the digest does not name
+         // are no answer.
+         if (!bytes || bytes->empty() || crypto::sha256Hex(*bytes) != digest)
+           return done(
+               {}, ImError{kImErrorServerInternal, "the IM server's avatar is not the one named"});
+         done(*bytes, std::nullopt);
+       });
 }
 
 std::string NetworkImServer::newMessageId() {
