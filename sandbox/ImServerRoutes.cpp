@@ -615,7 +615,7 @@ std::optional<Reply> ImServerRoutes::boundsRefusal(const std::string& sender,
   if (weight > 0) {
     if (auto refusal = mediaRefusal(sender, message, weight)) return refusal;
   }
-  if (freeSender) return freeTextRefusal(sender, message);
+  if (freeSender) return freeTextRefusal(message);
   return std::nullopt;
 }
 
@@ -658,8 +658,7 @@ std::optional<Reply> ImServerRoutes::mediaRefusal(const std::string& sender,
   return std::nullopt;
 }
 
-std::optional<Reply> ImServerRoutes::freeTextRefusal(const std::string& sender,
-                                                     const services::ChatMessage& message) {
+std::optional<Reply> ImServerRoutes::freeTextRefusal(const services::ChatMessage& message) {
   // What it keeps: its texts; its other fields (the sender's profile, which
   // names his avatar) are what it may pass by.
   const std::int64_t own =

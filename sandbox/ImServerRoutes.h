@@ -193,8 +193,7 @@ class ImServerRoutes {
                                     std::int64_t weight);
   // The refusal of a free name's `message` when the texts of free names
   // waiting unread would pass their bound with it.
-  std::optional<Reply> freeTextRefusal(const std::string& sender,
-                                       const services::ChatMessage& message);
+  std::optional<Reply> freeTextRefusal(const services::ChatMessage& message);
   // The bytes of free names' messages and group changes waiting, as the
   // store counts them.
   std::int64_t freeTextsKept();

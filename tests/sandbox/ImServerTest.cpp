@@ -437,7 +437,7 @@ TEST_F(ImServerRawTest, TheServerActsOnlyForTheMemberASessionLoggedIn) {
   ChatMessage forged = *ChatMessage::textMessage("I am HDQ10001");
   forged.messageId = "m" + std::to_string(serial) + ".1";
   forged.targetId = "HDQ10002";
-  forged.sender = services::ChatUser{"HDQ10001", "冒充", 0, {}, {}, {}, {}};
+  forged.sender = services::ChatUser{"HDQ10001", "冒充", 0, {}, {}, {}, {}, {}};
   const sys::Value message = {{"message", services::ImWire::message(forged)}};
 
   // No session, or one the server never gave: refused.

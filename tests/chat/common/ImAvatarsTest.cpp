@@ -319,7 +319,8 @@ TEST_F(ImAvatarsTest, EachGroupMembersAvatarIsFetchedOnceAndShownFromWhatIsKept)
   ASSERT_EQ(first.size(), names.size());
   for (const auto& [name, picture] : first) {
     ASSERT_TRUE(picture && picture->hasPixels()) << name;
-    EXPECT_EQ(picture->pixelWidth(), 40 + std::stoi(name.substr(4))) << "his own picture";
+    EXPECT_EQ(picture->pixelWidth(), std::min(40 + std::stoi(name.substr(4)), 92))
+        << "his own picture, fitted to the view";
   }
   EXPECT_EQ(imClient().avatarsFetched(), names.size());
   const auto again = showAll();

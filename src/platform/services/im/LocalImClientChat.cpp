@@ -109,7 +109,7 @@ std::optional<ChatConversation> LocalImClient::makeConversation(
     if (!conversation.targetUser)
       conversation.targetUser = self->history().storedUser(loggedInAs_, row.targetId);
     if (!conversation.targetUser)
-      conversation.targetUser = ChatUser{row.targetId, {}, 0, {}, {}, {}, {}};
+      conversation.targetUser = ChatUser{row.targetId, {}, 0, {}, {}, {}, {}, {}};
     conversation.title = row.title.empty() ? conversation.targetUser->displayName() : row.title;
   } else {
     conversation.targetGroup = server_->knownGroup(row.targetId);
