@@ -121,7 +121,7 @@ TEST(ImHistoryTest, TargetsLastDescribedByTheServiceAreKeptPerMemberAcrossRuns) 
 
 TEST(ImHistoryTest, ATargetWrittenAgainUnchangedIsStillStoredAfterItsRowWentOrItsWriteFailed) {
   ImHistory history{sys::AppHome::setTemporary() / "IM" / "history.db"};
-  const services::ChatUser partner{"HDQ2", "小王", 0, "", "", "", ""};
+  const services::ChatUser partner{"HDQ2", "小王", 0, "", "", "", "", ""};
   services::ChatGroup group;
   group.groupId = "g1";
   group.members = {partner};
