@@ -100,7 +100,7 @@ class ImServer {
 
   // Records as last known here, read at once: a user or a group as the
   // service gave it in an answer or an event (in process: as it is now),
-  // each avatar named, its bytes left out.
+  // each avatar named, its bytes left out but for the member's own.
   virtual std::optional<ChatUser> knownUser(const std::string& userName) const = 0;
   virtual std::optional<ChatGroup> knownGroup(const std::string& groupId) const = 0;
 };

@@ -143,7 +143,8 @@ void InProcessImServer::leaveGroup(const std::string& groupId, Done done) {
 }
 
 std::optional<ChatUser> InProcessImServer::knownUser(const std::string& userName) const {
-  return service_->namedUser(userName);
+  // The member's own record with his avatar's bytes, another's naming it.
+  return userName == member_ ? service_->user(userName) : service_->namedUser(userName);
 }
 
 std::optional<ChatGroup> InProcessImServer::knownGroup(const std::string& groupId) const {

@@ -91,11 +91,19 @@ void NetworkImServer::call(const std::string& name, sys::Value parameters, Answe
 }
 
 void NetworkImServer::learn(const ChatUser& user) {
-  // What is known of a user names his avatar; its bytes, where an answer
-  // carried them, are the caller's (a device keeps avatars by digest).
-  ChatUser named = user;
-  named.avatarData.clear();
-  users_[user.userName] = std::move(named);
+  // What is known of another user names his avatar; its bytes, where an
+  // answer carried them, are the caller's (a device keeps avatars by
+  // digest). The member's own record keeps his avatar's bytes (his profile
+  // as the service holds it), which a view that only names it leaves as
+  // they were.
+  ChatUser kept = user;
+  if (user.userName != member_) {
+    kept.avatarData.clear();
+  } else if (auto it = users_.find(user.userName); kept.avatarData.empty() && it != users_.end() &&
+                                                   it->second.avatarDigest == kept.avatarDigest) {
+    kept.avatarData = it->second.avatarData;
+  }
+  users_[user.userName] = std::move(kept);
 }
 
 void NetworkImServer::learn(const ChatGroup& group) {
@@ -191,11 +199,11 @@ void NetworkImServer::login(const std::string& userName, const std::string& pass
                                              "the IM server's login answer is unreadable"});
          }
          if (error) return done(std::nullopt, error);
-         learn(*user);
          // The session stands before the answer runs, so the answer may act
          // in it; what its poll brings arrives in later loop turns.
          endSession();
          startSession(userName, answer);
+         learn(*user);
          done(user, std::nullopt);
        });
 }
@@ -228,10 +236,10 @@ void NetworkImServer::resume(const std::string& userName, UserDone done) {
                                            : ImError{kImErrorServerInternal,
                                                      "the IM server's answer holds no user"});
          }
-         learn(*user);
          sys::Value session = answer;
          session["token"] = token_;
          startSession(userName, session);
+         learn(*user);
          done(user, std::nullopt);
        });
 }
