@@ -14,7 +14,10 @@
 //     the change was counted as;
 //
 // and then what one member's poll of what waits takes (its first read
-// writes out the group with every profile, the next reuses it).
+// writes out the group with every profile, the next reuses it), and the
+// bytes a member reads for one change: his poll, the group call's answer
+// (each profile naming its avatar by its digest), and once for all changes
+// the avatars he does not hold, fetched by their names.
 //
 //   build/bench/bench_group_changes [--members N] [--avatars K] [--updates U]
 #include <unistd.h>
@@ -236,11 +239,37 @@ int main(int argc, char** argv) {
   }
   // One member's poll of what the last update left waiting: its first read,
   // and the next member's.
+  std::size_t pollBytes = 0;
   for (int i = 1; i <= 2 && i < members; ++i) {
     const auto start = Clock::now();
     const auto answer = im.events(tokens[static_cast<std::size_t>(i)], "0", "0");
     std::printf("  member %d's poll answered in %8.1f ms (%zu bytes)\n", i, msSince(start),
                 answer.text.size());
+    if (i == 1) pollBytes = answer.text.size();
   }
+  // What one member reads for one change: his poll of it (its event and the
+  // group), the group as the group call answers it, and, once for all
+  // changes, the avatars the group names that his device does not hold.
+  const auto read = im.call("group", tokens[1], services::ImWire::text({{"groupId", groupId}}));
+  const std::string readText = read.text.empty() ? services::ImWire::text(read.body) : read.text;
+  std::size_t avatarBytes = 0;
+  int fetched = 0;
+  const sys::Value readGroup = sys::JsonText::read(readText).value_or(sys::Value());
+  if (const sys::Value* list = sys::find(readGroup, "group"); list && list->contains("members")) {
+    for (const auto& member : (*list)["members"]) {
+      const std::string digest = member.value("avatarDigest", "");
+      if (digest.empty()) continue;
+      const auto avatarAnswer =
+          im.call("avatar", tokens[1],
+                  services::ImWire::text(
+                      {{"userName", member.value("userName", "")}, {"avatarDigest", digest}}));
+      avatarBytes += avatarAnswer.text.size();
+      ++fetched;
+    }
+  }
+  std::printf(
+      "  a member reads for one change: %zu bytes of poll, %zu bytes of the group call; once for "
+      "all changes, %d avatars by their names: %zu bytes\n",
+      pollBytes, readText.size(), fetched, avatarBytes);
   return 0;
 }

@@ -85,13 +85,59 @@ inline constexpr std::int64_t kSentIdSeconds = 60 * 60;
 // write at a time.
 inline constexpr std::int64_t kImRowsSweepSeconds = 60;
 
-// A poll's answer ends with the event that takes it past this many bytes
-// (it holds at least one, and at most ImHeldPolls::kMostEvents): what waits
-// after it comes in the device's next poll. Without it one answer of a
-// hundred pictures, or of a hundred changes of a group whose members all
-// have the largest avatars, was built whole in memory, gigabytes for one
-// member's poll.
+// ---- IM groups ----
+
+// The members of one group, its owner among them. Every change of a group
+// brings each member the group with every member's profile (each avatar
+// named, above), so what one change sends grows as the square of the group:
+// with profile texts at their bound, a change of a group of 100 sends each
+// member some 170 KB (the group in its event and alone), 17 MB to all of
+// them. Past it a group made or grown is refused with 810009 ("超出群上限")
+// and nothing changes. A change keeps one record for everyone it tells (the
+// group by its members' names; their profiles are read when each member
+// reads it), and a free name's change counts that record in
+// kMostFreeNamesTextBytes above, as his group's text.
+inline constexpr std::size_t kMostImGroupMembers = 100;
+
+// ---- IM answers ----
+//
+// What an IM answer may carry grows with what strangers store, so each
+// answer that can grow is bounded in the bytes its reader receives. A view
+// of many members (a group, a message's sender, a group's message or
+// change) carries each profile with his avatar named by its digest
+// (`avatarDigest`), never its bytes: a reader fetches an avatar he does not
+// hold, once, by its name (`avatar`).
+
+// One member's profile as a view carries it: his name (64 bytes, quotes
+// escaped), three profile texts of 256 bytes each, every byte of them a
+// control character at worst (6 bytes escaped), his avatar's address and
+// digest and the keys.
+inline constexpr std::size_t kMostNamedProfileBytes = 2 * 64 + 3 * 256 * 6 + 512;
+// A group as an answer or an event carries it: its members' profiles, its
+// name, description and owner (escaped at worst) and its keys.
+inline constexpr std::size_t kMostGroupViewBytes =
+    kMostImGroupMembers * kMostNamedProfileBytes + (64 << 10);
+// `group` and every call that changes a group answer the group, at most
+// this many bytes.
+inline constexpr std::size_t kMostGroupAnswerBytes = 1 << 20;
+static_assert(kMostGroupViewBytes <= kMostGroupAnswerBytes);
+// `user`, `login`, `register`, `resume` and `profile` answer one profile
+// with his avatar's bytes in Base64, and `avatar` the bytes alone: at most
+// this many bytes.
+inline constexpr std::size_t kMostUserAnswerBytes = 3 << 20;
+static_assert(4 * ((kMostImAvatarBytes + 2) / 3) + kMostNamedProfileBytes <= kMostUserAnswerBytes);
+// A poll's answer holds events up to this many bytes, stopping before the
+// one that would take it past them (and at most ImHeldPolls::kMostEvents):
+// what waits after it comes in the device's next poll. The largest event,
+// a picture at its bound in a full group's message, fits alone: the
+// picture and the server's thumbnail (of 200 pixels, well under 512 KiB) in
+// Base64, text and custom data at their bound escaped at worst, the
+// sender's profile and the group.
 inline constexpr std::size_t kMostPollAnswerBytes = 8 << 20;
+static_assert(4 * ((kMostImPictureBytes + 2) / 3) + (512 << 10) + 2 * 6 * kMostImTextBytes +
+                      kMostNamedProfileBytes + kMostGroupViewBytes + (4 << 10) <=
+                  kMostPollAnswerBytes,
+              "the largest event fits a poll's answer alone");
 
 // ---- Answers in flight ----
 
@@ -102,34 +148,18 @@ inline constexpr std::size_t kMostPollAnswerBytes = 8 << 20;
 // 503 on the other routes), a few hundred bytes, which is always written;
 // one larger than the room is written only when no other answer is in
 // flight (so a member's poll is never stuck behind an event larger than the
-// bound). Without it eight slow readers of large IM answers took the sandbox
-// to gigabytes.
+// bound).
 inline constexpr std::size_t kMostAnswerBytesInFlight = 64 << 20;
 // Of those, what the IM server's calls and event polls may hold together
 // (all but its sends and profiles, which are small answers on lanes of their
 // own): however many slow readers of IM answers there are, the rest is left
 // for the commands', the texts' and the pages' answers. It holds several
-// poll answers at their bound (kMostPollAnswerBytes, and the event that
-// passes it).
+// poll answers at their bound.
 inline constexpr std::size_t kMostImReadAnswerBytesInFlight = 48 << 20;
 static_assert(kMostImReadAnswerBytesInFlight < kMostAnswerBytesInFlight,
               "the commands' answers keep a share of their own");
 static_assert(kMostImReadAnswerBytesInFlight >= 2 * kMostPollAnswerBytes,
               "a poll answer at its bound fits beside another");
-
-// ---- IM groups ----
-
-// The members of one group, its owner among them. Every change of a group
-// brings each member the group with every member's profile (avatars
-// included), so what one change sends grows as the square of the group:
-// with profile texts at their bound, a change of a group of 100 sends each
-// member some 170 KB (the group in its event and alone), 17 MB to all of
-// them. Past it a group made or grown is refused with 810009 ("超出群上限")
-// and nothing changes. A change keeps one record for everyone it tells (the
-// group by its members' names; their profiles are read when each member
-// reads it), and a free name's change counts that record in
-// kMostFreeNamesTextBytes above, as his group's text.
-inline constexpr std::size_t kMostImGroupMembers = 100;
 
 // ---- Uploads (/center/uploadFile) ----
 

@@ -11,8 +11,9 @@ namespace sandbox {
 ImGroupViews::ImGroupViews(const std::filesystem::path& file) : reader_(file) {}
 
 std::string ImGroupViews::groupText(const services::ChatGroup& group) {
-  // The profiles' texts in one read of the store; what is made of them
-  // (their avatars decoded and written again) with no lock held.
+  // The profiles' texts in one read of the store (a few hundred bytes each:
+  // the avatars' bytes are kept beside them); what is made of them with no
+  // lock held.
   std::vector<std::optional<std::string>> profiles;
   profiles.reserve(group.members.size());
   {

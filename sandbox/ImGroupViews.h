@@ -1,11 +1,13 @@
 #pragma once
-// The groups the IM server writes out, every member with his profile (his
-// avatar's Base64 among it): a call's answer and what a group's change
-// brings each member. They are made outside the IM server's lock, from the
-// accounts read through a connection of this class's own, since a group's
-// profiles may run to hundreds of megabytes; a change's group is made once
-// for every member told of it, as it stands when the first of them reads
-// it, and kept (the most recent ones, within kMostKeptBytes).
+// The groups the IM server writes out, every member with his profile, his
+// avatar named by its digest and never carried (a reader fetches the ones
+// he does not hold): a call's answer and what a group's change brings each
+// member, at most bounds::kMostGroupViewBytes. They are made outside the IM
+// server's lock, from the accounts' profiles read through a connection of
+// this class's own (the avatars' bytes, kept beside them, are not read); a
+// change's group is made once for every member told of it, as it stands
+// when the first of them reads it, and kept (the most recent ones, within
+// kMostKeptBytes).
 //
 // Thread-safe: the poll thread and the workers ask at once.
 #include <cstddef>
@@ -32,7 +34,7 @@ class ImGroupViews {
   explicit ImGroupViews(const std::filesystem::path& file);
 
   // `group` (its members by their user names) written out with every
-  // member's profile as it is kept now.
+  // member's profile as it is kept now, each avatar named.
   std::string groupText(const services::ChatGroup& group);
   // Appends to `out` what the member reads of a waiting group change
   // (`item.change` set).

@@ -37,29 +37,34 @@ void pollLog(const std::string& line) {
 
 // A record that waits whole is put in as it was written when it was queued:
 // a message's JSON is built once, however many members' polls carry it. An
-// answer ends with the item that takes it past kMostPollAnswerBytes.
+// answer stops before the item that would take it past kMostPollAnswerBytes
+// (one alone is always sent: every event fits, Bounds.h).
 std::string ImHeldPolls::answerText(const std::vector<services::ImService::Waiting>& items) const {
-  std::string text = "{\"events\":[";
+  static const std::string head = "{\"events\":[";
+  static const std::string tail = "]}";
+  std::string text = head;
+  std::string event;
   for (const auto& item : items) {
-    if (text.back() != '[') {
-      // What is left comes in the device's next poll, which asks after the
-      // last one here.
-      if (text.size() >= bounds::kMostPollAnswerBytes) break;
-      text += ',';
-    }
-    text +=
+    event =
         "{\"seq\":" + std::to_string(item.seq) + (item.isMessage ? ",\"message\":" : ",\"group\":");
     if (item.change) {
-      writeChange_(text, item);
+      writeChange_(event, item);
     } else if (!item.stored.empty()) {
-      text += item.stored;
+      event += item.stored;
     } else {
-      text +=
+      event +=
           ImWire::text(item.message ? ImWire::message(*item.message) : ImWire::group(*item.group));
     }
-    text += '}';
+    event += '}';
+    const bool first = text.size() == head.size();
+    // What is left comes in the device's next poll, which asks after the
+    // last one here.
+    if (!first && text.size() + 1 + event.size() + tail.size() > bounds::kMostPollAnswerBytes)
+      break;
+    if (!first) text += ',';
+    text += event;
   }
-  return text + "]}";
+  return text + tail;
 }
 
 ImHeldPolls::ImHeldPolls(std::mutex& lock, Database& db, services::ImService& service,

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/crypto/Base64.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/im/ImWire.h"
@@ -335,11 +336,10 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
     }
     if (!avatarsCounted) {
       db_.exec(
-          "INSERT INTO imFreeAvatars (userName, bytes) SELECT userName, length(a) / 4 * 3 - "
-          "(substr(a, -1) = '=') - (substr(a, -2) = '==') FROM (SELECT userName, "
-          "CASE WHEN json_valid(profile) THEN json_extract(profile, '$.avatar') END AS a FROM "
-          "imAccounts WHERE " +
-          ImSessions::freeNameSql("userName") + ") WHERE a <> ''");
+          "INSERT INTO imFreeAvatars (userName, bytes) SELECT userName, length(CAST(avatar AS "
+          "BLOB)) FROM imAccounts WHERE avatar IS NOT NULL AND length(CAST(avatar AS BLOB)) > 0 "
+          "AND " +
+          ImSessions::freeNameSql("userName"));
     }
     db_.exec(
         "DELETE FROM imFreeTexts WHERE NOT (kept = 'waiting' AND id IN (SELECT seq FROM "
@@ -578,6 +578,8 @@ bool ImServerRoutes::carriesMedia(std::string_view path, std::string_view body) 
   // key to carry anything, and a profile change its "data" to set an avatar.
   if (path.rfind("/im/send", 0) == 0) return namesKey(body, {"image", "voice"});
   if (path.rfind("/im/profile", 0) == 0) return namesKey(body, {"data"});
+  // An avatar's answer is a picture, as large as one sent.
+  if (path.rfind("/im/avatar", 0) == 0) return true;
   return false;
 }
 
@@ -613,7 +615,7 @@ std::optional<Reply> ImServerRoutes::boundsRefusal(const std::string& sender,
   if (weight > 0) {
     if (auto refusal = mediaRefusal(sender, message, weight)) return refusal;
   }
-  if (freeSender) return freeTextRefusal(sender, message);
+  if (freeSender) return freeTextRefusal(message);
   return std::nullopt;
 }
 
@@ -656,15 +658,11 @@ std::optional<Reply> ImServerRoutes::mediaRefusal(const std::string& sender,
   return std::nullopt;
 }
 
-std::optional<Reply> ImServerRoutes::freeTextRefusal(const std::string& sender,
-                                                     const services::ChatMessage& message) {
-  // What it keeps: its texts and the sender as the receivers see him, his
-  // avatar's base64 with him; its other fields are what it may pass by.
-  auto avatar = db_.query("SELECT bytes FROM imFreeAvatars WHERE userName = ?", {sender});
-  const std::int64_t avatarBytes = avatar.step() ? avatar.integer(0) : 0;
+std::optional<Reply> ImServerRoutes::freeTextRefusal(const services::ChatMessage& message) {
+  // What it keeps: its texts; its other fields (the sender's profile, which
+  // names his avatar) are what it may pass by.
   const std::int64_t own =
-      static_cast<std::int64_t>(message.text.size() + message.customData.size()) +
-      (avatarBytes + 2) / 3 * 4;
+      static_cast<std::int64_t>(message.text.size() + message.customData.size());
   if (freeTextsKept() + own > bounds::kMostFreeNamesTextBytes)
     return refused(services::kImErrorServerTimeout,
                    "the server holds too many unread messages of names of no member");
@@ -995,6 +993,23 @@ void ImServerRoutes::addHandlers() {
               {caller->userName, bytes});
         changing.commit();
         return {200, {{"user", ImWire::user(*service_.user(caller->userName))}}};
+      }};
+  // Any session's member may read any member's profile (`user` above), so
+  // his avatar too; but only by his name and the digest of the avatar he
+  // has now: no digest fetches a picture that is not some member's current
+  // avatar, and the caller must know whose it is.
+  handlers_["avatar"] = {
+      true, [this](const Session*, const sys::Value& p) -> Reply {
+        auto userName = boundedText(p, "userName", kMostName);
+        auto digest = boundedText(p, "avatarDigest", 64);
+        if (!userName || !digest) return invalid("userName and avatarDigest");
+        auto bytes = service_.avatar(*userName, *digest);
+        if (!bytes) return refused(services::kImErrorDownloadFailed, "no such avatar");
+        // Written out once the lock is let go.
+        return Reply::writtenLater([bytes = std::make_shared<const std::string>(std::move(*bytes)),
+                                    digest = *digest] {
+          return ImWire::text({{"avatar", crypto::base64Encode(*bytes)}, {"avatarDigest", digest}});
+        });
       }};
   handlers_["user"] = {true, [this](const Session*, const sys::Value& p) -> Reply {
                          auto userName = boundedText(p, "userName", kMostName);

@@ -119,8 +119,9 @@ class ImServerRoutes {
   // `storeFile` ("<store>-media").
   static std::filesystem::path mediaFolderOf(const std::filesystem::path& storeFile);
   // Whether an IM call's body (`path`: its request's path) carries media (a
-  // picture, a voice, an avatar): read in the connection loop's thread to
-  // pick the request's lane, so a scan of the bytes rather than a parse.
+  // picture, a voice, an avatar), or its answer does (an avatar fetched):
+  // read in the connection loop's thread to pick the request's lane, so a
+  // scan of the bytes rather than a parse.
   static bool carriesMedia(std::string_view path, std::string_view body);
   // What the IM server makes of a picture from outside: taken when it is a
   // PNG or JPEG a phone could have sent that decodes, bounded, into a
@@ -196,8 +197,7 @@ class ImServerRoutes {
                                     std::int64_t weight);
   // The refusal of a free name's `message` when the texts of free names
   // waiting unread would pass their bound with it.
-  std::optional<Reply> freeTextRefusal(const std::string& sender,
-                                       const services::ChatMessage& message);
+  std::optional<Reply> freeTextRefusal(const services::ChatMessage& message);
   // The bytes of free names' messages and group changes waiting, as the
   // store counts them.
   std::int64_t freeTextsKept();

@@ -637,7 +637,7 @@ TEST_F(ChatRestartRoadTest, AfterTheStoreIsMadeAfreshSendsAndResendsAreDelivered
       message->status = services::kChatStatusFailed;
       message->conversationKind = services::kConversationSingle;
       message->targetId = kWang;
-      message->sender = services::ChatUser{kMe, {}, 0, {}, {}, {}, {}};
+      message->sender = services::ChatUser{kMe, {}, 0, {}, {}, {}, {}, {}};
       ASSERT_TRUE(kept.insert(kMe, conversation, *message));
     }
   }

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@
 
 #include "SandboxProcess.h"
 #include "platform/crypto/Base64.h"
+#include "platform/crypto/Sha256.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/services/Audio.h"
 #include "platform/services/im/ChatRecords.h"
@@ -402,7 +404,7 @@ TEST_F(ImDeliveryTest, AMemberCommandIsAnsweredWhileALargePictureIsBeingRead) {
 // A poll's answer ends with the event that takes it past 8 MiB: sixteen
 // voices of 640 KB written out come in two polls, the second asking after
 // the last of the first, each voice whole and once.
-TEST_F(ImDeliveryTest, APollsAnswerEndsPastItsBoundAndTheRestComesInTheNext) {
+TEST_F(ImDeliveryTest, APollsAnswerStopsBeforeItsBoundAndTheRestComesInTheNext) {
   ImMember sender = join("pagesender");
   ImMember reader = join("pagereader");
   const std::string voice = services::silentWav(60);  // 480 KB
@@ -410,10 +412,14 @@ TEST_F(ImDeliveryTest, APollsAnswerEndsPastItsBoundAndTheRestComesInTheNext) {
   for (std::size_t i = 0; i < kVoices; ++i) {
     ASSERT_EQ(send(sender, *ChatMessage::voiceMessage(voice, 60), 1, reader.name), 0) << i;
   }
+  httplib::Client client("127.0.0.1", sandbox.port());
+  auto raw = client.Get("/im/events?after=0&wait=0", {{"Authorization", "Bearer " + reader.token}});
+  ASSERT_TRUE(raw);
+  EXPECT_LE(raw->body.size(), std::size_t{8} << 20) << "the bytes sent, not only those stored";
   const auto first = waiting(reader);
   ASSERT_FALSE(first.empty());
   EXPECT_LT(first.size(), kVoices) << "one answer of some 10 MB";
-  EXPECT_GE(first.size(), 13u) << "an answer ends only past 8 MiB";
+  EXPECT_GE(first.size(), 13u) << "an answer holds what fits in 8 MiB";
   const auto rest = waiting(reader, first.back()["seq"].get<std::int64_t>());
   ASSERT_EQ(first.size() + rest.size(), kVoices);
   for (const auto* page : {&first, &rest}) {
@@ -1731,6 +1737,125 @@ TEST_F(ImDeliveryTest, FreeNamesGroupChangesAreCountedInTheirShareAndMembersNeve
 
   db.run("DELETE FROM imFreeTexts WHERE kept = 'filler'");
   EXPECT_EQ(rename(stranger, strangers, "room again"), 0);
+}
+
+// A group of 99 free names, each with a large avatar of his own, and a
+// member: what the member reads of the group (its making and two changes in
+// his polls, the group call) stays within its bound and carries each
+// profile with its avatar named by the SHA-256 of its bytes, none of them
+// inline; each avatar is fetched by that name, by any session's member (as
+// the profile is), and only as long as it is the name's avatar.
+TEST_F(ImDeliveryTest, AGroupsViewNamesEachMembersAvatarAndTheAvatarIsFetchedByItsName) {
+  ImMember member = joinMember(10001);
+  std::vector<ImMember> names;
+  std::map<std::string, std::string> avatars;  // by name
+  std::size_t allAvatars = 0;
+  for (int i = 0; i < 99; ++i) {
+    names.push_back(join("viewname" + std::to_string(i)));
+    const std::string avatar = ui::testing::cameraJpeg(420 + i, 420, 95, 40);
+    const auto change = services::ImWire::change(services::ImProfileChange::avatar(avatar));
+    ASSERT_EQ(codeOf(post("profile", {{"change", change}}, names.back().token)), 0) << i;
+    avatars[names.back().name] = avatar;
+    allAvatars += avatar.size();
+  }
+  ASSERT_GT(allAvatars, std::size_t{12} << 20) << "inline, one view would pass the poll's bound";
+  std::vector<std::string> others = {member.name};
+  for (std::size_t i = 1; i < names.size(); ++i) others.push_back(names[i].name);
+  const std::string groupId = createGroup(names[0], others);
+  ASSERT_FALSE(groupId.empty());
+  for (const char* name : {"first", "second"})
+    ASSERT_EQ(codeOf(post("updateGroup", {{"groupId", groupId}, {"name", name}}, names[0].token)),
+              0);
+
+  // Each profile in a view: named, never carried.
+  auto expectNamed = [&](const sys::Value& group) {
+    const sys::Value* members = sys::find(group, "members");
+    ASSERT_TRUE(members && members->is_array());
+    ASSERT_EQ(members->size(), 100u);
+    for (const auto& profile : *members) {
+      const std::string name = profile.value("userName", "");
+      SCOPED_TRACE(name);
+      EXPECT_FALSE(profile.contains("avatar"));
+      if (name == member.name) {
+        EXPECT_FALSE(profile.contains("avatarDigest")) << "he has none";
+      } else {
+        EXPECT_EQ(profile.value("avatarDigest", ""), crypto::sha256Hex(avatars[name]));
+      }
+    }
+  };
+  httplib::Client client("127.0.0.1", sandbox.port());
+  client.set_read_timeout(60);
+  auto poll =
+      client.Get("/im/events?after=0&wait=0", {{"Authorization", "Bearer " + member.token}});
+  ASSERT_TRUE(poll);
+  EXPECT_LE(poll->body.size(), std::size_t{8} << 20);
+  const sys::Value news = body(poll);
+  ASSERT_EQ(news["events"].size(), 6u) << "made and changed twice: an event and the group each";
+  for (const auto& event : news["events"]) {
+    const sys::Value* message = sys::find(event, "message");
+    expectNamed(message ? (*message)["group"] : event["group"]);
+  }
+  auto read = post("group", {{"groupId", groupId}}, member.token);
+  ASSERT_EQ(codeOf(read), 0);
+  EXPECT_LE(read->body.size(), std::size_t{1} << 20);
+  expectNamed(body(read)["group"]);
+
+  // A text in the group names its sender's avatar too.
+  ChatMessage text;
+  text.contentKind = services::ChatContentKind::Text;
+  text.text = "大家好";
+  ASSERT_EQ(send(names[1], text, services::kConversationGroup, groupId), 0);
+  const auto said = waiting(member, news["events"].back()["seq"].get<std::int64_t>());
+  ASSERT_EQ(said.size(), 1u);
+  const sys::Value& sender = said[0]["message"]["sender"];
+  EXPECT_FALSE(sender.contains("avatar"));
+  EXPECT_EQ(sender.value("avatarDigest", ""), crypto::sha256Hex(avatars[names[1].name]));
+
+  // The bytes by their name, to the member and to a name outside the group.
+  ImMember outsider = join("viewoutsider");
+  const std::string& name = names[5].name;
+  const std::string digest = crypto::sha256Hex(avatars[name]);
+  for (const ImMember* reader : {&member, &outsider}) {
+    auto fetched = post("avatar", {{"userName", name}, {"avatarDigest", digest}}, reader->token);
+    ASSERT_EQ(codeOf(fetched), 0);
+    EXPECT_LE(fetched->body.size(), std::size_t{3} << 20);
+    EXPECT_EQ(crypto::base64Decode(body(fetched).value("avatar", "")).value_or(""), avatars[name]);
+  }
+  struct Refusal {
+    const char* what;
+    sys::Value parameters;
+    std::string token;
+    int code;
+  };
+  const std::string another = crypto::sha256Hex(avatars[names[6].name]);
+  const std::vector<Refusal> refusals = {
+      {"no session", {{"userName", name}, {"avatarDigest", digest}}, "", 863004},
+      {"another name's avatar",
+       {{"userName", name}, {"avatarDigest", another}},
+       member.token,
+       860015},
+      {"a name without one",
+       {{"userName", member.name}, {"avatarDigest", digest}},
+       member.token,
+       860015},
+      {"an unknown name",
+       {{"userName", "nobodyhere"}, {"avatarDigest", digest}},
+       member.token,
+       860015},
+      {"no digest", {{"userName", name}}, member.token, 898003},
+  };
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.what);
+    auto answer = post("avatar", refusal.parameters, refusal.token);
+    EXPECT_EQ(codeOf(answer), refusal.code);
+    EXPECT_FALSE(body(answer).contains("avatar"));
+  }
+  // A new avatar: the old name fetches nothing any more.
+  const auto change = services::ImWire::change(
+      services::ImProfileChange::avatar(ui::testing::cameraJpeg(64, 64, 90, 10)));
+  ASSERT_EQ(codeOf(post("profile", {{"change", change}}, names[5].token)), 0);
+  EXPECT_EQ(codeOf(post("avatar", {{"userName", name}, {"avatarDigest", digest}}, member.token)),
+            860015);
 }
 
 // A group holds at most 100 members, its owner among them: a group made or

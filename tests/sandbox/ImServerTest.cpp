@@ -19,6 +19,7 @@
 
 #include "SandboxProcess.h"
 #include "account/IMAccount.h"
+#include "chat/common/ImAvatars.h"
 #include "platform/crypto/Md5.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
@@ -30,11 +31,13 @@
 #include "platform/services/Audio.h"
 #include "platform/services/im/Im.h"
 #include "platform/services/im/ImPeer.h"
+#include "platform/services/im/ImProfileChange.h"
 #include "platform/services/im/ImWire.h"
 #include "platform/services/im/LocalImClient.h"
 #include "platform/services/im/NetworkImServer.h"
 #include "platform/ui/Image.h"
 #include "support/services/ImEventRecorder.h"
+#include "support/ui/Pictures.h"
 
 namespace {
 
@@ -434,7 +437,7 @@ TEST_F(ImServerRawTest, TheServerActsOnlyForTheMemberASessionLoggedIn) {
   ChatMessage forged = *ChatMessage::textMessage("I am HDQ10001");
   forged.messageId = "m" + std::to_string(serial) + ".1";
   forged.targetId = "HDQ10002";
-  forged.sender = services::ChatUser{"HDQ10001", "冒充", 0, {}, {}, {}, {}};
+  forged.sender = services::ChatUser{"HDQ10001", "冒充", 0, {}, {}, {}, {}, {}};
   const sys::Value message = {{"message", services::ImWire::message(forged)}};
 
   // No session, or one the server never gave: refused.
@@ -806,6 +809,63 @@ TEST_F(ImServerRawTest, RegisterRefusesNamesThatLookLikeAnother) {
   }
   EXPECT_EQ(code(post("register", {{"userName", "张三"}, {"password", "pw"}})), 0)
       << "a name in another script is no look-alike";
+}
+
+// Over the IM server: a member's device shows the avatar of each member a
+// group names, fetching each once however often its views ask; the device
+// started again (a new client on its history, nothing in memory) fetches
+// each from the server once more.
+TEST_F(ImServerRawTest, AGroupsAvatarsAreFetchedOnceAndAgainAfterARestart) {
+  devices.reserve(2);
+  std::vector<std::string> names;
+  std::map<std::string, std::string> avatars;
+  std::string ownerToken;
+  for (int i = 0; i < 6; ++i) {
+    names.push_back("avatarname" + std::to_string(i));
+    const std::string token = guest(names.back());
+    if (i == 0) ownerToken = token;
+    avatars[names.back()] = ui::testing::cameraJpeg(300 + i, 300, 90, 30);
+    const auto change =
+        services::ImWire::change(services::ImProfileChange::avatar(avatars[names.back()]));
+    ASSERT_EQ(code(post("profile", {{"change", change}}, token)), 0);
+  }
+  Device& ann = device("ann.db");
+  signIn(ann, "HDQ10001");
+  std::vector<std::string> others(names.begin() + 1, names.end());
+  others.push_back("HDQ10001");
+  auto made = post("createGroup", {{"name", "头像"}, {"members", others}}, ownerToken);
+  ASSERT_EQ(code(made), 0);
+  const std::string groupId = body(made)["group"].value("groupId", "");
+  ASSERT_TRUE(waitFor([&] { return ann.server->knownGroup(groupId).has_value(); }));
+
+  auto showAll = [&](Device& on) {
+    services::Im::install(on.client);
+    std::map<std::string, ui::ImagePtr> shown;
+    for (const auto& name : names) {
+      haldren::ImAvatars::shared().userAvatar(
+          name, [] { return 92; },
+          [&shown](ui::ImagePtr picture, const std::string& owner,
+                   const std::optional<services::ImError>& error) {
+            EXPECT_FALSE(error) << owner;
+            shown[owner] = picture;
+          });
+    }
+    EXPECT_TRUE(waitFor([&] { return shown.size() == names.size(); }));
+    for (const auto& [name, picture] : shown) {
+      EXPECT_TRUE(picture && picture->hasPixels()) << name;
+    }
+    return shown;
+  };
+  const auto first = showAll(ann);
+  EXPECT_EQ(ann.client->avatarsFetched(), names.size());
+  EXPECT_EQ(showAll(ann), first);
+  EXPECT_EQ(ann.client->avatarsFetched(), names.size()) << "none fetched twice";
+
+  haldren::ImAvatars::shared().reset();
+  Device& again = device("ann.db");
+  signIn(again, "HDQ10001", false);
+  showAll(again);
+  EXPECT_EQ(again.client->avatarsFetched(), names.size());
 }
 
 TEST_F(ImServerTest, AnotherMemberSendsFromAConnectionOfHisOwn) {

@@ -1,7 +1,6 @@
 #include "chat/common/ImAvatars.h"
 
-#include <openssl/evp.h>
-
+#include <exception>
 #include <list>
 #include <map>
 #include <set>
@@ -9,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/crypto/Sha256.h"
 #include "platform/foundation/ResetList.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/services/im/Im.h"
 #include "platform/ui/View.h"
 
@@ -17,14 +18,15 @@ namespace haldren {
 
 namespace {
 
-// The name of an avatar's bytes: their SHA-256 (a picture a stranger made
-// to share another's name would need a collision of it).
+// The name of an avatar's bytes: their SHA-256, as the service names a
+// member's avatar (a picture a stranger made to share another's name would
+// need a collision of it).
 std::string digestOf(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+  try {
+    return crypto::sha256Hex(bytes);
+  } catch (const std::exception&) {
     return {};
-  return std::string(reinterpret_cast<const char*>(digest), length);
+  }
 }
 
 ui::Image::Fitted decodeShown(const std::string& bytes, int side) {
@@ -141,13 +143,38 @@ ImAvatars::Side ImAvatars::sideOf(const ui::View& view) {
   };
 }
 
+bool ImAvatars::showKept(const std::string& digest, const std::string& ownerId, const Side& side,
+                         const Shown& shown) {
+  if (digest.empty() || !side) return false;
+  State& st = *state_;
+  const bool refused = st.refused.count(digest) != 0;
+  const int pixels = side();
+  if (pixels <= 0) return false;
+  ui::ImagePtr kept = refused ? nullptr : st.find(digest, pixels);
+  if (!kept && !refused) return false;
+  // Answered on a later turn, as a fetch is: a view binds first, then hears.
+  std::weak_ptr<State> weak = state_;
+  sys::RunLoop::main().post([this, weak, kept, ownerId, shown] {
+    auto now = weak.lock();
+    if (!now || now != state_ || !shown) return;  // reset meanwhile
+    shown(kept, ownerId, std::nullopt);
+  });
+  return true;
+}
+
 void ImAvatars::userAvatar(const std::string& userName, Side side, Shown shown) {
+  const auto known = services::Im::client().knownUser(userName);
+  if (known && showKept(known->avatarDigest, userName, side, shown)) return;
   ask("user " + userName, side, std::move(shown), [userName](services::ImDataCompletion done) {
     services::Im::client().fetchUserAvatar(userName, std::move(done));
   });
 }
 
 void ImAvatars::conversationAvatar(const std::string& conversationId, Side side, Shown shown) {
+  const auto conversation = services::Im::client().conversation(conversationId);
+  if (conversation && conversation->targetUser &&
+      showKept(conversation->targetUser->avatarDigest, conversationId, side, shown))
+    return;
   ask("conversation " + conversationId, side, std::move(shown),
       [conversationId](services::ImDataCompletion done) {
         services::Im::client().fetchConversationAvatar(conversationId, std::move(done));

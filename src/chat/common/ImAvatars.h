@@ -5,13 +5,16 @@
 //
 // An avatar is decoded once for its bytes and the side asked for, and kept
 // (bounded memory, least recently used dropped first): a screen of rows that
-// share one avatar decodes it once. Its bytes name it (their SHA-256), so a
-// new avatar of the same member is other bytes and decoded anew, and
-// members who share a picture share its decoding. Bytes the decoding refused
-// (corrupt, or over a bound at any size) are remembered and not decoded
-// again; a decoding refused only because others held the memory budget is
-// not. Asking for a member's avatar while a fetch of it is under way joins
-// that fetch.
+// share one avatar decodes it once. Its bytes name it (their SHA-256, the
+// digest by which the service names a member's avatar), so a new avatar of
+// the same member is other bytes and decoded anew, and members who share a
+// picture share its decoding. A member whose known record names an avatar
+// kept here (or refused) is shown it without a fetch: the bytes of an avatar
+// are fetched once, then again only for a larger view or once its picture
+// made room for others. Bytes the decoding refused (corrupt, or over a bound
+// at any size) are remembered and not decoded again; a decoding refused
+// only because others held the memory budget is not. Asking for a member's
+// avatar while a fetch of it is under way joins that fetch.
 //
 // Main loop only. The platform's reset list resets the shared one.
 #include <cstddef>
@@ -75,6 +78,11 @@ class ImAvatars {
 
  private:
   struct State;
+  // Shows `shown` the picture kept of the avatar `digest` names at the
+  // view's side (nothing for a refused one), on a later turn, as `ownerId`'s;
+  // false when none is kept.
+  bool showKept(const std::string& digest, const std::string& ownerId, const Side& side,
+                const Shown& shown);
   // Joins the fetch of `key` under way, or starts it with `fetch`.
   void ask(const std::string& key, Side side, Shown shown,
            const std::function<void(services::ImDataCompletion)>& fetch);

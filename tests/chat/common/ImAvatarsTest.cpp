@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "chat/WayInFixture.h"
 #include "chat/conversation/ORVOMessageTableViewCell.h"
 #include "chat/list/ORVOConversationListCell.h"
+#include "platform/crypto/Sha256.h"
 #include "platform/foundation/ResetList.h"
 #include "platform/services/im/ImProfileChange.h"
 #include "support/ui/Pictures.h"
@@ -273,6 +275,63 @@ TEST_F(ImAvatarsTest, TheResetListForgetsEverything) {
   EXPECT_FALSE(ImAvatars::shared().picture(corrupt, 92));
   EXPECT_EQ(ui::Image::fittedDecodingsStarted() - started, 1) << "the refusal was forgotten";
   EXPECT_EQ(sides.size(), 2u) << "the test's decoding was dropped";
+}
+
+// A group of 99 names, each with an avatar of his own: the group's records
+// name the avatars, and every member's avatar is fetched once, then shown
+// from what is kept however often a view asks; after a restart (nothing
+// kept in memory) each comes from the service again, once.
+TEST_F(ImAvatarsTest, EachGroupMembersAvatarIsFetchedOnceAndShownFromWhatIsKept) {
+  std::vector<std::string> names;
+  std::map<std::string, std::string> avatars;
+  for (int i = 0; i < 99; ++i) {
+    names.push_back("tile" + std::to_string(i));
+    imClient().service().ensureAccount(names.back());
+    avatars[names.back()] = ui::testing::cameraJpeg(40 + i, 40);
+    giveAvatar(names.back(), avatars[names.back()]);
+  }
+  const std::string groupId = makeGroup("HDQ10001", names);
+  ASSERT_FALSE(groupId.empty());
+  const auto group = imClient().service().group(groupId, "HDQ10001");
+  ASSERT_TRUE(group);
+  for (const auto& member : group->members) {
+    if (member.userName == "HDQ10001") continue;
+    EXPECT_TRUE(member.avatarData.empty()) << "a group's record names its avatars";
+    EXPECT_EQ(member.avatarDigest, crypto::sha256Hex(avatars[member.userName]));
+  }
+
+  // Every tile asks, twice over.
+  auto showAll = [&] {
+    std::map<std::string, ui::ImagePtr> shown;
+    for (const auto& name : names) {
+      ImAvatars::shared().userAvatar(
+          name, [] { return 92; },
+          [&shown](ui::ImagePtr picture, const std::string& owner,
+                   const std::optional<services::ImError>& error) {
+            EXPECT_FALSE(error) << owner;
+            shown[owner] = picture;
+          });
+    }
+    drain();
+    return shown;
+  };
+  const auto first = showAll();
+  ASSERT_EQ(first.size(), names.size());
+  for (const auto& [name, picture] : first) {
+    ASSERT_TRUE(picture && picture->hasPixels()) << name;
+    EXPECT_EQ(picture->pixelWidth(), std::min(40 + std::stoi(name.substr(4)), 92))
+        << "his own picture, fitted to the view";
+  }
+  EXPECT_EQ(imClient().avatarsFetched(), names.size());
+  const auto again = showAll();
+  EXPECT_EQ(again, first) << "shown from what is kept";
+  EXPECT_EQ(imClient().avatarsFetched(), names.size()) << "no avatar is fetched twice";
+
+  ImAvatars::shared().reset();  // what a restart leaves of memory
+  const auto afterRestart = showAll();
+  ASSERT_EQ(afterRestart.size(), names.size());
+  for (const auto& [name, picture] : afterRestart) EXPECT_TRUE(picture && picture->hasPixels());
+  EXPECT_EQ(imClient().avatarsFetched(), 2 * names.size()) << "each from the service, once";
 }
 
 // Asking for a member's avatar while a fetch of it is under way joins it:

@@ -140,6 +140,11 @@ class ImClient {
   virtual void fetchUser(const std::string& userName, ImUserCompletion completion) = 0;
   // The user's avatar picture (empty data without one).
   virtual void fetchUserAvatar(const std::string& userName, ImDataCompletion completion) = 0;
+  // The record of `userName` as last known here, read at once (none when
+  // never met): as the service last gave it, a group's member or a
+  // message's sender among them, else as the history keeps it. It names
+  // his avatar (avatarDigest); its bytes are fetched (fetchUserAvatar).
+  virtual std::optional<ChatUser> knownUser(const std::string& userName) const = 0;
 
   // Listeners of one conversation's events (received, download failed, send
   // finished, group changed). Held like the listeners of all conversations.

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/crypto/Sha256.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr auto kRepaired = sys::JsonObjectText::Texts::repaired;
 
 // The profile of a user as a message keeps it: everything but the avatar's
-// bytes, which are fetched by user name.
+// bytes, which are fetched by the digest that names them.
 std::optional<std::string> userRecord(const ChatUser& user) {
   return sys::JsonObjectText(kRepaired)
       .text("userName", user.userName)
@@ -29,6 +30,7 @@ std::optional<std::string> userRecord(const ChatUser& user) {
       .text("region", user.region)
       .text("signature", user.signature)
       .text("avatarURL", user.avatarURL)
+      .text("avatarDigest", user.avatarDigest)
       .take();
 }
 
@@ -42,6 +44,8 @@ ChatUser readUser(const sys::Value& record) {
   user.region = sys::stringAt(record, "region").value_or("");
   user.signature = sys::stringAt(record, "signature").value_or("");
   user.avatarURL = sys::stringAt(record, "avatarURL").value_or("");
+  user.avatarDigest = sys::stringAt(record, "avatarDigest").value_or("");
+  if (!crypto::isSha256Hex(user.avatarDigest)) user.avatarDigest.clear();
   return user;
 }
 

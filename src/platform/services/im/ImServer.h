@@ -32,6 +32,8 @@ class ImServer {
       std::function<void(const std::optional<ChatUser>& user, const std::optional<ImError>& error)>;
   using GroupDone = std::function<void(const std::optional<ChatGroup>& group,
                                        const std::optional<ImError>& error)>;
+  using BytesDone =
+      std::function<void(const std::string& bytes, const std::optional<ImError>& error)>;
 
   virtual ~ImServer() = default;
 
@@ -78,6 +80,13 @@ class ImServer {
   virtual void updateProfile(const ImProfileChange& change, UserDone done) = 0;
   virtual void fetchUser(const std::string& userName, UserDone done) = 0;
   virtual void fetchGroup(const std::string& groupId, GroupDone done) = 0;
+  // The bytes of the avatar `digest` names (ChatUser::avatarDigest), which
+  // is `userName`'s: a group's members and a message's sender name their
+  // avatars, and a device fetches the ones it does not hold. The bytes
+  // answered are those the digest names. kImErrorDownloadFailed when it is
+  // not his avatar (any more).
+  virtual void fetchAvatar(const std::string& userName, const std::string& digest,
+                           BytesDone done) = 0;
 
   // A fresh message id for a message sent from here, never met before.
   virtual std::string newMessageId() = 0;
@@ -95,7 +104,8 @@ class ImServer {
   virtual void leaveGroup(const std::string& groupId, Done done) = 0;
 
   // Records as last known here, read at once: a user or a group as the
-  // service gave it in an answer or an event (in process: as it is now).
+  // service gave it in an answer or an event (in process: as it is now),
+  // each avatar named, its bytes left out but for the member's own.
   virtual std::optional<ChatUser> knownUser(const std::string& userName) const = 0;
   virtual std::optional<ChatGroup> knownGroup(const std::string& groupId) const = 0;
 };

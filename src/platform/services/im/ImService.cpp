@@ -18,6 +18,7 @@
 
 #include "platform/crypto/Base64.h"
 #include "platform/crypto/PasswordDigest.h"
+#include "platform/crypto/Sha256.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/JsonText.h"
@@ -109,7 +110,8 @@ bool isPlainUserName(const std::string& userName) {
   return true;
 }
 
-// The profile kept of `userName` (its record's text) into `profile`; the
+// The profile kept of `userName` (its record's text) into `profile`, his
+// avatar named by its digest (its bytes are kept beside the record); the
 // version of his avatar.
 int readProfile(const std::string& userName, const std::string& text, ChatUser& profile) {
   const sys::Value record = sys::JsonText::read(text).value_or(sys::Value::object());
@@ -118,10 +120,33 @@ int readProfile(const std::string& userName, const std::string& text, ChatUser& 
   profile.gender = static_cast<int>(integerAt(record, "gender"));
   profile.region = textAt(record, "region");
   profile.signature = textAt(record, "signature");
-  profile.avatarData = crypto::base64Decode(textAt(record, "avatar")).value_or("");
+  profile.avatarDigest = textAt(record, "avatarDigest");
+  if (!crypto::isSha256Hex(profile.avatarDigest)) profile.avatarDigest.clear();
   const int version = static_cast<int>(integerAt(record, "avatarVersion"));
-  if (!profile.avatarData.empty()) profile.avatarURL = ImService::avatarURL(userName, version);
+  if (!profile.avatarDigest.empty()) profile.avatarURL = ImService::avatarURL(userName, version);
   return version;
+}
+
+// Profiles kept with their avatar's Base64 inside them (a store of an
+// earlier run) get it moved beside them, named by its digest in the
+// profile: one account at a time, so that no more than one avatar is held.
+void moveAvatarsOut(store::Database& db) {
+  std::vector<std::string> names;
+  for (auto row = db.query("SELECT userName FROM imAccounts WHERE json_valid(profile) AND "
+                           "json_extract(profile, '$.avatar') IS NOT NULL");
+       row.step();)
+    names.push_back(row.text(0));
+  for (const auto& userName : names) {
+    auto row = db.query("SELECT profile FROM imAccounts WHERE userName = ?", {userName});
+    if (!row.step()) continue;
+    sys::Value record = sys::JsonText::read(row.text(0)).value_or(sys::Value::object());
+    const std::string avatar = crypto::base64Decode(textAt(record, "avatar")).value_or("");
+    record.erase("avatar");
+    if (!avatar.empty()) record["avatarDigest"] = crypto::sha256Hex(avatar);
+    db.run("UPDATE imAccounts SET profile = ?, avatar = ? WHERE userName = ?",
+           {ImWire::text(record),
+            avatar.empty() ? store::SqlValue(nullptr) : store::SqlValue(avatar), userName});
+  }
 }
 }  // namespace
 
@@ -168,6 +193,15 @@ void ImService::createTables(store::Database& db) {
       PRIMARY KEY (userName, messageId)
     ) WITHOUT ROWID;
   )sql");
+  // An avatar's bytes are kept beside the profile rather than in its text: a
+  // view of many members reads their profiles, each naming his avatar by
+  // its digest, without reading a picture.
+  if (!store::hasColumn(db, "imAccounts", "avatar")) {
+    store::Transaction moving(db, true);
+    db.exec("ALTER TABLE imAccounts ADD COLUMN avatar BLOB");
+    moveAvatarsOut(db);
+    moving.commit();
+  }
   // A message's media is kept once however many members it waits for, and a
   // group's text too: a waiting row names them, its own body empty for a kept
   // text (rows of one member keep their text inline, and stores made before
@@ -234,14 +268,21 @@ ImService::ImService(store::Database& db) : db_(&db), kept_(true) {
 
 ImService::~ImService() = default;
 
-std::optional<ImService::Account> ImService::account(const std::string& userName) const {
-  auto row =
-      db_->query("SELECT salt, secret, profile FROM imAccounts WHERE userName = ?", {userName});
+std::optional<ImService::Account> ImService::account(const std::string& userName,
+                                                     bool withAvatar) const {
+  // The picture is the row's last column: a read that leaves it out never
+  // reads its pages.
+  auto row = db_->query(
+      withAvatar ? "SELECT salt, secret, profile, avatar FROM imAccounts WHERE userName = ?"
+                 : "SELECT salt, secret, profile FROM imAccounts WHERE userName = ?",
+      {userName});
   if (!row.step()) return std::nullopt;
   Account account;
   account.salt = row.text(0);
   account.secret = row.text(1);
   account.avatarVersion = readProfile(userName, row.text(2), account.profile);
+  if (withAvatar && !account.profile.avatarDigest.empty() && !row.isNull(3))
+    account.profile.avatarData = row.text(3);
   return account;
 }
 
@@ -253,16 +294,18 @@ ChatUser ImService::keptUser(const std::string& userName, const std::string& rec
 
 void ImService::saveAccount(const std::string& userName, const Account& account) {
   const ChatUser& profile = account.profile;
-  const sys::Value record = {{"nickname", profile.nickname},
-                             {"gender", profile.gender},
-                             {"region", profile.region},
-                             {"signature", profile.signature},
-                             {"avatar", crypto::base64Encode(profile.avatarData)},
-                             {"avatarVersion", account.avatarVersion}};
+  sys::Value record = {{"nickname", profile.nickname},
+                       {"gender", profile.gender},
+                       {"region", profile.region},
+                       {"signature", profile.signature},
+                       {"avatarVersion", account.avatarVersion}};
+  if (!profile.avatarData.empty()) record["avatarDigest"] = crypto::sha256Hex(profile.avatarData);
   db_->run(
-      "INSERT INTO imAccounts (userName, salt, secret, profile) VALUES (?, ?, ?, ?) "
-      "ON CONFLICT(userName) DO UPDATE SET profile = excluded.profile",
-      {userName, account.salt, account.secret, ImWire::text(record)});
+      "INSERT INTO imAccounts (userName, salt, secret, profile, avatar) VALUES (?, ?, ?, ?, ?) "
+      "ON CONFLICT(userName) DO UPDATE SET profile = excluded.profile, avatar = excluded.avatar",
+      {userName, account.salt, account.secret, ImWire::text(record),
+       profile.avatarData.empty() ? store::SqlValue(nullptr)
+                                  : store::SqlValue(profile.avatarData)});
 }
 
 std::optional<ImError> ImService::registerAccount(const std::string& userName,
@@ -332,6 +375,20 @@ std::optional<ChatUser> ImService::user(const std::string& userName) const {
   auto found = account(userName);
   if (!found) return std::nullopt;
   return found->profile;
+}
+
+std::optional<ChatUser> ImService::namedUser(const std::string& userName) const {
+  auto found = account(userName, false);
+  if (!found) return std::nullopt;
+  return found->profile;
+}
+
+std::optional<std::string> ImService::avatar(const std::string& userName,
+                                             const std::string& digest) const {
+  auto found = account(userName);
+  if (!found || found->profile.avatarDigest.empty() || found->profile.avatarDigest != digest)
+    return std::nullopt;
+  return std::move(found->profile.avatarData);
 }
 
 bool ImService::hasAccount(const std::string& userName) const {
@@ -860,7 +917,9 @@ std::optional<ImError> ImService::route(const std::string& sender, const ChatMes
       return error(kImErrorNotGroupMember, "not a member of the group");
     }
   }
-  copy.sender = user(sender);
+  // The sender's avatar is named, not carried: each receiver fetches a
+  // picture he does not hold once, not with every message.
+  copy.sender = namedUser(sender);
   if (!group) {
     // The receiver files it under the sender.
     copy.targetId = sender;
@@ -938,7 +997,7 @@ ChatGroup ImService::namesView(const Group& group, const std::string& viewer) {
 
 ChatGroup ImService::withProfiles(ChatGroup group) const {
   for (auto& member : group.members) {
-    if (auto kept = user(member.userName)) member = std::move(*kept);
+    if (auto kept = namedUser(member.userName)) member = std::move(*kept);
   }
   return group;
 }

@@ -87,10 +87,19 @@ class ImService {
   // gender outside 0 to 2.
   std::optional<ImError> updateProfile(const std::string& userName, const ImProfileChange& change);
 
+  // The user's profile with his avatar's bytes: what a single user's
+  // answer carries.
   std::optional<ChatUser> user(const std::string& userName) const;
-  // A user as the service shows him, from `record`, the profile it keeps of
-  // him (its text): what a server that reads the accounts itself makes of
-  // them. Thread-safe.
+  // The profile naming his avatar by its digest, without its bytes: what a
+  // view of many members (a group, a message's sender) carries.
+  std::optional<ChatUser> namedUser(const std::string& userName) const;
+  // The bytes of `userName`'s avatar when `digest` names it (his avatar as
+  // it is now); none for another digest, or a user without one.
+  std::optional<std::string> avatar(const std::string& userName, const std::string& digest) const;
+  // A user as the service shows him in a view of many members (his avatar
+  // named), from `record`, the profile it keeps of him (its text, the
+  // avatar's bytes kept beside it): what a server that reads the accounts
+  // itself makes of them. Thread-safe.
   static ChatUser keptUser(const std::string& userName, const std::string& record);
   bool hasAccount(const std::string& userName) const;
   // The account of a member who acts at the service from outside this app
@@ -195,7 +204,8 @@ class ImService {
   std::optional<ImError> removeMembers(const std::string& by, const std::string& groupId,
                                        const std::vector<std::string>& members);
   std::optional<ImError> leaveGroup(const std::string& userName, const std::string& groupId);
-  // The group as `viewer` sees it (isMember set for the viewer).
+  // The group as `viewer` sees it (isMember set for the viewer), each
+  // member's profile naming his avatar (namedUser).
   std::optional<ChatGroup> group(const std::string& groupId, const std::string& viewer) const;
   // As group(), its members by their user names alone, no profile read: for
   // a server that writes the profiles out itself, away from the service.
@@ -282,7 +292,8 @@ class ImService {
     std::vector<std::string> members;  // in order of joining
   };
   void open();
-  std::optional<Account> account(const std::string& userName) const;
+  // `withAvatar` false: his avatar named, its bytes not read.
+  std::optional<Account> account(const std::string& userName, bool withAvatar = true) const;
   void saveAccount(const std::string& userName, const Account& account);
   std::optional<Group> loadGroup(const std::string& groupId) const;
   void saveGroup(const Group& group);

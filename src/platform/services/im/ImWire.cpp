@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/crypto/Base64.h"
+#include "platform/crypto/Sha256.h"
 
 namespace services {
 
@@ -91,6 +92,7 @@ sys::Value ImWire::user(const ChatUser& user) {
   sys::Value value = {{"userName", user.userName},   {"nickname", user.nickname},
                       {"gender", user.gender},       {"region", user.region},
                       {"signature", user.signature}, {"avatarURL", user.avatarURL}};
+  if (!user.avatarDigest.empty()) value["avatarDigest"] = user.avatarDigest;
   if (!user.avatarData.empty()) value["avatar"] = crypto::base64Encode(user.avatarData);
   return value;
 }
@@ -105,6 +107,9 @@ std::optional<ChatUser> ImWire::readUser(const sys::Value& value) {
   fields.text("signature", user.signature);
   fields.text("avatarURL", user.avatarURL);
   fields.bytes("avatar", user.avatarData);
+  fields.text("avatarDigest", user.avatarDigest);
+  // A digest names bytes a reader keeps and fetches by it: only the one form.
+  if (!user.avatarDigest.empty() && !crypto::isSha256Hex(user.avatarDigest)) fields.fail();
   if (!fields.ok() || user.userName.empty()) return std::nullopt;
   return user;
 }

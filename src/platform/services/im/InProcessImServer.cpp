@@ -86,6 +86,14 @@ void InProcessImServer::fetchGroup(const std::string& groupId, GroupDone done) {
   groupAnswer(groupId, std::nullopt, done);
 }
 
+void InProcessImServer::fetchAvatar(const std::string& userName, const std::string& digest,
+                                    BytesDone done) {
+  if (member_.empty()) return done({}, notLoggedIn());
+  auto bytes = service_->avatar(userName, digest);
+  if (!bytes) return done({}, ImError{kImErrorDownloadFailed, "no such avatar"});
+  done(*bytes, std::nullopt);
+}
+
 std::string InProcessImServer::newMessageId() {
   return service_->newMessageId();
 }
@@ -135,7 +143,8 @@ void InProcessImServer::leaveGroup(const std::string& groupId, Done done) {
 }
 
 std::optional<ChatUser> InProcessImServer::knownUser(const std::string& userName) const {
-  return service_->user(userName);
+  // The member's own record with his avatar's bytes, another's naming it.
+  return userName == member_ ? service_->user(userName) : service_->namedUser(userName);
 }
 
 std::optional<ChatGroup> InProcessImServer::knownGroup(const std::string& groupId) const {

@@ -31,6 +31,7 @@ class InProcessImServer : public ImServer {
   void updateProfile(const ImProfileChange& change, UserDone done) override;
   void fetchUser(const std::string& userName, UserDone done) override;
   void fetchGroup(const std::string& groupId, GroupDone done) override;
+  void fetchAvatar(const std::string& userName, const std::string& digest, BytesDone done) override;
   std::string newMessageId() override;
   void send(const ChatMessage& message, Done done) override;
   void createGroup(const std::string& name, const std::string& description,

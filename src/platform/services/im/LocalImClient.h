@@ -121,7 +121,13 @@ class LocalImClient : public ImClient, public ImDevice {
   std::optional<ImError> keptLoginWaiting() const { return keptError_; }
 
   void fetchUser(const std::string& userName, ImUserCompletion completion) override;
+  // An avatar is fetched by the digest the user's known record names (his
+  // record is fetched in its place when none is known, or when the digest
+  // is no longer his avatar's); the bytes are the caller's to keep.
   void fetchUserAvatar(const std::string& userName, ImDataCompletion completion) override;
+  std::optional<ChatUser> knownUser(const std::string& userName) const override;
+  // How many times an avatar was fetched from the service (tests count).
+  std::size_t avatarsFetched() const { return avatarsFetched_; }
   void addDelegate(const std::shared_ptr<ImListener>& listener,
                    const std::string& conversationId) override;
   void addDelegate(ImListener* listener, const std::string& conversationId) override;
@@ -290,6 +296,8 @@ class LocalImClient : public ImClient, public ImDevice {
   void fetchTarget(const std::string& owner, int kind, const std::string& targetId,
                    TargetFetched then);
   // Keeps the record of a conversation's target in the member's history.
+  // `userName`'s avatar from the service (see fetchUserAvatar).
+  void fetchAvatarOf(const std::string& userName, ImServer::BytesDone done);
   void keep(const std::string& owner, const ChatUser& user);
   void keep(const std::string& owner, const ChatGroup& group);
   // The kind and target a conversation id names, for a conversation not
@@ -337,6 +345,7 @@ class LocalImClient : public ImClient, public ImDevice {
     std::shared_ptr<std::atomic<bool>> done;
   };
   std::vector<Upload> uploads_;  // joined when done, and at the end
+  std::size_t avatarsFetched_ = 0;
   // Messages created and not sent yet: by member, conversation and message id.
   std::set<std::tuple<std::string, std::string, std::string>> unsent_;
   // Expires with the client: its callbacks and posts do nothing after.

@@ -126,7 +126,7 @@ std::optional<ChatConversation> LocalImClient::makeConversation(
     if (!conversation.targetUser)
       conversation.targetUser = self->history().storedUser(loggedInAs_, row.targetId);
     if (!conversation.targetUser)
-      conversation.targetUser = ChatUser{row.targetId, {}, 0, {}, {}, {}, {}};
+      conversation.targetUser = ChatUser{row.targetId, {}, 0, {}, {}, {}, {}, {}};
     conversation.title = row.title.empty() ? conversation.targetUser->displayName() : row.title;
   } else {
     conversation.targetGroup = server_->knownGroup(row.targetId);
@@ -178,11 +178,38 @@ void LocalImClient::fetchUser(const std::string& userName, ImUserCompletion comp
 void LocalImClient::fetchUserAvatar(const std::string& userName, ImDataCompletion completion) {
   perform(ImCall::FetchMedia, [this, userName, completion](const std::optional<ImError>& failure) {
     if (failure) return post(completion, std::string(), userName, failure);
-    server_->fetchUser(userName, [completion, userName](const std::optional<ChatUser>& user,
-                                                        const std::optional<ImError>& error) {
-      post(completion, user ? user->avatarData : std::string(), userName, error);
+    fetchAvatarOf(userName, [completion, userName](const std::string& bytes,
+                                                   const std::optional<ImError>& error) {
+      post(completion, bytes, userName, error);
     });
   });
+}
+
+std::optional<ChatUser> LocalImClient::knownUser(const std::string& userName) const {
+  if (auto known = server_->knownUser(userName)) return known;
+  if (loggedInAs_.empty()) return std::nullopt;
+  return const_cast<LocalImClient*>(this)->history().storedUser(loggedInAs_, userName);
+}
+
+void LocalImClient::fetchAvatarOf(const std::string& userName, ImServer::BytesDone done) {
+  ++avatarsFetched_;
+  // His record from the service, which carries his avatar's bytes.
+  auto byRecord = ui::whileAlive(alive_, ui::checkOnly, [this, userName, done] {
+    server_->fetchUser(
+        userName, [done](const std::optional<ChatUser>& user, const std::optional<ImError>& error) {
+          done(user ? user->avatarData : std::string(), error);
+        });
+  });
+  const auto known = knownUser(userName);
+  if (!known || known->avatarDigest.empty()) return byRecord();
+  server_->fetchAvatar(
+      userName, known->avatarDigest,
+      [byRecord, done](const std::string& bytes, const std::optional<ImError>& error) {
+        // Changed since he was last heard of: his record names
+        // the avatar he has now.
+        if (error && error->code == kImErrorDownloadFailed) return byRecord();
+        done(bytes, error);
+      });
 }
 
 void LocalImClient::addDelegate(const std::shared_ptr<ImListener>& listener,
@@ -287,20 +314,28 @@ void LocalImClient::refreshTarget(const std::string& conversationId,
 
 void LocalImClient::fetchConversationAvatar(const std::string& conversationId,
                                             ImDataCompletion completion) {
-  perform(ImCall::FetchMedia,
-          [this, conversationId, completion](const std::optional<ImError>& failure) {
-            std::optional<ImError> error = failure;
-            std::string data;
-            if (!error) {
-              auto found = conversation(conversationId);
-              if (!found) {
-                error = noSuchConversation(conversationId);
-              } else if (found->targetUser) {
-                data = found->targetUser->avatarData;
-              }
-            }
-            post(completion, data, conversationId, error);
-          });
+  perform(ImCall::FetchMedia, [this, conversationId,
+                               completion](const std::optional<ImError>& failure) {
+    std::optional<ImError> error = failure;
+    std::string data;
+    if (!error) {
+      auto found = conversation(conversationId);
+      if (!found) {
+        error = noSuchConversation(conversationId);
+      } else if (found->targetUser && !found->targetUser->avatarDigest.empty()) {
+        // A partner's avatar is named by his record: its bytes come
+        // from the service.
+        return fetchAvatarOf(found->targetUser->userName,
+                             [completion, conversationId](const std::string& bytes,
+                                                          const std::optional<ImError>& failed) {
+                               post(completion, bytes, conversationId, failed);
+                             });
+      } else if (found->targetUser) {
+        data = found->targetUser->avatarData;
+      }
+    }
+    post(completion, data, conversationId, error);
+  });
 }
 
 void LocalImClient::fetchMessages(const std::string& conversationId, int offset, int limit,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/crypto/Base64.h"
+#include "platform/crypto/Sha256.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Log.h"
@@ -96,7 +98,19 @@ void NetworkImServer::call(const std::string& name, sys::Value parameters, Answe
 }
 
 void NetworkImServer::learn(const ChatUser& user) {
-  users_[user.userName] = user;
+  // What is known of another user names his avatar; its bytes, where an
+  // answer carried them, are the caller's (a device keeps avatars by
+  // digest). The member's own record keeps his avatar's bytes (his profile
+  // as the service holds it), which a view that only names it leaves as
+  // they were.
+  ChatUser kept = user;
+  if (user.userName != member_) {
+    kept.avatarData.clear();
+  } else if (auto it = users_.find(user.userName); kept.avatarData.empty() && it != users_.end() &&
+                                                   it->second.avatarDigest == kept.avatarDigest) {
+    kept.avatarData = it->second.avatarData;
+  }
+  users_[user.userName] = std::move(kept);
 }
 
 void NetworkImServer::learn(const ChatGroup& group) {
@@ -193,11 +207,11 @@ void NetworkImServer::login(const std::string& userName, const std::string& pass
                                              "the IM server's login answer is unreadable"});
          }
          if (error) return done(std::nullopt, error);
-         learn(*user);
          // The session stands before the answer runs, so the answer may act
          // in it; what its poll brings arrives in later loop turns.
          endSession();
          startSession(userName, answer);
+         learn(*user);
          done(user, std::nullopt);
        });
 }
@@ -230,10 +244,10 @@ void NetworkImServer::resume(const std::string& userName, UserDone done) {
                                            : ImError{kImErrorServerInternal,
                                                      "the IM server's answer holds no user"});
          }
-         learn(*user);
          sys::Value session = answer;
          session["token"] = token_;
          startSession(userName, session);
+         learn(*user);
          done(user, std::nullopt);
        });
 }
@@ -269,6 +283,23 @@ void NetworkImServer::fetchUser(const std::string& userName, UserDone done) {
 
 void NetworkImServer::fetchGroup(const std::string& groupId, GroupDone done) {
   groupCall("group", {{"groupId", groupId}}, std::move(done));
+}
+
+void NetworkImServer::fetchAvatar(const std::string& userName, const std::string& digest,
+                                  BytesDone done) {
+  if (member_.empty()) return done({}, notLoggedIn());
+  call("avatar", {{"userName", userName}, {"avatarDigest", digest}},
+       [digest, done = std::move(done)](const sys::Value& answer,
+                                        const std::optional<ImError>& error) {
+         if (error) return done({}, error);
+         auto bytes = crypto::base64Decode(sys::stringAt(answer, "avatar").value_or(""));
+         // Kept and shown under its digest: bytes the digest does not name
+         // are no answer.
+         if (!bytes || bytes->empty() || crypto::sha256Hex(*bytes) != digest)
+           return done(
+               {}, ImError{kImErrorServerInternal, "the IM server's avatar is not the one named"});
+         done(*bytes, std::nullopt);
+       });
 }
 
 std::string NetworkImServer::newMessageId() {

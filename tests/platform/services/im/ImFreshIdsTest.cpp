@@ -157,7 +157,7 @@ TEST_F(ImFreshIdsTest, AFailedMessageFromBeforeIsDeliveredWhenSentAgain) {
       message->conversationKind = services::kConversationSingle;
       message->targetId = kPartner;
       message->timestamp = 100;
-      message->sender = services::ChatUser{kMe, {}, 0, {}, {}, {}, {}};
+      message->sender = services::ChatUser{kMe, {}, 0, {}, {}, {}, {}, {}};
       return message;
     };
     ASSERT_TRUE(kept.insert(kMe, kWithPartner, *failed("m1", ChatMessage::textMessage("旧的"))));

@@ -93,13 +93,13 @@ TEST(ImHistoryTest, TargetsLastDescribedByTheServiceAreKeptPerMemberAcrossRuns) 
   group.name = "周末群";
   group.owner = "HDQ2";
   group.isMember = true;
-  group.members = {services::ChatUser{"HDQ1", "", 0, "", "", "", ""},
-                   services::ChatUser{"HDQ2", "小王", 1, "", "", "", ""}};
+  group.members = {services::ChatUser{"HDQ1", "", 0, "", "", "", "", ""},
+                   services::ChatUser{"HDQ2", "小王", 1, "", "", "", "", ""}};
   {
     ImHistory history{file};
     history.ensureConversation("HDQ1", services::kConversationGroup, "g1");
     history.storeGroup("HDQ1", group);
-    history.storeUser("HDQ1", services::ChatUser{"HDQ2", "小王", 0, "", "", "", ""});
+    history.storeUser("HDQ1", services::ChatUser{"HDQ2", "小王", 0, "", "", "", "", ""});
     group.name = "新名字";
     history.storeGroup("HDQ1", group);  // the newer record wins
   }
@@ -121,7 +121,7 @@ TEST(ImHistoryTest, TargetsLastDescribedByTheServiceAreKeptPerMemberAcrossRuns) 
 
 TEST(ImHistoryTest, ATargetWrittenAgainUnchangedIsStillStoredAfterItsRowWentOrItsWriteFailed) {
   ImHistory history{sys::AppHome::setTemporary() / "IM" / "history.db"};
-  const services::ChatUser partner{"HDQ2", "小王", 0, "", "", "", ""};
+  const services::ChatUser partner{"HDQ2", "小王", 0, "", "", "", "", ""};
   services::ChatGroup group;
   group.groupId = "g1";
   group.members = {partner};

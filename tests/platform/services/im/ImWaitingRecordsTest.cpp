@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/crypto/Sha256.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/services/Audio.h"
 #include "platform/services/im/ImService.h"
@@ -154,10 +155,10 @@ TEST_F(ImWaitingStoreTest, AGroupsChangeIsKeptOnceAndWrittenOutAsItIsRead) {
   ASSERT_FALSE(service.removeMembers("ann", groupId, {"dan"}));
 
   // The change's group written out as its members see it, every profile as
-  // kept now, as a server does.
+  // kept now (its avatar named), as a server does.
   auto writtenOut = [&](const ImService::Waiting& item) {
     services::ChatGroup group = item.change->group;
-    for (auto& member : group.members) member = *service.user(member.userName);
+    for (auto& member : group.members) member = *service.namedUser(member.userName);
     group.isMember = true;
     std::string text = "kept before: ";
     ImService::appendChangeText(text, item, services::ImWire::text(services::ImWire::group(group)));
@@ -186,7 +187,9 @@ TEST_F(ImWaitingStoreTest, AGroupsChangeIsKeptOnceAndWrittenOutAsItIsRead) {
     ASSERT_TRUE(read[0].message->targetGroup);
     EXPECT_EQ(read[0].message->targetGroup->members.size(), 4u);
     EXPECT_EQ(read[0].message->targetGroup->members[1].nickname, "小本");
-    EXPECT_EQ(read[0].message->targetGroup->members[2].avatarData, "cat's picture");
+    EXPECT_EQ(read[0].message->targetGroup->members[2].avatarData, "") << "named, not carried";
+    EXPECT_EQ(read[0].message->targetGroup->members[2].avatarDigest,
+              crypto::sha256Hex("cat's picture"));
     const services::ChatMessage& event = *read[0].message;
     EXPECT_EQ(event.contentKind, services::ChatContentKind::Event);
     EXPECT_EQ(event.eventType, services::kChatEventGroupUpdated);
