@@ -578,8 +578,6 @@ bool ImServerRoutes::carriesMedia(std::string_view path, std::string_view body) 
   // key to carry anything, and a profile change its "data" to set an avatar.
   if (path.rfind("/im/send", 0) == 0) return namesKey(body, {"image", "voice"});
   if (path.rfind("/im/profile", 0) == 0) return namesKey(body, {"data"});
-  // An avatar's answer is a picture, as large as one sent.
-  if (path.rfind("/im/avatar", 0) == 0) return true;
   return false;
 }
 
