@@ -774,6 +774,22 @@ TEST_F(AccountCommandsTest, ManyAddressesTogetherGet120WrongPasswordsADayAtANumb
   EXPECT_EQ(login(mobile, right, "127.0.2.2"), 0) << "a day on";
 }
 
+// The registration road of a newcomer's number, finished with the code given.
+CodeRoad newcomersRegistration(const std::string& mobile) {
+  return {"registration",
+          "",
+          1,
+          [mobile](const std::string& sms) {
+            return sys::Value{{"mobileNbr", mobile},
+                              {"password", upperMd5("newbie1")},
+                              {"userName", "%E5%B0%8F%E7%BA%A2" + mobile},
+                              {"phoneVerifyCode", sms}};
+          },
+          "register",
+          6003,
+          4};
+}
+
 // What codes and guesses leave in the store goes with age, whatever numbers
 // a stranger makes up: codes, texts and wrong tries of numbers of no member
 // and wrong passwords, a day old, are gone once the next of their kind is
@@ -781,20 +797,6 @@ TEST_F(AccountCommandsTest, ManyAddressesTogetherGet120WrongPasswordsADayAtANumb
 // are his newest eight.
 TEST_F(CodeRoadsTest, WhatCodesAndGuessesLeaveInTheStoreGoesWithAge) {
   const char* fresh[] = {"13700000101", "13700000102", "13700000103"};
-  auto registration = [](const std::string& mobile) {
-    return CodeRoad{"registration",
-                    "",
-                    1,
-                    [mobile](const std::string& sms) {
-                      return sys::Value{{"mobileNbr", mobile},
-                                        {"password", upperMd5("newbie1")},
-                                        {"userName", "%E5%B0%8F%E7%BA%A2" + mobile},
-                                        {"phoneVerifyCode", sms}};
-                    },
-                    "register",
-                    6003,
-                    4};
-  };
   // What each table keeps of the numbers and the member the stranger wrote
   // to before the day passed.
   struct Kept {
@@ -823,7 +825,7 @@ TEST_F(CodeRoadsTest, WhatCodesAndGuessesLeaveInTheStoreGoesWithAge) {
   };
   for (int i = 0; i < 3; ++i) {
     const std::string from = "127.0.3." + std::to_string(i + 1);
-    const CodeRoad road = registration(fresh[i]);
+    const CodeRoad road = newcomersRegistration(fresh[i]);
     const std::string sms = smsCode(fresh[i], 1, from);
     ASSERT_EQ(sms.size(), 6u);
     EXPECT_EQ(finish(road, wrongCode(sms, 1), from), 6);
@@ -834,7 +836,7 @@ TEST_F(CodeRoadsTest, WhatCodesAndGuessesLeaveInTheStoreGoesWithAge) {
 
   sandbox.passCodeTime(24 * 60 * 60 + 1);
   const std::string next = smsCode("13600000001", 1, "127.0.4.1");
-  EXPECT_EQ(finish(registration("13600000001"), wrongCode(next, 1), "127.0.4.1"), 6);
+  EXPECT_EQ(finish(newcomersRegistration("13600000001"), wrongCode(next, 1), "127.0.4.1"), 6);
   EXPECT_EQ(login("13800000001", upperMd5("guess"), "127.0.4.1"), 5);
   expectKept(true);
   EXPECT_EQ(sandbox.inbox("13700000101")["messages"].size(), 0u);
@@ -860,20 +862,7 @@ TEST_F(CodeRoadsTest, WhatCodesAndGuessesLeaveInTheStoreGoesWithAge) {
 // (an empty code is never right).
 class NoMemberCodesTest : public CodeRoadsTest {
  protected:
-  static CodeRoad registration(const std::string& mobile) {
-    return {"registration",
-            "",
-            1,
-            [mobile](const std::string& sms) {
-              return sys::Value{{"mobileNbr", mobile},
-                                {"password", upperMd5("newbie1")},
-                                {"userName", "%E5%B0%8F%E7%BA%A2" + mobile},
-                                {"phoneVerifyCode", sms}};
-            },
-            "register",
-            6003,
-            4};
-  }
+  static CodeRoad registration(const std::string& mobile) { return newcomersRegistration(mobile); }
   // The k-th made-up number, and the address (of `addresses`) it comes from.
   static std::string madeUp(long long k) {
     char text[24];

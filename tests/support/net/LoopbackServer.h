@@ -15,8 +15,11 @@ namespace support {
 
 // A TCP connection to `port` on 127.0.0.1 (-1 when it could not be made),
 // from the loopback address `from` when given (all of 127.0.0.0/8 is this
-// machine's), which the server sees as the peer's.
-int connectLoopback(int port, const char* from = nullptr);
+// machine's), which the server sees as the peer's. A `receiveBuffer` above
+// 0 is set before connecting, so the window the server sees is that small
+// (the system takes its least for 1): what it writes then waits on its side,
+// as it would for a peer on a slow line.
+int connectLoopback(int port, const char* from = nullptr, int receiveBuffer = 0);
 
 class LoopbackServer {
  public:

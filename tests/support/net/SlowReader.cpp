@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "support/net/LoopbackServer.h"
+
 namespace support {
 
 namespace {
@@ -50,22 +52,7 @@ std::string headerValue(std::string_view head, std::string_view name) {
 
 }  // namespace
 
-SlowReader::SlowReader(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return;
-  // Before connecting: the window the server sees is this buffer's.
-  int smallest = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return;
-  }
-  fd_ = fd;
-}
+SlowReader::SlowReader(int port) : fd_(connectLoopback(port, nullptr, 1)) {}
 
 SlowReader::~SlowReader() {
   close();
