@@ -26,6 +26,15 @@ inline std::string commandBody(const sys::Settings& settings, const char* name, 
   return cipher ? crypto::base64Encode(*cipher) : std::string();
 }
 
+// A member's everyday command (the project list's first page) as a whole
+// HTTP request, for the benchmarks that time one on a socket of their own.
+inline std::string commandRequest(const sys::Settings& settings) {
+  const std::string body = commandBody(settings, "controlLine", 6190, {{"page", 1}});
+  return "POST /center/command HTTP/1.1\r\nHost: 127.0.0.1\r\norigin: " + settings.clientMarker +
+         "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
 // The answer a platform command's answer body carries; null when it carries
 // none.
 inline sys::Value commandReply(const sys::Settings& settings, const std::string& body) {

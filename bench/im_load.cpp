@@ -90,13 +90,6 @@ constexpr double kLogoutSeconds = 6;
 constexpr int kTimedMessages = 1000;
 constexpr double kGiveUpSeconds = 120;
 
-std::string commandRequest(const sys::Settings& settings) {
-  const std::string body = commandBody(settings, "controlLine", 6190, {{"page", 1}});
-  return "POST /center/command HTTP/1.1\r\nHost: 127.0.0.1\r\norigin: " + settings.clientMarker +
-         "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
 std::string pollRequest(const std::string& token, int wait) {
   return "GET /im/events?after=0&wait=" + std::to_string(wait) +
          " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token + "\r\n\r\n";

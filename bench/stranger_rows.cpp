@@ -22,6 +22,10 @@
 //             numbers of nobody)
 //   uploads   /center/uploadFile of a 1.8 MB picture
 //
+// Beside him a member sends his everyday command (the project list) ten
+// times a second on a connection of his own, each answer timed: what the
+// stranger costs him.
+//
 // Starts its own haldren-sandbox with a fresh store; not run by the suite.
 //
 //   build/bench/bench_stranger_rows [--seconds N] [path of haldren-sandbox]
@@ -335,6 +339,16 @@ int main(int argc, char** argv) {
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < walks.size(); ++i)
     threads.emplace_back([&, i] { walks[i](stranger, all[i]); });
+  // The member's commands, timed while the stranger runs.
+  std::vector<double> memberTimes;
+  int memberFailed = 0;
+  {
+    const std::string command = commandRequest(stranger.settings);
+    while (stranger.going()) {
+      memberFailed += timeCommandsInto(stranger.port, command, 1, memberTimes, 60);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
   for (auto& thread : threads) thread.join();
   const double ran = since(start);
 
@@ -368,7 +382,14 @@ int main(int argc, char** argv) {
       // A SQLite built without the dbstat table: rows only.
     }
   }
-  std::printf("\nthe sandbox's peak memory: %.1f MiB\n", peak / 1024);
+  const double memberSlowest =
+      memberTimes.empty() ? 0 : *std::max_element(memberTimes.begin(), memberTimes.end());
+  const Times member = summary(memberTimes, memberFailed);
+  std::printf(
+      "\na member's command beside him: %zu answered (%d failed), median %.1f ms, p99 %.1f ms, "
+      "slowest %.1f ms\n",
+      memberTimes.size(), member.failed, member.p50, member.p99, memberSlowest);
+  std::printf("the sandbox's peak memory: %.1f MiB\n", peak / 1024);
   std::printf(
       "the store's bytes: %.1f MiB (the store file with its log and index %.1f, IM media %.1f, "
       "uploads %.1f)\n",
