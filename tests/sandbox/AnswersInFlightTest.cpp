@@ -53,12 +53,7 @@ class ImReadsServer {
  public:
   ImReadsServer() {
     auto waits = [this](const httplib::Request&, httplib::Response& response) {
-      {
-        std::unique_lock lock(mutex_);
-        ++inside_;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return released_; });
-      }
+      gate_.hold();
       response.set_content("{}", "application/json");
     };
     served_.http().Post("/im/send", [](const httplib::Request&, httplib::Response& response) {
@@ -74,25 +69,12 @@ class ImReadsServer {
   ~ImReadsServer() { release(); }
   int port() const { return served_.port(); }
   // True once `count` IM reads are in their handlers (up to 20 s).
-  bool waitInside(int count) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return inside_ >= count; });
-  }
-  int inside() {
-    std::lock_guard lock(mutex_);
-    return inside_;
-  }
-  void release() {
-    std::lock_guard lock(mutex_);
-    released_ = true;
-    changed_.notify_all();
-  }
+  bool waitInside(int count) { return gate_.waitInside(count); }
+  int inside() { return gate_.inside(); }
+  void release() { gate_.release(); }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int inside_ = 0;
-  bool released_ = false;
+  sandboxtest::HandlerGate gate_;
   sandboxtest::LoopbackLoop served_{sandbox::SandboxServer::connectionLimits()};
 };
 

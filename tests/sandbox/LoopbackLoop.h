@@ -5,7 +5,10 @@
 // before it.
 #include <httplib.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -39,6 +42,39 @@ class LoopbackLoop {
   sandbox::ConnectionLoop loop_;
   int port_ = -1;
   std::thread serving_;
+};
+
+// Where stand-in handlers wait, as behind a lock or a long read: each that
+// calls hold() stays there until release(), and the test waits until so
+// many are inside.
+class HandlerGate {
+ public:
+  void hold() {
+    std::unique_lock lock(mutex_);
+    ++inside_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return released_; });
+  }
+  // True once `count` handlers are held (up to 20 s).
+  bool waitInside(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return inside_ >= count; });
+  }
+  int inside() {
+    std::lock_guard lock(mutex_);
+    return inside_;
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int inside_ = 0;
+  bool released_ = false;
 };
 
 }  // namespace sandboxtest

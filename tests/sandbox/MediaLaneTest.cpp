@@ -9,9 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,12 +75,7 @@ class LanesServer {
                          request.body.find("\"image\"") != std::string::npos ||
                          request.body.find("\"voice\"") != std::string::npos ||
                          request.body.find("\"data\"") != std::string::npos;
-      if (holds) {
-        std::unique_lock lock(mutex_);
-        ++inside_;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return released_; });
-      }
+      if (holds) gate_.hold();
       response.set_content("{}", "application/json");
     };
     served_.http().Post("/im/send", media);
@@ -97,25 +90,12 @@ class LanesServer {
   ~LanesServer() { release(); }
   int port() const { return served_.port(); }
   // True once `count` held requests are in their handlers (up to 20 s).
-  bool waitInside(int count) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return inside_ >= count; });
-  }
-  void release() {
-    std::lock_guard lock(mutex_);
-    released_ = true;
-    changed_.notify_all();
-  }
-  int inside() {
-    std::lock_guard lock(mutex_);
-    return inside_;
-  }
+  bool waitInside(int count) { return gate_.waitInside(count); }
+  void release() { gate_.release(); }
+  int inside() { return gate_.inside(); }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int inside_ = 0;
-  bool released_ = false;
+  sandboxtest::HandlerGate gate_;
   sandboxtest::LoopbackLoop served_{sandbox::SandboxServer::connectionLimits()};
 };
 
