@@ -401,8 +401,8 @@ TEST_F(ImDeliveryTest, AMemberCommandIsAnsweredWhileALargePictureIsBeingRead) {
   EXPECT_FALSE(picture->thumbnailData.empty());
 }
 
-// A poll's answer ends with the event that takes it past 8 MiB: sixteen
-// voices of 640 KB written out come in two polls, the second asking after
+// A poll's answer stops before the event that would take it past 8 MiB:
+// sixteen voices of 640 KB written out come in two polls, the second asking after
 // the last of the first, each voice whole and once.
 TEST_F(ImDeliveryTest, APollsAnswerStopsBeforeItsBoundAndTheRestComesInTheNext) {
   ImMember sender = join("pagesender");
@@ -413,6 +413,9 @@ TEST_F(ImDeliveryTest, APollsAnswerStopsBeforeItsBoundAndTheRestComesInTheNext) 
     ASSERT_EQ(send(sender, *ChatMessage::voiceMessage(voice, 60), 1, reader.name), 0) << i;
   }
   httplib::Client client("127.0.0.1", sandbox.port());
+  // Writing out 8 MiB takes its time on a busy or sanitized run: the answer
+  // is waited for, as the other polls here wait.
+  client.set_read_timeout(60);
   auto raw = client.Get("/im/events?after=0&wait=0", {{"Authorization", "Bearer " + reader.token}});
   ASSERT_TRUE(raw);
   EXPECT_LE(raw->body.size(), std::size_t{8} << 20) << "the bytes sent, not only those stored";
