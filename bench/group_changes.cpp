@@ -33,8 +33,6 @@
 #include <thread>
 #include <vector>
 
-#include "SandboxServer.h"
-#include "SandboxStore.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
@@ -42,6 +40,8 @@
 #include "platform/services/im/ImProfileChange.h"
 #include "platform/services/im/ImWire.h"
 #include "platform/store/Database.h"
+#include "serving/SandboxServer.h"
+#include "store/SandboxStore.h"
 #include "support/ui/Pictures.h"
 
 namespace {

@@ -28,8 +28,6 @@
 #include <vector>
 
 #include "RatioReporter.h"
-#include "SandboxServer.h"
-#include "SandboxStore.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Log.h"
@@ -37,6 +35,8 @@
 #include "platform/foundation/Settings.h"
 #include "platform/services/im/LocalImClient.h"
 #include "platform/services/im/NetworkImServer.h"
+#include "serving/SandboxServer.h"
+#include "store/SandboxStore.h"
 
 namespace {
 

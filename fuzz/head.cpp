@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "ConnectionLoop.h"
+#include "serving/ConnectionLoop.h"
 
 namespace {
 

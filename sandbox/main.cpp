@@ -18,17 +18,17 @@
 #include <string>
 #include <thread>
 
-#include "AccountStore.h"
 #include "Bounds.h"
-#include "ImServerRoutes.h"
-#include "LogFile.h"
-#include "OwnFiles.h"
-#include "PhoneInbox.h"
-#include "SandboxServer.h"
-#include "SandboxStore.h"
+#include "im/ImServerRoutes.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
+#include "serving/LogFile.h"
+#include "serving/OwnFiles.h"
+#include "serving/SandboxServer.h"
+#include "store/AccountStore.h"
+#include "store/PhoneInbox.h"
+#include "store/SandboxStore.h"
 
 namespace {
 

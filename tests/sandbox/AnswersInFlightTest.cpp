@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "ConnectionLoop.h"
 #include "LoopbackLoop.h"
-#include "SandboxServer.h"
 #include "platform/foundation/JsonText.h"
+#include "serving/ConnectionLoop.h"
+#include "serving/SandboxServer.h"
 #include "support/net/LoopbackServer.h"
 #include "support/net/SlowReader.h"
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
-#include "ConnectionLoop.h"
 #include "LoopbackLoop.h"
+#include "serving/ConnectionLoop.h"
 #include "support/net/LoopbackServer.h"
 
 namespace {

@@ -15,8 +15,6 @@
 #include <vector>
 
 #include "SandboxProcess.h"
-#include "SandboxServer.h"
-#include "SandboxStore.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/services/Audio.h"
 #include "platform/services/im/ChatRecords.h"
@@ -25,6 +23,8 @@
 #include "platform/services/im/ImWire.h"
 #include "platform/store/Database.h"
 #include "platform/ui/Image.h"
+#include "serving/SandboxServer.h"
+#include "store/SandboxStore.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "ImSessions.h"
 #include "SandboxProcess.h"
-#include "SandboxStore.h"
+#include "im/ImSessions.h"
 #include "platform/services/im/ImService.h"
 #include "platform/store/Database.h"
+#include "store/SandboxStore.h"
 
 namespace {
 

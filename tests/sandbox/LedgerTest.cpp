@@ -3,9 +3,9 @@
 
 #include <stdexcept>
 
-#include "Ledger.h"
 #include "SandboxProcess.h"
-#include "SandboxStore.h"
+#include "store/Ledger.h"
+#include "store/SandboxStore.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <random>
 #include <string>
 
-#include "LogFile.h"
 #include "platform/foundation/AppHome.h"
+#include "serving/LogFile.h"
 #include "support/AnotherUser.h"
 
 namespace {

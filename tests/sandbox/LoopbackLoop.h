@@ -12,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-#include "ConnectionLoop.h"
+#include "serving/ConnectionLoop.h"
 
 namespace sandboxtest {
 

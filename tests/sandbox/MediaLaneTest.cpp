@@ -14,14 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "ConnectionLoop.h"
 #include "Gzip.h"
-#include "ImServerRoutes.h"
 #include "LoopbackLoop.h"
-#include "SandboxServer.h"
+#include "im/ImServerRoutes.h"
 #include "platform/services/im/ChatRecords.h"
 #include "platform/services/im/ImWire.h"
 #include "platform/ui/Image.h"
+#include "serving/ConnectionLoop.h"
+#include "serving/SandboxServer.h"
 #include "support/net/LoopbackServer.h"
 
 namespace {

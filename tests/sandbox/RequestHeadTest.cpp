@@ -21,11 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include "ConnectionLoop.h"
 #include "Gzip.h"
 #include "LoopbackLoop.h"
 #include "SandboxProcess.h"
-#include "SandboxServer.h"
+#include "serving/ConnectionLoop.h"
+#include "serving/SandboxServer.h"
 #include "support/net/LoopbackServer.h"
 
 namespace {

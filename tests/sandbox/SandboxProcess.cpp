@@ -16,8 +16,6 @@
 #include <random>
 #include <string_view>
 
-#include "AccountStore.h"
-#include "Ledger.h"
 #include "platform/crypto/Md5.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/CalendarClock.h"
@@ -25,6 +23,8 @@
 #include "platform/store/Database.h"
 #include "shell/Base64.h"
 #include "shell/StringEncryption.h"
+#include "store/AccountStore.h"
+#include "store/Ledger.h"
 #include "support/clock/ShiftedEnvironment.h"
 
 namespace sandboxtest {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "CommandRegistry.h"
 #include "SandboxProcess.h"
-#include "SandboxServer.h"
-#include "SandboxStore.h"
+#include "commands/CommandRegistry.h"
 #include "platform/foundation/AppHome.h"
+#include "serving/SandboxServer.h"
+#include "store/SandboxStore.h"
 #include "support/net/LoopbackServer.h"
 
 namespace {

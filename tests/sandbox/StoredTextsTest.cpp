@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "CommandRegistry.h"
 #include "CommandsFixture.h"
+#include "commands/CommandRegistry.h"
 #include "platform/foundation/PercentEscape.h"
 #include "platform/store/Database.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "CommandsFixture.h"
-#include "Transfers.h"
 #include "platform/foundation/PercentEscape.h"
+#include "store/Transfers.h"
 
 namespace {
 

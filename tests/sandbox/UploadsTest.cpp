@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "SandboxProcess.h"
-#include "SandboxServer.h"
-#include "SandboxStore.h"
-#include "Uploads.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/ui/Image.h"
+#include "serving/SandboxServer.h"
+#include "serving/Uploads.h"
+#include "store/SandboxStore.h"
 
 namespace {
 

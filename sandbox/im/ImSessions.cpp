@@ -1,0 +1,269 @@
+#include "im/ImSessions.h"
+
+#include <openssl/rand.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "Bounds.h"
+#include "platform/crypto/Hex.h"
+#include "platform/services/im/ImService.h"
+#include "store/PhoneInbox.h"
+
+namespace sandbox {
+
+namespace {
+
+constexpr std::size_t kMostSecret = 128;  // a platform token or the backstage secret
+// Sessions kept known between checks (each a few hundred bytes).
+constexpr std::size_t kMostKnownSessions = 4096;
+
+std::string randomToken() {
+  unsigned char bytes[24];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
+  return crypto::lowerHex(bytes, sizeof bytes);
+}
+
+// A text parameter of at most `most` bytes, not empty.
+std::optional<std::string> secretParameter(const sys::Value& parameters, const char* key) {
+  const sys::Value* found = sys::find(parameters, key);
+  if (!found || !found->is_string()) return std::nullopt;
+  std::string value = found->get<std::string>();
+  if (value.empty() || value.size() > kMostSecret) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+ImSessions::ImSessions(SandboxStore& store, Database& db, services::ImService& service)
+    : store_(store), db_(db), service_(service) {
+  // Sessions of a store made before they were tied to a platform session were
+  // opened without one: they end here, and their members log in again.
+  bool kept = false;
+  bool tiedToPlatform = false;
+  for (auto row = db_.query("PRAGMA table_info(imSessions)"); row.step();) {
+    kept = true;
+    tiedToPlatform = tiedToPlatform || row.text(1) == "platformTokenHash";
+  }
+  if (kept && !tiedToPlatform) db_.exec("DROP TABLE imSessions;");
+  db_.exec(R"sql(
+    CREATE TABLE IF NOT EXISTS imSessions (
+      tokenHash TEXT PRIMARY KEY,
+      userName TEXT NOT NULL,
+      serial INTEGER NOT NULL,
+      issuedAt INTEGER NOT NULL,
+      platformTokenHash TEXT NOT NULL DEFAULT ''
+    );
+    CREATE TABLE IF NOT EXISTS imSerials (
+      serial INTEGER PRIMARY KEY,
+      userName TEXT NOT NULL,
+      session TEXT NOT NULL DEFAULT ''
+    );
+  )sql");
+  const bool serialsOfSessions = store::hasColumn(db_, "imSerials", "session");
+  store::Transaction bounding(db_, true);
+  if (!serialsOfSessions) {
+    // A serial remembered before serials were a session's: the session's
+    // whose serial it is now, else (an earlier run's) the newest session of
+    // its name; with none it is an ended session's.
+    db_.exec(
+        "ALTER TABLE imSerials ADD COLUMN session TEXT NOT NULL DEFAULT '';"
+        "UPDATE imSerials SET session = coalesce((SELECT s.tokenHash FROM imSessions s WHERE "
+        "s.serial = imSerials.serial), (SELECT s.tokenHash FROM imSessions s WHERE s.userName = "
+        "imSerials.userName ORDER BY s.rowid DESC LIMIT 1), '');");
+  }
+  db_.exec(
+      "CREATE INDEX IF NOT EXISTS imSessionsByName ON imSessions (userName);"
+      "CREATE INDEX IF NOT EXISTS imSerialsBySession ON imSerials (session);");
+  // The serials of sessions kept from before serials were remembered.
+  db_.run(
+      "INSERT OR IGNORE INTO imSerials (serial, userName, session) SELECT serial, userName, "
+      "tokenHash FROM imSessions");
+  // A store kept from before the bounds is held to them: a name's newest
+  // sessions and a session's newest serials stay, and serials of no session
+  // (an ended one's, or a login's cut short before its session was written)
+  // go.
+  db_.run(
+      "DELETE FROM imSessions WHERE rowid IN (SELECT rowid FROM (SELECT rowid, row_number() "
+      "OVER (PARTITION BY userName ORDER BY rowid DESC) AS newer FROM imSessions) WHERE newer > ?)",
+      {bounds::kMostSessionsPerImName});
+  db_.run(
+      "DELETE FROM imSerials WHERE NOT EXISTS (SELECT 1 FROM imSessions s WHERE s.tokenHash = "
+      "imSerials.session) OR serial IN (SELECT serial FROM (SELECT serial, row_number() OVER "
+      "(PARTITION BY session ORDER BY serial DESC) AS newer FROM imSerials) WHERE newer > ?)",
+      {bounds::kMostSerialsPerImSession});
+  bounding.commit();
+}
+
+std::optional<ImSessions::Session> ImSessions::find(const std::string& token) {
+  if (token.empty()) return std::nullopt;
+  const std::string hash = SandboxStore::tokenHash(token);
+  // A member's session lives as long as the platform session it was opened
+  // with: the platform's logout or the token's expiry ends it too. The count
+  // is read before the store: a logout after it shows at the next check.
+  const std::uint64_t ended = store_.endedSessions();
+  const std::int64_t now = SandboxStore::now();
+  if (auto known = known_.find(hash); known != known_.end()) {
+    const KnownSession& kept = known->second;
+    if (kept.endedSessions == ended &&
+        (kept.platformExpiresAt == 0 || now < kept.platformExpiresAt))
+      return kept.session;
+    known_.erase(known);
+  }
+  std::optional<Session> found;
+  std::int64_t platformExpiresAt = 0;
+  bool live = false;
+  {
+    // The read ends before the write below: a read still open could not turn
+    // into a write once a command has written on the commands' connection.
+    auto row = db_.query(
+        "SELECT s.userName, s.serial, s.platformTokenHash = '', t.expiresAt FROM imSessions s "
+        "LEFT JOIN tokens t ON t.tokenHash = s.platformTokenHash AND s.platformTokenHash <> '' "
+        "WHERE s.tokenHash = ?",
+        {hash});
+    if (!row.step()) return std::nullopt;
+    found = Session{hash, row.text(0), row.integer(1)};
+    const bool withoutPlatform = row.integer(2) != 0;
+    if (!withoutPlatform && !row.isNull(3)) platformExpiresAt = row.integer(3);
+    live = withoutPlatform || platformExpiresAt > now;
+  }
+  if (!live) {
+    store::Transaction ending(db_, true);
+    remove(hash);
+    ending.commit();
+    return std::nullopt;
+  }
+  // Bounded: a store of many sessions is read again rather than held whole.
+  if (known_.size() >= kMostKnownSessions) known_.clear();
+  known_[hash] = KnownSession{*found, platformExpiresAt, ended};
+  return found;
+}
+
+std::int64_t ImSessions::platformExpiresAt(const std::string& tokenHash) const {
+  const auto known = known_.find(tokenHash);
+  return known == known_.end() ? 0 : known->second.platformExpiresAt;
+}
+
+std::string ImSessions::open(const std::string& userName, std::int64_t serial,
+                             const std::string& platformToken) {
+  const std::string token = randomToken();
+  const std::string hash = SandboxStore::tokenHash(token);
+  store::Transaction opening(db_, true);
+  db_.run(
+      "INSERT INTO imSessions (tokenHash, userName, serial, issuedAt, platformTokenHash) "
+      "VALUES (?, ?, ?, ?, ?)",
+      {hash, userName, serial, SandboxStore::now(),
+       platformToken.empty() ? std::string() : SandboxStore::tokenHash(platformToken)});
+  db_.run("UPDATE imSerials SET session = ? WHERE serial = ?", {hash, serial});
+  // The name's oldest sessions past the bound end: the newest row of a
+  // table has the largest rowid.
+  std::vector<std::string> past;
+  for (auto row = db_.query(
+           "SELECT tokenHash FROM imSessions WHERE userName = ? ORDER BY rowid DESC LIMIT -1 "
+           "OFFSET ?",
+           {userName, bounds::kMostSessionsPerImName});
+       row.step();)
+    past.push_back(row.text(0));
+  for (const auto& ended : past) remove(ended);
+  opening.commit();
+  return token;
+}
+
+void ImSessions::end(const Session& session) {
+  store::Transaction ending(db_, true);
+  remove(session.tokenHash);
+  ending.commit();
+}
+
+void ImSessions::setSerial(const Session& session, std::int64_t serial) {
+  store::Transaction resuming(db_, true);
+  db_.run("UPDATE imSessions SET serial = ? WHERE tokenHash = ?", {serial, session.tokenHash});
+  db_.run("UPDATE imSerials SET session = ? WHERE serial = ?", {session.tokenHash, serial});
+  db_.run(
+      "DELETE FROM imSerials WHERE session = ?1 AND serial NOT IN (SELECT serial FROM imSerials "
+      "WHERE session = ?1 ORDER BY serial DESC LIMIT ?2)",
+      {session.tokenHash, bounds::kMostSerialsPerImSession});
+  resuming.commit();
+  known_.erase(session.tokenHash);
+}
+
+void ImSessions::removeEnded() {
+  std::vector<std::string> ended;
+  for (auto row = db_.query(
+           "SELECT s.tokenHash FROM imSessions s WHERE s.platformTokenHash <> '' AND NOT EXISTS "
+           "(SELECT 1 FROM tokens t WHERE t.tokenHash = s.platformTokenHash AND t.expiresAt > ?)",
+           {SandboxStore::now()});
+       row.step();)
+    ended.push_back(row.text(0));
+  if (ended.empty()) return;
+  store::Transaction ending(db_, true);
+  for (const auto& hash : ended) remove(hash);
+  ending.commit();
+}
+
+void ImSessions::remove(const std::string& tokenHash) {
+  db_.run("DELETE FROM imSessions WHERE tokenHash = ?", {tokenHash});
+  db_.run("DELETE FROM imSerials WHERE session = ?", {tokenHash});
+  known_.erase(tokenHash);
+}
+
+bool ImSessions::carriesBackstage(const sys::Value& parameters) const {
+  const auto backstage = secretParameter(parameters, "backstageSecret");
+  return backstage && phone::sameSecret(*backstage, backstageSecret_);
+}
+
+std::optional<std::string> ImSessions::platformSessionFor(const std::string& userName,
+                                                          const sys::Value& parameters) {
+  const auto memberId = platformMemberOf(userName);
+  if (!memberId) return std::string();
+  if (carriesBackstage(parameters)) return std::string();
+  const auto token = secretParameter(parameters, "platformToken");
+  if (!token) return std::nullopt;
+  // The platform's live sessions, read on this connection (the commands'
+  // own is theirs, under their lock).
+  const auto member = SandboxStore::memberForToken(db_, *token);
+  if (!member || std::to_string(*member) != *memberId) return std::nullopt;
+  return token;
+}
+
+std::int64_t ImSessions::newSerialFor(const std::string& userName) {
+  const std::int64_t serial = service_.newSerial();
+  db_.run("INSERT OR REPLACE INTO imSerials (serial, userName) VALUES (?, ?)", {serial, userName});
+  return serial;
+}
+
+bool ImSessions::isOwnMessageId(const std::string& id, const Session& caller) {
+  const auto serial = messageIdSerial(id);
+  if (!serial) return false;
+  // The session's own serial was remembered as his when it was made.
+  if (caller.serial > 0 && *serial == caller.serial) return true;
+  auto row = db_.query("SELECT userName FROM imSerials WHERE serial = ?", {*serial});
+  return row.step() && row.text(0) == caller.userName;
+}
+
+std::optional<std::int64_t> ImSessions::messageIdSerial(const std::string& id) {
+  if (id.size() < 4 || id.size() > 40 || id[0] != 'm') return std::nullopt;
+  const std::size_t dot = id.find('.');
+  if (dot == std::string::npos || dot == 1 || dot + 1 == id.size() || dot > 19) return std::nullopt;
+  for (std::size_t i = 1; i < id.size(); ++i) {
+    if (i != dot && (id[i] < '0' || id[i] > '9')) return std::nullopt;
+  }
+  return std::stoll(id.substr(1, dot - 1));
+}
+
+std::optional<std::string> ImSessions::platformMemberOf(const std::string& userName) {
+  const std::string prefix = "HDQ";
+  if (userName.size() <= prefix.size() || userName.compare(0, prefix.size(), prefix) != 0)
+    return std::nullopt;
+  for (std::size_t i = prefix.size(); i < userName.size(); ++i) {
+    if (userName[i] < '0' || userName[i] > '9') return std::nullopt;
+  }
+  return userName.substr(prefix.size());
+}
+
+std::string ImSessions::freeNameSql(std::string_view column) {
+  const std::string name(column);
+  return "NOT (" + name + " GLOB 'HDQ[0-9]*' AND substr(" + name + ", 4) NOT GLOB '*[^0-9]*')";
+}
+
+}  // namespace sandbox

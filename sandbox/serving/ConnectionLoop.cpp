@@ -1,0 +1,1125 @@
+#include "serving/ConnectionLoop.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace sandbox {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t kListenKey = 0;
+constexpr std::uint64_t kWakeKey = 1;
+constexpr std::uint64_t kFirstConnection = 2;
+constexpr auto kTick = std::chrono::milliseconds(100);
+// How long a connection closed after its answer keeps reading what the peer
+// still sends, so that closing it does not reset the answer away.
+constexpr double kLingerSeconds = 2.0;
+// The most one connection's read takes of a turn of the loop.
+constexpr std::size_t kMostReadPerTurn = 256 * 1024;
+// A request's buffer at least this large goes back to the loop for the next
+// large request; at most this many are kept.
+constexpr std::size_t kSpareAbove = 256 * 1024;
+constexpr std::size_t kMostSpares = 4;
+
+double secondsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+const char* reason(int status) {
+  switch (status) {
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 408:
+      return "Request Timeout";
+    case 413:
+      return "Payload Too Large";
+    case 415:
+      return "Unsupported Media Type";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
+  }
+}
+
+std::string httpAnswerText(int status, const std::string& contentType, const std::string& body,
+                           bool keepOpen) {
+  std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
+  if (!contentType.empty()) head += "Content-Type: " + contentType + "\r\n";
+  head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  head += keepOpen ? "Connection: Keep-Alive\r\n" : "Connection: close\r\n";
+  return head + "\r\n" + body;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// The parts of `text` between `separator`s, each without the blanks around
+// it, empty ones left out: how the HTTP library splits a request line and
+// its target.
+std::vector<std::string_view> blankTrimmedParts(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  while (true) {
+    const std::size_t end = text.find(separator);
+    const std::string_view part = trimmed(text.substr(0, end));
+    if (!part.empty()) parts.push_back(part);
+    if (end == std::string_view::npos) return parts;
+    text.remove_prefix(end + 1);
+  }
+}
+
+// The method, target and version of the request line that starts `request`,
+// as the library splits it; fewer or more than three parts for a line it
+// refuses.
+std::vector<std::string_view> requestLineParts(std::string_view request) {
+  const std::size_t lineEnd = request.find("\r\n");
+  if (lineEnd == std::string_view::npos) return {};
+  std::string_view line = request.substr(0, lineEnd);
+  // The library reads the line as a C string.
+  line = line.substr(0, line.find('\0'));
+  return blankTrimmedParts(line, ' ');
+}
+
+// A header's value as the library keeps it: without the blanks around it,
+// %xx and %uXXXX decoded.
+std::string headerValue(std::string_view raw) {
+  return httplib::detail::decode_url(std::string(trimmed(raw)), false);
+}
+
+// Where the line that starts at `at` ends (at its CR); npos while its CRLF
+// has not come. `refused` for a NUL, or a CR or LF that is not a CRLF.
+std::size_t strictLineEnd(std::string_view bytes, std::size_t at, bool& refused) {
+  for (std::size_t i = at; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\0' || c == '\n') {
+      refused = true;
+      return std::string_view::npos;
+    }
+    if (c == '\r') {
+      if (i + 1 == bytes.size()) return std::string_view::npos;  // its LF may be on its way
+      if (bytes[i + 1] != '\n') {
+        refused = true;
+        return std::string_view::npos;
+      }
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<RequestHead> readRequestHead(std::string_view bytes, bool& refused) {
+  refused = false;
+  // Every line of the head, each ended by its CRLF, up to the blank one: one
+  // pass, which refuses as soon as a byte that could end a line another way
+  // has come.
+  std::vector<std::string_view> lines;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t end = strictLineEnd(bytes, at, refused);
+    if (end == std::string_view::npos) return std::nullopt;
+    if (end == at && !lines.empty()) break;
+    lines.push_back(bytes.substr(at, end - at));
+    at = end + 2;
+  }
+  RequestHead head;
+  head.length = at + 2;
+  const auto parts = requestLineParts(bytes);
+  if (parts.size() == 3) head.method = std::string(parts[0]);
+  head.path = routedPath(bytes);
+  bool expectSeen = false;
+  std::size_t lineAt = lines.front().size() + 2;
+  for (std::size_t i = 1; i < lines.size(); lineAt += lines[i].size() + 2, ++i) {
+    const std::string_view line = lines[i];
+    // A folded line: the library reads it as a header of its own whose name
+    // starts with a blank, where others join it to the header before.
+    if (isBlank(line.front())) {
+      refused = true;
+      return std::nullopt;
+    }
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;  // no header to the library either
+    const std::string_view name = line.substr(0, colon);
+    // The library keeps the blank in the name ("Content-Length " frames
+    // nothing to it), where others take the name without it.
+    if (!name.empty() && isBlank(name.back())) {
+      refused = true;
+      return std::nullopt;
+    }
+    const std::string_view raw = trimmed(line.substr(colon + 1));
+    if (raw.empty()) continue;  // the library keeps no header without a value
+    if (equalsIgnoringCase(name, "Content-Length")) {
+      const std::string value = headerValue(raw);
+      if (value.empty() || value.size() > 15 ||
+          !std::all_of(value.begin(), value.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+        refused = true;
+        return std::nullopt;
+      }
+      std::size_t length = 0;
+      for (char c : value) length = length * 10 + static_cast<std::size_t>(c - '0');
+      if (head.contentLength && *head.contentLength != length) {
+        refused = true;
+        return std::nullopt;
+      }
+      head.contentLength = length;
+    } else if (equalsIgnoringCase(name, "Transfer-Encoding")) {
+      if (!equalsIgnoringCase(headerValue(raw), "chunked")) {
+        refused = true;
+        return std::nullopt;
+      }
+      head.chunked = true;
+    } else if (equalsIgnoringCase(name, "Content-Encoding")) {
+      head.coded = true;
+    } else if (equalsIgnoringCase(name, "Expect")) {
+      // The library answers the first one; none reaches it.
+      if (!expectSeen) head.expectContinue = equalsIgnoringCase(headerValue(raw), "100-continue");
+      expectSeen = true;
+      head.expectLines.emplace_back(lineAt, line.size() + 2);
+    }
+  }
+  if (head.chunked && head.contentLength) {
+    refused = true;
+    return std::nullopt;
+  }
+  return head;
+}
+
+void takeOutExpectLines(std::string& bytes, RequestHead& head) {
+  for (auto line = head.expectLines.rbegin(); line != head.expectLines.rend(); ++line) {
+    bytes.erase(line->first, line->second);
+    head.length -= line->second;
+  }
+}
+
+std::optional<std::size_t> chunkedBodyEnd(std::string_view bytes, std::size_t from, bool& refused) {
+  refused = false;
+  std::size_t at = from;
+  for (;;) {
+    // The size line: digits, blanks, an extension, CRLF.
+    std::size_t size = 0;
+    std::size_t digits = 0;
+    std::size_t i = at;
+    for (; i < bytes.size() && std::isxdigit(static_cast<unsigned char>(bytes[i])); ++i, ++digits) {
+      if (digits == 15) {
+        refused = true;
+        return std::nullopt;
+      }
+      const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(bytes[i])));
+      size = size * 16 + static_cast<std::size_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    }
+    if (i == bytes.size()) return std::nullopt;
+    while (i < bytes.size() && isBlank(bytes[i])) ++i;
+    if (i == bytes.size()) return std::nullopt;
+    // Past the digits only blanks and an extension: the library reads "0x5"
+    // as five, and a size ends where its own reading of digits ends.
+    if (digits == 0 || (bytes[i] != ';' && bytes[i] != '\r')) {
+      refused = true;
+      return std::nullopt;
+    }
+    const std::size_t lineEnd = strictLineEnd(bytes, i, refused);
+    if (lineEnd == std::string_view::npos) return std::nullopt;
+    if (size == 0) {
+      // The blank line that ends the body. The library refuses a trailer
+      // after its own reading of the body, past its routes' first look, and
+      // would leave the connection open behind it: the loop refuses it.
+      const std::size_t blank = lineEnd + 2;
+      if (bytes.size() <= blank) return std::nullopt;
+      if (bytes[blank] != '\r') {
+        refused = true;
+        return std::nullopt;
+      }
+      if (bytes.size() == blank + 1) return std::nullopt;
+      if (bytes[blank + 1] != '\n') {
+        refused = true;
+        return std::nullopt;
+      }
+      return blank + 2;
+    }
+    const std::size_t dataEnd = lineEnd + 2 + size;
+    if (bytes.size() < dataEnd + 2) return std::nullopt;
+    // The library ends the body at a chunk whose data runs on.
+    if (bytes[dataEnd] != '\r' || bytes[dataEnd + 1] != '\n') {
+      refused = true;
+      return std::nullopt;
+    }
+    at = dataEnd + 2;
+  }
+}
+
+namespace {
+
+// A request held in memory as the HTTP library reads a socket.
+class BufferStream : public httplib::Stream {
+ public:
+  BufferStream(const std::string& in, std::string& out, const std::string& peer)
+      : in_(in), out_(out), peer_(peer) {}
+  bool is_readable() const override { return read_ < in_.size(); }
+  bool is_writable() const override { return true; }
+  ssize_t read(char* ptr, size_t size) override {
+    const std::size_t n = std::min(size, in_.size() - read_);
+    std::memcpy(ptr, in_.data() + read_, n);
+    read_ += n;
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t write(const char* ptr, size_t size) override {
+    out_.append(ptr, size);
+    return static_cast<ssize_t>(size);
+  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    ip = peer_;
+    port = 0;
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    ip = "127.0.0.1";
+    port = 0;
+  }
+  socket_t socket() const override { return INVALID_SOCKET; }
+
+ private:
+  const std::string& in_;
+  std::string& out_;
+  const std::string& peer_;
+  std::size_t read_ = 0;
+};
+
+}  // namespace
+
+// --- the HTTP library's side -----------------------------------------------------
+
+std::string routedPath(std::string_view request) {
+  const auto parts = requestLineParts(request);
+  if (parts.size() != 3) return {};
+  std::string_view target = parts[1];
+  target = target.substr(0, target.find('#'));
+  const auto pieces = blankTrimmedParts(target, '?');
+  if (pieces.empty() || pieces.size() > 2) return {};
+  return httplib::detail::decode_url(std::string(pieces[0]), false);
+}
+
+namespace {
+// Set on a worker's thread when the library has read the head of the request
+// it answers and goes to its routes.
+thread_local bool routesReached = false;
+}  // namespace
+
+HttpServer::HttpServer() {
+  set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    routesReached = true;
+    return HandlerResponse::Unhandled;
+  });
+}
+
+void HttpServer::widenListenQueue(int length) {
+  if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, length);
+}
+
+std::string HttpServer::answer(const std::string& request, bool& keepOpen,
+                               const std::string& peer) {
+  std::string out;
+  BufferStream stream(request, out, peer);
+  bool closed = false;
+  routesReached = false;
+  const bool written = process_request(stream, !keepOpen, closed, nullptr);
+  if (written && keepOpen && !routesReached) {
+    // A head the library refused: its answer said again, saying that the
+    // connection closes (reading a refused head costs no more than its
+    // lines).
+    out.clear();
+    BufferStream again(request, out, peer);
+    process_request(again, true, closed, nullptr);
+    keepOpen = false;
+  }
+  keepOpen = keepOpen && written && !closed;
+  return out;
+}
+
+// --- answers handed back to the loop ------------------------------------------------
+
+struct ConnectionLoop::Inbox {
+  std::mutex mutex;
+  std::vector<Finished> finished;
+  int wake = -1;
+  bool open = true;
+
+  // The bytes of the answers in flight (ConnectionLimits::mostAnswerBytes):
+  // taken as an answer is built, given back once the loop has written it
+  // or its connection went.
+  class Room {
+   public:
+    Room(std::size_t most, std::size_t mostRead) : most_(most), mostRead_(mostRead) {}
+    // Takes `bytes` (of the reading lane's share too when `read`): false, and
+    // nothing taken, when they would pass their room while another answer is
+    // in flight.
+    bool take(std::size_t bytes, bool read) {
+      std::lock_guard lock(mutex_);
+      const bool alone = figures_.heldBytes == 0;
+      const bool fits = within(figures_.heldBytes, bytes, most_) &&
+                        (!read || within(figures_.readHeldBytes, bytes, mostRead_));
+      if (!alone && !fits) return false;
+      add(bytes, read);
+      return true;
+    }
+    // A busy answer in place of one refused: always written.
+    void takeRefusal(std::size_t bytes) {
+      std::lock_guard lock(mutex_);
+      ++figures_.refused;
+      add(bytes, false);
+    }
+    void give(Charge charge) {
+      std::lock_guard lock(mutex_);
+      figures_.heldBytes -= charge.bytes;
+      if (charge.read) figures_.readHeldBytes -= charge.bytes;
+    }
+    AnswerFigures figures() const {
+      std::lock_guard lock(mutex_);
+      return figures_;
+    }
+
+   private:
+    static bool within(std::size_t held, std::size_t more, std::size_t most) {
+      return held <= most && more <= most - held;
+    }
+    void add(std::size_t bytes, bool read) {
+      figures_.heldBytes += bytes;
+      figures_.mostHeldBytes = std::max(figures_.mostHeldBytes, figures_.heldBytes);
+      if (read) {
+        figures_.readHeldBytes += bytes;
+        figures_.mostReadHeldBytes = std::max(figures_.mostReadHeldBytes, figures_.readHeldBytes);
+      }
+    }
+    mutable std::mutex mutex_;
+    const std::size_t most_;
+    const std::size_t mostRead_;
+    AnswerFigures figures_;
+  };
+  Room room;
+  std::function<ConnectionLimits::Refusal(std::string_view path)> busyAnswer;
+
+  explicit Inbox(const ConnectionLimits& limits)
+      : room(limits.mostAnswerBytes, limits.mostReadAnswerBytes), busyAnswer(limits.busyAnswer) {}
+
+  // `bytes` (an answer `read` on the reading lane) charged to the room; when
+  // there is no room for them, the busy answer of `path` in their place.
+  Charge charge(std::string& bytes, bool read, std::string_view path, bool keepOpen) {
+    if (room.take(bytes.size(), read)) return {bytes.size(), read};
+    const auto busy = busyAnswer ? busyAnswer(path) : ConnectionLimits::Refusal{};
+    bytes = httpAnswerText(busy.status, busy.contentType, busy.body, keepOpen);
+    room.takeRefusal(bytes.size());
+    return {bytes.size(), false};
+  }
+
+  // `wakeLoop` false: the loop takes it when it next wakes (the peer's next
+  // request wakes it).
+  void post(Finished done, bool wakeLoop = true) {
+    std::lock_guard lock(mutex);
+    if (!open) return;
+    finished.push_back(std::move(done));
+    if (wakeLoop) this->wakeLoop();
+  }
+  void wakeLoop() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(wake, &one, sizeof one);
+  }
+};
+
+struct HeldAnswer::State {
+  std::weak_ptr<ConnectionLoop::Inbox> inbox;
+  std::uint64_t id = 0;
+  std::uint64_t request = 0;
+  std::shared_ptr<Line> line;
+  bool read = false;  // held on the reading lane
+  std::string path;
+  std::atomic<bool> sent{false};
+};
+
+namespace {
+// The request a worker is running, so that its handler may hold it.
+struct Running {
+  std::shared_ptr<HeldAnswer::State> held;
+  std::weak_ptr<ConnectionLoop::Inbox> inbox;
+  std::uint64_t id = 0;
+  std::uint64_t request = 0;
+  std::shared_ptr<Line> line;
+  bool read = false;
+  const std::string* path = nullptr;
+};
+thread_local Running* running = nullptr;
+}  // namespace
+
+HeldAnswer holdAnswer() {
+  HeldAnswer answer;
+  if (!running) return answer;
+  if (!running->held) {
+    running->held = std::make_shared<HeldAnswer::State>();
+    running->held->inbox = running->inbox;
+    running->held->id = running->id;
+    running->held->request = running->request;
+    running->held->line = running->line;
+    running->held->read = running->read;
+    running->held->path = *running->path;
+  }
+  answer.state_ = running->held;
+  return answer;
+}
+
+void HeldAnswer::send(int status, const std::string& contentType, const std::string& body) const {
+  if (!state_ || state_->sent.exchange(true)) return;
+  auto inbox = state_->inbox.lock();
+  if (!inbox) return;
+  std::string bytes = httpAnswerText(status, contentType, body, true);
+  const auto charge = inbox->charge(bytes, state_->read, state_->path, true);
+  Line& line = *state_->line;
+  bool wake = false;
+  {
+    std::lock_guard lock(line.mutex);
+    // Handed to the loop first: it takes what is left once this lock is free.
+    inbox->post(
+        {state_->id, state_->request, std::string(), true, false, std::string(), state_->line},
+        false);
+    std::size_t sent = 0;
+    while (line.socket >= 0 && sent < bytes.size()) {
+      const ssize_t n = ::send(line.socket, bytes.data() + sent, bytes.size() - sent,
+                               MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        sent += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        break;  // the socket is full, or the peer went: the loop sees to it
+      }
+    }
+    if (line.socket >= 0 && sent < bytes.size()) {
+      // The whole answer stays, and its charge, until the loop has written
+      // the rest: what it holds is the whole.
+      line.rest = std::move(bytes);
+      line.restSent = sent;
+      line.charged = charge.bytes;
+      line.chargedRead = charge.read;
+    } else {
+      inbox->room.give(charge);
+    }
+    wake = !line.rest.empty() || !line.loopListens;
+  }
+  if (wake) inbox->wakeLoop();
+}
+
+bool HeldAnswer::pending() const {
+  return state_ && !state_->sent.load() && !state_->inbox.expired();
+}
+
+// --- connections ----------------------------------------------------------------
+
+struct ConnectionLoop::Connection {
+  enum class State { reading, busy, held, writing, lingering };
+  std::uint64_t id = 0;
+  int socket = -1;
+  std::string peer;  // the address the socket sees, as the routes' `remote_addr`
+  State state = State::reading;
+  std::uint64_t request = 0;        // numbers the requests handed to workers
+  std::shared_ptr<Line> line;       // of the request handed on last
+  std::string in;                   // bytes read and not yet handed on
+  std::optional<RequestHead> head;  // of the request being read, once complete
+  bool peerDone = false;            // the peer sent its last byte
+  std::string out;                  // the answer being written
+  std::size_t sent = 0;
+  Charge charge;  // what `out` holds of the answers in flight
+  bool closeAfter = false;
+  Clock::time_point firstByte, lastByte, since;  // `since`: of the current state
+  std::uint32_t events = 0;
+  bool watched = false;
+};
+
+ConnectionLoop::ConnectionLoop(HttpServer& http, ConnectionLimits limits)
+    : http_(http), limits_(limits), inbox_(std::make_shared<Inbox>(limits_)) {
+  epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+  wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  inbox_->wake = wake_;
+}
+
+ConnectionLoop::~ConnectionLoop() {
+  stop();
+  stopLane(commands_);
+  stopLane(waiting_);
+  stopLane(heavy_);
+  stopLane(reading_);
+  {
+    std::lock_guard lock(inbox_->mutex);
+    inbox_->open = false;
+  }
+  for (auto& [id, connection] : connections_) {
+    if (connection->line) {
+      std::lock_guard lock(connection->line->mutex);
+      connection->line->socket = -1;
+    }
+    ::close(connection->socket);
+  }
+  if (wake_ >= 0) ::close(wake_);
+  if (epoll_ >= 0) ::close(epoll_);
+}
+
+void ConnectionLoop::stop() {
+  stopping_ = true;
+  const std::uint64_t one = 1;
+  if (wake_ >= 0) [[maybe_unused]]
+    auto n = ::write(wake_, &one, sizeof one);
+}
+
+bool ConnectionLoop::run(int listenSocket) {
+  if (epoll_ < 0 || wake_ < 0 || listenSocket < 0) return false;
+  ::fcntl(listenSocket, F_SETFL, ::fcntl(listenSocket, F_GETFL) | O_NONBLOCK);
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.u64 = kListenKey;
+  if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, listenSocket, &event) != 0) return false;
+  event.data.u64 = kWakeKey;
+  if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event) != 0) return false;
+  commands_.most = std::max<std::size_t>(limits_.workers, 1);
+  waiting_.most = std::max<std::size_t>(limits_.mostWaiting, 1);
+  heavy_.most = std::max<std::size_t>(limits_.mostHeavy, 1);
+  reading_.most = std::max<std::size_t>(limits_.mostReading, 1);
+  reading_.reading = true;
+
+  bool accepting = true;
+  Clock::time_point acceptAgain;
+  auto lastCheck = Clock::now();
+  std::vector<epoll_event> ready(256);
+  while (!stopping_) {
+    const int n = ::epoll_wait(epoll_, ready.data(), static_cast<int>(ready.size()),
+                               static_cast<int>(kTick.count()));
+    if (n < 0 && errno != EINTR) break;
+    for (int i = 0; i < n; ++i) {
+      const std::uint64_t key = ready[static_cast<std::size_t>(i)].data.u64;
+      const std::uint32_t events = ready[static_cast<std::size_t>(i)].events;
+      if (key == kListenKey) {
+        for (;;) {
+          sockaddr_in from{};
+          socklen_t fromLength = sizeof from;
+          const int socket = ::accept4(listenSocket, reinterpret_cast<sockaddr*>(&from),
+                                       &fromLength, SOCK_NONBLOCK | SOCK_CLOEXEC);
+          if (socket >= 0) {
+            auto connection = std::make_unique<Connection>();
+            connection->id = nextId_++ + kFirstConnection;
+            connection->socket = socket;
+            char peer[INET_ADDRSTRLEN] = "";
+            if (from.sin_family == AF_INET) ::inet_ntop(AF_INET, &from.sin_addr, peer, sizeof peer);
+            connection->peer = peer;
+            connection->since = Clock::now();
+            int yes = 1;
+            ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+            Connection& added = *connection;
+            connections_.emplace(added.id, std::move(connection));
+            ++open_;
+            watch(added, EPOLLIN | EPOLLRDHUP);
+            continue;
+          }
+          // Out of descriptors: wait a moment rather than spin on the queue.
+          if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            epoll_event paused{};
+            paused.data.u64 = kListenKey;
+            ::epoll_ctl(epoll_, EPOLL_CTL_MOD, listenSocket, &paused);
+            accepting = false;
+            acceptAgain = Clock::now() + kTick;
+          }
+          break;
+        }
+        continue;
+      }
+      if (key == kWakeKey) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto r = ::read(wake_, &count, sizeof count);
+        continue;
+      }
+      auto it = connections_.find(key);
+      if (it == connections_.end()) continue;
+      Connection& connection = *it->second;
+      if (events & (EPOLLIN | EPOLLRDHUP)) onReadable(connection);
+      if (!connections_.count(key)) continue;
+      if (events & EPOLLOUT) onWritable(connection);
+      if (!connections_.count(key)) continue;
+      if (events & (EPOLLERR | EPOLLHUP)) close(key);
+    }
+    takeFinished();
+    const auto now = Clock::now();
+    if (!accepting && now >= acceptAgain) {
+      epoll_event resumed{};
+      resumed.events = EPOLLIN;
+      resumed.data.u64 = kListenKey;
+      ::epoll_ctl(epoll_, EPOLL_CTL_MOD, listenSocket, &resumed);
+      accepting = true;
+    }
+    if (now - lastCheck >= kTick) {
+      lastCheck = now;
+      checkTimes();
+    }
+  }
+  ::epoll_ctl(epoll_, EPOLL_CTL_DEL, listenSocket, nullptr);
+  return true;
+}
+
+void ConnectionLoop::watch(Connection& connection, std::uint32_t events) {
+  if (connection.watched && connection.events == events) return;
+  epoll_event event{};
+  event.events = events;
+  event.data.u64 = connection.id;
+  ::epoll_ctl(epoll_, connection.watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, connection.socket,
+              &event);
+  connection.watched = true;
+  connection.events = events;
+}
+
+void ConnectionLoop::onReadable(Connection& connection) {
+  using State = Connection::State;
+  if (connection.state == State::busy || connection.state == State::held) {
+    // Only the peer's leaving is watched now: a held request whose peer went
+    // is answered to nobody.
+    char probe;
+    const ssize_t n = ::recv(connection.socket, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+      close(connection.id);
+    } else if (n > 0 && connection.state == State::held) {
+      // The peer's next bytes: read once the held answer is out (its sender
+      // wakes the loop from now on). Until then only a hang-up is watched.
+      {
+        std::lock_guard lock(connection.line->mutex);
+        connection.line->loopListens = false;
+      }
+      if (!connection.peerDone) watch(connection, EPOLLRDHUP);
+    }
+    return;
+  }
+  char buffer[64 * 1024];
+  // A large body is read a bite per turn of the loop, so the sockets ready
+  // beside it (a member's command) are read between its bites; what is left
+  // is reported ready again on the next turn.
+  std::size_t bitten = 0;
+  while (bitten < kMostReadPerTurn) {
+    const ssize_t n = ::recv(connection.socket, buffer, sizeof buffer, 0);
+    if (n > 0) {
+      bitten += static_cast<std::size_t>(n);
+      if (connection.state == State::lingering) continue;  // dropped: the answer is out
+      const auto now = Clock::now();
+      if (connection.in.empty()) connection.firstByte = now;
+      connection.lastByte = now;
+      connection.in.append(buffer, static_cast<std::size_t>(n));
+      if (connection.state == State::reading &&
+          connection.in.size() > limits_.maxHead + limits_.maxBody + 64 * 1024) {
+        refuse(connection, 413);
+        return;
+      }
+      continue;
+    }
+    if (n == 0) {
+      connection.peerDone = true;
+      break;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+    close(connection.id);
+    return;
+  }
+  if (connection.state == State::lingering) {
+    if (connection.peerDone) close(connection.id);
+    return;
+  }
+  if (connection.state == State::reading) dispatchIfComplete(connection);
+  if (!connections_.count(connection.id)) return;
+  if (connection.peerDone && connection.state == State::reading) close(connection.id);
+}
+
+void ConnectionLoop::dispatchIfComplete(Connection& connection) {
+  if (connection.state != Connection::State::reading) return;
+  // Blank lines between requests are allowed.
+  std::size_t blank = 0;
+  while (blank + 1 < connection.in.size() && connection.in[blank] == '\r' &&
+         connection.in[blank + 1] == '\n') {
+    blank += 2;
+  }
+  if (blank) connection.in.erase(0, blank);
+  if (connection.in.empty()) return;
+  if (!connection.head) {
+    bool refused = false;
+    auto head = readRequestHead(connection.in, refused);
+    if (refused) {
+      refuse(connection, 400);
+      return;
+    }
+    // The bound is the head's however it comes: whole in one write as well
+    // as while it is still arriving.
+    if (head ? head->length > limits_.maxHead : connection.in.size() > limits_.maxHead) {
+      refuse(connection, 431);
+      return;
+    }
+    if (!head) return;
+    if (head->coded && (head->method != "POST" ||
+                        std::find(limits_.codedBodyPaths.begin(), limits_.codedBodyPaths.end(),
+                                  head->path) == limits_.codedBodyPaths.end())) {
+      refuse(connection, 415);
+      return;
+    }
+    const std::size_t body = head->contentLength.value_or(0);
+    takeOutExpectLines(connection.in, *head);
+    if (head->expectContinue) {
+      if (connection.in.size() < head->length + body && body <= limits_.maxBody) {
+        static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+        [[maybe_unused]] const auto n =
+            ::send(connection.socket, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
+      }
+    }
+    if (!head->chunked && body <= limits_.maxBody) makeRoom(connection, head->length + body);
+    connection.head = std::move(head);
+  }
+  const RequestHead& head = *connection.head;
+  std::size_t total = head.length;
+  bool closeAfter = false;
+  if (head.chunked) {
+    bool refused = false;
+    auto end = chunkedBodyEnd(connection.in, head.length, refused);
+    if (refused || (!end && connection.in.size() > head.length + limits_.maxBody + 64 * 1024)) {
+      refuse(connection, refused ? 400 : 413);
+      return;
+    }
+    if (!end) return;
+    if (*end - head.length > limits_.maxBody + 64 * 1024) {
+      refuse(connection, 413);
+      return;
+    }
+    total = *end;
+  } else if (head.contentLength.value_or(0) > limits_.maxBody) {
+    // The library answers 413 from the head alone; the body is not read.
+    closeAfter = true;
+  } else {
+    total += head.contentLength.value_or(0);
+    if (connection.in.size() < total) return;
+  }
+
+  std::string request;
+  if (total >= connection.in.size()) {
+    request = std::move(connection.in);
+    connection.in = std::string();
+  } else {
+    request = connection.in.substr(0, total);
+    connection.in.erase(0, total);
+  }
+  const std::size_t headLength = head.length;
+  const bool chunked = head.chunked;
+  const std::string path = std::move(connection.head->path);
+  connection.head.reset();
+  connection.state = Connection::State::busy;
+  connection.since = Clock::now();
+  ++connection.request;
+  connection.line = std::make_shared<Line>();
+  connection.line->socket = connection.socket;
+  // Nothing is read while a worker has the request (a hang-up still shows).
+  watch(connection, 0);
+  const bool waits =
+      std::any_of(limits_.waitingPaths.begin(), limits_.waitingPaths.end(),
+                  [&](const std::string& prefix) { return path.rfind(prefix, 0) == 0; });
+  const bool heavy =
+      waits && (request.size() > limits_.heavyBody || chunked ||
+                (limits_.carriesMedia &&
+                 limits_.carriesMedia(path, std::string_view(request).substr(headLength))));
+  const bool reads =
+      !waits && std::any_of(limits_.readingPaths.begin(), limits_.readingPaths.end(),
+                            [&](const std::string& prefix) { return path.rfind(prefix, 0) == 0; });
+  enqueue(heavy   ? heavy_
+          : waits ? waiting_
+          : reads ? reading_
+                  : commands_,
+          {connection.id, connection.request, std::move(request), closeAfter || connection.peerDone,
+           connection.line, connection.peer, path});
+}
+
+void ConnectionLoop::makeRoom(Connection& connection, std::size_t length) {
+  if (length < kSpareAbove || connection.in.capacity() >= length) return;
+  // The smallest spare that is large enough (a smaller one would be given
+  // up for fresh memory at once).
+  auto best = spares_.end();
+  for (auto it = spares_.begin(); it != spares_.end(); ++it) {
+    if (it->capacity() >= length && (best == spares_.end() || it->capacity() < best->capacity()))
+      best = it;
+  }
+  if (best == spares_.end()) return;
+  std::string buffer = std::move(*best);
+  spares_.erase(best);
+  // What has come of the request so far moves in; the spare's old bytes go.
+  buffer.assign(connection.in);
+  connection.in.swap(buffer);
+}
+
+void ConnectionLoop::refuse(Connection& connection, int status) {
+  connection.in = std::string();
+  connection.head.reset();
+  startAnswer(connection, httpAnswerText(status, "", "", false), false);
+}
+
+void ConnectionLoop::startAnswer(Connection& connection, std::string bytes, bool keepOpen) {
+  startAnswer(connection, std::move(bytes), keepOpen, Charge{}, 0);
+}
+
+void ConnectionLoop::startAnswer(Connection& connection, std::string bytes, bool keepOpen,
+                                 Charge charge, std::size_t sent) {
+  inbox_->room.give(std::exchange(connection.charge, charge));
+  connection.out = std::move(bytes);
+  connection.sent = std::min(sent, connection.out.size());
+  connection.closeAfter = !keepOpen || connection.peerDone;
+  connection.state = Connection::State::writing;
+  connection.since = Clock::now();
+  onWritable(connection);
+}
+
+void ConnectionLoop::onWritable(Connection& connection) {
+  if (connection.state != Connection::State::writing) return;
+  while (connection.sent < connection.out.size()) {
+    const ssize_t n = ::send(connection.socket, connection.out.data() + connection.sent,
+                             connection.out.size() - connection.sent, MSG_NOSIGNAL);
+    if (n > 0) {
+      connection.sent += static_cast<std::size_t>(n);
+      connection.since = Clock::now();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      watch(connection, EPOLLOUT);
+      return;
+    }
+    close(connection.id);
+    return;
+  }
+  connection.out = std::string();
+  connection.sent = 0;
+  inbox_->room.give(std::exchange(connection.charge, {}));
+  connection.since = Clock::now();
+  if (connection.closeAfter) {
+    if (connection.peerDone) {
+      close(connection.id);
+      return;
+    }
+    ::shutdown(connection.socket, SHUT_WR);
+    connection.state = Connection::State::lingering;
+    watch(connection, EPOLLIN | EPOLLRDHUP);
+    return;
+  }
+  connection.state = Connection::State::reading;
+  watch(connection, EPOLLIN | EPOLLRDHUP);
+  // A request that came behind this one is served next.
+  dispatchIfComplete(connection);
+}
+
+void ConnectionLoop::close(std::uint64_t id) {
+  auto it = connections_.find(id);
+  if (it == connections_.end()) return;
+  if (it->second->line) {
+    // Never while a held answer is being written to it.
+    std::lock_guard lock(it->second->line->mutex);
+    it->second->line->socket = -1;
+  }
+  inbox_->room.give(it->second->charge);
+  ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->second->socket, nullptr);
+  ::close(it->second->socket);
+  connections_.erase(it);
+  --open_;
+}
+
+void ConnectionLoop::takeFinished() {
+  std::vector<Finished> finished;
+  {
+    std::lock_guard lock(inbox_->mutex);
+    finished.swap(inbox_->finished);
+  }
+  for (auto& done : finished) {
+    if (done.spare.capacity() >= kSpareAbove) {
+      spares_.push_back(std::move(done.spare));
+      if (spares_.size() > kMostSpares) {
+        spares_.erase(std::min_element(spares_.begin(), spares_.end(),
+                                       [](const std::string& a, const std::string& b) {
+                                         return a.capacity() < b.capacity();
+                                       }));
+      }
+    }
+    std::size_t sent = 0;
+    if (done.written) {
+      // Written by its sender: what the socket did not take is written here.
+      std::lock_guard lock(done.written->mutex);
+      done.bytes = std::exchange(done.written->rest, std::string());
+      sent = std::exchange(done.written->restSent, 0);
+      done.charge = {std::exchange(done.written->charged, 0), done.written->chargedRead};
+    }
+    using State = Connection::State;
+    auto it = connections_.find(done.id);
+    // The peer went meanwhile, or it is an answer of an earlier request, or
+    // of one answered already: its bytes go.
+    if (it == connections_.end() || it->second->request != done.request ||
+        (it->second->state != State::busy && it->second->state != State::held)) {
+      inbox_->room.give(done.charge);
+      continue;
+    }
+    Connection& connection = *it->second;
+    if (done.held) {
+      if (connection.state == State::busy) {
+        connection.state = State::held;
+        connection.since = Clock::now();
+        // A held request whose peer goes is dropped; the peer's next request
+        // (after an answer written by its sender) wakes the loop.
+        if (!connection.peerDone) {
+          // Bytes of the next request read already wake nobody: its
+          // sender wakes the loop then.
+          std::lock_guard lock(connection.line->mutex);
+          connection.line->loopListens = connection.in.empty();
+          watch(connection, connection.in.empty() ? EPOLLIN | EPOLLRDHUP : EPOLLRDHUP);
+        }
+      }
+      continue;
+    }
+    startAnswer(connection, std::move(done.bytes), done.keepOpen, done.charge, sent);
+  }
+}
+
+void ConnectionLoop::checkTimes() {
+  const auto now = Clock::now();
+  std::vector<std::uint64_t> idle;
+  std::vector<std::uint64_t> stalled;
+  for (auto& [id, connection] : connections_) {
+    using State = Connection::State;
+    switch (connection->state) {
+      case State::reading:
+        if (connection->in.empty()) {
+          if (secondsBetween(connection->since, now) > limits_.keepAlive) idle.push_back(id);
+        } else if (secondsBetween(connection->lastByte, now) > limits_.requestSilence ||
+                   secondsBetween(connection->firstByte, now) > limits_.wholeRequest) {
+          stalled.push_back(id);
+        }
+        break;
+      case State::writing:
+        if (secondsBetween(connection->since, now) > limits_.unreadAnswer) idle.push_back(id);
+        break;
+      case State::lingering:
+        if (secondsBetween(connection->since, now) > kLingerSeconds) idle.push_back(id);
+        break;
+      case State::busy:
+      case State::held:
+        break;
+    }
+  }
+  for (auto id : idle) close(id);
+  for (auto id : stalled) {
+    auto it = connections_.find(id);
+    if (it != connections_.end()) refuse(*it->second, 400);
+  }
+}
+
+AnswerFigures ConnectionLoop::answerFigures() const {
+  return inbox_->room.figures();
+}
+
+void ConnectionLoop::enqueue(Lane& lane, Job job) {
+  {
+    std::lock_guard lock(lane.mutex);
+    lane.jobs.push_back(std::move(job));
+    if (lane.idle < lane.jobs.size() && lane.threads.size() < lane.most) {
+      lane.threads.emplace_back([this, &lane] { work(lane); });
+    }
+  }
+  lane.ready.notify_one();
+}
+
+void ConnectionLoop::stopLane(Lane& lane) {
+  {
+    std::lock_guard lock(lane.mutex);
+    lane.stopping = true;
+  }
+  lane.ready.notify_all();
+  for (auto& thread : lane.threads) thread.join();
+  lane.threads.clear();
+}
+
+void ConnectionLoop::work(Lane& lane) {
+  if (&lane == &heavy_ && limits_.heavyNice > 0) {
+    // This thread only (a thread's nice value is its own on Linux); a thread
+    // that cannot lower itself still works, at the usual priority.
+    [[maybe_unused]] const int lowered =
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), limits_.heavyNice);
+  }
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(lane.mutex);
+      ++lane.idle;
+      lane.ready.wait(lock, [&] { return lane.stopping || !lane.jobs.empty(); });
+      --lane.idle;
+      if (lane.jobs.empty()) return;
+      job = std::move(lane.jobs.front());
+      lane.jobs.pop_front();
+    }
+    Running current{nullptr, inbox_, job.id, job.request, job.line, lane.reading, &job.path};
+    running = &current;
+    bool keepOpen = !job.close;
+    std::string bytes;
+    try {
+      bytes = http_.answer(job.bytes, keepOpen, job.peer);
+    } catch (const std::exception&) {
+      bytes = httpAnswerText(500, "", "", false);
+      keepOpen = false;
+    }
+    running = nullptr;
+    // A large request's buffer goes back to the loop, its pages kept.
+    std::string spare;
+    if (job.bytes.capacity() >= kSpareAbove) spare = std::move(job.bytes);
+    spare.clear();
+    job.bytes = std::string();
+    if (current.held) {
+      inbox_->post({job.id, job.request, std::string(), true, true, std::move(spare)});
+    } else {
+      const Charge charge = inbox_->charge(bytes, lane.reading, job.path, keepOpen);
+      inbox_->post({job.id, job.request, std::move(bytes), keepOpen, false, std::move(spare),
+                    nullptr, charge});
+    }
+  }
+}
+
+}  // namespace sandbox
