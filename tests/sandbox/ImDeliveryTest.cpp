@@ -38,6 +38,7 @@
 #include "platform/store/Database.h"
 #include "platform/ui/Image.h"
 #include "support/net/LoopbackServer.h"
+#include "support/net/RawAnswer.h"
 #include "support/ui/Pictures.h"
 
 namespace {
@@ -53,51 +54,17 @@ struct ImMember {
   std::string freshId() { return "m" + std::to_string(serial) + "." + std::to_string(nextId++); }
 };
 
-// A loopback socket holding one event poll open.
-class HeldPollSocket {
+// A loopback connection holding one event poll open.
+class HeldPollSocket : public support::RawConnection {
  public:
-  HeldPollSocket(int port, const std::string& token, int wait, std::int64_t after = 0) {
-    fd_ = support::connectLoopback(port);
-    if (fd_ < 0) return;
-    const std::string request =
-        "GET /im/events?after=" + std::to_string(after) + "&wait=" + std::to_string(wait) +
-        " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token + "\r\n\r\n";
-    sent_ = ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) ==
-            static_cast<ssize_t>(request.size());
+  HeldPollSocket(int port, const std::string& token, int wait, std::int64_t after = 0)
+      : RawConnection(port) {
+    sent_ = send("GET /im/events?after=" + std::to_string(after) + "&wait=" + std::to_string(wait) +
+                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token + "\r\n\r\n");
   }
-  ~HeldPollSocket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  HeldPollSocket(const HeldPollSocket&) = delete;
-  HeldPollSocket& operator=(const HeldPollSocket&) = delete;
   bool sent() const { return sent_; }
-  // Whether any answer byte has come.
-  bool answered() const {
-    pollfd p{fd_, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0;
-  }
-  // The whole answer, once it comes (up to `seconds`).
-  std::string answer(int seconds) {
-    std::string got;
-    while (true) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, seconds * 1000) <= 0) break;
-      char buffer[65536];
-      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(n));
-      const auto head = got.find("\r\n\r\n");
-      const auto length = got.find("Content-Length: ");
-      if (head != std::string::npos && length != std::string::npos &&
-          got.size() >= head + 4 + std::stoul(got.substr(length + 16))) {
-        break;
-      }
-    }
-    return got;
-  }
 
  private:
-  int fd_ = -1;
   bool sent_ = false;
 };
 
@@ -478,10 +445,9 @@ TEST_F(ImDeliveryTest, EveryMembersHeldPollIsAnsweredWithAGroupsMessageWhateverI
     }
     ASSERT_EQ(send(owner, *message, 2, groupId), 0);
     for (std::size_t i = 0; i < members.size(); ++i) {
-      const std::string answer = polls[i]->answer(30);
-      const auto head = answer.find("\r\n\r\n");
-      ASSERT_NE(head, std::string::npos) << members[i].name;
-      const auto events = sys::JsonText::read(answer.substr(head + 4));
+      const auto answer = polls[i]->answer(30);
+      ASSERT_TRUE(answer) << members[i].name;
+      const auto events = sys::JsonText::read(answer->body);
       ASSERT_TRUE(events && (*events)["events"].is_array()) << members[i].name;
       ASSERT_EQ((*events)["events"].size(), 1u) << members[i].name;
       const sys::Value& event = (*events)["events"][0];
@@ -529,40 +495,18 @@ TEST_F(ImDeliveryTest, WhatAPollAcknowledgedNeverComesAgainAndItsVoiceLeavesTheS
 
 // One request after another on a connection of its own, opened before the
 // test takes the sandbox's descriptors away.
-class KeptConnection {
+class KeptConnection : public support::RawConnection {
  public:
-  explicit KeptConnection(int port) : fd_(support::connectLoopback(port)) {}
-  ~KeptConnection() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  KeptConnection(const KeptConnection&) = delete;
-  KeptConnection& operator=(const KeptConnection&) = delete;
+  using RawConnection::RawConnection;
   // The body of the answer to a GET of `target` (empty when none came).
   std::string get(const std::string& target, const std::string& token = {}) {
     std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     if (!token.empty()) request += "Authorization: Bearer " + token + "\r\n";
     request += "\r\n";
-    if (fd_ < 0 || ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) !=
-                       static_cast<ssize_t>(request.size()))
-      return {};
-    std::string got;
-    for (;;) {
-      const auto head = got.find("\r\n\r\n");
-      const auto length = got.find("Content-Length: ");
-      if (head != std::string::npos && length != std::string::npos &&
-          got.size() >= head + 4 + std::stoul(got.substr(length + 16)))
-        return got.substr(head + 4);
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 30'000) <= 0) return {};
-      char buffer[65536];
-      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) return {};
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
+    if (!send(request)) return {};
+    auto got = answer(30);
+    return got ? got->body : std::string();
   }
-
- private:
-  int fd_ = -1;
 };
 
 // A voice whose file the sandbox cannot open for a moment (it has no
@@ -727,8 +671,9 @@ TEST_F(ImDeliveryTest, HundredsOfWaitingPollsHoldNoThreadAndAMessageToTheLastArr
   ASSERT_TRUE(lastPoll.sent());
 
   ASSERT_EQ(send(sender, *ChatMessage::textMessage("to the last"), 1, last.name), 0);
-  const std::string answer = lastPoll.answer(30);
-  EXPECT_NE(answer.find("to the last"), std::string::npos) << answer;
+  const auto answer = lastPoll.answer(30);
+  ASSERT_TRUE(answer);
+  EXPECT_NE(answer->body.find("to the last"), std::string::npos) << answer->body;
   // It came while every other poll still waits: none waited for another.
   int answered = 0;
   for (const auto& poll : polls) answered += poll->answered() ? 1 : 0;
@@ -1396,11 +1341,11 @@ TEST_F(ImDeliveryTest, APlatformLogoutWakesOnlyTheHeldPollsOfItsMember) {
     ASSERT_EQ(sandboxtest::codeOf(sandbox.command(
                   "loginOut", 6002, {{"token", platform->first}, {"userId", platform->second}})),
               0);
-    const std::string answer = memberPoll.answer(18);
-    ASSERT_NE(answer.find("\r\n\r\n"), std::string::npos) << "the member's poll waited on";
-    if (answer.find(" 401 ") != std::string::npos) continue;  // came after the logout
+    const auto answer = memberPoll.answer(18);
+    ASSERT_TRUE(answer) << "the member's poll waited on";
+    if (answer->status == 401) continue;  // came after the logout
     held = true;
-    EXPECT_NE(answer.find("{\"events\":[]}"), std::string::npos) << answer;
+    EXPECT_EQ(answer->body, "{\"events\":[]}");
     EXPECT_FALSE(watcherPoll.answered()) << "another member's poll was read again";
   }
   EXPECT_TRUE(held) << "no poll of the member's was held when his session ended";
@@ -1473,15 +1418,15 @@ TEST_F(ImDeliveryTest, ANamesLoginsPastItsSessionsEndItsOldest) {
     for (int i = 1; i < 8; ++i) logins.push_back(join(name, false));
     EXPECT_FALSE(oldest.answered()) << "eight sessions are kept";
     logins.push_back(join(name, false));
-    const std::string answer = oldest.answer(18);
-    ASSERT_NE(answer.find("\r\n\r\n"), std::string::npos) << "the oldest's poll waited on";
+    const auto answer = oldest.answer(18);
+    ASSERT_TRUE(answer) << "the oldest's poll waited on";
     EXPECT_EQ(codeOf(post("user", {{"userName", name}}, logins[0].token)), 863004);
     for (std::size_t i = 1; i < logins.size(); ++i)
       EXPECT_EQ(codeOf(post("user", {{"userName", name}}, logins[i].token)), 0) << i;
     EXPECT_EQ(imRowsOf(sandbox.folder() / "sandbox.db", "imSessions", name), 8);
-    if (answer.find(" 401 ") != std::string::npos) continue;  // came after the ninth login
+    if (answer->status == 401) continue;  // came after the ninth login
     held = true;
-    EXPECT_NE(answer.find("{\"events\":[]}"), std::string::npos) << answer;
+    EXPECT_EQ(answer->body, "{\"events\":[]}");
   }
   EXPECT_TRUE(held) << "the oldest session's poll was never held when it ended";
 }
