@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "HeldPoll.h"
 #include "SandboxProcess.h"
 #include "platform/crypto/Base64.h"
 #include "platform/crypto/Sha256.h"
@@ -43,6 +44,7 @@
 
 namespace {
 
+using sandboxtest::HeldPollSocket;
 using services::ChatMessage;
 
 // A member of the IM service as a stranger's client makes one.
@@ -52,20 +54,6 @@ struct ImMember {
   std::int64_t serial = 0;
   int nextId = 1;
   std::string freshId() { return "m" + std::to_string(serial) + "." + std::to_string(nextId++); }
-};
-
-// A loopback connection holding one event poll open.
-class HeldPollSocket : public support::RawConnection {
- public:
-  HeldPollSocket(int port, const std::string& token, int wait, std::int64_t after = 0)
-      : RawConnection(port) {
-    sent_ = send("GET /im/events?after=" + std::to_string(after) + "&wait=" + std::to_string(wait) +
-                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token + "\r\n\r\n");
-  }
-  bool sent() const { return sent_; }
-
- private:
-  bool sent_ = false;
 };
 
 class ImDeliveryTest : public ::testing::Test {
@@ -1314,41 +1302,33 @@ TEST_F(ImDeliveryTest, TheAvatarsOfFreeNamesTogetherAreBoundedAndAMembersNeverMe
 // answered at once) keeps waiting.
 TEST_F(ImDeliveryTest, APlatformLogoutWakesOnlyTheHeldPollsOfItsMember) {
   store::Database db(sandbox.folder() / "sandbox.db");
-  bool held = false;
-  for (int attempt = 0; attempt < 5 && !held; ++attempt) {
-    SCOPED_TRACE(attempt);
-    const auto platform = sandbox.login("13900000002", "test2016");
-    ASSERT_TRUE(platform);
-    const std::string name = "HDQ" + std::to_string(platform->second);
-    const sys::Value account = {
-        {"userName", name}, {"password", "member-pw"}, {"platformToken", platform->first}};
-    post("register", account);
-    const std::string memberToken =
-        sys::stringAt(body(post("login", account)), "token").value_or("");
-    ASSERT_FALSE(memberToken.empty());
-    // Named to sort before the member's: when both are read in one pass, the
-    // watcher's answer is written first.
-    ImMember watcher = join("AAwatcher" + std::to_string(attempt));
-    // The server has met his session (and keeps knowing it until sessions
-    // end) before it leaves the store.
-    ASSERT_EQ(codeOf(post("user", {{"userName", watcher.name}}, watcher.token)), 0);
-    db.run("DELETE FROM imSessions WHERE userName = ?", {watcher.name});
-    HeldPollSocket watcherPoll(sandbox.port(), watcher.token, 25);
-    HeldPollSocket memberPoll(sandbox.port(), memberToken, 25);
-    ASSERT_TRUE(watcherPoll.sent() && memberPoll.sent());
-    // Calls on other connections, so the polls have most likely arrived.
-    post("user", {{"userName", name}}, memberToken);
-    ASSERT_EQ(sandboxtest::codeOf(sandbox.command(
-                  "loginOut", 6002, {{"token", platform->first}, {"userId", platform->second}})),
-              0);
-    const auto answer = memberPoll.answer(18);
-    ASSERT_TRUE(answer) << "the member's poll waited on";
-    if (answer->status == 401) continue;  // came after the logout
-    held = true;
-    EXPECT_EQ(answer->body, "{\"events\":[]}");
-    EXPECT_FALSE(watcherPoll.answered()) << "another member's poll was read again";
-  }
-  EXPECT_TRUE(held) << "no poll of the member's was held when his session ended";
+  const auto platform = sandbox.login("13900000002", "test2016");
+  ASSERT_TRUE(platform);
+  const std::string name = "HDQ" + std::to_string(platform->second);
+  const sys::Value account = {
+      {"userName", name}, {"password", "member-pw"}, {"platformToken", platform->first}};
+  post("register", account);
+  const std::string memberToken = sys::stringAt(body(post("login", account)), "token").value_or("");
+  ASSERT_FALSE(memberToken.empty());
+  // Named to sort before the member's: when both are read in one pass, the
+  // watcher's answer is written first.
+  ImMember watcher = join("AAwatcher");
+  // The server has met his session (and keeps knowing it until sessions
+  // end) before it leaves the store.
+  ASSERT_EQ(codeOf(post("user", {{"userName", watcher.name}}, watcher.token)), 0);
+  db.run("DELETE FROM imSessions WHERE userName = ?", {watcher.name});
+  const auto watcherPoll = sandboxtest::heldPoll(sandbox.port(), watcher.name, watcher.token);
+  const auto memberPoll = sandboxtest::heldPoll(sandbox.port(), name, memberToken);
+  ASSERT_TRUE(watcherPoll && memberPoll);
+
+  ASSERT_EQ(sandboxtest::codeOf(sandbox.command(
+                "loginOut", 6002, {{"token", platform->first}, {"userId", platform->second}})),
+            0);
+  const auto answer = memberPoll->answer(18);
+  ASSERT_TRUE(answer) << "the member's poll waited on";
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->body, "{\"events\":[]}");
+  EXPECT_FALSE(watcherPoll->answered()) << "another member's poll was read again";
 }
 
 // An avatar is shown by every client that lists its member: an upload and
@@ -1407,28 +1387,21 @@ std::int64_t imRowsOf(const std::filesystem::path& store, const char* table,
 // whose next call is refused (401) and whose held poll is answered at once,
 // empty; the others go on.
 TEST_F(ImDeliveryTest, ANamesLoginsPastItsSessionsEndItsOldest) {
-  bool held = false;
-  for (int attempt = 0; attempt < 5 && !held; ++attempt) {
-    SCOPED_TRACE(attempt);
-    const std::string name = "manylogins" + std::to_string(attempt);
-    std::vector<ImMember> logins = {join(name)};
-    HeldPollSocket oldest(sandbox.port(), logins[0].token, 25);
-    ASSERT_TRUE(oldest.sent());
-    // Calls on other connections, so the poll has most likely arrived.
-    for (int i = 1; i < 8; ++i) logins.push_back(join(name, false));
-    EXPECT_FALSE(oldest.answered()) << "eight sessions are kept";
-    logins.push_back(join(name, false));
-    const auto answer = oldest.answer(18);
-    ASSERT_TRUE(answer) << "the oldest's poll waited on";
-    EXPECT_EQ(codeOf(post("user", {{"userName", name}}, logins[0].token)), 863004);
-    for (std::size_t i = 1; i < logins.size(); ++i)
-      EXPECT_EQ(codeOf(post("user", {{"userName", name}}, logins[i].token)), 0) << i;
-    EXPECT_EQ(imRowsOf(sandbox.folder() / "sandbox.db", "imSessions", name), 8);
-    if (answer->status == 401) continue;  // came after the ninth login
-    held = true;
-    EXPECT_EQ(answer->body, "{\"events\":[]}");
-  }
-  EXPECT_TRUE(held) << "the oldest session's poll was never held when it ended";
+  const std::string name = "manylogins";
+  std::vector<ImMember> logins = {join(name)};
+  const auto oldest = sandboxtest::heldPoll(sandbox.port(), name, logins[0].token);
+  ASSERT_TRUE(oldest);
+  for (int i = 1; i < 8; ++i) logins.push_back(join(name, false));
+  EXPECT_FALSE(oldest->answered()) << "eight sessions are kept";
+  logins.push_back(join(name, false));
+  const auto answer = oldest->answer(18);
+  ASSERT_TRUE(answer) << "the oldest's poll waited on";
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->body, "{\"events\":[]}");
+  EXPECT_EQ(codeOf(post("user", {{"userName", name}}, logins[0].token)), 863004);
+  for (std::size_t i = 1; i < logins.size(); ++i)
+    EXPECT_EQ(codeOf(post("user", {{"userName", name}}, logins[i].token)), 0) << i;
+  EXPECT_EQ(imRowsOf(sandbox.folder() / "sandbox.db", "imSessions", name), 8);
 }
 
 // A session keeps the serials of its newest four runs: a message that
