@@ -145,6 +145,18 @@ TEST(RawAnswerTest, AHeadIsReadWithoutItsBodyAndEverythingUntilTheClose) {
   EXPECT_TRUE(reader.closedByPeer());
 }
 
+// A test that a connection was left unanswered asks anyCome(): a close
+// without a byte is an answer too.
+TEST(RawAnswerTest, APeerThatClosesWithoutAWordHasAnswered) {
+  Line line;
+  support::AnswerReader reader(line.reading());
+  EXPECT_FALSE(reader.anyCome());
+  line.closeWriting();
+  EXPECT_TRUE(reader.anyCome());
+  EXPECT_TRUE(reader.closedByPeer());
+  EXPECT_FALSE(reader.next());
+}
+
 TEST(RawAnswerTest, AHeaderIsFoundInAnyLetterCaseAndOnlyInTheHead) {
   const std::string head =
       "HTTP/1.1 200 OK\r\nContent-Type:  text/plain \r\nX-Empty:\r\n\r\nX-Body: not a header";

@@ -208,7 +208,7 @@ std::string AnswerReader::untilClosed(double seconds) {
 
 bool AnswerReader::anyCome() {
   readSome(0);
-  return !in_.empty();
+  return !in_.empty() || closed_;
 }
 
 bool AnswerReader::closedByPeer() {

@@ -43,7 +43,8 @@ class AnswerReader {
   std::string untilClosed(double seconds = 20);
   // What has come and is not read yet.
   const std::string& buffered() const { return in_; }
-  // Whether a byte of an answer has come, read or waiting on the socket.
+  // Whether the peer has said anything: a byte of an answer come (read or
+  // waiting on the socket), or the end of the connection.
   bool anyCome();
   // Whether the peer has closed its side; what it sent before stays to be
   // read.
