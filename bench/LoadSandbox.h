@@ -23,6 +23,7 @@
 
 #include "platform/foundation/Settings.h"
 #include "support/net/LoopbackServer.h"
+#include "support/net/RawAnswer.h"
 
 namespace loadbench {
 
@@ -51,41 +52,13 @@ inline bool sendAll(int fd, const std::string& bytes) {
   return true;
 }
 
-// Reads one answer (head and Content-Length body) within `seconds`; its
-// status (0 for none) and body.
+// Reads one answer within `seconds`; its status (0 for none) and body.
+// What came after it is dropped: each connection asks one thing at a time.
 inline int readAnswer(int fd, std::string* body = nullptr, double seconds = 30) {
-  std::string got;
-  std::size_t need = std::string::npos, bodyAt = 0;
-  int status = 0;
-  const auto start = Clock::now();
-  while (since(start) < seconds) {
-    if (need == std::string::npos) {
-      const auto end = got.find("\r\n\r\n");
-      if (end != std::string::npos) {
-        status = std::atoi(got.c_str() + 9);
-        std::size_t length = 0;
-        for (const char* name : {"Content-Length: ", "content-length: "}) {
-          const auto at = got.find(name);
-          if (at != std::string::npos && at < end) {
-            length = std::strtoull(got.c_str() + at + 16, nullptr, 10);
-          }
-        }
-        bodyAt = end + 4;
-        need = bodyAt + length;
-      }
-    }
-    if (need != std::string::npos && got.size() >= need) {
-      if (body) *body = got.substr(bodyAt, need - bodyAt);
-      return status;
-    }
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 100) <= 0) continue;
-    char buffer[65536];
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) return 0;
-    got.append(buffer, static_cast<std::size_t>(n));
-  }
-  return 0;
+  auto answer = support::AnswerReader(fd).next(seconds);
+  if (!answer) return 0;
+  if (body) *body = std::move(answer->body);
+  return answer->status;
 }
 
 struct Sandbox {

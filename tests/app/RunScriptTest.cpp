@@ -311,7 +311,7 @@ TEST_F(RunScriptTest, ALogsFolderNotTheUsersAloneStopsTheRun) {
       ASSERT_EQ(::chmod(made.c_str(), c.mode), 0);
       if (c.kind == Kind::link) fs::create_directory_symlink(elsewhere, logs);
       if (c.kind == Kind::owner) {
-        ASSERT_EQ(::chown(logs.c_str(), support::kAnotherUser, support::kAnotherUser), 0);
+        ASSERT_TRUE(support::giveAway(logs));
       }
     }
     const RunScriptAlone run = runScriptAlone(dir_, temporary);
@@ -399,9 +399,6 @@ TEST_F(RunScriptTest, AnotherClientsAppHomeNotTheUsersAloneStopsTheRun) {
     return kind == Kind::owner || kind == Kind::lockLink || kind == Kind::appHomeLink ||
            kind == Kind::appHomeOthers;
   };
-  const auto giveAway = [](const fs::path& path) {
-    return ::lchown(path.c_str(), support::kAnotherUser, support::kAnotherUser) == 0;
-  };
   int number = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -435,8 +432,8 @@ TEST_F(RunScriptTest, AnotherClientsAppHomeNotTheUsersAloneStopsTheRun) {
         ASSERT_EQ(::chmod(home.c_str(), 0777), 0);
         fs::create_symlink(victim, home / ".haldren-run.lock");
         if (c.kind == Kind::owner) {
-          ASSERT_TRUE(giveAway(home / ".haldren-run.lock"));
-          ASSERT_TRUE(giveAway(home));
+          ASSERT_TRUE(support::giveAway(home / ".haldren-run.lock"));
+          ASSERT_TRUE(support::giveAway(home));
         }
         break;
       default:
@@ -451,10 +448,10 @@ TEST_F(RunScriptTest, AnotherClientsAppHomeNotTheUsersAloneStopsTheRun) {
         }
         if (c.kind != Kind::appHomeOpen) {
           // What the other user planted is his.
-          ASSERT_TRUE(giveAway(elsewhere));
+          ASSERT_TRUE(support::giveAway(elsewhere));
           const fs::path planted =
               home / (c.kind == Kind::lockLink ? ".haldren-run.lock" : ".haldren");
-          ASSERT_TRUE(giveAway(planted));
+          ASSERT_TRUE(support::giveAway(planted));
         }
         ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
         break;

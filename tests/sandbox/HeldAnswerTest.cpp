@@ -3,9 +3,6 @@
 // connection then serves the peer's next request; an answer for a peer that
 // went reaches nobody, not even a connection that took its place.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +16,7 @@
 #include "LoopbackLoop.h"
 #include "serving/ConnectionLoop.h"
 #include "support/net/LoopbackServer.h"
+#include "support/net/RawAnswer.h"
 
 namespace {
 
@@ -58,46 +56,16 @@ class HeldServer {
   sandboxtest::LoopbackLoop served_{sandbox::ConnectionLimits{}};
 };
 
-class Peer {
+// A peer on loopback that reads the body of each answer in turn (nothing
+// when none came whole within 20 s).
+class Peer : public support::RawConnection {
  public:
-  explicit Peer(int port) : fd_(support::connectLoopback(port)) {}
-  ~Peer() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool connected() const { return fd_ >= 0; }
-  bool send(const std::string& bytes) {
-    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-           static_cast<ssize_t>(bytes.size());
-  }
-  // The body of the next whole answer (its Content-Length read), or nothing
-  // when none came whole within 20 s.
+  using RawConnection::RawConnection;
   std::optional<std::string> answer() {
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    for (;;) {
-      const std::size_t headEnd = in_.find("\r\n\r\n");
-      if (headEnd != std::string::npos) {
-        const std::size_t at = in_.find("Content-Length: ");
-        if (at == std::string::npos || at > headEnd) return std::nullopt;
-        const std::size_t length = std::stoul(in_.substr(at + 16, 20));
-        if (in_.size() >= headEnd + 4 + length) {
-          std::string body = in_.substr(headEnd + 4, length);
-          in_.erase(0, headEnd + 4 + length);
-          return body;
-        }
-      }
-      if (Clock::now() > deadline) return std::nullopt;
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      char buffer[64 * 1024];
-      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) return std::nullopt;
-      in_.append(buffer, static_cast<std::size_t>(n));
-    }
+    auto answer = RawConnection::answer();
+    if (!answer) return std::nullopt;
+    return std::move(answer->body);
   }
-
- private:
-  int fd_ = -1;
-  std::string in_;
 };
 
 std::string get(const std::string& path) {

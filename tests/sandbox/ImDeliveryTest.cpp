@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "HeldPoll.h"
 #include "SandboxProcess.h"
 #include "platform/crypto/Base64.h"
 #include "platform/crypto/Sha256.h"
@@ -38,10 +39,12 @@
 #include "platform/store/Database.h"
 #include "platform/ui/Image.h"
 #include "support/net/LoopbackServer.h"
+#include "support/net/RawAnswer.h"
 #include "support/ui/Pictures.h"
 
 namespace {
 
+using sandboxtest::HeldPollSocket;
 using services::ChatMessage;
 
 // A member of the IM service as a stranger's client makes one.
@@ -51,54 +54,6 @@ struct ImMember {
   std::int64_t serial = 0;
   int nextId = 1;
   std::string freshId() { return "m" + std::to_string(serial) + "." + std::to_string(nextId++); }
-};
-
-// A loopback socket holding one event poll open.
-class HeldPollSocket {
- public:
-  HeldPollSocket(int port, const std::string& token, int wait, std::int64_t after = 0) {
-    fd_ = support::connectLoopback(port);
-    if (fd_ < 0) return;
-    const std::string request =
-        "GET /im/events?after=" + std::to_string(after) + "&wait=" + std::to_string(wait) +
-        " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token + "\r\n\r\n";
-    sent_ = ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) ==
-            static_cast<ssize_t>(request.size());
-  }
-  ~HeldPollSocket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  HeldPollSocket(const HeldPollSocket&) = delete;
-  HeldPollSocket& operator=(const HeldPollSocket&) = delete;
-  bool sent() const { return sent_; }
-  // Whether any answer byte has come.
-  bool answered() const {
-    pollfd p{fd_, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0;
-  }
-  // The whole answer, once it comes (up to `seconds`).
-  std::string answer(int seconds) {
-    std::string got;
-    while (true) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, seconds * 1000) <= 0) break;
-      char buffer[65536];
-      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(n));
-      const auto head = got.find("\r\n\r\n");
-      const auto length = got.find("Content-Length: ");
-      if (head != std::string::npos && length != std::string::npos &&
-          got.size() >= head + 4 + std::stoul(got.substr(length + 16))) {
-        break;
-      }
-    }
-    return got;
-  }
-
- private:
-  int fd_ = -1;
-  bool sent_ = false;
 };
 
 class ImDeliveryTest : public ::testing::Test {
@@ -478,10 +433,9 @@ TEST_F(ImDeliveryTest, EveryMembersHeldPollIsAnsweredWithAGroupsMessageWhateverI
     }
     ASSERT_EQ(send(owner, *message, 2, groupId), 0);
     for (std::size_t i = 0; i < members.size(); ++i) {
-      const std::string answer = polls[i]->answer(30);
-      const auto head = answer.find("\r\n\r\n");
-      ASSERT_NE(head, std::string::npos) << members[i].name;
-      const auto events = sys::JsonText::read(answer.substr(head + 4));
+      const auto answer = polls[i]->answer(30);
+      ASSERT_TRUE(answer) << members[i].name;
+      const auto events = sys::JsonText::read(answer->body);
       ASSERT_TRUE(events && (*events)["events"].is_array()) << members[i].name;
       ASSERT_EQ((*events)["events"].size(), 1u) << members[i].name;
       const sys::Value& event = (*events)["events"][0];
@@ -529,40 +483,18 @@ TEST_F(ImDeliveryTest, WhatAPollAcknowledgedNeverComesAgainAndItsVoiceLeavesTheS
 
 // One request after another on a connection of its own, opened before the
 // test takes the sandbox's descriptors away.
-class KeptConnection {
+class KeptConnection : public support::RawConnection {
  public:
-  explicit KeptConnection(int port) : fd_(support::connectLoopback(port)) {}
-  ~KeptConnection() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  KeptConnection(const KeptConnection&) = delete;
-  KeptConnection& operator=(const KeptConnection&) = delete;
+  using RawConnection::RawConnection;
   // The body of the answer to a GET of `target` (empty when none came).
   std::string get(const std::string& target, const std::string& token = {}) {
     std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     if (!token.empty()) request += "Authorization: Bearer " + token + "\r\n";
     request += "\r\n";
-    if (fd_ < 0 || ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) !=
-                       static_cast<ssize_t>(request.size()))
-      return {};
-    std::string got;
-    for (;;) {
-      const auto head = got.find("\r\n\r\n");
-      const auto length = got.find("Content-Length: ");
-      if (head != std::string::npos && length != std::string::npos &&
-          got.size() >= head + 4 + std::stoul(got.substr(length + 16)))
-        return got.substr(head + 4);
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 30'000) <= 0) return {};
-      char buffer[65536];
-      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) return {};
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
+    if (!send(request)) return {};
+    auto got = answer(30);
+    return got ? got->body : std::string();
   }
-
- private:
-  int fd_ = -1;
 };
 
 // A voice whose file the sandbox cannot open for a moment (it has no
@@ -727,8 +659,9 @@ TEST_F(ImDeliveryTest, HundredsOfWaitingPollsHoldNoThreadAndAMessageToTheLastArr
   ASSERT_TRUE(lastPoll.sent());
 
   ASSERT_EQ(send(sender, *ChatMessage::textMessage("to the last"), 1, last.name), 0);
-  const std::string answer = lastPoll.answer(30);
-  EXPECT_NE(answer.find("to the last"), std::string::npos) << answer;
+  const auto answer = lastPoll.answer(30);
+  ASSERT_TRUE(answer);
+  EXPECT_NE(answer->body.find("to the last"), std::string::npos) << answer->body;
   // It came while every other poll still waits: none waited for another.
   int answered = 0;
   for (const auto& poll : polls) answered += poll->answered() ? 1 : 0;
@@ -1369,41 +1302,33 @@ TEST_F(ImDeliveryTest, TheAvatarsOfFreeNamesTogetherAreBoundedAndAMembersNeverMe
 // answered at once) keeps waiting.
 TEST_F(ImDeliveryTest, APlatformLogoutWakesOnlyTheHeldPollsOfItsMember) {
   store::Database db(sandbox.folder() / "sandbox.db");
-  bool held = false;
-  for (int attempt = 0; attempt < 5 && !held; ++attempt) {
-    SCOPED_TRACE(attempt);
-    const auto platform = sandbox.login("13900000002", "test2016");
-    ASSERT_TRUE(platform);
-    const std::string name = "HDQ" + std::to_string(platform->second);
-    const sys::Value account = {
-        {"userName", name}, {"password", "member-pw"}, {"platformToken", platform->first}};
-    post("register", account);
-    const std::string memberToken =
-        sys::stringAt(body(post("login", account)), "token").value_or("");
-    ASSERT_FALSE(memberToken.empty());
-    // Named to sort before the member's: when both are read in one pass, the
-    // watcher's answer is written first.
-    ImMember watcher = join("AAwatcher" + std::to_string(attempt));
-    // The server has met his session (and keeps knowing it until sessions
-    // end) before it leaves the store.
-    ASSERT_EQ(codeOf(post("user", {{"userName", watcher.name}}, watcher.token)), 0);
-    db.run("DELETE FROM imSessions WHERE userName = ?", {watcher.name});
-    HeldPollSocket watcherPoll(sandbox.port(), watcher.token, 25);
-    HeldPollSocket memberPoll(sandbox.port(), memberToken, 25);
-    ASSERT_TRUE(watcherPoll.sent() && memberPoll.sent());
-    // Calls on other connections, so the polls have most likely arrived.
-    post("user", {{"userName", name}}, memberToken);
-    ASSERT_EQ(sandboxtest::codeOf(sandbox.command(
-                  "loginOut", 6002, {{"token", platform->first}, {"userId", platform->second}})),
-              0);
-    const std::string answer = memberPoll.answer(18);
-    ASSERT_NE(answer.find("\r\n\r\n"), std::string::npos) << "the member's poll waited on";
-    if (answer.find(" 401 ") != std::string::npos) continue;  // came after the logout
-    held = true;
-    EXPECT_NE(answer.find("{\"events\":[]}"), std::string::npos) << answer;
-    EXPECT_FALSE(watcherPoll.answered()) << "another member's poll was read again";
-  }
-  EXPECT_TRUE(held) << "no poll of the member's was held when his session ended";
+  const auto platform = sandbox.login("13900000002", "test2016");
+  ASSERT_TRUE(platform);
+  const std::string name = "HDQ" + std::to_string(platform->second);
+  const sys::Value account = {
+      {"userName", name}, {"password", "member-pw"}, {"platformToken", platform->first}};
+  post("register", account);
+  const std::string memberToken = sys::stringAt(body(post("login", account)), "token").value_or("");
+  ASSERT_FALSE(memberToken.empty());
+  // Named to sort before the member's: when both are read in one pass, the
+  // watcher's answer is written first.
+  ImMember watcher = join("AAwatcher");
+  // The server has met his session (and keeps knowing it until sessions
+  // end) before it leaves the store.
+  ASSERT_EQ(codeOf(post("user", {{"userName", watcher.name}}, watcher.token)), 0);
+  db.run("DELETE FROM imSessions WHERE userName = ?", {watcher.name});
+  const auto watcherPoll = sandboxtest::heldPoll(sandbox.port(), watcher.name, watcher.token);
+  const auto memberPoll = sandboxtest::heldPoll(sandbox.port(), name, memberToken);
+  ASSERT_TRUE(watcherPoll && memberPoll);
+
+  ASSERT_EQ(sandboxtest::codeOf(sandbox.command(
+                "loginOut", 6002, {{"token", platform->first}, {"userId", platform->second}})),
+            0);
+  const auto answer = memberPoll->answer(18);
+  ASSERT_TRUE(answer) << "the member's poll waited on";
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->body, "{\"events\":[]}");
+  EXPECT_FALSE(watcherPoll->answered()) << "another member's poll was read again";
 }
 
 // An avatar is shown by every client that lists its member: an upload and
@@ -1462,28 +1387,21 @@ std::int64_t imRowsOf(const std::filesystem::path& store, const char* table,
 // whose next call is refused (401) and whose held poll is answered at once,
 // empty; the others go on.
 TEST_F(ImDeliveryTest, ANamesLoginsPastItsSessionsEndItsOldest) {
-  bool held = false;
-  for (int attempt = 0; attempt < 5 && !held; ++attempt) {
-    SCOPED_TRACE(attempt);
-    const std::string name = "manylogins" + std::to_string(attempt);
-    std::vector<ImMember> logins = {join(name)};
-    HeldPollSocket oldest(sandbox.port(), logins[0].token, 25);
-    ASSERT_TRUE(oldest.sent());
-    // Calls on other connections, so the poll has most likely arrived.
-    for (int i = 1; i < 8; ++i) logins.push_back(join(name, false));
-    EXPECT_FALSE(oldest.answered()) << "eight sessions are kept";
-    logins.push_back(join(name, false));
-    const std::string answer = oldest.answer(18);
-    ASSERT_NE(answer.find("\r\n\r\n"), std::string::npos) << "the oldest's poll waited on";
-    EXPECT_EQ(codeOf(post("user", {{"userName", name}}, logins[0].token)), 863004);
-    for (std::size_t i = 1; i < logins.size(); ++i)
-      EXPECT_EQ(codeOf(post("user", {{"userName", name}}, logins[i].token)), 0) << i;
-    EXPECT_EQ(imRowsOf(sandbox.folder() / "sandbox.db", "imSessions", name), 8);
-    if (answer.find(" 401 ") != std::string::npos) continue;  // came after the ninth login
-    held = true;
-    EXPECT_NE(answer.find("{\"events\":[]}"), std::string::npos) << answer;
-  }
-  EXPECT_TRUE(held) << "the oldest session's poll was never held when it ended";
+  const std::string name = "manylogins";
+  std::vector<ImMember> logins = {join(name)};
+  const auto oldest = sandboxtest::heldPoll(sandbox.port(), name, logins[0].token);
+  ASSERT_TRUE(oldest);
+  for (int i = 1; i < 8; ++i) logins.push_back(join(name, false));
+  EXPECT_FALSE(oldest->answered()) << "eight sessions are kept";
+  logins.push_back(join(name, false));
+  const auto answer = oldest->answer(18);
+  ASSERT_TRUE(answer) << "the oldest's poll waited on";
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->body, "{\"events\":[]}");
+  EXPECT_EQ(codeOf(post("user", {{"userName", name}}, logins[0].token)), 863004);
+  for (std::size_t i = 1; i < logins.size(); ++i)
+    EXPECT_EQ(codeOf(post("user", {{"userName", name}}, logins[i].token)), 0) << i;
+  EXPECT_EQ(imRowsOf(sandbox.folder() / "sandbox.db", "imSessions", name), 8);
 }
 
 // A session keeps the serials of its newest four runs: a message that

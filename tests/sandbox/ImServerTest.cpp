@@ -9,7 +9,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "HeldPoll.h"
 #include "SandboxProcess.h"
 #include "account/IMAccount.h"
 #include "chat/common/ImAvatars.h"
@@ -668,8 +668,8 @@ TEST_F(ImServerRawTest, AnImSessionEndsWithItsPlatformSession) {
 // platform token's expiry each answer it at once, empty, long before its 25
 // seconds are up; the session's next call is refused (401, 863004).
 TEST_F(ImServerRawTest, AHeldPollEndsWithItsPlatformSession) {
-  // Long enough for a login and a poll on a busy machine; a try that still
-  // comes too late is made again.
+  // Long enough for a login and a poll held on a busy machine; a try whose
+  // token ran out before its poll was held is made again.
   constexpr int kTokenLifetime = 10;
   sandboxtest::SandboxProcess shortLived;
   ASSERT_TRUE(shortLived.start({"--token-lifetime", std::to_string(kTokenLifetime)}));
@@ -681,6 +681,7 @@ TEST_F(ImServerRawTest, AHeldPollEndsWithItsPlatformSession) {
     long long userId;
     std::string password;
     SessionEnd end;
+    bool byClock = false;  // the session ends on the real clock, whatever the test does
   };
   Case cases[] = {
       {"platform logout", &sandbox, "13900000002", 10002, "test2016",
@@ -697,16 +698,15 @@ TEST_F(ImServerRawTest, AHeldPollEndsWithItsPlatformSession) {
          ASSERT_EQ(sandboxtest::codeOf(server.command("userInfo", 6030, platform)), 1);
        }},
       {"platform token expired", &shortLived, "15800000003", 10003, "haldren88",
-       [](sandboxtest::SandboxProcess&, const sys::Value&) {}},
+       [](sandboxtest::SandboxProcess&, const sys::Value&) {}, true},
   };
-  // The reset ends every session of the member; the next try logs in with
-  // the new password.
+  // The reset gives the member a new password, and ends every session of his.
   Case& reset = cases[1];
   reset.end = [&reset](sandboxtest::SandboxProcess& server, const sys::Value&) {
     ASSERT_EQ(sandboxtest::codeOf(server.command("phoneVerifyCode", 6008,
                                                  {{"mobileNbr", reset.mobile}, {"type", 2}})),
               0);
-    reset.password = reset.password == "qwe456" ? "fresh99" : "qwe456";
+    reset.password = "fresh99";
     ASSERT_EQ(
         sandboxtest::codeOf(server.command("findPassword", 6005,
                                            {{"mobileNbr", reset.mobile},
@@ -719,48 +719,42 @@ TEST_F(ImServerRawTest, AHeldPollEndsWithItsPlatformSession) {
     SCOPED_TRACE(c.what);
     const int port = c.server->port();
     const std::string name = "HDQ" + std::to_string(c.userId);
-    // A poll that reaches the server after the session's end is refused at
-    // once (401) and proves nothing: the member tries again (a minute later
-    // for the reset's code), until one was held when the session ended.
-    bool held = false;
-    for (int attempt = 0; attempt < 10 && !held; ++attempt) {
-      if (attempt > 0) c.server->passCodeTime(60);
+    // The session ends once its poll is held: a poll that reached the server
+    // after the end would be refused at once (401) and prove nothing. A
+    // session that ends on the real clock may end before its poll is held
+    // on a busy machine: such a try is made again with a fresh login.
+    std::unique_ptr<sandboxtest::HeldPollSocket> poll;
+    sys::Value platform;
+    std::string imToken;
+    auto polled = std::chrono::steady_clock::now();
+    const auto givenUp = polled + std::chrono::minutes(2);
+    do {
       auto session = c.server->login(c.mobile, c.password);
       ASSERT_TRUE(session);
-      const sys::Value platform = {{"token", session->first}, {"userId", c.userId}};
+      platform = {{"token", session->first}, {"userId", c.userId}};
       const sys::Value account = {{"userName", name},
                                   {"password", publicPassword(std::to_string(c.userId))},
                                   {"platformToken", session->first}};
       post("register", account, {}, port);
-      const std::string imToken =
-          sys::stringAt(body(post("login", account, {}, port)), "token").value_or("");
-      if (imToken.empty()) continue;  // the short-lived token went first
-      const auto polled = std::chrono::steady_clock::now();
-      auto poll = std::async(std::launch::async, [port, imToken] {
-        httplib::Client client("127.0.0.1", port);
-        client.set_read_timeout(120);
-        return client.Get("/im/events?after=0&wait=25", {{"Authorization", "Bearer " + imToken}});
-      });
-      // A call on another connection, so the poll has most likely arrived;
-      // one that has not is refused (401) and the try is made again.
-      post("user", {{"userName", name}}, imToken, port);
-      c.end(*c.server, platform);
-      const auto answered = poll.get();
-      ASSERT_TRUE(answered);
-      if (answered->status == 401) continue;
-      // Ended by its session, not by its own 25 seconds: the expiry comes
-      // at most kTokenLifetime seconds after the poll was sent.
-      EXPECT_LT(std::chrono::steady_clock::now() - polled, std::chrono::seconds(22))
-          << "the held poll waited out its time";
-      held = true;
-      EXPECT_EQ(answered->status, 200);
-      EXPECT_EQ(body(answered), (sys::Value{{"events", sys::Value::array()}}));
-      auto next = post("user", {{"userName", name}}, imToken, port);
-      ASSERT_TRUE(next);
-      EXPECT_EQ(next->status, 401);
-      EXPECT_EQ(code(next), 863004);
-    }
-    EXPECT_TRUE(held) << "no poll was held when the session ended";
+      imToken = sys::stringAt(body(post("login", account, {}, port)), "token").value_or("");
+      polled = std::chrono::steady_clock::now();
+      if (!imToken.empty()) poll = sandboxtest::heldPoll(port, name, imToken);
+    } while (!poll && c.byClock && std::chrono::steady_clock::now() < givenUp);
+    ASSERT_TRUE(poll) << "no poll was held before the session ended";
+    c.end(*c.server, platform);
+    const auto answered = poll->answer(60);
+    ASSERT_TRUE(answered);
+    // Ended by its session, not by its own 25 seconds: the expiry comes at
+    // most kTokenLifetime seconds after the poll was sent.
+    EXPECT_LT(std::chrono::steady_clock::now() - polled, std::chrono::seconds(22))
+        << "the held poll waited out its time";
+    EXPECT_EQ(answered->status, 200);
+    EXPECT_EQ(sys::JsonText::read(answered->body).value_or(sys::Value()),
+              (sys::Value{{"events", sys::Value::array()}}));
+    auto next = post("user", {{"userName", name}}, imToken, port);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->status, 401);
+    EXPECT_EQ(code(next), 863004);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "platform/foundation/AppHome.h"
 #include "serving/LogFile.h"
 #include "support/AnotherUser.h"
+#include "support/PrivateFiles.h"
 
 namespace {
 
@@ -135,10 +136,10 @@ TEST_F(LogFileTest, AFileAtThePathNotTheUsersAloneIsRefusedAtTheStart) {
     const char* what;
     bool anothers;
     mode_t mode;
-    const char* said;
+    std::string said;
   };
   for (const Case& c :
-       {Case{"another user's", true, 0600, "belongs to another user (uid 65534)"},
+       {Case{"another user's", true, 0600, support::belongsToAnotherUser()},
         Case{"open to all", false, 0666, "may be written by other users (mode 666)"},
         Case{"open to his group", false, 0620, "may be written by other users (mode 620)"}}) {
     SCOPED_TRACE(c.what);
@@ -146,7 +147,7 @@ TEST_F(LogFileTest, AFileAtThePathNotTheUsersAloneIsRefusedAtTheStart) {
     ASSERT_TRUE(sys::writeFileAtomically(path(), "his own\n"));
     ASSERT_EQ(::chmod(path().c_str(), c.mode), 0);
     if (c.anothers) {
-      ASSERT_EQ(::chown(path().c_str(), 65534, 65534), 0);
+      ASSERT_TRUE(support::giveAway(path()));
     }
     try {
       sandbox::LogFile log(path(), kLimit, target_);
@@ -220,8 +221,7 @@ TEST_F(LogFileTest, AThingPutAtThePathAfterAMoveIsNotWrittenAndTheLogComesBackWh
     EXPECT_EQ(fresh, "log: " + std::to_string(c.leftOut) +
                          " lines were left out while no fresh log file could be made (cannot "
                          "make a fresh one: something else is at its path)\nback again\n");
-    EXPECT_EQ(fs::status(path()).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(support::modeOf(path()), 0600u);
     EXPECT_EQ(text(victim), "his own\n");
     fs::remove(moved);
   }

@@ -5,11 +5,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +20,7 @@
 #include "platform/ui/Image.h"
 #include "serving/ConnectionLoop.h"
 #include "serving/SandboxServer.h"
-#include "support/net/LoopbackServer.h"
+#include "support/net/RawAnswer.h"
 
 namespace {
 
@@ -166,12 +164,11 @@ TEST(MediaLaneTest, ChunkedPicturesAreReadOnTheMediaLaneWhereverTheirChunksCut) 
       "Transfer-Encoding: chunked\r\n\r\n" +
       chunks;
   // More than the texts' lane has threads.
-  std::vector<int> sockets;
+  std::vector<std::unique_ptr<support::RawConnection>> connections;
   for (int i = 0; i < 5; ++i) {
-    sockets.push_back(support::connectLoopback(server.port()));
-    ASSERT_GE(sockets.back(), 0);
-    ASSERT_EQ(::send(sockets.back(), request.data(), request.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(request.size()));
+    connections.push_back(std::make_unique<support::RawConnection>(server.port()));
+    ASSERT_TRUE(connections.back()->connected());
+    ASSERT_TRUE(connections.back()->send(request));
   }
   ASSERT_TRUE(server.waitInside(4));
 
@@ -183,7 +180,6 @@ TEST(MediaLaneTest, ChunkedPicturesAreReadOnTheMediaLaneWhereverTheirChunksCut) 
   auto command = client.Post("/center/command", "x", "text/plain");
   EXPECT_TRUE(command) << "a command waited for chunked pictures";
   server.release();
-  for (int socket : sockets) ::close(socket);
 }
 
 // Four held requests of one kind (as many as the media lane has threads)

@@ -5,13 +5,9 @@
 // inflates to, however the request is spelt.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <poll.h>
 #include <strings.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -26,7 +22,7 @@
 #include "SandboxProcess.h"
 #include "serving/ConnectionLoop.h"
 #include "serving/SandboxServer.h"
-#include "support/net/LoopbackServer.h"
+#include "support/net/RawAnswer.h"
 
 namespace {
 
@@ -354,27 +350,12 @@ class HeadServer {
 // Sends `pieces` one write each on a connection of its own and reads what
 // comes back until the server closes it (20 s at most).
 std::string everythingAnswered(int port, const std::vector<std::string>& pieces) {
-  const int socket = support::connectLoopback(port);
-  if (socket < 0) return "no connection";
-  std::string got;
-  bool sent = true;
+  support::RawConnection connection(port);
+  if (!connection.connected()) return "no connection";
   for (const auto& piece : pieces) {
-    sent = sent && ::send(socket, piece.data(), piece.size(), MSG_NOSIGNAL) ==
-                       static_cast<ssize_t>(piece.size());
+    if (!connection.send(piece)) return connection.untilClosed(0);
   }
-  if (sent) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < until) {
-      pollfd ready{socket, POLLIN, 0};
-      if (::poll(&ready, 1, 100) <= 0) continue;
-      char buffer[4096];
-      const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  ::close(socket);
-  return got;
+  return connection.untilClosed(20);
 }
 
 std::string everythingAnswered(int port, const std::string& request) {
@@ -512,29 +493,19 @@ TEST(RequestHeadTest, AConnectionIsClosedAfterAHeadTheLibraryRefuses) {
 // inside its answer.
 TEST(RequestHeadTest, AnExpectIsAnsweredByTheLoopAlone) {
   HeadServer server;
-  const int socket = support::connectLoopback(server.port());
-  ASSERT_GE(socket, 0);
-  const timeval patience{20, 0};
-  ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  support::RawConnection connection(server.port());
+  ASSERT_TRUE(connection.connected());
   const std::string head =
       "POST /im/register HTTP/1.1\r\nHost: x\r\nConnection: close\r\nExpect: 100-continue\r\n"
       "Expect: 100-continue\r\nContent-Length: 3\r\n\r\n";
-  ASSERT_EQ(::send(socket, head.data(), head.size(), MSG_NOSIGNAL),
-            static_cast<ssize_t>(head.size()));
+  ASSERT_TRUE(connection.send(head));
   // The body goes once the loop has asked for it.
-  std::string got;
-  char buffer[4096];
-  while (got.find("\r\n\r\n") == std::string::npos) {
-    const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
-    ASSERT_GT(n, 0) << got;
-    got.append(buffer, static_cast<std::size_t>(n));
-  }
-  EXPECT_EQ(got, "HTTP/1.1 100 Continue\r\n\r\n");
-  ASSERT_EQ(::send(socket, "abc", 3, MSG_NOSIGNAL), 3);
-  got.clear();
-  for (ssize_t n; (n = ::recv(socket, buffer, sizeof buffer, 0)) > 0;)
-    got.append(buffer, static_cast<std::size_t>(n));
-  ::close(socket);
+  const auto asked = connection.answer();
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->head, "HTTP/1.1 100 Continue");
+  EXPECT_FALSE(connection.answered()) << "nothing more before the body";
+  ASSERT_TRUE(connection.send("abc"));
+  const std::string got = connection.untilClosed();
   EXPECT_EQ(got.rfind("HTTP/1.1 200 ", 0), 0u) << got;
   EXPECT_EQ(server.routed(), std::vector<std::string>{"POST /im/register abc"});
 }

@@ -1,11 +1,7 @@
 // How the sandbox serves connections and tells commands apart: a port in
 // use, bodies of any content type, stalled clients, commands by number.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,60 +13,18 @@
 #include "platform/foundation/AppHome.h"
 #include "serving/SandboxServer.h"
 #include "store/SandboxStore.h"
-#include "support/net/LoopbackServer.h"
+#include "support/net/RawAnswer.h"
 
 namespace {
 
 using sandboxtest::Exchange;
 using sandboxtest::SandboxProcess;
+using support::RawConnection;
 
 int returnCode(const Exchange& exchange) {
   if (!exchange.answer || !exchange.answer->is_array() || exchange.answer->empty()) return -999;
   return (*exchange.answer)[0].value("returnCode", -998);
 }
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// A loopback connection that sends what it is given and nothing more.
-class RawConnection {
- public:
-  explicit RawConnection(int port) : fd_(support::connectLoopback(port)) {}
-  ~RawConnection() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool connected() const { return fd_ >= 0; }
-  // Whether the server has closed its side (end of file waits to be read).
-  bool closed() {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) return false;
-    char byte;
-    return ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
-  }
-  bool send(const std::string& bytes) {
-    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-           static_cast<ssize_t>(bytes.size());
-  }
-  // The head of the answer (or what came before the server closed or
-  // `seconds` passed).
-  std::string receive(double seconds) {
-    std::string got;
-    const auto start = std::chrono::steady_clock::now();
-    while (secondsSince(start) < seconds && got.find("\r\n\r\n") == std::string::npos) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      char buffer[4096];
-      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 class SandboxServingTest : public ::testing::Test {
  protected:
@@ -133,11 +87,6 @@ TEST_F(SandboxServingTest, LargeRequestsOneAfterAnotherAreEachReadWhole) {
   }
 }
 
-// Whether the server has closed `connection`.
-bool closedByServer(RawConnection& connection) {
-  return connection.closed();
-}
-
 TEST_F(SandboxServingTest, IdleAndHalfSentConnectionsCostNoOneAnAnswer) {
   // Far more idle and half-sent connections than the server has workers.
   std::vector<std::unique_ptr<RawConnection>> idle, halfSent;
@@ -153,24 +102,28 @@ TEST_F(SandboxServingTest, IdleAndHalfSentConnectionsCostNoOneAnAnswer) {
   // Answered while every one of them is still open: the answer waited for
   // none of them to be timed out.
   EXPECT_EQ(returnCode(sandbox->command("controlLine", 6190, sys::Value::object())), 0);
-  EXPECT_FALSE(closedByServer(*idle.back()));
+  EXPECT_FALSE(idle.back()->closedByServer());
   // A pipelined pair on one connection is answered in order.
   RawConnection pipelined(sandbox->port());
   const std::string page = "GET /wap/aboutUs HTTP/1.1\r\nHost: x\r\n\r\n";
   ASSERT_TRUE(pipelined.send(page + page));
-  EXPECT_EQ(pipelined.receive(10).rfind("HTTP/1.1 200", 0), 0u);
+  for (const char* which : {"first", "second"}) {
+    const auto answer = pipelined.answer(10);
+    ASSERT_TRUE(answer) << which;
+    EXPECT_EQ(answer->status, 200) << which;
+  }
 }
 
 TEST_F(SandboxServingTest, AHalfSentRequestIsAnswered400AndAnIdleConnectionClosed) {
   RawConnection half(sandbox->port());
   RawConnection idle(sandbox->port());
   ASSERT_TRUE(half.send("POST /center/command HTTP/1.1\r\nHost: x\r\n"));
-  EXPECT_EQ(half.receive(10).rfind("HTTP/1.1 400", 0), 0u);
-  const auto start = std::chrono::steady_clock::now();
-  while (!closedByServer(idle) && secondsSince(start) < 10) {
-    ::poll(nullptr, 0, 50);
-  }
-  EXPECT_TRUE(closedByServer(idle)) << "an idle connection is closed in the end";
+  const auto refused = half.head(10);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 400);
+  // Nothing comes on it before the server closes it.
+  EXPECT_EQ(idle.untilClosed(10), "");
+  EXPECT_TRUE(idle.closedByServer()) << "an idle connection is closed in the end";
 }
 
 TEST_F(SandboxServingTest, ABodyThatNeverComesIsGivenUpSoon) {
@@ -190,8 +143,9 @@ TEST_F(SandboxServingTest, ABodyThatNeverComesIsGivenUpSoon) {
     SCOPED_TRACE(c.what);
     RawConnection connection(sandbox->port());
     ASSERT_TRUE(connection.send(c.head));
-    const std::string answer = connection.receive(10);
-    EXPECT_EQ(answer.rfind("HTTP/1.1 400", 0), 0u) << answer;
+    const auto answer = connection.head(10);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 400) << answer->head;
   }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/store/Database.h"
 #include "support/AnotherUser.h"
+#include "support/PrivateFiles.h"
 
 namespace {
 
@@ -96,23 +97,18 @@ TEST(SandboxStoreTest, TheStoreAndItsWriteAheadLogAreTheUsersAlone) {
   auto modes = [&] {
     std::string found;
     for (const char* suffix : {"", "-wal", "-shm"}) {
-      struct stat status {};
-      const std::string path = store.string() + suffix;
-      if (::stat(path.c_str(), &status) != 0) {
-        found += std::string(suffix) + " missing; ";
-        continue;
-      }
-      char mode[8];
-      std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(status.st_mode & 0777));
-      found += std::string(suffix) + " " + mode + "; ";
+      const auto mode = support::modeOf(store.string() + suffix);
+      found += std::string(suffix) + (mode ? " " + support::modeText(*mode) : " missing") + "; ";
     }
     return found;
   };
   const std::string alone = " 600; -wal 600; -shm 600; ";
   // The mask most users have, under which files are made readable by all.
-  const mode_t mask = ::umask(022);
-  const bool started = process.start({"--db", store.string()});
-  ::umask(mask);
+  bool started = false;
+  {
+    const support::WithUmask usual(022);
+    started = process.start({"--db", store.string()});
+  }
   ASSERT_TRUE(started) << process.errors();
   ASSERT_TRUE(process.login("13800000001", "abc123"));
   EXPECT_EQ(modes(), alone) << "a store made afresh";
@@ -159,23 +155,19 @@ TEST(SandboxStoreTest, ATemporaryFolderThatIsNoFolderIsRefused) {
 // The default store folder made first by another user is refused, naming
 // him; only a user who may give a folder away (root) can make one here.
 TEST(SandboxStoreTest, TheDefaultStoreFolderOfAnotherOwnerIsRefused) {
-  if (::geteuid() != 0) {
-    GTEST_SKIP() << "a folder of another owner takes root to make (chown); this runs as uid "
-                 << ::geteuid();
-  }
-  constexpr uid_t kAnother = 65534;
+  if (!support::mayGiveAway("a folder of another owner")) return;
   SandboxProcess process;
   const fs::path temporary = process.folder() / "temporary";
   const fs::path folder = temporary / "haldren-sandbox";
   fs::create_directories(folder);
   ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
-  ASSERT_EQ(::chown(folder.c_str(), kAnother, kAnother), 0);
+  ASSERT_TRUE(support::giveAway(folder));
   process.setDefaultStoreUnder(temporary);
   EXPECT_FALSE(process.start());
   const std::string errors = process.errors();
-  EXPECT_NE(errors.find("the store folder " + folder.string() + " belongs to another user (uid " +
-                        std::to_string(kAnother) + ")"),
-            std::string::npos)
+  EXPECT_NE(
+      errors.find("the store folder " + folder.string() + " " + support::belongsToAnotherUser()),
+      std::string::npos)
       << errors;
   EXPECT_TRUE(fs::is_empty(folder));
 }
@@ -187,10 +179,10 @@ enum class Planted { owner, mode, link };
 struct PlantedCase {
   const char* what;
   Planted kind;
-  const char* said;
+  std::string said;
 };
 const PlantedCase kPlantedCases[] = {
-    {"another user's, open to all", Planted::owner, "belongs to another user (uid 65534)"},
+    {"another user's, open to all", Planted::owner, support::belongsToAnotherUser()},
     {"his own, open to all", Planted::mode, "may be written by other users (mode 777)"},
     {"a link to a folder", Planted::link, "is not a folder (a link or a file)"},
 };
@@ -203,7 +195,7 @@ fs::path plantFolder(Planted kind, const fs::path& folder, const fs::path& elsew
   EXPECT_EQ(::chmod(planted.c_str(), 0777), 0);
   if (kind == Planted::link) fs::create_directory_symlink(planted, folder);
   if (kind == Planted::owner) {
-    EXPECT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+    EXPECT_TRUE(support::giveAway(planted));
   }
   return planted;
 }
@@ -240,7 +232,7 @@ TEST(SandboxStoreTest, AnUploadsFolderBesideTheStoreNotTheUsersAloneIsRefused) {
     const fs::path planted = plantFolder(c.kind, files, process.folder() / "elsewhere");
     fs::create_symlink(secret, planted / "avatar.png");
     if (c.kind == Planted::owner) {
-      ASSERT_EQ(::lchown((planted / "avatar.png").c_str(), 65534, 65534), 0);
+      ASSERT_TRUE(support::giveAway(planted / "avatar.png"));
     }
     const bool started = process.start({"--db", (kept / "sandbox.db").string()});
     EXPECT_FALSE(started);
@@ -262,16 +254,16 @@ TEST(SandboxStoreTest, TheUploadsFolderBesideTheStoreIsMadeForTheUserAndServesNo
   ASSERT_TRUE(sys::writeFileAtomically(secret, "this user's alone"));
   const fs::path store = process.folder() / "kept" / "sandbox.db";
   {
-    const mode_t mask = ::umask(022);
-    const bool started = process.start({"--db", store.string()});
-    ::umask(mask);
+    bool started = false;
+    {
+      const support::WithUmask usual(022);
+      started = process.start({"--db", store.string()});
+    }
     ASSERT_TRUE(started) << process.errors();
   }
   const fs::path files = store.parent_path() / "files";
-  struct stat status {};
-  ASSERT_EQ(::lstat(files.c_str(), &status), 0);
-  EXPECT_TRUE(S_ISDIR(status.st_mode));
-  EXPECT_EQ(status.st_mode & 0777, 0700u);
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(files)));
+  EXPECT_EQ(support::modeOf(files), 0700u);
 
   ASSERT_TRUE(sys::writeFileAtomically(files / "plain.png", "a picture"));
   fs::create_symlink(secret, files / "symbolic.png");
@@ -292,24 +284,24 @@ TEST(SandboxStoreTest, TheUploadsFolderBesideTheStoreIsMadeForTheUserAndServesNo
 // made for the user is his alone whatever the umask.
 TEST(SandboxStoreTest, TheMediaFolderBesideTheStoreIsTheUsersAlone) {
   std::vector<PlantedCase> cases(std::begin(kPlantedCases), std::end(kPlantedCases));
-  cases.push_back({"none yet", Planted::mode, nullptr});
+  cases.push_back({"none yet", Planted::mode, ""});
   for (const PlantedCase& c : cases) {
     SCOPED_TRACE(c.what);
     if (!plantable(c)) continue;
     SandboxProcess process;
     const fs::path kept = keptFolder(process);
     const fs::path media = kept / "sandbox.db-media";
-    if (c.said) plantFolder(c.kind, media, process.folder() / "elsewhere");
-    const mode_t mask = ::umask(022);
-    const bool started = process.start({"--db", (kept / "sandbox.db").string()});
-    ::umask(mask);
+    if (!c.said.empty()) plantFolder(c.kind, media, process.folder() / "elsewhere");
+    bool started = false;
+    {
+      const support::WithUmask usual(022);
+      started = process.start({"--db", (kept / "sandbox.db").string()});
+    }
     const std::string errors = process.errors();
-    if (!c.said) {
+    if (c.said.empty()) {
       ASSERT_TRUE(started) << errors;
-      struct stat status {};
-      ASSERT_EQ(::lstat(media.c_str(), &status), 0);
-      EXPECT_TRUE(S_ISDIR(status.st_mode));
-      EXPECT_EQ(status.st_mode & 0777, 0700u);
+      EXPECT_TRUE(fs::is_directory(fs::symlink_status(media)));
+      EXPECT_EQ(support::modeOf(media), 0700u);
       continue;
     }
     EXPECT_FALSE(started);
@@ -331,15 +323,15 @@ TEST(SandboxStoreTest, TheFolderOfANamedStoreIsTheUsersAlone) {
     bool made;
     mode_t mode;
     bool anothers;
-    const char* said;  // nullptr: it serves
+    std::string said;  // empty: it serves
   };
   const Case cases[] = {
-      {"absent: made for him alone", false, 0, false, nullptr},
-      {"his own, which others may read", true, 0755, false, nullptr},
+      {"absent: made for him alone", false, 0, false, ""},
+      {"his own, which others may read", true, 0755, false, ""},
       {"shared as a temporary folder is, sticky", true, 01777, false,
        "may be written by other users (mode 1777)"},
       {"his group may write it", true, 0770, false, "may be written by other users (mode 770)"},
-      {"another user's", true, 0755, true, "belongs to another user (uid 65534)"},
+      {"another user's", true, 0755, true, support::belongsToAnotherUser()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -350,18 +342,16 @@ TEST(SandboxStoreTest, TheFolderOfANamedStoreIsTheUsersAlone) {
       fs::create_directories(folder);
       ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
       if (c.anothers) {
-        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        ASSERT_TRUE(support::giveAway(folder));
       }
     }
     const fs::path store = folder / "sandbox.db";
     const bool started = process.start({"--db", store.string()});
     const std::string errors = process.errors();
-    if (!c.said) {
+    if (c.said.empty()) {
       ASSERT_TRUE(started) << errors;
       EXPECT_TRUE(process.login("13800000001", "abc123"));
-      struct stat status {};
-      ASSERT_EQ(::lstat(folder.c_str(), &status), 0);
-      EXPECT_EQ(status.st_mode & 0777, c.made ? c.mode : 0700u);
+      EXPECT_EQ(support::modeOf(folder), c.made ? unsigned{c.mode} : 0700u);
       continue;
     }
     EXPECT_FALSE(started);
@@ -383,22 +373,20 @@ TEST(SandboxStoreTest, AStoreFileNotTheUsersAloneIsRefused) {
     const char* what;
     const char* suffix;
     Plant plant;
-    const char* said;
+    std::string said;
   };
   const Case cases[] = {
-      {"the store, another user's", "", Plant::anothers, "belongs to another user (uid 65534)"},
+      {"the store, another user's", "", Plant::anothers, support::belongsToAnotherUser()},
       {"the store, open to all", "", Plant::openToAll, "may be written by other users (mode 666)"},
       {"the store, a link", "", Plant::link, "is not a plain file (a link, a folder or a device)"},
-      {"its journal, another user's", "-journal", Plant::anothers,
-       "belongs to another user (uid 65534)"},
+      {"its journal, another user's", "-journal", Plant::anothers, support::belongsToAnotherUser()},
       {"its write-ahead log, another user's", "-wal", Plant::anothers,
-       "belongs to another user (uid 65534)"},
+       support::belongsToAnotherUser()},
       {"its write-ahead log, open to all", "-wal", Plant::openToAll,
        "may be written by other users (mode 666)"},
       {"its write-ahead log, a link", "-wal", Plant::link,
        "is not a plain file (a link, a folder or a device)"},
-      {"the log's index, another user's", "-shm", Plant::anothers,
-       "belongs to another user (uid 65534)"},
+      {"the log's index, another user's", "-shm", Plant::anothers, support::belongsToAnotherUser()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -418,7 +406,7 @@ TEST(SandboxStoreTest, AStoreFileNotTheUsersAloneIsRefused) {
     ASSERT_TRUE(sys::readFile(target, his));
     ASSERT_EQ(::chmod(target.c_str(), c.plant == Plant::openToAll ? 0666 : 0600), 0);
     if (c.plant == Plant::anothers) {
-      ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+      ASSERT_TRUE(support::giveAway(target));
     }
     if (c.plant == Plant::link) fs::create_symlink(target, planted);
 

@@ -14,6 +14,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/PercentEscape.h"
 #include "platform/ui/Image.h"
+#include "support/PrivateFiles.h"
 
 namespace {
 
@@ -338,11 +339,11 @@ TEST(SandboxStoreTest, TheDefaultStoreFolderIsTheUsersAlone) {
     if (c.serves) {
       EXPECT_TRUE(process.login("13800000001", "abc123"));
       EXPECT_TRUE(std::filesystem::is_regular_file(store / "sandbox.db"));
-      struct stat status {};
-      ASSERT_EQ(::lstat(store.c_str(), &status), 0);
-      EXPECT_EQ(status.st_mode & (S_IWGRP | S_IWOTH), 0u);
+      const auto mode = support::modeOf(store);
+      ASSERT_TRUE(mode);
+      EXPECT_EQ(*mode & 022, 0u) << support::modeText(*mode);
       if (c.kind == Kind::absent) {
-        EXPECT_EQ(status.st_mode & 0777, 0700u);
+        EXPECT_EQ(mode, 0700u);
       }
       continue;
     }

@@ -5,11 +5,15 @@
 // whatever clock the program is run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,12 +52,70 @@ TEST(SandboxClockShiftTest, ASandboxRunsItsShiftOffThisProgramsClock) {
   }
 }
 
+// Every way this program reads the calendar clock reads one moment: the
+// kernel's own, asked past anything preloaded, and the shift the program runs
+// under (none unless it was started shifted). A reading the shift misses
+// would date what the program writes by another day than the rest.
+TEST(SandboxClockShiftTest, EveryReadingOfTheCalendarClockIsShiftedAlike) {
+  timespec kernel{};
+  ASSERT_EQ(::syscall(SYS_clock_gettime, CLOCK_REALTIME, &kernel), 0);
+  const double moment =
+      static_cast<double>(kernel.tv_sec) + kernel.tv_nsec / 1e9 + support::inheritedClockShift();
+  auto seconds = [](const timespec& at) {
+    return static_cast<double>(at.tv_sec) + at.tv_nsec / 1e9;
+  };
+  struct Case {
+    const char* what;
+    std::function<double()> read;
+  };
+  const std::vector<Case> cases = {
+      {"time()", [] { return static_cast<double>(std::time(nullptr)); }},
+      {"gettimeofday()",
+       [] {
+         timeval at{};
+         ::gettimeofday(&at, nullptr);
+         return static_cast<double>(at.tv_sec) + at.tv_usec / 1e6;
+       }},
+      {"clock_gettime() of the real-time clock",
+       [&] {
+         timespec at{};
+         ::clock_gettime(CLOCK_REALTIME, &at);
+         return seconds(at);
+       }},
+      {"clock_gettime() of its coarse form",
+       [&] {
+         timespec at{};
+         ::clock_gettime(CLOCK_REALTIME_COARSE, &at);
+         return seconds(at);
+       }},
+      {"timespec_get()",
+       [&] {
+         timespec at{};
+         std::timespec_get(&at, TIME_UTC);
+         return seconds(at);
+       }},
+      {"the system clock",
+       [] {
+         return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+             .count();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A second for time()'s whole seconds and the coarse clock's tick, and
+    // one for a busy machine between the readings.
+    EXPECT_NEAR(c.read(), moment, 2.0);
+  }
+}
+
 // This very program run on a shifted clock, as the docs tell a developer to
-// run a test to see what it does at another moment: the tests that pick their
+// run a test to see what it does at another moment: its clock reads the
+// shifted moment every way it is read, and the tests that pick their
 // sandbox's moment pass there as well, each running the case it names (the
 // store made before midnight is checked to be made in its day's last moment).
 TEST(ShiftedProgramTest, TestsThatPickTheirSandboxesMomentHoldInAShiftedProgram) {
   const std::vector<std::string> tests = {
+      "SandboxClockShiftTest.EveryReadingOfTheCalendarClockIsShiftedAlike",
       "SandboxClockShiftTest.ASandboxRunsItsShiftOffThisProgramsClock",
       "FundsCommandsTest.FundFlowFiltersByKindAndPeriod",
       "FundsRoadTest.MineTabShowsTheLedgerAndTheFlowPages"};

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace support {
@@ -21,6 +22,17 @@ inline bool mayGiveAway(const std::string& what) {
   if (::geteuid() == 0) return true;
   [&] { GTEST_SKIP() << what << ": giving a file to another user takes root"; }();
   return false;
+}
+
+// Gives `path` itself (a link is not followed) to the other user and his
+// group; whether it was given. Only where mayGiveAway().
+inline bool giveAway(const std::filesystem::path& path) {
+  return ::lchown(path.c_str(), kAnotherUser, kAnotherUser) == 0;
+}
+
+// How the sandbox and the scripts name the owner of a file of his.
+inline std::string belongsToAnotherUser() {
+  return "belongs to another user (uid " + std::to_string(kAnotherUser) + ")";
 }
 
 }  // namespace support

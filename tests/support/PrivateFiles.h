@@ -6,9 +6,25 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace support {
+
+// The permission bits (0777) of `path` itself, a link not followed; nothing
+// when nothing is there.
+inline std::optional<unsigned> modeOf(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
+  return static_cast<unsigned>(status.st_mode & 0777);
+}
+
+// A mode as it is written, "600".
+inline std::string modeText(unsigned mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%03o", mode & 0777);
+  return text;
+}
 
 // What in `folder` (the folder itself included) its owner's group or others
 // may use, one line each, "PATH MODE"; empty when nothing. Links are not
@@ -18,11 +34,7 @@ inline std::string openToOthers(const std::filesystem::path& folder) {
   auto look = [&](const std::filesystem::path& path) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0 || S_ISLNK(status.st_mode)) return;
-    if ((status.st_mode & 077) != 0) {
-      char mode[8];
-      std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(status.st_mode & 0777));
-      open += path.string() + " " + mode + "\n";
-    }
+    if ((status.st_mode & 077) != 0) open += path.string() + " " + modeText(status.st_mode) + "\n";
   };
   look(folder);
   std::error_code error;

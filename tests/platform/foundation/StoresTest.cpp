@@ -18,12 +18,6 @@
 namespace {
 namespace fs = std::filesystem;
 
-int modeOf(const fs::path& p) {
-  struct stat st {};
-  ::stat(p.c_str(), &st);
-  return st.st_mode & 0777;
-}
-
 class StoresTest : public ::testing::Test {
  protected:
   void SetUp() override { home = sys::AppHome::setTemporary(); }
@@ -52,7 +46,7 @@ TEST_F(StoresTest, DefaultsKeepTheirTypesAcrossARestart) {
   EXPECT_TRUE(r.objectForKey("flag")->is_boolean());
   EXPECT_EQ(*r.arrayForKey("list"), sys::Value::array({1, "a"}));
   EXPECT_EQ((*r.dictionaryForKey("dict"))["k"], 2);
-  EXPECT_EQ(modeOf(home / "Library" / "Preferences" / "defaults.json"), 0600);
+  EXPECT_EQ(support::modeOf(home / "Library" / "Preferences" / "defaults.json"), 0600u);
 }
 
 TEST_F(StoresTest, AbsentOrNullValueRemovesTheKey) {
@@ -83,7 +77,7 @@ TEST_F(StoresTest, KeychainIsItsOwnPrivateFile) {
   sys::AppHome::set(home);
   EXPECT_EQ(sys::Keychain::standard().stringForKey("pwdKey:13800000000"), "secret");
   EXPECT_FALSE(sys::UserDefaults::standard().contains("pwdKey:13800000000"));
-  EXPECT_EQ(modeOf(home / "Library" / "Keychain" / "keychain.json"), 0600);
+  EXPECT_EQ(support::modeOf(home / "Library" / "Keychain" / "keychain.json"), 0600u);
   sys::Keychain::standard().remove("pwdKey:13800000000");
   EXPECT_FALSE(sys::Keychain::standard().stringForKey("pwdKey:13800000000"));
 }
@@ -179,7 +173,7 @@ TEST_F(StoresTest, WhatTheHomeHoldsIsItsMembersAloneWhateverTheUmask) {
                                             sys::Value{{"first", true}}));
     ASSERT_TRUE(sys::writeFileAtomically(fresh / "Library" / "Caches" / "images" / "a", "bytes"));
     ASSERT_TRUE(sys::makePrivateFolder(fresh / "IM" / "history.db.media" / "owner"));
-    EXPECT_EQ(modeOf(fresh / "Documents" / "marker.plist"), 0600);
+    EXPECT_EQ(support::modeOf(fresh / "Documents" / "marker.plist"), 0600u);
     EXPECT_EQ(support::openToOthers(fresh), "");
     sys::AppHome::set(home);
   }
@@ -210,9 +204,9 @@ TEST_F(StoresTest, SettingAHomeTakesFromOthersWhatAnEarlierRunLeftThemInIt) {
 
   sys::AppHome::set(home);  // the next start
   EXPECT_EQ(support::openToOthers(home), "");
-  EXPECT_EQ(modeOf(history), 0600) << "the owner keeps his own rights";
-  EXPECT_EQ(modeOf(home / "IM"), 0700);
-  EXPECT_EQ(modeOf(outside), 0644);
+  EXPECT_EQ(support::modeOf(history), 0600u) << "the owner keeps his own rights";
+  EXPECT_EQ(support::modeOf(home / "IM"), 0700u);
+  EXPECT_EQ(support::modeOf(outside), 0644u);
   fs::remove(outside);
 }
 

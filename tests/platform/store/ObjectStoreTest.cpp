@@ -7,6 +7,7 @@
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
+#include "support/PrivateFiles.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -65,8 +66,7 @@ TEST_F(ObjectStoreTest, RecordsSurviveARestartInInsertionOrder) {
       all[3]->dictionary(),
       sys::Value::parse(R"({"userId":5,"mobileNbr":"13800005","name":"late","isSubscribe":0})"));
   EXPECT_GT(all[3]->objectId(), all[2]->objectId());
-  EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(support::modeOf(file()), 0600u);
 }
 
 TEST_F(ObjectStoreTest, FetchByValueBindsQuotesAndSqlAsPlainText) {

@@ -8,17 +8,18 @@
 #include <optional>
 #include <string>
 
+#include "support/net/RawAnswer.h"
+
 namespace support {
 
 class SlowReader {
  public:
-  explicit SlowReader(int port);
-  ~SlowReader();
+  explicit SlowReader(int port) : connection_(port, nullptr, 1) {}
   SlowReader(const SlowReader&) = delete;
   SlowReader& operator=(const SlowReader&) = delete;
 
-  bool connected() const { return fd_ >= 0; }
-  bool send(const std::string& bytes);
+  bool connected() const { return connection_.connected(); }
+  bool send(const std::string& bytes) { return connection_.send(bytes); }
 
   struct Head {
     int status = 0;
@@ -33,16 +34,11 @@ class SlowReader {
   // when it has not all come within 20 s).
   std::optional<std::string> body();
   // Closes the connection now.
-  void close();
+  void close() { connection_.close(); }
 
  private:
-  // Reads what the socket holds, waiting up to `milliseconds` for some;
-  // false once the peer closed or an error came.
-  bool readSome(int milliseconds);
-
-  int fd_ = -1;
-  std::string in_;
-  std::optional<Head> head_;
+  RawConnection connection_;
+  std::optional<std::size_t> length_;  // of the body whose head was read
 };
 
 }  // namespace support
