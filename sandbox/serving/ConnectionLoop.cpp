@@ -32,10 +32,25 @@ constexpr auto kTick = std::chrono::milliseconds(100);
 constexpr double kLingerSeconds = 2.0;
 // The most one connection's read takes of a turn of the loop.
 constexpr std::size_t kMostReadPerTurn = 256 * 1024;
+// What one recv() takes at most, into a buffer on the loop's stack: a body
+// of megabytes comes in a few dozen calls.
+constexpr std::size_t kMostOneRead = 64 * 1024;
+// Sockets reported ready in one wait; the others are reported in the next.
+constexpr int kMostReadyPerWait = 256;
+// What a chunked body's framing (its size lines and the CRLFs after its
+// data) may add to the body bound. The loop bounds such a body by the bytes
+// that come, before the library counts its data: this is room to frame a
+// body at its bound sent in chunks of a kilobyte or more.
+constexpr std::size_t kChunkFramingBytes = 64 * 1024;
 // A request's buffer at least this large goes back to the loop for the next
 // large request; at most this many are kept.
 constexpr std::size_t kSpareAbove = 256 * 1024;
 constexpr std::size_t kMostSpares = 4;
+
+// The most bytes a chunked body may take as it comes, framing included.
+std::size_t mostChunkedBody(const ConnectionLimits& limits) {
+  return limits.mostBody + kChunkFramingBytes;
+}
 
 double secondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
@@ -330,7 +345,7 @@ bool ConnectionLoop::run(int listenSocket) {
   bool accepting = true;
   Clock::time_point acceptAgain;
   auto lastCheck = Clock::now();
-  std::vector<epoll_event> ready(256);
+  std::vector<epoll_event> ready(kMostReadyPerWait);
   while (!stopping_) {
     const int n = ::epoll_wait(epoll_, ready.data(), static_cast<int>(ready.size()),
                                static_cast<int>(kTick.count()));
@@ -435,7 +450,7 @@ void ConnectionLoop::onReadable(Connection& connection) {
     }
     return;
   }
-  char buffer[64 * 1024];
+  char buffer[kMostOneRead];
   // A large body is read a bite per turn of the loop, so the sockets ready
   // beside it (a member's command) are read between its bites; what is left
   // is reported ready again on the next turn.
@@ -449,8 +464,9 @@ void ConnectionLoop::onReadable(Connection& connection) {
       if (connection.in.empty()) connection.firstByte = now;
       connection.lastByte = now;
       connection.in.append(buffer, static_cast<std::size_t>(n));
+      // No request is longer: a head at its bound and a chunked body at its.
       if (connection.state == State::reading &&
-          connection.in.size() > limits_.maxHead + limits_.maxBody + 64 * 1024) {
+          connection.in.size() > limits_.mostHead + mostChunkedBody(limits_)) {
         refuse(connection, 413);
         return;
       }
@@ -493,7 +509,7 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
     }
     // The bound is the head's however it comes: whole in one write as well
     // as while it is still arriving.
-    if (head ? head->length > limits_.maxHead : connection.in.size() > limits_.maxHead) {
+    if (head ? head->length > limits_.mostHead : connection.in.size() > limits_.mostHead) {
       refuse(connection, 431);
       return;
     }
@@ -507,13 +523,13 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
     const std::size_t body = head->contentLength.value_or(0);
     takeOutExpectLines(connection.in, *head);
     if (head->expectContinue) {
-      if (connection.in.size() < head->length + body && body <= limits_.maxBody) {
+      if (connection.in.size() < head->length + body && body <= limits_.mostBody) {
         static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
         [[maybe_unused]] const auto n =
             ::send(connection.socket, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL);
       }
     }
-    if (!head->chunked && body <= limits_.maxBody) makeRoom(connection, head->length + body);
+    if (!head->chunked && body <= limits_.mostBody) makeRoom(connection, head->length + body);
     connection.head = std::move(head);
   }
   const RequestHead& head = *connection.head;
@@ -522,17 +538,17 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
   if (head.chunked) {
     bool refused = false;
     auto end = chunkedBodyEnd(connection.in, head.length, refused);
-    if (refused || (!end && connection.in.size() > head.length + limits_.maxBody + 64 * 1024)) {
+    if (refused || (!end && connection.in.size() > head.length + mostChunkedBody(limits_))) {
       refuse(connection, refused ? 400 : 413);
       return;
     }
     if (!end) return;
-    if (*end - head.length > limits_.maxBody + 64 * 1024) {
+    if (*end - head.length > mostChunkedBody(limits_)) {
       refuse(connection, 413);
       return;
     }
     total = *end;
-  } else if (head.contentLength.value_or(0) > limits_.maxBody) {
+  } else if (head.contentLength.value_or(0) > limits_.mostBody) {
     // The library answers 413 from the head alone; the body is not read.
     closeAfter = true;
   } else {

@@ -7,11 +7,14 @@
 // stops, costs a descriptor and a buffer, never a worker, so a member's
 // command is answered as soon as a worker is free whatever other sockets do.
 //
-// Time limits (each connection, checked every 100 ms):
-//   - in the middle of a request, nothing for 1 s: answered 400, closed;
-//   - a request still arriving 5 s after its first byte: answered 400, closed;
-//   - idle between requests (or never sending): closed after 3 s;
-//   - an answer the peer does not read for 5 s: closed.
+// Time limits (each connection, checked at every tick of the loop; the
+// figures are ConnectionLimits'):
+//   - in the middle of a request, nothing for `requestSilence`: answered 400,
+//     closed;
+//   - a request still arriving `wholeRequest` after its first byte: answered
+//     400, closed;
+//   - idle between requests (or never sending): closed after `keepAlive`;
+//   - an answer the peer does not read for `unreadAnswer`: closed.
 //
 // A request may be answered later (a long poll): a route's handler calls
 // holdAnswer() and returns; the connection then waits without a worker until
@@ -41,6 +44,7 @@
 #include <utility>
 #include <vector>
 
+#include "Bounds.h"
 #include "serving/RequestHead.h"
 
 namespace sandbox {
@@ -73,10 +77,12 @@ HeldAnswer holdAnswer();
 struct ConnectionLimits {
   double requestSilence = 1.0;  // seconds without a byte in the middle of a request
   double wholeRequest = 5.0;    // seconds from a request's first byte to its last
-  double keepAlive = 3.0;       // seconds a connection may idle between requests
-  double unreadAnswer = 5.0;    // seconds an answer may wait for the peer to read it
-  std::size_t maxBody = 8 * 1024 * 1024;
-  std::size_t maxHead = 64 * 1024;
+  double keepAlive = bounds::kKeepAliveSeconds;  // seconds a connection may idle between requests
+  double unreadAnswer = 5.0;  // seconds an answer may wait for the peer to read it
+  // A request's body as it comes (a chunked one's framing aside): one
+  // declared longer is answered 413 unread.
+  std::size_t mostBody = bounds::kMostRequestBodyBytes;
+  std::size_t mostHead = 64 * 1024;
   std::size_t workers = 4;
   // Requests whose path starts with one of these may take long inside their
   // handler (heavy media, a long poll that blocks): they run on a lane of
@@ -171,6 +177,8 @@ class ConnectionLoop {
   // From any thread (a signal's thread included): run() returns soon.
   void stop();
 
+  // What it keeps to (the library answering its requests keeps to the same).
+  const ConnectionLimits& limits() const { return limits_; }
   // Connections open now (for the figures of the load benchmark and tests).
   std::size_t openConnections() const { return open_.load(); }
   // What the answers in flight hold.
@@ -224,13 +232,11 @@ class ConnectionLoop {
   std::atomic<std::size_t> open_{0};
   std::uint64_t nextId_ = 1;
   std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections_;
-  std::unordered_map<int, std::uint64_t> bySocket_;
   std::shared_ptr<Inbox> inbox_;
   // Buffers that held large requests (a picture, a voice), given back by the
   // workers. Fresh memory for a body of megabytes costs the loop a page fault
-  // every 4 KB (15 us each on a virtual machine: a 2 MB voice stalled every
-  // connection for up to 9 ms at a time); a buffer used before has its pages
-  // already. A few are kept, the largest.
+  // every 4 KB while it fills it, and every connection waits meanwhile; a
+  // buffer used before has its pages already. A few are kept, the largest.
   std::vector<std::string> spares_;
 
   struct Job {
