@@ -10,6 +10,11 @@ namespace sandbox {
 
 namespace {
 
+// The digits a Content-Length or a chunk's size may have: either reading
+// stays far from overflowing a size (15 hexadecimal digits are 60 bits), and
+// no body the loop takes comes near; one of more digits is refused.
+constexpr std::size_t kMostLengthDigits = 15;
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
@@ -124,7 +129,7 @@ std::optional<RequestHead> readRequestHead(std::string_view bytes, bool& refused
     if (raw.empty()) continue;  // the library keeps no header without a value
     if (equalsIgnoringCase(name, "Content-Length")) {
       const std::string value = headerValue(raw);
-      if (value.empty() || value.size() > 15 ||
+      if (value.empty() || value.size() > kMostLengthDigits ||
           !std::all_of(value.begin(), value.end(),
                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
         refused = true;
@@ -175,7 +180,7 @@ std::optional<std::size_t> chunkedBodyEnd(std::string_view bytes, std::size_t fr
     std::size_t digits = 0;
     std::size_t i = at;
     for (; i < bytes.size() && std::isxdigit(static_cast<unsigned char>(bytes[i])); ++i, ++digits) {
-      if (digits == 15) {
+      if (digits == kMostLengthDigits) {
         refused = true;
         return std::nullopt;
       }
