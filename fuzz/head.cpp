@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "serving/ConnectionLoop.h"
+#include "serving/RequestHead.h"
 
 namespace {
 

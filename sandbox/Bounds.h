@@ -51,7 +51,7 @@ inline constexpr std::int64_t kMostFreeNamesTextBytes = 64 << 20;
 // message or group change counts it in the bound above for each member it
 // waits for. A group's text is kept once, but a row for it waits in each of
 // up to a hundred queues (some 107 bytes each as measured, its indexes
-// and count included): counted as text alone, those rows were kept beside
+// and count included): counted as text alone, those rows would keep beside
 // the bound, uncounted, as much again as the texts or more.
 inline constexpr std::int64_t kWaitingRowBytes = 128;
 // The avatars of free names kept, all together (10 000 names of 2 MB each
@@ -64,8 +64,8 @@ inline constexpr std::int64_t kMostFreeNamesAvatarBytes = 256 << 20;
 // The sessions one IM name keeps at once (its devices' logins). A login past
 // it ends the name's oldest session: its next call is answered 401 (863004)
 // and a poll it holds at once, empty. A free name's sessions never end of
-// themselves, so without it each login of a stranger's kept a row for good;
-// with it the names' count bounds them (a member's end with his platform
+// themselves, so without it each login of a stranger's would keep a row for
+// good; with it the names' count bounds them (a member's end with his platform
 // sessions too).
 inline constexpr std::int64_t kMostSessionsPerImName = 8;
 // The serials one session keeps: its login's and those of its resumes (each
@@ -98,6 +98,8 @@ inline constexpr std::int64_t kImRowsSweepSeconds = 60;
 // reads it), and a free name's change counts that record in
 // kMostFreeNamesTextBytes above, as his group's text.
 inline constexpr std::size_t kMostImGroupMembers = 100;
+// The groups one IM member may own (--im-group-limit sets it).
+inline constexpr std::int64_t kDefaultImGroupsPerMember = 100;
 
 // ---- IM answers ----
 //
@@ -139,16 +141,30 @@ static_assert(4 * ((kMostImPictureBytes + 2) / 3) + (512 << 10) + 2 * 6 * kMostI
                   kMostPollAnswerBytes,
               "the largest event fits a poll's answer alone");
 
+// ---- Requests ----
+
+// A request's body as it comes, and what a command's compressed body
+// inflates to: the connection loop and the HTTP library each hold a body to
+// it, and one declared longer is answered 413 unread.
+inline constexpr std::size_t kMostRequestBodyBytes = 8 << 20;
+static_assert(4 * ((kMostImPictureBytes + 2) / 3) + 6 * kMostImTextBytes + (4 << 10) <=
+                  kMostRequestBodyBytes,
+              "a picture at its bound, in Base64 in an IM send beside a text, fits a body");
+// How long a connection may idle between requests, in seconds, costing a
+// descriptor and a buffer: the loop closes it then, and the answers tell
+// the peer so, that he opens a new one rather than send on one about to
+// close.
+inline constexpr int kKeepAliveSeconds = 3;
+
 // ---- Answers in flight ----
 
 // The bytes of all answers the sandbox has built and not yet written to their
 // peers, together: a peer that reads slowly, or not at all, keeps his answer
-// held whole until he has read it (or is closed, 5 s without reading a
-// byte). Past it an answer is replaced by a busy one (the IM server's 898030,
-// 503 on the other routes), a few hundred bytes, which is always written;
-// one larger than the room is written only when no other answer is in
-// flight (so a member's poll is never stuck behind an event larger than the
-// bound).
+// held whole until he has read it (or is closed, reading none of it for
+// ConnectionLimits::unreadAnswer). Past it an answer is replaced by a busy one (the IM server's
+// 898030, 503 on the other routes), a few hundred bytes, which is always written; one larger than
+// the room is written only when no other answer is in flight (so a member's poll is never stuck
+// behind an event larger than the bound).
 inline constexpr std::size_t kMostAnswerBytesInFlight = 64 << 20;
 // Of those, what the IM server's calls and event polls may hold together
 // (all but its sends and profiles, which are small answers on lanes of their
@@ -183,6 +199,8 @@ inline constexpr std::int64_t kUnnamedUploadSeconds = 3600;
 // A phone, a second phone and the tests' clients are a few; whoever holds a
 // member's password cannot make the store keep more.
 inline constexpr int kMostSessionsPerMember = 32;
+// How long a login's token lasts, in seconds (--token-lifetime sets it).
+inline constexpr std::int64_t kDefaultTokenSeconds = 30 * 24 * 60 * 60;
 
 // ---- SMS codes and login passwords ----
 

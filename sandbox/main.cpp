@@ -46,8 +46,8 @@ struct Flags {
   bool defaultFiles = false;
   std::optional<std::filesystem::path> config;
   std::filesystem::path clientConfig;
-  std::int64_t tokenLifetime = 30 * 24 * 3600;
-  std::int64_t imGroupLimit = 100;
+  std::int64_t tokenLifetime = sandbox::bounds::kDefaultTokenSeconds;
+  std::int64_t imGroupLimit = sandbox::bounds::kDefaultImGroupsPerMember;
   std::int64_t mediaLimit = sandbox::bounds::kDefaultMediaLimit;
 };
 

@@ -193,7 +193,7 @@ sys::Value registerMember(CommandRequest& request) {
   const std::string digest = text(request.secondDic, "password");
   const std::string nickname = unescapedOrEmpty(request.secondDic, "userName");
   if (!account::isMobileNumber(mobile) || !isDigest(digest) || nickname.empty() ||
-      nickname.size() > account::kMaxNickname) {
+      nickname.size() > account::kMostNickname) {
     return answer(kBadParameter);
   }
   if (request.store.memberIdByMobile(mobile)) return answer(kMemberExists);

@@ -30,8 +30,8 @@
 namespace sandbox {
 namespace {
 
-constexpr std::size_t kMaxContentCharacters = 500;
-constexpr std::size_t kMaxLabelCharacters = 100;
+constexpr std::size_t kMostContentCharacters = 500;
+constexpr std::size_t kMostLabelCharacters = 100;
 constexpr int kLastType = 18;
 
 // The moment's texts, in the order the answers carry them.
@@ -266,7 +266,7 @@ sys::Value shareMoment(CommandRequest& request) {
     auto text = sys::removingPercentEscapes(*escaped);
     if (!text) return answer(kBadParameter);
     const std::size_t limit =
-        std::string(key) == "content" ? kMaxContentCharacters : kMaxLabelCharacters;
+        std::string(key) == "content" ? kMostContentCharacters : kMostLabelCharacters;
     if (characters(*text) > limit) return answer(kContentRefused);
     record[key] = *text;
   }

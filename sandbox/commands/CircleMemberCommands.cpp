@@ -28,11 +28,11 @@
 namespace sandbox {
 namespace {
 
-constexpr std::size_t kMaxUploadedContacts = 5000;
+constexpr std::size_t kMostUploadedContacts = 5000;
 // A contact's name is stored with his match: bounded like every stored text.
-constexpr std::size_t kMaxContactNameBytes = 1024;
+constexpr std::size_t kMostContactNameBytes = 1024;
 // The partner picker reads all of a member's follows as one page.
-constexpr std::int64_t kMaxFollowsPage = 10000;
+constexpr std::int64_t kMostFollowsPage = 10000;
 
 const StoreExtensionRegistration circleMemberTables({
     "circleMembers",
@@ -107,7 +107,7 @@ sys::Value subscribeList(CommandRequest& request) {
   if (!member) return answer(kSessionExpired);
   auto owner = listOwner(request);
   if (!owner) return answer(kBadParameter);
-  auto page = pageOf(request.secondDic, kMaxFollowsPage);
+  auto page = pageOf(request.secondDic, kMostFollowsPage);
   if (!page) return answer(kBadParameter);
   if (!request.store.memberExists(*owner)) return answer(kNoSuchMember);
   sys::Value result = answer(0, sys::Value::object());
@@ -195,14 +195,14 @@ sys::Value uploadContacts(CommandRequest& request) {
   const auto text = sys::stringAt(request.secondDic, "contact");
   if (!text) return answer(kBadParameter);
   const auto contacts = sys::JsonText::read(*text);
-  if (!contacts || !contacts->is_object() || contacts->size() > kMaxUploadedContacts) {
+  if (!contacts || !contacts->is_object() || contacts->size() > kMostUploadedContacts) {
     return answer(kBadParameter);
   }
   Database& db = request.store.database();
   Transaction transaction(db);
   for (const auto& [number, escapedName] : contacts->items()) {
     if (!escapedName.is_string() ||
-        escapedName.get_ref<const std::string&>().size() > kMaxContactNameBytes) {
+        escapedName.get_ref<const std::string&>().size() > kMostContactNameBytes) {
       return answer(kBadParameter);
     }
     auto contactId = request.store.memberIdByMobile(number);

@@ -32,7 +32,7 @@ const char* const kFigures[] = {
     "historyInitLoanProfit",
 };
 
-constexpr std::int64_t kMaxFlowPageSize = 1000;
+constexpr std::int64_t kMostFlowPageSize = 1000;
 
 // "yyyy-MM-dd HH:mm:ss" with plausible fields; texts of this form order as
 // the times they name.
@@ -109,7 +109,7 @@ sys::Value fundFlow(CommandRequest& request) {
 
   auto page = wholeNumber(sys::find(in, "page"));
   auto size = wholeNumber(sys::find(in, "size"));
-  if (!page || *page < 1 || !size || *size < 1 || *size > kMaxFlowPageSize) {
+  if (!page || *page < 1 || !size || *size < 1 || *size > kMostFlowPageSize) {
     return answer(kBadParameter);
   }
   std::int64_t orderType = 0;

@@ -5,16 +5,16 @@
 #include "commands/CommandRegistry.h"
 
 namespace sandbox {
-std::optional<Page> pageOf(const sys::Value& secondDic, std::int64_t maxSize) {
+std::optional<Page> pageOf(const sys::Value& secondDic, std::int64_t mostSize) {
   Page page;
   if (const sys::Value* number = sys::find(secondDic, "page")) {
     page.number = sys::integerValue(*number);
   }
   if (const sys::Value* size = sys::find(secondDic, "size")) page.size = sys::integerValue(*size);
-  if (page.number < 1 || page.size < 1 || page.size > maxSize) return std::nullopt;
+  if (page.number < 1 || page.size < 1 || page.size > mostSize) return std::nullopt;
   // Rows before the page must be countable: a page past that is asked by no
   // client and would wrap the offset around.
-  if (page.number > std::numeric_limits<std::int64_t>::max() / maxSize) return std::nullopt;
+  if (page.number > std::numeric_limits<std::int64_t>::max() / mostSize) return std::nullopt;
   return page;
 }
 

@@ -25,10 +25,10 @@ constexpr std::int64_t kLargestId = std::int64_t{1} << 53;
 // (in bytes) is refused before any handler sees it. Handlers bound their own
 // texts more tightly where the platform has a rule (a nickname, a question,
 // a moment).
-constexpr std::size_t kMaxTextBytes = 8 * 1024;
+constexpr std::size_t kMostTextBytes = 8 * 1024;
 // The uploaded address book is one text: a JSON object of at most 5000
 // numbers to names.
-constexpr std::size_t kMaxContactBytes = 2 * 1024 * 1024;
+constexpr std::size_t kMostContactBytes = 2 * 1024 * 1024;
 
 constexpr KeyKind kKeys[] = {
     {"token", Kind::text, kSessionErrorCode},      {"userId", Kind::id, kSessionErrorCode},
@@ -66,7 +66,7 @@ bool isDigits(const std::string& text) {
 }
 
 bool withinTextBound(const sys::Value& value, std::string_view key) {
-  const std::size_t most = key == "contact" ? kMaxContactBytes : kMaxTextBytes;
+  const std::size_t most = key == "contact" ? kMostContactBytes : kMostTextBytes;
   return value.is_string() && value.get_ref<const std::string&>().size() <= most;
 }
 

@@ -11,7 +11,7 @@ namespace sandbox {
 namespace {
 
 constexpr int kNicknameTaken = 4;
-constexpr std::size_t kMaxQuestion = 2000;
+constexpr std::size_t kMostQuestion = 2000;
 
 // A free text the client sends percent-escaped, decoded; absent when
 // missing or not UTF-8.
@@ -49,7 +49,7 @@ sys::Value userInfoReset(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
   auto nickname = unescaped(request.secondDic, "userName");
-  if (!nickname || nickname->empty() || nickname->size() > account::kMaxNickname) {
+  if (!nickname || nickname->empty() || nickname->size() > account::kMostNickname) {
     return answer(kBadParameter);
   }
   // A nickname names one member: another member's is refused even when the
@@ -79,7 +79,7 @@ sys::Value userImageReset(CommandRequest& request) {
 }
 
 // secondDic: token, userId, question (escaped), type (49). A question over
-// kMaxQuestion bytes: 1013.
+// kMostQuestion bytes: 1013.
 sys::Value leaveMessage(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
@@ -89,7 +89,7 @@ sys::Value leaveMessage(CommandRequest& request) {
     return answer(kBadParameter);
   }
   // Too long a message is content the member can mend.
-  if (question->size() > kMaxQuestion) return answer(kContentRefused);
+  if (question->size() > kMostQuestion) return answer(kContentRefused);
   request.store.database().run(
       "INSERT INTO feedback (userId, question, createdAt) VALUES (?, ?, ?)",
       {*member, *question, SandboxStore::now()});

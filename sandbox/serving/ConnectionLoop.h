@@ -7,11 +7,14 @@
 // stops, costs a descriptor and a buffer, never a worker, so a member's
 // command is answered as soon as a worker is free whatever other sockets do.
 //
-// Time limits (each connection, checked every 100 ms):
-//   - in the middle of a request, nothing for 1 s: answered 400, closed;
-//   - a request still arriving 5 s after its first byte: answered 400, closed;
-//   - idle between requests (or never sending): closed after 3 s;
-//   - an answer the peer does not read for 5 s: closed.
+// Time limits (each connection, checked at every tick of the loop; the
+// figures are ConnectionLimits'):
+//   - in the middle of a request, nothing for `requestSilence`: answered 400,
+//     closed;
+//   - a request still arriving `wholeRequest` after its first byte: answered
+//     400, closed;
+//   - idle between requests (or never sending): closed after `keepAlive`;
+//   - an answer the peer does not read for `unreadAnswer`: closed.
 //
 // A request may be answered later (a long poll): a route's handler calls
 // holdAnswer() and returns; the connection then waits without a worker until
@@ -24,7 +27,6 @@
 // are counted, and past their room (ConnectionLimits::mostAnswerBytes) an
 // answer is replaced by a short busy one, so that slow readers of large
 // answers cost the process a bounded number of bytes whatever they ask.
-#include <httplib.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -42,73 +44,10 @@
 #include <utility>
 #include <vector>
 
+#include "Bounds.h"
+#include "serving/RequestHead.h"
+
 namespace sandbox {
-
-// The HTTP library's server used for its parser and routes only: requests
-// reach it as complete byte strings from the connection loop, never from a
-// socket of its own.
-class HttpServer : public httplib::Server {
- public:
-  HttpServer();
-  void widenListenQueue(int length);
-  int listeningSocket() const { return svr_sock_; }
-  // The answer to one complete request (`request`: its head and body) that
-  // came from `peer` (the address the socket sees: the handler's
-  // `remote_addr`). With `keepOpen` false the connection is to be closed once
-  // it is written: so it is after a head the library refuses before any of
-  // its routes (a method or version it does not know, a header line past its
-  // length), whose end the loop and the library could place apart.
-  std::string answer(const std::string& request, bool& keepOpen,
-                     const std::string& peer = "127.0.0.1");
-};
-
-// The path the HTTP library routes `request` (its head at least) on: the
-// request line's target without its fragment and query, %xx and %uXXXX
-// decoded, read as leniently as the library reads it (blanks around and
-// between the parts). Empty for a request line it refuses.
-std::string routedPath(std::string_view request);
-
-// What the connection loop decides a request by (its lane, whether its body
-// may be coded, where it ends), read from its head as the HTTP library will
-// read that head: the library ends a line at a bare LF and skips a line that
-// does not end in CRLF, takes a header's name up to its colon as it stands,
-// decodes %xx in values, and reads the first of two headers of one name. A
-// head on which the two readings could part is refused instead: a NUL, a CR
-// or LF that is not part of a CRLF, a folded line (one that starts with a
-// blank), a blank before a header's colon, a Content-Length that is not
-// digits or two that differ, a Transfer-Encoding other than chunked, or a
-// chunked one beside a length.
-struct RequestHead {
-  std::size_t length = 0;  // through the blank line
-  std::string method;      // as the library reads the request line
-  std::string path;        // as the handler will see it (routedPath())
-  std::optional<std::size_t> contentLength;
-  bool chunked = false;
-  bool coded = false;  // a Content-Encoding is named
-  // The first Expect header asks for "100-continue": the loop answers it
-  // itself, once, and hands the head on without its Expect lines.
-  bool expectContinue = false;
-  // Where each Expect line starts and how long it is (with its CRLF).
-  std::vector<std::pair<std::size_t, std::size_t>> expectLines;
-};
-
-// The head at the start of `bytes`. Absent while its blank line has not come,
-// or when the head is refused: then `refused` is set (the loop answers 400),
-// as early as the bytes that refuse it have come.
-std::optional<RequestHead> readRequestHead(std::string_view bytes, bool& refused);
-
-// Takes `head`'s Expect lines out of `bytes` (the request at their start)
-// and out of its length: the loop answers an Expect itself, and hands the
-// library none.
-void takeOutExpectLines(std::string& bytes, RequestHead& head);
-
-// Where a chunked body that starts at `from` ends (past its last CRLF).
-// Absent while incomplete, or when refused (`refused` set): a chunk size that
-// is not hexadecimal digits, or whose digits go on with anything but blanks,
-// an extension (`;...`) and CRLF; a chunk's data not followed by CRLF; a NUL,
-// CR or LF that is not part of a CRLF in a size line; a trailer (the HTTP
-// library refuses every one).
-std::optional<std::size_t> chunkedBodyEnd(std::string_view bytes, std::size_t from, bool& refused);
 
 class ConnectionLoop;
 class HeldAnswer;
@@ -138,10 +77,12 @@ HeldAnswer holdAnswer();
 struct ConnectionLimits {
   double requestSilence = 1.0;  // seconds without a byte in the middle of a request
   double wholeRequest = 5.0;    // seconds from a request's first byte to its last
-  double keepAlive = 3.0;       // seconds a connection may idle between requests
-  double unreadAnswer = 5.0;    // seconds an answer may wait for the peer to read it
-  std::size_t maxBody = 8 * 1024 * 1024;
-  std::size_t maxHead = 64 * 1024;
+  double keepAlive = bounds::kKeepAliveSeconds;  // seconds a connection may idle between requests
+  double unreadAnswer = 5.0;  // seconds an answer may wait for the peer to read it
+  // A request's body as it comes (a chunked one's framing aside): one
+  // declared longer is answered 413 unread.
+  std::size_t mostBody = bounds::kMostRequestBodyBytes;
+  std::size_t mostHead = 64 * 1024;
   std::size_t workers = 4;
   // Requests whose path starts with one of these may take long inside their
   // handler (heavy media, a long poll that blocks): they run on a lane of
@@ -236,6 +177,8 @@ class ConnectionLoop {
   // From any thread (a signal's thread included): run() returns soon.
   void stop();
 
+  // What it keeps to (the library answering its requests keeps to the same).
+  const ConnectionLimits& limits() const { return limits_; }
   // Connections open now (for the figures of the load benchmark and tests).
   std::size_t openConnections() const { return open_.load(); }
   // What the answers in flight hold.
@@ -289,13 +232,11 @@ class ConnectionLoop {
   std::atomic<std::size_t> open_{0};
   std::uint64_t nextId_ = 1;
   std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> connections_;
-  std::unordered_map<int, std::uint64_t> bySocket_;
   std::shared_ptr<Inbox> inbox_;
   // Buffers that held large requests (a picture, a voice), given back by the
   // workers. Fresh memory for a body of megabytes costs the loop a page fault
-  // every 4 KB (15 us each on a virtual machine: a 2 MB voice stalled every
-  // connection for up to 9 ms at a time); a buffer used before has its pages
-  // already. A few are kept, the largest.
+  // every 4 KB while it fills it, and every connection waits meanwhile; a
+  // buffer used before has its pages already. A few are kept, the largest.
   std::vector<std::string> spares_;
 
   struct Job {

@@ -30,9 +30,12 @@
 namespace sandbox {
 
 namespace {
-constexpr std::size_t kMaxBody = 8 * 1024 * 1024;
-constexpr time_t kKeepAliveSeconds = 3;
 constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+// What the log shows of a command's name and of a key's, as sent: longer
+// than any the command table and its commands know, so only a made-up one is
+// cut, and a line stays short whatever was sent.
+constexpr std::size_t kLoggedNameBytes = 48;
+constexpr std::size_t kLoggedKeyBytes = 32;
 
 void log(const std::string& line) {
   sys::Log::write("sandbox: " + line);
@@ -120,7 +123,7 @@ void plainAnswer(httplib::Response& response, int status, const sys::Value& valu
 
 std::string describeCommand(const std::string& name, int alias, const sys::Value& secondDic) {
   constexpr std::size_t kMostKeys = 32;
-  std::string line = loggable(name, 48) + " " + std::to_string(alias) + " member ";
+  std::string line = loggable(name, kLoggedNameBytes) + " " + std::to_string(alias) + " member ";
   const sys::Value* member = sys::find(secondDic, "userId");
   line += member && member->is_number_integer() ? member->dump() : std::string("-");
   line += " keys";
@@ -131,7 +134,7 @@ std::string describeCommand(const std::string& name, int alias, const sys::Value
       line += " (+" + std::to_string(secondDic.size() - listed) + " more)";
       break;
     }
-    line += " " + loggable(it.key(), 32);
+    line += " " + loggable(it.key(), kLoggedKeyBytes);
     if (isPlainKey(it.key())) {
       if (auto value = shortValue(it.value())) line += "=" + *value;
     }
@@ -152,8 +155,9 @@ std::string describeCommand(const std::string& name, int alias, const sys::Value
 // text's, and what their answers hold until their peers read them is
 // bounded apart from the commands' (Bounds.h). Each is told by the path its
 // handler sees, however the request line spells it. Only the command route
-// takes a compressed body: it stops reading at kMaxBody of what the body
-// inflates to; every other route would hold all of it.
+// takes a compressed body: it stops reading at the body bound
+// (ConnectionLimits::mostBody) of what the body inflates to; every other
+// route would hold all of it.
 ConnectionLimits SandboxServer::connectionLimits() {
   ConnectionLimits limits;
   limits.waitingPaths = {"/im/send", "/im/profile", "/center/uploadFile"};
@@ -198,15 +202,17 @@ SandboxServer::SandboxServer(SandboxStore& store, ServerOptions options)
                  return named;
                }),
       loop_(http_, connectionLimits()) {
-  http_.set_payload_max_length(kMaxBody);
+  // The library holds a body to the loop's bound, and its answers tell the
+  // idle time the loop keeps a connection open for.
+  const ConnectionLimits& served = loop_.limits();
+  http_.set_payload_max_length(served.mostBody);
   http_.set_socket_options(listeningSocketOptions);
-  // What the answers advertise; the connection loop keeps to it.
-  http_.set_keep_alive_timeout(kKeepAliveSeconds);
+  http_.set_keep_alive_timeout(static_cast<time_t>(served.keepAlive));
   // A client keeps its connection for many calls (the IM client sends and
   // polls on two), instead of a new one after every fifth.
   http_.set_keep_alive_max_count(10000);
   // The body is read here rather than by the library, which caps a
-  // form-encoded body (libcurl's default content type) far below kMaxBody.
+  // form-encoded body (libcurl's default content type) far below the bound.
   http_.Post("/center/command", [this](const httplib::Request& request, httplib::Response& response,
                                        const httplib::ContentReader& reader) {
     if (request.is_multipart_form_data()) {
@@ -216,7 +222,7 @@ SandboxServer::SandboxServer(SandboxStore& store, ServerOptions options)
     std::string body;
     bool tooLong = false;
     const bool read = reader([&](const char* data, std::size_t length) {
-      tooLong = body.size() + length > kMaxBody;
+      tooLong = body.size() + length > loop_.limits().mostBody;
       if (tooLong) return false;
       body.append(data, length);
       return true;
@@ -312,18 +318,18 @@ sys::Value SandboxServer::runCommand(const sys::Value& firstDic, const sys::Valu
   // Commands are told apart by number; the name must be that number's.
   auto command = haldren::CommandTable::byAlias(alias);
   if (command && haldren::CommandTable::name(*command) != name) {
-    log("command \"" + loggable(name, 48) + "\" does not match its number " +
+    log("command \"" + loggable(name, kLoggedNameBytes) + "\" does not match its number " +
         std::to_string(alias) + ": answered " + std::to_string(kUnknownCommandCode));
     return answer(kUnknownCommandCode);
   }
   const CommandHandler* handler = command ? CommandRegistry::find(alias) : nullptr;
   if (!handler) {
-    log("unknown command \"" + loggable(name, 48) + "\" (alias " + std::to_string(alias) +
-        "): answered " + std::to_string(kUnknownCommandCode));
+    log("unknown command \"" + loggable(name, kLoggedNameBytes) + "\" (alias " +
+        std::to_string(alias) + "): answered " + std::to_string(kUnknownCommandCode));
     return answer(kUnknownCommandCode);
   }
   if (auto refused = refusedKeys(secondDic)) {
-    log(loggable(name, 48) + " refused a key of the wrong kind: answered " +
+    log(loggable(name, kLoggedNameBytes) + " refused a key of the wrong kind: answered " +
         std::to_string(*refused));
     return answer(*refused);
   }
@@ -331,7 +337,8 @@ sys::Value SandboxServer::runCommand(const sys::Value& firstDic, const sys::Valu
   sys::Value result = (*handler)(request);
   const sys::Value* header = sys::at(result, 0);
   const sys::Value* code = header ? sys::find(*header, "returnCode") : nullptr;
-  log(loggable(name, 48) + " answered " + (code ? sys::describe(*code) : std::string("?")));
+  log(loggable(name, kLoggedNameBytes) + " answered " +
+      (code ? sys::describe(*code) : std::string("?")));
   return result;
 }
 

@@ -38,8 +38,9 @@ struct ServerOptions {
   sys::Settings settings;          // command key, IV and client marker
   std::filesystem::path filesDir;  // uploads (avatars)
   std::filesystem::path pagesDir;  // static pages
-  std::int64_t tokenLifetime = 30 * 24 * 3600;
-  std::size_t imGroupLimit = 100;  // groups one IM member may own
+  std::int64_t tokenLifetime = bounds::kDefaultTokenSeconds;
+  // Groups one IM member may own.
+  std::size_t imGroupLimit = static_cast<std::size_t>(bounds::kDefaultImGroupsPerMember);
   // The secret of the run that started the sandbox: opens GET /phone/sms
   // (PhoneInbox.h) and the IM server's backstage (ImServerRoutes.h) to
   // whoever gives it; empty: both closed.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -19,10 +20,15 @@ namespace sandbox {
 
 namespace {
 
+// An upload's name: this many random bytes in lowercase hexadecimal, and
+// the suffix.
+constexpr std::size_t kUploadNameBytes = 12;
+constexpr std::string_view kUploadSuffix = ".png";
+
 std::string freshUploadName() {
-  unsigned char bytes[12];
+  unsigned char bytes[kUploadNameBytes];
   if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
-  return crypto::lowerHex(bytes, sizeof bytes) + ".png";
+  return crypto::lowerHex(bytes, sizeof bytes) + std::string(kUploadSuffix);
 }
 
 }  // namespace
@@ -32,8 +38,10 @@ Uploads::Uploads(std::filesystem::path folder, Limits limits,
     : folder_(std::move(folder)), limits_(limits), named_(std::move(named)) {}
 
 bool Uploads::isUploadName(const std::string& name) {
-  return name.size() == 28 && name.compare(24, 4, ".png") == 0 &&
-         std::all_of(name.begin(), name.begin() + 24,
+  constexpr std::size_t digits = 2 * kUploadNameBytes;
+  return name.size() == digits + kUploadSuffix.size() &&
+         name.compare(digits, kUploadSuffix.size(), kUploadSuffix) == 0 &&
+         std::all_of(name.begin(), name.begin() + digits,
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 

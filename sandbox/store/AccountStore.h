@@ -156,7 +156,7 @@ int drawPasswordRefusal(SandboxStore& store, std::int64_t userId, const std::str
 bool isMobileNumber(const std::string& text);
 
 // The longest nickname kept, in bytes of UTF-8.
-inline constexpr std::size_t kMaxNickname = 30;
+inline constexpr std::size_t kMostNickname = 30;
 // Whether a member other than `except` goes by `nickname`: a nickname names
 // one member, at registration as at a rename.
 bool nicknameTaken(SandboxStore& store, const std::string& nickname,
