@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "EarlierStore.h"
 #include "SandboxProcess.h"
 #include "platform/crypto/Base64.h"
 #include "platform/crypto/Sha256.h"
@@ -1272,6 +1273,7 @@ TEST_F(ImDeliveryTest, TheTextsOfFreeNamesWaitingTogetherAreBoundedAndMembersNev
   EXPECT_EQ(scalar(kept), waitingNow);
   sandbox.stop();
   db.exec("DROP TABLE imFreeTexts");
+  sandboxtest::stampWithout(db, "im");
   ASSERT_TRUE(sandbox.start());
   EXPECT_EQ(scalar(kept), waitingNow);
 }
@@ -1355,6 +1357,7 @@ TEST_F(ImDeliveryTest, TheAvatarsOfFreeNamesTogetherAreBoundedAndAMembersNeverMe
   // A store kept from before the count: it is made from the accounts.
   sandbox.stop();
   db.exec("DROP TABLE imFreeAvatars");
+  sandboxtest::stampWithout(db, "im");
   ASSERT_TRUE(sandbox.start());
   auto counted = db.query("SELECT userName, bytes FROM imFreeAvatars");
   ASSERT_TRUE(counted.step());

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -197,10 +198,13 @@ void ImService::createTables(store::Database& db) {
   // view of many members reads their profiles, each naming his avatar by
   // its digest, without reading a picture.
   if (!store::hasColumn(db, "imAccounts", "avatar")) {
-    store::Transaction moving(db, true);
+    // Within a caller's transaction (a store's tables made or brought up to
+    // date in one) the move is part of it.
+    std::optional<store::Transaction> moving;
+    if (sqlite3_get_autocommit(db.handle())) moving.emplace(db, true);
     db.exec("ALTER TABLE imAccounts ADD COLUMN avatar BLOB");
     moveAvatarsOut(db);
-    moving.commit();
+    if (moving) moving->commit();
   }
   // A message's media is kept once however many members it waits for, and a
   // group's text too: a waiting row names them, its own body empty for a kept
