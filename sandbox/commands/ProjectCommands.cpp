@@ -103,10 +103,7 @@ sys::Value userInitiateProjectList(CommandRequest& request) {
 std::vector<std::int64_t> followed(SandboxStore& store, std::int64_t member) {
   std::vector<std::int64_t> ids;
   Database& db = store.database();
-  const bool hasFollows = db.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
-                                   {std::string("follows")})
-                              .step();
-  auto statement = hasFollows
+  auto statement = store::hasTable(db, "follows")
                        ? db.query("SELECT followedId FROM follows WHERE followerId = ?", {member})
                        : db.query("SELECT userId FROM members WHERE userId <> ?", {member});
   while (statement.step()) ids.push_back(statement.integer(0));

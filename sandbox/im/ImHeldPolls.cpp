@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Bounds.h"
+#include "im/ImMedia.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/im/ImWire.h"
 #include "platform/store/Database.h"
@@ -221,7 +222,7 @@ void ImHeldPolls::answer(std::unique_lock<std::mutex>& guard, ReadyPolls& ready)
     }
     for (const auto& item : items) {
       bytes += item.stored.size() +
-               (item.message ? item.message->imageData.size() + item.message->voiceData.size() : 0);
+               (item.message ? static_cast<std::size_t>(immedia::mediaBytes(*item.message)) : 0);
     }
     answers.emplace_back(&poll.answer, std::move(items));
     if (bytes >= kAnswerBatchBytes) {

@@ -139,15 +139,36 @@ class ImServerRoutes {
 
  private:
   using Session = ImSessions::Session;
+  // A call's work under the store's lock, its parameters read: the
+  // caller's session (null for a call that needs none) and the parameters.
   using Handler = std::function<Reply(const Session*, const sys::Value& parameters)>;
+  // A call as its route runs it, from the bearer token and the body.
+  using Route = std::function<Reply(const std::string& token, const std::string& body)>;
   std::optional<Session> session(const std::string& token) { return sessions_.find(token); }
+  // The route of a call whose whole work is `handler`'s: its body read as
+  // JSON, then the handler run under the lock at the server's own priority
+  // (`needsSession`: refused, 401, without a live session).
+  Route locked(std::string name, bool needsSession, Handler handler);
+  // Runs `handler` under the store's lock for `name`'s call, its session
+  // checked when it needs one, and logs its answer.
+  Reply underLock(const std::string& name, const std::string& token, bool needsSession,
+                  const Handler& handler, const std::optional<sys::Value>& parameters);
+  // The calls' routes by kind.
+  void addAccountRoutes();
+  void addGroupRoutes();
+  void addMessageRoutes();
+  // A profile change: an avatar is judged (a bounded decoding) before the
+  // lock is taken, and the change read for that is the one written.
+  Reply profile(const std::string& token, const std::string& body);
+  // A send: its message is read and checked, its picture decoded and its
+  // media written as files before the lock is taken.
   Reply send(const std::string& token, const std::string& body);
   // A send's routing, once its message is read and checked (the store's
   // lock taken here).
-  // `files`: its picture and voice, kept as files (`mediaBytes` their
-  // weight), the message without their bytes.
+  // `files`: its picture and voice, kept as files (`weight`: what its media
+  // weigh, immedia::mediaBytes), the message without their bytes.
   Reply route(const std::string& token, services::ChatMessage& message,
-              services::ImService::MediaFiles& files, std::int64_t mediaBytes);
+              services::ImService::MediaFiles& files, std::int64_t weight);
   // Removes the media files no waiting row names any more, `guard` (the
   // store's lock) let go while it does.
   void removeDroppedMedia(std::unique_lock<std::mutex>& guard);
@@ -155,9 +176,6 @@ class ImServerRoutes {
   // sessions whose platform session ended, sent ids past the resend window.
   // True once none is left.
   bool removeAgedRows();
-  Reply callLocked(const std::string& name, const std::string& token,
-                   const std::pair<bool, Handler>& handler,
-                   const std::optional<sys::Value>& parameters);
   // Whether this thread runs at a lower priority than the server's own (a
   // thread of the media lane: its decoding yields the cores).
   bool runsLowered() const;
@@ -212,7 +230,6 @@ class ImServerRoutes {
   // Whether a free name (no platform member's) may still be registered.
   bool freeNameLeft();
   Reply loggedIn(const std::string& userName, const std::string& token, std::int64_t serial);
-  void addHandlers();
 
   Database db_;
   std::mutex lock_;  // every call, the held polls and the poll thread
@@ -220,7 +237,7 @@ class ImServerRoutes {
   ImSessions sessions_;
   ImGroupViews views_;
   ImHeldPolls polls_;
-  std::map<std::string, std::pair<bool, Handler>> handlers_;  // needs a session, handler
+  std::map<std::string, Route> routes_;  // by the call's name
   std::int64_t mediaLimit_;
   std::condition_variable queued_;
   std::map<std::string, std::uint64_t> arrivals_;  // per member, rises with what is queued

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "Bounds.h"
+#include "im/ImCallParts.h"
 #include "platform/crypto/Hex.h"
+#include "platform/crypto/SameSecret.h"
 #include "platform/services/im/ImService.h"
-#include "store/PhoneInbox.h"
 
 namespace sandbox {
 
@@ -24,76 +25,14 @@ std::string randomToken() {
   return crypto::lowerHex(bytes, sizeof bytes);
 }
 
-// A text parameter of at most `most` bytes, not empty.
 std::optional<std::string> secretParameter(const sys::Value& parameters, const char* key) {
-  const sys::Value* found = sys::find(parameters, key);
-  if (!found || !found->is_string()) return std::nullopt;
-  std::string value = found->get<std::string>();
-  if (value.empty() || value.size() > kMostSecret) return std::nullopt;
-  return value;
+  return imcalls::boundedText(parameters, key, kMostSecret);
 }
 
 }  // namespace
 
 ImSessions::ImSessions(SandboxStore& store, Database& db, services::ImService& service)
-    : store_(store), db_(db), service_(service) {
-  // Sessions of a store made before they were tied to a platform session were
-  // opened without one: they end here, and their members log in again.
-  bool kept = false;
-  bool tiedToPlatform = false;
-  for (auto row = db_.query("PRAGMA table_info(imSessions)"); row.step();) {
-    kept = true;
-    tiedToPlatform = tiedToPlatform || row.text(1) == "platformTokenHash";
-  }
-  if (kept && !tiedToPlatform) db_.exec("DROP TABLE imSessions;");
-  db_.exec(R"sql(
-    CREATE TABLE IF NOT EXISTS imSessions (
-      tokenHash TEXT PRIMARY KEY,
-      userName TEXT NOT NULL,
-      serial INTEGER NOT NULL,
-      issuedAt INTEGER NOT NULL,
-      platformTokenHash TEXT NOT NULL DEFAULT ''
-    );
-    CREATE TABLE IF NOT EXISTS imSerials (
-      serial INTEGER PRIMARY KEY,
-      userName TEXT NOT NULL,
-      session TEXT NOT NULL DEFAULT ''
-    );
-  )sql");
-  const bool serialsOfSessions = store::hasColumn(db_, "imSerials", "session");
-  store::Transaction bounding(db_, true);
-  if (!serialsOfSessions) {
-    // A serial remembered before serials were a session's: the session's
-    // whose serial it is now, else (an earlier run's) the newest session of
-    // its name; with none it is an ended session's.
-    db_.exec(
-        "ALTER TABLE imSerials ADD COLUMN session TEXT NOT NULL DEFAULT '';"
-        "UPDATE imSerials SET session = coalesce((SELECT s.tokenHash FROM imSessions s WHERE "
-        "s.serial = imSerials.serial), (SELECT s.tokenHash FROM imSessions s WHERE s.userName = "
-        "imSerials.userName ORDER BY s.rowid DESC LIMIT 1), '');");
-  }
-  db_.exec(
-      "CREATE INDEX IF NOT EXISTS imSessionsByName ON imSessions (userName);"
-      "CREATE INDEX IF NOT EXISTS imSerialsBySession ON imSerials (session);");
-  // The serials of sessions kept from before serials were remembered.
-  db_.run(
-      "INSERT OR IGNORE INTO imSerials (serial, userName, session) SELECT serial, userName, "
-      "tokenHash FROM imSessions");
-  // A store kept from before the bounds is held to them: a name's newest
-  // sessions and a session's newest serials stay, and serials of no session
-  // (an ended one's, or a login's cut short before its session was written)
-  // go.
-  db_.run(
-      "DELETE FROM imSessions WHERE rowid IN (SELECT rowid FROM (SELECT rowid, row_number() "
-      "OVER (PARTITION BY userName ORDER BY rowid DESC) AS newer FROM imSessions) WHERE newer > ?)",
-      {bounds::kMostSessionsPerImName});
-  db_.run(
-      "DELETE FROM imSerials WHERE NOT EXISTS (SELECT 1 FROM imSessions s WHERE s.tokenHash = "
-      "imSerials.session) OR serial IN (SELECT serial FROM (SELECT serial, row_number() OVER "
-      "(PARTITION BY session ORDER BY serial DESC) AS newer FROM imSerials) WHERE newer > ?)",
-      {bounds::kMostSerialsPerImSession});
-  bounding.commit();
-}
+    : store_(store), db_(db), service_(service) {}
 
 std::optional<ImSessions::Session> ImSessions::find(const std::string& token) {
   if (token.empty()) return std::nullopt;
@@ -209,7 +148,7 @@ void ImSessions::remove(const std::string& tokenHash) {
 
 bool ImSessions::carriesBackstage(const sys::Value& parameters) const {
   const auto backstage = secretParameter(parameters, "backstageSecret");
-  return backstage && phone::sameSecret(*backstage, backstageSecret_);
+  return backstage && crypto::sameSecret(*backstage, backstageSecret_);
 }
 
 std::optional<std::string> ImSessions::platformSessionFor(const std::string& userName,

@@ -34,9 +34,8 @@ class ImSessions {
     std::int64_t serial = 0;
   };
 
-  // Makes the tables on `db` (the IM server's connection to `store`'s file)
-  // when absent; sessions of a store made before they were tied to a
-  // platform session end here.
+  // Reads and writes the tables (ImTables.h) on `db`, the IM server's
+  // connection to `store`'s file.
   ImSessions(SandboxStore& store, Database& db, services::ImService& service);
 
   // The session of `token`, when it lives.

@@ -1,10 +1,10 @@
 #include "store/PhoneInbox.h"
 
 #include <httplib.h>
-#include <openssl/crypto.h>
 
 #include <ctime>
 
+#include "platform/crypto/SameSecret.h"
 #include "store/AccountStore.h"
 
 namespace sandbox::phone {
@@ -70,11 +70,6 @@ std::string localTime(std::int64_t seconds) {
 
 }  // namespace
 
-bool sameSecret(const std::string& given, const std::string& expected) {
-  return !expected.empty() && given.size() == expected.size() &&
-         CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
-}
-
 void forgetPast(SandboxStore& store, std::int64_t now) {
   store.database().run("DELETE FROM smsInbox WHERE ofMember = 0 AND sentAt <= ?",
                        {now - kNoMemberTextAge});
@@ -119,7 +114,7 @@ void installRoute(httplib::Server& http, SandboxStore& store, std::mutex& mutex,
   if (secret.empty()) return;
   http.Get("/phone/sms",
            [&store, &mutex, secret](const httplib::Request& request, httplib::Response& response) {
-             if (!sameSecret(request.get_header_value(kSecretHeader), secret)) {
+             if (!crypto::sameSecret(request.get_header_value(kSecretHeader), secret)) {
                response.status = 403;
                return;
              }

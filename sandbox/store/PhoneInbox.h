@@ -53,10 +53,6 @@ void forgetPast(SandboxStore& store, std::int64_t now);
 // The inbox of `mobileNbr` as the route answers it.
 sys::Value inbox(SandboxStore& store, const std::string& mobileNbr);
 
-// Whether `given` is the run's secret `expected`, compared in constant time;
-// never when there is no secret.
-bool sameSecret(const std::string& given, const std::string& expected);
-
 // Installs GET /phone/sms on `http`, reading the store under `mutex`; nothing
 // when `secret` is empty.
 void installRoute(httplib::Server& http, SandboxStore& store, std::mutex& mutex,

@@ -16,6 +16,7 @@
 #include "platform/crypto/Hex.h"
 #include "platform/crypto/Md5.h"
 #include "platform/crypto/PasswordDigest.h"
+#include "platform/crypto/SameSecret.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
 
@@ -122,11 +123,8 @@ SandboxStore::SandboxStore(const std::filesystem::path& dbFile,
        statement.step();) {
     tables.push_back(statement.text(0));
   }
-  for (const auto& table : tables) {
-    std::string quoted = "\"";
-    for (char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    db_.exec("DROP TABLE IF EXISTS " + quoted + "\"");
-  }
+  for (const auto& table : tables)
+    db_.exec("DROP TABLE IF EXISTS " + store::quoteIdentifier(table));
   createSchema();
   seed(seedValue, seedFile);
   for (auto& [name, extension] : extensions()) {
@@ -165,22 +163,14 @@ std::string SandboxStore::schemaStamp() {
 }
 
 bool SandboxStore::hasSchema() {
-  if (!db_.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
-                 {std::string("meta")})
-           .step()) {
-    return false;
-  }
+  if (!store::hasTable(db_, "meta")) return false;
   auto statement =
       db_.query("SELECT value FROM meta WHERE key = ?", {std::string("schemaVersion")});
   return statement.step() && statement.text(0) == schemaStamp();
 }
 
 bool SandboxStore::upgradeSchema() {
-  if (!db_.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
-                 {std::string("meta")})
-           .step()) {
-    return false;
-  }
+  if (!store::hasTable(db_, "meta")) return false;
   std::string stamp;
   {
     auto statement =
@@ -205,11 +195,16 @@ bool SandboxStore::upgradeSchema() {
       return false;
     }
   }
-  if (stored.size() != extensions().size()) return false;
+  for (const auto& [name, version] : stored) {
+    if (!extensions().count(name)) return false;
+  }
+  // An area the stamp does not name kept its tables outside it (if any): it
+  // stands at version 0, and only an area with a step from there takes such
+  // a store.
+  for (const auto& [name, extension] : extensions()) stored.try_emplace(name, 0);
   for (const auto& [name, extension] : extensions()) {
-    const auto kept = stored.find(name);
-    if (kept == stored.end() || kept->second > extension.version) return false;
-    for (int version = kept->second; version < extension.version; ++version) {
+    if (stored[name] > extension.version) return false;
+    for (int version = stored[name]; version < extension.version; ++version) {
       if (!upgrades()[name].count(version)) return false;
     }
   }
@@ -381,13 +376,7 @@ std::string SandboxStore::hashDigest(const std::string& digest, const std::strin
 }
 
 bool SandboxStore::sameHash(const std::string& given, const std::string& expected) {
-  // Constant-time comparison of equal-length hex texts.
-  if (given.size() != expected.size()) return false;
-  unsigned char diff = 0;
-  for (std::size_t i = 0; i < given.size(); ++i) {
-    diff |= static_cast<unsigned char>(given[i] ^ expected[i]);
-  }
-  return diff == 0;
+  return crypto::sameSecret(given, expected);
 }
 
 std::optional<sys::Value> SandboxStore::memberRecord(std::int64_t userId, bool forOwner) {

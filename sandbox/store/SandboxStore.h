@@ -27,6 +27,8 @@
 // version or at an earlier one an area has steps up from, is brought up to
 // date in one transaction as it opens (the steps run by area name, then by
 // version), keeping what it holds; any other store is rebuilt from the seed.
+// An area the stamp does not name stands at version 0: its step from 0
+// (when it has one) takes up the tables it kept before the stamp named it.
 //
 // The store is made from a readable seed file (sandbox/seed.json) the first
 // time; afterwards it keeps what the commands wrote. Not thread-safe: the

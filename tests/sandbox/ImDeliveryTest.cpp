@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "EarlierStore.h"
 #include "HeldPoll.h"
 #include "SandboxProcess.h"
 #include "platform/crypto/Base64.h"
@@ -1205,6 +1206,7 @@ TEST_F(ImDeliveryTest, TheTextsOfFreeNamesWaitingTogetherAreBoundedAndMembersNev
   EXPECT_EQ(scalar(kept), waitingNow);
   sandbox.stop();
   db.exec("DROP TABLE imFreeTexts");
+  sandboxtest::stampWithout(db, "im");
   ASSERT_TRUE(sandbox.start());
   EXPECT_EQ(scalar(kept), waitingNow);
 }
@@ -1288,6 +1290,7 @@ TEST_F(ImDeliveryTest, TheAvatarsOfFreeNamesTogetherAreBoundedAndAMembersNeverMe
   // A store kept from before the count: it is made from the accounts.
   sandbox.stop();
   db.exec("DROP TABLE imFreeAvatars");
+  sandboxtest::stampWithout(db, "im");
   ASSERT_TRUE(sandbox.start());
   auto counted = db.query("SELECT userName, bytes FROM imFreeAvatars");
   ASSERT_TRUE(counted.step());

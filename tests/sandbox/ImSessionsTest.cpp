@@ -2,7 +2,8 @@
 // serial is read, however many digits a stranger writes; the sessions held
 // known between checks, bounded however many there are; and a store kept
 // from before the bounds on sessions and serials, held to them at start
-// without a live session losing the serials it needs.
+// without a live session losing the serials it needs; and a store whose IM
+// tables its stamp did not name, taken up as it opens.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "EarlierStore.h"
 #include "SandboxProcess.h"
 #include "im/ImSessions.h"
 #include "platform/services/im/ImService.h"
@@ -84,12 +86,24 @@ TEST_F(ImSessionsStoreTest, TheSessionsHeldKnownAreBoundedAndEachIsStillFound) {
   }
 }
 
+// The store opened again, as a later start of the sandbox opens it.
+sandbox::SandboxStore reopened(const std::filesystem::path& file) {
+  return sandbox::SandboxStore(file, sandboxtest::sourceDir() / "sandbox" / "seed.json");
+}
+
+std::string stampOf(store::Database& db) {
+  auto row = db.query("SELECT value FROM meta WHERE key = 'schemaVersion'");
+  return row.step() ? row.text(0) : std::string();
+}
+
 // A store kept from before: ten sessions of ann, one of ben, serials that
 // name no session. At start ann keeps his newest eight sessions; a serial of
 // an earlier run of his goes to his newest session and stays his, the
 // serials of his ended sessions and of nobody's go.
 TEST_F(ImSessionsStoreTest, AStoreKeptFromBeforeIsHeldToTheBoundsAtStart) {
   db.exec(R"sql(
+    DROP TABLE imSessions;
+    DROP TABLE imSerials;
     CREATE TABLE imSessions (tokenHash TEXT PRIMARY KEY, userName TEXT NOT NULL,
       serial INTEGER NOT NULL, issuedAt INTEGER NOT NULL,
       platformTokenHash TEXT NOT NULL DEFAULT '');
@@ -104,8 +118,10 @@ TEST_F(ImSessionsStoreTest, AStoreKeptFromBeforeIsHeldToTheBoundsAtStart) {
     INSERT INTO imSessions (tokenHash, userName, serial, issuedAt) VALUES ('ben0', 'ben', 200, 0);
     INSERT INTO imSerials VALUES (99, 'ann'), (200, 'ben'), (300, 'cat');
   )sql");
+  sandboxtest::stampWithout(db, "im");
+  sandbox::SandboxStore later = reopened(file);
   services::ImService service(db);
-  ImSessions sessions(store, db, service);
+  ImSessions sessions(later, db, service);
 
   EXPECT_EQ(count("SELECT count(*) FROM imSessions WHERE userName = 'ann'"), 8);
   EXPECT_EQ(count("SELECT count(*) FROM imSessions WHERE tokenHash IN ('ann0', 'ann1')"), 0)
@@ -118,6 +134,30 @@ TEST_F(ImSessionsStoreTest, AStoreKeptFromBeforeIsHeldToTheBoundsAtStart) {
   EXPECT_EQ(count("SELECT count(*) FROM imSerials WHERE serial IN (100, 101, 300)"), 0);
   EXPECT_EQ(count("SELECT count(*) FROM imSerials WHERE serial = 200 AND session = 'ben0'"), 1);
   EXPECT_EQ(count("SELECT count(*) FROM imSerials"), 10);
+}
+
+// A store whose IM tables were made before its stamp named them (every
+// store of the sandbox until then) opens keeping its accounts and sessions,
+// and its stamp names them from then on; one made today
+// names them from the start.
+TEST_F(ImSessionsStoreTest, AStoreWhoseImTablesItsStampDidNotNameOpensKeepingThem) {
+  EXPECT_NE(stampOf(db).find(" im@"), std::string::npos) << stampOf(db);
+  std::string token;
+  {
+    services::ImService service(db);
+    ImSessions sessions(store, db, service);
+    ASSERT_FALSE(service.registerAccount("kept", "secret1"));
+    token = sessions.open("kept", sessions.newSerialFor("kept"), "");
+  }
+  sandboxtest::stampWithout(db, "im");
+  sandbox::SandboxStore later = reopened(file);
+  EXPECT_NE(stampOf(db).find(" im@"), std::string::npos) << stampOf(db);
+  services::ImService service(db);
+  ImSessions sessions(later, db, service);
+  EXPECT_TRUE(service.hasAccount("kept")) << "the store was made afresh";
+  const auto found = sessions.find(token);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->userName, "kept");
 }
 
 }  // namespace

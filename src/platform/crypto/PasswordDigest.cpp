@@ -1,6 +1,5 @@
 #include "platform/crypto/PasswordDigest.h"
 
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -8,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/crypto/Hex.h"
+#include "platform/crypto/SameSecret.h"
 
 namespace crypto {
 
@@ -41,8 +41,7 @@ PasswordDigest PasswordDigest::make(std::string_view password) {
 
 bool PasswordDigest::matches(std::string_view password) const {
   const std::string computed = derive(password, salt);
-  return !computed.empty() && computed.size() == digest.size() &&
-         CRYPTO_memcmp(computed.data(), digest.data(), digest.size()) == 0;
+  return !computed.empty() && sameSecret(computed, digest);
 }
 
 }  // namespace crypto

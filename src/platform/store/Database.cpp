@@ -225,6 +225,10 @@ bool hasColumn(Database& db, const std::string& table, const std::string& column
   return db.query("SELECT 1 FROM pragma_table_info(?) WHERE name = ?", {table, column}).step();
 }
 
+bool hasTable(Database& db, const std::string& table) {
+  return db.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {table}).step();
+}
+
 std::string quoteIdentifier(std::string_view name) {
   std::string quoted = "\"";
   for (char c : name) {

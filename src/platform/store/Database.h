@@ -126,5 +126,8 @@ std::string quoteIdentifier(std::string_view name);
 // Whether `table` has a column named `column` (a store made by an earlier
 // version may lack one).
 bool hasColumn(Database& db, const std::string& table, const std::string& column);
+// Whether the file holds a table named `table` (a store made by an earlier
+// version, or by another area, may lack it).
+bool hasTable(Database& db, const std::string& table);
 
 }  // namespace store

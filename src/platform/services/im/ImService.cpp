@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -60,6 +61,19 @@ std::string joinedNames(const std::vector<std::string>& members) {
   std::string text;
   for (const auto& member : members) text += (text.empty() ? "" : "、") + member;
   return text;
+}
+
+// A group's members as the service writes them, each a user name; none when
+// one of them is anything else (the record was not written by the service).
+std::optional<std::vector<std::string>> memberNames(const sys::Value& group) {
+  std::vector<std::string> names;
+  const sys::Value* members = sys::find(group, "members");
+  if (!members || !members->is_array()) return names;
+  for (const auto& member : *members) {
+    if (!member.is_string()) return std::nullopt;
+    names.push_back(member.get<std::string>());
+  }
+  return names;
 }
 
 bool isMember(const std::vector<std::string>& members, const std::string& who) {
@@ -197,10 +211,13 @@ void ImService::createTables(store::Database& db) {
   // view of many members reads their profiles, each naming his avatar by
   // its digest, without reading a picture.
   if (!store::hasColumn(db, "imAccounts", "avatar")) {
-    store::Transaction moving(db, true);
+    // Within a caller's transaction (a store's tables made or brought up to
+    // date in one) the move is part of it.
+    std::optional<store::Transaction> moving;
+    if (sqlite3_get_autocommit(db.handle())) moving.emplace(db, true);
     db.exec("ALTER TABLE imAccounts ADD COLUMN avatar BLOB");
     moveAvatarsOut(db);
-    moving.commit();
+    if (moving) moving->commit();
   }
   // A message's media is kept once however many members it waits for, and a
   // group's text too: a waiting row names them, its own body empty for a kept
@@ -960,14 +977,15 @@ std::optional<ImService::Group> ImService::loadGroup(const std::string& groupId)
   Group group;
   group.groupId = groupId;
   group.owner = row.text(0);
-  const sys::Value record = sys::JsonText::read(row.text(1)).value_or(sys::Value::object());
-  group.name = textAt(record, "name");
-  group.description = textAt(record, "description");
-  if (const sys::Value* members = sys::find(record, "members"); members && members->is_array()) {
-    for (const auto& member : *members) {
-      if (member.is_string()) group.members.push_back(member.get<std::string>());
-    }
-  }
+  // A group is written again from what is read here: a record the service
+  // did not write is a fault of the store, never read as a group with fewer
+  // members (whom its next change would drop for good).
+  const auto record = sys::JsonText::read(row.text(1));
+  auto members = record && record->is_object() ? memberNames(*record) : std::nullopt;
+  if (!members) throw store::DatabaseError("the record of group " + groupId + " is malformed");
+  group.name = textAt(*record, "name");
+  group.description = textAt(*record, "description");
+  group.members = std::move(*members);
   return group;
 }
 
@@ -1029,13 +1047,14 @@ std::shared_ptr<const ImService::GroupChange> ImService::readChange(std::string 
   change->group.name = textAt(*group, "name");
   change->group.description = textAt(*group, "description");
   change->group.owner = textAt(*group, "owner");
-  if (const sys::Value* members = sys::find(*group, "members"); members && members->is_array()) {
-    for (const auto& member : *members) {
-      if (!member.is_string()) return nullptr;
-      ChatUser named;
-      named.userName = member.get<std::string>();
-      change->group.members.push_back(std::move(named));
-    }
+  // What cannot be read is skipped by the reader, whole: a member's queue
+  // never holds it up.
+  const auto members = memberNames(*group);
+  if (!members) return nullptr;
+  for (const auto& member : *members) {
+    ChatUser named;
+    named.userName = member;
+    change->group.members.push_back(std::move(named));
   }
   if (change->group.groupId.empty()) return nullptr;
   if (const sys::Value* event = sys::find(*body, "event")) {

@@ -71,7 +71,9 @@ class ImService {
   ImService(const ImService&) = delete;
   ImService& operator=(const ImService&) = delete;
 
-  // The service's tables, when absent.
+  // The service's tables, when absent, and those of an earlier version
+  // brought to today's shape: inside the caller's transaction when one is
+  // open, in writes of their own otherwise.
   static void createTables(store::Database& db);
 
   // A new account with an empty profile. Errors: an empty user name, one

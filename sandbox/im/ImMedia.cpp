@@ -1,0 +1,95 @@
+#include "im/ImMedia.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <initializer_list>
+#include <string_view>
+
+#include "Bounds.h"
+#include "im/ImServerRoutes.h"
+#include "platform/services/im/ImService.h"
+#include "platform/ui/Image.h"
+
+namespace sandbox {
+
+namespace immedia {
+
+namespace {
+
+// True when a JSON text names one of `keys` anywhere, or a key written with
+// an escape (one that might read as any). A quick scan of the bytes, no
+// parse.
+bool namesKey(std::string_view json, std::initializer_list<std::string_view> keys) {
+  std::size_t at = 0;
+  while (at < json.size()) {
+    if (json[at] != '"') {
+      ++at;
+      continue;
+    }
+    const std::size_t start = ++at;
+    bool escaped = false;
+    while (at < json.size() && json[at] != '"') {
+      if (json[at] == '\\') {
+        escaped = true;
+        ++at;
+      }
+      ++at;
+    }
+    if (at >= json.size()) return false;
+    const std::string_view text = json.substr(start, at - start);
+    ++at;
+    std::size_t next = at;
+    while (next < json.size() &&
+           (json[next] == ' ' || json[next] == '\t' || json[next] == '\r' || json[next] == '\n'))
+      ++next;
+    if (next < json.size() && json[next] == ':' &&
+        (escaped || std::find(keys.begin(), keys.end(), text) != keys.end()))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool isPicture(const std::string& bytes) {
+  static const std::string png("\x89PNG\r\n\x1a\n", 8);
+  static const std::string jpeg("\xff\xd8\xff", 3);
+  return bytes.compare(0, png.size(), png) == 0 || bytes.compare(0, jpeg.size(), jpeg) == 0;
+}
+
+bool isDecodablePicture(const std::string& bytes) {
+  if (!isPicture(bytes) || bytes.size() > bounds::kMostImPictureBytes) return false;
+  const auto size = ui::Image::declaredPixelSize(bytes);
+  return size && size->first > 0 && size->second > 0 &&
+         size->first * size->second <= ui::Image::kMostDecodedPixels;
+}
+
+std::int64_t mediaBytes(const services::ChatMessage& message) {
+  return static_cast<std::int64_t>(message.imageData.size() + message.thumbnailData.size() +
+                                   message.voiceData.size());
+}
+
+}  // namespace immedia
+
+std::filesystem::path ImServerRoutes::mediaFolderOf(const std::filesystem::path& storeFile) {
+  std::filesystem::path folder = storeFile;
+  folder += "-media";
+  return folder;
+}
+
+bool ImServerRoutes::carriesMedia(std::string_view path, std::string_view body) {
+  // A text's send names neither key; a picture's or a voice's must name its
+  // key to carry anything, and a profile change its "data" to set an avatar.
+  if (path.rfind("/im/send", 0) == 0) return immedia::namesKey(body, {"image", "voice"});
+  if (path.rfind("/im/profile", 0) == 0) return immedia::namesKey(body, {"data"});
+  return false;
+}
+
+ImServerRoutes::PictureVerdict ImServerRoutes::judgePicture(const std::string& bytes) {
+  if (!immedia::isDecodablePicture(bytes)) return PictureVerdict::Refused;
+  const auto fitted = ui::Image::fittedFromData(bytes, services::kThumbnailSide);
+  if (fitted.picture) return PictureVerdict::Taken;
+  return fitted.busy ? PictureVerdict::Busy : PictureVerdict::Refused;
+}
+
+}  // namespace sandbox
