@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "im/ImParameters.h"
 #include "platform/crypto/Base64.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
@@ -54,17 +55,6 @@ Reply refused(const ImError& error) {
 
 Reply invalid(const std::string& what) {
   return refused(services::kImErrorInvalidParameter, "invalid parameter: " + what);
-}
-
-// A text parameter of at most `most` bytes (`required`: not empty).
-std::optional<std::string> boundedText(const sys::Value& parameters, const char* key,
-                                       std::size_t most, bool required = true) {
-  const sys::Value* found = sys::find(parameters, key);
-  if (!found) return required ? std::nullopt : std::optional<std::string>(std::string());
-  if (!found->is_string()) return std::nullopt;
-  std::string value = found->get<std::string>();
-  if (value.size() > most || (required && value.empty())) return std::nullopt;
-  return value;
 }
 
 std::optional<std::vector<std::string>> nameList(const sys::Value& parameters, const char* key) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Bounds.h"
+#include "im/ImParameters.h"
 #include "platform/crypto/Hex.h"
 #include "platform/services/im/ImService.h"
 #include "store/PhoneInbox.h"
@@ -22,15 +23,6 @@ std::string randomToken() {
   unsigned char bytes[24];
   if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
   return crypto::lowerHex(bytes, sizeof bytes);
-}
-
-// A text parameter of at most `most` bytes, not empty.
-std::optional<std::string> secretParameter(const sys::Value& parameters, const char* key) {
-  const sys::Value* found = sys::find(parameters, key);
-  if (!found || !found->is_string()) return std::nullopt;
-  std::string value = found->get<std::string>();
-  if (value.empty() || value.size() > kMostSecret) return std::nullopt;
-  return value;
 }
 
 }  // namespace
@@ -208,7 +200,7 @@ void ImSessions::remove(const std::string& tokenHash) {
 }
 
 bool ImSessions::carriesBackstage(const sys::Value& parameters) const {
-  const auto backstage = secretParameter(parameters, "backstageSecret");
+  const auto backstage = boundedText(parameters, "backstageSecret", kMostSecret);
   return backstage && phone::sameSecret(*backstage, backstageSecret_);
 }
 
@@ -217,7 +209,7 @@ std::optional<std::string> ImSessions::platformSessionFor(const std::string& use
   const auto memberId = platformMemberOf(userName);
   if (!memberId) return std::string();
   if (carriesBackstage(parameters)) return std::string();
-  const auto token = secretParameter(parameters, "platformToken");
+  const auto token = boundedText(parameters, "platformToken", kMostSecret);
   if (!token) return std::nullopt;
   // The platform's live sessions, read on this connection (the commands'
   // own is theirs, under their lock).

@@ -274,7 +274,7 @@ int requestCode(SandboxStore& store, const std::string& mobileNbr, int type,
   const std::int64_t road = type;
   const std::int64_t now = SandboxStore::now();
   const WrongCodes wrong = wrongCodesToday(store, mobileNbr, type, address, now);
-  if (wrong.closed()) return kCodesRestricted;
+  if (wrong.closed()) return kAccountRestricted;
   std::int64_t sentToday = 0;
   std::int64_t lastSent = 0;
   {
@@ -294,7 +294,7 @@ int requestCode(SandboxStore& store, const std::string& mobileNbr, int type,
     if (statement.step()) live = statement.text(0);
   }
   const bool due = sentToday == 0 || now - lastSent >= codeGap(sentToday);
-  if (!due && (!live || sentToday < bounds::kCodesPerDay)) return kCodesRestricted;
+  if (!due && (!live || sentToday < bounds::kCodesPerDay)) return kAccountRestricted;
   if (due) {
     forgetCodesPast(store, now);
     // The text sent, the text in the inbox and a fresh code: a six-digit
@@ -304,7 +304,7 @@ int requestCode(SandboxStore& store, const std::string& mobileNbr, int type,
         rowBytes({number}) + rowBytes({number, 6}) + (live ? 0 : rowBytes({number, 6}));
     if (!wrong.ofMember && !roomForNoMember(db, bytes)) {
       transaction.commit();
-      return kCodesRestricted;
+      return kAccountRestricted;
     }
   }
   if (live) {
@@ -365,7 +365,7 @@ int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
   const std::int64_t road = type;
   const std::int64_t now = SandboxStore::now();
   const WrongCodes wrong = wrongCodesToday(store, mobileNbr, type, address, now);
-  if (wrong.closed()) return kCodesRestricted;
+  if (wrong.closed()) return kAccountRestricted;
   std::string sent;
   std::int64_t wrongTries = 0;
   {
@@ -383,7 +383,7 @@ int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
     forgetCodesPast(store, now);
     if (!roomForNoMember(db, rowBytes({mobileNbr.size(), address.size()}))) {
       transaction.commit();
-      return kCodesRestricted;
+      return kAccountRestricted;
     }
   }
   if (!code.empty() && code == sent) {
@@ -445,7 +445,7 @@ int loginPasswordRefusal(SandboxStore& store, std::int64_t userId, const std::st
         {userId, address, now - bounds::kCodeDay});
     if (statement.step()) {
       wrong = statement.integer(0);
-      if (statement.integer(1) + loginWait(wrong) > now) return kCodesRestricted;
+      if (statement.integer(1) + loginWait(wrong) > now) return kAccountRestricted;
     }
   }
   const bool loginAddress = isLoginAddress(db, userId, address);
@@ -456,7 +456,7 @@ int loginPasswordRefusal(SandboxStore& store, std::int64_t userId, const std::st
         "(SELECT 1 FROM loginAddresses a WHERE a.userId = w.userId AND a.address = w.address)",
         {userId, now - bounds::kCodeDay});
     if (statement.step()) fromStrangers = statement.integer(0);
-    if (fromStrangers >= bounds::kWrongLoginsPerNumber) return kCodesRestricted;
+    if (fromStrangers >= bounds::kWrongLoginsPerNumber) return kAccountRestricted;
   }
   if (store.checkPassword(userId, digest)) {
     db.run("DELETE FROM wrongLogins WHERE userId = ? AND address = ?", {userId, address});
@@ -525,7 +525,7 @@ int drawPasswordRefusal(SandboxStore& store, std::int64_t userId, const std::str
     auto statement = db.query(
         "SELECT wrongInARow, lockedUntil FROM drawPasswordTries WHERE userId = ?", {userId});
     if (statement.step()) {
-      if (statement.integer(1) > now) return kDrawPasswordLocked;
+      if (statement.integer(1) > now) return kNoPayRight;
       wrongInARow = statement.integer(0);
     }
   }
@@ -541,7 +541,7 @@ int drawPasswordRefusal(SandboxStore& store, std::int64_t userId, const std::str
         {userId, now + kDrawPasswordLock});
     sys::Log::write("sandbox: payment password of member " + std::to_string(userId) +
                     " locked after " + std::to_string(kDrawPasswordTries) + " wrong tries");
-    return kDrawPasswordLocked;
+    return kNoPayRight;
   }
   db.run(
       "INSERT OR REPLACE INTO drawPasswordTries (userId, wrongInARow, lockedUntil) "
@@ -564,6 +564,12 @@ bool nicknameTaken(SandboxStore& store, const std::string& nickname,
       .query("SELECT 1 FROM members WHERE json_extract(profile, '$.userName') = ? AND userId <> ?",
              {nickname, except.value_or(-1)})
       .step();
+}
+
+bool isVerified(SandboxStore& store, std::int64_t userId) {
+  const auto record = store.memberRecord(userId);
+  const sys::Value* state = record ? sys::find(*record, "isCheck") : nullptr;
+  return state && sys::integerValue(*state) == '1';
 }
 
 void setApproveRealNames(bool approve) {
