@@ -114,7 +114,15 @@ void seed(SandboxStore& store, const sys::Value& seedValue) {
   }
 }
 
-const StoreExtensionRegistration registration({"account", 8, createTables, seed},
+const StoreExtensionRegistration registration({"account",
+                                               8,
+                                               createTables,
+                                               seed,
+                                               {{"verifyCodes", "expiresAt"},
+                                                {"codesSent", "sentAt"},
+                                                {"wrongCodes", "triedAt"},
+                                                {"wrongLogins", "triedAt"},
+                                                {"loginAddresses", "loggedInAt"}}},
                                               {{7, countKeptCodes}});
 
 std::atomic<std::int64_t> noMemberCodeLimit{bounds::kDefaultNoMemberCodeBytes};
@@ -465,12 +473,11 @@ void spendCode(SandboxStore& store, const std::string& mobileNbr, int type) {
 
 void passCodeTime(Database& db, std::int64_t seconds) {
   Transaction transaction(db);
-  db.run("UPDATE verifyCodes SET expiresAt = expiresAt - ?", {seconds});
-  db.run("UPDATE codesSent SET sentAt = sentAt - ?", {seconds});
-  db.run("UPDATE wrongCodes SET triedAt = triedAt - ?", {seconds});
-  db.run("UPDATE smsInbox SET sentAt = sentAt - ?", {seconds});
-  db.run("UPDATE wrongLogins SET triedAt = triedAt - ?", {seconds});
-  db.run("UPDATE loginAddresses SET loggedInAt = loggedInAt - ?", {seconds});
+  for (const auto& [table, column] : storeWindowTimes()) {
+    const std::string name = store::quoteIdentifier(column);
+    db.run("UPDATE " + store::quoteIdentifier(table) + " SET " + name + " = " + name + " - ?",
+           {seconds});
+  }
   transaction.commit();
 }
 

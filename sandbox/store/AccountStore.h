@@ -106,8 +106,9 @@ std::int64_t noMemberCodeBytes(Database& db);
 // or as they bring a store made before the count up to date.
 void countNoMemberRows(Database& db, const std::string& table,
                        const std::vector<std::string>& texts);
-// Moves every time kept of codes, their sends and wrong tries, the texts in
-// the phones' inboxes, the wrong login passwords and the login addresses
+// Moves the times every area names as its windows' (StoreExtension::
+// windowTimes: the codes, their sends and wrong tries, the texts in the
+// phones' inboxes, the wrong login passwords and the login addresses)
 // `seconds` back, as if the sandbox's clock had gone on that far: the tests
 // and the benchmarks pass the windows so rather than wait them out. `db` may
 // be a connection of their own to the store's file.
