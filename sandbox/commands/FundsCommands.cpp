@@ -54,10 +54,7 @@ std::optional<std::int64_t> wholeNumber(const sys::Value* value) {
   if (value->is_number_integer()) return value->get<std::int64_t>();
   if (value->is_string()) {
     const auto& text = value->get_ref<const std::string&>();
-    if (text.empty() || text.size() > 12) return std::nullopt;
-    for (char c : text) {
-      if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    }
+    if (text.size() > 12 || !sys::isDigits(text)) return std::nullopt;
     return std::stoll(text);
   }
   return std::nullopt;

@@ -276,8 +276,7 @@ sys::Value participateProject(CommandRequest& request) {
 
   // The amount: whole yuan as digits.
   const auto amountText = sys::stringAt(request.secondDic, "amount");
-  if (!amountText || amountText->empty() || amountText->size() > 12 ||
-      amountText->find_first_not_of("0123456789") != std::string::npos) {
+  if (!amountText || amountText->size() > 12 || !sys::isDigits(*amountText)) {
     return answer(kAmountOutOfRange);
   }
   const std::int64_t cents = std::stoll(*amountText) * 100;

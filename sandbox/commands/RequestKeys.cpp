@@ -1,7 +1,5 @@
 #include "commands/RequestKeys.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -59,10 +57,9 @@ constexpr KeyKind kKeys[] = {
     {"value2", Kind::text, kBadParameter},       {"value3", Kind::text, kBadParameter},
 };
 
-bool isDigits(const std::string& text) {
-  return !text.empty() && text.size() <= 18 && std::all_of(text.begin(), text.end(), [](char c) {
-    return std::isdigit(static_cast<unsigned char>(c));
-  });
+// A kind sent as a text: digits that a 64-bit integer holds.
+bool isKindDigits(const std::string& text) {
+  return text.size() <= 18 && sys::isDigits(text);
 }
 
 bool withinTextBound(const sys::Value& value, std::string_view key) {
@@ -82,7 +79,7 @@ bool ofKind(const sys::Value& value, std::string_view key, Kind kind) {
       if (value.is_number_integer()) return true;
       if (!value.is_string()) return false;
       return value.get_ref<const std::string&>().empty() ||
-             isDigits(value.get_ref<const std::string&>());
+             isKindDigits(value.get_ref<const std::string&>());
     case Kind::text:
       return withinTextBound(value, key);
     case Kind::profile:

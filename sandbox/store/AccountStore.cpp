@@ -583,11 +583,7 @@ int drawPasswordRefusal(SandboxStore& store, std::int64_t userId, const std::str
 }
 
 bool isMobileNumber(const std::string& text) {
-  if (text.size() != 11 || text[0] != '1') return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
+  return text.size() == 11 && text[0] == '1' && sys::isDigits(text);
 }
 
 bool nicknameTaken(SandboxStore& store, const std::string& nickname,
