@@ -8,16 +8,10 @@
 
 #include "commands/CommandRegistry.h"
 #include "commands/ReturnCodes.h"
-#include "shell/GetDeviceIPAdress.h"
 #include "store/AccountStore.h"
 
 namespace sandbox {
 namespace {
-
-// Return codes of these commands.
-constexpr int kWrongPassword = 5;
-constexpr int kAlreadyVerified = 10;
-constexpr int kSamePassword = 17;
 
 // The code types of the roads' final commands.
 constexpr int kRegistrationCode = 1;
@@ -56,14 +50,6 @@ bool sameDigest(const std::string& a, const std::string& b) {
     }
   }
   return true;
-}
-
-// A free text the client sends percent-escaped, decoded; empty when absent
-// or not UTF-8.
-std::string unescapedOrEmpty(const sys::Value& parameters, const char* key) {
-  auto escaped = sys::stringAt(parameters, key);
-  if (!escaped) return {};
-  return haldren::GetDeviceIPAdress::URLDecodedString(*escaped).value_or("");
 }
 
 // 17 digits and a digit or X.
@@ -191,7 +177,7 @@ sys::Value userInfo(CommandRequest& request) {
 sys::Value registerMember(CommandRequest& request) {
   const std::string mobile = text(request.secondDic, "mobileNbr");
   const std::string digest = text(request.secondDic, "password");
-  const std::string nickname = unescapedOrEmpty(request.secondDic, "userName");
+  const std::string nickname = unescapedText(request.secondDic, "userName").value_or("");
   if (!account::isMobileNumber(mobile) || !isDigest(digest) || nickname.empty() ||
       nickname.size() > account::kMostNickname) {
     return answer(kBadParameter);
@@ -343,7 +329,7 @@ sys::Value credentialIdentify(CommandRequest& request) {
   const sys::Value* state = sys::find(record, "isCheck");
   const long long check = state ? sys::integerValue(*state) : '0';
   if (check == '1' || check == '2') return answer(kAlreadyVerified);
-  const std::string name = unescapedOrEmpty(request.secondDic, "realName");
+  const std::string name = unescapedText(request.secondDic, "realName").value_or("");
   const std::string idCard = text(request.secondDic, "idCard");
   if (name.empty() || number(request.secondDic, "idType") != '0' || !isIdCardNumber(idCard)) {
     return answer(kBadParameter);

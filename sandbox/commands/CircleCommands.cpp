@@ -23,7 +23,6 @@
 #include "commands/Paging.h"
 #include "commands/ReturnCodes.h"
 #include "platform/foundation/JsonText.h"
-#include "platform/foundation/PercentEscape.h"
 #include "store/Ledger.h"
 #include "store/ProjectCatalogue.h"
 
@@ -261,9 +260,7 @@ sys::Value shareMoment(CommandRequest& request) {
   record["projectType"] = std::to_string(project->projectType);
   record["type"] = type;
   for (const char* key : kTextKeys) {
-    const auto escaped = sys::stringAt(in, key);
-    if (!escaped) return answer(kBadParameter);
-    auto text = sys::removingPercentEscapes(*escaped);
+    auto text = unescapedText(in, key);
     if (!text) return answer(kBadParameter);
     const std::size_t limit =
         std::string(key) == "content" ? kMostContentCharacters : kMostLabelCharacters;

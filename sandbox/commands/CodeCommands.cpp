@@ -2,7 +2,6 @@
 // nicknames.
 #include "commands/CommandRegistry.h"
 #include "commands/ReturnCodes.h"
-#include "shell/GetDeviceIPAdress.h"
 #include "store/AccountStore.h"
 
 namespace sandbox {
@@ -48,8 +47,7 @@ sys::Value phoneVerifyCode(CommandRequest& request) {
 // secondDic: parameter (percent-escaped), type (2 a mobile number, 1 a
 // nickname). Element 1: {"isavailable"}: 1 free, 0 taken.
 sys::Value parameterCheck(CommandRequest& request) {
-  const auto escaped = sys::stringAt(request.secondDic, "parameter");
-  const auto text = escaped ? haldren::GetDeviceIPAdress::URLDecodedString(*escaped) : std::nullopt;
+  const auto text = unescapedText(request.secondDic, "parameter");
   const sys::Value* typeValue = sys::find(request.secondDic, "type");
   const int type = typeValue ? sys::intValue(*typeValue) : 0;
   if (!text || text->empty()) return answer(kBadParameter);

@@ -3,6 +3,8 @@
 #include <map>
 #include <utility>
 
+#include "platform/foundation/PercentEscape.h"
+
 namespace sandbox {
 
 namespace {
@@ -46,6 +48,12 @@ std::vector<std::string> CommandRegistry::names() {
                     std::to_string(alias));
   }
   return names;
+}
+
+std::optional<std::string> unescapedText(const sys::Value& object, const char* key) {
+  const auto escaped = sys::stringAt(object, key);
+  if (!escaped) return std::nullopt;
+  return sys::removingPercentEscapes(*escaped);
 }
 
 sys::Value answer(int returnCode) {

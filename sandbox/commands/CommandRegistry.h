@@ -20,14 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "commands/ReturnCodes.h"
 #include "platform/foundation/Value.h"
 #include "shell/CommandTable.h"
 #include "store/SandboxStore.h"
 
 namespace sandbox {
-
-// Code of every command the sandbox does not know.
-inline constexpr int kUnknownCommandCode = 99;
 
 struct CommandRequest {
   std::string name;  // firstDic's `command`
@@ -73,5 +71,9 @@ sys::Value answer(int returnCode, sys::Value element1);
 inline std::string text(const sys::Value& object, const char* key) {
   return sys::stringAt(object, key).value_or("");
 }
+
+// The text at `key` that the client sends percent-escaped, decoded; absent
+// when it is absent, not a text, or not UTF-8 once decoded.
+std::optional<std::string> unescapedText(const sys::Value& object, const char* key);
 
 }  // namespace sandbox

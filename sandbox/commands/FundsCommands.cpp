@@ -54,10 +54,7 @@ std::optional<std::int64_t> wholeNumber(const sys::Value* value) {
   if (value->is_number_integer()) return value->get<std::int64_t>();
   if (value->is_string()) {
     const auto& text = value->get_ref<const std::string&>();
-    if (text.empty() || text.size() > 12) return std::nullopt;
-    for (char c : text) {
-      if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    }
+    if (text.size() > 12 || !sys::isDigits(text)) return std::nullopt;
     return std::stoll(text);
   }
   return std::nullopt;
@@ -234,11 +231,6 @@ void seedFundFlows(SandboxStore& store, const sys::Value& seed) {
 
 // --- bank cards and withdrawal ---------------------------------------------
 
-constexpr int kWrongWithdrawalPassword = 5;
-constexpr int kCardExists = 7;
-constexpr int kNoSuchCard = 8;
-constexpr int kBadAmount = 1002;
-
 // The banks a card can belong to, by code.
 bool isBankCode(const std::string& code) {
   for (const char* known : {"cmb", "ccb", "abc", "icbc", "bcc", "CB"}) {
@@ -250,12 +242,6 @@ bool isBankCode(const std::string& code) {
 // 19 digits passing the Luhn check (the client's own rule).
 bool isCardNumber(const std::string& number) {
   return number.size() == 19 && haldren::passesLuhn(number);
-}
-
-bool isVerified(SandboxStore& store, std::int64_t userId) {
-  auto record = store.memberRecord(userId);
-  const sys::Value* isCheck = record ? sys::find(*record, "isCheck") : nullptr;
-  return isCheck && sys::intValue(*isCheck) == '1';
 }
 
 void createCardTables(Database& db) {
@@ -311,7 +297,7 @@ sys::Value bankCardList(CommandRequest& request) {
 sys::Value bankCardBound(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
-  if (!isVerified(request.store, *member)) return answer(kNotVerified);
+  if (!account::isVerified(request.store, *member)) return answer(kNotVerified);
   const std::string code = text(request.secondDic, "bankCode");
   const std::string account = text(request.secondDic, "bankAccount");
   if (!isBankCode(code) || !isCardNumber(account)) return answer(kBadParameter);
@@ -346,7 +332,7 @@ sys::Value bankCardUnBound(CommandRequest& request) {
 sys::Value withdraw(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
-  if (!isVerified(request.store, *member)) return answer(kNotVerified);
+  if (!account::isVerified(request.store, *member)) return answer(kNotVerified);
   const std::string account = text(request.secondDic, "bankAccount");
   if (!request.store.database()
            .query("SELECT 1 FROM bankCards WHERE userId = ? AND bankAccount = ? AND bankCode = ?",
@@ -355,7 +341,7 @@ sys::Value withdraw(CommandRequest& request) {
     return answer(kNoSuchCard);
   }
   if (const int refusal = account::drawPasswordRefusal(
-          request.store, *member, text(request.secondDic, "drawPswd"), kWrongWithdrawalPassword)) {
+          request.store, *member, text(request.secondDic, "drawPswd"), kWrongPassword)) {
     return answer(refusal);
   }
   const std::string amountText = text(request.secondDic, "amount");

@@ -19,10 +19,6 @@
 namespace sandbox {
 namespace {
 
-// Return codes of these commands.
-constexpr int kAmountOutOfRange = 12;
-constexpr int kNotInvestable = 13;
-constexpr int kCharOne = '1';
 constexpr int kBalance = '1';    // amountType: pays from the balance
 constexpr int kLoanFunds = '0';  // amountType: pays from loan funds
 
@@ -253,9 +249,7 @@ sys::Value isLoanAmountAvailable(CommandRequest& request) {
 sys::Value participateProject(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
-  auto profile = request.store.memberRecord(*member);
-  const sys::Value* isCheck = profile ? sys::find(*profile, "isCheck") : nullptr;
-  if (!isCheck || sys::integerValue(*isCheck) != kCharOne) return answer(kNoRight);
+  if (!account::isVerified(request.store, *member)) return answer(kNoRight);
   if (const int refusal = account::drawPasswordRefusal(
           request.store, *member, sys::stringAt(request.secondDic, "drawPswd").value_or(""),
           kWrongPayPassword)) {
@@ -279,8 +273,7 @@ sys::Value participateProject(CommandRequest& request) {
 
   // The amount: whole yuan as digits.
   const auto amountText = sys::stringAt(request.secondDic, "amount");
-  if (!amountText || amountText->empty() || amountText->size() > 12 ||
-      amountText->find_first_not_of("0123456789") != std::string::npos) {
+  if (!amountText || amountText->size() > 12 || !sys::isDigits(*amountText)) {
     return answer(kAmountOutOfRange);
   }
   const std::int64_t cents = std::stoll(*amountText) * 100;

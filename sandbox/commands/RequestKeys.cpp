@@ -1,7 +1,5 @@
 #include "commands/RequestKeys.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,38 +29,37 @@ constexpr std::size_t kMostTextBytes = 8 * 1024;
 constexpr std::size_t kMostContactBytes = 2 * 1024 * 1024;
 
 constexpr KeyKind kKeys[] = {
-    {"token", Kind::text, kSessionErrorCode},      {"userId", Kind::id, kSessionErrorCode},
-    {"shareId", Kind::id, kInputErrorCode},        {"shareUserId", Kind::id, kInputErrorCode},
-    {"projectId", Kind::id, kInputErrorCode},      {"relateProjectId", Kind::id, kInputErrorCode},
-    {"momentId", Kind::id, kInputErrorCode},       {"page", Kind::count, kInputErrorCode},
-    {"size", Kind::count, kInputErrorCode},        {"sts", Kind::kind, kInputErrorCode},
-    {"type", Kind::kind, kInputErrorCode},         {"amountType", Kind::kind, kInputErrorCode},
-    {"pswdType", Kind::kind, kInputErrorCode},     {"idType", Kind::kind, kInputErrorCode},
-    {"shareType", Kind::kind, kInputErrorCode},    {"projectType", Kind::kind, kInputErrorCode},
-    {"orderType", Kind::kind, kInputErrorCode},    {"mobileNbr", Kind::text, kInputErrorCode},
-    {"newMobileNbr", Kind::text, kInputErrorCode}, {"password", Kind::text, kInputErrorCode},
-    {"drawPswd", Kind::text, kInputErrorCode},     {"oldPswd", Kind::text, kInputErrorCode},
-    {"newPswd", Kind::text, kInputErrorCode},      {"phoneVerifyCode", Kind::text, kInputErrorCode},
-    {"realName", Kind::text, kInputErrorCode},     {"idCard", Kind::text, kInputErrorCode},
-    {"userName", Kind::text, kInputErrorCode},     {"bankAccount", Kind::text, kInputErrorCode},
-    {"bankCode", Kind::text, kInputErrorCode},     {"parameter", Kind::text, kInputErrorCode},
-    {"question", Kind::text, kInputErrorCode},     {"content", Kind::text, kInputErrorCode},
-    {"title", Kind::text, kInputErrorCode},        {"projectName", Kind::text, kInputErrorCode},
-    {"listId", Kind::text, kInputErrorCode},       {"contact", Kind::text, kInputErrorCode},
-    {"image", Kind::text, kInputErrorCode},        {"fromTime", Kind::text, kInputErrorCode},
-    {"toTime", Kind::text, kInputErrorCode},       {"marital", Kind::profile, kInputErrorCode},
-    {"address", Kind::profile, kInputErrorCode},   {"educate", Kind::profile, kInputErrorCode},
-    {"industry", Kind::profile, kInputErrorCode},  {"occupation", Kind::profile, kInputErrorCode},
-    {"income", Kind::profile, kInputErrorCode},    {"openAdress", Kind::text, kInputErrorCode},
-    {"key1", Kind::text, kInputErrorCode},         {"key2", Kind::text, kInputErrorCode},
-    {"key3", Kind::text, kInputErrorCode},         {"value1", Kind::text, kInputErrorCode},
-    {"value2", Kind::text, kInputErrorCode},       {"value3", Kind::text, kInputErrorCode},
+    {"token", Kind::text, kSessionExpired},      {"userId", Kind::id, kSessionExpired},
+    {"shareId", Kind::id, kBadParameter},        {"shareUserId", Kind::id, kBadParameter},
+    {"projectId", Kind::id, kBadParameter},      {"relateProjectId", Kind::id, kBadParameter},
+    {"momentId", Kind::id, kBadParameter},       {"page", Kind::count, kBadParameter},
+    {"size", Kind::count, kBadParameter},        {"sts", Kind::kind, kBadParameter},
+    {"type", Kind::kind, kBadParameter},         {"amountType", Kind::kind, kBadParameter},
+    {"pswdType", Kind::kind, kBadParameter},     {"idType", Kind::kind, kBadParameter},
+    {"shareType", Kind::kind, kBadParameter},    {"projectType", Kind::kind, kBadParameter},
+    {"orderType", Kind::kind, kBadParameter},    {"mobileNbr", Kind::text, kBadParameter},
+    {"newMobileNbr", Kind::text, kBadParameter}, {"password", Kind::text, kBadParameter},
+    {"drawPswd", Kind::text, kBadParameter},     {"oldPswd", Kind::text, kBadParameter},
+    {"newPswd", Kind::text, kBadParameter},      {"phoneVerifyCode", Kind::text, kBadParameter},
+    {"realName", Kind::text, kBadParameter},     {"idCard", Kind::text, kBadParameter},
+    {"userName", Kind::text, kBadParameter},     {"bankAccount", Kind::text, kBadParameter},
+    {"bankCode", Kind::text, kBadParameter},     {"parameter", Kind::text, kBadParameter},
+    {"question", Kind::text, kBadParameter},     {"content", Kind::text, kBadParameter},
+    {"title", Kind::text, kBadParameter},        {"projectName", Kind::text, kBadParameter},
+    {"listId", Kind::text, kBadParameter},       {"contact", Kind::text, kBadParameter},
+    {"image", Kind::text, kBadParameter},        {"fromTime", Kind::text, kBadParameter},
+    {"toTime", Kind::text, kBadParameter},       {"marital", Kind::profile, kBadParameter},
+    {"address", Kind::profile, kBadParameter},   {"educate", Kind::profile, kBadParameter},
+    {"industry", Kind::profile, kBadParameter},  {"occupation", Kind::profile, kBadParameter},
+    {"income", Kind::profile, kBadParameter},    {"openAdress", Kind::text, kBadParameter},
+    {"key1", Kind::text, kBadParameter},         {"key2", Kind::text, kBadParameter},
+    {"key3", Kind::text, kBadParameter},         {"value1", Kind::text, kBadParameter},
+    {"value2", Kind::text, kBadParameter},       {"value3", Kind::text, kBadParameter},
 };
 
-bool isDigits(const std::string& text) {
-  return !text.empty() && text.size() <= 18 && std::all_of(text.begin(), text.end(), [](char c) {
-    return std::isdigit(static_cast<unsigned char>(c));
-  });
+// A kind sent as a text: digits that a 64-bit integer holds.
+bool isKindDigits(const std::string& text) {
+  return text.size() <= 18 && sys::isDigits(text);
 }
 
 bool withinTextBound(const sys::Value& value, std::string_view key) {
@@ -82,7 +79,7 @@ bool ofKind(const sys::Value& value, std::string_view key, Kind kind) {
       if (value.is_number_integer()) return true;
       if (!value.is_string()) return false;
       return value.get_ref<const std::string&>().empty() ||
-             isDigits(value.get_ref<const std::string&>());
+             isKindDigits(value.get_ref<const std::string&>());
     case Kind::text:
       return withinTextBound(value, key);
     case Kind::profile:
@@ -96,13 +93,13 @@ bool ofKind(const sys::Value& value, std::string_view key, Kind kind) {
 }  // namespace
 
 std::optional<int> refusedKeys(const sys::Value& secondDic) {
-  if (!secondDic.is_object()) return kInputErrorCode;
+  if (!secondDic.is_object()) return kBadParameter;
   // A session error outranks an input error, as the handlers check the session first.
   std::optional<int> refused;
   for (const auto& [key, kind, code] : kKeys) {
     auto it = secondDic.find(std::string(key));
     if (it == secondDic.end() || ofKind(*it, key, kind)) continue;
-    if (code == kSessionErrorCode) return code;
+    if (code == kSessionExpired) return code;
     refused = code;
   }
   return refused;

@@ -1,9 +1,9 @@
 #pragma once
 // The kinds of the keys commands read from `secondDic`, checked once for
 // every command before its handler runs: a key of the wrong kind or out of
-// range is an input error (16), or a session error (1) for the session's own
-// keys (`token`, `userId`), as a wrong value of them is. A key that is absent
-// is left to the handler; JSON null counts as present and wrong.
+// range is an input error (kBadParameter), or a session error (kSessionExpired) for the session's
+// own keys (`token`, `userId`), as a wrong value of them is. A key that is absent is left to the
+// handler; JSON null counts as present and wrong.
 //
 //   ids (`projectId`, `shareId`, `momentId`, ...)   a JSON integer, 0 to 2^53
 //   `page`, `size`                                  a JSON integer
@@ -15,12 +15,10 @@
 //   profile values (`marital`, `address`, ...)      a text, when it is one, as above
 #include <optional>
 
+#include "commands/ReturnCodes.h"
 #include "platform/foundation/Value.h"
 
 namespace sandbox {
-
-inline constexpr int kInputErrorCode = 16;
-inline constexpr int kSessionErrorCode = 1;
 
 // The code to answer for `secondDic` before any handler runs, or absent when
 // every key it carries is of its kind.

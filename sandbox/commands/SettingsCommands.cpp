@@ -4,22 +4,12 @@
 
 #include "commands/CommandRegistry.h"
 #include "commands/ReturnCodes.h"
-#include "shell/GetDeviceIPAdress.h"
 #include "store/AccountStore.h"
 
 namespace sandbox {
 namespace {
 
-constexpr int kNicknameTaken = 4;
 constexpr std::size_t kMostQuestion = 2000;
-
-// A free text the client sends percent-escaped, decoded; absent when
-// missing or not UTF-8.
-std::optional<std::string> unescaped(const sys::Value& parameters, const char* key) {
-  auto escaped = sys::stringAt(parameters, key);
-  if (!escaped) return std::nullopt;
-  return haldren::GetDeviceIPAdress::URLDecodedString(*escaped);
-}
 
 // An uploaded picture's stored name: letters, digits, ".", "_", "-", no
 // "..", ending in ".png".
@@ -48,13 +38,13 @@ sys::Value loginOut(CommandRequest& request) {
 sys::Value userInfoReset(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
-  auto nickname = unescaped(request.secondDic, "userName");
+  auto nickname = unescapedText(request.secondDic, "userName");
   if (!nickname || nickname->empty() || nickname->size() > account::kMostNickname) {
     return answer(kBadParameter);
   }
   // A nickname names one member: another member's is refused even when the
   // client skipped (or raced) its availability check.
-  if (account::nicknameTaken(request.store, *nickname, *member)) return answer(kNicknameTaken);
+  if (account::nicknameTaken(request.store, *nickname, *member)) return answer(kMemberExists);
   sys::Value fields = sys::Value::object();
   fields["userName"] = *nickname;
   for (const char* key : {"marital", "address", "educate", "industry", "occupation", "income"}) {
@@ -83,7 +73,7 @@ sys::Value userImageReset(CommandRequest& request) {
 sys::Value leaveMessage(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
-  auto question = unescaped(request.secondDic, "question");
+  auto question = unescapedText(request.secondDic, "question");
   const sys::Value* type = sys::find(request.secondDic, "type");
   if (!question || question->empty() || !type || sys::intValue(*type) != 49) {
     return answer(kBadParameter);

@@ -12,21 +12,12 @@
 #include "commands/CommandRegistry.h"
 #include "commands/ReturnCodes.h"
 #include "platform/foundation/JsonText.h"
-#include "platform/foundation/PercentEscape.h"
 #include "store/AccountStore.h"
 #include "store/ProjectCatalogue.h"
 #include "store/Transfers.h"
 
 namespace sandbox {
 namespace {
-
-// Return codes of these commands.
-constexpr int kOverHolding = 12;
-constexpr int kNoPayPassword = 21;
-constexpr int kNotTransferable = 22;
-constexpr int kAlreadyOffered = 25;
-constexpr int kTransferOfTransfer = 26;
-constexpr int kBadRate = 1016;
 
 using transfers::kTransferLine;
 constexpr std::int64_t kRaiseSeconds = 7 * 86400;
@@ -112,11 +103,8 @@ sys::Value initiateTransferProject(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
   const sys::Value& in = request.secondDic;
-  const sys::Value record = request.store.memberRecord(*member).value_or(sys::Value::object());
-  if (sys::integerValue(record.value("isCheck", sys::Value(0))) != '1') {
-    return answer(kNotVerified);
-  }
-  if (!account::hasDrawPassword(request.store, *member)) return answer(kNoPayPassword);
+  if (!account::isVerified(request.store, *member)) return answer(kNotVerified);
+  if (!account::hasDrawPassword(request.store, *member)) return answer(kNoPayRight);
   if (const int refusal = account::drawPasswordRefusal(
           request.store, *member, sys::stringAt(in, "drawPswd").value_or(""), kWrongPayPassword)) {
     return answer(refusal);
@@ -128,15 +116,14 @@ sys::Value initiateTransferProject(CommandRequest& request) {
   const sys::Value* amountValue = sys::find(in, "transferAmount");
   const auto shares = amountValue ? wholeNumberOf(*amountValue) : std::nullopt;
   if (!shares || *shares <= 0 || *shares % 100 != 0) return answer(kBadParameter);
-  if (*shares * 100 > offer.holding.investCents) return answer(kOverHolding);
+  if (*shares * 100 > offer.holding.investCents) return answer(kAmountOutOfRange);
 
   const sys::Value* rateValue = sys::find(in, "yearRate");
   const auto rate = rateValue ? decimalFraction(*rateValue) : std::nullopt;
   if (!rate || *rate <= 0 || *rate * 100 > rateCap(offer.project) + 1e-6) {
     return answer(kBadRate);
   }
-  const auto escapedName = sys::stringAt(in, "projectName");
-  const auto name = escapedName ? sys::removingPercentEscapes(*escapedName) : std::nullopt;
+  const auto name = unescapedText(in, "projectName");
   if (!name || name->empty() || name->size() > 200) return answer(kBadParameter);
 
   Database& db = request.store.database();

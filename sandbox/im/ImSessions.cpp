@@ -25,10 +25,6 @@ std::string randomToken() {
   return crypto::lowerHex(bytes, sizeof bytes);
 }
 
-std::optional<std::string> secretParameter(const sys::Value& parameters, const char* key) {
-  return imcalls::boundedText(parameters, key, kMostSecret);
-}
-
 }  // namespace
 
 ImSessions::ImSessions(SandboxStore& store, Database& db, services::ImService& service)
@@ -147,7 +143,7 @@ void ImSessions::remove(const std::string& tokenHash) {
 }
 
 bool ImSessions::carriesBackstage(const sys::Value& parameters) const {
-  const auto backstage = secretParameter(parameters, "backstageSecret");
+  const auto backstage = imcalls::boundedText(parameters, "backstageSecret", kMostSecret);
   return backstage && crypto::sameSecret(*backstage, backstageSecret_);
 }
 
@@ -156,7 +152,7 @@ std::optional<std::string> ImSessions::platformSessionFor(const std::string& use
   const auto memberId = platformMemberOf(userName);
   if (!memberId) return std::string();
   if (carriesBackstage(parameters)) return std::string();
-  const auto token = secretParameter(parameters, "platformToken");
+  const auto token = imcalls::boundedText(parameters, "platformToken", kMostSecret);
   if (!token) return std::nullopt;
   // The platform's live sessions, read on this connection (the commands'
   // own is theirs, under their lock).

@@ -362,7 +362,7 @@ void SandboxServer::handleCommand(const httplib::Request& request, const std::st
   } catch (const std::exception& error) {
     log(std::string("command failed: ") + error.what());
     response.status = 500;
-    response.set_content(encodeAnswer(answer(-1)), "text/plain");
+    response.set_content(encodeAnswer(answer(kFailed)), "text/plain");
   }
   // A command that ended sessions (a logout, a new login password) ends the
   // IM polls held in them at once: the polls of those members only. Told once the commands' lock is
@@ -395,7 +395,7 @@ void SandboxServer::handleUpload(const httplib::Request& request, httplib::Respo
       return;
     case ImServerRoutes::PictureVerdict::Busy:
       log("upload refused: busy reading other pictures");
-      plainAnswer(response, 503, answer(-1));
+      plainAnswer(response, 503, answer(kFailed));
       return;
   }
   // The stored name is the server's own; the client's file name is not
@@ -406,11 +406,11 @@ void SandboxServer::handleUpload(const httplib::Request& request, httplib::Respo
       break;
     case Uploads::Outcome::Full:
       log("upload refused: the uploads hold all they may");
-      plainAnswer(response, 503, answer(-1));
+      plainAnswer(response, 503, answer(kFailed));
       return;
     case Uploads::Outcome::Failed:
       log("upload could not be stored");
-      plainAnswer(response, 500, answer(-1));
+      plainAnswer(response, 500, answer(kFailed));
       return;
   }
   const std::string& name = stored.name;

@@ -114,7 +114,15 @@ void seed(SandboxStore& store, const sys::Value& seedValue) {
   }
 }
 
-const StoreExtensionRegistration registration({"account", 8, createTables, seed},
+const StoreExtensionRegistration registration({"account",
+                                               8,
+                                               createTables,
+                                               seed,
+                                               {{"verifyCodes", "expiresAt"},
+                                                {"codesSent", "sentAt"},
+                                                {"wrongCodes", "triedAt"},
+                                                {"wrongLogins", "triedAt"},
+                                                {"loginAddresses", "loggedInAt"}}},
                                               {{7, countKeptCodes}});
 
 std::atomic<std::int64_t> noMemberCodeLimit{bounds::kDefaultNoMemberCodeBytes};
@@ -157,38 +165,79 @@ bool isLoginAddress(Database& db, std::int64_t userId, const std::string& addres
       .step();
 }
 
-// The wrong tries of the last day at the codes of a number on roads of one
-// kind: from one address, and from all that are no login address of the
-// number's member (every address, for a number of no member).
-struct WrongCodes {
+// The day's rule both throttles keep, the wrong SMS codes at a number and
+// the wrong login passwords at a member: what counts is the wrong tries of
+// the last bounds::kCodeDay, from the asker's address and from all addresses
+// that are no login address of the member (every address, for a number no
+// member holds). The strangers' tries together close the door only to the
+// addresses that are none of his, so no stranger keeps him out where he
+// logs in.
+struct WrongTriesToday {
   std::int64_t fromAddress = 0;
+  std::int64_t lastFromAddress = 0;  // when the newest of them was made; 0 when none
   std::int64_t fromStrangers = 0;
   bool loginAddress = false;  // the asker's address is one of the member's
-  bool ofMember = false;      // the number is a member's
+
+  // Whether the strangers' tries close the door to the asker.
+  bool strangersAtBound(std::int64_t bound) const {
+    return !loginAddress && fromStrangers >= bound;
+  }
+  // Whether the asker's next wrong try brings the strangers' to the bound.
+  bool nextClosesToStrangers(std::int64_t bound) const {
+    return !loginAddress && fromStrangers + 1 == bound;
+  }
+};
+
+// Reads the rule's counts from `table` (a throttle's table of wrong tries,
+// each row with its `address` and `triedAt`): the rows `rowsOf` picks, with
+// its `keys` bound, are the tries at one number or member. `member` is the
+// member whose login addresses are no stranger's (-1 for none).
+WrongTriesToday wrongTriesToday(Database& db, std::string_view table, std::string_view rowsOf,
+                                std::vector<SqlValue> keys, std::int64_t member,
+                                const std::string& address, std::int64_t now) {
+  WrongTriesToday wrong;
+  wrong.loginAddress = isLoginAddress(db, member, address);
+  std::vector<SqlValue> values{address, address, member};
+  values.insert(values.end(), keys.begin(), keys.end());
+  values.emplace_back(now - bounds::kCodeDay);
+  auto statement = db.query(
+      "SELECT COALESCE(SUM(address = ?), 0), COALESCE(MAX(CASE WHEN address = ? THEN triedAt "
+      "END), 0), COALESCE(SUM(NOT EXISTS (SELECT 1 FROM loginAddresses a WHERE a.userId = ? AND "
+      "a.address = w.address)), 0) FROM " +
+          std::string(table) + " w WHERE " + std::string(rowsOf) + " AND triedAt > ?",
+      values);
+  if (statement.step()) {
+    wrong.fromAddress = statement.integer(0);
+    wrong.lastFromAddress = statement.integer(1);
+    wrong.fromStrangers = statement.integer(2);
+  }
+  return wrong;
+}
+
+// Forgets the tries of `table` that the rule no longer counts.
+void forgetWrongTriesPast(Database& db, std::string_view table, std::int64_t now) {
+  db.run("DELETE FROM " + std::string(table) + " WHERE triedAt <= ?", {now - bounds::kCodeDay});
+}
+
+// The wrong tries at the codes of a number on roads of one kind.
+struct WrongCodes : WrongTriesToday {
+  bool ofMember = false;  // the number is a member's
 
   // Whether the bounds close the roads of that kind to the asker.
   bool closed() const {
     return fromAddress >= bounds::kWrongCodesPerDay ||
-           (!loginAddress && fromStrangers >= bounds::kWrongCodesPerNumber);
+           strangersAtBound(bounds::kWrongCodesPerNumber);
   }
 };
 
 WrongCodes wrongCodesToday(SandboxStore& store, const std::string& mobileNbr, int type,
                            const std::string& address, std::int64_t now) {
-  Database& db = store.database();
   const std::int64_t member = store.memberIdByMobile(mobileNbr).value_or(-1);
   WrongCodes wrong;
+  static_cast<WrongTriesToday&>(wrong) =
+      wrongTriesToday(store.database(), "wrongCodes", "mobileNbr = ? AND sessionRoad = ?",
+                      {mobileNbr, std::int64_t{isSessionRoad(type)}}, member, address, now);
   wrong.ofMember = member >= 0;
-  wrong.loginAddress = isLoginAddress(db, member, address);
-  auto statement = db.query(
-      "SELECT COALESCE(SUM(address = ?), 0), COALESCE(SUM(NOT EXISTS (SELECT 1 FROM "
-      "loginAddresses a WHERE a.userId = ? AND a.address = w.address)), 0) FROM wrongCodes w "
-      "WHERE mobileNbr = ? AND sessionRoad = ? AND triedAt > ?",
-      {address, member, mobileNbr, std::int64_t{isSessionRoad(type)}, now - bounds::kCodeDay});
-  if (statement.step()) {
-    wrong.fromAddress = statement.integer(0);
-    wrong.fromStrangers = statement.integer(1);
-  }
   return wrong;
 }
 
@@ -204,7 +253,7 @@ void forgetCodesPast(SandboxStore& store, std::int64_t now) {
   Database& db = store.database();
   db.run("DELETE FROM verifyCodes WHERE expiresAt <= ?", {now});
   db.run("DELETE FROM codesSent WHERE sentAt <= ?", {now - bounds::kCodeDay});
-  db.run("DELETE FROM wrongCodes WHERE triedAt <= ?", {now - bounds::kCodeDay});
+  forgetWrongTriesPast(db, "wrongCodes", now);
   phone::forgetPast(store, now);
 }
 
@@ -274,7 +323,7 @@ int requestCode(SandboxStore& store, const std::string& mobileNbr, int type,
   const std::int64_t road = type;
   const std::int64_t now = SandboxStore::now();
   const WrongCodes wrong = wrongCodesToday(store, mobileNbr, type, address, now);
-  if (wrong.closed()) return kCodesRestricted;
+  if (wrong.closed()) return kAccountRestricted;
   std::int64_t sentToday = 0;
   std::int64_t lastSent = 0;
   {
@@ -294,7 +343,7 @@ int requestCode(SandboxStore& store, const std::string& mobileNbr, int type,
     if (statement.step()) live = statement.text(0);
   }
   const bool due = sentToday == 0 || now - lastSent >= codeGap(sentToday);
-  if (!due && (!live || sentToday < bounds::kCodesPerDay)) return kCodesRestricted;
+  if (!due && (!live || sentToday < bounds::kCodesPerDay)) return kAccountRestricted;
   if (due) {
     forgetCodesPast(store, now);
     // The text sent, the text in the inbox and a fresh code: a six-digit
@@ -304,7 +353,7 @@ int requestCode(SandboxStore& store, const std::string& mobileNbr, int type,
         rowBytes({number}) + rowBytes({number, 6}) + (live ? 0 : rowBytes({number, 6}));
     if (!wrong.ofMember && !roomForNoMember(db, bytes)) {
       transaction.commit();
-      return kCodesRestricted;
+      return kAccountRestricted;
     }
   }
   if (live) {
@@ -365,7 +414,7 @@ int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
   const std::int64_t road = type;
   const std::int64_t now = SandboxStore::now();
   const WrongCodes wrong = wrongCodesToday(store, mobileNbr, type, address, now);
-  if (wrong.closed()) return kCodesRestricted;
+  if (wrong.closed()) return kAccountRestricted;
   std::string sent;
   std::int64_t wrongTries = 0;
   {
@@ -383,14 +432,14 @@ int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
     forgetCodesPast(store, now);
     if (!roomForNoMember(db, rowBytes({mobileNbr.size(), address.size()}))) {
       transaction.commit();
-      return kCodesRestricted;
+      return kAccountRestricted;
     }
   }
   if (!code.empty() && code == sent) {
     transaction.commit();
     return 0;
   }
-  db.run("DELETE FROM wrongCodes WHERE triedAt <= ?", {now - bounds::kCodeDay});
+  forgetWrongTriesPast(db, "wrongCodes", now);
   db.run(
       "INSERT INTO wrongCodes (mobileNbr, sessionRoad, address, triedAt, ofMember) VALUES (?, ?, "
       "?, ?, ?)",
@@ -400,7 +449,7 @@ int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
                     " are refused to " + address + " for a day after " +
                     std::to_string(bounds::kWrongCodesPerDay) + " wrong tries from it");
   }
-  if (!wrong.loginAddress && wrong.fromStrangers + 1 == bounds::kWrongCodesPerNumber) {
+  if (wrong.nextClosesToStrangers(bounds::kWrongCodesPerNumber)) {
     sys::Log::write("sandbox: the codes of " + mobileNbr + " on " + roadsNamed(type) +
                     " are refused for a day to every address but its member's logins' after " +
                     std::to_string(bounds::kWrongCodesPerNumber) + " wrong tries from them");
@@ -424,12 +473,11 @@ void spendCode(SandboxStore& store, const std::string& mobileNbr, int type) {
 
 void passCodeTime(Database& db, std::int64_t seconds) {
   Transaction transaction(db);
-  db.run("UPDATE verifyCodes SET expiresAt = expiresAt - ?", {seconds});
-  db.run("UPDATE codesSent SET sentAt = sentAt - ?", {seconds});
-  db.run("UPDATE wrongCodes SET triedAt = triedAt - ?", {seconds});
-  db.run("UPDATE smsInbox SET sentAt = sentAt - ?", {seconds});
-  db.run("UPDATE wrongLogins SET triedAt = triedAt - ?", {seconds});
-  db.run("UPDATE loginAddresses SET loggedInAt = loggedInAt - ?", {seconds});
+  for (const auto& [table, column] : storeWindowTimes()) {
+    const std::string name = store::quoteIdentifier(column);
+    db.run("UPDATE " + store::quoteIdentifier(table) + " SET " + name + " = " + name + " - ?",
+           {seconds});
+  }
   transaction.commit();
 }
 
@@ -437,42 +485,26 @@ int loginPasswordRefusal(SandboxStore& store, std::int64_t userId, const std::st
                          const std::string& address, int wrongCode) {
   Database& db = store.database();
   const std::int64_t now = SandboxStore::now();
-  std::int64_t wrong = 0;
-  {
-    auto statement = db.query(
-        "SELECT COUNT(*), COALESCE(MAX(triedAt), 0) FROM wrongLogins WHERE userId = ? AND "
-        "address = ? AND triedAt > ?",
-        {userId, address, now - bounds::kCodeDay});
-    if (statement.step()) {
-      wrong = statement.integer(0);
-      if (statement.integer(1) + loginWait(wrong) > now) return kCodesRestricted;
-    }
-  }
-  const bool loginAddress = isLoginAddress(db, userId, address);
-  std::int64_t fromStrangers = 0;
-  if (!loginAddress) {
-    auto statement = db.query(
-        "SELECT COUNT(*) FROM wrongLogins w WHERE userId = ? AND triedAt > ? AND NOT EXISTS "
-        "(SELECT 1 FROM loginAddresses a WHERE a.userId = w.userId AND a.address = w.address)",
-        {userId, now - bounds::kCodeDay});
-    if (statement.step()) fromStrangers = statement.integer(0);
-    if (fromStrangers >= bounds::kWrongLoginsPerNumber) return kCodesRestricted;
-  }
+  const WrongTriesToday tries =
+      wrongTriesToday(db, "wrongLogins", "userId = ?", {userId}, userId, address, now);
+  // The address's own tries make it wait rather than close it for the day.
+  if (tries.lastFromAddress + loginWait(tries.fromAddress) > now) return kAccountRestricted;
+  if (tries.strangersAtBound(bounds::kWrongLoginsPerNumber)) return kAccountRestricted;
   if (store.checkPassword(userId, digest)) {
     db.run("DELETE FROM wrongLogins WHERE userId = ? AND address = ?", {userId, address});
     rememberLoginAddress(store, userId, address);
     return 0;
   }
-  db.run("DELETE FROM wrongLogins WHERE triedAt <= ?", {now - bounds::kCodeDay});
+  forgetWrongTriesPast(db, "wrongLogins", now);
   db.run("INSERT INTO wrongLogins (userId, address, triedAt) VALUES (?, ?, ?)",
          {userId, address, now});
-  ++wrong;
+  const std::int64_t wrong = tries.fromAddress + 1;
   if (const std::int64_t wait = loginWait(wrong)) {
     sys::Log::write("sandbox: logins of member " + std::to_string(userId) + " from " + address +
                     " wait " + std::to_string(wait) + " s after " + std::to_string(wrong) +
                     " wrong passwords in a row");
   }
-  if (!loginAddress && fromStrangers + 1 == bounds::kWrongLoginsPerNumber) {
+  if (tries.nextClosesToStrangers(bounds::kWrongLoginsPerNumber)) {
     sys::Log::write("sandbox: logins of member " + std::to_string(userId) +
                     " are refused to every address but his logins' after " +
                     std::to_string(bounds::kWrongLoginsPerNumber) +
@@ -525,7 +557,7 @@ int drawPasswordRefusal(SandboxStore& store, std::int64_t userId, const std::str
     auto statement = db.query(
         "SELECT wrongInARow, lockedUntil FROM drawPasswordTries WHERE userId = ?", {userId});
     if (statement.step()) {
-      if (statement.integer(1) > now) return kDrawPasswordLocked;
+      if (statement.integer(1) > now) return kNoPayRight;
       wrongInARow = statement.integer(0);
     }
   }
@@ -541,7 +573,7 @@ int drawPasswordRefusal(SandboxStore& store, std::int64_t userId, const std::str
         {userId, now + kDrawPasswordLock});
     sys::Log::write("sandbox: payment password of member " + std::to_string(userId) +
                     " locked after " + std::to_string(kDrawPasswordTries) + " wrong tries");
-    return kDrawPasswordLocked;
+    return kNoPayRight;
   }
   db.run(
       "INSERT OR REPLACE INTO drawPasswordTries (userId, wrongInARow, lockedUntil) "
@@ -551,11 +583,7 @@ int drawPasswordRefusal(SandboxStore& store, std::int64_t userId, const std::str
 }
 
 bool isMobileNumber(const std::string& text) {
-  if (text.size() != 11 || text[0] != '1') return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
+  return text.size() == 11 && text[0] == '1' && sys::isDigits(text);
 }
 
 bool nicknameTaken(SandboxStore& store, const std::string& nickname,
@@ -564,6 +592,12 @@ bool nicknameTaken(SandboxStore& store, const std::string& nickname,
       .query("SELECT 1 FROM members WHERE json_extract(profile, '$.userName') = ? AND userId <> ?",
              {nickname, except.value_or(-1)})
       .step();
+}
+
+bool isVerified(SandboxStore& store, std::int64_t userId) {
+  const auto record = store.memberRecord(userId);
+  const sys::Value* state = record ? sys::find(*record, "isCheck") : nullptr;
+  return state && sys::integerValue(*state) == '1';
 }
 
 void setApproveRealNames(bool approve) {

@@ -42,15 +42,12 @@
 #include <vector>
 
 #include "Bounds.h"
+#include "commands/ReturnCodes.h"
 #include "store/SandboxStore.h"
 
 namespace sandbox::account {
 
 inline constexpr std::int64_t kCodeLifetime = 10 * 60;
-// "帐户功能受限制"
-inline constexpr int kCodesRestricted = 19;
-// "验证码错误"
-inline constexpr int kWrongCode = 6;
 
 // Whether the final command of road `type` takes its code only in the
 // session of the number's own member (4, 19, 40).
@@ -62,7 +59,7 @@ bool isSessionRoad(int type);
 
 // phoneVerifyCode's work for `mobileNbr` and `type` once the number and type
 // are the road's: 0 when the road's code went to the number's phone, or is
-// there already; kCodesRestricted when nothing went (Bounds.h: the gap since
+// there already; kAccountRestricted when nothing went (Bounds.h: the gap since
 // the road's last text, or the day's wrong tries at the number on roads of
 // the kind of `type`, from `address` or from all addresses that are no login
 // address of its member). The code goes as a text to the number's inbox
@@ -81,7 +78,7 @@ std::int64_t codeGap(std::int64_t sentToday);
 // otherwise the answer of the road's final command. Once the day's wrong
 // tries at the number on roads of the kind of `type` (isSessionRoad) are
 // made, from `address` or from all addresses that are no login address of
-// its member, every try of `address` there answers kCodesRestricted, the
+// its member, every try of `address` there answers kAccountRestricted, the
 // right code included. Any other code is a wrong try (kWrongCode): it counts
 // against the code and against the number's and the address's tries of that
 // kind; the bounds::kCodeTries-th voids the code, so that from then on
@@ -94,7 +91,7 @@ int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
 void spendCode(SandboxStore& store, const std::string& mobileNbr, int type);
 // The sandbox switch `--code-limit`: the most bytes the code tables keep for
 // numbers no member holds (bounds::kDefaultNoMemberCodeBytes unless set).
-// Past it requestCode for such a number answers kCodesRestricted and writes
+// Past it requestCode for such a number answers kAccountRestricted and writes
 // nothing, and so does codeRefusal, uncompared.
 void setNoMemberCodeLimit(std::int64_t bytes);
 // What the code tables keep now for numbers no member held when each row was
@@ -109,8 +106,9 @@ std::int64_t noMemberCodeBytes(Database& db);
 // or as they bring a store made before the count up to date.
 void countNoMemberRows(Database& db, const std::string& table,
                        const std::vector<std::string>& texts);
-// Moves every time kept of codes, their sends and wrong tries, the texts in
-// the phones' inboxes, the wrong login passwords and the login addresses
+// Moves the times every area names as its windows' (StoreExtension::
+// windowTimes: the codes, their sends and wrong tries, the texts in the
+// phones' inboxes, the wrong login passwords and the login addresses)
 // `seconds` back, as if the sandbox's clock had gone on that far: the tests
 // and the benchmarks pass the windows so rather than wait them out. `db` may
 // be a connection of their own to the store's file.
@@ -118,7 +116,7 @@ void passCodeTime(Database& db, std::int64_t seconds);
 
 // The login password `digest` (MD5 hex, either case) tried at `login` for
 // member `userId` from `address`: 0 when it is his password, and `address`
-// is one of his login addresses from then on; kCodesRestricted, uncompared,
+// is one of his login addresses from then on; kAccountRestricted, uncompared,
 // while the wait of the address's wrong passwords lasts, or while the wrong
 // passwords of all addresses that are none of his login addresses are at
 // their day's bound and `address` is none either (Bounds.h); otherwise
@@ -145,10 +143,8 @@ bool checkDrawPassword(SandboxStore& store, std::int64_t userId, const std::stri
 // While the lock lasts, not even the right password passes.
 inline constexpr int kDrawPasswordTries = 5;
 inline constexpr std::int64_t kDrawPasswordLock = 3 * 60 * 60;
-// The answer code of a command refused by the lock.
-inline constexpr int kDrawPasswordLocked = 21;
 // 0 when `digest` is the member's payment password; otherwise the command's
-// answer: `wrongCode` for a wrong password, kDrawPasswordLocked while locked.
+// answer: `wrongCode` for a wrong password, kNoPayRight while locked.
 int drawPasswordRefusal(SandboxStore& store, std::int64_t userId, const std::string& digest,
                         int wrongCode);
 
@@ -161,6 +157,10 @@ inline constexpr std::size_t kMostNickname = 30;
 // one member, at registration as at a rename.
 bool nicknameTaken(SandboxStore& store, const std::string& nickname,
                    std::optional<std::int64_t> except = std::nullopt);
+
+// Whether the member's real name is verified (isCheck 49, the character '1'):
+// what investing, offering a transfer, binding a card and withdrawing ask.
+bool isVerified(SandboxStore& store, std::int64_t userId);
 
 // The sandbox switch `--approve-real-names`: a real-name application under
 // review (isCheck 50) is approved (49) the next time the member's record is

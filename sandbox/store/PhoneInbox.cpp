@@ -35,8 +35,8 @@ void countInbox(Database& db) {
   account::countNoMemberRows(db, "smsInbox", {"mobileNbr", "code"});
 }
 
-const StoreExtensionRegistration phoneTables({"phone", 3, createInboxTables, {}},
-                                             {{2, countInbox}});
+const StoreExtensionRegistration phoneTables(
+    {"phone", 3, createInboxTables, {}, {{"smsInbox", "sentAt"}}}, {{2, countInbox}});
 
 // The road a code is for, as the text names it.
 const char* roadName(int type) {

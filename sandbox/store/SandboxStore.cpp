@@ -154,6 +154,14 @@ StoreExtensionRegistration::StoreExtensionRegistration(StoreExtension extension,
   upgrades()[name] = std::move(steps);
 }
 
+std::vector<TimeColumn> storeWindowTimes() {
+  std::vector<TimeColumn> columns;
+  for (const auto& [name, extension] : extensions()) {
+    columns.insert(columns.end(), extension.windowTimes.begin(), extension.windowTimes.end());
+  }
+  return columns;
+}
+
 std::string SandboxStore::schemaStamp() {
   std::string stamp = std::to_string(kSchemaVersion);
   for (const auto& [name, extension] : extensions()) {

@@ -72,6 +72,12 @@ class SandboxStore;
 std::string compactJson(const sys::Value& value);
 [[noreturn]] void badSeed(const std::string& what);
 
+// A column of times (seconds since 1970) of an area's table.
+struct TimeColumn {
+  std::string table;
+  std::string column;
+};
+
 struct StoreExtension {
   std::string name;
   int version = 1;
@@ -79,7 +85,15 @@ struct StoreExtension {
   std::function<void(Database&)> createTables;
   // Fills them from the merged seed; may be empty.
   std::function<void(SandboxStore&, const sys::Value& seed)> seed;
+  // The times the area's windows of the SMS codes and the guesses run by (a
+  // code's life, a day of texts or wrong tries, the newest login addresses):
+  // account::passCodeTime moves them all at once, so that a test passes a
+  // window rather than waits it out.
+  std::vector<TimeColumn> windowTimes = {};
 };
+
+// The windowTimes of every area.
+std::vector<TimeColumn> storeWindowTimes();
 
 // The steps that bring an area's tables of a store made by an earlier build
 // up to its version: the step of key v takes them from version v to v + 1.
