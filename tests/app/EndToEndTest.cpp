@@ -109,6 +109,17 @@ class Sandbox {
   int port_ = 0;
 };
 
+// The conversation list is read each time it appears: leaving it and opening
+// it again shows what has come since.
+constexpr const char* kListAgain = "back\ntap 最近联系人\n";
+
+// The platform login of a member, from the guide of a first run.
+std::string firstLogin(const std::string& mobile, const std::string& password) {
+  return "swipe left\nswipe left\nswipe left\ntap 立即体验\ntab 3\ntap 登录\n"
+         "type \"请输入手机号\" " +
+         mobile + "\ntype \"请输入密码\" " + password + "\ntap 登录\n";
+}
+
 class EndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -156,6 +167,15 @@ class EndToEndTest : public ::testing::Test {
     return run.finish();
   }
 
+  // Runs the client on a fresh home: a member's first login, then `rest`.
+  std::string runLoggedIn(const std::string& mobile, const std::string& password,
+                          const std::string& rest, const fs::path& settings = {}) {
+    ClientRun run(*this, settings);
+    EXPECT_TRUE(run.logIn(mobile, password)) << "the chat's login was never made";
+    run.type(rest);
+    return run.finish();
+  }
+
   // One run of the client, its commands typed into its standard input as the
   // test goes (as lines piped in), so that the test can wait for what a command
   // needs before typing it. Its printout goes to a file of the test's folder
@@ -174,9 +194,11 @@ class EndToEndTest : public ::testing::Test {
       posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(),
                                        O_WRONLY | O_CREAT | O_TRUNC, 0600);
       posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-      const std::string command =
-          test.shellFirst_ + "exec '" + (kBinaries / "haldren").string() + "' --config '" +
-          (settings.empty() ? test.dir_ / "haldren.json" : settings).string() + "'";
+      const fs::path file = settings.empty() ? test.dir_ / "haldren.json" : settings;
+      chatSession_ = fs::path(Value::parse(readAll(file))["appHome"].get<std::string>()) / "IM" /
+                     "session.json";
+      const std::string command = test.shellFirst_ + "exec '" + (kBinaries / "haldren").string() +
+                                  "' --config '" + file.string() + "'";
       std::vector<std::string> args = {"/bin/sh", "-c", command};
       std::vector<char*> argv;
       for (auto& arg : args) argv.push_back(arg.data());
@@ -255,6 +277,28 @@ class EndToEndTest : public ::testing::Test {
           again);
     }
 
+    // A member's first login on the run's fresh home; true once the chat's
+    // login that follows it is made. The front end prints the login once its
+    // answers have come, the chat's among them, within its bound, which a
+    // loaded machine may pass; the client keeps the chat's login in its
+    // home's IM/session.json.
+    bool logIn(const std::string& mobile, const std::string& password) {
+      type(firstLogin(mobile, password));
+      return waitUntil(
+          [&] { return readAll(chatSession_).find("\"userName\"") != std::string::npos; });
+    }
+
+    // Waits until `condition` holds, or the run ends first; the bound only
+    // keeps a broken run from hanging the suite.
+    bool waitUntil(const std::function<bool()>& condition) {
+      const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+      while (!condition()) {
+        if (ended() || std::chrono::steady_clock::now() > bound) return condition();
+        ::poll(nullptr, 0, 20);
+      }
+      return true;
+    }
+
     // What command `index` (from 0) printed so far, from its echo on.
     std::string printout(std::size_t index) const {
       const std::string out = output_.empty() ? readAll(out_) : output_;
@@ -308,6 +352,7 @@ class EndToEndTest : public ::testing::Test {
 
     EndToEndTest& test_;
     fs::path out_;
+    fs::path chatSession_;
     pid_t pid_ = -1;
     int in_ = -1;
     std::size_t typed_ = 0;
@@ -338,19 +383,6 @@ class EndToEndTest : public ::testing::Test {
   // What the shell runs before the client (a umask).
   std::string shellFirst_;
 };
-
-// The conversation list is read each time it appears: leaving it and opening
-// it again shows what has come since.
-constexpr const char* kListAgain = "back\ntap 最近联系人\n";
-
-// The platform login of a member, from the guide of a first run. The front
-// end prints the login's tap once its answers have come, the chat's login
-// that follows it among them.
-std::string firstLogin(const std::string& mobile, const std::string& password) {
-  return "swipe left\nswipe left\nswipe left\ntap 立即体验\ntab 3\ntap 登录\n"
-         "type \"请输入手机号\" " +
-         mobile + "\ntype \"请输入密码\" " + password + "\ntap 登录\n";
-}
 
 TEST_F(EndToEndTest, FirstRunThenExpiredThenValidSession) {
   // First run: the guide, its button on the last page, then a visitor's shell.
@@ -462,11 +494,10 @@ TEST_F(EndToEndTest, TwoClientsChatThroughTheSandboxAndAMessageWaitsForTheAbsent
   writeAll(dir_ / "second.json", config.dump(2));
 
   // The second member logs in once (which makes his IM account) and leaves.
-  std::string out =
-      runClient(firstLogin("13900000002", "test2016") + "quit\n", dir_ / "second.json");
+  std::string out = runLoggedIn("13900000002", "test2016", "quit\n", dir_ / "second.json");
   ASSERT_EQ(exitCode_, 0) << out;
   // The first member writes to him while he is away.
-  out = runClient(firstLogin("13800000001", "abc123") + "im send 10002 你好，在吗\nquit\n");
+  out = runLoggedIn("13800000001", "abc123", "im send 10002 你好，在吗\nquit\n");
   ASSERT_EQ(exitCode_, 0) << out;
   EXPECT_NE(after(out, "im send 10002 你好，在吗").find("sending to HDQ10002"), std::string::npos)
       << out;
@@ -502,33 +533,32 @@ TEST_F(EndToEndTest, AGroupMadeRenamedAndWrittenToShowsRightOnBothClientsAfterTh
   const fs::path picture = dir_ / "picture.png";
   writeAll(picture, ui::testing::blackPng(40, 30, 8, 6));
   // The second member's first login makes his IM account.
-  std::string out =
-      runClient(firstLogin("13900000002", "test2016") + "quit\n", dir_ / "second.json");
+  std::string out = runLoggedIn("13900000002", "test2016", "quit\n", dir_ / "second.json");
   ASSERT_EQ(exitCode_, 0) << out;
   // The first member: Lily (10003) writes first (which gives her an IM
   // account); he makes a group of the three, renames it and writes in it.
-  out = runClient(firstLogin("13800000001", "abc123") +
-                  "im receive 10003 我也在\n"
-                  "tab 2\n"
-                  "open ORVOConversationViewController {\"userId\": 10002}\n"
-                  "open ORVODetailsInfoViewController {\"userId\": 10002}\n"
-                  "tap 大型加号.png\n"
-                  "type 0 HDQ10003\n"
-                  "alert 确定\n"
-                  "tap 群聊详情.png\n"
-                  "tap 群聊名称\n"
-                  "type 0 周末群\n"
-                  "alert 确定\n"
-                  "back\n"
-                  "type * 大家好\n"
-                  "key send\n"
-                  // Lily sends a picture and a voice into it, as
-                  // the front end's help offers.
-                  "im image 10003 " +
-                  picture.string() +
-                  " in 周末群(3)\n"
-                  "im voice 10003 2 in 周末群\n"
-                  "quit\n");
+  out = runLoggedIn("13800000001", "abc123",
+                    "im receive 10003 我也在\n"
+                    "tab 2\n"
+                    "open ORVOConversationViewController {\"userId\": 10002}\n"
+                    "open ORVODetailsInfoViewController {\"userId\": 10002}\n"
+                    "tap 大型加号.png\n"
+                    "type 0 HDQ10003\n"
+                    "alert 确定\n"
+                    "tap 群聊详情.png\n"
+                    "tap 群聊名称\n"
+                    "type 0 周末群\n"
+                    "alert 确定\n"
+                    "back\n"
+                    "type * 大家好\n"
+                    "key send\n"
+                    // Lily sends a picture and a voice into it, as
+                    // the front end's help offers.
+                    "im image 10003 " +
+                        picture.string() +
+                        " in 周末群(3)\n"
+                        "im voice 10003 2 in 周末群\n"
+                        "quit\n");
   ASSERT_EQ(exitCode_, 0) << out;
   EXPECT_NE(after(out, "alert 确定").find("群聊(3)"), std::string::npos) << out;
   EXPECT_NE(after(out, "key send").find("大家好"), std::string::npos) << out;
@@ -621,11 +651,12 @@ TEST_F(EndToEndTest, TheChatsSwipeRoadsWalkAsTheReadmeWritesThem) {
   config["imServerURL"] = "http://127.0.0.1:" + std::to_string(sandbox_->port());
   writeAll(dir_ / "haldren.json", config.dump(2));
   ClientRun run(*this);
-  run.type(firstLogin("13800000001", "abc123") +
-           "im receive 10002 你好，在吗\n"
-           "im receive 10003 周末见\n"
-           "tab 2\n"
-           "tap 最近联系人\n");
+  ASSERT_TRUE(run.logIn("13800000001", "abc123"));
+  run.type(
+      "im receive 10002 你好，在吗\n"
+      "im receive 10003 周末见\n"
+      "tab 2\n"
+      "tap 最近联系人\n");
   // The messages come by themselves: the list shows them once it opens
   // after they came.
   EXPECT_TRUE(run.waitForScreen(
@@ -683,17 +714,16 @@ TEST_F(EndToEndTest, AMessageThatFailedInAnEarlierRunIsSentAgainAfterARestart) {
   fs::create_directories(dir_ / "home2");
   config["appHome"] = (dir_ / "home2").string();
   writeAll(dir_ / "second.json", config.dump(2));
-  std::string out =
-      runClient(firstLogin("13900000002", "test2016") + "quit\n", dir_ / "second.json");
+  std::string out = runLoggedIn("13900000002", "test2016", "quit\n", dir_ / "second.json");
   ASSERT_EQ(exitCode_, 0) << out;
 
   // The send fails, and the client ends with the message marked failed.
-  out = runClient(firstLogin("13800000001", "abc123") +
-                  "im fail 863004\n"
-                  "open ORVOConversationViewController {\"userId\": 10002}\n"
-                  "type * 重启前失败\n"
-                  "key send\n"
-                  "quit\n");
+  out = runLoggedIn("13800000001", "abc123",
+                    "im fail 863004\n"
+                    "open ORVOConversationViewController {\"userId\": 10002}\n"
+                    "type * 重启前失败\n"
+                    "key send\n"
+                    "quit\n");
   ASSERT_EQ(exitCode_, 0) << out;
   EXPECT_NE(after(out, "key send").find("[notice] 用户没有登录"), std::string::npos) << out;
 
@@ -742,10 +772,11 @@ TEST_F(EndToEndTest, TheAppHomeIsItsMembersAloneWhateverTheUmask) {
   std::string out;
   {
     ClientRun run(*this);
-    run.type(firstLogin("13800000001", "abc123") +
-             "open ORVOConversationViewController {\"userId\": 10002}\n"
-             "im receive 10002 你好\ntype * 你好\nkey send\n"
-             "tap 加号.png\ntap 拍摄\npick 1\n");
+    ASSERT_TRUE(run.logIn("13800000001", "abc123"));
+    run.type(
+        "open ORVOConversationViewController {\"userId\": 10002}\n"
+        "im receive 10002 你好\ntype * 你好\nkey send\n"
+        "tap 加号.png\ntap 拍摄\npick 1\n");
     // The picture taken is kept once the conversation shows it.
     EXPECT_TRUE(run.waitForScreen(", bubble tail right>"));
     out = run.finish();
@@ -781,7 +812,7 @@ TEST_F(EndToEndTest, AStartWithTheBuiltInChatServiceLeavesTheServersChatLoginKep
   const fs::path session = dir_ / "home" / "IM" / "session.json";
   const std::string openChat = "open ORVOConversationViewController {\"userId\": 10002}";
 
-  std::string out = runClient(firstLogin("13800000001", "abc123") + "quit\n");
+  std::string out = runLoggedIn("13800000001", "abc123", "quit\n");
   ASSERT_EQ(exitCode_, 0) << out;
   const std::string kept = readAll(session);
   ASSERT_NE(kept.find("HDQ10001"), std::string::npos) << kept;
