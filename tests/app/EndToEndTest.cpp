@@ -5,15 +5,19 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -105,6 +109,17 @@ class Sandbox {
   int port_ = 0;
 };
 
+// The conversation list is read each time it appears: leaving it and opening
+// it again shows what has come since.
+constexpr const char* kListAgain = "back\ntap 最近联系人\n";
+
+// The platform login of a member, from the guide of a first run.
+std::string firstLogin(const std::string& mobile, const std::string& password) {
+  return "swipe left\nswipe left\nswipe left\ntap 立即体验\ntab 3\ntap 登录\n"
+         "type \"请输入手机号\" " +
+         mobile + "\ntype \"请输入密码\" " + password + "\ntap 登录\n";
+}
+
 class EndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -145,28 +160,205 @@ class EndToEndTest : public ::testing::Test {
     if (!dir_.empty() && !sys::keepsTemporaryFiles()) fs::remove_all(dir_, error);
   }
 
-  // Runs `haldren --script` with these lines; returns what it printed.
-  std::string runClient(const std::string& name, const std::string& script,
-                        const fs::path& settings = {}) {
-    const fs::path file = dir_ / (name + ".txt");
-    writeAll(file, script);
-    const std::string command = shellFirst_ + "'" + (kBinaries / "haldren").string() +
-                                "' --config '" +
-                                (settings.empty() ? dir_ / "haldren.json" : settings).string() +
-                                "' --script '" + file.string() + "' 2>&1";
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      char buffer[4096];
-      std::size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-      exitCode_ = ::pclose(pipe);
-    }
-    // The script holds the password as the member typed it: nothing a run
-    // leaves behind may hold one, so it goes once the client has read it.
-    std::error_code error;
-    fs::remove(file, error);
-    return output;
+  // Runs the client with these lines as its input; returns what it printed.
+  std::string runClient(const std::string& script, const fs::path& settings = {}) {
+    ClientRun run(*this, settings);
+    run.type(script);
+    return run.finish();
   }
+
+  // Runs the client on a fresh home: a member's first login, then `rest`.
+  std::string runLoggedIn(const std::string& mobile, const std::string& password,
+                          const std::string& rest, const fs::path& settings = {}) {
+    ClientRun run(*this, settings);
+    EXPECT_TRUE(run.logIn(mobile, password)) << "the chat's login was never made";
+    run.type(rest);
+    return run.finish();
+  }
+
+  // One run of the client, its commands typed into its standard input as the
+  // test goes (as lines piped in), so that the test can wait for what a command
+  // needs before typing it. Its printout goes to a file of the test's folder
+  // (the echoes mask what a secure field was given), removed at its end.
+  class ClientRun {
+   public:
+    ClientRun(EndToEndTest& test, const fs::path& settings = {})
+        : test_(test), out_(test.dir_ / ("run-" + std::to_string(++test.runs_) + ".out")) {
+      // A socket rather than a pipe: a client that ended early fails the
+      // test's next line rather than killing it with SIGPIPE.
+      int in[2];
+      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) return;
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+      const fs::path file = settings.empty() ? test.dir_ / "haldren.json" : settings;
+      chatSession_ = fs::path(Value::parse(readAll(file))["appHome"].get<std::string>()) / "IM" /
+                     "session.json";
+      const std::string command = test.shellFirst_ + "exec '" + (kBinaries / "haldren").string() +
+                                  "' --config '" + file.string() + "'";
+      std::vector<std::string> args = {"/bin/sh", "-c", command};
+      std::vector<char*> argv;
+      for (auto& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      if (posix_spawn(&pid_, "/bin/sh", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+      posix_spawn_file_actions_destroy(&actions);
+      ::close(in[0]);
+      if (pid_ > 0) {
+        in_ = in[1];
+      } else {
+        ::close(in[1]);
+        ADD_FAILURE() << "could not start the client";
+      }
+    }
+    ~ClientRun() { finish(); }
+    ClientRun(const ClientRun&) = delete;
+    ClientRun& operator=(const ClientRun&) = delete;
+
+    // Types `lines`, one command a line.
+    void type(const std::string& lines) {
+      for (std::size_t at = 0; at < lines.size();) {
+        const auto end = lines.find('\n', at);
+        const std::string line = lines.substr(at, end == std::string::npos ? end : end - at);
+        at = end == std::string::npos ? lines.size() : end + 1;
+        // The front end skips blank lines and comments, and echoes the rest.
+        if (line.find_first_not_of(' ') == std::string::npos || line.front() == '#') continue;
+        const std::string typed = line + '\n';
+        for (std::size_t written = 0; written < typed.size() && in_ >= 0;) {
+          const ssize_t n =
+              ::send(in_, typed.data() + written, typed.size() - written, MSG_NOSIGNAL);
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) {
+            ADD_FAILURE() << "the client stopped reading its commands";
+            return;
+          }
+          written += static_cast<std::size_t>(n);
+        }
+        ++typed_;
+      }
+    }
+    // The number of commands typed so far: the next one's line is one more.
+    std::size_t typed() const { return typed_; }
+
+    // Shows the screen until it shows what `holds` looks for: what comes by
+    // itself (a message from another member's device, the poll of a start)
+    // is there once it does. Between two looks the client is given `again`
+    // (commands that make the screen read anew: a list that is read each
+    // time it appears is left and opened again). The index of the `show`
+    // that held it (its printout: printout()); none when the bound, which
+    // only keeps a broken run from hanging the suite, passed first.
+    std::optional<std::size_t> waitForScreen(const std::function<bool(const std::string&)>& holds,
+                                             const std::string& again = {}) {
+      const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+      type("show\n");
+      while (std::chrono::steady_clock::now() < bound) {
+        if (echoes(readAll(out_)) >= typed_) {
+          // Every command typed has been taken and the last, a `show`, has
+          // printed (in one write, or in parts: a part that does not hold
+          // what is looked for is looked at again).
+          if (holds(printout(typed_ - 1))) return typed_ - 1;
+          if (ended()) break;
+          type(again + "show\n");
+          continue;
+        }
+        if (ended()) break;
+        ::poll(nullptr, 0, 20);
+      }
+      ADD_FAILURE() << "the screen never showed what the run waited for; the last it showed:\n"
+                    << printout(typed_ - 1);
+      return std::nullopt;
+    }
+    std::optional<std::size_t> waitForScreen(const std::string& text,
+                                             const std::string& again = {}) {
+      return waitForScreen(
+          [&](const std::string& printout) { return printout.find(text) != std::string::npos; },
+          again);
+    }
+
+    // A member's first login on the run's fresh home; true once the chat's
+    // login that follows it is made. The front end prints the login once its
+    // answers have come, the chat's among them, within its bound, which a
+    // loaded machine may pass; the client keeps the chat's login in its
+    // home's IM/session.json.
+    bool logIn(const std::string& mobile, const std::string& password) {
+      type(firstLogin(mobile, password));
+      return waitUntil(
+          [&] { return readAll(chatSession_).find("\"userName\"") != std::string::npos; });
+    }
+
+    // Waits until `condition` holds, or the run ends first; the bound only
+    // keeps a broken run from hanging the suite.
+    bool waitUntil(const std::function<bool()>& condition) {
+      const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+      while (!condition()) {
+        if (ended() || std::chrono::steady_clock::now() > bound) return condition();
+        ::poll(nullptr, 0, 20);
+      }
+      return true;
+    }
+
+    // What command `index` (from 0) printed so far, from its echo on.
+    std::string printout(std::size_t index) const {
+      const std::string out = output_.empty() ? readAll(out_) : output_;
+      std::size_t start = std::string::npos;
+      for (std::size_t at = 0, count = 0; (at = out.find("\n> ", at)) != std::string::npos;
+           ++at, ++count) {
+        if (count == index) {
+          start = at + 1;
+          break;
+        }
+      }
+      if (start == std::string::npos) return {};
+      const auto end = out.find("\n> ", start);
+      return out.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start);
+    }
+
+    // Ends the input, waits for the run's end and sets the test's exitCode_;
+    // what the run printed.
+    std::string finish() {
+      if (in_ >= 0) ::close(in_);
+      in_ = -1;
+      if (pid_ > 0) {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        test_.exitCode_ = status;
+      }
+      if (!finished_) {
+        finished_ = true;
+        output_ = readAll(out_);
+        std::error_code error;
+        fs::remove(out_, error);
+      }
+      return output_;
+    }
+
+   private:
+    static std::size_t echoes(const std::string& out) {
+      std::size_t count = 0;
+      for (std::size_t at = 0; (at = out.find("\n> ", at)) != std::string::npos; ++at) ++count;
+      return count;
+    }
+    bool ended() {
+      int status = 0;
+      if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) != pid_) return pid_ <= 0;
+      pid_ = -1;
+      test_.exitCode_ = status;
+      return true;
+    }
+
+    EndToEndTest& test_;
+    fs::path out_;
+    fs::path chatSession_;
+    pid_t pid_ = -1;
+    int in_ = -1;
+    std::size_t typed_ = 0;
+    bool finished_ = false;
+    std::string output_;
+  };
 
   // Session keys in the client's home, as a login on an earlier run left them.
   void storeSession(const std::string& token) {
@@ -187,27 +379,29 @@ class EndToEndTest : public ::testing::Test {
   fs::path dir_;
   std::unique_ptr<Sandbox> sandbox_;
   int exitCode_ = -1;
+  int runs_ = 0;  // the client runs started, which name their printouts
   // What the shell runs before the client (a umask).
   std::string shellFirst_;
 };
 
 TEST_F(EndToEndTest, FirstRunThenExpiredThenValidSession) {
   // First run: the guide, its button on the last page, then a visitor's shell.
-  std::string out = runClient("first",
-                              "wait 0.5\n"
-                              "tap 立即体验\n"
-                              "swipe left\n"
-                              "swipe left\n"
-                              "swipe left\n"
-                              "tap 立即体验\n"
-                              "tab 3\n"
-                              "tap 欢迎页\n"
-                              "back\n"
-                              "tab 0\n"
-                              "push {\"aps\": {\"alert\": \"新粉丝\"}, \"type\": 2}\n"
-                              "alert 去看看\n"
-                              "frobnicate\n"
-                              "quit\n");
+  // The guide shows once the start has settled.
+  std::string out = runClient(
+      "show\n"
+      "tap 立即体验\n"
+      "swipe left\n"
+      "swipe left\n"
+      "swipe left\n"
+      "tap 立即体验\n"
+      "tab 3\n"
+      "tap 欢迎页\n"
+      "back\n"
+      "tab 0\n"
+      "push {\"aps\": {\"alert\": \"新粉丝\"}, \"type\": 2}\n"
+      "alert 去看看\n"
+      "frobnicate\n"
+      "quit\n");
   // Two commands could not act (the guide's button is not on its first
   // page; an unknown word): the replay says so and ends with status 1.
   ASSERT_TRUE(WIFEXITED(exitCode_)) << out;
@@ -218,7 +412,7 @@ TEST_F(EndToEndTest, FirstRunThenExpiredThenValidSession) {
                          "but cannot be tapped there"),
             std::string::npos)
       << summary;
-  EXPECT_NE(after(out, "wait 0.5").find("=== GuideViewController | page 1 of 4"), std::string::npos)
+  EXPECT_NE(after(out, "show").find("=== GuideViewController | page 1 of 4"), std::string::npos)
       << out;
   EXPECT_NE(after(out, "tap 立即体验").find("cannot be tapped there"), std::string::npos) << out;
   EXPECT_NE(out.find("page 4 of 4"), std::string::npos) << out;
@@ -236,25 +430,24 @@ TEST_F(EndToEndTest, FirstRunThenExpiredThenValidSession) {
 
   // A later run with an expired session: splash, then a visitor's shell.
   storeSession("sandbox-expired-token-10001");
-  out = runClient("expired", "wait 2\nquit\n");
+  {
+    ClientRun run(*this);
+    run.waitForScreen("=== MainViewController | tabs: 0[首页] 1 理财 2 圈子 3 更多");
+    out = run.finish();
+  }
   EXPECT_EQ(exitCode_, 0) << out;
-  EXPECT_NE(
-      after(out, "wait 2").find("=== MainViewController | tabs: 0[首页] 1 理财 2 圈子 3 更多"),
-      std::string::npos)
-      << out;
 
   // With a valid session the fourth tab reads "我的"; a push of type 3 ends
   // on a new shell with the financing tab selected.
   storeSession("e2e-valid-token");
-  out = runClient("valid",
-                  "wait 2\n"
-                  "push {\"aps\": {\"alert\": \"项目上线\"}, \"type\": 3}\n"
-                  "alert 去看看\n"
-                  "quit\n");
+  out = runClient(
+      "show\n"
+      "push {\"aps\": {\"alert\": \"项目上线\"}, \"type\": 3}\n"
+      "alert 去看看\n"
+      "quit\n");
   EXPECT_EQ(exitCode_, 0) << out;
-  EXPECT_NE(
-      after(out, "wait 2").find("=== MainViewController | tabs: 0[首页] 1 理财 2 圈子 3 我的"),
-      std::string::npos)
+  EXPECT_NE(after(out, "show").find("=== MainViewController | tabs: 0[首页] 1 理财 2 圈子 3 我的"),
+            std::string::npos)
       << out;
   EXPECT_NE(after(out, "alert 去看看").find("tabs: 0 首页 1[理财] 2 圈子 3 我的"),
             std::string::npos)
@@ -274,17 +467,18 @@ TEST_F(EndToEndTest, MemberLogsInFromTheMoreTabAndTheClientEndsCleanly) {
       "type \"请输入密码\" abc123\n";
   // Quitting while a field is being edited tears the screens down in order
   // and the program ends with 0.
-  std::string out = runClient("editing", guide + toLoginForm + "quit\n");
+  std::string out = runClient(guide + toLoginForm + "quit\n");
   EXPECT_EQ(exitCode_, 0) << out;
   EXPECT_NE(after(out, "tap 登录").find("screens: 更多 > 登录"), std::string::npos) << out;
 
   // The guide showed once: this run starts on the shell.
-  out = runClient("login", toLoginForm + "tap 登录\nwait 2\nquit\n");
+  {
+    ClientRun run(*this);
+    run.type(toLoginForm + "tap 登录\n");
+    run.waitForScreen("=== MainViewController | tabs: 0[首页] 1 理财 2 圈子 3 我的");
+    out = run.finish();
+  }
   EXPECT_EQ(exitCode_, 0) << out;
-  EXPECT_NE(
-      after(out, "wait 2").find("=== MainViewController | tabs: 0[首页] 1 理财 2 圈子 3 我的"),
-      std::string::npos)
-      << out;
 }
 
 // Two clients, each with an app home of its own, against one sandbox, which
@@ -298,25 +492,18 @@ TEST_F(EndToEndTest, TwoClientsChatThroughTheSandboxAndAMessageWaitsForTheAbsent
   fs::create_directories(dir_ / "home2");
   config["appHome"] = (dir_ / "home2").string();
   writeAll(dir_ / "second.json", config.dump(2));
-  auto login = [](const std::string& mobile, const std::string& password) {
-    return "swipe left\nswipe left\nswipe left\ntap 立即体验\ntab 3\ntap 登录\n"
-           "type \"请输入手机号\" " +
-           mobile + "\ntype \"请输入密码\" " + password + "\ntap 登录\nwait 2\n";
-  };
 
   // The second member logs in once (which makes his IM account) and leaves.
-  std::string out =
-      runClient("second-first", login("13900000002", "test2016") + "quit\n", dir_ / "second.json");
+  std::string out = runLoggedIn("13900000002", "test2016", "quit\n", dir_ / "second.json");
   ASSERT_EQ(exitCode_, 0) << out;
   // The first member writes to him while he is away.
-  out = runClient("first",
-                  login("13800000001", "abc123") + "im send 10002 你好，在吗\nwait 2\nquit\n");
+  out = runLoggedIn("13800000001", "abc123", "im send 10002 你好，在吗\nquit\n");
   ASSERT_EQ(exitCode_, 0) << out;
   EXPECT_NE(after(out, "im send 10002 你好，在吗").find("sending to HDQ10002"), std::string::npos)
       << out;
   // A member with no IM account (he never logged in) gets nothing: the
   // replay says so and ends with a failure.
-  out = runClient("first-to-nobody", "wait 2\nim send 10004 在吗\nquit\n");
+  out = runClient("show\nim send 10004 在吗\nquit\n");
   ASSERT_TRUE(WIFEXITED(exitCode_)) << out;
   EXPECT_EQ(WEXITSTATUS(exitCode_), 1) << out;
   EXPECT_EQ(after(out, "im send 10004 在吗").find("sending to"), std::string::npos) << out;
@@ -324,11 +511,11 @@ TEST_F(EndToEndTest, TwoClientsChatThroughTheSandboxAndAMessageWaitsForTheAbsent
   EXPECT_NE(out.find("line 2 (im): nothing sent: HDQ10004 has no IM account"), std::string::npos)
       << out;
   // His next run takes his login up and the message is there.
-  out = runClient("second-again",
-                  "wait 2\nopen ORVOConversationViewController {\"userId\": 10001}\nwait 1\nquit\n",
-                  dir_ / "second.json");
-  ASSERT_EQ(exitCode_, 0) << out;
-  EXPECT_NE(after(out, "wait 1").find("你好，在吗"), std::string::npos) << out;
+  ClientRun again(*this, dir_ / "second.json");
+  again.type("open ORVOConversationViewController {\"userId\": 10001}\n");
+  EXPECT_TRUE(again.waitForScreen("你好，在吗"));
+  out = again.finish();
+  EXPECT_EQ(exitCode_, 0) << out;
 }
 
 // Two clients on one sandbox: a group made, renamed and written to; both
@@ -342,72 +529,63 @@ TEST_F(EndToEndTest, AGroupMadeRenamedAndWrittenToShowsRightOnBothClientsAfterTh
   fs::create_directories(dir_ / "home2");
   config["appHome"] = (dir_ / "home2").string();
   writeAll(dir_ / "second.json", config.dump(2));
-  auto login = [](const std::string& mobile, const std::string& password) {
-    return "swipe left\nswipe left\nswipe left\ntap 立即体验\ntab 3\ntap 登录\n"
-           "type \"请输入手机号\" " +
-           mobile + "\ntype \"请输入密码\" " + password + "\ntap 登录\nwait 2\n";
-  };
 
   const fs::path picture = dir_ / "picture.png";
   writeAll(picture, ui::testing::blackPng(40, 30, 8, 6));
   // The second member's first login makes his IM account.
-  std::string out =
-      runClient("second-first", login("13900000002", "test2016") + "quit\n", dir_ / "second.json");
+  std::string out = runLoggedIn("13900000002", "test2016", "quit\n", dir_ / "second.json");
   ASSERT_EQ(exitCode_, 0) << out;
   // The first member: Lily (10003) writes first (which gives her an IM
   // account); he makes a group of the three, renames it and writes in it.
-  out = runClient("first", login("13800000001", "abc123") +
-                               "im receive 10003 我也在\n"
-                               "wait 1\n"
-                               "tab 2\n"
-                               "open ORVOConversationViewController {\"userId\": 10002}\n"
-                               "open ORVODetailsInfoViewController {\"userId\": 10002}\n"
-                               "tap 大型加号.png\n"
-                               "type 0 HDQ10003\n"
-                               "alert 确定\n"
-                               "wait 2\n"
-                               "tap 群聊详情.png\n"
-                               "tap 群聊名称\n"
-                               "type 0 周末群\n"
-                               "alert 确定\n"
-                               "wait 1\n"
-                               "back\n"
-                               "type * 大家好\n"
-                               "key send\n"
-                               "wait 2\n"
-                               // Lily sends a picture and a voice into it, as
-                               // the front end's help offers.
-                               "im image 10003 " +
-                               picture.string() +
-                               " in 周末群(3)\n"
-                               "im voice 10003 2 in 周末群\n"
-                               "wait 2\n"
-                               "quit\n");
+  out = runLoggedIn("13800000001", "abc123",
+                    "im receive 10003 我也在\n"
+                    "tab 2\n"
+                    "open ORVOConversationViewController {\"userId\": 10002}\n"
+                    "open ORVODetailsInfoViewController {\"userId\": 10002}\n"
+                    "tap 大型加号.png\n"
+                    "type 0 HDQ10003\n"
+                    "alert 确定\n"
+                    "tap 群聊详情.png\n"
+                    "tap 群聊名称\n"
+                    "type 0 周末群\n"
+                    "alert 确定\n"
+                    "back\n"
+                    "type * 大家好\n"
+                    "key send\n"
+                    // Lily sends a picture and a voice into it, as
+                    // the front end's help offers.
+                    "im image 10003 " +
+                        picture.string() +
+                        " in 周末群(3)\n"
+                        "im voice 10003 2 in 周末群\n"
+                        "quit\n");
   ASSERT_EQ(exitCode_, 0) << out;
   EXPECT_NE(after(out, "alert 确定").find("群聊(3)"), std::string::npos) << out;
   EXPECT_NE(after(out, "key send").find("大家好"), std::string::npos) << out;
   EXPECT_EQ(out.find("a group takes only"), std::string::npos) << out;
 
-  const std::string reopen =
-      "wait 2\n"
-      "tab 2\n"
-      "tap 最近联系人\n"
-      "tap 周末群\n"
-      "wait 1\n"
-      "quit\n";
+  // What the group holds comes to each client by itself after its start:
+  // the list is opened until the group's row is there, the conversation
+  // shown until its messages are.
   for (const auto& [name, settings] :
        {std::pair{std::string("second-again"), dir_ / "second.json"},
         std::pair{std::string("first-again"), dir_ / "haldren.json"}}) {
     SCOPED_TRACE(name);
-    out = runClient(name, reopen, settings);
+    ClientRun run(*this, settings);
+    run.type("tab 2\ntap 最近联系人\n");
+    EXPECT_TRUE(run.waitForScreen("周末群", kListAgain));
+    run.type("tap 周末群\n");
+    const auto shown = run.waitForScreen([](const std::string& conversation) {
+      return conversation.find("<picture ") != std::string::npos &&
+             conversation.find("<bubble tail left> <voice>") != std::string::npos;
+    });
+    out = run.finish();
     ASSERT_EQ(exitCode_, 0) << out;
-    EXPECT_NE(after(out, "tap 最近联系人").find("周末群"), std::string::npos) << out;
-    const std::string conversation = after(out, "wait 1");
+    ASSERT_TRUE(shown) << out;
+    const std::string conversation = run.printout(*shown);
     EXPECT_NE(conversation.find("周末群(3)"), std::string::npos) << out;
     EXPECT_NE(conversation.find("[群聊详情.png]"), std::string::npos) << out;
     EXPECT_NE(conversation.find("大家好"), std::string::npos) << out;
-    EXPECT_NE(conversation.find("<picture "), std::string::npos) << out;
-    EXPECT_NE(conversation.find("<bubble tail left> <voice>"), std::string::npos) << out;
   }
 }
 
@@ -415,21 +593,21 @@ TEST_F(EndToEndTest, AGroupMadeRenamedAndWrittenToShowsRightOnBothClientsAfterTh
 // `sms inbox` shows the text that phoneVerifyCode sent, `sms code` types its
 // code, and the new member's stored session logs him in at the next start.
 TEST_F(EndToEndTest, AScriptRegistersANewMemberWithTheCodeFromThePhonesInbox) {
-  std::string out = runClient("register",
-                              "swipe left\nswipe left\nswipe left\ntap 立即体验\n"
-                              "tab 3\ntap 登录\ntap 注册\n"
-                              "type 请输入手机号 13700000009\n"
-                              "sms inbox\n"
-                              "tap 获取验证码\n"
-                              "sms inbox 13700000009\n"
-                              "sms code 请输入验证码 13700000009\n"
-                              "tap 下一步\n"
-                              "type 输入昵称 小红\n"
-                              "type 请设置登录密码 abc123\n"
-                              "type 重复登录密码 abc123\n"
-                              "touch 37 281\n"
-                              "tap 完成\n"
-                              "quit\n");
+  std::string out = runClient(
+      "swipe left\nswipe left\nswipe left\ntap 立即体验\n"
+      "tab 3\ntap 登录\ntap 注册\n"
+      "type 请输入手机号 13700000009\n"
+      "sms inbox\n"
+      "tap 获取验证码\n"
+      "sms inbox 13700000009\n"
+      "sms code 请输入验证码 13700000009\n"
+      "tap 下一步\n"
+      "type 输入昵称 小红\n"
+      "type 请设置登录密码 abc123\n"
+      "type 重复登录密码 abc123\n"
+      "touch 37 281\n"
+      "tap 完成\n"
+      "quit\n");
   // Only the inbox asked for without a number could not act.
   ASSERT_TRUE(WIFEXITED(exitCode_)) << out;
   ASSERT_EQ(WEXITSTATUS(exitCode_), 1) << out;
@@ -458,7 +636,7 @@ TEST_F(EndToEndTest, AScriptRegistersANewMemberWithTheCodeFromThePhonesInbox) {
 
   // Registration stored the new member's session: the phone's inbox is now
   // his number's.
-  out = runClient("registered", "sms inbox\nquit\n");
+  out = runClient("sms inbox\nquit\n");
   ASSERT_EQ(exitCode_, 0) << out;
   EXPECT_NE(after(out, "sms inbox").find("[sms inbox 13700000009] 1 text"), std::string::npos)
       << out;
@@ -472,31 +650,33 @@ TEST_F(EndToEndTest, TheChatsSwipeRoadsWalkAsTheReadmeWritesThem) {
   Value config = Value::parse(readAll(dir_ / "haldren.json"));
   config["imServerURL"] = "http://127.0.0.1:" + std::to_string(sandbox_->port());
   writeAll(dir_ / "haldren.json", config.dump(2));
-  std::string script =
-      "swipe left\nswipe left\nswipe left\ntap 立即体验\ntab 3\ntap 登录\n"
-      "type \"请输入手机号\" 13800000001\ntype \"请输入密码\" abc123\ntap 登录\nwait 2\n"
+  ClientRun run(*this);
+  ASSERT_TRUE(run.logIn("13800000001", "abc123"));
+  run.type(
       "im receive 10002 你好，在吗\n"
       "im receive 10003 周末见\n"
-      "wait 2\n"
       "tab 2\n"
-      "tap 最近联系人\n"
-      "swipe left 周末见\n"
-      "tap 删除\n"
-      "back\n";
-  // 26 more from 10002: 27 in all, more than the 20 a conversation opens with.
-  for (int i = 1; i <= 26; ++i) script += "im receive 10002 第" + std::to_string(i) + "条\n";
-  script +=
-      "wait 3\n"
-      "open ORVOConversationViewController {\"userId\": 10002}\n"
-      "wait 1\n";
+      "tap 最近联系人\n");
+  // The messages come by themselves: the list shows them once it opens
+  // after they came.
+  EXPECT_TRUE(run.waitForScreen(
+      [](const std::string& list) {
+        return list.find("周末见") != std::string::npos &&
+               list.find("你好，在吗") != std::string::npos;
+      },
+      kListAgain));
+  run.type("swipe left 周末见\ntap 删除\n");
+  // 26 more from 10002: 27 in all, more than the 20 a conversation opens
+  // with. They come in the order they were sent: the last in the list's row
+  // means all have come.
+  for (int i = 1; i <= 26; ++i) run.type("im receive 10002 第" + std::to_string(i) + "条\n");
+  EXPECT_TRUE(run.waitForScreen("\"第26条\"", kListAgain));
+  run.type("back\nopen ORVOConversationViewController {\"userId\": 10002}\n");
   // More than the way to the top takes, the older page loaded on the way.
-  for (int i = 0; i < 8; ++i) script += "swipe down\nwait 1\n";
-  script += "quit\n";
-  const std::string out = runClient("chat-swipes", script);
+  for (int i = 0; i < 8; ++i) run.type("swipe down\n");
+  const std::string out = run.finish();
   ASSERT_EQ(exitCode_, 0) << out;
 
-  const std::string list = after(out, "tap 最近联系人");
-  EXPECT_NE(list.find("周末见"), std::string::npos) << out;
   EXPECT_NE(after(out, "swipe left 周末见").find("[\"删除\"] \"周末见\""), std::string::npos)
       << out;
   const std::string deleted = after(out, "tap 删除");
@@ -504,7 +684,7 @@ TEST_F(EndToEndTest, TheChatsSwipeRoadsWalkAsTheReadmeWritesThem) {
   EXPECT_NE(deleted.find("你好，在吗"), std::string::npos) << out;
 
   // The newest 20 first; the text field shows below them.
-  const std::string opened = after(out, "wait 1");
+  const std::string opened = after(out, "open ORVOConversationViewController {\"userId\": 10002}");
   EXPECT_NE(opened.find("fields: []"), std::string::npos) << out;
   EXPECT_NE(opened.find("\"第26条\""), std::string::npos) << out;
   EXPECT_EQ(opened.find("你好，在吗"), std::string::npos) << out;
@@ -534,38 +714,28 @@ TEST_F(EndToEndTest, AMessageThatFailedInAnEarlierRunIsSentAgainAfterARestart) {
   fs::create_directories(dir_ / "home2");
   config["appHome"] = (dir_ / "home2").string();
   writeAll(dir_ / "second.json", config.dump(2));
-  auto login = [](const std::string& mobile, const std::string& password) {
-    return "swipe left\nswipe left\nswipe left\ntap 立即体验\ntab 3\ntap 登录\n"
-           "type \"请输入手机号\" " +
-           mobile + "\ntype \"请输入密码\" " + password + "\ntap 登录\nwait 2\n";
-  };
-  std::string out =
-      runClient("second-first", login("13900000002", "test2016") + "quit\n", dir_ / "second.json");
+  std::string out = runLoggedIn("13900000002", "test2016", "quit\n", dir_ / "second.json");
   ASSERT_EQ(exitCode_, 0) << out;
 
   // The send fails, and the client ends with the message marked failed.
-  out = runClient("first", login("13800000001", "abc123") +
-                               "im fail 863004\n"
-                               "open ORVOConversationViewController {\"userId\": 10002}\n"
-                               "wait 1\n"
-                               "type * 重启前失败\n"
-                               "key send\n"
-                               "wait 1\n"
-                               "quit\n");
+  out = runLoggedIn("13800000001", "abc123",
+                    "im fail 863004\n"
+                    "open ORVOConversationViewController {\"userId\": 10002}\n"
+                    "type * 重启前失败\n"
+                    "key send\n"
+                    "quit\n");
   ASSERT_EQ(exitCode_, 0) << out;
   EXPECT_NE(after(out, "key send").find("[notice] 用户没有登录"), std::string::npos) << out;
 
   // The next run: the failure mark is tapped and the resend is confirmed.
-  out = runClient("first-again",
-                  "wait 2\n"
-                  "open ORVOConversationViewController {\"userId\": 10002}\n"
-                  "wait 1\n"
-                  "tap fail05\n"
-                  "alert 确定\n"
-                  "wait 2\n"
-                  "quit\n");
+  out = runClient(
+      "open ORVOConversationViewController {\"userId\": 10002}\n"
+      "tap fail05\n"
+      "alert 确定\n"
+      "quit\n");
   ASSERT_EQ(exitCode_, 0) << out;
-  EXPECT_NE(after(out, "wait 1").find("<fail05> <bubble tail right> \"重启前失败\""),
+  EXPECT_NE(after(out, "open ORVOConversationViewController {\"userId\": 10002}")
+                .find("<fail05> <bubble tail right> \"重启前失败\""),
             std::string::npos)
       << out;
   EXPECT_NE(after(out, "tap fail05").find("\"是否重新发送消息\" buttons: [取消] [确定]"),
@@ -574,12 +744,14 @@ TEST_F(EndToEndTest, AMessageThatFailedInAnEarlierRunIsSentAgainAfterARestart) {
   EXPECT_EQ(out.find("参数无效"), std::string::npos) << out;
   EXPECT_EQ(after(out, "alert 确定").find("fail05"), std::string::npos) << out;
 
-  // The partner has it, once.
-  out = runClient("second-again",
-                  "wait 2\nopen ORVOConversationViewController {\"userId\": 10001}\nwait 1\nquit\n",
-                  dir_ / "second.json");
+  // The partner has it, once, when it has come to his next run.
+  ClientRun partner(*this, dir_ / "second.json");
+  partner.type("open ORVOConversationViewController {\"userId\": 10001}\n");
+  const auto came = partner.waitForScreen("重启前失败");
+  out = partner.finish();
   ASSERT_EQ(exitCode_, 0) << out;
-  const std::string shown = after(out, "wait 1");
+  ASSERT_TRUE(came) << out;
+  const std::string shown = partner.printout(*came);
   const auto first = shown.find("重启前失败");
   ASSERT_NE(first, std::string::npos) << out;
   EXPECT_EQ(shown.find("重启前失败", first + 1), std::string::npos) << out;
@@ -597,13 +769,18 @@ TEST_F(EndToEndTest, TheAppHomeIsItsMembersAloneWhateverTheUmask) {
   writeAll(dir_ / "haldren.json", config.dump(2));
   const fs::path home = dir_ / "home";
   shellFirst_ = "umask 000; ";
-  std::string out = runClient("open-mask",
-                              "swipe left\nswipe left\nswipe left\ntap 立即体验\ntab 3\ntap 登录\n"
-                              "type \"请输入手机号\" 13800000001\ntype \"请输入密码\" abc123\n"
-                              "tap 登录\nwait 2\n"
-                              "open ORVOConversationViewController {\"userId\": 10002}\n"
-                              "im receive 10002 你好\ntype * 你好\nkey send\n"
-                              "tap 加号.png\ntap 拍摄\npick 1\nwait 1\nquit\n");
+  std::string out;
+  {
+    ClientRun run(*this);
+    ASSERT_TRUE(run.logIn("13800000001", "abc123"));
+    run.type(
+        "open ORVOConversationViewController {\"userId\": 10002}\n"
+        "im receive 10002 你好\ntype * 你好\nkey send\n"
+        "tap 加号.png\ntap 拍摄\npick 1\n");
+    // The picture taken is kept once the conversation shows it.
+    EXPECT_TRUE(run.waitForScreen(", bubble tail right>"));
+    out = run.finish();
+  }
   ASSERT_EQ(exitCode_, 0) << out;
   // What the run made, so that the check below is not of an empty home.
   for (const fs::path& made :
@@ -618,16 +795,9 @@ TEST_F(EndToEndTest, TheAppHomeIsItsMembersAloneWhateverTheUmask) {
   shellFirst_.clear();
   ASSERT_EQ(std::system(("chmod -R go+rwX '" + home.string() + "'").c_str()), 0);
   ASSERT_NE(support::openToOthers(home), "");
-  out = runClient("next-start", "wait 1\nquit\n");
+  out = runClient("quit\n");
   ASSERT_EQ(exitCode_, 0) << out;
   EXPECT_EQ(support::openToOthers(home), "");
-}
-
-// The platform login of a member, from the guide of a first run.
-std::string firstLogin(const std::string& mobile, const std::string& password) {
-  return "swipe left\nswipe left\nswipe left\ntap 立即体验\ntab 3\ntap 登录\n"
-         "type \"请输入手机号\" " +
-         mobile + "\ntype \"请输入密码\" " + password + "\ntap 登录\nwait 2\n";
 }
 
 // A start of the client on its own, with the chat service built into it,
@@ -642,12 +812,12 @@ TEST_F(EndToEndTest, AStartWithTheBuiltInChatServiceLeavesTheServersChatLoginKep
   const fs::path session = dir_ / "home" / "IM" / "session.json";
   const std::string openChat = "open ORVOConversationViewController {\"userId\": 10002}";
 
-  std::string out = runClient("on-the-server", firstLogin("13800000001", "abc123") + "quit\n");
+  std::string out = runLoggedIn("13800000001", "abc123", "quit\n");
   ASSERT_EQ(exitCode_, 0) << out;
   const std::string kept = readAll(session);
   ASSERT_NE(kept.find("HDQ10001"), std::string::npos) << kept;
 
-  out = runClient("built-in", openChat + "\nquit\n", dir_ / "built-in.json");
+  out = runClient(openChat + "\nquit\n", dir_ / "built-in.json");
   EXPECT_NE(after(out, openChat)
                 .find("nobody is logged in to the chat (the chat login kept here, HDQ10001, is "
                       "for the IM server, not for this run's built-in chat service)"),
@@ -655,7 +825,7 @@ TEST_F(EndToEndTest, AStartWithTheBuiltInChatServiceLeavesTheServersChatLoginKep
       << out;
   EXPECT_EQ(readAll(session), kept) << "the built-in service ended the server's login";
 
-  out = runClient("on-the-server-again", openChat + "\nquit\n");
+  out = runClient(openChat + "\nquit\n");
   EXPECT_EQ(exitCode_, 0) << out;
   EXPECT_EQ(out.find("nobody is logged in"), std::string::npos) << out;
 }
@@ -690,9 +860,9 @@ TEST_F(EndToEndTest, AChatHistoryThatCannotBeOpenedTakesNothingElseDown) {
     c.make();
     config["appHome"] = c.home.string();
     writeAll(dir_ / "unreadable.json", config.dump(2));
-    const std::string out = runClient(
-        "unreadable", firstLogin("13800000001", "abc123") + "tab 1\n" + openChat + "\nquit\n",
-        dir_ / "unreadable.json");
+    const std::string out =
+        runClient(firstLogin("13800000001", "abc123") + "tab 1\n" + openChat + "\nquit\n",
+                  dir_ / "unreadable.json");
     ASSERT_TRUE(WIFEXITED(exitCode_)) << out;
     EXPECT_EQ(WEXITSTATUS(exitCode_), 1) << "only the chat screen missed:\n" << out;
     EXPECT_NE(after(out, "tab 1").find("tabs: 0 首页 1[理财] 2 圈子 3 我的"), std::string::npos)

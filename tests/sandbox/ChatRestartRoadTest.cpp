@@ -504,7 +504,7 @@ TEST_F(ChatRestartRoadTest, TheChatLoginOutlivesAStartWithoutItsServer) {
   peers_.clear();
 
   stopClient();
-  sandbox_.stop();
+  ASSERT_TRUE(sandbox_.stopKeepingPort());
   startClient(address);
   ASSERT_TRUE(waitFor([] { return client().keptLoginWaiting().has_value(); }));
   EXPECT_FALSE(client().isLoggedIn());
@@ -524,7 +524,7 @@ TEST_F(ChatRestartRoadTest, TheChatLoginOutlivesAStartWithoutItsServer) {
   // takes the login up at once (the clock that would bring the retry stands
   // still), and what is sent to the member reaches him.
   stopClient();
-  sandbox_.stop();
+  ASSERT_TRUE(sandbox_.stopKeepingPort());
   startClient(address);
   ASSERT_TRUE(waitFor([] { return client().keptLoginWaiting().has_value(); }));
   ASSERT_TRUE(sandbox_.start({"--port", port})) << sandbox_.errors();
@@ -555,14 +555,14 @@ TEST_F(ChatRestartRoadTest, ReceivingGoesOnWhenTheSessionsServerAnswersAgain) {
   ASSERT_TRUE(waitFor([&] { return network.polling(); }));
   peers_.clear();
 
-  sandbox_.stop();
+  ASSERT_TRUE(sandbox_.stopKeepingPort());
   const std::filesystem::path elsewhere = home_ / "another-sandbox";
   std::filesystem::create_directories(elsewhere);
   std::filesystem::permissions(elsewhere, std::filesystem::perms::owner_all);
   ASSERT_TRUE(sandbox_.start({"--port", port, "--db", (elsewhere / "sandbox.db").string()}))
       << sandbox_.errors();
   ASSERT_TRUE(waitFor([] { return sys::Log::contains("refused by the server's poll"); }));
-  sandbox_.stop();
+  ASSERT_TRUE(sandbox_.stopKeepingPort());
   ASSERT_TRUE(sandbox_.start({"--port", port})) << sandbox_.errors();
 
   auto mine = sent(conversation, services::ChatMessage::textMessage("回来了"));
@@ -583,7 +583,7 @@ TEST_F(ChatRestartRoadTest, ALogoutWhileTheServerIsAwayEndsTheKeptLogin) {
   const std::string tokenKey = std::string("IM session ") + kMe;
   ASSERT_TRUE(sys::Keychain::standard().stringForKey(tokenKey));
   stopClient();
-  sandbox_.stop();
+  ASSERT_TRUE(sandbox_.stopKeepingPort());
   startClient(address);
   ASSERT_TRUE(waitFor([] { return client().keptLoginWaiting().has_value(); }));
   std::optional<std::optional<ImError>> loggedOut;

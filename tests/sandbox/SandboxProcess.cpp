@@ -1,15 +1,19 @@
 #include "SandboxProcess.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -98,6 +102,7 @@ SandboxProcess::SandboxProcess() : folder_(freshFolder()) {
 
 SandboxProcess::~SandboxProcess() {
   stop();
+  if (heldPort_ >= 0) ::close(heldPort_);
   std::error_code error;
   if (!sys::keepsTemporaryFiles()) std::filesystem::remove_all(folder_, error);
 }
@@ -175,6 +180,10 @@ bool SandboxProcess::start(const std::vector<std::string>& extraFlags) {
     line.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(out[0]);
+  // The sandbox serves on the port it was given, or never will: the port
+  // kept for it is let go.
+  if (heldPort_ >= 0) ::close(heldPort_);
+  heldPort_ = -1;
   port_ = std::atoi(line.c_str());
   if (port_ <= 0) {
     stop();
@@ -190,6 +199,29 @@ void SandboxProcess::stop() {
   ::waitpid(pid_, &status, 0);
   pid_ = -1;
   port_ = 0;
+}
+
+bool SandboxProcess::stopKeepingPort() {
+  const int port = port_;
+  stop();
+  if (port <= 0) return false;
+  // Bound the moment the sandbox's own socket is gone; SO_REUSEADDR as the
+  // sandbox binds, so its connections that linger in TIME_WAIT do not count.
+  const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (held < 0) return false;
+  const int yes = 1;
+  ::setsockopt(held, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(held, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(held);
+    return false;
+  }
+  if (heldPort_ >= 0) ::close(heldPort_);
+  heldPort_ = held;
+  return true;
 }
 
 std::string SandboxProcess::errors() const {

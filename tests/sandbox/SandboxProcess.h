@@ -32,6 +32,13 @@ class SandboxProcess {
   // default, files/ beside the store. Returns whether it printed its port.
   bool start(const std::vector<std::string>& extraFlags = {});
   void stop();
+  // Stops the sandbox and keeps its port for the start that brings it back
+  // on that port ("--port" with it), as a server restarted at its address:
+  // a socket stays bound to the port, not listening, so a client finds the
+  // server away (refused) while no server asking for a free port is given
+  // it. The next start binds beside that socket, which goes once the start
+  // is over. False when the sandbox did not run or the port was taken.
+  bool stopKeepingPort();
 
   // The next start leaves the store at its default place, under `temporary`
   // (the sandbox's TMPDIR), rather than in this folder.
@@ -114,6 +121,7 @@ class SandboxProcess {
   std::optional<double> clockShift_;
   pid_t pid_ = -1;
   int port_ = 0;
+  int heldPort_ = -1;  // the socket that keeps a stopped sandbox's port
 };
 
 std::filesystem::path sourceDir();

@@ -1,8 +1,14 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -259,6 +265,39 @@ TEST(SandboxHomePageTest, MembersPublicPageIsServedAtTheShareLink) {
 
 // The store outlives the process, so a token checked at the client's next start is still known;
 // --reset rebuilds it from the seed.
+// A sandbox stopped to come back at its address keeps its port meanwhile:
+// a client finds the server away, no other server is given the port, and
+// the next start on it serves there.
+TEST(SandboxProcessTest, AStopThatKeepsThePortLetsNoOtherServerTakeIt) {
+  SandboxProcess process;
+  ASSERT_TRUE(process.start());
+  const int port = process.port();
+  ASSERT_TRUE(process.stopKeepingPort());
+
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const auto* at = reinterpret_cast<const sockaddr*>(&address);
+  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(client, 0);
+  EXPECT_NE(::connect(client, at, sizeof address), 0) << "a server answered on the port";
+  EXPECT_EQ(errno, ECONNREFUSED);
+  ::close(client);
+  // No connection was ever made to the sandbox, so nothing of it lingers on
+  // the port: a server that binds it as a free port would get it, were it
+  // not kept.
+  const int other = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(::bind(other, at, sizeof address), 0) << "another server took the port";
+  EXPECT_EQ(errno, EADDRINUSE);
+  ::close(other);
+
+  ASSERT_TRUE(process.start({"--port", std::to_string(port)})) << process.errors();
+  EXPECT_EQ(process.port(), port);
+  EXPECT_EQ(process.get("/wap/aboutUs").status, 200);
+}
+
 TEST(SandboxStoreTest, SessionsSurviveARestartAndResetForgetsThem) {
   SandboxProcess process;
   ASSERT_TRUE(process.start());
