@@ -22,7 +22,7 @@
 
 #include "SandboxStore.h"
 #include "platform/foundation/Value.h"
-#include "shell/CommandTable.h"
+#include "shell/command/CommandTable.h"
 
 namespace sandbox {
 

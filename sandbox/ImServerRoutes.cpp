@@ -22,7 +22,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/services/im/ImWire.h"
 #include "platform/store/Database.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 
 namespace sandbox {
 

@@ -25,7 +25,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
-#include "shell/StringEncryption.h"
+#include "shell/command/StringEncryption.h"
 
 namespace sandbox {
 

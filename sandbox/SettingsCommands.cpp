@@ -5,7 +5,7 @@
 #include "AccountStore.h"
 #include "CommandRegistry.h"
 #include "ReturnCodes.h"
-#include "shell/GetDeviceIPAdress.h"
+#include "shell/utilities/GetDeviceIPAdress.h"
 
 namespace sandbox {
 namespace {

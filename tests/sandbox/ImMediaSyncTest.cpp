@@ -24,7 +24,7 @@
 #include "platform/services/im/ImService.h"
 #include "platform/services/im/ImWire.h"
 #include "platform/store/Database.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "SandboxServer.h"
 #include "platform/services/im/ChatRecords.h"
 #include "platform/services/im/ImWire.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 #include "support/net/LoopbackServer.h"
 
 namespace {

@@ -23,8 +23,8 @@
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/store/Database.h"
-#include "shell/Base64.h"
-#include "shell/StringEncryption.h"
+#include "shell/command/Base64.h"
+#include "shell/command/StringEncryption.h"
 #include "support/clock/ShiftedEnvironment.h"
 
 namespace sandboxtest {

@@ -13,7 +13,7 @@
 #include "platform/crypto/Md5.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/PercentEscape.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "Uploads.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 
 namespace {
 
