@@ -77,7 +77,8 @@ class Image {
   // coefficient, 2 bytes a sample, until its last scan (room for a 24
   // megapixel picture with its colour halved both ways; a camera's picture is
   // not progressive and needs a few megabytes). Fresh memory costs time too:
-  // on a virtual machine, filling this much takes about half a second.
+  // filling this much is a large part of a second, so the bound stays near
+  // what such a picture needs.
   static constexpr std::size_t kMostDecodingBytes = 96u << 20;
 
   struct Fitted {
