@@ -12,7 +12,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/services/im/ChatRecords.h"
 #include "platform/services/im/ImWire.h"
-#include "shell/StringEncryption.h"
+#include "shell/command/StringEncryption.h"
 
 namespace loadbench {
 

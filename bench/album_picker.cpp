@@ -33,7 +33,7 @@
 #include "chat/pictures/ThumbImageCollectionViewCell.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/services/PhotoLibrary.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/views/Screen.h"
 #include "support/CleanRun.h"
 #include "support/ui/Driver.h"
 #include "support/ui/Pictures.h"

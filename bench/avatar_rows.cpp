@@ -33,9 +33,9 @@
 #include "platform/services/im/Im.h"
 #include "platform/services/im/ImProfileChange.h"
 #include "platform/services/im/LocalImClient.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/views/Window.h"
 #include "support/ui/Pictures.h"
 
 namespace {

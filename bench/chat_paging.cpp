@@ -15,8 +15,8 @@
 #include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/im/Im.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/views/Window.h"
 
 namespace {
 

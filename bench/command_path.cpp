@@ -9,8 +9,8 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
-#include "shell/CommandTable.h"
-#include "shell/PZDataService.h"
+#include "shell/command/CommandTable.h"
+#include "shell/command/PZDataService.h"
 
 namespace {
 

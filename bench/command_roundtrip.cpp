@@ -16,8 +16,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
-#include "shell/CommandTable.h"
-#include "shell/PZDataService.h"
+#include "shell/command/CommandTable.h"
+#include "shell/command/PZDataService.h"
 #include "support/net/CommandServer.h"
 
 namespace {

@@ -73,8 +73,8 @@
 #include "platform/services/im/ChatRecords.h"
 #include "platform/services/im/ImWire.h"
 #include "platform/store/Database.h"
-#include "platform/ui/Image.h"
-#include "shell/StringEncryption.h"
+#include "platform/ui/images/Image.h"
+#include "shell/command/StringEncryption.h"
 #include "support/ui/Pictures.h"
 
 namespace {

@@ -18,11 +18,11 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/RefreshHeader.h"
-#include "platform/ui/Window.h"
-#include "shell/PZBaseTableView.h"
-#include "shell/PZDataService.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/lists/RefreshHeader.h"
+#include "platform/ui/views/Window.h"
+#include "shell/base/PZBaseTableView.h"
+#include "shell/command/PZDataService.h"
 #include "support/net/CommandServer.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "ProcessFigures.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 #include "support/ui/Pictures.h"
 
 namespace {

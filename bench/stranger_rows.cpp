@@ -52,7 +52,7 @@
 #include "platform/services/Audio.h"
 #include "platform/services/im/ImProfileChange.h"
 #include "platform/store/Database.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 
 namespace {
 

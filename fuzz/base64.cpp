@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/Base64.h"
+#include "shell/command/Base64.h"
 
 namespace {
 

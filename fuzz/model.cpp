@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/foundation/Value.h"
-#include "shell/PZBaseModel.h"
+#include "shell/models/PZBaseModel.h"
 
 namespace {
 

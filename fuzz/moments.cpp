@@ -15,7 +15,7 @@
 #include "circle/CircleSupport.h"
 #include "circle/ShowOffFigures.h"
 #include "platform/foundation/Value.h"
-#include "shell/CircleModel.h"
+#include "shell/models/CircleModel.h"
 
 namespace {
 

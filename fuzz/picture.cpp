@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "platform/foundation/Value.h"
-#include "shell/AppDelegate.h"
-#include "shell/BaseViewController.h"
+#include "shell/base/BaseViewController.h"
+#include "shell/start/AppDelegate.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "Utf8.h"
 #include "funds/TransactionModel.h"
 #include "platform/foundation/Value.h"
-#include "shell/GetDeviceIPAdress.h"
+#include "shell/utilities/GetDeviceIPAdress.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

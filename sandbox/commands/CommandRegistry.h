@@ -22,7 +22,7 @@
 
 #include "commands/ReturnCodes.h"
 #include "platform/foundation/Value.h"
-#include "shell/CommandTable.h"
+#include "shell/command/CommandTable.h"
 #include "store/SandboxStore.h"
 
 namespace sandbox {

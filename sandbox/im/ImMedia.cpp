@@ -8,7 +8,7 @@
 #include "Bounds.h"
 #include "im/ImServerRoutes.h"
 #include "platform/services/im/ImService.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 
 namespace sandbox {
 

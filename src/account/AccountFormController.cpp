@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "account/SessionKeys.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Screen.h"
-#include "shell/FadingAlertLabel.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controls/BarButtonItem.h"
+#include "platform/ui/views/Font.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/widgets/FadingAlertLabel.h"
 
 namespace haldren {
 

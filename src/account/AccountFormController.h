@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TextField.h"
-#include "shell/BaseButton.h"
-#include "shell/BaseViewController.h"
-#include "shell/SettingImageView.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/text/TextField.h"
+#include "shell/base/BaseViewController.h"
+#include "shell/widgets/BaseButton.h"
+#include "shell/widgets/SettingImageView.h"
 
 namespace haldren {
 

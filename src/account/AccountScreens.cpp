@@ -15,8 +15,8 @@
 #include "account/RealNameViewController.h"
 #include "account/RegisterViewController.h"
 #include "account/SettingScreens.h"
-#include "shell/ScreenRegistry.h"
-#include "shell/ShownValue.h"
+#include "shell/base/ScreenRegistry.h"
+#include "shell/utilities/ShownValue.h"
 
 namespace haldren {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "platform/foundation/Value.h"
-#include "shell/GetDeviceIPAdress.h"
+#include "shell/utilities/GetDeviceIPAdress.h"
 
 namespace haldren {
 

@@ -5,12 +5,12 @@
 #include "account/SessionKeys.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ImageLoader.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "shell/ScreenRegistry.h"
-#include "shell/ShownValue.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/images/ImageLoader.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/base/ScreenRegistry.h"
+#include "shell/utilities/ShownValue.h"
 
 namespace haldren {
 

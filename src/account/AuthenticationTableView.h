@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "account/PassImageDelegate.h"
-#include "platform/ui/ActionSheet.h"
-#include "platform/ui/ImagePickerController.h"
-#include "platform/ui/ImageView.h"
-#include "shell/MineModel.h"
-#include "shell/PZBaseTableView.h"
+#include "platform/ui/alerts/ActionSheet.h"
+#include "platform/ui/images/ImagePickerController.h"
+#include "platform/ui/images/ImageView.h"
+#include "shell/base/PZBaseTableView.h"
+#include "shell/models/MineModel.h"
 
 namespace haldren {
 

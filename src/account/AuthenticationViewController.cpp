@@ -1,7 +1,7 @@
 #include "account/AuthenticationViewController.h"
 
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/BarButtonItem.h"
 
 namespace haldren {
 

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "account/AuthenticationTableView.h"
-#include "shell/BaseViewController.h"
-#include "shell/MineModel.h"
+#include "shell/base/BaseViewController.h"
+#include "shell/models/MineModel.h"
 
 namespace haldren {
 

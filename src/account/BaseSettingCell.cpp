@@ -1,7 +1,7 @@
 #include "account/BaseSettingCell.h"
 
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

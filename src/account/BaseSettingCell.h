@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/Label.h"
-#include "platform/ui/TableViewCell.h"
-#include "shell/ZoomImageView.h"
+#include "platform/ui/lists/TableViewCell.h"
+#include "platform/ui/text/Label.h"
+#include "shell/widgets/ZoomImageView.h"
 
 namespace haldren {
 

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "account/PassImageDelegate.h"
-#include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/ImageCropperView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/images/ImageCropperView.h"
 
 namespace haldren {
 

@@ -1,9 +1,9 @@
 #include "account/ChangePasswordViewController.h"
 
 #include "account/NextViewController.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/views/Font.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

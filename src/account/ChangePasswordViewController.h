@@ -6,8 +6,8 @@
 #include <string>
 
 #include "account/AccountFormController.h"
-#include "platform/ui/TextField.h"
-#include "shell/BaseButton.h"
+#include "platform/ui/text/TextField.h"
+#include "shell/widgets/BaseButton.h"
 
 namespace haldren {
 

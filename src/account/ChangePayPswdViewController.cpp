@@ -2,9 +2,9 @@
 
 #include "account/ChangePasswordViewController.h"
 #include "account/ForgetPasswordController.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/views/Font.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

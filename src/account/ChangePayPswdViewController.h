@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "account/AccountFormController.h"
-#include "platform/ui/Button.h"
-#include "shell/BaseButton.h"
-#include "shell/SettingImageView.h"
+#include "platform/ui/controls/Button.h"
+#include "shell/widgets/BaseButton.h"
+#include "shell/widgets/SettingImageView.h"
 
 namespace haldren {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/foundation/RunLoop.h"
-#include "shell/BaseButton.h"
+#include "shell/widgets/BaseButton.h"
 
 namespace haldren {
 

@@ -1,6 +1,6 @@
 #include "account/CommandAnswer.h"
 
-#include "shell/PZAlertView.h"
+#include "shell/command/PZAlertView.h"
 
 namespace haldren {
 

@@ -10,13 +10,13 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Text.h"
-#include "platform/ui/TextMeasurer.h"
-#include "shell/PZDataService.h"
+#include "platform/ui/controls/GestureRecognizer.h"
+#include "platform/ui/text/Keyboard.h"
+#include "platform/ui/text/Text.h"
+#include "platform/ui/text/TextMeasurer.h"
+#include "platform/ui/views/Animation.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/command/PZDataService.h"
 
 namespace haldren {
 

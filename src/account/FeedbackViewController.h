@@ -15,12 +15,12 @@
 
 #include "platform/foundation/Value.h"
 #include "platform/store/ObjectStore.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TableViewCell.h"
-#include "platform/ui/TextView.h"
-#include "shell/BaseViewController.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/lists/TableViewCell.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/text/TextView.h"
+#include "shell/base/BaseViewController.h"
 
 namespace haldren {
 

@@ -10,14 +10,14 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/URLBuilder.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/Screen.h"
-#include "shell/GetDeviceIPAdress.h"
-#include "shell/InfoDetailController.h"
-#include "shell/PZAlertView.h"
-#include "shell/PZDataService.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controls/GestureRecognizer.h"
+#include "platform/ui/views/Font.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/command/PZAlertView.h"
+#include "shell/command/PZDataService.h"
+#include "shell/utilities/GetDeviceIPAdress.h"
+#include "shell/web/InfoDetailController.h"
 
 namespace haldren {
 

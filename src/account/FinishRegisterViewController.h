@@ -10,8 +10,8 @@
 
 #include "account/AccountFormController.h"
 #include "platform/foundation/Value.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/text/Label.h"
 
 namespace haldren {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "account/ForgetPasswordView.h"
-#include "shell/BaseViewController.h"
+#include "shell/base/BaseViewController.h"
 
 namespace haldren {
 

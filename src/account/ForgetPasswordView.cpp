@@ -3,11 +3,11 @@
 #include "account/NextPasswordController.h"
 #include "account/PhoneVerifyCode.h"
 #include "account/SessionKeys.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/controls/GestureRecognizer.h"
+#include "platform/ui/views/Font.h"
 
 namespace haldren {
 

@@ -16,9 +16,9 @@
 
 #include "account/CodeCountDown.h"
 #include "account/PhoneVerifyCode.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/View.h"
-#include "shell/BaseButton.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/ui/views/View.h"
+#include "shell/widgets/BaseButton.h"
 
 namespace haldren {
 

@@ -4,8 +4,8 @@
 #include "account/SessionKeys.h"
 #include "account/SubmitViewController.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Screen.h"
-#include "shell/GetDeviceIPAdress.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/utilities/GetDeviceIPAdress.h"
 
 namespace haldren {
 

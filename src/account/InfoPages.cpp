@@ -2,15 +2,15 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/MenuController.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/BarButtonItem.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/lists/TableViewCell.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/text/MenuController.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/WebView.h"
-#include "shell/BaseViewController.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/controls/GestureRecognizer.h"
+#include "platform/ui/controls/WebView.h"
+#include "platform/ui/lists/TableView.h"
+#include "shell/base/BaseViewController.h"
 
 namespace haldren {
 

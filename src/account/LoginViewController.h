@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
-#include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "shell/BaseButton.h"
-#include "shell/BaseViewController.h"
-#include "shell/SettingImageView.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/text/Label.h"
+#include "shell/base/BaseViewController.h"
+#include "shell/widgets/BaseButton.h"
+#include "shell/widgets/SettingImageView.h"
 
 namespace haldren {
 

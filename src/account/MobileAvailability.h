@@ -19,8 +19,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/ImageView.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/images/ImageView.h"
 
 namespace haldren {
 

@@ -2,8 +2,8 @@
 
 #include "account/ConfirmViewController.h"
 #include "account/SessionKeys.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/views/Font.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "account/NextPasswordView.h"
-#include "shell/BaseViewController.h"
+#include "shell/base/BaseViewController.h"
 
 namespace haldren {
 

@@ -4,11 +4,11 @@
 #include "account/CommandAnswer.h"
 #include "account/ForgetPasswordView.h"
 #include "account/SessionKeys.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/Window.h"
-#include "shell/MainViewController.h"
-#include "shell/PZDataService.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controls/GestureRecognizer.h"
+#include "platform/ui/views/Window.h"
+#include "shell/command/PZDataService.h"
+#include "shell/start/MainViewController.h"
 
 namespace haldren {
 

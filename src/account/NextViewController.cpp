@@ -4,9 +4,9 @@
 #include "account/ChangePasswordViewController.h"
 #include "account/CommandAnswer.h"
 #include "account/SessionKeys.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Screen.h"
-#include "shell/PZDataService.h"
+#include "platform/ui/views/Font.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/command/PZDataService.h"
 
 namespace haldren {
 

@@ -9,9 +9,9 @@
 
 #include "account/AccountFormController.h"
 #include "platform/foundation/Value.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/TextField.h"
-#include "shell/BaseButton.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/text/TextField.h"
+#include "shell/widgets/BaseButton.h"
 
 namespace haldren {
 

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "platform/foundation/Value.h"
-#include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TextField.h"
-#include "shell/BaseViewController.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/text/TextField.h"
+#include "shell/base/BaseViewController.h"
 
 namespace haldren {
 

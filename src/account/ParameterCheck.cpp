@@ -2,7 +2,7 @@
 
 #include "account/CommandAnswer.h"
 #include "platform/foundation/PercentEscape.h"
-#include "shell/PZDataService.h"
+#include "shell/command/PZDataService.h"
 
 namespace haldren {
 

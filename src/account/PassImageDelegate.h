@@ -1,6 +1,6 @@
 #pragma once
 // Told of the cropped picture by the crop screen.
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 
 namespace haldren {
 

@@ -5,9 +5,9 @@
 #include "account/DrawingPswdViewController.h"
 #include "account/SessionKeys.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Screen.h"
-#include "shell/GetDeviceIPAdress.h"
-#include "shell/PZDataService.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/command/PZDataService.h"
+#include "shell/utilities/GetDeviceIPAdress.h"
 
 namespace haldren {
 

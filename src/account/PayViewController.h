@@ -13,8 +13,8 @@
 
 #include "account/AccountFormController.h"
 #include "platform/foundation/Value.h"
-#include "shell/BaseButton.h"
-#include "shell/SettingImageView.h"
+#include "shell/widgets/BaseButton.h"
+#include "shell/widgets/SettingImageView.h"
 
 namespace haldren {
 

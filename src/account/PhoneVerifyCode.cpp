@@ -1,7 +1,7 @@
 #include "account/PhoneVerifyCode.h"
 
 #include "account/CommandAnswer.h"
-#include "shell/PZDataService.h"
+#include "shell/command/PZDataService.h"
 
 namespace haldren {
 

@@ -4,9 +4,9 @@
 #include "account/SessionKeys.h"
 #include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Screen.h"
-#include "shell/MaskedText.h"
-#include "shell/PZDataService.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/command/PZDataService.h"
+#include "shell/utilities/MaskedText.h"
 
 namespace haldren {
 

@@ -5,10 +5,10 @@
 #include "account/PhoneVerifyCode.h"
 #include "account/SessionKeys.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Screen.h"
-#include "shell/GetDeviceIPAdress.h"
+#include "platform/ui/controls/BarButtonItem.h"
+#include "platform/ui/views/Font.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/utilities/GetDeviceIPAdress.h"
 
 namespace haldren {
 

@@ -7,7 +7,7 @@
 #include "account/InfoPages.h"
 #include "account/NicknameViewController.h"
 #include "account/SettingViewController.h"
-#include "shell/ScreenRegistry.h"
+#include "shell/base/ScreenRegistry.h"
 
 namespace haldren {
 

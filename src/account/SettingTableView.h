@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
-#include "shell/MineModel.h"
-#include "shell/PZBaseTableView.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/controls/Button.h"
+#include "shell/base/PZBaseTableView.h"
+#include "shell/models/MineModel.h"
 
 namespace haldren {
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "account/SettingTableView.h"
-#include "shell/BaseViewController.h"
-#include "shell/MineModel.h"
+#include "shell/base/BaseViewController.h"
+#include "shell/models/MineModel.h"
 
 namespace haldren {
 

@@ -17,8 +17,8 @@
 #include "account/AccountFormController.h"
 #include "account/CodeCountDown.h"
 #include "account/PhoneVerifyCode.h"
-#include "shell/BaseButton.h"
-#include "shell/SettingImageView.h"
+#include "shell/widgets/BaseButton.h"
+#include "shell/widgets/SettingImageView.h"
 
 namespace haldren {
 

@@ -2,10 +2,10 @@
 
 #include "account/CommandAnswer.h"
 #include "account/SessionKeys.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Screen.h"
-#include "shell/GetDeviceIPAdress.h"
-#include "shell/PZDataService.h"
+#include "platform/ui/views/Font.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/command/PZDataService.h"
+#include "shell/utilities/GetDeviceIPAdress.h"
 
 namespace haldren {
 

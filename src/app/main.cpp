@@ -27,9 +27,9 @@
 #include "platform/foundation/Settings.h"
 #include "platform/services/PhotoLibrary.h"
 #include "platform/services/im/Im.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Screen.h"
-#include "shell/AppDelegate.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/start/AppDelegate.h"
 
 namespace {
 

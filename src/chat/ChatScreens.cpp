@@ -12,7 +12,7 @@
 #include "chat/pictures/ORVOPhotoPickerViewController.h"
 #include "chat/plain/ChatController.h"
 #include "platform/services/im/Im.h"
-#include "shell/ScreenRegistry.h"
+#include "shell/base/ScreenRegistry.h"
 
 namespace haldren {
 

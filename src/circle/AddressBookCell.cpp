@@ -1,7 +1,7 @@
 #include "circle/AddressBookCell.h"
 
 #include "circle/SubscribeUser.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "platform/foundation/Value.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableViewCell.h"
-#include "shell/ZoomImageView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/lists/TableViewCell.h"
+#include "platform/ui/text/Label.h"
+#include "shell/widgets/ZoomImageView.h"
 
 namespace haldren {
 

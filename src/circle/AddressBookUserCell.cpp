@@ -3,10 +3,10 @@
 #include "circle/AddressBookViewController.h"
 #include "circle/MemberPages.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/views/Animation.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/services/MessageComposeViewController.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/lists/TableViewCell.h"
+#include "platform/ui/text/Label.h"
 
 namespace haldren {
 

@@ -11,11 +11,11 @@
 #include "platform/foundation/Transliteration.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/AddressBook.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Text.h"
-#include "shell/AppDelegate.h"
-#include "shell/PZDataService.h"
-#include "shell/ShownValue.h"
+#include "platform/ui/text/Text.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/command/PZDataService.h"
+#include "shell/start/AppDelegate.h"
+#include "shell/utilities/ShownValue.h"
 
 namespace haldren {
 

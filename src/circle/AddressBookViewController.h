@@ -34,10 +34,10 @@
 
 #include "circle/RegisteredContactsStore.h"
 #include "platform/services/AddressBookClient.h"
-#include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
-#include "shell/BaseViewController.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/text/Label.h"
+#include "shell/base/BaseViewController.h"
 
 namespace haldren {
 

@@ -3,11 +3,11 @@
 #include "projects/ProjectText.h"
 
 #include "circle/CircleSupport.h"
-#include "platform/ui/ImageLoader.h"
-#include "platform/ui/Storyboard.h"
-#include "platform/ui/TextMeasurer.h"
-#include "shell/AvatarAddress.h"
-#include "shell/ShownValue.h"
+#include "platform/ui/controllers/Storyboard.h"
+#include "platform/ui/images/ImageLoader.h"
+#include "platform/ui/text/TextMeasurer.h"
+#include "shell/utilities/AvatarAddress.h"
+#include "shell/utilities/ShownValue.h"
 
 namespace haldren {
 

@@ -15,11 +15,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableViewCell.h"
-#include "shell/CircleModel.h"
-#include "shell/ZoomImageView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/lists/TableViewCell.h"
+#include "platform/ui/text/Label.h"
+#include "shell/models/CircleModel.h"
+#include "shell/widgets/ZoomImageView.h"
 
 namespace haldren {
 

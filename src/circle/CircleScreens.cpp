@@ -9,9 +9,9 @@
 #include "circle/MyFansViewController.h"
 #include "circle/MyPubViewController.h"
 #include "circle/PublishingViewController.h"
-#include "platform/ui/Storyboard.h"
-#include "shell/PZNavigationController.h"
-#include "shell/ScreenRegistry.h"
+#include "platform/ui/controllers/Storyboard.h"
+#include "shell/base/PZNavigationController.h"
+#include "shell/base/ScreenRegistry.h"
 
 namespace haldren {
 

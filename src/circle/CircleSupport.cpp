@@ -4,13 +4,13 @@
 #include "account/SessionKeys.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ViewController.h"
-#include "shell/GetDeviceIPAdress.h"
-#include "shell/PZAlertView.h"
-#include "shell/ScreenRegistry.h"
-#include "shell/ShownValue.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "shell/base/ScreenRegistry.h"
+#include "shell/command/PZAlertView.h"
+#include "shell/utilities/GetDeviceIPAdress.h"
+#include "shell/utilities/ShownValue.h"
 
 namespace haldren {
 

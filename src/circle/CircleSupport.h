@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/foundation/Value.h"
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 namespace haldren {
 

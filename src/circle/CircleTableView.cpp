@@ -4,10 +4,10 @@
 
 #include "circle/CircleSupport.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/Button.h"
-#include "shell/PZBaseTableView.h"
+#include "platform/ui/controls/Button.h"
+#include "shell/base/PZBaseTableView.h"
 
 namespace haldren {
 

@@ -1,9 +1,9 @@
 #include "circle/CircleViewController.h"
 
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "shell/AppDelegate.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/BarButtonItem.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/start/AppDelegate.h"
 
 namespace haldren {
 

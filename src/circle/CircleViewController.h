@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "circle/CircleTableView.h"
-#include "platform/ui/ImageView.h"
-#include "shell/BaseViewController.h"
+#include "platform/ui/images/ImageView.h"
+#include "shell/base/BaseViewController.h"
 
 namespace haldren {
 

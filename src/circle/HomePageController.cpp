@@ -2,9 +2,9 @@
 
 #include "circle/MemberPages.h"
 #include "platform/services/Sharing.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/BarButtonItem.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

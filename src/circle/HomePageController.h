@@ -8,8 +8,8 @@
 
 #include "circle/HomePageView.h"
 #include "platform/services/SharingClient.h"
-#include "platform/ui/Button.h"
-#include "shell/BaseViewController.h"
+#include "platform/ui/controls/Button.h"
+#include "shell/base/BaseViewController.h"
 
 namespace haldren {
 

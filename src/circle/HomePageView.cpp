@@ -2,10 +2,10 @@
 
 #include "circle/CircleSupport.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/Screen.h"
-#include "shell/CircleModel.h"
-#include "shell/MineModel.h"
-#include "shell/PZDataService.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/command/PZDataService.h"
+#include "shell/models/CircleModel.h"
+#include "shell/models/MineModel.h"
 
 namespace haldren {
 

@@ -1,10 +1,10 @@
 #include "circle/MemberHeaderView.h"
 
 #include "circle/CircleSupport.h"
-#include "platform/ui/ImageLoader.h"
-#include "platform/ui/Text.h"
-#include "shell/AvatarAddress.h"
-#include "shell/ShownValue.h"
+#include "platform/ui/images/ImageLoader.h"
+#include "platform/ui/text/Text.h"
+#include "shell/utilities/AvatarAddress.h"
+#include "shell/utilities/ShownValue.h"
 
 namespace haldren {
 

@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/View.h"
-#include "shell/PZBaseModel.h"
-#include "shell/ZoomImageView.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/views/View.h"
+#include "shell/models/PZBaseModel.h"
+#include "shell/widgets/ZoomImageView.h"
 
 namespace haldren {
 

@@ -2,9 +2,9 @@
 
 #include "circle/CircleSupport.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/Screen.h"
-#include "shell/PZDataService.h"
-#include "shell/SquareModel.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/command/PZDataService.h"
+#include "shell/models/SquareModel.h"
 
 namespace haldren {
 

@@ -18,11 +18,11 @@
 
 #include "circle/MemberHeaderView.h"
 #include "circle/MemberProjectsTableView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/View.h"
-#include "shell/CommandTable.h"
-#include "shell/KTRPageView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/views/View.h"
+#include "shell/command/CommandTable.h"
+#include "shell/widgets/KTRPageView.h"
 
 namespace haldren {
 

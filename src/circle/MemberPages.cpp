@@ -6,7 +6,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/URLBuilder.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationController.h"
 
 namespace haldren {
 

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "platform/foundation/Value.h"
-#include "platform/ui/View.h"
-#include "platform/ui/ViewController.h"
-#include "shell/ScreenRegistry.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/views/View.h"
+#include "shell/base/ScreenRegistry.h"
 
 namespace haldren {
 

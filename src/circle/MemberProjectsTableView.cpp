@@ -1,9 +1,9 @@
 #include "circle/MemberProjectsTableView.h"
 
 #include "circle/CircleSupport.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/views/Screen.h"
 #include "projects/ProjectCells.h"
 
 namespace haldren {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/PZBaseTableView.h"
-#include "shell/SquareModel.h"
+#include "shell/base/PZBaseTableView.h"
+#include "shell/models/SquareModel.h"
 
 namespace haldren {
 

@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "circle/MomentsTableView.h"
-#include "shell/BaseViewController.h"
-#include "shell/ListPaging.h"
+#include "shell/base/BaseViewController.h"
+#include "shell/command/ListPaging.h"
 
 namespace haldren {
 

@@ -4,8 +4,8 @@
 #include "circle/CircleCell.h"
 #include "circle/CircleSupport.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/Screen.h"
-#include "shell/PZDataService.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/command/PZDataService.h"
 
 namespace haldren {
 

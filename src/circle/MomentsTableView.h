@@ -13,11 +13,11 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ui/AlertView.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "shell/CircleModel.h"
-#include "shell/PZBaseTableView.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/text/Label.h"
+#include "shell/base/PZBaseTableView.h"
+#include "shell/models/CircleModel.h"
 
 namespace haldren {
 

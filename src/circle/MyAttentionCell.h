@@ -4,10 +4,10 @@
 // avatar and nickname only.
 #include <memory>
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableViewCell.h"
-#include "shell/ZoomImageView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/lists/TableViewCell.h"
+#include "platform/ui/text/Label.h"
+#include "shell/widgets/ZoomImageView.h"
 
 namespace haldren {
 

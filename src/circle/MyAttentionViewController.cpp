@@ -4,11 +4,11 @@
 #include "circle/MemberPages.h"
 #include "circle/MyAttentionCell.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/ImageLoader.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "shell/AvatarAddress.h"
-#include "shell/PZDataService.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/images/ImageLoader.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/command/PZDataService.h"
+#include "shell/utilities/AvatarAddress.h"
 
 namespace haldren {
 

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "platform/foundation/Value.h"
-#include "platform/ui/TableView.h"
-#include "shell/BaseViewController.h"
-#include "shell/ListPaging.h"
-#include "shell/PZBaseTableView.h"
+#include "platform/ui/lists/TableView.h"
+#include "shell/base/BaseViewController.h"
+#include "shell/base/PZBaseTableView.h"
+#include "shell/command/ListPaging.h"
 
 namespace haldren {
 

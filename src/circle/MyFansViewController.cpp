@@ -5,13 +5,13 @@
 #include "circle/SubscribeUser.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/ImageLoader.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "shell/AvatarAddress.h"
-#include "shell/PZDataService.h"
-#include "shell/ZoomImageView.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/images/ImageLoader.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/command/PZDataService.h"
+#include "shell/utilities/AvatarAddress.h"
+#include "shell/widgets/ZoomImageView.h"
 
 namespace haldren {
 

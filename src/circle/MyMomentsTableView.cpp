@@ -1,7 +1,7 @@
 #include "circle/MyMomentsTableView.h"
 
 #include "circle/CircleCell.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

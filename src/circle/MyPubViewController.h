@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "circle/MyMomentsTableView.h"
-#include "shell/BaseViewController.h"
-#include "shell/ListPaging.h"
+#include "shell/base/BaseViewController.h"
+#include "shell/command/ListPaging.h"
 
 namespace haldren {
 

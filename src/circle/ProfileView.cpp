@@ -3,8 +3,8 @@
 #include "circle/CircleSupport.h"
 #include "circle/SubscribeUser.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/Screen.h"
-#include "shell/PZDataService.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/command/PZDataService.h"
 
 namespace haldren {
 

@@ -11,7 +11,7 @@
 
 #include "circle/MemberHeaderView.h"
 #include "circle/MemberPageBody.h"
-#include "platform/ui/Button.h"
+#include "platform/ui/controls/Button.h"
 
 namespace haldren {
 

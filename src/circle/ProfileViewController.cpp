@@ -1,7 +1,7 @@
 #include "circle/ProfileViewController.h"
 
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

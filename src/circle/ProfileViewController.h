@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "circle/ProfileView.h"
-#include "shell/BaseViewController.h"
+#include "shell/base/BaseViewController.h"
 
 namespace haldren {
 

@@ -7,8 +7,8 @@
 #include "circle/OtherTypeCell.h"
 #include "circle/ShowOffFigures.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/Screen.h"
-#include "shell/PZDataService.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/command/PZDataService.h"
 
 namespace haldren {
 

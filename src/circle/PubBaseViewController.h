@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/TableView.h"
-#include "shell/BaseViewController.h"
-#include "shell/PZBaseModel.h"
+#include "platform/ui/lists/TableView.h"
+#include "shell/base/BaseViewController.h"
+#include "shell/models/PZBaseModel.h"
 
 namespace haldren {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/Button.h"
-#include "shell/PZBaseModel.h"
+#include "platform/ui/controls/Button.h"
+#include "shell/models/PZBaseModel.h"
 
 namespace haldren {
 

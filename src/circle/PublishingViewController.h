@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "circle/PubBaseViewController.h"
-#include "platform/ui/ScrollView.h"
-#include "shell/BaseViewController.h"
-#include "shell/ScrollTabBarController.h"
+#include "platform/ui/lists/ScrollView.h"
+#include "shell/base/BaseViewController.h"
+#include "shell/base/ScrollTabBarController.h"
 
 namespace haldren {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "shell/ShownValue.h"
+#include "shell/utilities/ShownValue.h"
 
 namespace haldren {
 

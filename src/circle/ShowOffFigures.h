@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/PZBaseModel.h"
+#include "shell/models/PZBaseModel.h"
 
 namespace haldren {
 

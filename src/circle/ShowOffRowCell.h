@@ -20,9 +20,9 @@
 #include "circle/PublishingButton.h"
 #include "circle/ShowViewController.h"
 #include "platform/foundation/Value.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableViewCell.h"
-#include "shell/PZBaseModel.h"
+#include "platform/ui/lists/TableViewCell.h"
+#include "platform/ui/text/Label.h"
+#include "shell/models/PZBaseModel.h"
 
 namespace haldren {
 

@@ -6,14 +6,14 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PercentEscape.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/ImageLoader.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/Screen.h"
-#include "shell/PZDataService.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controls/GestureRecognizer.h"
+#include "platform/ui/images/ImageLoader.h"
+#include "platform/ui/text/Keyboard.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/views/Animation.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/command/PZDataService.h"
 
 namespace haldren {
 

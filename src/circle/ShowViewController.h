@@ -17,12 +17,12 @@
 #include <string>
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/TextView.h"
-#include "platform/ui/ViewController.h"
-#include "shell/PZBaseModel.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/text/TextView.h"
+#include "shell/models/PZBaseModel.h"
 
 namespace haldren {
 

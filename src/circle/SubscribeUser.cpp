@@ -2,7 +2,7 @@
 
 #include "circle/CircleSupport.h"
 #include "platform/foundation/Log.h"
-#include "shell/PZDataService.h"
+#include "shell/command/PZDataService.h"
 
 namespace haldren {
 

@@ -16,8 +16,8 @@
 #include "client/Verb.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/im/Im.h"
-#include "platform/ui/Application.h"
-#include "shell/ScreenRegistry.h"
+#include "platform/ui/controllers/Application.h"
+#include "shell/base/ScreenRegistry.h"
 
 namespace haldren {
 

@@ -4,8 +4,8 @@
 #include "client/Verb.h"
 #include "platform/services/Audio.h"
 #include "platform/services/PhotoLibrary.h"
-#include "platform/ui/MenuController.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/text/MenuController.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

@@ -5,11 +5,11 @@
 #include "client/ShowingScreens.h"
 #include "client/Verb.h"
 #include "client/ViewLookup.h"
-#include "platform/ui/Control.h"
-#include "platform/ui/Finger.h"
-#include "platform/ui/MenuController.h"
-#include "platform/ui/Responder.h"
-#include "platform/ui/View.h"
+#include "platform/ui/controls/Control.h"
+#include "platform/ui/driver/Finger.h"
+#include "platform/ui/text/MenuController.h"
+#include "platform/ui/views/Responder.h"
+#include "platform/ui/views/View.h"
 
 namespace haldren {
 

@@ -2,8 +2,8 @@
 // image picker.
 #include "client/ArgumentRule.h"
 #include "client/Verb.h"
-#include "platform/ui/ActionSheet.h"
-#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/alerts/ActionSheet.h"
+#include "platform/ui/images/ImagePickerController.h"
 
 namespace haldren {
 

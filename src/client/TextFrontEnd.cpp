@@ -9,11 +9,11 @@
 #include "client/ViewLookup.h"
 #include "platform/foundation/Activity.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ProgressHUD.h"
-#include "shell/ScreenRegistry.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/alerts/ProgressHUD.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/views/Animation.h"
+#include "shell/base/ScreenRegistry.h"
 
 namespace haldren {
 

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/Object.h"
+#include "platform/ui/views/Object.h"
 
 namespace sys {
 class Activity;

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Window.h"
+#include "platform/ui/views/Window.h"
 
 namespace haldren {
 

@@ -3,8 +3,8 @@
 #include "client/ArgumentRule.h"
 #include "client/Verb.h"
 #include "client/ViewLookup.h"
-#include "platform/ui/Finger.h"
-#include "platform/ui/Responder.h"
+#include "platform/ui/driver/Finger.h"
+#include "platform/ui/views/Responder.h"
 
 namespace haldren {
 

@@ -4,14 +4,14 @@
 #include "funds/FundsLayout.h"
 #include "funds/TransactionViewController.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
-#include "shell/MainViewController.h"
-#include "shell/ScreenRegistry.h"
-#include "shell/ShownValue.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/BarButtonItem.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/views/Screen.h"
+#include "platform/ui/views/Window.h"
+#include "shell/base/ScreenRegistry.h"
+#include "shell/start/MainViewController.h"
+#include "shell/utilities/ShownValue.h"
 
 namespace haldren {
 

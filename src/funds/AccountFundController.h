@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/AlertView.h"
-#include "shell/BaseViewController.h"
-#include "shell/MineModel.h"
-#include "shell/PZBaseTableView.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "shell/base/BaseViewController.h"
+#include "shell/base/PZBaseTableView.h"
+#include "shell/models/MineModel.h"
 
 namespace haldren {
 

@@ -7,13 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TextField.h"
-#include "shell/BaseViewController.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/text/TextField.h"
+#include "shell/base/BaseViewController.h"
 
 namespace haldren {
 

@@ -2,13 +2,13 @@
 
 #include "funds/FundsAnswers.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
-#include "shell/BaseButton.h"
-#include "shell/MainViewController.h"
-#include "shell/ScreenRegistry.h"
-#include "shell/ShownValue.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/views/Screen.h"
+#include "platform/ui/views/Window.h"
+#include "shell/base/ScreenRegistry.h"
+#include "shell/start/MainViewController.h"
+#include "shell/utilities/ShownValue.h"
+#include "shell/widgets/BaseButton.h"
 
 namespace haldren {
 

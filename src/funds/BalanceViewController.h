@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/foundation/Value.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/text/Label.h"
 
 namespace haldren {
 

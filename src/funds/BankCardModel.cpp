@@ -3,7 +3,7 @@
 #include <cctype>
 #include <utility>
 
-#include "shell/ShownValue.h"
+#include "shell/utilities/ShownValue.h"
 
 namespace haldren {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "funds/BankCardModel.h"
-#include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/TableView.h"
-#include "shell/BaseViewController.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/lists/TableView.h"
+#include "shell/base/BaseViewController.h"
 
 namespace haldren {
 

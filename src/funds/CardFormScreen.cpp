@@ -2,12 +2,12 @@
 
 #include "funds/BankCardViewController.h"
 #include "funds/FundsLayout.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/images/Image.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/text/Keyboard.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

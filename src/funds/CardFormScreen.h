@@ -12,10 +12,10 @@
 
 #include "funds/BankCardModel.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TextField.h"
-#include "shell/BaseViewController.h"
+#include "platform/ui/controls/GestureRecognizer.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/text/TextField.h"
+#include "shell/base/BaseViewController.h"
 
 namespace haldren {
 

@@ -2,8 +2,8 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/NavigationController.h"
-#include "shell/ScreenRegistry.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "shell/base/ScreenRegistry.h"
 
 namespace haldren::funds {
 

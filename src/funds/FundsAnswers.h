@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/foundation/Value.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
 
 namespace haldren::funds {
 

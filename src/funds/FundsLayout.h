@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/Font.h"
-#include "platform/ui/Geometry.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/views/Font.h"
+#include "platform/ui/views/Geometry.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren::funds {
 

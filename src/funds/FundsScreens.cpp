@@ -7,9 +7,9 @@
 #include "funds/MineViewController.h"
 #include "funds/TransactionViewController.h"
 #include "funds/WithdrawViewController.h"
-#include "platform/ui/Storyboard.h"
-#include "shell/PZNavigationController.h"
-#include "shell/ScreenRegistry.h"
+#include "platform/ui/controllers/Storyboard.h"
+#include "shell/base/PZNavigationController.h"
+#include "shell/base/ScreenRegistry.h"
 
 namespace haldren {
 

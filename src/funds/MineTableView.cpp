@@ -7,13 +7,13 @@
 #include "funds/Money.h"
 #include "funds/TransactionViewController.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "shell/ScreenRegistry.h"
-#include "shell/WelcomeController.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/GestureRecognizer.h"
+#include "platform/ui/images/Image.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/base/ScreenRegistry.h"
+#include "shell/start/WelcomeController.h"
 
 namespace haldren {
 

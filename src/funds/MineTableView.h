@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "shell/MineModel.h"
-#include "shell/PZBaseTableView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/text/Label.h"
+#include "shell/base/PZBaseTableView.h"
+#include "shell/models/MineModel.h"
 
 namespace haldren {
 

@@ -13,10 +13,10 @@
 
 #include "funds/MineTableView.h"
 #include "platform/foundation/Value.h"
-#include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/Button.h"
-#include "shell/BaseViewController.h"
-#include "shell/MineModel.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/controls/Button.h"
+#include "shell/base/BaseViewController.h"
+#include "shell/models/MineModel.h"
 
 namespace haldren {
 

@@ -1,7 +1,7 @@
 #include "funds/TransactionCell.h"
 
-#include "platform/ui/Screen.h"
-#include "shell/ShownValue.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/utilities/ShownValue.h"
 
 namespace haldren {
 

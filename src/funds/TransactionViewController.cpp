@@ -7,12 +7,12 @@
 #include "funds/TransactionCell.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "shell/PZAlertView.h"
-#include "shell/PZDataService.h"
-#include "shell/ScreenRegistry.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/images/Image.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/base/ScreenRegistry.h"
+#include "shell/command/PZAlertView.h"
+#include "shell/command/PZDataService.h"
 
 namespace haldren {
 

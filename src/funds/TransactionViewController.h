@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "funds/TransactionModel.h"
-#include "platform/ui/DropDownMenu.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "shell/BaseViewController.h"
-#include "shell/ListPaging.h"
-#include "shell/PZBaseTableView.h"
+#include "platform/ui/controls/DropDownMenu.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/text/Label.h"
+#include "shell/base/BaseViewController.h"
+#include "shell/base/PZBaseTableView.h"
+#include "shell/command/ListPaging.h"
 
 namespace haldren {
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "funds/CardFormScreen.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
-#include "shell/PayPasswordView.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controls/Button.h"
+#include "shell/widgets/PayPasswordView.h"
 
 namespace haldren {
 

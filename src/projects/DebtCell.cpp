@@ -1,9 +1,9 @@
 #include "projects/DebtCell.h"
 
-#include "platform/ui/Screen.h"
+#include "platform/ui/views/Screen.h"
 #include "projects/ProjectStyle.h"
-#include "shell/GetDeviceIPAdress.h"
-#include "shell/ShownValue.h"
+#include "shell/utilities/GetDeviceIPAdress.h"
+#include "shell/utilities/ShownValue.h"
 
 namespace haldren {
 

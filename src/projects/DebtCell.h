@@ -4,9 +4,9 @@
 // with the income, each followed by a black "元".
 #include <memory>
 
-#include "platform/ui/Label.h"
-#include "platform/ui/TableViewCell.h"
-#include "shell/PZBaseModel.h"
+#include "platform/ui/lists/TableViewCell.h"
+#include "platform/ui/text/Label.h"
+#include "shell/models/PZBaseModel.h"
 
 namespace haldren {
 

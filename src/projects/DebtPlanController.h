@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Button.h"
+#include "platform/ui/controls/Button.h"
 #include "projects/DebtTableView.h"
-#include "shell/BaseViewController.h"
-#include "shell/KTRPageView.h"
-#include "shell/ListPaging.h"
+#include "shell/base/BaseViewController.h"
+#include "shell/command/ListPaging.h"
+#include "shell/widgets/KTRPageView.h"
 
 namespace haldren {
 

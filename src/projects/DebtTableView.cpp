@@ -1,11 +1,11 @@
 #include "projects/DebtTableView.h"
 
 #include "platform/foundation/Log.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/views/Screen.h"
 #include "projects/DebtCell.h"
-#include "shell/ScreenRegistry.h"
+#include "shell/base/ScreenRegistry.h"
 
 namespace haldren {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/PZBaseModel.h"
-#include "shell/PZBaseTableView.h"
+#include "shell/base/PZBaseTableView.h"
+#include "shell/models/PZBaseModel.h"
 
 namespace haldren {
 

@@ -18,11 +18,11 @@
 #include <string>
 #include <utility>
 
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
-#include "shell/PZBaseModel.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/text/Label.h"
+#include "shell/models/PZBaseModel.h"
 
 namespace haldren {
 

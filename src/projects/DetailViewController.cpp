@@ -1,11 +1,11 @@
 #include "projects/DetailViewController.h"
 
 #include "platform/foundation/Log.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/BarButtonItem.h"
+#include "platform/ui/views/Screen.h"
 #include "projects/ProjectText.h"
-#include "shell/PZDataService.h"
+#include "shell/command/PZDataService.h"
 
 namespace haldren {
 

@@ -5,9 +5,9 @@
 // DetailTableView. Hides the tab bar when pushed.
 #include <memory>
 
-#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
 #include "projects/DetailTableView.h"
-#include "shell/BaseViewController.h"
+#include "shell/base/BaseViewController.h"
 
 namespace haldren {
 

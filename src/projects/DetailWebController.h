@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/WebPageController.h"
+#include "shell/web/WebPageController.h"
 
 namespace haldren {
 

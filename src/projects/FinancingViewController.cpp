@@ -1,14 +1,14 @@
 #include "projects/FinancingViewController.h"
 
-#include "platform/ui/Animation.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/BarButtonItem.h"
+#include "platform/ui/views/Animation.h"
+#include "platform/ui/views/Screen.h"
 #include "projects/ProjectStyle.h"
 #include "projects/ProjectText.h"
-#include "shell/AppDelegate.h"
-#include "shell/PZDataService.h"
-#include "shell/SquareModel.h"
+#include "shell/command/PZDataService.h"
+#include "shell/models/SquareModel.h"
+#include "shell/start/AppDelegate.h"
 
 namespace haldren {
 

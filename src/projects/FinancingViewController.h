@@ -18,9 +18,9 @@
 #include <memory>
 
 #include "projects/ProjectLists.h"
-#include "shell/BaseViewController.h"
-#include "shell/KTRPageView.h"
-#include "shell/ListPaging.h"
+#include "shell/base/BaseViewController.h"
+#include "shell/command/ListPaging.h"
+#include "shell/widgets/KTRPageView.h"
 
 namespace haldren {
 

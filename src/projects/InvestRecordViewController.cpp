@@ -1,12 +1,12 @@
 #include "projects/InvestRecordViewController.h"
 
 #include "platform/foundation/Log.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/lists/TableViewCell.h"
+#include "platform/ui/views/Screen.h"
 #include "projects/ProjectStyle.h"
 #include "projects/ProjectText.h"
-#include "shell/PZDataService.h"
-#include "shell/ShownValue.h"
+#include "shell/command/PZDataService.h"
+#include "shell/utilities/ShownValue.h"
 
 namespace haldren {
 

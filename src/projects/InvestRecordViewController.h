@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 #include "projects/InvestRecordModel.h"
-#include "shell/BaseViewController.h"
-#include "shell/PZBaseModel.h"
+#include "shell/base/BaseViewController.h"
+#include "shell/models/PZBaseModel.h"
 
 namespace haldren {
 

@@ -13,13 +13,13 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/text/TextField.h"
 #include "projects/ProjectText.h"
-#include "shell/BaseButton.h"
-#include "shell/BaseViewController.h"
-#include "shell/PZBaseModel.h"
+#include "shell/base/BaseViewController.h"
+#include "shell/models/PZBaseModel.h"
+#include "shell/widgets/BaseButton.h"
 
 namespace haldren {
 

@@ -6,11 +6,11 @@
 #include "account/SessionKeys.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/views/Screen.h"
 #include "projects/MyProjectViewController.h"
 #include "projects/OneCell.h"
-#include "shell/PZDataService.h"
+#include "shell/command/PZDataService.h"
 
 namespace haldren {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ViewController.h"
-#include "shell/ListPaging.h"
-#include "shell/PZBaseModel.h"
-#include "shell/PZBaseTableView.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/text/Label.h"
+#include "shell/base/PZBaseTableView.h"
+#include "shell/command/ListPaging.h"
+#include "shell/models/PZBaseModel.h"
 
 namespace haldren {
 

@@ -1,9 +1,9 @@
 #include "projects/MyInvestmentViewController.h"
 
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/BarButtonItem.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

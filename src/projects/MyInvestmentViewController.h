@@ -8,10 +8,10 @@
 #include <array>
 #include <memory>
 
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/lists/ScrollView.h"
 #include "projects/MyInvBaseViewController.h"
-#include "shell/BaseViewController.h"
-#include "shell/ScrollTabBarController.h"
+#include "shell/base/BaseViewController.h"
+#include "shell/base/ScrollTabBarController.h"
 
 namespace haldren {
 

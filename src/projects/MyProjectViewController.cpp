@@ -9,16 +9,16 @@
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/BarButtonItem.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/views/Screen.h"
 #include "projects/OneCell.h"
 #include "projects/ProjectStyle.h"
 #include "projects/TransferViewController.h"
-#include "shell/PZDataService.h"
-#include "shell/ShownValue.h"
+#include "shell/command/PZDataService.h"
+#include "shell/utilities/ShownValue.h"
 
 namespace haldren {
 

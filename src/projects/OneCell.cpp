@@ -5,10 +5,10 @@
 
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/DateFormatter.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/views/Screen.h"
 #include "projects/ProjectStyle.h"
 #include "projects/ProjectText.h"
-#include "shell/ShownValue.h"
+#include "shell/utilities/ShownValue.h"
 
 namespace haldren {
 

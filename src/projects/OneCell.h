@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/Label.h"
-#include "platform/ui/TableViewCell.h"
-#include "shell/PZBaseModel.h"
+#include "platform/ui/lists/TableViewCell.h"
+#include "platform/ui/text/Label.h"
+#include "shell/models/PZBaseModel.h"
 
 namespace haldren {
 

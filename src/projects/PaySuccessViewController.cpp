@@ -1,14 +1,14 @@
 #include "projects/PaySuccessViewController.h"
 
-#include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/TableViewCell.h"
-#include "platform/ui/Text.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/lists/TableViewCell.h"
+#include "platform/ui/text/Text.h"
+#include "platform/ui/views/Screen.h"
 #include "projects/ProjectStyle.h"
 #include "projects/ProjectText.h"
-#include "shell/MaskedText.h"
-#include "shell/ShownValue.h"
+#include "shell/utilities/MaskedText.h"
+#include "shell/utilities/ShownValue.h"
 
 namespace haldren {
 

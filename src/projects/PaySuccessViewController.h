@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/TableView.h"
-#include "shell/BaseViewController.h"
-#include "shell/PZBaseModel.h"
+#include "platform/ui/lists/TableView.h"
+#include "shell/base/BaseViewController.h"
+#include "shell/models/PZBaseModel.h"
 
 namespace haldren {
 

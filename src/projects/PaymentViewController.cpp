@@ -4,21 +4,21 @@
 #include <cctype>
 
 #include "platform/foundation/Log.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/IconAlertView.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/alerts/IconAlertView.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/BarButtonItem.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/lists/TableViewCell.h"
+#include "platform/ui/views/Screen.h"
 #include "projects/PaySuccessViewController.h"
 #include "projects/ProjectStyle.h"
 #include "projects/ProjectText.h"
-#include "shell/GetDeviceIPAdress.h"
-#include "shell/PZAlertView.h"
-#include "shell/PZDataService.h"
-#include "shell/PayPasswordView.h"
-#include "shell/ScreenRegistry.h"
-#include "shell/ShownValue.h"
+#include "shell/base/ScreenRegistry.h"
+#include "shell/command/PZAlertView.h"
+#include "shell/command/PZDataService.h"
+#include "shell/utilities/GetDeviceIPAdress.h"
+#include "shell/utilities/ShownValue.h"
+#include "shell/widgets/PayPasswordView.h"
 
 namespace haldren {
 

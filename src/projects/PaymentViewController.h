@@ -13,13 +13,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/TableView.h"
-#include "shell/BaseButton.h"
-#include "shell/BaseViewController.h"
-#include "shell/MineModel.h"
-#include "shell/PZBaseModel.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/lists/TableView.h"
+#include "shell/base/BaseViewController.h"
+#include "shell/models/MineModel.h"
+#include "shell/models/PZBaseModel.h"
+#include "shell/widgets/BaseButton.h"
 
 namespace haldren {
 

@@ -1,14 +1,14 @@
 #include "projects/PredictorViewController.h"
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/lists/TableViewCell.h"
+#include "platform/ui/text/Keyboard.h"
+#include "platform/ui/views/Screen.h"
 #include "projects/InvestmentViewController.h"
 #include "projects/ProjectCells.h"
 #include "projects/ProjectText.h"
-#include "shell/ShownValue.h"
+#include "shell/utilities/ShownValue.h"
 
 namespace haldren {
 

@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TextField.h"
-#include "shell/BaseViewController.h"
-#include "shell/PZBaseModel.h"
+#include "platform/ui/controls/GestureRecognizer.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/text/TextField.h"
+#include "shell/base/BaseViewController.h"
+#include "shell/models/PZBaseModel.h"
 
 namespace haldren {
 

@@ -6,7 +6,7 @@
 // leaves the track.
 #include <memory>
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 namespace haldren {
 

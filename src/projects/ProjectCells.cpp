@@ -1,15 +1,15 @@
 #include "projects/ProjectCells.h"
 
 #include "platform/foundation/Log.h"
-#include "platform/ui/ImageLoader.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/images/ImageLoader.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/views/Screen.h"
 #include "projects/ProjectStyle.h"
 #include "projects/ProjectText.h"
-#include "shell/ScreenRegistry.h"
-#include "shell/ShownValue.h"
+#include "shell/base/ScreenRegistry.h"
+#include "shell/utilities/ShownValue.h"
 
 namespace haldren {
 

@@ -18,14 +18,14 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/lists/ScrollView.h"
+#include "platform/ui/lists/TableViewCell.h"
+#include "platform/ui/text/Label.h"
 #include "projects/ProgressView.h"
-#include "shell/AvatarAddress.h"
-#include "shell/SquareModel.h"
-#include "shell/ZoomImageView.h"
+#include "shell/models/SquareModel.h"
+#include "shell/utilities/AvatarAddress.h"
+#include "shell/widgets/ZoomImageView.h"
 
 namespace haldren {
 

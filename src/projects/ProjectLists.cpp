@@ -1,13 +1,13 @@
 #include "projects/ProjectLists.h"
 
-#include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/views/Screen.h"
 #include "projects/DetailViewController.h"
 #include "projects/ProjectCells.h"
 #include "projects/ProjectText.h"
-#include "shell/NoDataView.h"
+#include "shell/widgets/NoDataView.h"
 
 namespace haldren {
 

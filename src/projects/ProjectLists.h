@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "shell/PZBaseModel.h"
-#include "shell/PZBaseTableView.h"
+#include "shell/base/PZBaseTableView.h"
+#include "shell/models/PZBaseModel.h"
 
 namespace haldren {
 

@@ -4,10 +4,10 @@
 // a form slides out of the keyboard's way, and the labels they build.
 #include <memory>
 
-#include "platform/ui/Color.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Geometry.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/views/Color.h"
+#include "platform/ui/views/Font.h"
+#include "platform/ui/views/Geometry.h"
 
 namespace haldren::projectstyle {
 

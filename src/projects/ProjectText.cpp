@@ -9,9 +9,9 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Text.h"
-#include "shell/PZAlertView.h"
-#include "shell/ShownValue.h"
+#include "platform/ui/text/Text.h"
+#include "shell/command/PZAlertView.h"
+#include "shell/utilities/ShownValue.h"
 
 namespace haldren::projecttext {
 

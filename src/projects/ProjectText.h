@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
-#include "shell/PZBaseModel.h"
+#include "shell/models/PZBaseModel.h"
 
 namespace haldren::projecttext {
 

@@ -1,6 +1,6 @@
 #include "projects/ProjectsScreens.h"
 
-#include "platform/ui/Storyboard.h"
+#include "platform/ui/controllers/Storyboard.h"
 #include "projects/DebtPlanController.h"
 #include "projects/DetailViewController.h"
 #include "projects/DetailWebController.h"
@@ -12,8 +12,8 @@
 #include "projects/PredictorViewController.h"
 #include "projects/SecKillController.h"
 #include "projects/TransferViewController.h"
-#include "shell/PZNavigationController.h"
-#include "shell/ScreenRegistry.h"
+#include "shell/base/PZNavigationController.h"
+#include "shell/base/ScreenRegistry.h"
 
 namespace haldren {
 

@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ui/Color.h"
-#include "platform/ui/View.h"
+#include "platform/ui/views/Color.h"
+#include "platform/ui/views/View.h"
 
 namespace haldren {
 

@@ -14,12 +14,12 @@
 #include <string>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/text/Label.h"
 #include "projects/RoundProgressView.h"
-#include "shell/BaseViewController.h"
-#include "shell/PZBaseModel.h"
+#include "shell/base/BaseViewController.h"
+#include "shell/models/PZBaseModel.h"
 
 namespace haldren {
 

@@ -4,7 +4,7 @@
 
 #include "projects/ProjectCells.h"
 #include "projects/ProjectText.h"
-#include "shell/ShownValue.h"
+#include "shell/utilities/ShownValue.h"
 
 namespace haldren {
 

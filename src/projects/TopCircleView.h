@@ -6,9 +6,9 @@
 // lower part. Percentages are rounded to the nearest whole number.
 #include <memory>
 
-#include "platform/ui/Label.h"
-#include "platform/ui/View.h"
-#include "shell/PZBaseModel.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/views/View.h"
+#include "shell/models/PZBaseModel.h"
 
 namespace haldren {
 

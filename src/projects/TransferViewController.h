@@ -17,13 +17,13 @@
 #include <string>
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TextField.h"
-#include "shell/BaseViewController.h"
-#include "shell/PZBaseModel.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/text/TextField.h"
+#include "shell/base/BaseViewController.h"
+#include "shell/models/PZBaseModel.h"
 
 namespace haldren {
 

@@ -9,7 +9,7 @@
 #include "account/FinishRegisterViewController.h"
 #include "account/NextViewController.h"
 #include "account/SubmitViewController.h"
-#include "shell/ScreenRegistry.h"
+#include "shell/base/ScreenRegistry.h"
 
 namespace {
 

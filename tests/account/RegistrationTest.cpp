@@ -10,8 +10,8 @@
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/im/ImService.h"
-#include "shell/GetDeviceIPAdress.h"
-#include "shell/InfoDetailController.h"
+#include "shell/utilities/GetDeviceIPAdress.h"
+#include "shell/web/InfoDetailController.h"
 
 namespace {
 

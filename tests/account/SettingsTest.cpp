@@ -24,12 +24,12 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/PhotoLibrary.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/MenuController.h"
 #include "platform/ui/UI.h"
-#include "platform/ui/WebView.h"
-#include "shell/MainViewController.h"
-#include "shell/ScreenRegistry.h"
+#include "platform/ui/controls/WebView.h"
+#include "platform/ui/text/Keyboard.h"
+#include "platform/ui/text/MenuController.h"
+#include "shell/base/ScreenRegistry.h"
+#include "shell/start/MainViewController.h"
 #include "support/ui/Driver.h"
 
 namespace {

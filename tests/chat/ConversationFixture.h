@@ -9,7 +9,7 @@
 #include "ChatFixture.h"
 #include "chat/conversation/ORVOConversationViewController.h"
 #include "chat/conversation/ORVOMessageTableViewCell.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationController.h"
 #include "support/OpenedScreen.h"
 
 namespace chattest {

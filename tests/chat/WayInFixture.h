@@ -12,8 +12,8 @@
 #include "chat/conversation/ORVOConversationViewController.h"
 #include "chat/list/ORVOConversationListViewController.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/NavigationController.h"
-#include "shell/ScreenRegistry.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "shell/base/ScreenRegistry.h"
 #include "support/ClientFixture.h"
 #include "support/ui/Driver.h"
 

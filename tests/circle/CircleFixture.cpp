@@ -1,6 +1,6 @@
 #include "CircleFixture.h"
 
-#include "shell/MainViewController.h"
+#include "shell/start/MainViewController.h"
 #include "support/ui/Driver.h"
 
 namespace circletest {

@@ -6,7 +6,7 @@
 
 #include "CircleFixture.h"
 #include "circle/MomentsController.h"
-#include "platform/ui/Dump.h"
+#include "platform/ui/driver/Dump.h"
 #include "support/ui/Driver.h"
 #include "support/ui/TableDriver.h"
 

@@ -3,7 +3,7 @@
 #include "circle/MemberPages.h"
 #include "circle/MyAttentionViewController.h"
 #include "platform/foundation/RunLoop.h"
-#include "shell/ScreenRegistry.h"
+#include "shell/base/ScreenRegistry.h"
 
 namespace circletest {
 

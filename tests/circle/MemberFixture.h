@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "CircleFixture.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/Button.h"
 
 namespace circletest {
 

@@ -7,7 +7,7 @@
 #include "CircleFixture.h"
 #include "circle/CircleCell.h"
 #include "circle/PublishingViewController.h"
-#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/text/TextMeasurer.h"
 #include "support/ui/Driver.h"
 #include "support/ui/TableDriver.h"
 

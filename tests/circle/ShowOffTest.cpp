@@ -6,7 +6,7 @@
 #include "circle/OtherTypeCell.h"
 #include "circle/PublishingViewController.h"
 #include "circle/ShowViewController.h"
-#include "platform/ui/Keyboard.h"
+#include "platform/ui/text/Keyboard.h"
 #include "support/ui/Driver.h"
 #include "support/ui/TableDriver.h"
 

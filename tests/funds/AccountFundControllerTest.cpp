@@ -7,8 +7,8 @@
 #include "FundsTestSupport.h"
 #include "funds/BalanceViewController.h"
 #include "funds/TransactionViewController.h"
-#include "shell/MainViewController.h"
-#include "shell/ScreenRegistry.h"
+#include "shell/base/ScreenRegistry.h"
+#include "shell/start/MainViewController.h"
 #include "support/WrongKinds.h"
 #include "support/ui/TableDriver.h"
 

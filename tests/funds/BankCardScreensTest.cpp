@@ -10,9 +10,9 @@
 #include "funds/WithdrawViewController.h"
 #include "platform/crypto/Md5.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Keyboard.h"
-#include "shell/InfoDetailController.h"
-#include "shell/ScreenRegistry.h"
+#include "platform/ui/text/Keyboard.h"
+#include "shell/base/ScreenRegistry.h"
+#include "shell/web/InfoDetailController.h"
 #include "support/WrongKinds.h"
 #include "support/ui/TableDriver.h"
 

@@ -9,7 +9,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Value.h"
-#include "shell/PZNavigationController.h"
+#include "shell/base/PZNavigationController.h"
 #include "support/ClientFixture.h"
 #include "support/ui/Driver.h"
 

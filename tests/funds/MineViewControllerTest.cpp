@@ -13,7 +13,7 @@
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/UserDefaults.h"
-#include "shell/ScreenRegistry.h"
+#include "shell/base/ScreenRegistry.h"
 #include "support/ui/TableDriver.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "FundsTestSupport.h"
 #include "funds/TransactionCell.h"
-#include "platform/ui/Finger.h"
-#include "shell/ScreenRegistry.h"
+#include "platform/ui/driver/Finger.h"
+#include "shell/base/ScreenRegistry.h"
 #include "support/WrongKinds.h"
 #include "support/ui/TableDriver.h"
 

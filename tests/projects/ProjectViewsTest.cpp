@@ -5,12 +5,12 @@
 #include <numbers>
 
 #include "ProjectTestSupport.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/views/Screen.h"
 #include "projects/ProgressView.h"
 #include "projects/ProjectCells.h"
 #include "projects/RoundProgressView.h"
 #include "projects/TopCircleView.h"
-#include "shell/SquareModel.h"
+#include "shell/models/SquareModel.h"
 #include "support/ClientFixture.h"
 #include "support/WrongKinds.h"
 

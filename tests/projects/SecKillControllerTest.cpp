@@ -8,8 +8,8 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/RunLoop.h"
 #include "projects/DetailViewController.h"
-#include "shell/InfoDetailController.h"
-#include "shell/MainViewController.h"
+#include "shell/start/MainViewController.h"
+#include "shell/web/InfoDetailController.h"
 #include "support/ClientFixture.h"
 #include "support/ui/Driver.h"
 

@@ -17,8 +17,8 @@
 #include "account/SettingViewController.h"
 #include "funds/MineViewController.h"
 #include "platform/services/im/LocalImClient.h"
-#include "shell/AppDelegate.h"
-#include "shell/PZDataService.h"
+#include "shell/command/PZDataService.h"
+#include "shell/start/AppDelegate.h"
 #include "support/ui/Driver.h"
 
 namespace sandboxtest {

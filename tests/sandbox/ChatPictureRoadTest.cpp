@@ -21,10 +21,10 @@
 #include "chat/pictures/ThumbImageCollectionViewCell.h"
 #include "platform/services/PhotoLibrary.h"
 #include "platform/services/im/Im.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Screen.h"
-#include "shell/MainViewController.h"
-#include "shell/ScreenRegistry.h"
+#include "platform/ui/images/Image.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/base/ScreenRegistry.h"
+#include "shell/start/MainViewController.h"
 
 namespace {
 

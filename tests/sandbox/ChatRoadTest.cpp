@@ -16,9 +16,9 @@
 #include "chat/list/ORVOConversationListViewController.h"
 #include "circle/ProfileViewController.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/MenuController.h"
-#include "shell/MainViewController.h"
-#include "shell/ScreenRegistry.h"
+#include "platform/ui/text/MenuController.h"
+#include "shell/base/ScreenRegistry.h"
+#include "shell/start/MainViewController.h"
 #include "support/ui/TableDriver.h"
 
 namespace {

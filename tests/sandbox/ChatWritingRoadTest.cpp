@@ -11,11 +11,11 @@
 #include "chat/conversation/ORVOToolBar.h"
 #include "platform/services/Audio.h"
 #include "platform/services/PhotoLibrary.h"
-#include "platform/ui/ImagePickerController.h"
-#include "platform/ui/MenuController.h"
-#include "platform/ui/Screen.h"
-#include "shell/MainViewController.h"
-#include "shell/ScreenRegistry.h"
+#include "platform/ui/images/ImagePickerController.h"
+#include "platform/ui/text/MenuController.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/base/ScreenRegistry.h"
+#include "shell/start/MainViewController.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "CommandsFixture.h"
 #include "circle/ShowOffFigures.h"
 #include "platform/foundation/PercentEscape.h"
-#include "shell/GetDeviceIPAdress.h"
+#include "shell/utilities/GetDeviceIPAdress.h"
 
 namespace {
 

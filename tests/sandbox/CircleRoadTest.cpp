@@ -12,7 +12,7 @@
 #include "circle/OtherTypeCell.h"
 #include "circle/PublishingViewController.h"
 #include "circle/ShowViewController.h"
-#include "shell/MainViewController.h"
+#include "shell/start/MainViewController.h"
 #include "support/ui/Driver.h"
 #include "support/ui/TableDriver.h"
 

@@ -15,8 +15,8 @@
 #include "chat/list/ORVOConversationListViewController.h"
 #include "chat/plain/ChatController.h"
 #include "chat/plain/ChatView.h"
-#include "shell/MainViewController.h"
-#include "shell/ScreenRegistry.h"
+#include "shell/base/ScreenRegistry.h"
+#include "shell/start/MainViewController.h"
 #include "support/ui/TableDriver.h"
 
 namespace {

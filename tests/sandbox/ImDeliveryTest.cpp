@@ -38,7 +38,7 @@
 #include "platform/services/im/ImProfileChange.h"
 #include "platform/services/im/ImWire.h"
 #include "platform/store/Database.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 #include "support/net/LoopbackServer.h"
 #include "support/net/RawAnswer.h"
 #include "support/ui/Pictures.h"

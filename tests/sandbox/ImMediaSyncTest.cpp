@@ -22,7 +22,7 @@
 #include "platform/services/im/ImService.h"
 #include "platform/services/im/ImWire.h"
 #include "platform/store/Database.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 #include "serving/SandboxServer.h"
 #include "store/SandboxStore.h"
 

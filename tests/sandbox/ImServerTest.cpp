@@ -35,7 +35,7 @@
 #include "platform/services/im/ImWire.h"
 #include "platform/services/im/LocalImClient.h"
 #include "platform/services/im/NetworkImServer.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 #include "support/services/ImEventRecorder.h"
 #include "support/ui/Pictures.h"
 

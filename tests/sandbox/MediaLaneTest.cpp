@@ -17,7 +17,7 @@
 #include "im/ImServerRoutes.h"
 #include "platform/services/im/ChatRecords.h"
 #include "platform/services/im/ImWire.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 #include "serving/ConnectionLoop.h"
 #include "serving/SandboxServer.h"
 #include "support/net/RawAnswer.h"

@@ -7,8 +7,8 @@
 #include "SandboxProcess.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Image.h"
-#include "shell/PZDataService.h"
+#include "platform/ui/images/Image.h"
+#include "shell/command/PZDataService.h"
 #include "support/CleanRun.h"
 #include "support/ui/Pictures.h"
 

@@ -19,7 +19,7 @@
 #include "platform/crypto/Md5.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/PercentEscape.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 #include "support/PrivateFiles.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "CommandsFixture.h"
 #include "platform/foundation/PercentEscape.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "platform/services/PhotoLibrary.h"
 #include "platform/services/im/LocalImClient.h"
 #include "platform/store/Database.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ImageView.h"
-#include "shell/MainViewController.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/images/ImageView.h"
+#include "shell/start/MainViewController.h"
 #include "support/ui/Driver.h"
 
 namespace {

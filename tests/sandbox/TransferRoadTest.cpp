@@ -14,8 +14,8 @@
 #include "projects/PaySuccessViewController.h"
 #include "projects/PaymentViewController.h"
 #include "projects/TransferViewController.h"
-#include "shell/MainViewController.h"
-#include "shell/PayPasswordView.h"
+#include "shell/start/MainViewController.h"
+#include "shell/widgets/PayPasswordView.h"
 #include "support/ui/Driver.h"
 #include "support/ui/TableDriver.h"
 

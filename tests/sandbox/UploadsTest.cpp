@@ -17,7 +17,7 @@
 #include "SandboxProcess.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 #include "serving/SandboxServer.h"
 #include "serving/Uploads.h"
 #include "store/SandboxStore.h"

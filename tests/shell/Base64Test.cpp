@@ -1,4 +1,4 @@
-#include "shell/Base64.h"
+#include "shell/command/Base64.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/CommandTable.h"
+#include "shell/command/CommandTable.h"
 
 #include <gtest/gtest.h>
 

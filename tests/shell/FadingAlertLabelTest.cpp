@@ -1,9 +1,9 @@
-#include "shell/FadingAlertLabel.h"
+#include "shell/widgets/FadingAlertLabel.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Animation.h"
+#include "platform/ui/views/Animation.h"
 
 namespace {
 

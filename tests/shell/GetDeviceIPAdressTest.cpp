@@ -1,8 +1,8 @@
-#include "shell/GetDeviceIPAdress.h"
+#include "shell/utilities/GetDeviceIPAdress.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/Screen.h"
+#include "platform/ui/views/Screen.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/InfoDetailController.h"
+#include "shell/web/InfoDetailController.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -9,11 +9,11 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHUD.h"
-#include "platform/ui/WebView.h"
-#include "platform/ui/Window.h"
-#include "shell/WebViewController.h"
+#include "platform/ui/alerts/ProgressHUD.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/WebView.h"
+#include "platform/ui/views/Window.h"
+#include "shell/web/WebViewController.h"
 #include "support/ClientFixture.h"
 #include "support/net/LoopbackServer.h"
 

@@ -1,4 +1,4 @@
-#include "shell/KTRPageView.h"
+#include "shell/widgets/KTRPageView.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/Dump.h"
+#include "platform/ui/driver/Dump.h"
+#include "platform/ui/views/Animation.h"
 #include "support/ui/Driver.h"
 
 namespace {

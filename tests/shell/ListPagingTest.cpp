@@ -1,5 +1,5 @@
 // The one paging rule of every list, on its own and on a base table.
-#include "shell/ListPaging.h"
+#include "shell/command/ListPaging.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
-#include "shell/PZBaseTableView.h"
+#include "shell/base/PZBaseTableView.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "shell/NoDataView.h"
+#include "shell/widgets/NoDataView.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
-#include "shell/BaseViewController.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/views/Window.h"
+#include "shell/base/BaseViewController.h"
 #include "support/ClientFixture.h"
 
 namespace {

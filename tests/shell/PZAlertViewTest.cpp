@@ -1,8 +1,8 @@
-#include "shell/PZAlertView.h"
+#include "shell/command/PZAlertView.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/AlertView.h"
+#include "platform/ui/alerts/AlertView.h"
 
 namespace {
 

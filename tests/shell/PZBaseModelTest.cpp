@@ -1,13 +1,13 @@
-#include "shell/PZBaseModel.h"
+#include "shell/models/PZBaseModel.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "shell/CircleModel.h"
-#include "shell/FriendsProjectModel.h"
-#include "shell/MineModel.h"
-#include "shell/SquareModel.h"
+#include "shell/models/CircleModel.h"
+#include "shell/models/FriendsProjectModel.h"
+#include "shell/models/MineModel.h"
+#include "shell/models/SquareModel.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/PZBaseTableView.h"
+#include "shell/base/PZBaseTableView.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/Dump.h"
+#include "platform/ui/driver/Dump.h"
+#include "platform/ui/views/Animation.h"
 
 namespace {
 

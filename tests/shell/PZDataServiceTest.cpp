@@ -1,4 +1,4 @@
-#include "shell/PZDataService.h"
+#include "shell/command/PZDataService.h"
 
 #include <gtest/gtest.h>
 

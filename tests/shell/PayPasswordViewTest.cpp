@@ -1,4 +1,4 @@
-#include "shell/PayPasswordView.h"
+#include "shell/widgets/PayPasswordView.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/foundation/Log.h"
-#include "platform/ui/Keyboard.h"
 #include "platform/ui/UI.h"
+#include "platform/ui/text/Keyboard.h"
 #include "support/ui/Driver.h"
 
 namespace {

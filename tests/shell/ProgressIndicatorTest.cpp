@@ -1,4 +1,4 @@
-#include "shell/ProgressIndicator.h"
+#include "shell/widgets/ProgressIndicator.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/views/Window.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "platform/services/Push.h"
 #include "platform/services/Sharing.h"
 #include "platform/services/im/Im.h"
-#include "platform/ui/ImageLoader.h"
 #include "platform/ui/UI.h"
-#include "shell/ScreenRegistry.h"
+#include "platform/ui/images/ImageLoader.h"
+#include "shell/base/ScreenRegistry.h"
 #include "support/CleanRun.h"
 #include "support/ui/Driver.h"
 

@@ -1,6 +1,6 @@
 // Screens of higher subsystems opened by class name with their opener's
 // properties, as the shell and lower subsystems open them.
-#include "shell/ScreenRegistry.h"
+#include "shell/base/ScreenRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/ScrollTabBarController.h"
+#include "shell/base/ScrollTabBarController.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/SettingImageView.h"
+#include "shell/widgets/SettingImageView.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Dump.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
-#include "shell/BaseButton.h"
+#include "platform/ui/driver/Dump.h"
+#include "platform/ui/views/Screen.h"
+#include "platform/ui/views/Window.h"
+#include "shell/widgets/BaseButton.h"
 
 namespace {
 

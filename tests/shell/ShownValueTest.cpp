@@ -1,6 +1,6 @@
 // What screens show for answer values of every kind: figures and texts as
 // they came, null and values of another kind as missing.
-#include "shell/ShownValue.h"
+#include "shell/utilities/ShownValue.h"
 
 #include <gtest/gtest.h>
 

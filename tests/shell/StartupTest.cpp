@@ -8,10 +8,10 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Plist.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Application.h"
-#include "shell/FirstShowController.h"
-#include "shell/GuideViewController.h"
-#include "shell/MainViewController.h"
+#include "platform/ui/controllers/Application.h"
+#include "shell/start/FirstShowController.h"
+#include "shell/start/GuideViewController.h"
+#include "shell/start/MainViewController.h"
 #include "support/ClientFixture.h"
 
 namespace {

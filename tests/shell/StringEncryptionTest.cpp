@@ -1,8 +1,8 @@
-#include "shell/StringEncryption.h"
+#include "shell/command/StringEncryption.h"
 
 #include <gtest/gtest.h>
 
-#include "shell/Base64.h"
+#include "shell/command/Base64.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include "circle/CircleViewController.h"
 #include "funds/MineViewController.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/views/Screen.h"
 #include "projects/FinancingViewController.h"
 #include "projects/SecKillController.h"
-#include "shell/MainViewController.h"
-#include "shell/PZNavigationController.h"
+#include "shell/base/PZNavigationController.h"
+#include "shell/start/MainViewController.h"
 #include "support/ClientFixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/ZoomImageView.h"
+#include "shell/widgets/ZoomImageView.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,14 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/PhotoLibrary.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/Dump.h"
-#include "platform/ui/ImageLoader.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/driver/Dump.h"
+#include "platform/ui/images/ImageLoader.h"
+#include "platform/ui/lists/ScrollView.h"
+#include "platform/ui/views/Animation.h"
+#include "platform/ui/views/Screen.h"
+#include "platform/ui/views/Window.h"
 #include "support/ui/Driver.h"
 
 namespace {

@@ -30,11 +30,11 @@
 #include "platform/services/LocalPushClient.h"
 #include "platform/services/LocalSharingClient.h"
 #include "platform/services/im/LocalImClient.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/Window.h"
-#include "shell/AppDelegate.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/views/Window.h"
+#include "shell/start/AppDelegate.h"
 #include "support/net/CommandServer.h"
 
 namespace support {

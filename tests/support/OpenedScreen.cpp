@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "shell/ScreenRegistry.h"
+#include "shell/base/ScreenRegistry.h"
 
 namespace support {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/foundation/Value.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
 
 namespace support {
 

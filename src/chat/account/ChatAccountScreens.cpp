@@ -9,7 +9,7 @@
 #include "chat/account/ORVOTabBarViewController.h"
 #include "chat/list/LinkmanController.h"
 #include "platform/services/im/Im.h"
-#include "shell/ScreenRegistry.h"
+#include "shell/base/ScreenRegistry.h"
 
 namespace haldren {
 

@@ -6,9 +6,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "shell/ProgressIndicator.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/widgets/ProgressIndicator.h"
 
 namespace haldren {
 

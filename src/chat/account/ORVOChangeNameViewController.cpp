@@ -5,11 +5,11 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/services/im/Im.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Text.h"
-#include "shell/ProgressIndicator.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/BarButtonItem.h"
+#include "platform/ui/text/Text.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/widgets/ProgressIndicator.h"
 
 namespace haldren {
 

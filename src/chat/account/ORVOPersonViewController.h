@@ -12,8 +12,8 @@
 
 #include "chat/common/ORVOChatTable.h"
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/PickerView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/controls/PickerView.h"
 
 namespace haldren {
 

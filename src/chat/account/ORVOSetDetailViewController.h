@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/ActionSheet.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImagePickerController.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/alerts/ActionSheet.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/images/ImagePickerController.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/text/TextField.h"
 
 namespace haldren {
 

@@ -3,7 +3,7 @@
 #include "chat/account/ORVOAccountViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationController.h"
 
 namespace haldren {
 

@@ -4,7 +4,7 @@
 // controller's swipe-back gesture off while it is on screen.
 #include <string>
 
-#include "platform/ui/TabBarController.h"
+#include "platform/ui/controllers/TabBarController.h"
 
 namespace haldren {
 

@@ -1,7 +1,7 @@
 #include "chat/account/ORVOTimeOutManager.h"
 
 #include "platform/foundation/ResetList.h"
-#include "shell/ProgressIndicator.h"
+#include "shell/widgets/ProgressIndicator.h"
 
 namespace haldren {
 

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
 
 namespace haldren {
 

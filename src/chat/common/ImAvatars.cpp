@@ -12,7 +12,7 @@
 #include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/im/Im.h"
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 namespace haldren {
 

@@ -25,7 +25,7 @@
 
 #include "platform/services/im/ImClient.h"
 #include "platform/services/im/ImError.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 
 namespace ui {
 class View;

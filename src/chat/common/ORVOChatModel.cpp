@@ -5,8 +5,8 @@
 #include "chat/common/ORVOStringUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/im/Im.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/images/Image.h"
+#include "platform/ui/text/TextMeasurer.h"
 
 namespace haldren {
 

@@ -17,7 +17,7 @@
 
 #include "platform/services/im/ChatRecords.h"
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/Geometry.h"
+#include "platform/ui/views/Geometry.h"
 
 namespace haldren {
 

@@ -3,9 +3,9 @@
 // table has handled them: screens close their pop-ups and keyboards with it.
 #include <vector>
 
-#include "platform/ui/Object.h"
-#include "platform/ui/Responder.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/views/Object.h"
+#include "platform/ui/views/Responder.h"
 
 namespace haldren {
 

@@ -7,8 +7,8 @@
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/text/TextMeasurer.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

@@ -8,8 +8,8 @@
 
 #include "platform/foundation/Value.h"
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Geometry.h"
+#include "platform/ui/views/Font.h"
+#include "platform/ui/views/Geometry.h"
 
 namespace haldren {
 

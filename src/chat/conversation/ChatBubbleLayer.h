@@ -7,7 +7,7 @@
 // a mask it is the shape a picture shows through.
 #include <string>
 
-#include "platform/ui/Layer.h"
+#include "platform/ui/views/Layer.h"
 
 namespace haldren {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "chat/conversation/ChatBubbleLayer.h"
-#include "platform/ui/ImageView.h"
+#include "platform/ui/images/ImageView.h"
 
 namespace haldren {
 

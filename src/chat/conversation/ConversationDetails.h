@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
 
 namespace haldren {
 

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/ResetList.h"
-#include "platform/ui/Application.h"
+#include "platform/ui/controllers/Application.h"
 
 namespace haldren {
 

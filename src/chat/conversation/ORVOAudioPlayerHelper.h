@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/services/Audio.h"
-#include "platform/ui/IndexPath.h"
-#include "platform/ui/Object.h"
+#include "platform/ui/lists/IndexPath.h"
+#include "platform/ui/views/Object.h"
 
 namespace haldren {
 

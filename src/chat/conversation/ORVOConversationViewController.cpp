@@ -17,14 +17,14 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/im/Im.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "shell/GetDeviceIPAdress.h"
-#include "shell/ProgressIndicator.h"
-#include "shell/ScreenRegistry.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/BarButtonItem.h"
+#include "platform/ui/controls/GestureRecognizer.h"
+#include "platform/ui/text/Keyboard.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/base/ScreenRegistry.h"
+#include "shell/utilities/GetDeviceIPAdress.h"
+#include "shell/widgets/ProgressIndicator.h"
 
 namespace haldren {
 

@@ -34,13 +34,13 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/Audio.h"
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/ImagePickerController.h"
-#include "platform/ui/RecordingIndicator.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/alerts/RecordingIndicator.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/controls/GestureRecognizer.h"
+#include "platform/ui/images/ImagePickerController.h"
+#include "platform/ui/lists/TableView.h"
 
 namespace haldren {
 

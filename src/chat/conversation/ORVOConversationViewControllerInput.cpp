@@ -20,12 +20,12 @@
 #include "platform/foundation/Value.h"
 #include "platform/services/PhotoLibrary.h"
 #include "platform/services/im/Im.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/Screen.h"
-#include "shell/ProgressIndicator.h"
-#include "shell/ScreenRegistry.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/text/Keyboard.h"
+#include "platform/ui/views/Animation.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/base/ScreenRegistry.h"
+#include "shell/widgets/ProgressIndicator.h"
 
 namespace haldren {
 

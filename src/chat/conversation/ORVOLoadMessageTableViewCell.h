@@ -3,8 +3,8 @@
 // a grey spinner in the middle. Showing it asks the screen for one older page.
 #include <memory>
 
-#include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/lists/TableViewCell.h"
 
 namespace haldren {
 

@@ -3,7 +3,7 @@
 #include "chat/common/ORVOChatModel.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/im/Im.h"
-#include "platform/ui/MenuController.h"
+#include "platform/ui/text/MenuController.h"
 
 namespace haldren {
 

@@ -11,8 +11,8 @@
 
 #include "chat/conversation/ChatImageBubble.h"
 #include "platform/services/im/ChatRecords.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/controls/GestureRecognizer.h"
+#include "platform/ui/text/Label.h"
 
 namespace haldren {
 

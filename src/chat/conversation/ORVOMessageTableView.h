@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 
 namespace haldren {
 

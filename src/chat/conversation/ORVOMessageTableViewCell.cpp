@@ -8,9 +8,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/im/Im.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Screen.h"
-#include "shell/ProgressIndicator.h"
+#include "platform/ui/images/Image.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/widgets/ProgressIndicator.h"
 
 namespace haldren {
 

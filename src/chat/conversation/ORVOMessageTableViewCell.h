@@ -19,12 +19,12 @@
 #include "chat/conversation/ORVOAudioPlayerHelper.h"
 #include "chat/conversation/ORVOMessageContentView.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/IndexPath.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/lists/IndexPath.h"
+#include "platform/ui/lists/TableViewCell.h"
+#include "platform/ui/text/Label.h"
 
 namespace haldren {
 

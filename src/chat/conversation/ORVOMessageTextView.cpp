@@ -5,12 +5,12 @@
 #include "chat/conversation/ORVOAlertToSendImage.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/GraphicsContext.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/MenuController.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Text.h"
+#include "platform/ui/controls/GestureRecognizer.h"
+#include "platform/ui/text/Keyboard.h"
+#include "platform/ui/text/MenuController.h"
+#include "platform/ui/text/Text.h"
+#include "platform/ui/views/GraphicsContext.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/Color.h"
-#include "platform/ui/TextView.h"
+#include "platform/ui/text/TextView.h"
+#include "platform/ui/views/Color.h"
 
 namespace haldren {
 

@@ -4,9 +4,9 @@
 // answers the operation; a delegate that does not answer gets nothing.
 #include <memory>
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/View.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/views/View.h"
 
 namespace haldren {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/View.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/views/View.h"
 
 namespace haldren {
 

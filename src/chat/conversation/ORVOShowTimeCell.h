@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "chat/common/ORVOChatModel.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/lists/TableViewCell.h"
+#include "platform/ui/text/Label.h"
 
 namespace haldren {
 

@@ -9,11 +9,11 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/Audio.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/controls/GestureRecognizer.h"
+#include "platform/ui/views/Screen.h"
+#include "platform/ui/views/Window.h"
 
 namespace haldren {
 

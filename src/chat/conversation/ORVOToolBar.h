@@ -15,9 +15,9 @@
 
 #include "chat/conversation/ORVOMessageTextView.h"
 #include "chat/conversation/ORVORecordAnimationView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/TextView.h"
-#include "platform/ui/View.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/text/TextView.h"
+#include "platform/ui/views/View.h"
 
 namespace haldren {
 

@@ -1,6 +1,6 @@
 #include "chat/groups/ORVODetailTableViewCell.h"
 
-#include "platform/ui/Screen.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

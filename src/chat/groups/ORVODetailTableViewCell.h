@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/Switch.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/controls/Switch.h"
+#include "platform/ui/lists/TableViewCell.h"
 
 namespace haldren {
 

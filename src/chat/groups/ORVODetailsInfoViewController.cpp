@@ -9,10 +9,10 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/im/Im.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "shell/ProgressIndicator.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/GestureRecognizer.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/widgets/ProgressIndicator.h"
 
 namespace haldren {
 

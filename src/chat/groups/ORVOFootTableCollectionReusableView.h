@@ -4,8 +4,8 @@
 // 200 points. The details screen is the table's data source and delegate.
 #include <memory>
 
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/CollectionView.h"
+#include "platform/ui/lists/TableView.h"
 
 namespace haldren {
 

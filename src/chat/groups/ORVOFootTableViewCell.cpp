@@ -1,7 +1,7 @@
 #include "chat/groups/ORVOFootTableViewCell.h"
 
 #include "chat/common/ViewUtil.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Object.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/lists/TableViewCell.h"
+#include "platform/ui/views/Object.h"
 
 namespace haldren {
 

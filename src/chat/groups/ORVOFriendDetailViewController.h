@@ -17,10 +17,10 @@
 
 #include "chat/groups/ORVOFrIendDetailMessgeCell.h"
 #include "platform/services/im/ChatUser.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/text/Label.h"
 
 namespace haldren {
 

@@ -19,10 +19,10 @@
 
 #include "chat/conversation/ConversationDetails.h"
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/lists/CollectionView.h"
+#include "platform/ui/lists/TableView.h"
 
 namespace haldren {
 

@@ -8,7 +8,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/im/Im.h"
-#include "shell/ProgressIndicator.h"
+#include "shell/widgets/ProgressIndicator.h"
 
 namespace haldren {
 

@@ -10,9 +10,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/services/im/Im.h"
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ViewController.h"
-#include "shell/ProgressIndicator.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "shell/widgets/ProgressIndicator.h"
 
 namespace haldren {
 

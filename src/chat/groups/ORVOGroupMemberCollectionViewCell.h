@@ -7,10 +7,10 @@
 #include <string>
 
 #include "platform/services/im/ChatUser.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/lists/CollectionView.h"
+#include "platform/ui/text/Label.h"
 
 namespace haldren {
 

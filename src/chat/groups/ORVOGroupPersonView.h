@@ -5,10 +5,10 @@
 // 1000 plus the member's position.
 #include <memory>
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/Object.h"
-#include "platform/ui/View.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/views/Object.h"
+#include "platform/ui/views/View.h"
 
 namespace haldren {
 

@@ -21,11 +21,11 @@
 #include "chat/common/ORVOChatTable.h"
 #include "chat/groups/ORVOGroupPersonView.h"
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/lists/ScrollView.h"
+#include "platform/ui/text/TextField.h"
 
 namespace haldren {
 

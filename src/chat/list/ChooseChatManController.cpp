@@ -3,12 +3,12 @@
 #include "chat/list/ChooseChatManCell.h"
 #include "circle/CircleSupport.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/ImageLoader.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/Screen.h"
-#include "shell/AvatarAddress.h"
-#include "shell/PZAlertView.h"
-#include "shell/PZDataService.h"
+#include "platform/ui/images/ImageLoader.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/command/PZAlertView.h"
+#include "shell/command/PZDataService.h"
+#include "shell/utilities/AvatarAddress.h"
 
 namespace haldren {
 

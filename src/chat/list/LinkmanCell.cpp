@@ -1,7 +1,7 @@
 #include "chat/list/LinkmanCell.h"
 
-#include "platform/ui/ImageLoader.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/images/ImageLoader.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

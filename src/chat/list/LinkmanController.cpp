@@ -3,12 +3,12 @@
 #include "chat/list/ORVOConversationListViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/im/Im.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/BarButtonItem.h"
+#include "platform/ui/controls/GestureRecognizer.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/views/Animation.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

@@ -7,8 +7,8 @@
 
 #include "chat/list/LinkmanTableView.h"
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/Button.h"
-#include "shell/BaseViewController.h"
+#include "platform/ui/controls/Button.h"
+#include "shell/base/BaseViewController.h"
 
 namespace haldren {
 

@@ -3,7 +3,7 @@
 #include "chat/common/ORVOStringUtils.h"
 #include "chat/conversation/ORVOConversationViewController.h"
 #include "chat/list/LinkmanCell.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationController.h"
 
 namespace haldren {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 
 namespace haldren {
 

@@ -1,12 +1,12 @@
 #include "chat/list/ORVOAlertViewWait.h"
 
 #include "platform/foundation/ResetList.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/LayoutConstraint.h"
-#include "platform/ui/Window.h"
-#include "shell/AppDelegate.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/views/LayoutConstraint.h"
+#include "platform/ui/views/Window.h"
+#include "shell/start/AppDelegate.h"
 
 namespace haldren {
 

@@ -6,7 +6,7 @@
 // and hiding it when nothing is shown does nothing.
 #include <memory>
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 namespace haldren {
 

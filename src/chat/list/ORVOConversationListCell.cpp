@@ -6,9 +6,9 @@
 #include "chat/conversation/ORVOSendMsgManager.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/im/Im.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Text.h"
-#include "shell/GetDeviceIPAdress.h"
+#include "platform/ui/text/Text.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/utilities/GetDeviceIPAdress.h"
 
 namespace haldren {
 

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/lists/TableViewCell.h"
+#include "platform/ui/text/Label.h"
 
 namespace haldren {
 

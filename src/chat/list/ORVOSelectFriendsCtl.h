@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "chat/common/ORVOChatTable.h"
-#include "platform/ui/TableViewCell.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/lists/TableViewCell.h"
+#include "platform/ui/text/TextField.h"
 
 namespace haldren {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/services/PhotoLibrary.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 
 namespace haldren {
 

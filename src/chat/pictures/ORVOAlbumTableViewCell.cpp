@@ -1,6 +1,6 @@
 #include "chat/pictures/ORVOAlbumTableViewCell.h"
 
-#include "platform/ui/Font.h"
+#include "platform/ui/views/Font.h"
 
 namespace haldren {
 

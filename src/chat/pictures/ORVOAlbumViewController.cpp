@@ -3,8 +3,8 @@
 #include "chat/pictures/ORVOAlbumTableViewCell.h"
 #include "chat/pictures/ORVOPhotoSelectViewController.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/BarButtonItem.h"
 
 namespace haldren {
 

@@ -13,8 +13,8 @@
 #include "chat/pictures/ORVOAlbumModel.h"
 #include "chat/pictures/ORVOPhotoPickerViewControllerDelegate.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/lists/TableView.h"
 
 namespace haldren {
 

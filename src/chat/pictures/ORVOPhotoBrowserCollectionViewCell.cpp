@@ -1,8 +1,8 @@
 #include "chat/pictures/ORVOPhotoBrowserCollectionViewCell.h"
 
 #include "platform/foundation/Log.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/views/Animation.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "chat/pictures/ORVOPhotoModel.h"
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/controls/GestureRecognizer.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/lists/CollectionView.h"
+#include "platform/ui/lists/ScrollView.h"
 
 namespace haldren {
 

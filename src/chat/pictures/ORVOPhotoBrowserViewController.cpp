@@ -5,9 +5,9 @@
 #include "chat/pictures/ORVOPhotoBrowserCollectionViewCell.h"
 #include "chat/pictures/ORVOPhotoSelectViewController.h"
 #include "chat/pictures/ThumbImageCollectionViewCell.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/GestureRecognizer.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

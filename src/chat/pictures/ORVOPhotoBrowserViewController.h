@@ -10,10 +10,10 @@
 #include "chat/pictures/ORVOPhotoModel.h"
 #include "chat/pictures/ORVOPhotoPickerViewControllerDelegate.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/IndexPath.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/lists/CollectionView.h"
+#include "platform/ui/lists/IndexPath.h"
 
 namespace haldren {
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/services/PhotoLibrary.h"
-#include "platform/ui/Geometry.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
+#include "platform/ui/views/Geometry.h"
 
 namespace haldren {
 

@@ -10,7 +10,7 @@
 
 #include "chat/pictures/ORVOAlbumViewController.h"
 #include "chat/pictures/ORVOPhotoPickerViewControllerDelegate.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationController.h"
 
 namespace haldren {
 

@@ -6,9 +6,9 @@
 // before presenting it.
 #include <vector>
 
-#include "platform/ui/Image.h"
-#include "platform/ui/Object.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/images/Image.h"
+#include "platform/ui/views/Object.h"
 
 namespace haldren {
 

@@ -6,10 +6,10 @@
 #include "chat/pictures/ORVOPhotoBrowserViewController.h"
 #include "chat/pictures/ThumbImageCollectionViewCell.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
-#include "shell/ProgressIndicator.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controls/BarButtonItem.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/widgets/ProgressIndicator.h"
 
 namespace haldren {
 

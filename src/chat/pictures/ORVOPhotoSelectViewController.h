@@ -21,10 +21,10 @@
 #include "chat/pictures/ORVOSelectImgCollectionView.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/PhotoLibrary.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/text/Label.h"
 
 namespace haldren {
 

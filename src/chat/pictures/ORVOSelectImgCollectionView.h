@@ -2,7 +2,7 @@
 // The album picker's grid view. When its content grows (pictures added
 // above, a reload with more rows), its offset moves down by as much first,
 // so the pictures in view stay in view.
-#include "platform/ui/CollectionView.h"
+#include "platform/ui/lists/CollectionView.h"
 
 namespace haldren {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/ui/Screen.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "chat/common/ORVOChatModel.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/ImageView.h"
+#include "platform/ui/images/Image.h"
+#include "platform/ui/images/ImageView.h"
 
 namespace haldren {
 

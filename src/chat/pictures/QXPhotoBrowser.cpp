@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "platform/foundation/Log.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ImageLoader.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/images/ImageLoader.h"
+#include "platform/ui/views/Screen.h"
+#include "platform/ui/views/Window.h"
 
 namespace haldren {
 

@@ -19,8 +19,8 @@
 #include "chat/pictures/QXPhotoToolbar.h"
 #include "chat/pictures/QXPhotoView.h"
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/lists/ScrollView.h"
 
 namespace haldren {
 

@@ -1,7 +1,7 @@
 #include "chat/pictures/QXPhotoLoadingView.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/views/Font.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

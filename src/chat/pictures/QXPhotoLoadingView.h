@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "chat/pictures/QXPhotoProgressView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/View.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/views/View.h"
 
 namespace haldren {
 

@@ -4,9 +4,9 @@
 // filled part.
 #include <optional>
 
-#include "platform/ui/Color.h"
-#include "platform/ui/GraphicsContext.h"
-#include "platform/ui/View.h"
+#include "platform/ui/views/Color.h"
+#include "platform/ui/views/GraphicsContext.h"
+#include "platform/ui/views/View.h"
 
 namespace haldren {
 

@@ -1,8 +1,8 @@
 #include "chat/pictures/QXPhotoToolbar.h"
 
 #include "platform/foundation/Log.h"
-#include "platform/ui/Font.h"
-#include "shell/ProgressIndicator.h"
+#include "platform/ui/views/Font.h"
+#include "shell/widgets/ProgressIndicator.h"
 
 namespace haldren {
 

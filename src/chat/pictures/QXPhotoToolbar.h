@@ -13,9 +13,9 @@
 
 #include "chat/pictures/QXPhoto.h"
 #include "platform/services/PhotoLibrary.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/View.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/views/View.h"
 
 namespace haldren {
 

@@ -5,9 +5,9 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/services/im/Im.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/ImageLoader.h"
-#include "shell/ProgressIndicator.h"
+#include "platform/ui/images/ImageLoader.h"
+#include "platform/ui/views/Animation.h"
+#include "shell/widgets/ProgressIndicator.h"
 
 namespace haldren {
 

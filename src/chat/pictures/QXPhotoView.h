@@ -18,9 +18,9 @@
 #include "chat/pictures/QXPhotoLoadingView.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/controls/GestureRecognizer.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/lists/ScrollView.h"
 
 namespace haldren {
 

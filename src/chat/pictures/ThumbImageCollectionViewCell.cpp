@@ -2,7 +2,7 @@
 
 #include "chat/pictures/ORVOPhotoSelectViewController.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "chat/pictures/ORVOPhotoModel.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/ImageView.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/lists/CollectionView.h"
 
 namespace haldren {
 

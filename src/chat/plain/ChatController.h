@@ -20,7 +20,7 @@
 #include "chat/common/ORVOChatModel.h"
 #include "chat/plain/ChatView.h"
 #include "platform/services/im/ImClient.h"
-#include "shell/BaseViewController.h"
+#include "shell/base/BaseViewController.h"
 
 namespace haldren {
 

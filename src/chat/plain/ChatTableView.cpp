@@ -5,8 +5,8 @@
 #include "chat/plain/OtherChatCell.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/im/Im.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/text/TextMeasurer.h"
+#include "platform/ui/views/Screen.h"
 
 namespace haldren {
 

@@ -12,7 +12,7 @@
 
 #include "chat/common/ORVOChatModel.h"
 #include "platform/services/im/ImClient.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 
 namespace haldren {
 

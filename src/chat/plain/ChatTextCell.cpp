@@ -1,6 +1,6 @@
 #include "chat/plain/ChatTextCell.h"
 
-#include "platform/ui/Text.h"
+#include "platform/ui/text/Text.h"
 
 namespace haldren {
 

@@ -1,12 +1,12 @@
 #include "chat/plain/ChatView.h"
 
 #include "platform/foundation/Log.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/controls/GestureRecognizer.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/text/Keyboard.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/views/Animation.h"
 
 namespace haldren {
 

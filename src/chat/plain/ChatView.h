@@ -19,10 +19,10 @@
 
 #include "chat/plain/ChatTableView.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImagePickerController.h"
-#include "platform/ui/TextView.h"
-#include "platform/ui/View.h"
+#include "platform/ui/controls/Button.h"
+#include "platform/ui/images/ImagePickerController.h"
+#include "platform/ui/text/TextView.h"
+#include "platform/ui/views/View.h"
 
 namespace haldren {
 

@@ -6,7 +6,7 @@
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/ResetList.h"
-#include "platform/ui/Object.h"
+#include "platform/ui/views/Object.h"
 
 namespace services {
 

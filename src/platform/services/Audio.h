@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Object.h"
+#include "platform/ui/views/Object.h"
 
 namespace services {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/services/AddressBookClient.h"
-#include "platform/ui/AlertView.h"
+#include "platform/ui/alerts/AlertView.h"
 
 namespace services {
 

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "platform/ui/Application.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/controls/BarButtonItem.h"
+#include "platform/ui/views/Screen.h"
+#include "platform/ui/views/Window.h"
 
 namespace services {
 

@@ -18,7 +18,7 @@
 #include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/views/Screen.h"
 
 namespace services {
 

@@ -52,10 +52,10 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Geometry.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/ImagePickerController.h"
-#include "platform/ui/Object.h"
+#include "platform/ui/images/Image.h"
+#include "platform/ui/images/ImagePickerController.h"
+#include "platform/ui/views/Geometry.h"
+#include "platform/ui/views/Object.h"
 
 namespace services {
 

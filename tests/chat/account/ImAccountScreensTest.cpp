@@ -17,8 +17,8 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/alerts/ProgressHUD.h"
+#include "platform/ui/controllers/NavigationController.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "chat/account/ORVOPersonViewController.h"
 #include "chat/account/ORVOSetDetailViewController.h"
 #include "chat/common/ORVOStringUtils.h"
-#include "platform/ui/ActionSheet.h"
-#include "platform/ui/ImagePickerController.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHUD.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Text.h"
+#include "platform/ui/alerts/ActionSheet.h"
+#include "platform/ui/alerts/ProgressHUD.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/images/ImagePickerController.h"
+#include "platform/ui/text/Text.h"
+#include "platform/ui/views/Screen.h"
 #include "support/ui/TableDriver.h"
 
 namespace {

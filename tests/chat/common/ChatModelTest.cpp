@@ -8,8 +8,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/im/Im.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/images/Image.h"
+#include "platform/ui/text/TextMeasurer.h"
 #include "support/CleanRun.h"
 
 namespace {

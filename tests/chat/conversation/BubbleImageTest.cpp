@@ -8,9 +8,9 @@
 #include "chat/conversation/ChatImageBubble.h"
 #include "chat/conversation/ORVOMessageContentView.h"
 #include "client/ScreenPrintout.h"
-#include "platform/ui/Dump.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Layer.h"
+#include "platform/ui/driver/Dump.h"
+#include "platform/ui/images/Image.h"
+#include "platform/ui/views/Layer.h"
 
 namespace {
 

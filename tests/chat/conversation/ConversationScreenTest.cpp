@@ -10,8 +10,8 @@
 #include "chat/common/ORVOStringUtils.h"
 #include "chat/conversation/ORVOShowTimeCell.h"
 #include "platform/foundation/CalendarClock.h"
-#include "platform/ui/Image.h"
-#include "shell/ScreenRegistry.h"
+#include "platform/ui/images/Image.h"
+#include "shell/base/ScreenRegistry.h"
 
 namespace {
 

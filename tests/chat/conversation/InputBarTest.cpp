@@ -19,10 +19,10 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/Audio.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/GraphicsContext.h"
-#include "platform/ui/MenuController.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/text/MenuController.h"
+#include "platform/ui/views/GraphicsContext.h"
+#include "platform/ui/views/Screen.h"
 #include "support/ui/Driver.h"
 
 namespace {

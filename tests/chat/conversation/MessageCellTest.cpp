@@ -8,10 +8,10 @@
 #include "chat/ConversationFixture.h"
 #include "chat/conversation/ORVOAudioPlayerHelper.h"
 #include "platform/services/Audio.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/MenuController.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/images/Image.h"
+#include "platform/ui/text/MenuController.h"
+#include "platform/ui/views/Screen.h"
 
 namespace {
 

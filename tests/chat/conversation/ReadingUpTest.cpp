@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "chat/ConversationFixture.h"
-#include "platform/ui/Finger.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/driver/Finger.h"
+#include "platform/ui/images/Image.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/im/ImError.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Animation.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/views/Animation.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "chat/ChatFixture.h"
 #include "chat/conversation/ORVOSendMsgManager.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "chat/conversation/ORVOAudioPlayerHelper.h"
 #include "platform/services/Audio.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/views/Screen.h"
 #include "support/CleanRun.h"
 #include "support/ui/Driver.h"
 

@@ -15,14 +15,14 @@
 #include "platform/foundation/Log.h"
 #include "platform/services/Audio.h"
 #include "platform/services/PhotoLibrary.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Dump.h"
-#include "platform/ui/ImagePickerController.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/MenuController.h"
-#include "platform/ui/ProgressHUD.h"
-#include "platform/ui/Screen.h"
-#include "shell/ScreenRegistry.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/alerts/ProgressHUD.h"
+#include "platform/ui/driver/Dump.h"
+#include "platform/ui/images/ImagePickerController.h"
+#include "platform/ui/text/Keyboard.h"
+#include "platform/ui/text/MenuController.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/base/ScreenRegistry.h"
 
 namespace {
 

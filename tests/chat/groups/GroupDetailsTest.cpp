@@ -12,7 +12,7 @@
 #include "chat/groups/ORVOGroupMemberCollectionViewCell.h"
 #include "chat/list/ChooseChatManController.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/alerts/ProgressHUD.h"
 #include "support/ui/TableDriver.h"
 
 namespace {

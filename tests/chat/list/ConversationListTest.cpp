@@ -11,7 +11,7 @@
 #include "chat/list/ORVOConversationListCell.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/PushClient.h"
-#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/alerts/ProgressHUD.h"
 #include "support/ui/TableDriver.h"
 
 namespace {

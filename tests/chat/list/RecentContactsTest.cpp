@@ -7,8 +7,8 @@
 #include "chat/common/ORVOStringUtils.h"
 #include "chat/list/LinkmanCell.h"
 #include "chat/list/LinkmanController.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/views/Screen.h"
 #include "support/ui/TableDriver.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include "chat/pictures/ORVOSelectImgCollectionView.h"
 #include "chat/pictures/ThumbImageCollectionViewCell.h"
 #include "platform/services/PhotoLibrary.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/alerts/AlertView.h"
+#include "platform/ui/images/Image.h"
+#include "platform/ui/views/Screen.h"
 #include "support/CleanRun.h"
 #include "support/ui/Driver.h"
 

@@ -18,11 +18,11 @@
 #include "chat/pictures/QXPhotoView.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/services/PhotoLibrary.h"
-#include "platform/ui/Animation.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/GraphicsContext.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/controllers/Application.h"
+#include "platform/ui/images/Image.h"
+#include "platform/ui/views/Animation.h"
+#include "platform/ui/views/GraphicsContext.h"
+#include "platform/ui/views/Screen.h"
 #include "support/ui/Pictures.h"
 
 namespace {

@@ -14,12 +14,12 @@
 #include "chat/plain/MeChatCell.h"
 #include "chat/plain/OtherChatCell.h"
 #include "platform/foundation/Log.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHUD.h"
-#include "platform/ui/Screen.h"
-#include "shell/ScreenRegistry.h"
+#include "platform/ui/alerts/ProgressHUD.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/images/ImageView.h"
+#include "platform/ui/text/Keyboard.h"
+#include "platform/ui/views/Screen.h"
+#include "shell/base/ScreenRegistry.h"
 #include "support/ui/TableDriver.h"
 
 namespace {

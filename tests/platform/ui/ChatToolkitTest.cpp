@@ -2,8 +2,8 @@
 // swipe, constraint layout and the recording indicator.
 #include <gtest/gtest.h>
 
-#include "platform/ui/LayoutConstraint.h"
-#include "platform/ui/RecordingIndicator.h"
+#include "platform/ui/alerts/RecordingIndicator.h"
+#include "platform/ui/views/LayoutConstraint.h"
 #include "support/ui/Driver.h"
 
 // A namespace of this file's own, so that its using-directives stay here when

@@ -3,9 +3,9 @@
 
 #include <functional>
 
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/PickerView.h"
-#include "platform/ui/Switch.h"
+#include "platform/ui/controls/PickerView.h"
+#include "platform/ui/controls/Switch.h"
+#include "platform/ui/lists/CollectionView.h"
 #include "support/ui/Driver.h"
 #include "support/ui/TableDriver.h"
 

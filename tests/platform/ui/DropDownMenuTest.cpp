@@ -1,4 +1,4 @@
-#include "platform/ui/DropDownMenu.h"
+#include "platform/ui/controls/DropDownMenu.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 #include "support/ui/Pictures.h"
 
 namespace fittedpicturetest {

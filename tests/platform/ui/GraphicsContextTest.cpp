@@ -4,8 +4,8 @@
 
 #include <numbers>
 
-#include "platform/ui/GraphicsContext.h"
-#include "platform/ui/View.h"
+#include "platform/ui/views/GraphicsContext.h"
+#include "platform/ui/views/View.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/IconAlertView.h"
+#include "platform/ui/alerts/IconAlertView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/ui/ImageCropperView.h"
+#include "platform/ui/images/ImageCropperView.h"
 
 #include <gtest/gtest.h>
 

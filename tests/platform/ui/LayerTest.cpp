@@ -1,6 +1,6 @@
 // Drawing layers: drawn lazily for their current bounds, and a mask's shape
 // placed in the masked view's coordinates.
-#include "platform/ui/Layer.h"
+#include "platform/ui/views/Layer.h"
 
 #include <gtest/gtest.h>
 

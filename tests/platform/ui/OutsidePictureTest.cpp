@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Image.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/images/Image.h"
+#include "platform/ui/views/Screen.h"
 #include "support/ui/Pictures.h"
 
 namespace outsidepicturetest {

@@ -1,7 +1,7 @@
 // The progress indicator and the short notices.
 #include <gtest/gtest.h>
 
-#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/alerts/ProgressHUD.h"
 #include "support/ui/Driver.h"
 
 namespace ui {

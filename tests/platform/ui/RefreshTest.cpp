@@ -1,9 +1,9 @@
 // Pull-to-refresh headers and load-more footers on tables.
 #include <gtest/gtest.h>
 
-#include "platform/ui/LoadMoreFooter.h"
-#include "platform/ui/RefreshHeader.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/LoadMoreFooter.h"
+#include "platform/ui/lists/RefreshHeader.h"
+#include "platform/ui/lists/TableView.h"
 #include "support/ui/Driver.h"
 #include "support/ui/TableDriver.h"
 

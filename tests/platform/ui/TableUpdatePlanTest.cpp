@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ui/TableUpdatePlan.h"
+#include "platform/ui/lists/TableUpdatePlan.h"
 
 namespace ui {
 namespace {

@@ -7,11 +7,11 @@
 #include <map>
 #include <stdexcept>
 
-#include "platform/ui/Finger.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TextView.h"
+#include "platform/ui/driver/Finger.h"
+#include "platform/ui/lists/ScrollView.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/text/Label.h"
+#include "platform/ui/text/TextView.h"
 #include "support/ui/Driver.h"
 #include "support/ui/TableDriver.h"
 

@@ -2,9 +2,9 @@
 // addresses in web views, and the scroll-view insets under translucent bars.
 #include <gtest/gtest.h>
 
-#include "platform/ui/TableView.h"
-#include "platform/ui/TextView.h"
-#include "platform/ui/WebView.h"
+#include "platform/ui/controls/WebView.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/text/TextView.h"
 #include "support/ui/Driver.h"
 
 // A namespace of this file's own, so that its using-directives stay here when

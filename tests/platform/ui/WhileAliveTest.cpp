@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/ui/Object.h"
-#include "platform/ui/View.h"
+#include "platform/ui/views/Object.h"
+#include "platform/ui/views/View.h"
 
 namespace whilealivetest {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/ImageLoader.h"
+#include "platform/ui/images/ImageLoader.h"
 #include "support/ui/Driver.h"
 
 namespace ui {

@@ -5,7 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Finger.h"
+#include "platform/ui/driver/Finger.h"
 #include "support/ui/DriverAction.h"
 
 namespace ui::testing {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 
 // jpeglib needs size_t and FILE declared first.
 #include <jpeglib.h>

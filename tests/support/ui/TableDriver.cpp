@@ -1,6 +1,6 @@
 #include "support/ui/TableDriver.h"
 
-#include "platform/ui/Finger.h"
+#include "platform/ui/driver/Finger.h"
 
 #include <algorithm>
 

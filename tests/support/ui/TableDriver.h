@@ -14,12 +14,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/LoadMoreFooter.h"
-#include "platform/ui/PickerView.h"
-#include "platform/ui/RefreshHeader.h"
-#include "platform/ui/Switch.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/controls/PickerView.h"
+#include "platform/ui/controls/Switch.h"
+#include "platform/ui/lists/CollectionView.h"
+#include "platform/ui/lists/LoadMoreFooter.h"
+#include "platform/ui/lists/RefreshHeader.h"
+#include "platform/ui/lists/TableView.h"
 #include "support/ui/Driver.h"
 
 namespace ui::testing {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 
 namespace services {
 

@@ -51,7 +51,7 @@
 #include "platform/services/im/ImListenerRegistry.h"
 #include "platform/services/im/ImServer.h"
 #include "platform/services/im/ImService.h"
-#include "platform/ui/Object.h"
+#include "platform/ui/views/Object.h"
 
 namespace services {
 

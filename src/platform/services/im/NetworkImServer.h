@@ -31,7 +31,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpClient.h"
 #include "platform/services/im/ImServer.h"
-#include "platform/ui/Object.h"
+#include "platform/ui/views/Object.h"
 
 namespace sys {
 class Keychain;

@@ -12,7 +12,7 @@
 
 #include "ImChatFixture.h"
 #include "platform/foundation/CalendarClock.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 
 // A namespace of this file's own, so that its using-directives stay here when
 // test files are compiled together.

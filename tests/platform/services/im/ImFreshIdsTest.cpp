@@ -14,7 +14,7 @@
 #include "platform/services/im/ImHistory.h"
 #include "platform/services/im/InProcessImServer.h"
 #include "platform/services/im/LocalImClient.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ImChatFixture.h"
-#include "platform/ui/Image.h"
+#include "platform/ui/images/Image.h"
 
 // A namespace of this file's own, so that its using-directives stay here when
 // test files are compiled together.
