@@ -60,7 +60,10 @@ tsan: deps
 fuzz: deps
 	@FUZZ_SECONDS=$${FUZZ_SECONDS:-600} scripts/check fuzz
 
-bench: build
+# The benchmarks are not part of the build that make test makes (no test runs
+# them): this builds them, and what they need, before running them.
+bench: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
 # The clang-format that scripts/install-deps installs, by its versioned name:
