@@ -149,9 +149,7 @@ std::vector<ChatConversation> LocalImClient::conversations() const {
 
 std::optional<ChatConversation> LocalImClient::conversation(
     const std::string& conversationId) const {
-  if (loggedInAs_.empty()) return std::nullopt;
-  auto* self = const_cast<LocalImClient*>(this);
-  auto row = self->history().conversation(loggedInAs_, conversationId);
+  auto row = const_cast<LocalImClient*>(this)->conversationRow(loggedInAs_, conversationId);
   if (!row) return std::nullopt;
   return makeConversation(*row);
 }
