@@ -1,8 +1,12 @@
 // Views, geometry, layout, animations, gestures, scrolling and the dump.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/driver/Finger.h"
 #include "support/ui/Driver.h"
 
 // A namespace of this file's own, so that its using-directives stay here when
@@ -335,6 +339,41 @@ TEST_F(ViewTest, PagingScrollViewSnapsToPagesAndTellsItsDelegate) {
   EXPECT_FALSE(drag(scroll, {375, 0}));
 }
 
+// Every move of a list (a drag, a flick, a seek for a row) asks the one rule
+// of whether a finger may move it, and none reports a move that did not
+// happen: a scroll view that takes no touches ignores a drag.
+TEST_F(ViewTest, EveryMoveOfAListAsksOneRule) {
+  struct Case {
+    const char* name;
+    std::function<void(ScrollView&)> make;
+    std::string why;
+  } cases[] = {
+      {"scrolling off", [](ScrollView& s) { s.setScrollEnabled(false); }, "scrolling is off"},
+      {"takes no touches", [](ScrollView& s) { s.setUserInteractionEnabled(false); },
+       "scrolling is off"},
+      {"hidden", [](ScrollView& s) { s.setHidden(true); }, "the scroll view is not visible"},
+      {"under an alert", [](ScrollView&) { AlertView::show("提示", "", {}, "确定"); },
+       "an alert is showing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto scroll = std::make_shared<ScrollView>(Rect{0, 0, 375, 300});
+    scroll->setContentSize({375, 2000});
+    root->addSubview(scroll);
+    c.make(*scroll);
+    Finger finger;
+    EXPECT_FALSE(finger.drag(scroll, {0, -100}));
+    EXPECT_EQ(finger.why(), c.why);
+    EXPECT_FALSE(finger.flick(scroll, SwipeDirection::Up));
+    EXPECT_EQ(finger.why(), c.why);
+    EXPECT_FALSE(finger.seek(scroll, [] { return ViewPtr(); }));
+    EXPECT_EQ(finger.why(), c.why);
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
+    AlertView::dismissAll();
+    scroll->removeFromSuperview();
+  }
+}
+
 TEST_F(ViewTest, PullingPastTheTopIsSeenAtTheEndOfTheDrag) {
   auto scroll = std::make_shared<ScrollView>(Rect{0, 0, 375, 667});
   scroll->setContentSize({375, 2000});
@@ -399,6 +438,30 @@ TEST_F(ViewTest, ZoomingOutKeepsTheOffsetInsideTheContent) {
   }
   EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
   EXPECT_EQ(d->content->frameInWindow(), before);
+}
+
+// A scroll view that may zoom out to nothing has no content to measure a
+// zoom from there: a double tap's zoom to a rect then takes the content at
+// its own size, so it zooms in, and its offset is a place in the content,
+// never a division by the zoom.
+TEST_F(ViewTest, ZoomingToARectFromNothingZoomsIn) {
+  auto d = Zooming::make();
+  auto scroll = d->scroll;
+  root->addSubview(scroll);
+  scroll->setMinimumZoomScale(0);
+  scroll->setZoomScale(0);
+  ASSERT_EQ(scroll->zoomScale(), 0);
+
+  scroll->zoomToRect({300, 250, 1, 1}, false);
+  EXPECT_EQ(scroll->zoomScale(), 3);
+  const Point offset = scroll->contentOffset();
+  ASSERT_TRUE(std::isfinite(offset.x) && std::isfinite(offset.y)) << toString(offset);
+  const Point min = scroll->minimumContentOffset();
+  const Point max = scroll->maximumContentOffset();
+  EXPECT_GE(offset.x, min.x);
+  EXPECT_GE(offset.y, min.y);
+  EXPECT_LE(offset.x, max.x);
+  EXPECT_LE(offset.y, max.y);
 }
 
 // A pinch or a double tap's way back changes the scale around the view's

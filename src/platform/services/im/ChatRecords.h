@@ -42,13 +42,17 @@ inline bool isFailedStatus(int status) {
 inline constexpr int kConversationSingle = 1;
 inline constexpr int kConversationGroup = 2;
 
+// The kind a conversation of `kind` is filed as: any kind but single counts
+// as a group.
+inline int conversationKindOf(int kind) {
+  return kind == kConversationSingle ? kConversationSingle : kConversationGroup;
+}
+
 // A conversation's id: its target (the partner's user name, or the group
-// id), "_" and its kind, any kind but single counting as a group ("HDQ1_1",
-// "g7_2"). Stored rows, listeners, drafts and send queues are all keyed by
-// it, so it is built here alone.
+// id), "_" and its kind as filed ("HDQ1_1", "g7_2"). Stored rows, listeners,
+// drafts and send queues are all keyed by it, so it is built here alone.
 inline std::string conversationIdOf(int kind, const std::string& targetId) {
-  return targetId + "_" +
-         std::to_string(kind == kConversationSingle ? kConversationSingle : kConversationGroup);
+  return targetId + "_" + std::to_string(conversationKindOf(kind));
 }
 
 // Event types of event messages (the numbers are the service's): a member

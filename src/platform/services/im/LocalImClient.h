@@ -51,6 +51,7 @@
 #include "platform/services/im/ImListenerRegistry.h"
 #include "platform/services/im/ImServer.h"
 #include "platform/services/im/ImService.h"
+#include "platform/services/im/KeptImLogin.h"
 #include "platform/ui/views/Object.h"
 
 namespace services {
@@ -94,31 +95,19 @@ class LocalImClient : public ImClient, public ImDevice {
   std::optional<ChatUser> myInfo() const override;
   bool isLoggedIn() const override { return !loggedInAs_.empty(); }
   std::optional<ImError> loginHeldBack() const override;
-  bool keptLoginWaits() const override { return !keptUser_.empty() && loggedInAs_.empty(); }
+  bool keptLoginWaits() const override { return kept_.waits() && loggedInAs_.empty(); }
   void takeUpKeptLogin(ImCompletion completion) override;
 
-  // Keeps the login in `file` from now on, as a real client keeps it between
-  // runs: a login written there before is taken up now (when the service
-  // still has the account and, over the network, the session), a successful
-  // login is written, and a logout removes it. The file names the account
-  // and the service that issued the login (ImServer::issuer; a file that
-  // names none is taken for this service's). A login kept from before ends
-  // only when the service that issued it refuses it: while that service
-  // cannot be reached it stays kept and is tried again, after
-  // kFirstTakeUpRetry seconds on the loop's clock and at doubling waits up
-  // to kLongestTakeUpRetry, and at once when a call or a chat screen needs
-  // the login (the call waits for that try's answer). One another service
-  // issued is neither taken up nor ended by this service: the chat has no
-  // login in this run, and the file stays for a run on its own service (a
-  // logout or a login on the device still replaces it: the device keeps one
-  // chat login).
-  void keepSessionIn(const std::filesystem::path& file);
-  static constexpr double kFirstTakeUpRetry = 1;
-  static constexpr double kLongestTakeUpRetry = 30;
+  // Keeps the login in `file` from now on (see KeptImLogin): a login written
+  // there before is taken up now, a successful login is written, and a
+  // logout removes it.
+  void keepSessionIn(const std::filesystem::path& file) { kept_.keepIn(file); }
+  static constexpr double kFirstTakeUpRetry = KeptImLogin::kFirstRetry;
+  static constexpr double kLongestTakeUpRetry = KeptImLogin::kLongestRetry;
   // While a login kept from before waits for the service: why its last try
   // failed (none before its first try has been answered, and once it is
   // taken up or ended).
-  std::optional<ImError> keptLoginWaiting() const { return keptError_; }
+  std::optional<ImError> keptLoginWaiting() const { return kept_.waitingError(); }
 
   void fetchUser(const std::string& userName, ImUserCompletion completion) override;
   // An avatar is fetched by the digest the user's known record names (his
@@ -213,6 +202,20 @@ class LocalImClient : public ImClient, public ImDevice {
   void releaseHeld() { scripts_.releaseAll(); }
 
  private:
+  // A message's media the service hands out.
+  enum class ChatMedia { Thumbnail, Picture, Voice };
+
+  // Answers `completion` with `args` on a later turn of the main loop.
+  template <class Completion, class... Args>
+  static void post(const Completion& completion, Args... args) {
+    if (!completion) return;
+    sys::RunLoop::main().post([completion, args...] { completion(args...); });
+  }
+  // The bytes of `media` of `message` into `bytes` (a thumbnail: the
+  // picture, for one without), or why there are none: the call's scripted
+  // failure, no message, or no such media.
+  static std::optional<ImError> mediaOf(const ChatMessagePtr& message, ChatMedia media,
+                                        const std::optional<ImError>& failure, std::string& bytes);
   // Runs `work` (with the scripted failure, if any) as the answer of `call`.
   void perform(ImCall call, ImCallAnswer work) { scripts_.dispatch(call, std::move(work)); }
   // The same for a call that needs the login: `work` gets what loginError
@@ -229,7 +232,7 @@ class LocalImClient : public ImClient, public ImDevice {
   std::optional<ImError> loginError(const std::optional<ImError>& failure) const {
     if (failure) return failure;
     if (!loggedInAs_.empty()) return std::nullopt;
-    if (!keptUser_.empty() && keptError_) return keptError_;
+    if (kept_.waits() && kept_.waitingError()) return kept_.waitingError();
     return notLoggedIn();
   }
   // Runs `work` with what loginError answers once a login kept from before
@@ -248,6 +251,21 @@ class LocalImClient : public ImClient, public ImDevice {
   // hold, if any.
   ChatMessagePtr live(const std::string& owner, const ChatMessage& stored) const;
   static std::string liveKey(const std::string& owner, const std::string& messageId);
+  // The member's row of a conversation; none for nobody.
+  std::optional<ImHistory::Conversation> conversationRow(const std::string& owner,
+                                                         const std::string& conversationId);
+  // Readies `message` to go out from `owner` in a conversation (`row`:
+  // absent when he has none such): a message of that conversation's history
+  // sent again (a failed one) keeps its id, time and row; any other takes the
+  // service's next id and the time now, and with a row is filed. Either way
+  // it is his own, "sending", from him, and with a row addressed to the
+  // conversation's target. True for one of the history.
+  bool prepare(const std::string& owner, const std::string& conversationId,
+               const std::optional<ImHistory::Conversation>& row, const ChatMessagePtr& message);
+  // The first id `next` names that the member's history does not hold.
+  std::string unheldId(const std::string& owner, const std::function<std::string()>& next);
+  // The service's next fresh id that the member's history does not hold.
+  std::string freshId(const std::string& owner);
   // Stores a new message in the member's history, never over another one.
   // Under a known id, a message the service handed over (`mayBeRepeated`)
   // is filed under a local id of its own ("<id>~2"), unless it is the stored
@@ -266,29 +284,23 @@ class LocalImClient : public ImClient, public ImDevice {
   // it gets a fresh id and goes once more.
   void sendToServer(const std::string& conversationId, const ChatMessagePtr& message,
                     const std::string& owner, bool idFromBefore);
-  // Gives a message of the member's history the service's next fresh id
-  // that the history does not hold, its row and media kept; false when the
-  // row is gone.
+  // Gives a message of the member's history a fresh id (freshId), its row
+  // and media kept; false when the row is gone.
   bool renewId(const std::string& owner, const std::string& conversationId,
                const ChatMessagePtr& message);
-  // Stores a sent message's outcome and posts the send-finished event.
+  // Stores a sent message's outcome and posts the send-finished event
+  // (also for one that never went: its member's login ended).
   void finishSend(const std::string& conversationId, const ChatMessagePtr& message,
                   const std::string& owner, const std::optional<ImError>& error);
   void notifyConversationChanged();
   bool receiveAs(const std::string& from, std::shared_ptr<ChatMessage> message);
-  void rememberSession() const;
   // Opens the history when it is not open yet; why it cannot be, if so (the
   // files are left as they are, and nobody logs in until it opens).
   std::optional<ImError> openHistory();
-  // Runs the calls that waited for the try of the kept login.
-  void afterTakeUpTry();
-  // Tries the login kept from before (keptUser_) now, unless a try or a
-  // login is under way; takenUp() follows with its answer.
-  void takeUp();
-  void takenUp(const std::string& userName, const std::optional<ImError>& error);
-  // Ends the wait of a kept login (taken up, refused, or replaced by a login
-  // or a logout): it is tried no more.
-  void forgetKeptLogin();
+  // What the kept login asks of this device.
+  KeptImLogin::Device keptLoginDevice();
+  // `userName`'s login, kept from before, was taken up.
+  void takenUp(const std::string& userName);
   // Asks the service for a conversation's target (the user of a single
   // conversation, else the group) and keeps what it answers for `owner` while
   // the client lives; `then` follows with whether the service knew it.
@@ -315,20 +327,7 @@ class LocalImClient : public ImClient, public ImDevice {
   // Each login, login taken up or logout has its own number: a late answer
   // of one that a later one replaced changes nothing.
   std::uint64_t loginAttempt_ = 0;
-  std::filesystem::path sessionFile_;  // empty: the login lasts for this run
-  // A login kept from before that the service has not taken up yet, because
-  // it could not be reached (keptError_: why, once a try has failed).
-  std::string keptUser_;
-  std::optional<ImError> keptError_;
-  // A login kept from before that another service issued, and that service.
-  std::string elsewhereUser_;
-  std::string elsewhereIssuer_;
-  bool takingUp_ = false;
-  int loginsUnderWay_ = 0;  // a try of the kept login waits for them
-  double takeUpDelay_ = kFirstTakeUpRetry;
-  sys::TimerHandle takeUpRetry_;
-  // Calls that wait for the answer of the try under way.
-  std::vector<std::function<void()>> afterTakeUp_;
+  KeptImLogin kept_{keptLoginDevice()};
   std::vector<SetupCall> setups_;
   ImCallScripts scripts_;
   ImListenerRegistry listeners_;

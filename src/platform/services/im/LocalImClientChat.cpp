@@ -43,12 +43,6 @@ std::int64_t calendarNow() {
   return static_cast<std::int64_t>(sys::CalendarClock::now());
 }
 
-template <class Completion, class... Args>
-void post(const Completion& completion, Args... args) {
-  if (!completion) return;
-  sys::RunLoop::main().post([completion, args...] { completion(args...); });
-}
-
 // Reports `progress` at each of kTransferSteps even steps up to 1, one loop
 // turn apart, then runs `then` on the turn after the last.
 void postProgressSteps(const ImProgress& progress, const std::string& messageId,
@@ -155,9 +149,7 @@ std::vector<ChatConversation> LocalImClient::conversations() const {
 
 std::optional<ChatConversation> LocalImClient::conversation(
     const std::string& conversationId) const {
-  if (loggedInAs_.empty()) return std::nullopt;
-  auto* self = const_cast<LocalImClient*>(this);
-  auto row = self->history().conversation(loggedInAs_, conversationId);
+  auto row = const_cast<LocalImClient*>(this)->conversationRow(loggedInAs_, conversationId);
   if (!row) return std::nullopt;
   return makeConversation(*row);
 }
@@ -244,32 +236,32 @@ void LocalImClient::notifyConversationChanged() {
 void LocalImClient::getConversation(int kind, const std::string& targetId,
                                     ImConversationCompletion completion) {
   scripts_.record({ImCall::GetConversation, targetId, {}, std::nullopt});
-  performWithLogin(ImCall::GetConversation, [this, kind, targetId,
-                                             completion](std::optional<ImError> error) {
-    if (error) return post(completion, std::optional<ChatConversation>(), error);
-    const int normalized = kind == kConversationSingle ? kConversationSingle : kConversationGroup;
-    const std::string owner = loggedInAs_;
-    // The target must exist at the service: the answer opens the conversation.
-    auto open = ui::whileAlive(
-        alive_, ui::checkOnly,
-        [this, owner, normalized, targetId, completion](const std::optional<ImError>& answer) {
-          std::optional<ImError> error = answer;
-          if (!error && owner != loggedInAs_) error = notLoggedIn();
-          std::optional<ChatConversation> result;
-          if (!error) {
-            history().ensureConversation(owner, normalized, targetId);
-            result = conversation(conversationIdOf(normalized, targetId));
-            notifyConversationChanged();
-          }
-          post(completion, result, error);
-        });
-    fetchTarget(owner, normalized, targetId,
-                [open](bool, const std::optional<ImError>& error) { open(error); });
-  });
+  performWithLogin(
+      ImCall::GetConversation, [this, kind, targetId, completion](std::optional<ImError> error) {
+        if (error) return post(completion, std::optional<ChatConversation>(), error);
+        const int normalized = conversationKindOf(kind);
+        const std::string owner = loggedInAs_;
+        // The target must exist at the service: the answer opens the conversation.
+        auto open = ui::whileAlive(
+            alive_, ui::checkOnly,
+            [this, owner, normalized, targetId, completion](const std::optional<ImError>& answer) {
+              std::optional<ImError> error = answer;
+              if (!error && owner != loggedInAs_) error = notLoggedIn();
+              std::optional<ChatConversation> result;
+              if (!error) {
+                history().ensureConversation(owner, normalized, targetId);
+                result = conversation(conversationIdOf(normalized, targetId));
+                notifyConversationChanged();
+              }
+              post(completion, result, error);
+            });
+        fetchTarget(owner, normalized, targetId,
+                    [open](bool, const std::optional<ImError>& error) { open(error); });
+      });
 }
 
 bool LocalImClient::deleteConversation(const std::string& conversationId) {
-  if (loggedInAs_.empty() || !history().conversation(loggedInAs_, conversationId)) return false;
+  if (!conversationRow(loggedInAs_, conversationId)) return false;
   history().deleteConversation(loggedInAs_, conversationId);
   notifyConversationChanged();
   return true;
@@ -360,31 +352,47 @@ ChatMessagePtr LocalImClient::messageById(const std::string& conversationId,
   return stored ? live(loggedInAs_, *stored) : nullptr;
 }
 
-void LocalImClient::createMessage(const std::string& conversationId,
-                                  const ChatMessagePtr& message) {
-  if (!message) return;
-  message->status = kChatStatusSending;
-  const std::string owner = loggedInAs_;
-  auto row = owner.empty() ? std::nullopt : history().conversation(owner, conversationId);
-  if (!row) return;
-  // One created before (a failed picture queued again) keeps its id and row.
-  const bool filed = !message->messageId.empty() && !message->received &&
+std::optional<ImHistory::Conversation> LocalImClient::conversationRow(
+    const std::string& owner, const std::string& conversationId) {
+  if (owner.empty()) return std::nullopt;
+  return history().conversation(owner, conversationId);
+}
+
+bool LocalImClient::prepare(const std::string& owner, const std::string& conversationId,
+                            const std::optional<ImHistory::Conversation>& row,
+                            const ChatMessagePtr& message) {
+  const bool filed = row && !message->messageId.empty() && !message->received &&
                      history().message(owner, conversationId, message->messageId).has_value();
   if (!filed) {
     message->messageId = server_->newMessageId();
     message->timestamp = calendarNow();
   }
   message->received = false;
+  message->status = kChatStatusSending;
   message->sender = myInfo();
   if (message->contentKind == ChatContentKind::Image) fillPictureFacts(*message);
-  message->conversationKind = row->kind;
-  message->targetId = row->targetId;
-  if (filed) {
-    history().update(owner, conversationId, *message);
-  } else if (auto stored = file(owner, conversationId, *message, false)) {
-    message->messageId = stored->messageId;
+  if (row) {
+    message->conversationKind = row->kind;
+    message->targetId = row->targetId;
+    if (filed) {
+      history().update(owner, conversationId, *message);
+    } else if (auto stored = file(owner, conversationId, *message, false)) {
+      message->messageId = stored->messageId;
+    }
   }
   live_[liveKey(owner, message->messageId)] = message;
+  return filed;
+}
+
+void LocalImClient::createMessage(const std::string& conversationId,
+                                  const ChatMessagePtr& message) {
+  if (!message) return;
+  message->status = kChatStatusSending;
+  const std::string owner = loggedInAs_;
+  const auto row = conversationRow(owner, conversationId);
+  if (!row) return;
+  // One created before (a failed picture queued again) keeps its id and row.
+  prepare(owner, conversationId, row, message);
   unsent_.insert({owner, conversationId, message->messageId});
   notifyConversationChanged();
 }
@@ -401,15 +409,7 @@ void LocalImClient::failUnsent(const std::string& owner) {
     }
     if (auto stored = history().message(owner, conversationId, messageId);
         stored && stored->status == kChatStatusSending) {
-      ChatMessagePtr message = live(owner, *stored);
-      message->status = kChatStatusFailed;
-      history().update(owner, conversationId, *message);
-      sys::RunLoop::main().post(
-          ui::whileAlive(alive_, ui::checkOnly, [this, owner, conversationId, message] {
-            for (ImListener* listener : listeners_.of(owner, conversationId)) {
-              listener->onSendMessageResponse(message, notLoggedIn());
-            }
-          }));
+      finishSend(conversationId, live(owner, *stored), owner, notLoggedIn());
     }
     it = unsent_.erase(it);
   }
@@ -419,35 +419,14 @@ void LocalImClient::sendMessage(const std::string& conversationId, const ChatMes
   if (!message) return;
   // A kept login waiting for the service is tried now (the message goes in
   // the login there is at this moment).
-  takeUp();
+  kept_.tryNow();
   const std::string owner = loggedInAs_;
   unsent_.erase({owner, conversationId, message->messageId});
-  auto row = owner.empty() ? std::nullopt : history().conversation(owner, conversationId);
+  const auto row = conversationRow(owner, conversationId);
   // A failed message of this conversation sent again stays the one message
   // it is: its id, time and row, its status back to "sending".
-  const bool resend = row && !message->messageId.empty() && !message->received &&
-                      history().message(owner, conversationId, message->messageId).has_value();
-  if (!resend) {
-    message->messageId = server_->newMessageId();
-    message->timestamp = calendarNow();
-  }
-  message->received = false;
-  message->status = kChatStatusSending;
-  message->sender = myInfo();
-  if (message->contentKind == ChatContentKind::Image) fillPictureFacts(*message);
-  if (row) {
-    message->conversationKind = row->kind;
-    message->targetId = row->targetId;
-  }
-  if (row) {
-    if (resend) {
-      history().update(owner, conversationId, *message);
-    } else if (auto filed = file(owner, conversationId, *message, false)) {
-      message->messageId = filed->messageId;
-    }
-    notifyConversationChanged();
-  }
-  live_[liveKey(owner, message->messageId)] = message;
+  const bool resend = prepare(owner, conversationId, row, message);
+  if (row) notifyConversationChanged();
   scripts_.record({ImCall::SendMessage, message->targetId, {}, std::nullopt});
   perform(ImCall::SendMessage, [this, conversationId, message, owner, known = row.has_value(),
                                 resend](const std::optional<ImError>& failure) {
@@ -520,9 +499,7 @@ bool LocalImClient::renewId(const std::string& owner, const std::string& convers
                             const ChatMessagePtr& message) {
   const std::string before = message->messageId;
   ChatMessage renewed = *message;
-  do {
-    renewed.messageId = server_->newMessageId();
-  } while (history().holds(owner, renewed.messageId));
+  renewed.messageId = freshId(owner);
   if (!history().renameMessage(owner, conversationId, before, renewed)) return false;
   message->messageId = renewed.messageId;
   live_.erase(liveKey(owner, before));
@@ -566,15 +543,30 @@ void LocalImClient::markPlayed(const std::string& conversationId, const std::str
   history().update(loggedInAs_, conversationId, *message);
 }
 
+std::optional<ImError> LocalImClient::mediaOf(const ChatMessagePtr& message, ChatMedia media,
+                                              const std::optional<ImError>& failure,
+                                              std::string& bytes) {
+  if (failure) return failure;
+  if (!message) return ImError{kImErrorInvalidParameter, "no message"};
+  switch (media) {
+    case ChatMedia::Thumbnail:
+      bytes = message->thumbnailData.empty() ? message->imageData : message->thumbnailData;
+      break;
+    case ChatMedia::Picture:
+      bytes = message->imageData;
+      break;
+    case ChatMedia::Voice:
+      bytes = message->voiceData;
+      break;
+  }
+  if (!bytes.empty()) return std::nullopt;
+  return ImError{kImErrorDownloadFailed, media == ChatMedia::Voice ? "no voice" : "no picture"};
+}
+
 void LocalImClient::fetchThumbnail(const ChatMessagePtr& message, ImDataCompletion completion) {
   perform(ImCall::FetchMedia, [this, message, completion](const std::optional<ImError>& failure) {
-    std::optional<ImError> error = failure;
     std::string data;
-    if (!message) error = ImError{kImErrorInvalidParameter, "no message"};
-    if (!error) {
-      data = message->thumbnailData.empty() ? message->imageData : message->thumbnailData;
-      if (data.empty()) error = ImError{kImErrorDownloadFailed, "no picture"};
-    }
+    const auto error = mediaOf(message, ChatMedia::Thumbnail, failure, data);
     if (error && message && message->received) {
       message->status = kChatStatusDownloadFailed;
       sys::RunLoop::main().post(
@@ -592,13 +584,8 @@ void LocalImClient::fetchLargeImage(const ChatMessagePtr& message, ImProgress pr
                                     ImDataCompletion completion) {
   perform(ImCall::FetchMedia,
           [message, progress, completion](const std::optional<ImError>& failure) {
-            std::optional<ImError> error = failure;
             std::string data;
-            if (!message) error = ImError{kImErrorInvalidParameter, "no message"};
-            if (!error) {
-              data = message->imageData;
-              if (data.empty()) error = ImError{kImErrorDownloadFailed, "no picture"};
-            }
+            const auto error = mediaOf(message, ChatMedia::Picture, failure, data);
             const std::string id = message ? message->messageId : std::string();
             if (error || !progress) {
               post(completion, data, id, error);
@@ -614,13 +601,8 @@ void LocalImClient::fetchLargeImage(const ChatMessagePtr& message, ImProgress pr
 
 void LocalImClient::fetchVoice(const ChatMessagePtr& message, ImDataCompletion completion) {
   perform(ImCall::FetchMedia, [message, completion](const std::optional<ImError>& failure) {
-    std::optional<ImError> error = failure;
     std::string data;
-    if (!message) error = ImError{kImErrorInvalidParameter, "no message"};
-    if (!error) {
-      data = message->voiceData;
-      if (data.empty()) error = ImError{kImErrorDownloadFailed, "no voice"};
-    }
+    const auto error = mediaOf(message, ChatMedia::Voice, failure, data);
     post(completion, data, message ? message->messageId : std::string(), error);
   });
 }
@@ -630,29 +612,38 @@ std::optional<ChatMessage> LocalImClient::file(const std::string& owner,
                                                ChatMessage message, bool mayBeRepeated) {
   if (history().insert(owner, conversationId, message)) return message;
   const std::string taken = message.messageId;
-  if (!mayBeRepeated) {
+  if (mayBeRepeated) {
+    auto stored = history().messageAnywhere(owner, taken);
+    if (stored && sameMessage(*stored, message)) return std::nullopt;
+    // Another message under a known id: both are kept, the new one under a
+    // local id of its own.
+    int n = 1;
+    message.messageId = unheldId(owner, [&] { return taken + "~" + std::to_string(++n); });
+  } else {
     // A message of the member's own goes out under its id, so it takes the
-    // service's next fresh one, never a local form the service would refuse:
-    // a service whose store was made afresh gives out ids again that the
-    // history holds from before.
-    do {
-      message.messageId = server_->newMessageId();
-    } while (!history().insert(owner, conversationId, message));
-    sys::Log::write("IM history: message id " + taken + " already names a message; sent as " +
-                    message.messageId);
-    return message;
+    // service's next fresh one, never a local form the service would refuse.
+    message.messageId = freshId(owner);
   }
-  auto stored = history().messageAnywhere(owner, message.messageId);
-  if (stored && sameMessage(*stored, message)) return std::nullopt;
-  // Another message under a known id: both are kept, the new one under a
-  // local id of its own.
-  for (int n = 2;; ++n) {
-    message.messageId = taken + "~" + std::to_string(n);
-    if (history().insert(owner, conversationId, message)) break;
-  }
-  sys::Log::write("IM history: message id " + taken + " already names a message; the new one is " +
-                  message.messageId);
+  // Unheld, so it goes in: the history is written on this loop alone.
+  history().insert(owner, conversationId, message);
+  sys::Log::write("IM history: message id " + taken + " already names a message; " +
+                  (mayBeRepeated ? "the new one is " : "sent as ") + message.messageId);
   return message;
+}
+
+std::string LocalImClient::unheldId(const std::string& owner,
+                                    const std::function<std::string()>& next) {
+  std::string id;
+  do {
+    id = next();
+  } while (history().holds(owner, id));
+  return id;
+}
+
+std::string LocalImClient::freshId(const std::string& owner) {
+  // A service whose store was made afresh gives out ids again that the
+  // history holds from before.
+  return unheldId(owner, [this] { return server_->newMessageId(); });
 }
 
 void LocalImClient::deliver(const ChatMessage& incoming) {
@@ -668,10 +659,8 @@ void LocalImClient::deliver(const ChatMessage& incoming) {
   // written as one transaction: one commit per message, and never a message
   // without its conversation.
   history().together([&] {
-    history().ensureConversation(
-        owner,
-        incoming.conversationKind == kConversationSingle ? kConversationSingle : kConversationGroup,
-        incoming.targetId);
+    history().ensureConversation(owner, conversationKindOf(incoming.conversationKind),
+                                 incoming.targetId);
     if (incoming.targetGroup) keep(owner, *incoming.targetGroup);
     if (incoming.conversationKind == kConversationSingle && incoming.sender &&
         incoming.sender->userName == incoming.targetId)

@@ -339,11 +339,7 @@ std::shared_ptr<ScrollView> Finger::scrollViewFor(const ViewPtr& hit, unsigned d
 }
 
 bool Finger::drag(const std::shared_ptr<ScrollView>& scroll, Point translation, Point velocity) {
-  why_.clear();
-  if (!scroll) return fail("no scroll view");
-  if (!scroll->isVisibleOnScreen()) return fail("the scroll view is not visible");
-  if (!AlertView::visibleAlerts().empty()) return fail("an alert is showing");
-  if (!scroll->isScrollEnabled()) return fail("scrolling is off");
+  if (!canMove(scroll)) return false;
   scroll->drag(translation, 4, velocity);
   return true;
 }
@@ -381,6 +377,7 @@ void Finger::dragBy(ScrollView& scroll, double distance) {
 bool Finger::canMove(const std::shared_ptr<ScrollView>& scroll) {
   why_.clear();
   if (!scroll) return fail("no scroll view");
+  if (!scroll->isVisibleOnScreen()) return fail("the scroll view is not visible");
   if (!AlertView::visibleAlerts().empty()) return fail("an alert is showing");
   if (!scroll->isScrollEnabled() || !scroll->isUserInteractionEnabled()) {
     return fail("scrolling is off");

@@ -151,8 +151,10 @@ class Finger {
  private:
   std::shared_ptr<Window> window() const;
   bool fail(std::string why);
-  // Whether a finger may move `scroll` now (no alert over it, scrolling
-  // on); the reason in why() when not.
+  // Whether a finger may move `scroll` now: it is on screen, no alert is
+  // over it, and it scrolls and takes touches (a scroll view that takes
+  // none ignores a drag). Every move of a list asks this; the reason is in
+  // why() when not.
   bool canMove(const std::shared_ptr<ScrollView>& scroll);
   // Delivery of a tap at `p` on what the hit test found.
   bool deliverTap(const ViewPtr& hit, Point p, int taps);

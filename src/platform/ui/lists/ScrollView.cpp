@@ -86,8 +86,16 @@ void ScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
   setContentOffset(clampOffset(off, false), animated);
 }
 
+double ScrollView::zoomWithinBounds(double s) const {
+  return std::clamp(s, minZoom_, std::max(minZoom_, maxZoom_));
+}
+
+double ScrollView::measuredZoom() const {
+  return zoomScale_ > 0 ? zoomScale_ : 1;
+}
+
 void ScrollView::setZoomScale(double s, bool animated) {
-  s = std::clamp(s, minZoom_, std::max(minZoom_, maxZoom_));
+  s = zoomWithinBounds(s);
   if (animated) {
     Weak<ScrollView> weak(this);
     animate(0.3, [this, s] { applyZoom(s); }, {});
@@ -105,7 +113,7 @@ void ScrollView::applyZoom(double s) {
     // The point at the middle of the view stays there as the content grows
     // or shrinks around it, and the offset then stays within the new
     // content: zoomed back out, the content is in sight again.
-    const double k = zoomScale_ > 0 ? s / zoomScale_ : 1;
+    const double k = s / measuredZoom();
     const Rect b = bounds();
     const Point middle{(b.x() + b.width() / 2) * k, (b.y() + b.height() / 2) * k};
     target->setTransform(Transform::scale(s, s));
@@ -125,11 +133,13 @@ void ScrollView::applyZoom(double s) {
 
 void ScrollView::zoomToRect(const Rect& rect, bool animated) {
   if (rect.width() <= 0 || rect.height() <= 0) return;
-  double base = zoomScale_;
-  double s = std::min(bounds().width() / rect.width(), bounds().height() / rect.height()) * base;
-  s = std::clamp(s, minZoom_, std::max(minZoom_, maxZoom_));
+  // The rect is in the content's coordinates at the current zoom; its
+  // corner moves as the content grows to the zoom that fits it to the view.
+  const double base = measuredZoom();
+  const double s = zoomWithinBounds(
+      std::min(bounds().width() / rect.width(), bounds().height() / rect.height()) * base);
+  const double k = s / base;
   setZoomScale(s, animated);
-  double k = s / base;
   setContentOffset(clampOffset({rect.x() * k, rect.y() * k}, false), animated);
 }
 

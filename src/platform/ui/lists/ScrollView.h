@@ -137,6 +137,12 @@ class ScrollView : public View {
  private:
   Point clampOffset(Point p, bool allowBounce) const;
   void applyZoom(double scale);
+  // `s` within the minimum and maximum zoom.
+  double zoomWithinBounds(double s) const;
+  // The zoom the content's coordinates are at now, which a change of zoom
+  // scales them from. A zoom of 0 or below leaves no content to measure:
+  // they are then taken at the content's own size (1), never divided by it.
+  double measuredZoom() const;
 
   Size contentSize_;
   EdgeInsets contentInset_, indicatorInsets_;

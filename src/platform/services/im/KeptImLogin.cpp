@@ -1,0 +1,154 @@
+#include "platform/services/im/KeptImLogin.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Value.h"
+
+namespace services {
+
+KeptImLogin::KeptImLogin(Device device) : device_(std::move(device)) {}
+
+KeptImLogin::~KeptImLogin() {
+  retry_.cancel();
+}
+
+void KeptImLogin::keepIn(const std::filesystem::path& file) {
+  file_ = file;
+  std::string bytes;
+  const sys::Value stored =
+      sys::readFile(file, bytes) ? sys::Value::parse(bytes, nullptr, false) : sys::Value();
+  const std::string userName = sys::stringAt(stored, "userName").value_or("");
+  const std::string member = device_.member();
+  if (userName.empty() || !member.empty()) {
+    remember(member);
+    return;
+  }
+  const std::string issuer = device_.issuer();
+  const std::string issuedBy = sys::stringAt(stored, "issuer").value_or(issuer);
+  if (issuedBy != issuer) {
+    // Only the service that issued it may end it: this one is not asked.
+    elsewhereUser_ = userName;
+    elsewhereIssuer_ = issuedBy;
+    sys::Log::write("IM login of " + userName + " kept for the " + issuedBy +
+                    "; no chat login with this run's " + issuer);
+    return;
+  }
+  user_ = userName;
+  error_.reset();
+  delay_ = kFirstRetry;
+  tryNow();
+}
+
+void KeptImLogin::remember(const std::string& userName) const {
+  if (file_.empty()) return;
+  std::error_code ec;
+  if (userName.empty()) {
+    std::filesystem::remove(file_, ec);
+    return;
+  }
+  std::filesystem::create_directories(file_.parent_path(), ec);
+  const sys::Value kept = {{"userName", userName}, {"issuer", device_.issuer()}};
+  if (!sys::writeFileAtomically(file_, kept.dump()))
+    sys::Log::write("IM login could not be kept in " + file_.string());
+}
+
+std::optional<ImError> KeptImLogin::heldBack() const {
+  if (waits() && error_) return error_;
+  if (!elsewhereUser_.empty()) {
+    return ImError{kImErrorNotLoggedIn, "the chat login kept here, " + elsewhereUser_ +
+                                            ", is for the " + elsewhereIssuer_ +
+                                            ", not for this run's " + device_.issuer()};
+  }
+  return std::nullopt;
+}
+
+void KeptImLogin::tryNow() {
+  retry_.cancel();
+  if (!waits() || !device_.member().empty() || trying_ || loginsUnderWay_ > 0) return;
+  if (auto unready = device_.unready()) {
+    // A file of the device's: the service is not asked, and the login stays
+    // kept; a call or a chat screen that needs it tries again.
+    error_ = unready;
+    runWaiting();
+    return;
+  }
+  trying_ = true;
+  const std::string userName = user_;
+  device_.resume(userName, [this, userName](const std::optional<ImError>& error, bool replaced) {
+    trying_ = false;
+    if (replaced) {
+      // A login or logout came meanwhile; after a login that failed, the
+      // kept login is tried again.
+      tryNow();
+    } else {
+      answered(userName, error);
+    }
+    runWaiting();
+  });
+}
+
+void KeptImLogin::answered(const std::string& userName, const std::optional<ImError>& error) {
+  if (!error) {
+    forget();
+    sys::Log::write("IM login of " + userName + " taken up from the last run");
+    device_.takenUp(userName);
+    return;
+  }
+  if (error->code == kImErrorNotLoggedIn || error->code == kImErrorUnknownUser) {
+    // The service refused it: it no longer knows the session or the account.
+    forget();
+    sys::Log::write("IM login of " + userName + " not taken up: " + error->description);
+    remember(device_.member());
+    return;
+  }
+  // The service could not be reached (or could not answer): the login stays
+  // kept, and is tried again.
+  error_ = error;
+  sys::Log::write("IM login of " + userName + " not taken up yet (" + error->description +
+                  "); tried again in " + std::to_string(static_cast<int>(delay_)) + " s");
+  retry_ = sys::RunLoop::main().after(
+      delay_, ui::whileAlive(alive_.token(), ui::checkOnly, [this] { tryNow(); }));
+  delay_ = std::min(delay_ * 2, kLongestRetry);
+}
+
+void KeptImLogin::afterTry(std::function<void()> then) {
+  if (!waits() || !device_.member().empty() || loginsUnderWay_ > 0) return then();
+  // A kept login waits for the service: it is tried now rather than at its
+  // retry's time, and `then` goes on with its answer.
+  waiting_.push_back(std::move(then));
+  tryNow();
+}
+
+void KeptImLogin::runWaiting() {
+  // The calls that waited for this try go on, whatever it answered.
+  auto waiting = std::exchange(waiting_, {});
+  for (auto& then : waiting) then();
+}
+
+void KeptImLogin::loginStarted() {
+  ++loginsUnderWay_;
+  retry_.cancel();
+}
+
+void KeptImLogin::loginAnswered(bool tookPlace) {
+  --loginsUnderWay_;
+  if (tookPlace) {
+    forget();
+  } else {
+    tryNow();
+  }
+}
+
+void KeptImLogin::forget() {
+  user_.clear();
+  error_.reset();
+  elsewhereUser_.clear();
+  elsewhereIssuer_.clear();
+  retry_.cancel();
+}
+
+}  // namespace services

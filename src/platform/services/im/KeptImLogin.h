@@ -1,0 +1,115 @@
+#pragma once
+// The chat login a device keeps between runs, as a real client keeps it: the
+// file it is kept in, the account and the service that issued it, and its
+// taking up at a start.
+//
+// A login written before is taken up when the service that issued it still
+// knows the account and, over the network, the session. It ends only when
+// that service refuses it: while the service cannot be reached it stays kept
+// and is tried again, after kFirstRetry seconds on the loop's clock and at
+// doubling waits up to kLongestRetry, and at once when a call needs the login
+// (the call waits for that try's answer). One another service issued is
+// neither taken up nor ended by this one: the device has no chat login in
+// this run, and the file stays for a run on its own service. A login or a
+// logout on the device still replaces it (the device keeps one chat login).
+//
+// The file names the account and the service that issued the login
+// (ImServer::issuer); a file that names none is taken for this service's.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/services/im/ImError.h"
+#include "platform/ui/views/Object.h"
+
+namespace services {
+
+class KeptImLogin {
+ public:
+  // The answer of a try: the service's error, if any, and whether a login or
+  // a logout on the device came meanwhile and took the try's place.
+  using ResumeDone = std::function<void(const std::optional<ImError>& error, bool replaced)>;
+
+  // What the kept login needs of the device that keeps it.
+  struct Device {
+    // The service this run talks to, as it names itself.
+    std::function<std::string()> issuer;
+    // Who is logged in on the device now; empty for nobody.
+    std::function<std::string()> member;
+    // Why the device cannot take a login now (its own files), if so: the
+    // service is not asked then.
+    std::function<std::optional<ImError>()> unready;
+    // Asks the service to take up `userName`'s login.
+    std::function<void(const std::string& userName, ResumeDone done)> resume;
+    // The service took the login up: `userName` is logged in on the device.
+    std::function<void(const std::string& userName)> takenUp;
+  };
+
+  static constexpr double kFirstRetry = 1;
+  static constexpr double kLongestRetry = 30;
+
+  explicit KeptImLogin(Device device);
+  ~KeptImLogin();
+  KeptImLogin(const KeptImLogin&) = delete;
+  KeptImLogin& operator=(const KeptImLogin&) = delete;
+
+  // Keeps the login in `file` from now on; a login written there before is
+  // tried now, unless somebody is logged in on the device already.
+  void keepIn(const std::filesystem::path& file);
+  // Writes `userName`'s login with this run's service to the file, or
+  // removes the file for nobody; nothing without a file.
+  void remember(const std::string& userName) const;
+
+  // Whether a login kept from before waits to be taken up.
+  bool waits() const { return !user_.empty(); }
+  // While it waits: why its last try failed (none before its first try has
+  // been answered, and once it is taken up or ended).
+  const std::optional<ImError>& waitingError() const { return error_; }
+  // Why the kept login gives the device no chat login now: its last try
+  // failed, or another service issued it; nothing otherwise.
+  std::optional<ImError> heldBack() const;
+
+  // Tries the kept login now, unless none waits, somebody is logged in, or a
+  // try or a login on the device is under way.
+  void tryNow();
+  // Runs `then` once the kept login has been tried: at once when none waits,
+  // somebody is logged in, or a login on the device is under way (a try
+  // waits for it); else after the answer of the try under way, or of one
+  // started now.
+  void afterTry(std::function<void()> then);
+
+  // A login on the device is under way: no kept login is tried meanwhile.
+  void loginStarted();
+  // It was answered. One that took place ends the wait of the kept login;
+  // after one that failed, or that a later one replaced, the kept login is
+  // tried again.
+  void loginAnswered(bool tookPlace);
+  // Ends the wait (a logout replaced it): it is tried no more.
+  void forget();
+
+ private:
+  void answered(const std::string& userName, const std::optional<ImError>& error);
+  // Runs the calls that waited for a try.
+  void runWaiting();
+
+  Device device_;
+  std::filesystem::path file_;  // empty: the login lasts for this run
+  // A login kept from before that the service has not taken up yet, because
+  // it could not be reached (error_: why, once a try has failed).
+  std::string user_;
+  std::optional<ImError> error_;
+  // A login kept from before that another service issued, and that service.
+  std::string elsewhereUser_;
+  std::string elsewhereIssuer_;
+  bool trying_ = false;
+  int loginsUnderWay_ = 0;
+  double delay_ = kFirstRetry;
+  sys::TimerHandle retry_;
+  std::vector<std::function<void()>> waiting_;
+  ui::Lifetime alive_;
+};
+
+}  // namespace services
