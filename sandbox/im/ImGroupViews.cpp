@@ -54,23 +54,24 @@ void ImGroupViews::appendChangeText(std::string& out, const services::ImService:
   bool madeHere = false;
   {
     std::lock_guard making(made->mutex);
-    if (!made->text) {
-      // As its members see it: appendChangeText() writes it for one no
-      // longer in it.
+    auto& view = made->text[item.inGroup ? 1 : 0];
+    if (!view) {
       services::ChatGroup group = item.change->group;
-      group.isMember = true;
-      made->text = std::make_shared<const std::string>(groupText(group));
+      group.isMember = item.inGroup;
+      view = std::make_shared<const std::string>(groupText(group));
       madeHere = true;
     }
-    text = made->text;
+    text = view;
   }
   if (madeHere) {
     std::lock_guard guard(keptMutex_);
     if (auto found = byChange_.find(change);
         found != byChange_.end() && found->second->made == made) {
-      // The text, and the change's record kept twice as its key.
-      found->second->bytes = text->size() + 2 * change.size();
-      keptBytes_ += found->second->bytes;
+      // The text, and with the first one the change's record, kept twice
+      // as its key.
+      const std::size_t bytes = text->size() + (found->second->bytes == 0 ? 2 * change.size() : 0);
+      found->second->bytes += bytes;
+      keptBytes_ += bytes;
     }
     while (keptBytes_ > kMostKeptBytes && kept_.size() > 1) {
       keptBytes_ -= kept_.back().bytes;

@@ -5,9 +5,10 @@
 // member, at most bounds::kMostGroupViewBytes. They are made outside the IM
 // server's lock, from the accounts' profiles read through a connection of
 // this class's own (the avatars' bytes, kept beside them, are not read); a
-// change's group is made once for every member told of it, as it stands
-// when the first of them reads it, and kept (the most recent ones, within
-// kMostKeptBytes).
+// change's group is made once for every member told of it who is in the
+// group it left and once for those who are not (the group says whether its
+// reader belongs to it), as it stands when the first of them reads it, and
+// kept (the most recent ones, within kMostKeptBytes).
 //
 // Thread-safe: the poll thread and the workers ask at once.
 #include <cstddef>
@@ -41,16 +42,17 @@ class ImGroupViews {
   void appendChangeText(std::string& out, const services::ImService::Waiting& item);
 
  private:
-  // A change's group written out, once, by whichever thread asks first;
-  // the others wait for it.
+  // A change's group written out, once for its members and once for those
+  // it told who are not, each by whichever thread asks first; the others
+  // wait for it.
   struct Made {
     std::mutex mutex;
-    std::shared_ptr<const std::string> text;
+    std::shared_ptr<const std::string> text[2];  // by whether the reader is in the group
   };
   struct Kept {
     std::string change;  // the change's record
     std::shared_ptr<Made> made;
-    std::size_t bytes = 0;  // once made
+    std::size_t bytes = 0;  // of the texts made
   };
 
   std::mutex readerMutex_;

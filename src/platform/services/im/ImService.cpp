@@ -1067,23 +1067,10 @@ std::shared_ptr<const ImService::GroupChange> ImService::readChange(std::string 
 
 void ImService::appendChangeText(std::string& out, const Waiting& item,
                                  const std::string& groupText) {
-  // The group, as one no longer in it sees it when he is not: the last
-  // field of the group says so.
-  auto appendGroup = [&] {
-    static const std::string in = "\"isMember\":true}";
-    if (item.inGroup) {
-      out += groupText;
-    } else if (groupText.size() >= in.size() &&
-               groupText.compare(groupText.size() - in.size(), in.size(), in) == 0) {
-      out.append(groupText, 0, groupText.size() - in.size());
-      out += "\"isMember\":false}";
-    } else {
-      sys::Value value = sys::JsonText::read(groupText).value_or(sys::Value::object());
-      value["isMember"] = false;
-      out += ImWire::text(value);
-    }
-  };
-  if (!item.isMessage || !item.change || !item.change->event) return appendGroup();
+  if (!item.isMessage || !item.change || !item.change->event) {
+    out += groupText;
+    return;
+  }
   // The event written with an empty group, whose place the group then
   // takes: a key followed by an object holding quotes is found nowhere in a
   // text value, where every quote is escaped.
@@ -1098,7 +1085,7 @@ void ImService::appendChangeText(std::string& out, const Waiting& item,
     return;
   }
   out.append(text, 0, at + key.size());
-  appendGroup();
+  out += groupText;
   out.append(text, at + empty.size());
 }
 

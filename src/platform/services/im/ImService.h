@@ -245,10 +245,10 @@ class ImService {
   };
   // Appends to `out` what a member reads of a waiting group change,
   // `groupText` being the change's group written out (ImWire::group) with
-  // every member's profile as a member of it sees it: the event with that
-  // group in it, or the group; as one that left it sees them for a member
-  // no longer in it. The same text as a read of the same item by
-  // waitingAfter() written out. Thread-safe.
+  // every member's profile, as this member sees it (isMember being
+  // `item.inGroup`): the event with that group in it, or the group. The
+  // same text as a read of the same item by waitingAfter() written out.
+  // Thread-safe.
   static void appendChangeText(std::string& out, const Waiting& item, const std::string& groupText);
   std::size_t waitingCount(const std::string& userName) const;  // messages only
   // Up to `limit` items for the member after `after`, oldest first, ending

@@ -135,10 +135,9 @@ TEST_F(ImWaitingStoreTest, AGroupsTextIsKeptOnceUntilTheLastMemberHasIt) {
 
 // A group's change waits for everyone it tells as one record, whatever the
 // group: each member's rows name it, and none holds a profile. What a server
-// writes out of it, given the group as its members see it, is byte for byte
-// what the member's read of the same item gives written out: the event with
-// the group in it, or the group, as the member sees it (one removed as no
-// longer in it).
+// writes out of it, given the group as the reader sees it (one removed as no
+// longer in it), is byte for byte what the member's read of the same item
+// gives written out: the event with the group in it, or the group.
 TEST_F(ImWaitingStoreTest, AGroupsChangeIsKeptOnceAndWrittenOutAsItIsRead) {
   service.setQueueGroupChanges(true);
   ASSERT_FALSE(service.updateProfile("ben", services::ImProfileChange::nickname("小本")));
@@ -154,12 +153,12 @@ TEST_F(ImWaitingStoreTest, AGroupsChangeIsKeptOnceAndWrittenOutAsItIsRead) {
   EXPECT_EQ(count("SELECT count(*) FROM imWaiting"), 8);
   ASSERT_FALSE(service.removeMembers("ann", groupId, {"dan"}));
 
-  // The change's group written out as its members see it, every profile as
+  // The change's group written out as the reader sees it, every profile as
   // kept now (its avatar named), as a server does.
   auto writtenOut = [&](const ImService::Waiting& item) {
     services::ChatGroup group = item.change->group;
     for (auto& member : group.members) member = *service.namedUser(member.userName);
-    group.isMember = true;
+    group.isMember = item.inGroup;
     std::string text = "kept before: ";
     ImService::appendChangeText(text, item, services::ImWire::text(services::ImWire::group(group)));
     return text;
