@@ -308,9 +308,9 @@ std::optional<std::string> storeCompanionRefusal(const std::filesystem::path& st
 // The process's own limits for serving: every descriptor the system lets it
 // have (an idle connection costs one), and the heap's memory kept for the
 // next buffer of a few megabytes (a voice, a photo, a large command): fresh
-// memory from the system costs a page fault every 4 KB (15 us each on a
-// virtual machine), so a stream of 2 MB voices spent much of its time
-// faulting. Buffers of 4 MB and more (a decoding's, a large photo's) are the
+// memory from the system costs a page fault every 4 KB, which a stream of
+// such requests would pay again for each one. Buffers of 4 MB and more (a
+// decoding's, a large photo's) are the
 // system's own, and what is freed is given back past 16 MB kept, so memory
 // stays bounded under a stream of large requests.
 void prepareForServing() {
