@@ -38,6 +38,8 @@
 #include "platform/ui/controllers/NavigationController.h"
 #include "shell/base/ScreenRegistry.h"
 #include "support/CleanRun.h"
+#include "support/SqliteRoom.h"
+#include "support/services/ImEventRecorder.h"
 #include "support/ui/Driver.h"
 #include "support/ui/TableDriver.h"
 
@@ -669,6 +671,39 @@ TEST_F(ChatRestartRoadTest, AfterTheStoreIsMadeAfreshSendsAndResendsAreDelivered
   EXPECT_EQ(texts(*wang, std::string(kMe) + "_1"), delivered);
   EXPECT_EQ(texts(client(), conversation),
             (std::vector<std::string>{"一", "二", "没发出去", "别的号", "三", "四"}));
+}
+
+// A text the device's history cannot keep (its disk full) is not
+// acknowledged: it waits at the IM server, the device hears why once, and
+// it arrives, once, when the history has room again.
+TEST_F(ChatRestartRoadTest, ATextTheHistoryCannotKeepWaitsAtTheServerUntilItCan) {
+  constexpr const char* kFull = "HDQ70009";
+  support::SqliteRoom room(home_ / (std::string(kFull) + ".db"));
+  auto mine = device(kFull);
+  ASSERT_GE(room.connections(), 1u);
+  ui::testing::ImEventRecorder heard;
+  const std::string withWang = std::string(kWang) + "_1";
+  mine->addDelegate(&heard, withWang);
+  auto& wang = peer(kWang);
+  room.fill();
+  std::size_t sent = 0;
+  while (heard.receiveErrors.empty() && sent < 300) {
+    ++sent;
+    done([&](auto d) { wang.sendText(kFull, "满了吗" + std::to_string(sent), d); });
+    ASSERT_TRUE(
+        waitFor([&] { return heard.received.size() == sent || !heard.receiveErrors.empty(); }));
+  }
+  ASSERT_EQ(heard.receiveErrors.size(), 1u);
+  EXPECT_EQ(heard.receiveErrors[0].code, services::kImErrorDatabaseInsert);
+  EXPECT_EQ(texts(*mine, withWang).size(), sent - 1);
+
+  room.free();
+  ASSERT_TRUE(waitFor([&] { return heard.received.size() == sent; }));
+  const auto kept = texts(*mine, withWang);
+  ASSERT_EQ(kept.size(), sent);
+  EXPECT_EQ(kept.back(), "满了吗" + std::to_string(sent));
+  EXPECT_EQ(heard.receiveErrors.size(), 1u);
+  mine->removeDelegate(&heard, withWang);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "chat/conversation/ORVOAudioPlayerHelper.h"
 #include "chat/conversation/ORVOLoadMessageTableViewCell.h"
 #include "chat/conversation/ORVOMessageContentView.h"
+#include "chat/conversation/ORVOSendMsgManager.h"
 #include "chat/conversation/ORVOShowTimeCell.h"
 #include "chat/pictures/QXPhoto.h"
 #include "chat/pictures/QXPhotoBrowser.h"
@@ -684,6 +685,23 @@ void ORVOConversationViewController::onSendMessageResponse(
   if (conversation_) services::Im::client().clearUnreadCount(conversationId());
   ProgressIndicator::hideAll(view(), true);
   ProgressIndicator::showMessage(ORVOStringUtils::errorText(*error), view());
+  if (error->code == services::kImErrorDatabaseInsert && message) giveBackUnfiledText(*message);
+}
+
+void ORVOConversationViewController::giveBackUnfiledText(const services::ChatMessage& message) {
+  // The history could not file the text, so it never went out: it goes
+  // back into the input field (and the draft) for the member to send again,
+  // and its row leaves. A field he has typed into meanwhile keeps his new
+  // text, and the failed row stays with the old one.
+  auto bar = toolBar();
+  if (message.contentKind != ChatContentKind::Text || !bar || !conversation_ ||
+      !bar->textView()->text().empty()) {
+    return;
+  }
+  bar->textView()->setText(message.text);
+  ORVOSendMsgManager::ins().updateConversation(*conversation_, message.text);
+  layoutAndAnimateMessageInputTextView(*bar->textView());
+  if (rows_.remove(message.messageId)) table_->reloadData();
 }
 
 void ORVOConversationViewController::onGroupChanged(const services::ChatGroup& group) {

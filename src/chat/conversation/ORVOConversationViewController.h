@@ -114,6 +114,9 @@ class ORVOConversationViewController : public ui::ViewController,
   void scrollToBottomAnimated(bool animated);
   // Lays the row of `messageId` out again (its sending state), if on screen.
   void relayoutTableCellWithMsgId(const std::string& messageId);
+  // A text the history refused to file (so it was never sent) back in the
+  // input field.
+  void giveBackUnfiledText(const services::ChatMessage& message);
 
   void deleteMessage(const sys::Notification& notification);
   void goToUserPage(const std::string& imUserName);
@@ -157,6 +160,8 @@ class ORVOConversationViewController : public ui::ViewController,
   // when it is wider, as PNG, with its pixel size; null when it cannot be
   // encoded.
   static services::ChatMessagePtr pictureMessage(const ui::ImagePtr& image);
+  // Sends what the recorder wrote, unless it could not write it.
+  void sendRecorded(const services::VoiceRecorder::Result& result);
   void SendMessageWithVoice(const std::string& path, const std::string& duration);
   // The album picker's pictures, each sent in the order handed over.
   void selectedPhotoArray(ui::ViewController& picker,

@@ -360,7 +360,7 @@ void ORVOConversationViewController::startRecord() {
             // if the button had been released.
             recordWanted_ = false;
             stopHUD(false);
-            SendMessageWithVoice(result.path.string(), result.duration);
+            sendRecorded(result);
           }));
       voiceRecordHelper_->setPeakPowerCallback(
           ui::whileAlive(this, ui::checkOnly, [this](double level) {
@@ -394,12 +394,22 @@ void ORVOConversationViewController::finishRecorded() {
   std::weak_ptr<ORVOConversationViewController> weak = weakSelf();
   voiceRecordHelper_->stop([weak](const services::VoiceRecorder::Result& result) {
     if (auto self = weak.lock()) {
-      self->SendMessageWithVoice(result.path.string(), result.duration);
+      self->sendRecorded(result);
     } else {
       // Nobody sends it any more.
       ORVOFileManager::deleteFile(result.path.string());
     }
   });
+}
+
+void ORVOConversationViewController::sendRecorded(const services::VoiceRecorder::Result& result) {
+  // A recording the disk refused holds no voice: nothing goes (the
+  // recorder logged why) and what is left of its file goes too.
+  if (!result.saved) {
+    ORVOFileManager::deleteFile(result.path.string());
+    return;
+  }
+  SendMessageWithVoice(result.path.string(), result.duration);
 }
 
 void ORVOConversationViewController::cancelRecord() {

@@ -18,13 +18,13 @@ const Value* JsonFileStore::find(const std::string& key) const {
   return it == values_.end() ? nullptr : &*it;
 }
 
-void JsonFileStore::set(const std::string& key, Value value) {
+bool JsonFileStore::set(const std::string& key, Value value) {
   values_[key] = std::move(value);
-  save();
+  return save();
 }
 
-void JsonFileStore::remove(const std::string& key) {
-  if (values_.erase(key) > 0) save();
+bool JsonFileStore::remove(const std::string& key) {
+  return values_.erase(key) == 0 || save();
 }
 
 void JsonFileStore::reload() {
@@ -48,15 +48,25 @@ void JsonFileStore::reload() {
              (ec ? std::string() : ": moved to " + aside.filename().string()) + "; starting empty");
 }
 
-void JsonFileStore::save() const {
-  if (file_.empty()) return;
+bool JsonFileStore::save() const {
+  if (file_.empty()) return true;
   // The write makes a missing folder (0700, as makePrivateFolder does); one
   // there already, wherever it is, is made the user's alone first.
   if (privateFolder_) {
     std::error_code ec;
     fs::permissions(file_.parent_path(), fs::perms::owner_all, fs::perm_options::replace, ec);
   }
-  writeFileAtomically(file_, values_.dump(indent_, '\t'));
+  // A text that is not UTF-8 (typed, or a peer's) is written with U+FFFD in
+  // place of its ill-formed bytes: never an exception out of a setter.
+  if (writeFileAtomically(file_,
+                          values_.dump(indent_, '\t', false, Value::error_handler_t::replace)))
+    return true;
+  // The values stay as set for this run; the file keeps what it had (the
+  // write is all or nothing), and the next change writes them all again.
+  Log::write(file_.filename().string() +
+             " could not be written; its changes are kept until "
+             "the next write");
+  return false;
 }
 
 }  // namespace sys

@@ -19,9 +19,12 @@ class JsonFileStore {
   const Value& values() const { return values_; }
   // The stored value, nullptr when the key is not set.
   const Value* find(const std::string& key) const;
-  void set(const std::string& key, Value value);
+  // Each change is kept at once and the file written whole: false (and
+  // logged) when the file could not be written (a full disk), the change
+  // then kept for this run and written with the next.
+  bool set(const std::string& key, Value value);
   // Writes the file only when the key was there.
-  void remove(const std::string& key);
+  bool remove(const std::string& key);
   // Re-reads the file; a missing or unreadable file reads as no values. An
   // unreadable one is moved aside ("NAME.unreadable-TIME") with a log line.
   void reload();
@@ -29,7 +32,7 @@ class JsonFileStore {
   bool foundUnreadable() const { return unreadable_; }
 
  private:
-  void save() const;
+  bool save() const;
 
   std::filesystem::path file_;
   int indent_;

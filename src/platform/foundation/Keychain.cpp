@@ -37,12 +37,12 @@ std::optional<std::string> Keychain::stringForKey(const std::string& key) const 
   return value->get<std::string>();
 }
 
-void Keychain::setString(const std::string& key, const std::string& value) {
-  store_.set(key, value);
+bool Keychain::setString(const std::string& key, const std::string& value) {
+  return store_.set(key, value);
 }
 
-void Keychain::remove(const std::string& key) {
-  store_.remove(key);
+bool Keychain::remove(const std::string& key) {
+  return store_.remove(key);
 }
 
 }  // namespace sys

@@ -15,8 +15,10 @@ class Keychain {
   explicit Keychain(std::filesystem::path file);
 
   std::optional<std::string> stringForKey(const std::string& key) const;
-  void setString(const std::string& key, const std::string& value);
-  void remove(const std::string& key);
+  // False when the file could not be written: the value is kept for this
+  // run only (see JsonFileStore).
+  bool setString(const std::string& key, const std::string& value);
+  bool remove(const std::string& key);
   void reload();
 
  private:

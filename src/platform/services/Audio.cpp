@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/ResetList.h"
 #include "platform/ui/views/Object.h"
 
@@ -207,7 +208,8 @@ VoiceRecorder::Result VoiceRecorder::finish() {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", result.seconds);
   result.duration = text;
-  sys::writeFileAtomically(path_, silentWav(result.seconds));
+  result.saved = sys::writeFileAtomically(path_, silentWav(result.seconds));
+  if (!result.saved) sys::Log::write("the recording could not be written to " + path_.string());
   return result;
 }
 

@@ -94,6 +94,9 @@ class VoiceRecorder {
     std::filesystem::path path;
     std::string duration;  // "%.1f" seconds
     double seconds = 0;
+    // False when the file could not be written (a full disk): it holds no
+    // recording then.
+    bool saved = true;
   };
 
   VoiceRecorder();

@@ -234,6 +234,26 @@ TEST_F(VoiceTest, AHoldOfSomeSecondsSendsItsWholeSecondsAndLeavesNoFile) {
   EXPECT_FALSE(screen->voiceRecordHUD());
 }
 
+// A recording whose file the disk refuses holds no voice: nothing is sent.
+TEST_F(VoiceTest, ARecordingTheDiskRefusesSendsNothing) {
+  ASSERT_TRUE(ui::testing::touchDown(talk));
+  settle();
+  ASSERT_EQ(recordings().size(), 1u);
+  // The recording's folder gives way to a plain file: its last write fails.
+  const std::filesystem::path documents = sys::AppHome::documents();
+  const std::filesystem::path aside = documents.string() + ".aside";
+  std::filesystem::rename(documents, aside);
+  std::ofstream(documents) << "not a folder";
+  ui::testing::advance(3.4);
+  ASSERT_TRUE(ui::testing::touchUp(talk, true));
+  settle();
+  EXPECT_TRUE(sent().empty());
+  EXPECT_TRUE(texts(*screen).empty());
+  EXPECT_TRUE(sys::Log::contains("the recording could not be written"));
+  std::filesystem::remove(documents);
+  std::filesystem::rename(aside, documents);
+}
+
 TEST_F(VoiceTest, AHoldUnderOneSecondSendsNothingShowsNothingAndKeepsItsFile) {
   hold(0.9);
   EXPECT_TRUE(sent().empty());

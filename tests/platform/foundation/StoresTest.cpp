@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -238,5 +240,54 @@ TEST_F(StoresTest, AnUnreadableStoreIsMovedAsideAndLogged) {
 }
 
 }  // namespace crash
+
+// A store the disk refuses a write keeps every change for the run, says so
+// in the log and writes them all with its next write; a text that is not
+// UTF-8 is kept with U+FFFD in its place. Neither throws out of a setter.
+TEST_F(StoresTest, AChangeTheDiskRefusesIsKeptForTheRunAndWrittenWithTheNext) {
+  struct Store {
+    const char* name;
+    fs::path folder;
+    std::function<void(const std::string&, const std::string&)> set;
+    std::function<std::optional<std::string>(const std::string&)> get;
+  };
+  const Store stores[] = {
+      {"defaults", home / "Library" / "Preferences",
+       [](const auto& key, const auto& value) {
+         sys::UserDefaults::standard().setString(key, value);
+       },
+       [](const auto& key) { return sys::UserDefaults::standard().stringForKey(key); }},
+      {"keychain", home / "Library" / "Keychain",
+       [](const auto& key, const auto& value) { sys::Keychain::standard().setString(key, value); },
+       [](const auto& key) { return sys::Keychain::standard().stringForKey(key); }},
+  };
+  for (const auto& store : stores) {
+    SCOPED_TRACE(store.name);
+    sys::Log::clear();
+    store.set("before", "1");
+    // The folder becomes a plain file: no write reaches it.
+    fs::remove_all(store.folder);
+    std::ofstream(store.folder) << "not a folder";
+    ASSERT_NO_THROW(store.set("refused", "2"));
+    EXPECT_EQ(store.get("refused"), "2") << "kept for the run";
+    EXPECT_TRUE(sys::Log::contains("could not be written"));
+    ASSERT_NO_THROW(store.set("name", "\xff\xfe张"));
+
+    fs::remove(store.folder);
+    store.set("after", "3");
+    sys::AppHome::set(home);  // the next start reads what was written
+    EXPECT_EQ(store.get("refused"), "2");
+    EXPECT_EQ(store.get("after"), "3");
+    EXPECT_EQ(store.get("name"), "\uFFFD\uFFFD张");
+    EXPECT_EQ(store.get("before"), "1") << "written again with the rest";
+  }
+  // The keychain tells its caller.
+  const fs::path keychain = home / "Library" / "Keychain";
+  fs::remove_all(keychain);
+  std::ofstream(keychain) << "not a folder";
+  EXPECT_FALSE(sys::Keychain::standard().setString("password", "p"));
+  fs::remove(keychain);
+  EXPECT_TRUE(sys::Keychain::standard().setString("password", "p"));
+}
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "support/PrivateFiles.h"
+#include "support/SqliteRoom.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -226,6 +227,31 @@ TEST_F(ObjectStoreTest, AStoreThatCannotBeMadeFailsEverySaveWithItsReason) {
   std::string error;
   EXPECT_FALSE(users->save(&error));
   EXPECT_FALSE(error.empty());
+}
+
+// A save the disk refuses (it is full) says why and writes nothing; the
+// changes stay pending and shown, and the next save with room writes them.
+TEST_F(ObjectStoreTest, ASaveOnAFullDiskKeepsItsChangesForTheNextSave) {
+  support::SqliteRoom room(file());
+  auto users = open();
+  ASSERT_TRUE(users->isOpen()) << users->openError();
+  ASSERT_TRUE(users->save());
+  room.fill();
+  std::string error;
+  long long id = 0;
+  // Records go in until a save is refused: the disk is full then.
+  while (error.empty() && id < 1000) {
+    addUser(*users, ++id, std::string(200, 'n'));
+    if (!users->save(&error)) break;
+  }
+  ASSERT_NE(error.find("database or disk is full"), std::string::npos) << error;
+  EXPECT_TRUE(users->hasChanges());
+  EXPECT_EQ(users->fetch("User", "userId", id).size(), 1u) << "still shown";
+  EXPECT_EQ(open()->fetchAll("User").size(), static_cast<std::size_t>(id - 1));
+
+  room.free();
+  ASSERT_TRUE(users->save(&error)) << error;
+  EXPECT_EQ(open()->fetchAll("User").size(), static_cast<std::size_t>(id));
 }
 
 TEST_F(ObjectStoreTest, FileNamesStayInsideDocuments) {

@@ -35,8 +35,14 @@ inline constexpr int kImErrorNotGroupOwner = 867002;
 inline constexpr int kImErrorUserExists = 898001;
 inline constexpr int kImErrorInvalidParameter = 898003;
 inline constexpr int kImErrorInvalidMessage = 865001;  // content a device may not send
-// The device's own history could not be read (its file cannot be opened).
+// The device's own history refused a read (its file cannot be opened, or is
+// of a schema this client does not know), an update or an insert (a full
+// disk) or a delete: the message stays where it was (at the service, or in
+// its field).
+inline constexpr int kImErrorDatabaseDelete = 861000;
+inline constexpr int kImErrorDatabaseUpdate = 861001;
 inline constexpr int kImErrorDatabaseQuery = 861002;
+inline constexpr int kImErrorDatabaseInsert = 861003;
 inline constexpr int kImErrorServerInternal = 898000;  // the server's answer unusable
 inline constexpr int kImErrorServerTimeout = 898030;   // the server did not answer
 

@@ -147,24 +147,14 @@ class ImHistory::Checkpointer {
   std::thread thread_;
 };
 
-ImHistory::ImHistory(const std::filesystem::path& file) : inMemory_(file.empty()) {
-  if (!inMemory_) {
-    // The member's messages: the folders and the file (Database) are his
-    // alone.
-    mediaFolder_ = file.parent_path() / (file.filename().string() + ".media");
-    sys::makePrivateFolder(mediaFolder_);
-  }
-  db_ = std::make_unique<store::Database>(inMemory_ ? std::filesystem::path(":memory:") : file);
-  // One small write per message: the write-ahead log with normal syncing keeps
-  // that cheap and still survives a crash of the app.
-  if (!inMemory_) {
-    db_->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
-    // Checkpoints off the writer's thread (this takes the place of SQLite's
-    // own, which the writer would run).
-    checkpointer_ = std::make_unique<Checkpointer>(file);
-    sqlite3_wal_hook(db_->handle(), &Checkpointer::committed, checkpointer_.get());
-  }
-  db_->exec(R"sql(
+namespace {
+
+// The history's tables as this client makes them. A history of another
+// version is known by its stamp (PRAGMA user_version), one made before the
+// stamp by its tables: those it has must be these, column for column, and
+// the ones it lacks (an older client's) are added.
+constexpr int kSchemaVersion = 1;
+constexpr const char* kSchema = R"sql(
     CREATE TABLE IF NOT EXISTS conversations (
       owner TEXT NOT NULL,
       conversationId TEXT NOT NULL,
@@ -189,7 +179,83 @@ ImHistory::ImHistory(const std::filesystem::path& file) : inMemory_(file.empty()
       record TEXT NOT NULL,
       PRIMARY KEY (owner, conversationId)
     );
-  )sql");
+  )sql";
+
+// A file's own tables (SQLite's aside), each with its columns as
+// "name type notnull pk" lines.
+std::map<std::string, std::string> tablesOf(store::Database& db) {
+  std::map<std::string, std::string> tables;
+  for (auto table = db.query(
+           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+           "ESCAPE '\\'");
+       table.step();) {
+    tables.emplace(table.text(0), std::string());
+  }
+  for (auto& [name, columns] : tables) {
+    for (auto column =
+             db.query("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?)", {name});
+         column.step();) {
+      columns += column.text(0) + ' ' + column.text(1) + ' ' + column.text(2) + ' ' +
+                 column.text(3) + '\n';
+    }
+  }
+  return tables;
+}
+
+std::int64_t schemaVersionOf(store::Database& db) {
+  auto version = db.query("PRAGMA user_version");
+  return version.step() ? version.integer(0) : 0;
+}
+
+// Refuses (before anything is written to it) a history this client does not
+// know: a newer client's, or one whose tables are not its own. Nothing of it
+// is read or changed then, so the client that made it finds it as it was.
+void checkSchema(store::Database& db, const std::filesystem::path& file) {
+  const std::int64_t version = schemaVersionOf(db);
+  auto unknown = [&](const std::string& why) {
+    return store::DatabaseError(
+        "the chat history " + file.string() + " is of a schema this client does not know: " + why,
+        SQLITE_SCHEMA);
+  };
+  if (version > kSchemaVersion) {
+    throw unknown("version " + std::to_string(version) + ", this client knows up to " +
+                  std::to_string(kSchemaVersion));
+  }
+  store::Database known(":memory:");
+  known.exec(kSchema);
+  const auto ours = tablesOf(known);
+  for (const auto& [name, columns] : tablesOf(db)) {
+    const auto it = ours.find(name);
+    if (it == ours.end()) throw unknown("a table \"" + name + "\"");
+    if (it->second != columns) throw unknown("the columns of \"" + name + "\"");
+  }
+}
+
+}  // namespace
+
+ImHistory::ImHistory(const std::filesystem::path& file) : inMemory_(file.empty()) {
+  // The member's messages: the folders and the file (Database) are his
+  // alone.
+  if (!inMemory_ && file.has_parent_path()) sys::makePrivateFolder(file.parent_path());
+  db_ = std::make_unique<store::Database>(inMemory_ ? std::filesystem::path(":memory:") : file);
+  checkSchema(*db_, file);
+  if (!inMemory_) {
+    mediaFolder_ = file.parent_path() / (file.filename().string() + ".media");
+    sys::makePrivateFolder(mediaFolder_);
+  }
+  // One small write per message: the write-ahead log with normal syncing keeps
+  // that cheap and still survives a crash of the app.
+  if (!inMemory_) {
+    db_->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+    // Checkpoints off the writer's thread (this takes the place of SQLite's
+    // own, which the writer would run).
+    checkpointer_ = std::make_unique<Checkpointer>(file);
+    sqlite3_wal_hook(db_->handle(), &Checkpointer::committed, checkpointer_.get());
+  }
+  db_->exec(kSchema);
+  if (schemaVersionOf(*db_) != kSchemaVersion) {
+    db_->exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+  }
 }
 
 ImHistory::~ImHistory() {
@@ -396,24 +462,25 @@ std::string ImHistory::memoryKey(const std::string& owner, const std::string& me
   return owner + '\x1f' + messageId;
 }
 
-void ImHistory::saveMedia(const std::string& owner, const ChatMessage& message) {
+bool ImHistory::saveMedia(const std::string& owner, const ChatMessage& message) {
   if (message.imageData.empty() && message.thumbnailData.empty() && message.voiceData.empty()) {
-    return;
+    return true;
   }
   if (inMemory_) {
     memoryMedia_[memoryKey(owner, message.messageId)] = message;
-    return;
+    return true;
   }
   auto save = [&](const std::string& bytes, const char* kind) {
-    if (bytes.empty()) return;
+    if (bytes.empty()) return true;
     auto path = mediaPath(owner, message.messageId, kind);
-    if (path.empty() || !sys::writeFileAtomically(path, bytes)) {
-      sys::Log::write("IM history: media of a message could not be kept");
-    }
+    return !path.empty() && sys::writeFileAtomically(path, bytes);
   };
-  save(message.imageData, "image");
-  save(message.thumbnailData, "thumb");
-  save(message.voiceData, "voice");
+  if (save(message.imageData, "image") && save(message.thumbnailData, "thumb") &&
+      save(message.voiceData, "voice")) {
+    return true;
+  }
+  sys::Log::write("IM history: media of message " + message.messageId + " could not be kept");
+  return false;
 }
 
 void ImHistory::loadMedia(const std::string& owner, ChatMessage& message) const {
@@ -463,7 +530,16 @@ bool ImHistory::insert(const std::string& owner, const std::string& conversation
           "INSERT INTO messages (owner, conversationId, messageId, record) VALUES (?, ?, ?, ?) "
           "ON CONFLICT (owner, messageId) DO NOTHING",
           {owner, conversationId, message.messageId, record(message)}) > 0;
-  if (inserted) saveMedia(owner, message);
+  if (inserted && !saveMedia(owner, message)) {
+    // A picture or voice without its bytes is no message: the row goes
+    // again (with the caller's transaction, when there is one) and so do
+    // the files written for it.
+    removeMedia(owner, message.messageId);
+    db_->run("DELETE FROM messages WHERE owner = ? AND messageId = ?", {owner, message.messageId});
+    throw store::DatabaseError(
+        "insert: the media of message " + message.messageId + " could not be written",
+        SQLITE_IOERR);
+  }
   return inserted;
 }
 
@@ -474,21 +550,34 @@ bool ImHistory::holds(const std::string& owner, const std::string& messageId) {
 
 bool ImHistory::renameMessage(const std::string& owner, const std::string& conversationId,
                               const std::string& from, const ChatMessage& message) {
-  const bool renamed =
-      db_->run(
-          "UPDATE OR IGNORE messages SET messageId = ?, record = ? WHERE owner = ? AND "
-          "conversationId = ? AND messageId = ?",
-          {message.messageId, record(message), owner, conversationId, from}) > 0;
-  if (!renamed) return false;
   // The media go with it: those the message carries are written under the
-  // new id, and the files of the old one removed.
+  // new id first (the old ones stay until the row has moved), and the files
+  // of the old one removed after.
   ChatMessage media = message;
   if (media.imageData.empty() && media.thumbnailData.empty() && media.voiceData.empty()) {
     media.messageId = from;
     loadMedia(owner, media);
     media.messageId = message.messageId;
   }
-  saveMedia(owner, media);
+  if (!saveMedia(owner, media)) {
+    removeMedia(owner, message.messageId);
+    throw store::DatabaseError("rename: the media of message " + from + " could not be written",
+                               SQLITE_IOERR);
+  }
+  bool renamed = false;
+  try {
+    renamed = db_->run(
+                  "UPDATE OR IGNORE messages SET messageId = ?, record = ? WHERE owner = ? AND "
+                  "conversationId = ? AND messageId = ?",
+                  {message.messageId, record(message), owner, conversationId, from}) > 0;
+  } catch (...) {
+    removeMedia(owner, message.messageId);
+    throw;
+  }
+  if (!renamed) {
+    removeMedia(owner, message.messageId);
+    return false;
+  }
   removeMedia(owner, from);
   return true;
 }
@@ -508,6 +597,8 @@ bool ImHistory::update(const std::string& owner, const std::string& conversation
       db_->run(
           "UPDATE messages SET record = ? WHERE owner = ? AND conversationId = ? AND messageId = ?",
           {record(message), owner, conversationId, message.messageId}) > 0;
+  // The files written with the message stay when new ones cannot be: each
+  // is replaced whole or not at all.
   if (updated) saveMedia(owner, message);
   return updated;
 }

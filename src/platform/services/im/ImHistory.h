@@ -34,7 +34,12 @@ class ImHistory {
     int unreadCount = 0;
   };
 
-  // `file` empty: a history in memory only (no app home).
+  // `file` empty: a history in memory only (no app home). Throws
+  // store::DatabaseError when the file cannot be opened, or holds a history
+  // of a schema this client does not know (a newer client's): that one is
+  // refused before anything of it is changed. Every read and write below
+  // throws store::DatabaseError when the store refuses it (a full disk),
+  // having kept nothing of it.
   explicit ImHistory(const std::filesystem::path& file);
   ~ImHistory();
   ImHistory(const ImHistory&) = delete;
@@ -63,8 +68,9 @@ class ImHistory {
   std::optional<ChatUser> storedUser(const std::string& owner, const std::string& userName);
   std::optional<ChatGroup> storedGroup(const std::string& owner, const std::string& groupId);
 
-  // Stores a new message; false (and nothing stored) when the member's
-  // history already holds a message under its id.
+  // Stores a new message with its media; false (and nothing stored) when
+  // the member's history already holds a message under its id. A message
+  // whose media cannot be written is not stored either (it throws).
   bool insert(const std::string& owner, const std::string& conversationId,
               const ChatMessage& message);
   // Whether the member's history holds a message under `messageId`.
@@ -106,7 +112,8 @@ class ImHistory {
   // A stored message of `owner`: its id (the row's key) and its record.
   ChatMessage read(const std::string& owner, const std::string& messageId,
                    const std::string& record) const;
-  void saveMedia(const std::string& owner, const ChatMessage& message);
+  // False (and logged) when a file could not be written.
+  bool saveMedia(const std::string& owner, const ChatMessage& message);
   void loadMedia(const std::string& owner, ChatMessage& message) const;
   void removeMedia(const std::string& owner, const std::string& messageId);
   std::filesystem::path mediaPath(const std::string& owner, const std::string& messageId,

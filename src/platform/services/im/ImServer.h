@@ -50,6 +50,11 @@ class ImServer {
   // logged in (null: none). The device outlives its registration.
   virtual void attach(ImDevice* device) = 0;
   virtual void detach(ImDevice* device) = 0;
+  // The attached device could not keep a message it was given (its history
+  // refused it): what waits for the member is offered again, from that
+  // message on. The connection over the network asks by itself a moment
+  // after a refusal; this asks now.
+  virtual void deliverWaiting() = 0;
 
   // A new account; it does not log in.
   virtual void registerAccount(const std::string& userName, const std::string& password,

@@ -822,13 +822,22 @@ void ImService::deviceLoggedIn(ImDevice* device) {
       // Only what cannot be read back is left: it goes. A message whose
       // media cannot be read now waits for the next login.
       if (!cut) acknowledge(userName, std::numeric_limits<std::int64_t>::max());
+      refused_.erase(userName);
       return;
     }
-    acknowledge(userName, items.back().seq);
+    // What the device took is acknowledged; a message it could not keep
+    // waits, with everything after it, for the next time it asks.
+    std::int64_t taken = 0;
     for (const auto& item : items) {
-      if (item.message) device->deliver(*item.message);
+      if (item.message && !device->deliver(*item.message)) {
+        if (taken > 0) acknowledge(userName, taken);
+        refused_.insert(userName);
+        return;
+      }
       if (item.group) device->groupChanged(*item.group);
+      taken = item.seq;
     }
+    acknowledge(userName, taken);
   }
 }
 
@@ -844,10 +853,14 @@ std::size_t ImService::waitingCount(const std::string& userName) const {
 void ImService::deliverTo(const std::string& userName, const ChatMessage& message,
                           OutgoingMedia* media, std::optional<std::int64_t>* shared) {
   bool delivered = false;
-  // A snapshot: a device may disconnect while a message is delivered.
-  const std::vector<ImDevice*> devices = devices_;
+  // A snapshot: a device may disconnect while a message is delivered. A
+  // member whose device refused a message gets this one after it.
+  const std::vector<ImDevice*> devices =
+      refused_.contains(userName) ? std::vector<ImDevice*>() : devices_;
+  bool present = false;
   for (ImDevice* device : devices) {
     if (device->deviceUser() != userName) continue;
+    present = true;
     if (media) {
       ChatMessage whole = message;
       whole.imageData = media->imageData;
@@ -861,13 +874,13 @@ void ImService::deliverTo(const std::string& userName, const ChatMessage& messag
           if (!name->empty()) readMediaFile(mediaFolder_, *name, *into);
         }
       }
-      device->deliver(whole);
+      delivered = device->deliver(whole) || delivered;
     } else {
-      device->deliver(message);
+      delivered = device->deliver(message) || delivered;
     }
-    delivered = true;
   }
   if (delivered) return;
+  if (present) refused_.insert(userName);
   if (media && !media->id) {
     // The bytes as they are: nothing to encode while the store is held; a
     // picture or voice written as a file already is named, not copied.
@@ -1141,14 +1154,17 @@ void ImService::tellGroupChange(const Group& group, const std::vector<std::strin
     for (const auto& who : told) {
       bool delivered = false;
       // A snapshot: a device may disconnect while a message is delivered.
-      const std::vector<ImDevice*> devices = devices_;
+      const std::vector<ImDevice*> devices =
+          refused_.contains(who) ? std::vector<ImDevice*>() : devices_;
+      bool present = false;
       for (ImDevice* device : devices) {
         if (device->deviceUser() != who) continue;
         ChatMessage copy = *event;
         copy.targetGroup = shownTo(who);
-        device->deliver(copy);
-        delivered = true;
+        present = true;
+        delivered = device->deliver(copy) || delivered;
       }
+      if (present && !delivered) refused_.insert(who);
       if (!delivered) queueChange(who, true, kept());
     }
   }

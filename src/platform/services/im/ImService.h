@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,10 @@ class ImDevice {
   // A message for deviceUser() (a copy of its own; never the sender's
   // object). Called on the main loop, possibly inside the sender's call: the
   // device keeps the message at once and tells its listeners on a later turn.
-  virtual void deliver(const ChatMessage& message) = 0;
+  // False when the device could not keep it (its history refused it): the
+  // message then waits at the service as for a device that is away, and
+  // the device asks for it again (ImServer::deliverWaiting).
+  virtual bool deliver(const ChatMessage& message) = 0;
   // A group the member belongs to (or belonged to) changed.
   virtual void groupChanged(const ChatGroup& group) = 0;
 };
@@ -113,7 +117,9 @@ class ImService {
   static std::string avatarURL(const std::string& userName, int version);
 
   // Devices in process. A connected device gets the messages of its member;
-  // one that logs in gets what waited for it.
+  // one that logs in gets what waited for it, in order, and what it takes is
+  // acknowledged. Once a device refused a message, what comes for its member
+  // after waits behind it (in order) until he is given what waits again.
   void connect(ImDevice* device);
   void disconnect(ImDevice* device);
   void deviceLoggedIn(ImDevice* device);
@@ -356,6 +362,9 @@ class ImService {
   // only their digests.
   bool kept_ = false;
   std::vector<ImDevice*> devices_;
+  // Members whose device refused a message that still waits: what comes
+  // for them waits behind it.
+  std::set<std::string> refused_;
   std::map<std::string, std::int64_t> noted_;  // acknowledgeLater(), not yet written
   std::size_t groupLimit_ = kDefaultGroupLimit;
   std::size_t mostGroupMembers_ = std::numeric_limits<std::size_t>::max();

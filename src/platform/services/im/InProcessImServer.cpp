@@ -27,6 +27,10 @@ void InProcessImServer::detach(ImDevice* device) {
   device_ = nullptr;
 }
 
+void InProcessImServer::deliverWaiting() {
+  if (device_ && !member_.empty()) service_->deviceLoggedIn(device_);
+}
+
 void InProcessImServer::registerAccount(const std::string& userName, const std::string& password,
                                         UserDone done) {
   auto error = service_->registerAccount(userName, password);

@@ -23,6 +23,7 @@ class InProcessImServer : public ImServer {
   std::shared_ptr<ImServer> another() const override;
   void attach(ImDevice* device) override;
   void detach(ImDevice* device) override;
+  void deliverWaiting() override;
   void registerAccount(const std::string& userName, const std::string& password,
                        UserDone done) override;
   void login(const std::string& userName, const std::string& password, UserDone done) override;

@@ -12,6 +12,12 @@
 // failed login leaves the login before it standing). The completion is
 // then posted to the main loop.
 //
+// The history refusing a read or a write (a full disk) never ends the app:
+// a received message it cannot keep stays at the service, unacknowledged,
+// and is asked for again; one the member sends that it cannot file fails at
+// once with kImErrorDatabaseInsert and never goes out; every other refusal
+// is answered with its code or logged.
+//
 // Sending: the message goes into the history as "sending" at once; its
 // progress and send-finished events are the answer of the SendMessage call,
 // so a held send keeps the message "sending" until released, and a failed
@@ -102,6 +108,9 @@ class LocalImClient : public ImClient, public ImDevice {
   // there before is taken up now, a successful login is written, and a
   // logout removes it.
   void keepSessionIn(const std::filesystem::path& file) { kept_.keepIn(file); }
+  // Seconds after the history refused a received message before what waits
+  // at the service is asked for again (on the loop's clock).
+  static constexpr double kRedeliveryRetry = 1;
   static constexpr double kFirstTakeUpRetry = KeptImLogin::kFirstRetry;
   static constexpr double kLongestTakeUpRetry = KeptImLogin::kLongestRetry;
   // While a login kept from before waits for the service: why its last try
@@ -159,7 +168,7 @@ class LocalImClient : public ImClient, public ImDevice {
 
   // ImDevice.
   std::string deviceUser() const override { return loggedInAs_; }
-  void deliver(const ChatMessage& message) override;
+  bool deliver(const ChatMessage& message) override;
   void groupChanged(const ChatGroup& group) override;
 
   // Another member acting at the service in process (tests and the front
@@ -246,22 +255,33 @@ class LocalImClient : public ImClient, public ImDevice {
                  ImGroupCompletion completion);
 
   ImHistory& history();
+  // Runs `work` on the member's history. A read or write the store refuses
+  // (a full disk, a file gone bad) is logged and answered with `code`
+  // (kImErrorDatabaseQuery, ...Update, ...Insert or ...Delete, naming
+  // `what`): nothing the history throws leaves the client.
+  std::optional<ImError> onHistory(int code, const std::string& what,
+                                   const std::function<void(ImHistory&)>& work);
   std::optional<ChatConversation> makeConversation(const ImHistory::Conversation& row) const;
   // The shared object of a stored message of `owner`: the one rows already
   // hold, if any.
   ChatMessagePtr live(const std::string& owner, const ChatMessage& stored) const;
   static std::string liveKey(const std::string& owner, const std::string& messageId);
-  // The member's row of a conversation; none for nobody.
+  // The member's row of a conversation; none for nobody, and none when the
+  // history refused the read (why, into `refused` when given).
   std::optional<ImHistory::Conversation> conversationRow(const std::string& owner,
-                                                         const std::string& conversationId);
+                                                         const std::string& conversationId,
+                                                         std::optional<ImError>* refused = nullptr);
   // Readies `message` to go out from `owner` in a conversation (`row`:
   // absent when he has none such): a message of that conversation's history
   // sent again (a failed one) keeps its id, time and row; any other takes the
   // service's next id and the time now, and with a row is filed. Either way
   // it is his own, "sending", from him, and with a row addressed to the
-  // conversation's target. True for one of the history.
-  bool prepare(const std::string& owner, const std::string& conversationId,
-               const std::optional<ImHistory::Conversation>& row, const ChatMessagePtr& message);
+  // conversation's target. `resend` tells whether it is one of the history.
+  // The history's refusal when it could not file it (or mark it "sending"
+  // again): it must not go out then.
+  std::optional<ImError> prepare(const std::string& owner, const std::string& conversationId,
+                                 const std::optional<ImHistory::Conversation>& row,
+                                 const ChatMessagePtr& message, bool& resend);
   // The first id `next` names that the member's history does not hold.
   std::string unheldId(const std::string& owner, const std::function<std::string()>& next);
   // The service's next fresh id that the member's history does not hold.
@@ -289,9 +309,18 @@ class LocalImClient : public ImClient, public ImDevice {
   bool renewId(const std::string& owner, const std::string& conversationId,
                const ChatMessagePtr& message);
   // Stores a sent message's outcome and posts the send-finished event
-  // (also for one that never went: its member's login ended).
+  // (also for one that never went: its member's login ended). A send that
+  // went through but whose outcome the history refused reports that.
   void finishSend(const std::string& conversationId, const ChatMessagePtr& message,
                   const std::string& owner, const std::optional<ImError>& error);
+  // Posts the send-finished event to the conversation's listeners.
+  void reportSend(const std::string& conversationId, const ChatMessagePtr& message,
+                  const std::string& owner, const std::optional<ImError>& error);
+  // The history refused a message the service handed over: it stays at the
+  // service, the conversation's listeners hear of it once (a receive error),
+  // and what waits is asked for again after kRedeliveryRetry.
+  void deliveryRefused(const std::string& owner, const ChatMessage& message,
+                       const ImError& refused);
   void notifyConversationChanged();
   bool receiveAs(const std::string& from, std::shared_ptr<ChatMessage> message);
   // Opens the history when it is not open yet; why it cannot be, if so (the
@@ -347,6 +376,10 @@ class LocalImClient : public ImClient, public ImDevice {
   std::size_t avatarsFetched_ = 0;
   // Messages created and not sent yet: by member, conversation and message id.
   std::set<std::tuple<std::string, std::string, std::string>> unsent_;
+  // Received messages the history refused and the listeners heard of (by
+  // member and message id): told once, however often they come again.
+  std::set<std::string> refusedHeard_;
+  sys::TimerHandle redelivery_;
   // Expires with the client: its callbacks and posts do nothing after.
   ui::Lifetime alive_;
 };

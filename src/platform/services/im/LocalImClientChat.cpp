@@ -78,6 +78,18 @@ std::optional<ImError> LocalImClient::openHistory() {
   }
 }
 
+std::optional<ImError> LocalImClient::onHistory(int code, const std::string& what,
+                                                const std::function<void(ImHistory&)>& work) {
+  try {
+    work(history());
+    return std::nullopt;
+  } catch (const store::DatabaseError& error) {
+    ImError refused{code, "the chat history refused " + what + ": " + error.what()};
+    sys::Log::write("IM history: " + refused.description);
+    return refused;
+  }
+}
+
 ImHistory& LocalImClient::history() {
   if (openHistory()) {
     if (!noHistory_) noHistory_ = std::make_unique<ImHistory>(std::filesystem::path());
@@ -115,25 +127,35 @@ std::optional<ChatConversation> LocalImClient::makeConversation(
   auto* self = const_cast<LocalImClient*>(this);
   // The target as the service gave it in this run, else as it last gave it
   // (kept in the history), so a start shows names before the service answers.
+  const std::string& owner = loggedInAs_;
   if (row.kind == kConversationSingle) {
     conversation.targetUser = server_->knownUser(row.targetId);
-    if (!conversation.targetUser)
-      conversation.targetUser = self->history().storedUser(loggedInAs_, row.targetId);
+    if (!conversation.targetUser) {
+      self->onHistory(kImErrorDatabaseQuery, "a partner's record", [&](ImHistory& history) {
+        conversation.targetUser = history.storedUser(owner, row.targetId);
+      });
+    }
     if (!conversation.targetUser)
       conversation.targetUser = ChatUser{row.targetId, {}, 0, {}, {}, {}, {}, {}};
     conversation.title = row.title.empty() ? conversation.targetUser->displayName() : row.title;
   } else {
     conversation.targetGroup = server_->knownGroup(row.targetId);
-    if (!conversation.targetGroup)
-      conversation.targetGroup = self->history().storedGroup(loggedInAs_, row.targetId);
+    if (!conversation.targetGroup) {
+      self->onHistory(kImErrorDatabaseQuery, "a group's record", [&](ImHistory& history) {
+        conversation.targetGroup = history.storedGroup(owner, row.targetId);
+      });
+    }
     // A group not known yet keeps the title it last had (nothing, rather
     // than its id: a member never reads an id).
     conversation.title =
         conversation.targetGroup ? groupTitle(*conversation.targetGroup) : row.title;
   }
-  if (auto latest = self->history().latest(loggedInAs_, conversationIdOf(row.kind, row.targetId))) {
-    conversation.latestMessage = live(loggedInAs_, *latest);
-  }
+  std::optional<ChatMessage> latest;
+  self->onHistory(kImErrorDatabaseQuery, "a conversation's latest message",
+                  [&](ImHistory& history) {
+                    latest = history.latest(owner, conversationIdOf(row.kind, row.targetId));
+                  });
+  if (latest) conversation.latestMessage = live(owner, *latest);
   return conversation;
 }
 
@@ -141,7 +163,10 @@ std::vector<ChatConversation> LocalImClient::conversations() const {
   std::vector<ChatConversation> out;
   if (loggedInAs_.empty()) return out;
   auto* self = const_cast<LocalImClient*>(this);
-  for (const auto& row : self->history().conversations(loggedInAs_)) {
+  std::vector<ImHistory::Conversation> rows;
+  self->onHistory(kImErrorDatabaseQuery, "the conversations",
+                  [&](ImHistory& history) { rows = history.conversations(loggedInAs_); });
+  for (const auto& row : rows) {
     if (auto conversation = makeConversation(row)) out.push_back(std::move(*conversation));
   }
   return out;
@@ -180,7 +205,11 @@ void LocalImClient::fetchUserAvatar(const std::string& userName, ImDataCompletio
 std::optional<ChatUser> LocalImClient::knownUser(const std::string& userName) const {
   if (auto known = server_->knownUser(userName)) return known;
   if (loggedInAs_.empty()) return std::nullopt;
-  return const_cast<LocalImClient*>(this)->history().storedUser(loggedInAs_, userName);
+  std::optional<ChatUser> stored;
+  const_cast<LocalImClient*>(this)->onHistory(
+      kImErrorDatabaseQuery, "a user's record",
+      [&](ImHistory& history) { stored = history.storedUser(loggedInAs_, userName); });
+  return stored;
 }
 
 void LocalImClient::fetchAvatarOf(const std::string& userName, ImServer::BytesDone done) {
@@ -247,9 +276,14 @@ void LocalImClient::getConversation(int kind, const std::string& targetId,
             [this, owner, normalized, targetId, completion](const std::optional<ImError>& answer) {
               std::optional<ImError> error = answer;
               if (!error && owner != loggedInAs_) error = notLoggedIn();
+              if (!error) {
+                error = onHistory(kImErrorDatabaseInsert, "a new conversation",
+                                  [&](ImHistory& history) {
+                                    history.ensureConversation(owner, normalized, targetId);
+                                  });
+              }
               std::optional<ChatConversation> result;
               if (!error) {
-                history().ensureConversation(owner, normalized, targetId);
                 result = conversation(conversationIdOf(normalized, targetId));
                 notifyConversationChanged();
               }
@@ -262,14 +296,22 @@ void LocalImClient::getConversation(int kind, const std::string& targetId,
 
 bool LocalImClient::deleteConversation(const std::string& conversationId) {
   if (!conversationRow(loggedInAs_, conversationId)) return false;
-  history().deleteConversation(loggedInAs_, conversationId);
+  if (onHistory(kImErrorDatabaseDelete, "deleting a conversation", [&](ImHistory& history) {
+        history.deleteConversation(loggedInAs_, conversationId);
+      })) {
+    return false;
+  }
   notifyConversationChanged();
   return true;
 }
 
 void LocalImClient::clearUnreadCount(const std::string& conversationId) {
   if (loggedInAs_.empty()) return;
-  history().setUnread(loggedInAs_, conversationId, 0);
+  // Refused, the count stays as the history has it (and is logged).
+  if (onHistory(kImErrorDatabaseUpdate, "an unread count",
+                [&](ImHistory& history) { history.setUnread(loggedInAs_, conversationId, 0); })) {
+    return;
+  }
   notifyConversationChanged();
 }
 
@@ -277,7 +319,8 @@ void LocalImClient::refreshTarget(const std::string& conversationId,
                                   ImConversationCompletion completion) {
   performWithLogin(ImCall::RefreshTarget, [this, conversationId,
                                            completion](std::optional<ImError> error) {
-    auto row = error ? std::nullopt : history().conversation(loggedInAs_, conversationId);
+    std::optional<ImHistory::Conversation> row;
+    if (!error) row = conversationRow(loggedInAs_, conversationId, &error);
     // A conversation asked for by its id before the client has filed it (a
     // screen opened on a partner first met) is filed now, as getting it
     // would, once the service knows its target.
@@ -292,7 +335,12 @@ void LocalImClient::refreshTarget(const std::string& conversationId,
         [this, owner, conversationId, completion, unfiled, kind = row->kind,
          targetId = row->targetId](bool known) {
           if (unfiled && known && owner == loggedInAs_) {
-            history().ensureConversation(owner, kind, targetId);
+            if (auto refused = onHistory(kImErrorDatabaseInsert, "a new conversation",
+                                         [&](ImHistory& history) {
+                                           history.ensureConversation(owner, kind, targetId);
+                                         })) {
+              return post(completion, std::optional<ChatConversation>(), refused);
+            }
             notifyConversationChanged();
           }
           auto result = conversation(conversationId);
@@ -335,11 +383,13 @@ void LocalImClient::fetchMessages(const std::string& conversationId, int offset,
   performWithLogin(ImCall::FetchMessages, [this, conversationId, offset, limit,
                                            completion](std::optional<ImError> error) {
     std::vector<ChatMessagePtr> messages;
+    std::vector<ChatMessage> stored;
     if (!error) {
-      for (const auto& stored : history().page(loggedInAs_, conversationId, offset, limit)) {
-        messages.push_back(live(loggedInAs_, stored));
-      }
+      error = onHistory(kImErrorDatabaseQuery, "a page of messages", [&](ImHistory& history) {
+        stored = history.page(loggedInAs_, conversationId, offset, limit);
+      });
     }
+    for (const auto& message : stored) messages.push_back(live(loggedInAs_, message));
     post(completion, messages, error);
   });
 }
@@ -348,25 +398,42 @@ ChatMessagePtr LocalImClient::messageById(const std::string& conversationId,
                                           const std::string& messageId) const {
   if (loggedInAs_.empty()) return nullptr;
   auto* self = const_cast<LocalImClient*>(this);
-  auto stored = self->history().message(loggedInAs_, conversationId, messageId);
+  std::optional<ChatMessage> stored;
+  self->onHistory(kImErrorDatabaseQuery, "a message", [&](ImHistory& history) {
+    stored = history.message(loggedInAs_, conversationId, messageId);
+  });
   return stored ? live(loggedInAs_, *stored) : nullptr;
 }
 
 std::optional<ImHistory::Conversation> LocalImClient::conversationRow(
-    const std::string& owner, const std::string& conversationId) {
+    const std::string& owner, const std::string& conversationId, std::optional<ImError>* refused) {
   if (owner.empty()) return std::nullopt;
-  return history().conversation(owner, conversationId);
+  std::optional<ImHistory::Conversation> row;
+  auto error = onHistory(kImErrorDatabaseQuery, "a conversation", [&](ImHistory& history) {
+    row = history.conversation(owner, conversationId);
+  });
+  if (refused) *refused = error;
+  return row;
 }
 
-bool LocalImClient::prepare(const std::string& owner, const std::string& conversationId,
-                            const std::optional<ImHistory::Conversation>& row,
-                            const ChatMessagePtr& message) {
-  const bool filed = row && !message->messageId.empty() && !message->received &&
-                     history().message(owner, conversationId, message->messageId).has_value();
+std::optional<ImError> LocalImClient::prepare(const std::string& owner,
+                                              const std::string& conversationId,
+                                              const std::optional<ImHistory::Conversation>& row,
+                                              const ChatMessagePtr& message, bool& resend) {
+  bool filed = false;
+  if (row && !message->messageId.empty() && !message->received) {
+    if (auto refused =
+            onHistory(kImErrorDatabaseQuery, "a message sent again", [&](ImHistory& history) {
+              filed = history.message(owner, conversationId, message->messageId).has_value();
+            })) {
+      return refused;
+    }
+  }
   if (!filed) {
     message->messageId = server_->newMessageId();
     message->timestamp = calendarNow();
   }
+  const int statusBefore = message->status;
   message->received = false;
   message->status = kChatStatusSending;
   message->sender = myInfo();
@@ -374,14 +441,25 @@ bool LocalImClient::prepare(const std::string& owner, const std::string& convers
   if (row) {
     message->conversationKind = row->kind;
     message->targetId = row->targetId;
+    std::optional<ImError> refused;
     if (filed) {
-      history().update(owner, conversationId, *message);
-    } else if (auto stored = file(owner, conversationId, *message, false)) {
-      message->messageId = stored->messageId;
+      refused = onHistory(kImErrorDatabaseUpdate, "a message sent again", [&](ImHistory& history) {
+        history.update(owner, conversationId, *message);
+      });
+      // The history keeps it as it was (failed): so does the message.
+      if (refused) message->status = statusBefore;
+    } else {
+      std::optional<ChatMessage> stored;
+      refused = onHistory(kImErrorDatabaseInsert, "a new message", [&](ImHistory&) {
+        stored = file(owner, conversationId, *message, false);
+      });
+      if (stored) message->messageId = stored->messageId;
     }
+    if (refused) return refused;
   }
   live_[liveKey(owner, message->messageId)] = message;
-  return filed;
+  resend = filed;
+  return std::nullopt;
 }
 
 void LocalImClient::createMessage(const std::string& conversationId,
@@ -392,7 +470,10 @@ void LocalImClient::createMessage(const std::string& conversationId,
   const auto row = conversationRow(owner, conversationId);
   if (!row) return;
   // One created before (a failed picture queued again) keeps its id and row.
-  prepare(owner, conversationId, row, message);
+  bool resend = false;
+  // Not filed now, it is filed when it is sent (its turn in the queue), or
+  // fails then.
+  if (prepare(owner, conversationId, row, message, resend)) return;
   unsent_.insert({owner, conversationId, message->messageId});
   notifyConversationChanged();
 }
@@ -407,8 +488,11 @@ void LocalImClient::failUnsent(const std::string& owner) {
       ++it;
       continue;
     }
-    if (auto stored = history().message(owner, conversationId, messageId);
-        stored && stored->status == kChatStatusSending) {
+    std::optional<ChatMessage> stored;
+    onHistory(kImErrorDatabaseQuery, "a message never sent", [&](ImHistory& history) {
+      stored = history.message(owner, conversationId, messageId);
+    });
+    if (stored && stored->status == kChatStatusSending) {
       finishSend(conversationId, live(owner, *stored), owner, notLoggedIn());
     }
     it = unsent_.erase(it);
@@ -422,10 +506,18 @@ void LocalImClient::sendMessage(const std::string& conversationId, const ChatMes
   kept_.tryNow();
   const std::string owner = loggedInAs_;
   unsent_.erase({owner, conversationId, message->messageId});
-  const auto row = conversationRow(owner, conversationId);
+  std::optional<ImError> refused;
+  const auto row = conversationRow(owner, conversationId, &refused);
   // A failed message of this conversation sent again stays the one message
   // it is: its id, time and row, its status back to "sending".
-  const bool resend = prepare(owner, conversationId, row, message);
+  bool resend = false;
+  if (!refused) refused = prepare(owner, conversationId, row, message, resend);
+  if (refused) {
+    // The history could not take it: it does not go out (the member still
+    // has it, to send once the history takes it), and fails at once.
+    message->status = kChatStatusFailed;
+    return reportSend(conversationId, message, owner, refused);
+  }
   if (row) notifyConversationChanged();
   scripts_.record({ImCall::SendMessage, message->targetId, {}, std::nullopt});
   perform(ImCall::SendMessage, [this, conversationId, message, owner, known = row.has_value(),
@@ -499,8 +591,12 @@ bool LocalImClient::renewId(const std::string& owner, const std::string& convers
                             const ChatMessagePtr& message) {
   const std::string before = message->messageId;
   ChatMessage renewed = *message;
-  renewed.messageId = freshId(owner);
-  if (!history().renameMessage(owner, conversationId, before, renewed)) return false;
+  bool renamed = false;
+  onHistory(kImErrorDatabaseUpdate, "a message's new id", [&](ImHistory& history) {
+    renewed.messageId = freshId(owner);
+    renamed = history.renameMessage(owner, conversationId, before, renewed);
+  });
+  if (!renamed) return false;
   message->messageId = renewed.messageId;
   live_.erase(liveKey(owner, before));
   live_[liveKey(owner, message->messageId)] = message;
@@ -513,8 +609,20 @@ void LocalImClient::finishSend(const std::string& conversationId, const ChatMess
                                const std::string& owner, const std::optional<ImError>& error) {
   message->status = error ? kChatStatusFailed : kChatStatusDone;
   // Only a message of the history is updated: one sent without a
-  // conversation has no row.
-  if (!owner.empty()) history().update(owner, conversationId, *message);
+  // conversation has no row. A send that went through stays so for the
+  // member when the history cannot record it; he hears why.
+  std::optional<ImError> outcome = error;
+  if (!owner.empty()) {
+    auto refused =
+        onHistory(kImErrorDatabaseUpdate, "a sent message's outcome",
+                  [&](ImHistory& history) { history.update(owner, conversationId, *message); });
+    if (!outcome) outcome = refused;
+  }
+  reportSend(conversationId, message, owner, outcome);
+}
+
+void LocalImClient::reportSend(const std::string& conversationId, const ChatMessagePtr& message,
+                               const std::string& owner, const std::optional<ImError>& error) {
   sys::RunLoop::main().post(
       ui::whileAlive(alive_, ui::checkOnly, [this, conversationId, message, owner, error] {
         for (ImListener* listener : listeners_.of(owner, conversationId)) {
@@ -525,14 +633,20 @@ void LocalImClient::finishSend(const std::string& conversationId, const ChatMess
 
 bool LocalImClient::deleteMessage(const std::string& conversationId, const std::string& messageId) {
   if (loggedInAs_.empty()) return false;
-  bool removed = history().remove(loggedInAs_, conversationId, messageId);
+  bool removed = false;
+  onHistory(kImErrorDatabaseDelete, "deleting a message", [&](ImHistory& history) {
+    removed = history.remove(loggedInAs_, conversationId, messageId);
+  });
   if (removed) notifyConversationChanged();
   return removed;
 }
 
 void LocalImClient::deleteAllMessages(const std::string& conversationId) {
   if (loggedInAs_.empty()) return;
-  history().removeAll(loggedInAs_, conversationId);
+  if (onHistory(kImErrorDatabaseDelete, "deleting a conversation's messages",
+                [&](ImHistory& history) { history.removeAll(loggedInAs_, conversationId); })) {
+    return;
+  }
   notifyConversationChanged();
 }
 
@@ -540,7 +654,10 @@ void LocalImClient::markPlayed(const std::string& conversationId, const std::str
   auto message = messageById(conversationId, messageId);
   if (!message) return;
   message->played = 1;
-  history().update(loggedInAs_, conversationId, *message);
+  // Refused, it is played for this run (the shared message says so) and
+  // logged.
+  onHistory(kImErrorDatabaseUpdate, "a played mark",
+            [&](ImHistory& history) { history.update(loggedInAs_, conversationId, *message); });
 }
 
 std::optional<ImError> LocalImClient::mediaOf(const ChatMessagePtr& message, ChatMedia media,
@@ -646,31 +763,39 @@ std::string LocalImClient::freshId(const std::string& owner) {
   return unheldId(owner, [this] { return server_->newMessageId(); });
 }
 
-void LocalImClient::deliver(const ChatMessage& incoming) {
+bool LocalImClient::deliver(const ChatMessage& incoming) {
   // The message is the member's from the moment the service hands it over:
   // it goes into his history now, whatever happens to the login before the
   // next turn; only the events wait for a later turn, and reach the listeners
-  // of that member alone.
+  // of that member alone. Nobody logged in here keeps nothing: it waits.
   const std::string owner = loggedInAs_;
-  if (owner.empty()) return;
+  if (owner.empty()) return false;
   const std::string key = keyOf(incoming);
   std::optional<ChatMessage> filed;
   // The conversation, its target, the message and the unread count are
   // written as one transaction: one commit per message, and never a message
-  // without its conversation.
-  history().together([&] {
-    history().ensureConversation(owner, conversationKindOf(incoming.conversationKind),
-                                 incoming.targetId);
-    if (incoming.targetGroup) keep(owner, *incoming.targetGroup);
-    if (incoming.conversationKind == kConversationSingle && incoming.sender &&
-        incoming.sender->userName == incoming.targetId)
-      keep(owner, *incoming.sender);
-    filed = file(owner, key, incoming, true);
-    if (filed) history().addUnread(owner, key);
-  });
+  // without its conversation. Refused, none of it is kept and the message
+  // stays at the service.
+  if (auto refused =
+          onHistory(kImErrorDatabaseInsert, "a received message", [&](ImHistory& history) {
+            history.together([&] {
+              history.ensureConversation(owner, conversationKindOf(incoming.conversationKind),
+                                         incoming.targetId);
+              if (incoming.targetGroup) history.storeGroup(owner, *incoming.targetGroup);
+              if (incoming.conversationKind == kConversationSingle && incoming.sender &&
+                  incoming.sender->userName == incoming.targetId)
+                history.storeUser(owner, *incoming.sender);
+              filed = file(owner, key, incoming, true);
+              if (filed) history.addUnread(owner, key);
+            });
+          })) {
+    deliveryRefused(owner, incoming, *refused);
+    return false;
+  }
+  refusedHeard_.erase(liveKey(owner, incoming.messageId));
   // The same message handed over again (the service retries what it could
   // not confirm) is in the history already.
-  if (!filed) return;
+  if (!filed) return true;
   sys::RunLoop::main().post(
       ui::whileAlive(alive_, ui::checkOnly, [this, filed = std::move(*filed), owner, key] {
         if (owner != loggedInAs_) return;
@@ -679,6 +804,27 @@ void LocalImClient::deliver(const ChatMessage& incoming) {
           listener->onReceiveMessage(message, std::nullopt);
         }
         listeners_.eachGlobal([](ImListener& listener) { listener.onConversationChanged(); });
+      }));
+  return true;
+}
+
+void LocalImClient::deliveryRefused(const std::string& owner, const ChatMessage& message,
+                                    const ImError& refused) {
+  // Asked for again a moment later, from this message on: the member gets
+  // it once the history takes it.
+  if (!redelivery_.active()) {
+    redelivery_ =
+        sys::RunLoop::main().after(kRedeliveryRetry, ui::whileAlive(alive_, ui::checkOnly, [this] {
+                                     if (!loggedInAs_.empty()) server_->deliverWaiting();
+                                   }));
+  }
+  if (!refusedHeard_.insert(liveKey(owner, message.messageId)).second) return;
+  sys::RunLoop::main().post(
+      ui::whileAlive(alive_, ui::checkOnly, [this, owner, key = keyOf(message), refused] {
+        if (owner != loggedInAs_) return;
+        for (ImListener* listener : listeners_.of(owner, key)) {
+          listener->onReceiveMessage(nullptr, refused);
+        }
       }));
 }
 
@@ -730,7 +876,12 @@ void LocalImClient::createGroup(const std::string& name, const std::string& desc
         [this, life = alive_.token(), owner, name, completion](
             const std::optional<ChatGroup>& group, const std::optional<ImError>& error) {
           if (!life.expired() && group && !error && owner == loggedInAs_) {
-            history().ensureConversation(owner, kConversationGroup, group->groupId, name);
+            // The group is made at the service whatever the history takes:
+            // its conversation is filed when it is opened, if not now.
+            onHistory(kImErrorDatabaseInsert, "a new group's conversation",
+                      [&](ImHistory& history) {
+                        history.ensureConversation(owner, kConversationGroup, group->groupId, name);
+                      });
             keep(owner, *group);
             notifyConversationChanged();
           }
@@ -818,12 +969,18 @@ void LocalImClient::fetchTarget(const std::string& owner, int kind, const std::s
   }
 }
 
+// A target's record is what the service last said of it: one the history
+// refuses is asked for again at the next login.
 void LocalImClient::keep(const std::string& owner, const ChatUser& user) {
-  if (!owner.empty()) history().storeUser(owner, user);
+  if (owner.empty()) return;
+  onHistory(kImErrorDatabaseUpdate, "a user's record",
+            [&](ImHistory& history) { history.storeUser(owner, user); });
 }
 
 void LocalImClient::keep(const std::string& owner, const ChatGroup& group) {
-  if (!owner.empty()) history().storeGroup(owner, group);
+  if (owner.empty()) return;
+  onHistory(kImErrorDatabaseUpdate, "a group's record",
+            [&](ImHistory& history) { history.storeGroup(owner, group); });
 }
 
 std::optional<ImHistory::Conversation> LocalImClient::conversationNamed(
@@ -845,7 +1002,9 @@ void LocalImClient::refreshTargets() {
   // shows as the service knows it now.
   const std::string owner = loggedInAs_;
   if (owner.empty()) return;
-  const auto rows = history().conversations(owner);
+  std::vector<ImHistory::Conversation> rows;
+  onHistory(kImErrorDatabaseQuery, "the conversations",
+            [&](ImHistory& history) { rows = history.conversations(owner); });
   if (rows.empty()) return;
   auto waiting = std::make_shared<std::size_t>(rows.size());
   auto done = ui::whileAlive(alive_, ui::checkOnly, [this, owner, waiting] {

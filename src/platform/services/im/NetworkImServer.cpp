@@ -388,16 +388,12 @@ void NetworkImServer::poll() {
                  sys::Log::write("IM session of " + member_ + " refused by the server's poll");
                  return;
                }
-               if (error) {
-                 retry_ = sys::RunLoop::main().afterRealTime(
-                     kPollRetrySeconds, ui::whileAlive(alive_, ui::checkOnly, [this, session] {
-                       if (session == session_) poll();
-                     }));
-                 return;
-               }
+               if (error) return pollLater(session);
                if (const sys::Value* events = sys::find(*body, "events");
-                   events && events->is_array()) {
-                 take(*events);
+                   events && events->is_array() && !take(*events)) {
+                 // Asked again from the refused message, a moment later: at
+                 // once it would only be refused again.
+                 return pollLater(session);
                }
                // Asked again once what this answer brought has reached the
                // listeners (their events are posted, and run first): the
@@ -410,24 +406,44 @@ void NetworkImServer::poll() {
              }));
 }
 
-void NetworkImServer::take(const sys::Value& events) {
+void NetworkImServer::pollLater(std::uint64_t session) {
+  retry_ = sys::RunLoop::main().afterRealTime(
+      kPollRetrySeconds, ui::whileAlive(alive_, ui::checkOnly, [this, session] {
+        if (session == session_) poll();
+      }));
+}
+
+void NetworkImServer::deliverWaiting() {
+  // The poll after a refusal asks again by itself; one out now brings what
+  // comes next.
+  if (polling_ || retry_.active()) return;
+  poll();
+}
+
+bool NetworkImServer::take(const sys::Value& events) {
   for (const auto& event : events) {
     const sys::Value* seq = sys::find(event, "seq");
     if (!seq || !seq->is_number_integer()) continue;
-    cursor_ = std::max(cursor_, seq->get<std::int64_t>());
     if (const sys::Value* value = sys::find(event, "message")) {
       auto message = ImWire::readMessage(*value);
-      if (!message) continue;
-      if (message->sender) learn(*message->sender);
-      if (message->targetGroup) learn(*message->targetGroup);
-      if (device_) device_->deliver(*message);
-    } else if (const sys::Value* value = sys::find(event, "group")) {
+      if (message) {
+        if (message->sender) learn(*message->sender);
+        if (message->targetGroup) learn(*message->targetGroup);
+        // Acknowledged (the cursor past it) only once the device kept it.
+        if (device_ && !device_->deliver(*message)) return false;
+      }
+      cursor_ = std::max(cursor_, seq->get<std::int64_t>());
+      continue;
+    }
+    cursor_ = std::max(cursor_, seq->get<std::int64_t>());
+    if (const sys::Value* value = sys::find(event, "group")) {
       auto group = ImWire::readGroup(*value);
       if (!group) continue;
       learn(*group);
       if (device_) device_->groupChanged(*group);
     }
   }
+  return true;
 }
 
 }  // namespace services

@@ -20,7 +20,9 @@
 // the server's refusal (or a logout) forgets it. While logged in one long
 // poll is always open; its events reach the attached device in order. A
 // poll the server refuses (it does not know the session) is asked again once
-// the server answers a call of the session.
+// the server answers a call of the session. A message the device cannot keep
+// (its history refuses it) is not acknowledged: the poll asks from it again a
+// moment later, and it waits at the server until the device takes it.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -69,6 +71,7 @@ class NetworkImServer : public ImServer {
   std::shared_ptr<ImServer> another() const override;
   void attach(ImDevice* device) override { device_ = device; }
   void detach(ImDevice* device) override;
+  void deliverWaiting() override;
   void registerAccount(const std::string& userName, const std::string& password,
                        UserDone done) override;
   void login(const std::string& userName, const std::string& password, UserDone done) override;
@@ -104,7 +107,12 @@ class NetworkImServer : public ImServer {
   void startSession(const std::string& userName, const sys::Value& answer);
   void endSession();
   void poll();
-  void take(const sys::Value& events);
+  // Hands the events to the device in order; false when it refused a
+  // message (the cursor stays before it, so the server keeps it waiting).
+  bool take(const sys::Value& events);
+  // Polls again after kPollRetrySeconds (the server could not answer, or
+  // the device could not keep what it answered).
+  void pollLater(std::uint64_t session);
   void learn(const ChatUser& user);
   void learn(const ChatGroup& group);
   static std::string sessionKey(const std::string& userName);

@@ -57,7 +57,7 @@ class ImChatTest : public ServicesTest {
                    error = e;
                  });
     sys::RunLoop::main().drain();
-    EXPECT_FALSE(error) << user;
+    EXPECT_FALSE(error) << user << ": " << (error ? error->description : "");
   }
 
   static void logOut(LocalImClient& client) {

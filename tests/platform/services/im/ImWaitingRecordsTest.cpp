@@ -365,7 +365,10 @@ class KeepingDevice : public services::ImDevice {
  public:
   explicit KeepingDevice(std::string user) : user_(std::move(user)) {}
   std::string deviceUser() const override { return user_; }
-  void deliver(const ChatMessage& message) override { got.push_back(message); }
+  bool deliver(const ChatMessage& message) override {
+    got.push_back(message);
+    return true;
+  }
   void groupChanged(const services::ChatGroup&) override {}
   std::vector<ChatMessage> got;
 
