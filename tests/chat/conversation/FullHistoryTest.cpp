@@ -61,6 +61,14 @@ class FullHistoryTest : public chattest::ConversationFixture {
 TEST_F(FullHistoryTest, ATextTheHistoryCannotFileSaysSoAndStaysInTheField) {
   auto screen = open(*conversation);
   fillUp();
+  const auto shownRows = rows(*screen);
+  ASSERT_FALSE(shownRows.empty());
+  EXPECT_EQ(shownRows.back(), "error");
+  // The member scrolls down to it.
+  auto table = screen->messageTableView();
+  table->scrollToRowAtIndexPath(ui::IndexPath::forRow(static_cast<long>(shownRows.size()) - 1, 0),
+                                ui::TableViewScrollPosition::Bottom, false);
+  settle();
   EXPECT_TRUE(ui::testing::isShown("接收消息错误 错误码:861003"));
   const auto shownBefore = texts(*screen);
 
