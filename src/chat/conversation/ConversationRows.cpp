@@ -241,6 +241,16 @@ bool ConversationRows::remove(const std::string& messageId) {
   return true;
 }
 
+bool ConversationRows::removeLast(const std::string& messageId) {
+  if (keys_.empty() || keys_.back() != ChatRowKey::message(messageId)) return false;
+  remove(messageId);
+  if (!keys_.empty() && keys_.back().kind == ChatRowKey::Kind::Time) {
+    models_.erase(keys_.back());
+    keys_.pop_back();
+  }
+  return true;
+}
+
 // --- heights ----------------------------------------------------------------------
 
 double ConversationRows::heightOf(const ChatRowKey& key, const ORVOChatModelPtr& model) {

@@ -143,6 +143,9 @@ class ConversationRows {
   // The row of the message leaves (a time row above it stays). False when
   // the message is not shown.
   bool remove(const std::string& messageId);
+  // The same for the last row, which takes a time row left last with it
+  // (it stood above that message alone). False when it is not the last.
+  bool removeLast(const std::string& messageId);
 
   // --- heights
   // The height of a row with `key` showing `model`. An image row not yet

@@ -691,17 +691,17 @@ void ORVOConversationViewController::onSendMessageResponse(
 void ORVOConversationViewController::giveBackUnfiledText(const services::ChatMessage& message) {
   // The history could not file the text, so it never went out: it goes
   // back into the input field (and the draft) for the member to send again,
-  // and its row leaves. A field he has typed into meanwhile keeps his new
-  // text, and the failed row stays with the old one.
+  // and its row (the last, with its time row) leaves. A field he has typed
+  // into meanwhile, or rows come since, keep the failed row with its text.
   auto bar = toolBar();
   if (message.contentKind != ChatContentKind::Text || !bar || !conversation_ ||
-      !bar->textView()->text().empty()) {
+      !bar->textView()->text().empty() || !rows_.removeLast(message.messageId)) {
     return;
   }
+  table_->reloadData();
   bar->textView()->setText(message.text);
   ORVOSendMsgManager::ins().updateConversation(*conversation_, message.text);
   layoutAndAnimateMessageInputTextView(*bar->textView());
-  if (rows_.remove(message.messageId)) table_->reloadData();
 }
 
 void ORVOConversationViewController::onGroupChanged(const services::ChatGroup& group) {

@@ -70,7 +70,10 @@ TEST_F(FullHistoryTest, ATextTheHistoryCannotFileSaysSoAndStaysInTheField) {
                                 ui::TableViewScrollPosition::Bottom, false);
   settle();
   EXPECT_TRUE(ui::testing::isShown("接收消息错误 错误码:861003"));
-  const auto shownBefore = texts(*screen);
+  // Long enough after the last row for the text to open with a time row.
+  ui::testing::advance(haldren::ConversationRows::kTimeGap + 1);
+  settle();
+  const auto shownBefore = rows(*screen);
 
   const std::string typed(120, 'x');
   auto field = screen->toolBar()->textView();
@@ -80,7 +83,7 @@ TEST_F(FullHistoryTest, ATextTheHistoryCannotFileSaysSoAndStaysInTheField) {
   EXPECT_TRUE(ui::testing::isShown("数据库插入失败"));
   EXPECT_EQ(field->text(), typed);
   EXPECT_EQ(haldren::ORVOSendMsgManager::ins().draftStringWithConversation(*conversation), typed);
-  EXPECT_EQ(texts(*screen), shownBefore) << "no row for a text that never went";
+  EXPECT_EQ(rows(*screen), shownBefore) << "no row (nor time row) for a text that never went";
   EXPECT_EQ(chat->service().waitingCount(kPartner), 0u) << "nothing reached the partner";
 
   // Room again: what waited arrives, and the same text goes on the next
