@@ -52,7 +52,7 @@ class SqliteRoom {
     sqlite3_exec(db, full ? "PRAGMA max_page_count = 1" : "PRAGMA max_page_count = 1073741823",
                  nullptr, nullptr, nullptr);
   }
-  static int opened(sqlite3* db, const char**, const void*) {
+  static int opened(sqlite3* db, char** /*error*/, const sqlite3_api_routines* /*api*/) {
     const char* name = sqlite3_db_filename(db, "main");
     if (!name || !*name) return SQLITE_OK;
     std::error_code error;
