@@ -208,8 +208,9 @@ std::int64_t schemaVersionOf(store::Database& db) {
 }
 
 // Refuses (before anything is written to it) a history this client does not
-// know: a newer client's, or one whose tables are not its own. Nothing of it
-// is read or changed then, so the client that made it finds it as it was.
+// know: a newer client's, or one whose tables are not its own. Only its
+// schema has been read then and nothing changed, so the client that made it
+// finds it as it was.
 void checkSchema(store::Database& db, const std::filesystem::path& file) {
   const std::int64_t version = schemaVersionOf(db);
   auto unknown = [&](const std::string& why) {
