@@ -29,7 +29,7 @@ CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 # to the terminal. A first configuring is silent for a minute or so: this
 # says what it is, so that it is not taken for a hang.
 SAY_CONFIGURE = [ -f $(BUILD)/build.ninja ] || \
-	echo "make: configuring the build in $(BUILD)/ (the first time only; a minute or so)"
+	echo "make: configuring the build in $(BUILD)/ (only the first time; it may take a minute)"
 
 configure: deps
 	@$(SAY_CONFIGURE)
