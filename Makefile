@@ -25,8 +25,14 @@ TEST_OPTIMIZE ?= -O1
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(OPTIMIZE)" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(OPTIMIZE)" \
 	-DHALDREN_TEST_COMPILE_OPTIONS="$(TEST_OPTIMIZE)" $(CMAKE_ARGS) >/dev/null
+# CMake's report goes to /dev/null, its warnings and errors (standard error)
+# to the terminal. A first configuring is silent for a minute or so: this
+# says what it is, so that it is not taken for a hang.
+SAY_CONFIGURE = [ -f $(BUILD)/build.ninja ] || \
+	echo "make: configuring the build in $(BUILD)/ (only the first time; it may take a minute)"
 
 configure: deps
+	@$(SAY_CONFIGURE)
 	@$(CONFIGURE)
 
 build: configure
@@ -41,7 +47,9 @@ test: build
 # is a way to end a run (scripts/run then ends with 130), not a failure.
 run: deps
 	@mkdir -p $(BUILD)
-	@flock $(BUILD)/.run-build.lock sh -c '$(CONFIGURE) && cmake --build $(BUILD) -j $(JOBS) --target haldren haldren-sandbox'
+	@flock $(BUILD)/.run-build.lock sh -c '$(SAY_CONFIGURE); $(CONFIGURE) && \
+		echo "make run: building the client and the sandbox (haldren, haldren-sandbox)" && \
+		cmake --build $(BUILD) -j $(JOBS) --target haldren haldren-sandbox'
 	@scripts/run $(BUILD) || [ $$? -eq 130 ]
 
 # The suite under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz

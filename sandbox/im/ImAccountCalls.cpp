@@ -67,7 +67,7 @@ void ImServerRoutes::addAccountRoutes() {
       });
   routes_["logout"] =
       locked("logout", true, [this](const Session* caller, const sys::Value& p) -> Reply {
-        const sys::Value* ack = sys::find(p, "ack");
+        const sys::Value* ack = imcalls::given(p, "ack");
         if (ack && (!ack->is_number_integer() || ack->get<std::int64_t>() < 0))
           return imcalls::invalid("ack");
         if (ack) service_.acknowledge(caller->userName, ack->get<std::int64_t>());

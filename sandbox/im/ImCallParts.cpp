@@ -36,9 +36,15 @@ std::string answeredCode(const Reply& reply) {
   return code ? sys::describe(*code) : std::string("0");
 }
 
+const sys::Value* given(const sys::Value& parameters, const char* key) {
+  if (!parameters.is_object()) return nullptr;
+  auto it = parameters.find(key);
+  return it == parameters.end() ? nullptr : &*it;
+}
+
 std::optional<std::string> boundedText(const sys::Value& parameters, const char* key,
                                        std::size_t most, bool required) {
-  const sys::Value* found = sys::find(parameters, key);
+  const sys::Value* found = given(parameters, key);
   if (!found) return required ? std::nullopt : std::optional<std::string>(std::string());
   if (!found->is_string()) return std::nullopt;
   std::string value = found->get<std::string>();
@@ -47,7 +53,7 @@ std::optional<std::string> boundedText(const sys::Value& parameters, const char*
 }
 
 std::optional<std::vector<std::string>> nameList(const sys::Value& parameters, const char* key) {
-  const sys::Value* found = sys::find(parameters, key);
+  const sys::Value* found = given(parameters, key);
   if (!found) return std::vector<std::string>();
   if (!found->is_array() || found->size() > kMostNamesInRequest) return std::nullopt;
   std::vector<std::string> out;

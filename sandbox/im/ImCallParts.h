@@ -37,11 +37,16 @@ Reply noSessionReply();
 // The code of a refusal (0 when it is none), as the log names it.
 std::string answeredCode(const Reply& reply);
 
+// A parameter as the request gives it: nothing only when its key is not
+// there. A JSON null is given, as a value of the wrong type for every
+// parameter: an optional one left out is left out, never sent as null.
+const sys::Value* given(const sys::Value& parameters, const char* key);
 // A text parameter of at most `most` bytes; `required`: present and not
-// empty (otherwise an absent one reads as empty).
+// empty (otherwise an absent one reads as empty; a null is no text).
 std::optional<std::string> boundedText(const sys::Value& parameters, const char* key,
                                        std::size_t most, bool required = true);
-// A list of user names (absent: empty), each 1 to kMostName bytes.
+// A list of user names (absent: empty; null is no list), each 1 to kMostName
+// bytes.
 std::optional<std::vector<std::string>> nameList(const sys::Value& parameters, const char* key);
 
 // Sets `counting` (what is queued meanwhile counts with the free names'

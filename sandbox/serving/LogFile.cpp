@@ -23,6 +23,13 @@ std::string openError(int error) {
 // The system's words for a failure, cut at a length of their own so that the
 // notice carrying them has a longest length.
 constexpr std::size_t kLongestReason = 128;
+// What another user who may write the log's folder could do, and what the
+// user may do about it.
+const std::string kFolderRisk = "move the log aside and put a file of their own in its place";
+const std::string kFolderAdvice =
+    "; make it a folder of yours alone (chmod 700), or name a log in a folder of yours alone with "
+    "--log PATH";
+
 std::string logFailureWords(int error) {
   std::string words = std::strerror(error);
   if (words.size() > kLongestReason) words.resize(kLongestReason);
@@ -39,12 +46,44 @@ LogFile::LogFile(std::filesystem::path path, std::uintmax_t limit, int target)
         "cannot write a fresh one: " + longestReason}) {
     noticeRoom_ = std::max<std::uintmax_t>(noticeRoom_, fullNotice(failure).size());
   }
+  // The folder is held to what the store's is: another user who may write
+  // it could move the log aside and put a file of his own at its path, which
+  // the sandbox would go on taking for its log, so that nothing it says
+  // after that is seen. It is looked at once opened, and the file is opened
+  // in the folder that was looked at.
+  const std::filesystem::path folder =
+      path_.has_parent_path() ? path_.parent_path() : std::filesystem::current_path();
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folderFd < 0) {
+    const int error = errno;
+    if (error == ENOTDIR || error == ELOOP) {
+      if (auto refusal = own::refusalAt(folder, own::Kind::folder, "the log folder", kFolderRisk))
+        throw std::runtime_error(*refusal + kFolderAdvice);
+    }
+    throw std::runtime_error("cannot write the log " + path_.string() + ": " +
+                             std::strerror(error));
+  }
+  struct stat folderStatus {};
+  std::optional<std::string> folderRefusal;
+  if (::fstat(folderFd, &folderStatus) != 0) {
+    folderRefusal = "cannot read the log folder " + folder.string() + ": " + std::strerror(errno);
+  } else if (auto refusal = own::refusal(folderStatus, own::Kind::folder, "the log folder", folder,
+                                         kFolderRisk)) {
+    folderRefusal = *refusal + kFolderAdvice;
+  }
+  if (folderRefusal) {
+    ::close(folderFd);
+    throw std::runtime_error(*folderRefusal);
+  }
   // The file may be there already (the run that starts the sandbox makes
   // it), but a link there is refused rather than written through.
-  const int fd =
-      ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = ::openat(folderFd, path_.filename().c_str(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int openErrno = errno;
+  ::close(folderFd);
   if (fd < 0) {
-    throw std::runtime_error("cannot write the log " + path_.string() + ": " + openError(errno));
+    throw std::runtime_error("cannot write the log " + path_.string() + ": " +
+                             openError(openErrno));
   }
   // One found there is taken only when it is the user's own and nobody
   // else may write it: it is looked at once opened, so what is checked is

@@ -9,10 +9,12 @@
 // stays within the bound; an empty file is never moved aside (a line longer
 // than a whole file is written to it as it is).
 //
-// The log's folder may be one where another user can put things (a shared
-// temporary folder): nothing at PATH is followed when it is a link, the fresh
-// file after a move is one the sandbox makes itself (never one found there),
-// and no file is ever emptied. When no fresh file can be made (something
+// The log's folder is taken only when it is the user's alone, as the
+// store's is (OwnFiles.h): in one that another user may write, he could move
+// the log aside and put his own file at PATH, and the sandbox would write to
+// what nobody reads. Still, nothing at PATH is followed when it is a link,
+// the fresh file after a move is one the sandbox makes itself (never one
+// found there), and no file is ever emptied. When no fresh file can be made (something
 // else is at PATH, the folder is gone or cannot be written), the full file
 // says so once and the lines that follow are counted, not written, so the
 // bound holds; every later line tries again, and the fresh file, once made,
@@ -35,7 +37,8 @@ class LogFile {
   // Opens `path` for appending (made 0600 when absent) as the descriptor
   // `target` (the process's standard error unless a test gives another).
   // Throws std::runtime_error naming the file when it cannot, or when PATH
-  // is a link, or a file another user owns or may write (OwnFiles.h).
+  // is a link, or a file another user owns or may write, or when its folder
+  // is a link, or one another user owns or may write (OwnFiles.h).
   LogFile(std::filesystem::path path, std::uintmax_t limit, int target = STDERR_FILENO);
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;

@@ -13,6 +13,7 @@
 #include "platform/ui/views/Screen.h"
 #include "shell/command/PZAlertView.h"
 #include "shell/command/PZDataService.h"
+#include "shell/command/ReturnCode.h"
 #include "shell/utilities/AvatarAddress.h"
 #include "shell/widgets/ProgressIndicator.h"
 
@@ -20,15 +21,6 @@ namespace haldren {
 
 namespace {
 constexpr const char* kFailed = "上传失败!";
-
-// Element 0's return code; absent when the answer has none.
-std::optional<long long> returnCode(const std::optional<sys::Value>& answer) {
-  if (!answer) return std::nullopt;
-  const sys::Value* header = sys::at(*answer, 0);
-  const sys::Value* code = header ? sys::find(*header, "returnCode") : nullptr;
-  if (!code || code->is_null()) return std::nullopt;
-  return sys::integerValue(*code);
-}
 }  // namespace
 
 bool CaptureViewController::isPlainFileName(const std::string& name) {
@@ -150,8 +142,11 @@ void CaptureViewController::uploadHeadImg() {
       Command::userImageReset, secondDic,
       [self](const std::optional<sys::Value>& answer) {
         sys::Log::write("recieved=" + (answer ? sys::describe(*answer) : std::string("(null)")));
-        const auto code = returnCode(answer);
-        if (code && *code == 0) {
+        // The avatar's change counts as made when element 0, or its code,
+        // is missing: only a code other than 0 (or an answer that cannot be
+        // read) refuses it.
+        const auto code = returnCodeOf(answer, AbsentCode::countsAsZero);
+        if (code == 0) {
           self->indicator_->stopAnimating();
           sys::UserDefaults::standard().setString(SessionKeys::avatarKey(self->username_),
                                                   avatarAddress(self->fileName_));

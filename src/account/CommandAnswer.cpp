@@ -4,13 +4,11 @@
 
 namespace haldren {
 
-CommandAnswer CommandAnswer::read(const std::optional<sys::Value>& answer) {
+CommandAnswer CommandAnswer::read(const std::optional<sys::Value>& answer, AbsentCode absent) {
   CommandAnswer result;
-  if (!answer || !answer->is_array()) return result;
-  const sys::Value* header = sys::at(*answer, 0);
-  const sys::Value* code = header ? sys::find(*header, "returnCode") : nullptr;
-  if (!code || !(code->is_number() || code->is_string())) return result;
-  result.returnCode = sys::integerValue(*code);
+  const std::optional<long long> code = returnCodeOf(answer, absent);
+  if (!code) return result;
+  result.returnCode = *code;
   result.kind = result.returnCode == 0 ? Kind::success : Kind::refused;
   if (const sys::Value* element = sys::at(*answer, 1)) result.element1 = *element;
   return result;

@@ -4,10 +4,13 @@
 // element 0 carries `returnCode` 0; another code is the server's refusal; an
 // absent or unreadable answer (no array, no element 0, no return code) is a
 // failure, which shows the alert table's default text and stores nothing.
+// The code is read by returnCodeOf(), and what an element 0 without one
+// means (a failure on most screens) is the caller's to state.
 #include <optional>
 #include <string>
 
 #include "platform/foundation/Value.h"
+#include "shell/command/ReturnCode.h"
 
 namespace haldren {
 
@@ -17,7 +20,7 @@ struct CommandAnswer {
   long long returnCode = 0;
   sys::Value element1;  // element 1 when the answer has one, else null
 
-  static CommandAnswer read(const std::optional<sys::Value>& answer);
+  static CommandAnswer read(const std::optional<sys::Value>& answer, AbsentCode absent);
 
   bool succeeded() const { return kind == Kind::success; }
   bool hasElement1() const { return element1.is_object(); }

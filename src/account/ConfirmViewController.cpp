@@ -114,7 +114,7 @@ void ConfirmViewController::confirmAction() {
 void ConfirmViewController::answered(const std::optional<sys::Value>& answer,
                                      const std::string& newNumber) {
   setSending(false);
-  const CommandAnswer read = CommandAnswer::read(answer);
+  const CommandAnswer read = CommandAnswer::read(answer, AbsentCode::isFailure);
   if (!read.succeeded()) {
     read.showFailure();
     return;

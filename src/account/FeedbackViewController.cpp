@@ -224,7 +224,7 @@ void FeedbackViewController::_sendFeedback(const std::string& text) {
       [self](const std::optional<sys::Value>& answer) {
         sys::Log::write("leaveMessage answered " +
                         (answer ? sys::describe(*answer) : std::string("(null)")));
-        const CommandAnswer read = CommandAnswer::read(answer);
+        const CommandAnswer read = CommandAnswer::read(answer, AbsentCode::isFailure);
         if (!read.succeeded()) {
           read.showFailure();
           return;

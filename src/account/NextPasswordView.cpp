@@ -86,7 +86,7 @@ void NextPasswordView::loadPasswordData() {
 
 void NextPasswordView::answered(const std::optional<sys::Value>& answer) {
   indicator_->stopAnimating();
-  const CommandAnswer read = CommandAnswer::read(answer);
+  const CommandAnswer read = CommandAnswer::read(answer, AbsentCode::isFailure);
   if (!read.succeeded()) {
     read.showFailure();
     return;

@@ -110,7 +110,7 @@ void NextViewController::changePswd() {
 
 void NextViewController::answered(const std::optional<sys::Value>& answer,
                                   const std::string& password) {
-  const CommandAnswer read = CommandAnswer::read(answer);
+  const CommandAnswer read = CommandAnswer::read(answer, AbsentCode::isFailure);
   if (!read.succeeded()) {
     read.showFailure();
     return;

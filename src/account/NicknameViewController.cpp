@@ -109,7 +109,7 @@ void NicknameViewController::loadProfile() {
   PZDataService::send(
       Command::userInfo, secondDic,
       [self](const std::optional<sys::Value>& answer) {
-        const CommandAnswer read = CommandAnswer::read(answer);
+        const CommandAnswer read = CommandAnswer::read(answer, AbsentCode::isFailure);
         if (!read.succeeded() || !read.hasElement1()) {
           self->indicator_->stopAnimating();
           read.showFailure();
@@ -137,7 +137,7 @@ void NicknameViewController::rename(const sys::Value& nickDic) {
         self->indicator_->stopAnimating();
         sys::Log::write("userInfoReset answered " +
                         (answer ? sys::describe(*answer) : std::string("(null)")));
-        const CommandAnswer read = CommandAnswer::read(answer);
+        const CommandAnswer read = CommandAnswer::read(answer, AbsentCode::isFailure);
         if (!read.succeeded()) {
           read.showFailure();
           return;

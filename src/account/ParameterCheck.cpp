@@ -19,7 +19,7 @@ void ParameterCheck::send(const std::string& text, int type, Answered answered,
       Command::parameterCheck, parameters(text, type),
       [answered = std::move(answered),
        refused = std::move(refused)](const std::optional<sys::Value>& answer) {
-        const CommandAnswer read = CommandAnswer::read(answer);
+        const CommandAnswer read = CommandAnswer::read(answer, AbsentCode::isFailure);
         std::optional<long long> isavailable;
         if (read.succeeded()) {
           if (const sys::Value* value =

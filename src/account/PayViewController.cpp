@@ -85,7 +85,7 @@ void PayViewController::confirmPayPswdAction() {
 
 void PayViewController::answered(const std::optional<sys::Value>& answer) {
   setSending(false);
-  const CommandAnswer read = CommandAnswer::read(answer);
+  const CommandAnswer read = CommandAnswer::read(answer, AbsentCode::isFailure);
   if (!read.succeeded()) {
     read.showFailure();
     return;

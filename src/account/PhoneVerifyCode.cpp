@@ -17,7 +17,7 @@ void PhoneVerifyCode::request(const std::string& mobile, int type, Answered answ
   PZDataService::send(
       Command::phoneVerifyCode, parameters(mobile, type),
       [answered = std::move(answered)](const std::optional<sys::Value>& answer) {
-        const CommandAnswer read = CommandAnswer::read(answer);
+        const CommandAnswer read = CommandAnswer::read(answer, AbsentCode::isFailure);
         if (!read.succeeded()) {
           read.showFailure();
           return;

@@ -107,7 +107,7 @@ void RealNameViewController::submitNameAction() {
 
 void RealNameViewController::answered(const std::optional<sys::Value>& answer) {
   setSending(false);
-  const CommandAnswer read = CommandAnswer::read(answer);
+  const CommandAnswer read = CommandAnswer::read(answer, AbsentCode::isFailure);
   if (!read.succeeded()) {
     read.showFailure();
     return;

@@ -88,7 +88,8 @@ void SessionKeys::storeLogin(const std::string& mobile, const std::string& passw
 
 SessionAnswer SessionAnswer::read(const std::optional<sys::Value>& answer) {
   SessionAnswer result;
-  const CommandAnswer read = CommandAnswer::read(answer);
+  // A session is kept only from an element 0 that carries code 0.
+  const CommandAnswer read = CommandAnswer::read(answer, AbsentCode::isFailure);
   result.returnCode = static_cast<int>(read.returnCode);
   if (read.kind == CommandAnswer::Kind::refused) {
     result.kind = Kind::refused;

@@ -80,7 +80,7 @@ void SubmitViewController::submitAction() {
 void SubmitViewController::answered(const std::optional<sys::Value>& answer,
                                     const std::string& password) {
   sending_ = false;
-  const CommandAnswer read = CommandAnswer::read(answer);
+  const CommandAnswer read = CommandAnswer::read(answer, AbsentCode::isFailure);
   if (!read.succeeded()) {
     read.showFailure();
     return;

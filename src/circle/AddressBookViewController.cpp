@@ -194,13 +194,13 @@ void AddressBookViewController::uploadContracts() {
   PZDataService::send(
       Command::uploadContacts, secondDic,
       [self, upload = dictionary_](const std::optional<sys::Value>& answer) {
-        const auto code = CircleSupport::returnCode(answer);
+        const auto code = CircleSupport::returnCode(answer, AbsentCode::isFailure);
         sys::Log::write("上传通讯录:" + (code ? std::to_string(*code) : std::string("(null)")));
         // Only what the server took counts as uploaded.
         if (code == 0) {
           self->rememberUploaded(upload);
         } else {
-          CircleSupport::showFailure(answer);
+          CircleSupport::showFailure(answer, AbsentCode::isFailure);
         }
         self->downloadContracts();
       },
@@ -219,8 +219,8 @@ void AddressBookViewController::downloadContracts() {
       Command::downloadContacts, secondDic,
       [self](const std::optional<sys::Value>& answer) {
         self->indicator_->stopAnimating();
-        if (CircleSupport::returnCode(answer) != 0) {
-          CircleSupport::showFailure(answer);
+        if (CircleSupport::returnCode(answer, AbsentCode::isFailure) != 0) {
+          CircleSupport::showFailure(answer, AbsentCode::isFailure);
           return;
         }
         std::string listIds;
@@ -255,7 +255,7 @@ void AddressBookViewController::feedbackContacts(const std::string& listIds) {
   PZDataService::send(
       Command::feedbackContacts, secondDic,
       [](const std::optional<sys::Value>& answer) {
-        const auto code = CircleSupport::returnCode(answer);
+        const auto code = CircleSupport::returnCode(answer, AbsentCode::isFailure);
         sys::Log::write("通讯录反馈=" + (code ? std::to_string(*code) : std::string("(null)")));
       },
       [](const net::Error& error) { sys::Log::write("error=" + error.message); });

@@ -29,14 +29,15 @@ bool CircleSupport::isOwnUserId(const sys::Value& authorId) {
   return sys::integerValue(authorId) == sys::integerValue(own);
 }
 
-std::optional<std::int64_t> CircleSupport::returnCode(const std::optional<sys::Value>& answer) {
-  const CommandAnswer read = CommandAnswer::read(answer);
+std::optional<std::int64_t> CircleSupport::returnCode(const std::optional<sys::Value>& answer,
+                                                      AbsentCode absent) {
+  const CommandAnswer read = CommandAnswer::read(answer, absent);
   if (read.kind == CommandAnswer::Kind::unreadable) return std::nullopt;
   return read.returnCode;
 }
 
-void CircleSupport::showFailure(const std::optional<sys::Value>& answer) {
-  CommandAnswer::read(answer).showFailure();
+void CircleSupport::showFailure(const std::optional<sys::Value>& answer, AbsentCode absent) {
+  CommandAnswer::read(answer, absent).showFailure();
 }
 
 void CircleSupport::showConnectionFailure() {

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/Value.h"
 #include "platform/ui/views/View.h"
+#include "shell/command/ReturnCode.h"
 
 namespace haldren {
 
@@ -20,12 +21,13 @@ class CircleSupport {
   // Whether `authorId` (a number or a numeric text) is the logged-in member.
   static bool isOwnUserId(const sys::Value& authorId);
 
-  // Element 0's `returnCode`, absent when the answer, element 0 or the code
-  // is missing.
-  static std::optional<std::int64_t> returnCode(const std::optional<sys::Value>& answer);
+  // Element 0's `returnCode` (returnCodeOf()), absent when the answer is
+  // unreadable; `absent` says what an element 0 without the code is.
+  static std::optional<std::int64_t> returnCode(const std::optional<sys::Value>& answer,
+                                                AbsentCode absent);
   // A refusal (its code's alert) or an unreadable answer (the default text,
   // "请求超时"); nothing for code 0.
-  static void showFailure(const std::optional<sys::Value>& answer);
+  static void showFailure(const std::optional<sys::Value>& answer, AbsentCode absent);
   // The default alert ("请求超时"), for a request that could not connect.
   static void showConnectionFailure();
   // Answer rows from element `first` on, at most `most` of them (a list

@@ -58,8 +58,8 @@ void HomePageView::loadMomentsList() {
   PZDataService::send(
       Command::userMomentsList, secondDic,
       [self](const std::optional<sys::Value>& answer) {
-        if (CircleSupport::returnCode(answer) != 0) {
-          CircleSupport::showFailure(answer);
+        if (CircleSupport::returnCode(answer, AbsentCode::isFailure) != 0) {
+          CircleSupport::showFailure(answer, AbsentCode::isFailure);
           return;
         }
         if (answer->size() < 2) return;

@@ -72,8 +72,8 @@ void MemberPageBody::loadUserInfo(const sys::Value& shareId,
   PZDataService::send(
       Command::userInfo, secondDic,
       [self, makeRecord](const std::optional<sys::Value>& answer) {
-        if (CircleSupport::returnCode(answer) != 0) {
-          CircleSupport::showFailure(answer);
+        if (CircleSupport::returnCode(answer, AbsentCode::isFailure) != 0) {
+          CircleSupport::showFailure(answer, AbsentCode::isFailure);
           return;
         }
         const sys::Value* member = sys::at(*answer, 1);
@@ -104,8 +104,8 @@ void MemberPageBody::loadProjects(Command command, const sys::Value& shareId) {
       command, secondDic,
       [self, generation](const std::optional<sys::Value>& answer) {
         if (generation != self->projectsGeneration_) return;  // a newer load runs
-        if (CircleSupport::returnCode(answer) != 0) {
-          CircleSupport::showFailure(answer);
+        if (CircleSupport::returnCode(answer, AbsentCode::isFailure) != 0) {
+          CircleSupport::showFailure(answer, AbsentCode::isFailure);
           return;
         }
         const sys::Value rows = CircleSupport::rowsFrom(answer, 2, kPageSize);

@@ -99,7 +99,7 @@ void MomentsController::answered(const ListPaging::Request& request,
     if (request.generation == paging_.generation()) paging_.finish(*momentsTableView_);
     return;
   }
-  const CommandAnswer read = CommandAnswer::read(answer);
+  const CommandAnswer read = CommandAnswer::read(answer, AbsentCode::isFailure);
   if (!read.succeeded()) {
     read.showFailure();
     paging_.finish(*momentsTableView_);

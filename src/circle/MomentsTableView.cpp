@@ -113,7 +113,7 @@ void MomentsTableView::sendDelete(const std::shared_ptr<CircleModel>& moment) {
       Command::deleteMoment, secondDic,
       [table, momentId](const std::optional<sys::Value>& answer) {
         sys::Log::write("删除嘚瑟=" + (answer ? sys::describe(*answer) : std::string("(null)")));
-        const CommandAnswer read = CommandAnswer::read(answer);
+        const CommandAnswer read = CommandAnswer::read(answer, AbsentCode::isFailure);
         if (!read.succeeded()) {
           read.showFailure();
           return;

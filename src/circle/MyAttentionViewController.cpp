@@ -64,8 +64,8 @@ void MyAttentionViewController::loadSubscribeList(ListPaging::Request request) {
             if (!paging_.isCurrent(request)) return;
             sys::Log::write("subscribeList rows: " +
                             std::to_string(answer && answer->is_array() ? answer->size() : 0));
-            if (CircleSupport::returnCode(answer) != 0) {
-              CircleSupport::showFailure(answer);
+            if (CircleSupport::returnCode(answer, AbsentCode::isFailure) != 0) {
+              CircleSupport::showFailure(answer, AbsentCode::isFailure);
               paging_.finish(*tableView_);
               return;
             }

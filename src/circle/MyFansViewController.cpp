@@ -73,8 +73,8 @@ void MyFansViewController::loadSubscribeList(ListPaging::Request request) {
             showLoading(false);
             // Page 1 starts a new list whatever the answer holds.
             if (request.page == 1) dataArr_.clear();
-            if (CircleSupport::returnCode(answer) != 0) {
-              CircleSupport::showFailure(answer);
+            if (CircleSupport::returnCode(answer, AbsentCode::isFailure) != 0) {
+              CircleSupport::showFailure(answer, AbsentCode::isFailure);
               tableView_->reloadData();
               paging_.finish(*tableView_);
               return;

@@ -52,8 +52,8 @@ void MyPubViewController::load(ListPaging::Request request) {
       [self, request](const std::optional<sys::Value>& answer) {
         if (!self->paging_.isCurrent(request)) return;
         sys::Log::write("userMomentsList page " + std::to_string(request.page));
-        if (CircleSupport::returnCode(answer) != 0) {
-          CircleSupport::showFailure(answer);
+        if (CircleSupport::returnCode(answer, AbsentCode::isFailure) != 0) {
+          CircleSupport::showFailure(answer, AbsentCode::isFailure);
           self->paging_.finish(*self->table_);
           return;
         }

@@ -46,7 +46,7 @@ void ProfileView::isSubscribeUser(const sys::Value& shareUserId) {
       Command::isSubscribeUser, secondDic,
       [self](const std::optional<sys::Value>& answer) {
         // Read only from a present answer with code 0 and a record.
-        if (CircleSupport::returnCode(answer) != 0) return;
+        if (CircleSupport::returnCode(answer, AbsentCode::isFailure) != 0) return;
         const sys::Value* state = sys::at(*answer, 1);
         if (!state || !state->is_object()) return;
         self->userView()->subscribeBtn()->setSelected(

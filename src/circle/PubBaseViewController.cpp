@@ -47,7 +47,7 @@ sys::Value PubBaseViewController::listParameters(int sts) const {
 
 std::optional<PubBaseViewController::Rows> PubBaseViewController::rowsOf(
     const std::optional<sys::Value>& answer, const char* mark) {
-  const CommandAnswer read = CommandAnswer::read(answer);
+  const CommandAnswer read = CommandAnswer::read(answer, AbsentCode::isFailure);
   if (!read.succeeded()) {
     read.showFailure();
     return std::nullopt;

@@ -257,7 +257,7 @@ void ShowViewController::sendCircle() {
 void ShowViewController::answered(const std::optional<sys::Value>& answer) {
   sys::Log::write("shareMoment=" + (answer ? sys::describe(*answer) : std::string("(null)")));
   setSending(false);
-  const CommandAnswer read = CommandAnswer::read(answer);
+  const CommandAnswer read = CommandAnswer::read(answer, AbsentCode::isFailure);
   if (!read.succeeded()) {
     read.showFailure();
     return;

@@ -28,11 +28,11 @@ void SubscribeUser::send(bool follow, std::int64_t shareUserId, Completion compl
           sys::Log::write("recieved:" + (answer ? sys::describe(sys::maskSecrets(*answer))
                                                 : std::string("(null)")));
         }
-        const bool accepted = CircleSupport::returnCode(answer) == 0;
+        const bool accepted = CircleSupport::returnCode(answer, AbsentCode::isFailure) == 0;
         if (accepted) {
           self->updateData(follow ? 1 : 0, shareUserId);
         } else {
-          CircleSupport::showFailure(answer);
+          CircleSupport::showFailure(answer, AbsentCode::isFailure);
         }
         if (*done) (*done)(accepted);
       },

@@ -278,7 +278,7 @@ void AddCardViewController::addBanckCard() {
       [screen](const std::optional<sys::Value>& answer) {
         screen->spinner_->stopAnimating();
         sys::Log::write(answer ? sys::JsonText::write(*answer).value_or("") : "(null)");
-        const std::int64_t code = funds::returnCodeOf(answer);
+        const std::int64_t code = funds::codeOf(answer, AbsentCode::isFailure);
         if (code == 0) {
           ui::AlertView::show("", "绑定成功", ui::Weak<ui::AlertViewDelegate>(screen),
                               std::string("确认"));

@@ -83,7 +83,7 @@ void BankCardListScreen::loadBankCardList() {
       Command::bankCardList, funds::sessionParameters(),
       [screen](const std::optional<sys::Value>& answer) {
         screen->listEnded();
-        const std::int64_t code = funds::returnCodeOf(answer);
+        const std::int64_t code = funds::codeOf(answer, AbsentCode::isFailure);
         if (code != 0) {
           PZAlertView::showAlertView(code);
           return;
@@ -163,7 +163,7 @@ void BankCardViewController::bankCardUnBound(const std::string& bankAccount) {
   PZDataService::send(
       Command::bankCardUnBound, parameters,
       [screen](const std::optional<sys::Value>& answer) {
-        const std::int64_t code = funds::returnCodeOf(answer);
+        const std::int64_t code = funds::codeOf(answer, AbsentCode::isFailure);
         PZAlertView::showAlertView(code);
         if (code == 8) {
           screen->indicator_->stopAnimating();

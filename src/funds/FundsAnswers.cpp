@@ -7,11 +7,8 @@
 
 namespace haldren::funds {
 
-std::int64_t returnCodeOf(const std::optional<sys::Value>& answer) {
-  if (!answer || !answer->is_array() || answer->empty()) return -1;
-  const sys::Value* code = sys::find((*answer)[0], "returnCode");
-  if (!code || !(code->is_number() || code->is_string())) return -1;
-  return sys::integerValue(*code);
+std::int64_t codeOf(const std::optional<sys::Value>& answer, AbsentCode absent) {
+  return returnCodeOf(answer, absent).value_or(-1);
 }
 
 sys::Value stored(const char* key) {

@@ -6,12 +6,14 @@
 
 #include "platform/foundation/Value.h"
 #include "platform/ui/controllers/ViewController.h"
+#include "shell/command/ReturnCode.h"
 
 namespace haldren::funds {
 
-// Element 0's `returnCode`, or -1 for an answer that cannot be read (no
-// array, no element 0, no code): its alert is the default "请求超时".
-std::int64_t returnCodeOf(const std::optional<sys::Value>& answer);
+// Element 0's `returnCode` (returnCodeOf(); `absent` says what an element 0
+// without one is), or -1 for an answer that cannot be read: its alert is
+// the default "请求超时".
+std::int64_t codeOf(const std::optional<sys::Value>& answer, AbsentCode absent);
 
 // A session key as the user defaults hold it (null when absent).
 sys::Value stored(const char* key);

@@ -123,7 +123,7 @@ void MineViewController::loadUserInfo() {
 }
 
 void MineViewController::accountFundAnswered(const std::optional<sys::Value>& answer) {
-  const std::int64_t code = funds::returnCodeOf(answer);
+  const std::int64_t code = funds::codeOf(answer, AbsentCode::isFailure);
   if (code != 0) {
     PZAlertView::showAlertView(code);
     return;
@@ -149,7 +149,7 @@ std::int64_t MineViewController::interestCents(const std::optional<sys::Value>& 
 
 void MineViewController::fundFlowAnswered(const std::optional<sys::Value>& answer) {
   const std::int64_t profit = interestCents(answer);
-  PZAlertView::showAlertView(funds::returnCodeOf(answer));
+  PZAlertView::showAlertView(funds::codeOf(answer, AbsentCode::isFailure));
   mineTableView_->setRecentProfit(profit);
   mineTableView_->reloadData();
 }
@@ -161,7 +161,7 @@ void MineViewController::userInfoEnded() {
 
 void MineViewController::userInfoAnswered(const std::optional<sys::Value>& answer) {
   userInfoEnded();
-  const std::int64_t code = funds::returnCodeOf(answer);
+  const std::int64_t code = funds::codeOf(answer, AbsentCode::isFailure);
   if (code != 0) {
     PZAlertView::showAlertView(code);
     return;

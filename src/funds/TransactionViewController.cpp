@@ -173,7 +173,7 @@ void TransactionViewController::answered(const ListPaging::Request& request,
                                          const std::optional<sys::Value>& answer) {
   // An answer for a filter or refresh the member has left is dropped whole.
   if (!paging_.isCurrent(request)) return;
-  const std::int64_t code = funds::returnCodeOf(answer);
+  const std::int64_t code = funds::codeOf(answer, AbsentCode::isFailure);
   if (code != 0) {
     PZAlertView::showAlertView(code);
     paging_.finish(*tableView_);

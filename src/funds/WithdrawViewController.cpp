@@ -137,7 +137,7 @@ void WithdrawViewController::answered(const std::optional<sys::Value>& answer) {
   sending_ = false;
   sureButton_->setEnabled(true);
   if (answer) sys::Log::write(sys::JsonText::write(*answer).value_or(""));
-  const std::int64_t code = funds::returnCodeOf(answer);
+  const std::int64_t code = funds::codeOf(answer, AbsentCode::isFailure);
   if (code == 0) {
     auto alert = std::make_shared<ui::AlertView>(
         "", "提现成功", ui::Weak<ui::AlertViewDelegate>(this), std::string("确认"));
@@ -249,7 +249,7 @@ void RechargeViewController::loadUserInfo() {
   PZDataService::send(
       Command::userInfo, funds::sessionParameters(),
       [](const std::optional<sys::Value>& answer) {
-        const std::int64_t code = funds::returnCodeOf(answer);
+        const std::int64_t code = funds::codeOf(answer, AbsentCode::isFailure);
         if (code != 0) PZAlertView::showAlertView(code);
       },
       [](const net::Error& error) { sys::Log::write(error.message); });

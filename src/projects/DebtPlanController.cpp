@@ -134,7 +134,7 @@ void DebtPlanController::answered(std::size_t index, const ListPaging::Request& 
                                   const std::optional<sys::Value>& answer) {
   List& list = lists_[index];
   if (!list.paging.isCurrent(request)) return;
-  const CommandAnswer read = CommandAnswer::read(answer);
+  const CommandAnswer read = CommandAnswer::read(answer, AbsentCode::isFailure);
   if (!read.succeeded()) {
     read.showFailure();
     list.paging.finish(*list.table);

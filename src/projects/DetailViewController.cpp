@@ -6,6 +6,7 @@
 #include "platform/ui/views/Screen.h"
 #include "projects/ProjectText.h"
 #include "shell/command/PZDataService.h"
+#include "shell/command/ReturnCode.h"
 
 namespace haldren {
 
@@ -64,13 +65,13 @@ void DetailViewController::finished() {
 void DetailViewController::answered(const std::optional<sys::Value>& answer) {
   finished();
   // Ids only: the answer holds the borrower's real name and the member's stake.
-  const sys::Value* header = answer ? sys::at(*answer, 0) : nullptr;
-  const sys::Value* code = header ? sys::find(*header, "returnCode") : nullptr;
+  // A detail without its code is no detail: nothing is shown.
+  const std::optional<long long> code = returnCodeOf(answer, AbsentCode::isFailure);
   sys::Log::write("项目详情=projectId " + sys::describe(projectId_) + " projectType " +
                   sys::describe(projectType_) + " returnCode " +
-                  (code ? sys::describe(*code) : std::string("(null)")));
+                  (code ? std::to_string(*code) : std::string("(null)")));
   const sys::Value* record = projecttext::recordOf(answer);
-  if (!projecttext::answerSucceeded(answer) || !record) {
+  if (code != 0 || !record) {
     projecttext::showRefusal(answer);
     return;
   }

@@ -175,7 +175,9 @@ void FinancingViewController::answered(List list, ListPaging::Request request,
   if (!pages.isCurrent(request)) return;  // an older load, or a list left since
   showLoading(false);
   PZBaseTableView& tableView = table(list);
-  if (!projecttext::answerSucceeded(answer)) {
+  // The financing lists count an element 0 without `returnCode` as code 0:
+  // its rows are shown.
+  if (!projecttext::answerSucceeded(answer, AbsentCode::countsAsZero)) {
     projecttext::showRefusal(answer);
     tableView.setHidden(false);
     pages.finish(tableView);

@@ -54,7 +54,7 @@ void InvestRecordViewController::loadData() {
   PZDataService::send(
       Command::projectInvestorsList, secondDic,
       [screen](const std::optional<sys::Value>& answer) {
-        if (!projecttext::answerSucceeded(answer)) {
+        if (!projecttext::answerSucceeded(answer, AbsentCode::isFailure)) {
           projecttext::showRefusal(answer);
           return;
         }

@@ -75,7 +75,7 @@ void MyInvBaseViewController::send(const ListPaging::Request& request) {
 void MyInvBaseViewController::answered(const ListPaging::Request& request,
                                        const std::optional<sys::Value>& answer) {
   if (!paging_.isCurrent(request)) return;
-  const CommandAnswer read = CommandAnswer::read(answer);
+  const CommandAnswer read = CommandAnswer::read(answer, AbsentCode::isFailure);
   if (!read.succeeded()) {
     read.showFailure();
     paging_.finish(*tableView_);

@@ -159,7 +159,7 @@ void MyProjectViewController::whetherCanTransferProject() {
 void MyProjectViewController::transferChecked(const std::optional<sys::Value>& answer) {
   indicator_->stopAnimating();
   tableView_->setHidden(false);
-  isCanTransfer_ = CommandAnswer::read(answer).succeeded();
+  isCanTransfer_ = CommandAnswer::read(answer, AbsentCode::isFailure).succeeded();
   transferStr_ = isCanTransfer_ ? "可转让" : "不可转让";
   rightArr_[3] = transferStr_;
   styleTransferButton();

@@ -16,6 +16,7 @@
 #include "shell/base/ScreenRegistry.h"
 #include "shell/command/PZAlertView.h"
 #include "shell/command/PZDataService.h"
+#include "shell/command/ReturnCode.h"
 #include "shell/utilities/GetDeviceIPAdress.h"
 #include "shell/utilities/ShownValue.h"
 #include "shell/widgets/PayPasswordView.h"
@@ -214,7 +215,7 @@ void PaymentViewController::loadAccountFund() {
       [screen](const std::optional<sys::Value>& answer) {
         screen->tableView_->setHidden(false);
         screen->indicator_->stopAnimating();
-        if (!projecttext::answerSucceeded(answer)) {
+        if (!projecttext::answerSucceeded(answer, AbsentCode::isFailure)) {
           projecttext::showRefusal(answer);
           screen->tableView_->reloadData();
           return;
@@ -243,7 +244,7 @@ void PaymentViewController::isLoanAmountAvailable() {
       [screen](const std::optional<sys::Value>& answer) {
         // Every code goes to the alert table (0 shows nothing).
         projecttext::showRefusal(answer);
-        if (!projecttext::answerSucceeded(answer)) return;
+        if (!projecttext::answerSucceeded(answer, AbsentCode::isFailure)) return;
         const sys::Value* record = projecttext::recordOf(answer);
         const sys::Value* flag = record ? sys::find(*record, "isLoanAmountAvailable") : nullptr;
         screen->isAvailable_ = flag && flag->is_string() && flag->get<std::string>() == "1";
@@ -319,17 +320,18 @@ void PaymentViewController::loadParticipateProject(std::string password) {
 
 void PaymentViewController::participated(const std::optional<sys::Value>& answer) {
   setSending(false);
-  if (projecttext::answerSucceeded(answer)) {
+  // A bid is made only by an element 0 that carries code 0; -1 (no code)
+  // is none of the codes below.
+  const long long code = returnCodeOf(answer, AbsentCode::isFailure).value_or(-1);
+  if (code == 0) {
     auto success = std::make_shared<PaySuccessViewController>();
     success->setBidAmount(bidAmount_);
     success->setBaseModel(baseModel_);
     if (auto navigation = navigationController()) navigation->pushViewController(success, true);
     return;
   }
-  const sys::Value* header = answer ? sys::at(*answer, 0) : nullptr;
-  const sys::Value* code = header ? sys::find(*header, "returnCode") : nullptr;
   const ui::Weak<ui::AlertViewDelegate> delegate(this);
-  switch (code ? sys::integerValue(*code) : -1) {
+  switch (code) {
     case 1012:
       ui::IconAlertView::show("支付密码错误", std::nullopt, "", nullptr, {"重新输入", "忘记密码"});
       return;

@@ -174,22 +174,15 @@ bool isMember(const sys::Value& userId) {
   return member != 0 && sys::integerValue(userId) == member;
 }
 
-std::int64_t answerCode(const sys::Value& answer) {
-  const sys::Value* header = sys::at(answer, 0);
-  const sys::Value* code = header ? sys::find(*header, "returnCode") : nullptr;
-  return code ? sys::integerValue(*code) : 0;
-}
-
-bool answerSucceeded(const std::optional<sys::Value>& answer) {
-  if (!answer) return false;
-  const sys::Value* header = sys::at(*answer, 0);
-  const sys::Value* code = header ? sys::find(*header, "returnCode") : nullptr;
-  return code && code->is_number() && sys::integerValue(*code) == 0;
+bool answerSucceeded(const std::optional<sys::Value>& answer, AbsentCode absent) {
+  return returnCodeOf(answer, absent) == 0;
 }
 
 void showRefusal(const std::optional<sys::Value>& answer) {
-  // -1 lies outside the table: the default text.
-  PZAlertView::showAlertView(answer ? answerCode(*answer) : -1);
+  // -1 lies outside the table: the default text. The alert table itself
+  // takes a missing code as 0, which shows nothing.
+  PZAlertView::showAlertView(answer ? returnCodeOf(*answer, AbsentCode::countsAsZero).value_or(0)
+                                    : -1);
 }
 
 const sys::Value* recordOf(const std::optional<sys::Value>& answer) {

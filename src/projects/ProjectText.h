@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "shell/command/ReturnCode.h"
 #include "shell/models/PZBaseModel.h"
 
 namespace haldren::projecttext {
@@ -80,12 +81,12 @@ struct BidLimitKeys {
 std::optional<BidLimitKeys> bidLimitKeys(long long projectType);
 
 // Answers of the command server.
-// Element 0's `returnCode`; 0 when element 0 or its code is missing.
-std::int64_t answerCode(const sys::Value& answer);
-// Whether an answer may be used: present, with element 0 carrying the code 0.
-bool answerSucceeded(const std::optional<sys::Value>& answer);
+// Whether an answer may be used: present, with element 0 carrying the code 0
+// (returnCodeOf(); `absent` says what an element 0 without one is).
+bool answerSucceeded(const std::optional<sys::Value>& answer, AbsentCode absent);
 // The alert of an answer that did not succeed: an absent answer shows the
-// default text ("请求超时"), any other its code's (nothing for 0).
+// default text ("请求超时"), any other its code's; the alert table is given 0
+// (nothing shows) when element 0 or its code is missing or unreadable.
 void showRefusal(const std::optional<sys::Value>& answer);
 // Element 1 when it is an object.
 const sys::Value* recordOf(const std::optional<sys::Value>& answer);

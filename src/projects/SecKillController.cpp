@@ -100,7 +100,7 @@ void SecKillController::endLoading() {
 
 void SecKillController::answered(const std::optional<sys::Value>& answer) {
   endLoading();
-  if (!projecttext::answerSucceeded(answer)) {
+  if (!projecttext::answerSucceeded(answer, AbsentCode::isFailure)) {
     projecttext::showRefusal(answer);
     table_->setHidden(false);
     table_->reloadData();

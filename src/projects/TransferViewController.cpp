@@ -388,7 +388,7 @@ void TransferViewController::loadData(const std::string& password) {
 void TransferViewController::answered(const std::optional<sys::Value>& answer) {
   sending_ = false;
   whetherCanTransfer();
-  const CommandAnswer read = CommandAnswer::read(answer);
+  const CommandAnswer read = CommandAnswer::read(answer, AbsentCode::isFailure);
   if (read.succeeded()) {
     auto alert = std::make_shared<ui::AlertView>("转让申请提交成功", "",
                                                  ui::Weak<ui::AlertViewDelegate>(), "确认");

@@ -280,6 +280,36 @@ TEST_F(AvatarTest, PickCropUploadImAvatarAndImageResetWriteTheAddress) {
   EXPECT_EQ(t::imagePicker(), nullptr);
 }
 
+// The avatar's change is counted as made when the answer has no element 0,
+// or an element 0 without `returnCode`: the address is written and "修改成功"
+// shows, as for code 0.
+TEST_F(AvatarTest, AnImageResetAnswerWithoutItsCodeCountsAsMade) {
+  struct Case {
+    const char* what;
+    sys::Value answer;
+  };
+  const Case cases[] = {
+      {"an element 0 without returnCode", sys::Value::array({sys::Value::object()})},
+      {"no element 0", sys::Value::array()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    startLoggedIn();
+    imLoggedIn();
+    server().setAnswer("userImageReset", support::ScriptedAnswer::enciphered(c.answer));
+    auto capture = pickAndCrop();
+    ASSERT_TRUE(capture);
+    ASSERT_TRUE(t::tapText("完成"));
+    ASSERT_TRUE(waitFor([&] { return t::topAlert() != nullptr; })) << screenText();
+    EXPECT_EQ(t::topAlert()->title(), "修改成功");
+    EXPECT_EQ(sys::UserDefaults::standard().stringForKey("myheadId13800000001"),
+              settings().pictureServer + "/head_image/" + capture->fileName());
+    ui::AlertView::dismissAll();
+    restart();
+    services::PhotoLibrary::installLocal(folder_);
+  }
+}
+
 TEST_F(AvatarTest, FailuresStopTheRoadBeforeTheAddressIsWritten) {
   struct Case {
     const char* name;

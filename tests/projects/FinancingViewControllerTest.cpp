@@ -325,4 +325,41 @@ TEST_F(FinancingViewControllerTest, ARefusedFirstPageKeepsTheRowsAndShowsTheAler
   EXPECT_FALSE(square->refreshHeader()->isRefreshing());
 }
 
+// The financing lists count an element 0 without `returnCode` (or with a
+// null one) as code 0: its rows are shown and no alert comes. An element 0
+// that is no record at all cannot be read: the rows stay.
+TEST_F(FinancingViewControllerTest, AnElementZeroWithoutItsCodeCountsAsCodeZero) {
+  auto page = open(true);
+  ASSERT_TRUE(page);
+  auto square = page->squareTable();
+  auto withHeader = [](sys::Value element0, int rows, long long firstId) {
+    sys::Value answer = listAnswer(rows, firstId);
+    answer[0] = std::move(element0);
+    return answer;
+  };
+  struct Case {
+    const char* what;
+    sys::Value answer;
+    std::size_t rows;
+    long long firstId;
+  };
+  const Case cases[] = {
+      {"no returnCode", withHeader(sys::Value::object(), 4, 700), 4, 700},
+      {"a null returnCode", withHeader({{"returnCode", nullptr}}, 3, 800), 3, 800},
+      {"the code as the text \"0\"", withHeader({{"returnCode", "0"}}, 2, 900), 2, 900},
+      {"an element 0 that is no record", withHeader("0", 5, 1000), 2, 900},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server().script("grandProjectList", ScriptedAnswer::enciphered(c.answer));
+    const std::size_t before = squareSent();
+    pull(*square);
+    ASSERT_TRUE(waitFor([&] { return squareSent() == before + 1; }));
+    ASSERT_TRUE(waitFor([&] { return !square->refreshHeader()->isRefreshing(); }));
+    ASSERT_EQ(square->squareProjectList().size(), c.rows) << screenText();
+    EXPECT_EQ(sys::integerValue(square->squareProjectList()[0]->projectId()), c.firstId);
+    EXPECT_EQ(drive::topAlert(), nullptr) << screenText();
+  }
+}
+
 }  // namespace

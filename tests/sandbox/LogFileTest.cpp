@@ -72,7 +72,7 @@ class LogFileTest : public ::testing::Test {
     folder_ = fs::temp_directory_path() /
               ("haldren-logfile-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
     logs_ = folder_ / "logs";
-    fs::create_directories(logs_);
+    makeOwnFolder(logs_);
     target_ = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(target_, 0);
   }
@@ -83,6 +83,11 @@ class LogFileTest : public ::testing::Test {
     if (!sys::keepsTemporaryFiles()) fs::remove_all(folder_, error);
   }
 
+  // A folder the log takes: the user's alone, whatever the umask.
+  static void makeOwnFolder(const fs::path& folder) {
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+  }
   fs::path path() const { return logs_ / "sandbox.log"; }
   static std::string text(const fs::path& file) {
     std::string bytes;
@@ -169,6 +174,63 @@ TEST_F(LogFileTest, AFileAtThePathNotTheUsersAloneIsRefusedAtTheStart) {
   sandbox::LogFile log(path(), kLimit, target_);
   log.write("next");
   EXPECT_EQ(text(path()), "his own\nnext\n");
+}
+
+// A folder another user may write (or his own) is refused at the start, as
+// the store's folder is: he could move the log aside and put a file of his
+// own at its path, and the sandbox would go on writing where nobody reads.
+// Nothing is made in it and the log's descriptor is not taken. The user's
+// own folder, which others may read, is taken.
+TEST_F(LogFileTest, AFolderNotTheUsersAloneIsRefusedAtTheStart) {
+  struct Case {
+    const char* what;
+    mode_t mode;
+    bool anothers;
+    std::string said;  // empty: taken
+  };
+  const Case cases[] = {
+      {"open to all, not sticky", 0777, false, "may be written by other users (mode 777)"},
+      {"shared as a temporary folder is, sticky", 01777, false,
+       "may be written by other users (mode 1777)"},
+      {"his group may write it", 0770, false, "may be written by other users (mode 770)"},
+      {"another user's", 0755, true, support::belongsToAnotherUser()},
+      {"a link to a folder of his", 0700, false, "is not a folder (a link or a file)"},
+      {"his own, which others may read", 0755, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.anothers && !support::mayGiveAway(c.what)) continue;
+    const fs::path shared = folder_ / "shared";
+    makeOwnFolder(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), c.mode), 0);
+    if (c.anothers) {
+      ASSERT_TRUE(support::giveAway(shared));
+    }
+    const bool link = std::string(c.what).find("link") != std::string::npos;
+    const fs::path folder = link ? folder_ / "linked" : shared;
+    if (link) fs::create_directory_symlink(shared, folder);
+    const fs::path file = folder / "sandbox.log";
+    if (c.said.empty()) {
+      sandbox::LogFile log(file, kLimit, target_);
+      log.write("taken");
+      EXPECT_EQ(text(file), "taken\n");
+    } else {
+      try {
+        sandbox::LogFile log(file, kLimit, target_);
+        ADD_FAILURE() << "the log took a folder that is not the user's alone";
+      } catch (const std::runtime_error& error) {
+        const std::string said = error.what();
+        EXPECT_NE(said.find("the log folder " + folder.string() + " " + c.said), std::string::npos)
+            << said;
+        EXPECT_NE(said.find("--log PATH"), std::string::npos) << said;
+      }
+      EXPECT_TRUE(fs::is_empty(shared)) << "the log made its file there";
+      EXPECT_EQ(fs::read_symlink(fs::path("/proc/self/fd") / std::to_string(target_)), "/dev/null")
+          << "the log's descriptor was taken";
+    }
+    fs::remove_all(folder_ / "linked");
+    fs::remove_all(shared);
+  }
 }
 
 // Between the move of the full file and the making of a fresh one, a link
@@ -298,7 +360,7 @@ TEST_F(LogFileTest, AFolderGoneOrUnwritableKeepsTheFullFileAndCountsTheLinesUnti
       }
     }
     fs::remove_all(logs_);
-    fs::create_directories(logs_);
+    makeOwnFolder(logs_);
   }
 }
 
@@ -309,7 +371,7 @@ TEST_F(LogFileTest, AFolderGoneOrUnwritableKeepsTheFullFileAndCountsTheLinesUnti
 TEST_F(LogFileTest, TheNoticeThatTheLogIsFullStaysWithinTheLimitHoweverLongThePath) {
   fs::path deep = folder_ / "deep";
   for (int i = 0; i < 8; ++i) deep /= std::string(200, static_cast<char>('a' + i));
-  fs::create_directories(deep);
+  makeOwnFolder(deep);
   const fs::path file = deep / "sandbox.log";
   ASSERT_GT(file.string().size(), 1600u);
   {

@@ -401,6 +401,9 @@ TEST(SandboxLogTest, TheLogFileStaysWithinItsLimitKeepingOnePreviousFile) {
   SandboxProcess process;
   const std::filesystem::path logs = process.folder() / "logs";
   std::filesystem::create_directories(logs);
+  // The log is taken only in a folder nobody else may write, whatever the
+  // umask the tests run under.
+  std::filesystem::permissions(logs, std::filesystem::perms::owner_all);
   const std::filesystem::path log = logs / "sandbox.log";
   const std::filesystem::path previous = logs / "sandbox.log.1";
   constexpr std::uintmax_t kLimit = 64 * 1024;

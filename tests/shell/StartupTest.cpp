@@ -159,7 +159,9 @@ TEST_F(StartupTest, TheTokenCheckAnswerDecidesTheLoginFlag) {
       {"0", ScriptedAnswer::enciphered(Value::parse(R"([{"returnCode": 0}, {}])")), true},
       {"1", ScriptedAnswer::enciphered(Value::parse(R"([{"returnCode": 1}])")), false},
       {"2", ScriptedAnswer::enciphered(Value::parse(R"([{"returnCode": 2}])")), true},
+      {"1 as a text", ScriptedAnswer::enciphered(Value::parse(R"([{"returnCode": "1"}])")), false},
       {"no element 0", ScriptedAnswer::enciphered(Value::array()), true},
+      {"element 0 without code", ScriptedAnswer::enciphered(Value::parse(R"([{}])")), true},
       {"unreadable", ScriptedAnswer::raw("no cipher text"), true},
   };
   for (const auto& c : cases) {

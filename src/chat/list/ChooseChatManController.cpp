@@ -98,7 +98,7 @@ void ChooseChatManController::_loadData() {
 void ChooseChatManController::applyAnswer(const std::optional<sys::Value>& answer) {
   indicator_->stopAnimating();
   table_->setHidden(false);
-  const auto code = CircleSupport::returnCode(answer);
+  const auto code = CircleSupport::returnCode(answer, AbsentCode::isFailure);
   if (code != 0) {
     // A refusal shows its code's alert; an answer without a readable header
     // passes code 0, which shows nothing.

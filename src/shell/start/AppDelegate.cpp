@@ -11,6 +11,7 @@
 #include "platform/services/im/Im.h"
 #include "shell/base/BaseViewController.h"
 #include "shell/command/PZDataService.h"
+#include "shell/command/ReturnCode.h"
 #include "shell/start/FirstShowController.h"
 #include "shell/start/GuideViewController.h"
 #include "shell/start/MainViewController.h"
@@ -18,23 +19,6 @@
 namespace haldren {
 
 namespace {
-
-// The integer `returnCode` of element 0; 0 when either is missing.
-long long returnCodeOf(const sys::Value& answer) {
-  const sys::Value* head = sys::at(answer, 0);
-  if (!head) return 0;
-  const sys::Value* code = sys::find(*head, "returnCode");
-  return code ? sys::integerValue(*code) : 0;
-}
-
-// A present answer whose element 0 carries `returnCode` 0.
-bool isSuccess(const std::optional<sys::Value>& answer) {
-  if (!answer || !answer->is_array()) return false;
-  const sys::Value* head = sys::at(*answer, 0);
-  if (!head) return false;
-  const sys::Value* code = sys::find(*head, "returnCode");
-  return code && sys::integerValue(*code) == 0;
-}
 
 std::string joinPath(std::string host, const std::string& path) {
   while (!host.empty() && host.back() == '/') host.pop_back();
@@ -165,7 +149,10 @@ void AppDelegate::checkToken(const std::string& token) {
   PZDataService::send(
       Command::userInfo, secondDic,
       [self, token](const std::optional<sys::Value>& answer) {
-        long long code = answer ? returnCodeOf(*answer) : 0;
+        // Only code 1 ends the kept session: an element 0 without a code
+        // counts as 0, and an answer that is absent or unreadable alike
+        // keeps the member logged in.
+        const long long code = returnCodeOf(answer, AbsentCode::countsAsZero).value_or(0);
         if (code == 1) {
           sys::Log::write("口令已过期");
           self->setIsLogin(false);
@@ -189,7 +176,7 @@ void AppDelegate::_getControlLine() {
       Command::controlLine, sys::Value::object(),
       [](const std::optional<sys::Value>& answer) {
         // Only a successful answer replaces the limits the bid screen reads.
-        if (!isSuccess(answer)) {
+        if (returnCodeOf(answer, AbsentCode::isFailure) != 0) {
           sys::Log::write("controlLine kept: the answer was not a success");
           return;
         }

@@ -75,10 +75,12 @@ class Fields {
   void fail() { ok_ = false; }
 
  private:
+  // A field left out is absent; a null is a field of the wrong type, as the
+  // writers leave out what they have not.
   const sys::Value* get(const char* key) {
     if (!ok_) return nullptr;
-    const sys::Value* found = sys::find(value_, key);
-    return found && !found->is_null() ? found : nullptr;
+    auto found = value_.find(key);
+    return found == value_.end() ? nullptr : &*found;
   }
   const sys::Value& value_;
   bool ok_;

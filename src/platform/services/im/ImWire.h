@@ -3,9 +3,9 @@
 // clients exchange them and as the service keeps waiting messages: users,
 // groups, messages (picture and voice bytes as Base64), profile changes and
 // errors. Reading checks every field's type: a record with a field of the
-// wrong type, a content kind or conversation kind out of range or media that
-// is not Base64 is refused as a whole (absent), so a peer's malformed
-// request never becomes a half-filled record.
+// wrong type (JSON null included: a field left out is left out), a content kind or conversation
+// kind out of range or media that is not Base64 is refused as a whole (absent), so a peer's
+// malformed request never becomes a half-filled record.
 #include <optional>
 #include <string>
 
