@@ -17,14 +17,27 @@ namespace sandbox {
 using Reply = ImServerRoutes::Reply;
 using services::ImWire;
 
+namespace {
+
+// The answer to a member's IM name whose member the platform does not know.
+Reply noMember(const std::string& userName) {
+  return imcalls::refused(
+      services::kImErrorUnknownUser,
+      "the platform has no member " + ImSessions::platformMemberOf(userName).value_or(userName));
+}
+
+}  // namespace
+
 void ImServerRoutes::addAccountRoutes() {
   routes_["register"] =
       locked("register", false, [this](const Session*, const sys::Value& p) -> Reply {
         auto userName = imcalls::boundedText(p, "userName", imcalls::kMostName);
         auto password = imcalls::boundedText(p, "password", imcalls::kMostPassword);
         if (!userName || !password) return imcalls::invalid("userName and password");
-        // A member's name is his alone: taken only with his platform
-        // session, imcalls::refused as a password the service does not take.
+        // A member's name is his alone: none is made for a member the
+        // platform does not know, and his is taken only with his platform
+        // session, refused as a password the service does not take.
+        if (sessions_.namesNoMember(*userName)) return noMember(*userName);
         if (!sessions_.platformSessionFor(*userName, p))
           return imcalls::refused(services::kImErrorInvalidPassword, "invalid password");
         // Free names are bounded in number; the run's own
@@ -41,7 +54,10 @@ void ImServerRoutes::addAccountRoutes() {
     auto password = imcalls::boundedText(p, "password", imcalls::kMostPassword);
     if (!userName || !password) return imcalls::invalid("userName and password");
     // The password of a member's name is no secret: his platform
-    // session is what opens it, and the IM session ends with it.
+    // session is what opens it, and the IM session ends with it. A name
+    // of no member opens with nothing (one made before this check stays
+    // closed).
+    if (sessions_.namesNoMember(*userName)) return noMember(*userName);
     auto platformToken = sessions_.platformSessionFor(*userName, p);
     if (!platformToken) return imcalls::refused(services::kImErrorWrongPassword, "wrong password");
     if (auto error = service_.authenticate(*userName, *password)) return imcalls::refused(*error);
