@@ -34,12 +34,12 @@ void ImServerRoutes::addAccountRoutes() {
         auto userName = imcalls::boundedText(p, "userName", imcalls::kMostName);
         auto password = imcalls::boundedText(p, "password", imcalls::kMostPassword);
         if (!userName || !password) return imcalls::invalid("userName and password");
-        // A member's name is his alone: none is made for a member the
-        // platform does not know, and his is taken only with his platform
-        // session, refused as a password the service does not take.
-        if (sessions_.namesNoMember(*userName)) return noMember(*userName);
+        // A member's name is his alone: taken only with his platform
+        // session, refused as a password the service does not take; and
+        // none is made for a member the platform does not know.
         if (!sessions_.platformSessionFor(*userName, p))
           return imcalls::refused(services::kImErrorInvalidPassword, "invalid password");
+        if (sessions_.namesNoMember(*userName)) return noMember(*userName);
         // Free names are bounded in number; the run's own
         // stand-ins (with its secret) and members never meet it.
         if (!ImSessions::platformMemberOf(*userName) && !sessions_.carriesBackstage(p) &&
@@ -57,9 +57,9 @@ void ImServerRoutes::addAccountRoutes() {
     // session is what opens it, and the IM session ends with it. A name
     // of no member opens with nothing (one made before this check stays
     // closed).
-    if (sessions_.namesNoMember(*userName)) return noMember(*userName);
     auto platformToken = sessions_.platformSessionFor(*userName, p);
     if (!platformToken) return imcalls::refused(services::kImErrorWrongPassword, "wrong password");
+    if (sessions_.namesNoMember(*userName)) return noMember(*userName);
     if (auto error = service_.authenticate(*userName, *password)) return imcalls::refused(*error);
     const std::int64_t serial = sessions_.newSerialFor(*userName);
     const std::string token = sessions_.open(*userName, serial, *platformToken);
