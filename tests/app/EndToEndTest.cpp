@@ -529,7 +529,7 @@ TEST_F(EndToEndTest, ImVerbsForAnotherMemberMissWhenRefusedOrWithoutTheServer) {
   ASSERT_TRUE(run.logIn("13800000001", "abc123"));
   run.type("im receive 99999 hi\n");
   const std::size_t refusedAt = run.typed() - 1;
-  ASSERT_TRUE(run.waitUntil([&] {
+  EXPECT_TRUE(run.waitUntil([&] {
     return run.printout(refusedAt).find("platform has no member 99999") != std::string::npos;
   })) << run.printout(refusedAt);
   const std::size_t firstLine = run.typed();  // of the refused verb, counting from 1
