@@ -17,6 +17,17 @@ namespace sandbox {
 using Reply = ImServerRoutes::Reply;
 using services::ImWire;
 
+namespace {
+
+// The answer to a member's IM name whose member the platform does not know.
+Reply noMember(const std::string& userName) {
+  return imcalls::refused(
+      services::kImErrorUnknownUser,
+      "the platform has no member " + ImSessions::platformMemberOf(userName).value_or(userName));
+}
+
+}  // namespace
+
 void ImServerRoutes::addAccountRoutes() {
   routes_["register"] =
       locked("register", false, [this](const Session*, const sys::Value& p) -> Reply {
@@ -24,9 +35,11 @@ void ImServerRoutes::addAccountRoutes() {
         auto password = imcalls::boundedText(p, "password", imcalls::kMostPassword);
         if (!userName || !password) return imcalls::invalid("userName and password");
         // A member's name is his alone: taken only with his platform
-        // session, imcalls::refused as a password the service does not take.
+        // session, refused as a password the service does not take; and
+        // none is made for a member the platform does not know.
         if (!sessions_.platformSessionFor(*userName, p))
           return imcalls::refused(services::kImErrorInvalidPassword, "invalid password");
+        if (sessions_.namesNoMember(*userName)) return noMember(*userName);
         // Free names are bounded in number; the run's own
         // stand-ins (with its secret) and members never meet it.
         if (!ImSessions::platformMemberOf(*userName) && !sessions_.carriesBackstage(p) &&
@@ -41,9 +54,12 @@ void ImServerRoutes::addAccountRoutes() {
     auto password = imcalls::boundedText(p, "password", imcalls::kMostPassword);
     if (!userName || !password) return imcalls::invalid("userName and password");
     // The password of a member's name is no secret: his platform
-    // session is what opens it, and the IM session ends with it.
+    // session is what opens it, and the IM session ends with it. A name
+    // of no member opens with nothing (one made before this check stays
+    // closed).
     auto platformToken = sessions_.platformSessionFor(*userName, p);
     if (!platformToken) return imcalls::refused(services::kImErrorWrongPassword, "wrong password");
+    if (sessions_.namesNoMember(*userName)) return noMember(*userName);
     if (auto error = service_.authenticate(*userName, *password)) return imcalls::refused(*error);
     const std::int64_t serial = sessions_.newSerialFor(*userName);
     const std::string token = sessions_.open(*userName, serial, *platformToken);

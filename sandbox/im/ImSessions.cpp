@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 
+#include <charconv>
 #include <stdexcept>
 #include <vector>
 
@@ -159,6 +160,17 @@ std::optional<std::string> ImSessions::platformSessionFor(const std::string& use
   const auto member = SandboxStore::memberForToken(db_, *token);
   if (!member || std::to_string(*member) != *memberId) return std::nullopt;
   return token;
+}
+
+bool ImSessions::namesNoMember(const std::string& userName) {
+  const auto memberId = platformMemberOf(userName);
+  if (!memberId) return false;
+  std::int64_t id = 0;
+  const char* end = memberId->data() + memberId->size();
+  const auto read = std::from_chars(memberId->data(), end, id);
+  // Digits past any member id the store can hold name nobody.
+  if (read.ec != std::errc() || read.ptr != end) return true;
+  return !SandboxStore::memberExists(db_, id);
 }
 
 std::int64_t ImSessions::newSerialFor(const std::string& userName) {

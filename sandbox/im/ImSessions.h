@@ -70,6 +70,10 @@ class ImSessions {
   // with his live session, nothing (refused) otherwise.
   std::optional<std::string> platformSessionFor(const std::string& userName,
                                                 const sys::Value& parameters);
+  // Whether `userName` is a platform member's IM name (platformMemberOf)
+  // whose member the platform does not know: nobody opens or makes it, the
+  // run's backstage included.
+  bool namesNoMember(const std::string& userName);
 
   // A serial for a login of `userName`, remembered as his: the ids of what
   // he sends under it stay his in the session's later runs, while it lives.

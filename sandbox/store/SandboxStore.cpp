@@ -334,7 +334,11 @@ std::optional<std::int64_t> SandboxStore::memberIdByMobile(const std::string& mo
 }
 
 bool SandboxStore::memberExists(std::int64_t userId) {
-  return db_.query("SELECT 1 FROM members WHERE userId = ?", {userId}).step();
+  return memberExists(db_, userId);
+}
+
+bool SandboxStore::memberExists(Database& db, std::int64_t userId) {
+  return db.query("SELECT 1 FROM members WHERE userId = ?", {userId}).step();
 }
 
 bool SandboxStore::checkPassword(std::int64_t userId, const std::string& digest) {

@@ -113,6 +113,9 @@ class SandboxStore {
   // Members.
   std::optional<std::int64_t> memberIdByMobile(const std::string& mobileNbr);
   bool memberExists(std::int64_t userId);
+  // The same, read on `db` (a connection of another thread to this store's
+  // file).
+  static bool memberExists(Database& db, std::int64_t userId);
   // Whether `digest` (the MD5 hex the client sends, in either case) is the
   // member's password.
   bool checkPassword(std::int64_t userId, const std::string& digest);

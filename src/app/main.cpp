@@ -187,8 +187,11 @@ int main(int argc, char** argv) {
   frontEnd->setEcho(replay);
   frontEnd->setOnQuit([&loop] { loop.stop(); });
   // A member sees what a tap asked the server for before the next command:
-  // the screen is printed once its answers have come (or after five seconds).
-  frontEnd->setAnswerWait(5);
+  // the screen is printed once its answers have come. A replay's next
+  // command counts on them, so it waits as long as the requests may take
+  // (each has its own time-out); a person at the terminal gets the screen
+  // after five seconds at most, and sees a late answer with `show`.
+  frontEnd->setAnswerWait(replay ? haldren::TextFrontEnd::kUntilAnswered : 5);
   // A notice takes every touch while it shows: the next command waits for it
   // to go, as a member does.
   frontEnd->setNoticeWait(5);

@@ -4,6 +4,8 @@
 // carries it.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,8 +15,10 @@
 #include "chat/conversation/ORVOConversationViewController.h"
 #include "chat/list/ORVOConversationListCell.h"
 #include "client/Verb.h"
+#include "platform/foundation/Activity.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/Audio.h"
 #include "platform/services/im/Im.h"
@@ -29,11 +33,90 @@ namespace {
 // The run's secret, the one that opens the sandbox's phones too.
 constexpr const char* kBackstageSecretVariable = "HALDREN_SMS_INBOX_SECRET";
 
+// How long the device may take to hold what the server took for it. The
+// device hears of it through its poll, which the server answers at once:
+// this only bounds a device that stopped hearing (its poll refused).
+constexpr double kDeviceHoldsWithin = 30;
+
+// Waits until this device holds something the server took for its member
+// (`holds` turns true): checked at once, then at each change the IM client
+// reports (a message filed, a group changed), up to kDeviceHoldsWithin.
+class DeviceHolds : public services::ImListener {
+ public:
+  using Done = services::ImBackstage::Done;
+
+  static void await(std::function<bool()> holds, Done done) {
+    if (holds()) return done(std::nullopt);
+    auto waiting = std::make_shared<DeviceHolds>(std::move(holds), std::move(done));
+    auto& client = services::Im::client();
+    client.addDelegate(std::static_pointer_cast<services::ImListener>(waiting));
+    // The guard belongs to no action: the verb's own end is what is waited
+    // for.
+    sys::Activity::Scope outside(nullptr);
+    waiting->guard_ = sys::RunLoop::main().afterRealTime(kDeviceHoldsWithin, [waiting] {
+      waiting->end(
+          services::ImError{services::kImErrorServerTimeout,
+                            "the IM server took it, but this phone did not hold it within " +
+                                std::to_string(static_cast<int>(kDeviceHoldsWithin)) + " seconds"});
+    });
+    // Kept alive by the guard until it ends.
+  }
+
+  DeviceHolds(std::function<bool()> holds, Done done)
+      : holds_(std::move(holds)), done_(std::move(done)) {}
+
+  void onConversationChanged() override { check(); }
+  void onGroupChanged(const services::ChatGroup&) override { check(); }
+
+ private:
+  void check() {
+    if (!ended_ && holds_()) end(std::nullopt);
+  }
+  void end(const std::optional<services::ImError>& error) {
+    if (ended_) return;
+    ended_ = true;
+    guard_.cancel();
+    guard_ = {};  // the guard's task holds this waiter: no cycle is left
+    services::Im::client().removeDelegate(this);
+    auto done = std::move(done_);
+    done(error);
+  }
+
+  std::function<bool()> holds_;
+  Done done_;
+  sys::TimerHandle guard_;
+  bool ended_ = false;
+};
+
+bool hasMember(const std::vector<services::ChatUser>& members, const std::string& userName) {
+  return std::any_of(members.begin(), members.end(),
+                     [&](const services::ChatUser& user) { return user.userName == userName; });
+}
+
+// The group as this device keeps it, if it keeps it.
+std::optional<services::ChatGroup> groupHere(const std::string& groupId) {
+  auto conversation = services::Im::client().conversation(
+      services::conversationIdOf(services::kConversationGroup, groupId));
+  if (!conversation) return std::nullopt;
+  return conversation->targetGroup;
+}
+
+// Whether this device keeps the group by the name and members the server
+// answered.
+bool deviceSees(const services::ChatGroup& group) {
+  auto here = groupHere(group.groupId);
+  if (!here || here->name != group.name || here->members.size() != group.members.size())
+    return false;
+  for (const auto& member : group.members)
+    if (!hasMember(here->members, member.userName)) return false;
+  return true;
+}
+
 // The backstage of a client on the IM server: another member acts from a
 // connection of his own, as his own device would, logged in with the IM
 // credentials the account code makes for him (registered first when he has
-// none). The server answers later: the answer goes to the log, and the
-// member here sees its effect arrive.
+// none). The server's answer ends the call; where the member here is told,
+// so does his device holding what the server took.
 class ServerBackstage : public services::ImBackstage {
  public:
   explicit ServerBackstage(services::LocalImClient& local) : local_(local) {}
@@ -42,55 +125,62 @@ class ServerBackstage : public services::ImBackstage {
   std::string userNamed(const std::string& member) const override {
     return services::LocalImBackstage().userNamed(member);
   }
-  std::optional<services::ImError> send(const std::string& from, const std::string& groupId,
-                                        services::ChatMessagePtr message) override {
+  void send(const std::string& from, const std::string& groupId, services::ChatMessagePtr message,
+            Done done) override {
     auto peer = peerFor(from);
-    const std::string me = local_.deviceUser();
-    using Kind = services::ChatContentKind;
-    if (!groupId.empty()) {
-      const char* what = message->contentKind == Kind::Image   ? "group picture"
-                         : message->contentKind == Kind::Voice ? "group voice"
-                                                               : "group text";
-      peer->sendToGroup(groupId, std::move(message), logAnswer(peer, what));
-    } else if (message->contentKind == Kind::Image) {
-      peer->sendImage(me, message->imageData, logAnswer(peer, "picture"));
-    } else if (message->contentKind == Kind::Voice) {
-      peer->sendVoice(me, message->voiceDuration, logAnswer(peer, "voice"));
-    } else {
-      peer->sendText(me, message->text, logAnswer(peer, "text"));
-    }
-    return std::nullopt;
+    const int kind = groupId.empty() ? services::kConversationSingle : services::kConversationGroup;
+    // The conversation the message is filed in on this device.
+    const std::string conversationId =
+        services::conversationIdOf(kind, groupId.empty() ? from : groupId);
+    peer->send(message, kind, groupId.empty() ? local_.deviceUser() : groupId,
+               answered(peer, "message", [conversationId, message, done](auto error) {
+                 if (error) return done(error);
+                 DeviceHolds::await(
+                     [conversationId, id = message->messageId] {
+                       return services::Im::client().messageById(conversationId, id) != nullptr;
+                     },
+                     done);
+               }));
   }
-  std::optional<services::ImError> createGroup(const std::string& by, const std::string& name,
-                                               std::string* groupId) override {
+  void createGroup(const std::string& by, const std::string& name, MadeDone done) override {
     auto peer = peerFor(by);
-    peer->createGroup(name, {local_.deviceUser()}, logGroupAnswer(peer, "create"));
-    groupId->clear();  // known when the server answers (the log says it)
-    return std::nullopt;
+    peer->createGroup(
+        name, {local_.deviceUser()}, groupAnswered(peer, "create", [done](auto group, auto error) {
+          if (error) return done(error, {});
+          DeviceHolds::await([group = *group] { return deviceSees(group); },
+                             [done, id = group->groupId](auto held) { done(held, id); });
+        }));
   }
-  std::optional<services::ImError> renameGroup(const std::string& by, const std::string& groupId,
-                                               const std::string& name) override {
+  void renameGroup(const std::string& by, const std::string& groupId, const std::string& name,
+                   Done done) override {
     auto peer = peerFor(by);
-    peer->updateGroup(groupId, name, logGroupAnswer(peer, "rename"));
-    return std::nullopt;
+    peer->updateGroup(groupId, name, changed(peer, "rename", {}, done));
   }
-  std::optional<services::ImError> addMember(const std::string& by, const std::string& groupId,
-                                             const std::string& who) override {
+  void addMember(const std::string& by, const std::string& groupId, const std::string& who,
+                 Done done) override {
     auto peer = peerFor(by);
-    peer->addMembers(groupId, {who}, logGroupAnswer(peer, "add"));
-    return std::nullopt;
+    peer->addMembers(groupId, {who}, changed(peer, "add", {}, done));
   }
-  std::optional<services::ImError> removeMember(const std::string& by, const std::string& groupId,
-                                                const std::string& who) override {
+  void removeMember(const std::string& by, const std::string& groupId, const std::string& who,
+                    Done done) override {
     auto peer = peerFor(by);
-    peer->removeMembers(groupId, {who}, logGroupAnswer(peer, "remove"));
-    return std::nullopt;
+    peer->removeMembers(groupId, {who}, changed(peer, "remove", who, done));
   }
-  std::optional<services::ImError> leaveGroup(const std::string& by,
-                                              const std::string& groupId) override {
+  void leaveGroup(const std::string& by, const std::string& groupId, Done done) override {
     auto peer = peerFor(by);
-    peer->leaveGroup(groupId, logAnswer(peer, "leave"));
-    return std::nullopt;
+    // Told when he is in the group as his device keeps it; he then holds
+    // the group without the one who left (or ended, when he owned it).
+    auto here = groupHere(groupId);
+    const bool told = here && hasMember(here->members, local_.deviceUser());
+    peer->leaveGroup(groupId, answered(peer, "leave", [told, groupId, by, done](auto error) {
+                       if (error || !told) return done(error);
+                       DeviceHolds::await(
+                           [groupId, by] {
+                             auto seen = groupHere(groupId);
+                             return seen && !hasMember(seen->members, by);
+                           },
+                           done);
+                     }));
   }
   void failNextSend(int code) override {
     local_.failNext(services::ImCall::SendMessage, code, "the service refused the message");
@@ -114,20 +204,44 @@ class ServerBackstage : public services::ImBackstage {
     }
     return std::make_shared<services::ImPeer>(std::move(connection), name, IMAccount::password(id));
   }
-  static services::ImServer::Done logAnswer(std::shared_ptr<services::ImPeer> peer,
-                                            std::string what) {
-    return [peer, what](const std::optional<services::ImError>& error) {
+  // The server's answer, written to the log, then handed to `then`; the
+  // peer lives until it has come.
+  static services::ImServer::Done answered(std::shared_ptr<services::ImPeer> peer, std::string what,
+                                           services::ImServer::Done then) {
+    return [peer, what, then](const std::optional<services::ImError>& error) {
       sys::Log::write("im: " + what + " by " + peer->userName() +
                       (error ? " refused: " + std::to_string(error->code) + " " + error->description
                              : std::string(" done")));
+      then(error);
     };
   }
-  static services::ImServer::GroupDone logGroupAnswer(std::shared_ptr<services::ImPeer> peer,
-                                                      std::string what) {
-    return [peer, what](const std::optional<services::ChatGroup>& group,
-                        const std::optional<services::ImError>& error) {
-      logAnswer(peer, what + (group ? " of group " + group->groupId : std::string()))(error);
+  static services::ImServer::GroupDone groupAnswered(std::shared_ptr<services::ImPeer> peer,
+                                                     std::string what,
+                                                     services::ImServer::GroupDone then) {
+    return [peer, what, then](const std::optional<services::ChatGroup>& group,
+                              const std::optional<services::ImError>& error) {
+      answered(peer, what + (group ? " of group " + group->groupId : std::string()),
+               [](const std::optional<services::ImError>&) {})(error);
+      if (!error && !group) {
+        return then(std::nullopt, services::ImError{services::kImErrorServerInternal,
+                                                    "the IM server's answer holds no group"});
+      }
+      then(group, error);
     };
+  }
+  // A change of a group: done once the server answered and, when the member
+  // here is told (in the group as it is now, or the one removed), his device
+  // keeps the group as the server answered it.
+  services::ImServer::GroupDone changed(std::shared_ptr<services::ImPeer> peer, std::string what,
+                                        std::string removed, Done done) {
+    const std::string me = local_.deviceUser();
+    return groupAnswered(std::move(peer), std::move(what),
+                         [me, removed, done](auto group, auto error) {
+                           if (error) return done(error);
+                           const bool told = hasMember(group->members, me) || removed == me;
+                           if (!told) return done(std::nullopt);
+                           DeviceHolds::await([group = *group] { return deviceSees(group); }, done);
+                         });
   }
 
   services::LocalImClient& local_;
@@ -138,6 +252,34 @@ std::shared_ptr<services::ImBackstage> backstageHere() {
   auto* local = dynamic_cast<services::LocalImClient*>(&services::Im::client());
   if (local && !local->inProcess()) return std::make_shared<ServerBackstage>(*local);
   return services::ImBackstage::current();
+}
+
+// Why the service did not do what a verb asked: " (its description, its
+// code)".
+std::string because(const std::optional<services::ImError>& error) {
+  return error ? " (" + error->description + ", " + std::to_string(error->code) + ")"
+               : std::string();
+}
+
+// The end of a verb that waits for the service's answer (VerbCall::later):
+// it acted when the service did it, else it missed with `refused` and the
+// reason. Always in a later turn, even for a service that answers inside the
+// call.
+services::ImBackstage::Done answerEnds(VerbCall& call, std::string refused,
+                                       std::function<void(VerbCall&)> acted = {}) {
+  return [finish = call.later(), refused = std::move(refused),
+          acted = std::move(acted)](const std::optional<services::ImError>& error) {
+    sys::RunLoop::main().post([finish, refused, acted, error] {
+      finish([&](VerbCall& done) {
+        if (error) {
+          done.miss(refused + because(error));
+          return;
+        }
+        if (acted) acted(done);
+        done.acted();
+      });
+    });
+  };
 }
 
 // im send TO TEXT: the member logged in here sends a text to TO through his
@@ -169,8 +311,7 @@ void sendAsMember(VerbCall& call) {
             done.miss(
                 "nothing sent: " +
                 (unknown ? partner + " has no IM account" : "no conversation with " + partner) +
-                (error ? " (" + error->description + ", " + std::to_string(error->code) + ")"
-                       : std::string()));
+                because(error));
             return;
           }
           services::Im::client().sendMessage(conversation->conversationId(),
@@ -287,13 +428,10 @@ void receive(VerbCall& call, services::ImBackstage& backstage) {
   }
   const std::string from = sender(call, backstage, args[1]);
   if (from.empty()) return;
-  if (auto error = backstage.send(from, groupId, message)) {
-    call.miss(from + " cannot send " +
-              (groupId.empty() ? "to the member logged in" : "into " + groupId) + ": " +
-              error->description + " (" + std::to_string(error->code) + ")");
-    return;
-  }
-  call.acted();
+  backstage.send(from, groupId, message,
+                 answerEnds(call, "nothing sent: " + from + " cannot send " +
+                                      (groupId.empty() ? std::string("to the member logged in")
+                                                       : "into " + groupId)));
 }
 
 // im group create FROM NAME | rename FROM GROUP NAME | add FROM GROUP WHO |
@@ -312,36 +450,37 @@ void group(VerbCall& call, services::ImBackstage& backstage) {
   const std::string by = sender(call, backstage, call.arg(2));
   if (by.empty()) return;
   if (verb == "create" && count == 4) {
-    std::string groupId;
-    if (auto error = backstage.createGroup(by, call.arg(3), &groupId)) {
-      call.miss("the group was not made: " + error->description);
-      return;
-    }
-    call.say(groupId.empty() ? "asked the IM server as " + by + " (its answer goes to the log)"
-                             : "group " + groupId + " made");
-    call.acted();
+    auto made = std::make_shared<std::string>();
+    auto finish = answerEnds(call, "the group was not made",
+                             [made](VerbCall& done) { done.say("group " + *made + " made"); });
+    backstage.createGroup(
+        by, call.arg(3),
+        [made, finish](const std::optional<services::ImError>& error, const std::string& groupId) {
+          *made = groupId;
+          finish(error);
+        });
     return;
   }
   const std::string groupId = call.arg(3), tail = call.arg(4);
-  std::optional<services::ImError> error;
-  if (verb == "rename" && count == 5) {
-    error = backstage.renameGroup(by, groupId, tail);
-  } else if ((verb == "add" || verb == "remove") && count == 5) {
-    const std::string who = sender(call, backstage, tail);
-    if (who.empty()) return;
-    error = verb == "add" ? backstage.addMember(by, groupId, who)
-                          : backstage.removeMember(by, groupId, who);
-  } else if (verb == "leave" && count == 4) {
-    error = backstage.leaveGroup(by, groupId);
-  } else {
+  const bool renames = verb == "rename" && count == 5;
+  const bool changesMember = (verb == "add" || verb == "remove") && count == 5;
+  const bool leaves = verb == "leave" && count == 4;
+  if (!renames && !changesMember && !leaves) {
     call.miss(usage);
     return;
   }
-  if (error) {
-    call.miss("the group did not change: " + error->description);
-    return;
+  const std::string who = changesMember ? sender(call, backstage, tail) : std::string();
+  if (changesMember && who.empty()) return;
+  auto finish = answerEnds(call, "the group did not change");
+  if (renames) {
+    backstage.renameGroup(by, groupId, tail, finish);
+  } else if (verb == "add") {
+    backstage.addMember(by, groupId, who, finish);
+  } else if (verb == "remove") {
+    backstage.removeMember(by, groupId, who, finish);
+  } else {
+    backstage.leaveGroup(by, groupId, finish);
   }
-  call.acted();
 }
 
 void im(VerbCall& call) {

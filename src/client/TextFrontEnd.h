@@ -19,6 +19,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -51,6 +52,9 @@ class TextFrontEnd {
   // answers the action asked for (and the requests they lead to), so that
   // what an answer changes is printed with the action (0: do not wait).
   void setAnswerWait(double seconds) { answerWait_ = seconds; }
+  // An answer wait that ends only when the answers have come: each request
+  // ends at its own time-out, so the wait ends with the last of them.
+  static constexpr double kUntilAnswered = std::numeric_limits<double>::infinity();
   // Hold the next command for up to this many seconds of loop time while a
   // notice that hides itself shows: it takes every touch until it goes, so a
   // member waits for it too (0: do not).

@@ -518,6 +518,43 @@ TEST_F(EndToEndTest, TwoClientsChatThroughTheSandboxAndAMessageWaitsForTheAbsent
   EXPECT_EQ(exitCode_, 0) << out;
 }
 
+// The im verbs that speak for another member end with the IM server's
+// answer: a member id the platform does not know is refused, and with the
+// server gone each verb misses with its reason, so the replay fails.
+TEST_F(EndToEndTest, ImVerbsForAnotherMemberMissWhenRefusedOrWithoutTheServer) {
+  Value config = Value::parse(readAll(dir_ / "haldren.json"));
+  config["imServerURL"] = "http://127.0.0.1:" + std::to_string(sandbox_->port());
+  writeAll(dir_ / "haldren.json", config.dump(2));
+  ClientRun run(*this);
+  ASSERT_TRUE(run.logIn("13800000001", "abc123"));
+  run.type("im receive 99999 hi\n");
+  const std::size_t refusedAt = run.typed() - 1;
+  EXPECT_TRUE(run.waitUntil([&] {
+    return run.printout(refusedAt).find("platform has no member 99999") != std::string::npos;
+  })) << run.printout(refusedAt);
+  const std::size_t firstLine = run.typed();  // of the refused verb, counting from 1
+
+  sandbox_.reset();
+  const std::string picture = (kSources / "config" / "pictures" / "harbour.jpg").string();
+  const std::vector<std::string> verbs = {
+      "im receive 10002 你好",      "im image 10002 " + picture,    "im voice 10002 3",
+      "im group create 10002 周末", "im group rename 10002 1 周末", "im receive 99999 再见"};
+  for (const auto& verb : verbs) run.type(verb + "\n");
+  const std::string out = run.finish();
+  for (const auto& verb : verbs) {
+    SCOPED_TRACE(verb);
+    const std::string said = after(out, verb);
+    EXPECT_NE(said.find("IM server did not answer"), std::string::npos) << said;
+    EXPECT_EQ(said.find("==="), std::string::npos) << "nothing changed on screen: " << said;
+  }
+  ASSERT_TRUE(WIFEXITED(exitCode_)) << out;
+  EXPECT_EQ(WEXITSTATUS(exitCode_), 1) << out;
+  EXPECT_NE(out.find("haldren: 7 commands of the standard input could not act; the first, line " +
+                     std::to_string(firstLine) + " (im): nothing sent: HDQ99999 cannot send"),
+            std::string::npos)
+      << out;
+}
+
 // Two clients on one sandbox: a group made, renamed and written to; both
 // clients start again and each shows the group by its new name in the list
 // and on the conversation screen, with the details button.

@@ -2,14 +2,17 @@
 // prompt, a line edited with the cursor keys, history, the tab key, a paste
 // of several lines, log lines that do not garble the line being typed, and
 // the terminal's settings as they were whichever way the program ends.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -20,6 +23,8 @@
 #include "platform/foundation/Value.h"
 #include "support/PseudoTerminal.h"
 #include "support/net/CommandServer.h"
+
+extern char** environ;
 
 namespace {
 
@@ -268,6 +273,65 @@ TEST_F(TerminalTest, LogLinesGoAboveTheLineBeingTyped) {
   const int status = term->waitForExit();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << term->output();
   EXPECT_TRUE(term->restored());
+}
+
+// A replay (here a script) waits for an action's answers as long as the
+// requests may take: a login answered after the five seconds a person at the
+// terminal waits is still printed with the tap that asked for it.
+TEST_F(TerminalTest, AReplayWaitsForAnAnswerPastFiveSeconds) {
+  server_->script(
+      "login",
+      support::ScriptedAnswer::enciphered(Value::parse(R"([{"returnCode":5}])")).untilReleased());
+  const fs::path script = dir_ / "login.txt";
+  sys::writeFileAtomically(script,
+                           "swipe left\nswipe left\nswipe left\ntap 立即体验\ntab 3\ntap 登录\n"
+                           "type 请输入手机号 13800000001\ntype 请输入密码 abc123\ntap 登录\n");
+  const fs::path out = dir_ / "login.out";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  std::vector<std::string> args = {(kBuildDir / "haldren").string(), "--config",
+                                   (dir_ / "haldren.json").string(), "--script", script.string()};
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  auto ended = [&](int& status) { return ::waitpid(pid, &status, WNOHANG) == pid; };
+  auto logins = [&] {
+    const auto received = server_->received();
+    return std::count_if(received.begin(), received.end(),
+                         [](const auto& command) { return command.command == "login"; });
+  };
+
+  // The login asked; its answer is held past the terminal's five seconds,
+  // or until the run ends without it.
+  int status = 0;
+  bool over = false;
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (logins() == 0 && !(over = ended(status)) && std::chrono::steady_clock::now() < bound) {
+    ::poll(nullptr, 0, 10);
+  }
+  ASSERT_EQ(logins(), 1) << fileText(out);
+  const auto late = std::chrono::steady_clock::now() + std::chrono::milliseconds(5500);
+  while (!over && std::chrono::steady_clock::now() < late) {
+    over = ended(status);
+    ::poll(nullptr, 0, 10);
+  }
+  EXPECT_FALSE(over) << "the replay ended without the answer:\n" << fileText(out);
+  server_->releaseHeld();
+  if (!over) {
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  }
+  const std::string printed = fileText(out);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << printed;
+  const auto tapped = printed.rfind("> tap 登录\n");
+  ASSERT_NE(tapped, std::string::npos) << printed;
+  EXPECT_NE(printed.find("[alert 1 of 1]", tapped), std::string::npos) << printed;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -31,6 +32,8 @@
 #include "platform/services/Sharing.h"
 #include "platform/services/im/Im.h"
 #include "platform/services/im/ImProfileChange.h"
+#include "platform/services/im/InProcessImServer.h"
+#include "platform/services/im/LocalImClient.h"
 #include "platform/ui/alerts/ActionSheet.h"
 #include "platform/ui/alerts/AlertView.h"
 #include "platform/ui/alerts/ProgressHUD.h"
@@ -2393,6 +2396,164 @@ TEST_F(TextFrontEndChatTest, SlipsSayWhatWentWrong) {
               1)
         << group;
   }
+}
+
+// The IM service in process as a phone reaches a server: what the service
+// hands to the phone waits until the test lets it through, as it would
+// while the phone's poll has not come back yet, and the groups the phone
+// knows are those it has been handed (a network connection learns them from
+// its events). Another member's device (another()) is told at once.
+class HeldDeliveryServer : public services::InProcessImServer, private services::ImDevice {
+ public:
+  using InProcessImServer::InProcessImServer;
+  ~HeldDeliveryServer() override { InProcessImServer::detach(this); }
+
+  void attach(services::ImDevice* device) override {
+    phone_ = device;
+    InProcessImServer::attach(this);
+  }
+  void detach(services::ImDevice* device) override {
+    if (device == phone_) phone_ = nullptr;
+  }
+  std::size_t held() const { return held_.size(); }
+  void releaseHeld() {
+    auto held = std::move(held_);
+    held_.clear();
+    for (auto& hand : held) hand();
+  }
+  std::optional<services::ChatGroup> knownGroup(const std::string& groupId) const override {
+    auto it = handed_.find(groupId);
+    if (it == handed_.end()) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  std::string deviceUser() const override { return phone_ ? phone_->deviceUser() : ""; }
+  void deliver(const services::ChatMessage& message) override {
+    held_.push_back([this, message] {
+      if (message.targetGroup) handed_[message.targetGroup->groupId] = *message.targetGroup;
+      if (phone_) phone_->deliver(message);
+    });
+  }
+  void groupChanged(const services::ChatGroup& group) override {
+    held_.push_back([this, group] {
+      handed_[group.groupId] = group;
+      if (phone_) phone_->groupChanged(group);
+    });
+  }
+
+  services::ImDevice* phone_ = nullptr;
+  std::vector<std::function<void()>> held_;
+  std::map<std::string, services::ChatGroup> handed_;
+};
+
+class TextFrontEndHeldPhoneTest : public TextFrontEndChatTest {
+ protected:
+  void SetUp() override {
+    TextFrontEndChatTest::SetUp();
+    auto service = std::make_shared<services::ImService>();
+    server_ = std::make_shared<HeldDeliveryServer>(service);
+    im_ = std::make_shared<services::LocalImClient>(
+        std::static_pointer_cast<services::ImServer>(server_));
+    services::Im::install(im_);
+    ASSERT_FALSE(service->registerAccount("HDQ10001", "pw"));
+    im_->login("HDQ10001", "pw", nullptr);
+    drain();
+    server_->releaseHeld();
+    drain();
+    ASSERT_TRUE(im_->isLoggedIn());
+  }
+  void TearDown() override {
+    services::Im::install(nullptr);
+    im_.reset();
+    server_.reset();
+    TextFrontEndChatTest::TearDown();
+  }
+
+  // Runs `line` while the phone hears nothing: the command has not ended
+  // once the service has handed the phone what it did (held); then the
+  // phone gets it and the command ends. What it printed.
+  std::string runWhileThePhoneIsLate(const std::string& line) {
+    out_.str("");
+    frontEnd_->enqueue(line);
+    const bool handed = sys::RunLoop::main().runUntil(
+        [&] { return server_->held() > 0 || frontEnd_->isIdle(); }, 30);
+    drain();
+    EXPECT_TRUE(handed);
+    EXPECT_GT(server_->held(), 0u) << "the service handed the phone nothing: " << out_.str();
+    EXPECT_FALSE(frontEnd_->isIdle())
+        << line << " ended before the phone held what it did: " << out_.str();
+    server_->releaseHeld();
+    EXPECT_TRUE(sys::RunLoop::main().runUntil([&] { return frontEnd_->isIdle(); }, 30));
+    drain();
+    return out_.str();
+  }
+
+  std::shared_ptr<HeldDeliveryServer> server_;
+  std::shared_ptr<services::LocalImClient> im_;
+};
+
+// Another member's pictures, sent while the phone has not heard of them
+// yet: each im image ends once the phone holds its picture, so the open
+// conversation shows it with the command, and a tap on the first picture
+// opens the viewer over all three.
+TEST_F(TextFrontEndHeldPhoneTest, ImImageEndsOnceThePhoneHoldsThePicture) {
+  const std::filesystem::path pictures =
+      std::filesystem::path(HALDREN_SOURCE_DIR) / "config" / "pictures";
+  runWhileThePhoneIsLate("im receive 10002 你好");
+  run(R"(open ORVOConversationViewController {"userId": 10002})");
+  advance(1);
+  // A picture's row prints with its bubble's side ("<picture 135x135,
+  // bubble tail left>", or its backdrop while the picture loads).
+  const auto pictureRows = [](const std::string& printed) {
+    std::vector<std::string> rows;
+    for (auto at = printed.find(", bubble tail left>"); at != std::string::npos;
+         at = printed.find(", bubble tail left>", at + 1)) {
+      const auto start = printed.rfind('<', at) + 1;
+      rows.push_back(printed.substr(start, printed.find('>', at) - start));
+    }
+    return rows;
+  };
+  std::size_t sent = 0;
+  for (const char* name : {"harbour.jpg", "sunset.png", "portrait.jpg"}) {
+    SCOPED_TRACE(name);
+    const std::string printed =
+        runWhileThePhoneIsLate("im image 10002 " + (pictures / name).string());
+    EXPECT_EQ(pictureRows(printed).size(), ++sent) << printed;
+  }
+  EXPECT_EQ(frontEnd_->missCount(), 0u) << out_.str();
+  advance(1);
+  const auto rows = pictureRows(run("show"));
+  ASSERT_EQ(rows.size(), 3u) << out_.str();
+  ASSERT_TRUE(rows.front().starts_with("picture ")) << out_.str();
+  const std::string viewer = run("tap \"" + rows.front() + "\"");
+  EXPECT_TRUE(has(viewer, "\"1 / 3\"")) << viewer;
+}
+
+// Each im verb that speaks for another member ends with the phone holding
+// what it did where the phone is told: a text, a voice, a group made,
+// renamed, joined, and a member removed.
+TEST_F(TextFrontEndHeldPhoneTest, EveryImVerbEndsOnceThePhoneIsTold) {
+  runWhileThePhoneIsLate("im receive 10002 你好");
+  EXPECT_TRUE(im_->conversation("HDQ10002_1"));
+  runWhileThePhoneIsLate("im voice 10003 3");
+  EXPECT_TRUE(im_->conversation("HDQ10003_1"));
+  const std::string made = runWhileThePhoneIsLate("im group create 10002 周末");
+  const auto at = made.find("group ");
+  ASSERT_NE(at, std::string::npos) << made;
+  const std::string id = made.substr(at + 6, made.find(' ', at + 6) - at - 6);
+  const auto groupHere = [&] { return im_->conversation(id + "_2")->targetGroup; };
+  ASSERT_TRUE(groupHere());
+  EXPECT_EQ(groupHere()->name, "周末");
+  runWhileThePhoneIsLate("im group rename 10002 " + id + " 周末聚会");
+  EXPECT_EQ(groupHere()->name, "周末聚会");
+  runWhileThePhoneIsLate("im group add 10002 " + id + " 10003");
+  EXPECT_EQ(groupHere()->members.size(), 3u);
+  runWhileThePhoneIsLate("im receive 10003 大家好 in 周末聚会");
+  runWhileThePhoneIsLate("im group remove 10002 " + id + " 10003");
+  EXPECT_EQ(groupHere()->members.size(), 2u);
+  runWhileThePhoneIsLate("im group leave 10002 " + id);
+  EXPECT_EQ(frontEnd_->missCount(), 0u) << out_.str();
 }
 
 }  // namespace

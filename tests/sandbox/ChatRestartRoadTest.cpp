@@ -52,9 +52,9 @@ using haldren::ORVOConversationViewController;
 using services::ChatGroup;
 using services::ImError;
 
-constexpr const char* kMe = "HDQ70001";
-constexpr const char* kWang = "HDQ70002";  // nicknamed 小王
-constexpr const char* kLi = "HDQ70003";    // no nickname
+constexpr const char* kMe = "HDQ10001";
+constexpr const char* kWang = "HDQ10002";  // nicknamed 小王
+constexpr const char* kLi = "HDQ10003";    // no nickname
 
 class ChatRestartRoadTest : public drive::ToolkitTest {
  protected:
@@ -280,7 +280,7 @@ TEST_F(ChatRestartRoadTest, TheListShowsGroupsAndPartnersAsTheServiceKnowsThemAf
   showNavigation();
 
   auto list = openList();
-  const std::vector<std::string> expected = {"Haldrenid:70003", "别人的群", "小王", "新名字",
+  const std::vector<std::string> expected = {"Haldrenid:10003", "别人的群", "小王", "新名字",
                                              "群聊(3)"};
   // The service's answers come after the login; every appearance reads the
   // list again.
@@ -519,7 +519,7 @@ TEST_F(ChatRestartRoadTest, TheChatLoginOutlivesAStartWithoutItsServer) {
   ASSERT_TRUE(waitFor([] { return services::Im::client().isLoggedIn(); }));
   showNavigation();
   auto list = openList();
-  EXPECT_EQ(titles(*list), std::vector<std::string>{"Haldrenid:70002"});
+  EXPECT_EQ(titles(*list), std::vector<std::string>{"Haldrenid:10002"});
   EXPECT_EQ(texts(client(), conversation), std::vector<std::string>{"你好"});
 
   // Away at a start again, back while the app runs: the list, opened then,

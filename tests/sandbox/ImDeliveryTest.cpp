@@ -1259,7 +1259,7 @@ TEST_F(ImDeliveryTest, TheRowsAFreeNamesGroupTextPutsInEveryQueueAreCountedWithI
 TEST_F(ImDeliveryTest, TheAvatarsOfFreeNamesTogetherAreBoundedAndAMembersNeverMeetsIt) {
   ImMember stranger = join("avatarstranger");
   ImMember other = join("avatarother");
-  ImMember member = joinMember(10006);
+  ImMember member = joinMember(10004);
   const std::string picture = ui::Image::filled({120, 120}, 10, 20, 30)->pngData();
   const auto size = static_cast<std::int64_t>(picture.size());
   auto changeAvatar = [&](const ImMember& who) {
@@ -1578,7 +1578,7 @@ TEST_F(ImDeliveryTest, FreeNamesGroupChangesAreCountedInTheirShareAndMembersNeve
   ImMember stranger = join("changestranger");
   ImMember other = join("changeother");
   ImMember third = join("changethird");
-  ImMember member = joinMember(10005);
+  ImMember member = joinMember(10003);
   store::Database db(sandbox.folder() / "sandbox.db");
   auto scalar = [&](const std::string& sql) { return scalarOf(db, sql); };
   const std::string kept = kFreeTextBytes;

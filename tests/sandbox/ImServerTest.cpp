@@ -592,6 +592,20 @@ TEST_F(ImServerRawTest, OnlyTheRunsSecretSpeaksForAMemberWithoutHisSession) {
   // opened by it.
   EXPECT_EQ(code(call("register", "the-runs-secret-0123456789", 0)), 863002);
   EXPECT_EQ(code(call("login", std::string(), 0)), 801004);
+  // Nor does it speak for a member the platform does not know: no account
+  // is made for him and none opens, however his id is written.
+  for (const char* stranger : {"HDQ99999", "HDQ099999", "HDQ99999999999999999999"}) {
+    SCOPED_TRACE(stranger);
+    for (const char* what : {"register", "login"}) {
+      auto refused = post(what,
+                          {{"userName", stranger},
+                           {"password", publicPassword("99999")},
+                           {"backstageSecret", "the-runs-secret-0123456789"}},
+                          {}, harnessed.port());
+      EXPECT_EQ(code(refused), 801003) << what;
+      EXPECT_FALSE(sys::stringAt(body(refused), "token")) << what;
+    }
+  }
 }
 
 // A member's IM name cannot be taken before he first chats: a stranger's

@@ -54,64 +54,58 @@ std::string LocalImBackstage::userNamed(const std::string& member) const {
   return "HDQ" + member;
 }
 
-std::optional<ImError> LocalImBackstage::send(const std::string& from, const std::string& groupId,
-                                              ChatMessagePtr message) {
+void LocalImBackstage::send(const std::string& from, const std::string& groupId,
+                            ChatMessagePtr message, Done done) {
   auto* local = client();
-  if (!local || local->deviceUser().empty()) return nobodyLoggedIn();
+  if (!local || local->deviceUser().empty()) return done(nobodyLoggedIn());
   if (from == local->deviceUser())
-    return ImError{kImErrorInvalidParameter, "the member here does not send to himself"};
+    return done(ImError{kImErrorInvalidParameter, "the member here does not send to himself"});
   ImService& service = local->service();
   service.ensureAccount(from);
   message->messageId = service.newMessageId();
   message->timestamp = static_cast<std::int64_t>(sys::CalendarClock::now());
   message->conversationKind = groupId.empty() ? kConversationSingle : kConversationGroup;
   message->targetId = groupId.empty() ? local->deviceUser() : groupId;
-  return service.route(from, *message);
+  done(service.route(from, *message));
 }
 
-std::optional<ImError> LocalImBackstage::createGroup(const std::string& by, const std::string& name,
-                                                     std::string* groupId) {
+void LocalImBackstage::createGroup(const std::string& by, const std::string& name, MadeDone done) {
   auto* local = client();
-  if (!local || local->deviceUser().empty()) return nobodyLoggedIn();
+  if (!local || local->deviceUser().empty()) return done(nobodyLoggedIn(), {});
   ImService& service = local->service();
   service.ensureAccount(by);
   ChatGroup created;
   auto error = service.createGroup(by, name, {}, {by, local->deviceUser()}, created);
-  if (!error) *groupId = created.groupId;
-  return error;
+  done(error, error ? std::string() : created.groupId);
 }
 
-std::optional<ImError> LocalImBackstage::renameGroup(const std::string& by,
-                                                     const std::string& groupId,
-                                                     const std::string& name) {
+void LocalImBackstage::renameGroup(const std::string& by, const std::string& groupId,
+                                   const std::string& name, Done done) {
   auto* local = client();
-  if (!local) return nobodyLoggedIn();
+  if (!local) return done(nobodyLoggedIn());
   auto current = local->service().group(groupId, by);
-  return local->service().updateGroup(by, groupId, name, current ? current->description : "");
+  done(local->service().updateGroup(by, groupId, name, current ? current->description : ""));
 }
 
-std::optional<ImError> LocalImBackstage::addMember(const std::string& by,
-                                                   const std::string& groupId,
-                                                   const std::string& who) {
+void LocalImBackstage::addMember(const std::string& by, const std::string& groupId,
+                                 const std::string& who, Done done) {
   auto* local = client();
-  if (!local) return nobodyLoggedIn();
+  if (!local) return done(nobodyLoggedIn());
   local->service().ensureAccount(who);
-  return local->service().addMembers(by, groupId, {who});
+  done(local->service().addMembers(by, groupId, {who}));
 }
 
-std::optional<ImError> LocalImBackstage::removeMember(const std::string& by,
-                                                      const std::string& groupId,
-                                                      const std::string& who) {
+void LocalImBackstage::removeMember(const std::string& by, const std::string& groupId,
+                                    const std::string& who, Done done) {
   auto* local = client();
-  if (!local) return nobodyLoggedIn();
-  return local->service().removeMembers(by, groupId, {who});
+  if (!local) return done(nobodyLoggedIn());
+  done(local->service().removeMembers(by, groupId, {who}));
 }
 
-std::optional<ImError> LocalImBackstage::leaveGroup(const std::string& by,
-                                                    const std::string& groupId) {
+void LocalImBackstage::leaveGroup(const std::string& by, const std::string& groupId, Done done) {
   auto* local = client();
-  if (!local) return nobodyLoggedIn();
-  return local->service().leaveGroup(by, groupId);
+  if (!local) return done(nobodyLoggedIn());
+  done(local->service().leaveGroup(by, groupId));
 }
 
 void LocalImBackstage::failNextSend(int code) {

@@ -36,22 +36,30 @@ class ImBackstage {
   // has that mobile number.
   virtual std::string userNamed(const std::string& member) const = 0;
 
-  // `from` sends `message` to the member logged in here (`groupId` empty) or
-  // into the group `groupId`. The error when it cannot.
-  virtual std::optional<ImError> send(const std::string& from, const std::string& groupId,
-                                      ChatMessagePtr message) = 0;
+  // What the service answered: nothing when it was done, else why not. It
+  // runs once the service has answered and, where the member logged in here
+  // is told (the message is his, or the group change reaches him), once his
+  // device holds it; it may run inside the call.
+  using Done = std::function<void(const std::optional<ImError>& error)>;
+  // The same for a group made: its id when it was.
+  using MadeDone =
+      std::function<void(const std::optional<ImError>& error, const std::string& groupId)>;
 
-  // `by` makes a group with the member logged in here (its id in `groupId`),
-  // renames one, adds or removes a member, or leaves one.
-  virtual std::optional<ImError> createGroup(const std::string& by, const std::string& name,
-                                             std::string* groupId) = 0;
-  virtual std::optional<ImError> renameGroup(const std::string& by, const std::string& groupId,
-                                             const std::string& name) = 0;
-  virtual std::optional<ImError> addMember(const std::string& by, const std::string& groupId,
-                                           const std::string& who) = 0;
-  virtual std::optional<ImError> removeMember(const std::string& by, const std::string& groupId,
-                                              const std::string& who) = 0;
-  virtual std::optional<ImError> leaveGroup(const std::string& by, const std::string& groupId) = 0;
+  // `from` sends `message` to the member logged in here (`groupId` empty) or
+  // into the group `groupId`.
+  virtual void send(const std::string& from, const std::string& groupId, ChatMessagePtr message,
+                    Done done) = 0;
+
+  // `by` makes a group with the member logged in here, renames one, adds or
+  // removes a member, or leaves one.
+  virtual void createGroup(const std::string& by, const std::string& name, MadeDone done) = 0;
+  virtual void renameGroup(const std::string& by, const std::string& groupId,
+                           const std::string& name, Done done) = 0;
+  virtual void addMember(const std::string& by, const std::string& groupId, const std::string& who,
+                         Done done) = 0;
+  virtual void removeMember(const std::string& by, const std::string& groupId,
+                            const std::string& who, Done done) = 0;
+  virtual void leaveGroup(const std::string& by, const std::string& groupId, Done done) = 0;
 
   // This device's next send fails with `code`, or is held until released.
   virtual void failNextSend(int code) = 0;
@@ -71,17 +79,18 @@ class LocalImBackstage : public ImBackstage {
 
   std::string deviceUser() const override;
   std::string userNamed(const std::string& member) const override;
-  std::optional<ImError> send(const std::string& from, const std::string& groupId,
-                              ChatMessagePtr message) override;
-  std::optional<ImError> createGroup(const std::string& by, const std::string& name,
-                                     std::string* groupId) override;
-  std::optional<ImError> renameGroup(const std::string& by, const std::string& groupId,
-                                     const std::string& name) override;
-  std::optional<ImError> addMember(const std::string& by, const std::string& groupId,
-                                   const std::string& who) override;
-  std::optional<ImError> removeMember(const std::string& by, const std::string& groupId,
-                                      const std::string& who) override;
-  std::optional<ImError> leaveGroup(const std::string& by, const std::string& groupId) override;
+  // The service in process hands a change to the device inside the call:
+  // `done` runs before the call returns.
+  void send(const std::string& from, const std::string& groupId, ChatMessagePtr message,
+            Done done) override;
+  void createGroup(const std::string& by, const std::string& name, MadeDone done) override;
+  void renameGroup(const std::string& by, const std::string& groupId, const std::string& name,
+                   Done done) override;
+  void addMember(const std::string& by, const std::string& groupId, const std::string& who,
+                 Done done) override;
+  void removeMember(const std::string& by, const std::string& groupId, const std::string& who,
+                    Done done) override;
+  void leaveGroup(const std::string& by, const std::string& groupId, Done done) override;
   void failNextSend(int code) override;
   void holdNextSend() override;
   std::size_t releaseHeldSends() override;

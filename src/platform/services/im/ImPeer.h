@@ -39,13 +39,16 @@ class ImPeer {
                      ImServer::GroupDone done);
   void leaveGroup(const std::string& groupId, ImServer::Done done);
 
+  // A message of any kind to `target`, a member (kConversationSingle) or a
+  // group (kConversationGroup). The message takes its id and time as it goes
+  // out: once `done` runs they are the ones the service was given.
+  void send(std::shared_ptr<ChatMessage> message, int kind, const std::string& target,
+            ImServer::Done done);
+
   // Runs `action` once logged in; a failed login is its answer.
   void act(std::function<void(ImServer&)> action, ImServer::Done failed);
 
  private:
-  void send(std::shared_ptr<ChatMessage> message, int kind, const std::string& target,
-            ImServer::Done done);
-
   std::shared_ptr<ImServer> connection_;
   std::string userName_;
   std::string password_;
