@@ -2368,18 +2368,26 @@ TEST_F(TextFrontEndChatTest, AChatLoginTheServiceRefusedIsMadeAgainOrSaysWhy) {
     bool refusedAgain;     // the service refuses the login made again
     const char* notice;    // shown once the login made again was answered
     const char* opening;   // why `open` of a chat screen does not open it
+    bool kept;             // a chat login is kept from the last run
   };
   logIn("tok-10001", 10001);
   const Case cases[] = {
-      {"made again", true, false, nullptr, nullptr},
+      {"made again", true, false, nullptr, nullptr, true},
       {"the platform login not checked yet", false, false, nullptr,
        "nobody is logged in to the chat (the built-in chat service no longer knows the chat login "
        "kept here, HDQ10001; the chat logs in again once the app has checked its platform "
-       "login)"},
+       "login)",
+       true},
       {"refused too", true, true, "[notice] 密码错误",
        "nobody is logged in to the chat (the built-in chat service no longer knew the chat login "
        "kept here, and logging in again with the platform login was refused too: 801004 wrong "
-       "password)"},
+       "password)",
+       true},
+      // His chat did not log in with his platform login: no 登录 to tap.
+      {"no chat login kept", true, false, nullptr,
+       "nobody is logged in to the chat (the chat did not log in with the platform login; logging "
+       "out and in again tries again)",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -2392,7 +2400,7 @@ TEST_F(TextFrontEndChatTest, AChatLoginTheServiceRefusedIsMadeAgainOrSaysWhy) {
     if (c.refusedAgain) {
       im->failNext(services::ImCall::Login, services::kImErrorWrongPassword, "wrong password");
     }
-    im->keepSessionIn(kept);
+    if (c.kept) im->keepSessionIn(kept);
     drain();
     const std::string shown = run("show");
     if (c.notice) {
@@ -2407,7 +2415,7 @@ TEST_F(TextFrontEndChatTest, AChatLoginTheServiceRefusedIsMadeAgainOrSaysWhy) {
       EXPECT_FALSE(has(printed, "needs a login")) << printed;
     }
     EXPECT_FALSE(has(printed, "tap 登录")) << printed;
-    EXPECT_EQ(im->isLoggedIn(), !c.refusedAgain && c.platformSession);
+    EXPECT_EQ(im->isLoggedIn(), c.kept && !c.refusedAgain && c.platformSession);
     if (im->isLoggedIn()) run("back");
     advance(2);  // any notice goes
   }
