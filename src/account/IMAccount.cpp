@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "account/IMUserName.h"
+#include "account/SessionKeys.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/services/im/Im.h"
 
 namespace haldren {
@@ -120,17 +122,28 @@ void endOtherImLogin(const std::string& name) {
   });
 }
 
+// Tells whoever waits for a sequence (a login made again) how it ended: the
+// error of its last step, or nothing once the member is logged in or a newer
+// sequence took its place.
+void finish(const services::ImCompletion& done, const std::optional<ImError>& error) {
+  if (done) done(error);
+}
+
 // Logs in with the pair; on success sets the nickname when one is given.
 void loginThenSetNickname(unsigned long sequence, const std::string& name,
-                          const std::string& secret, std::optional<std::string> nickname) {
+                          const std::string& secret, std::optional<std::string> nickname,
+                          services::ImCompletion done = {}) {
   services::Im::client().login(
       name, secret,
-      [sequence, name, nickname = std::move(nickname)](const std::optional<ChatUser>&,
-                                                       const std::optional<ImError>& error) {
-        if (!isNewest(sequence)) return supersededAnswer("login of " + name, !error);
+      [sequence, name, nickname = std::move(nickname), done = std::move(done)](
+          const std::optional<ChatUser>&, const std::optional<ImError>& error) {
+        if (!isNewest(sequence)) {
+          supersededAnswer("login of " + name, !error);
+          return finish(done, std::nullopt);
+        }
         if (error) {
           logFailure("login of " + name, *error);
-          return;
+          return finish(done, error);
         }
         sys::Log::write("IM logged in as " + name);
         if (nickname) {
@@ -138,23 +151,54 @@ void loginThenSetNickname(unsigned long sequence, const std::string& name,
         } else {
           sys::Log::write("IM nickname not set: the answer carries no userName");
         }
+        finish(done, std::nullopt);
       });
 }
 
 // Registers the pair, then logs in and sets the nickname.
 void registerThenLogin(unsigned long sequence, const std::string& name, const std::string& secret,
-                       std::optional<std::string> nickname) {
+                       std::optional<std::string> nickname, services::ImCompletion done = {}) {
   services::Im::client().registerUser(
       name, secret,
-      [sequence, name, secret, nickname = std::move(nickname)](
+      [sequence, name, secret, nickname = std::move(nickname), done = std::move(done)](
           const std::optional<ChatUser>&, const std::optional<ImError>& error) {
-        if (!isNewest(sequence)) return supersededAnswer("registration of " + name, false);
+        if (!isNewest(sequence)) {
+          supersededAnswer("registration of " + name, false);
+          return finish(done, std::nullopt);
+        }
         if (error) {
           logFailure("registration of " + name, *error);
-          return;
+          return finish(done, error);
         }
         sys::Log::write("IM account registered: " + name);
-        loginThenSetNickname(sequence, name, secret, nickname);
+        loginThenSetNickname(sequence, name, secret, nickname, done);
+      });
+}
+
+// The login sequence of a member: log in; an unknown user (801003) is
+// registered, logged in and given `nickname`. `done` hears how it ended.
+void loginSequence(const std::string& name, const std::string& secret,
+                   std::optional<std::string> nickname, services::ImCompletion done = {}) {
+  const unsigned long sequence = beginSequence(ImLogin{name, secret});
+  services::Im::client().login(
+      name, secret,
+      [sequence, name, secret, nickname = std::move(nickname), done = std::move(done)](
+          const std::optional<ChatUser>&, const std::optional<ImError>& error) {
+        if (!isNewest(sequence)) {
+          supersededAnswer("login of " + name, !error);
+          return finish(done, std::nullopt);
+        }
+        if (!error) {
+          sys::Log::write("IM logged in as " + name);
+          return finish(done, std::nullopt);
+        }
+        logFailure("login of " + name, *error);
+        // Members who registered on the platform by another road have no
+        // IM account yet: make it now. Other errors leave the member
+        // without an IM login until the next platform login.
+        if (error->code == services::kImErrorUnknownUser)
+          return registerThenLogin(sequence, name, secret, nickname, done);
+        finish(done, error);
       });
 }
 
@@ -188,23 +232,25 @@ void IMAccount::loginWithAnswer(const sys::Value& member) {
   auto nickname = nicknameOf(member);
   endOtherImLogin(name);
   usePlatformSession(member);
-  const unsigned long sequence = beginSequence(ImLogin{name, secret});
-  services::Im::client().login(
-      name, secret,
-      [sequence, name, secret, nickname](const std::optional<ChatUser>&,
-                                         const std::optional<ImError>& error) {
-        if (!isNewest(sequence)) return supersededAnswer("login of " + name, !error);
-        if (!error) {
-          sys::Log::write("IM logged in as " + name);
-          return;
-        }
-        logFailure("login of " + name, *error);
-        // Members who registered on the platform by another road have no
-        // IM account yet: make it now. Other errors leave the member
-        // without an IM login until the next platform login.
-        if (error->code == services::kImErrorUnknownUser)
-          registerThenLogin(sequence, name, secret, nickname);
-      });
+  loginSequence(name, secret, std::move(nickname));
+}
+
+void IMAccount::loginAgain(services::ImCompletion done) {
+  auto& defaults = sys::UserDefaults::standard();
+  const auto userId = defaults.objectForKey(SessionKeys::kUserId);
+  const auto id = userId ? memberId(*userId) : std::nullopt;
+  if (!id) {
+    sys::Log::write("IM login not made again: no member id is stored");
+    return finish(done, ImError{services::kImErrorNotLoggedIn,
+                                "the platform login kept here names no member"});
+  }
+  // The nickname as the server last sent it, for an account made afresh.
+  std::optional<std::string> nickname;
+  if (const auto stored = defaults.objectForKey(SessionKeys::kNickName))
+    nickname = nicknameOf(sys::Value{{"userName", *stored}});
+  const std::string name = userName(*id);
+  endOtherImLogin(name);
+  loginSequence(name, password(*id), std::move(nickname), std::move(done));
 }
 
 void IMAccount::registerWithAnswer(const sys::Value& member, const std::string& escapedNickname) {

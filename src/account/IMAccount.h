@@ -23,6 +23,7 @@
 #include <string>
 
 #include "platform/foundation/Value.h"
+#include "platform/services/im/ImClient.h"
 #include "platform/services/im/ImError.h"
 
 namespace haldren {
@@ -41,6 +42,14 @@ class IMAccount {
   // unknown user (801003) is registered, logged in and given the answer's
   // `userName` as nickname. Any other login error ends the sequence.
   static void loginWithAnswer(const sys::Value& member);
+
+  // The member's chat login made again from the platform session the app
+  // holds (its stored `userId`; the session itself is the IM client's, as
+  // the app gave it), after the IM service refused the login the device
+  // kept: the login sequence above, without an answer. `done` hears how it
+  // ended: nothing once logged in (or when a newer login or logout took its
+  // place), else the error of its last step.
+  static void loginAgain(services::ImCompletion done);
 
   // After a platform registration, with element 1 of the `register` answer
   // and the percent-escaped nickname the registration sent as `userName`:

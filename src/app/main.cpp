@@ -22,6 +22,7 @@
 #include "client/RegisterScreens.h"
 #include "client/TextFrontEnd.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/AppHomeLock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -46,6 +47,8 @@ void usage(std::ostream& out) {
          "                 for commands piped in)\n"
          "  --config FILE  settings file (default: $HALDREN_CONFIG or config/haldren.json)\n"
          "  --verbose      echo the client's log on stderr\n"
+         "One app home serves one client: a start on a home another client holds ends\n"
+         "at once with status 3, naming that client.\n"
          "Type help in the front end for its commands.\n";
 }
 
@@ -118,6 +121,35 @@ class LineReader {
   std::thread thread_;
 };
 
+// One app home is one client: the home of `settings` is locked for this
+// process's life (`lock` holds it), so that no second client writes its
+// history, keychain and kept login meanwhile. False, said on the standard
+// error, when another client holds it; a lock that cannot be taken for
+// another reason (a home that cannot be made) is said and the client goes
+// on, as it does with the files it cannot open there.
+bool lockAppHome(const sys::Settings& settings, int argc, char** argv,
+                 std::optional<sys::AppHomeLock>& lock) {
+  std::string startedAs;
+  for (int i = 0; i < argc; ++i) startedAs += (i ? " " : "") + std::string(argv[i]);
+  const auto home = settings.resolvedAppHome();
+  lock = sys::AppHomeLock::take(home, startedAs);
+  switch (lock->outcome()) {
+    case sys::AppHomeLock::Outcome::held:
+      return true;
+    case sys::AppHomeLock::Outcome::inUse:
+      std::cerr << "haldren: the app home " << home.string()
+                << " is in use by another client: " << lock->detail()
+                << ". One app home serves one client at a time: end that one, or give this one an "
+                   "app home of its own (HOME, or appHome in the settings)\n";
+      return false;
+    case sys::AppHomeLock::Outcome::failed:
+      std::cerr << "haldren: the app home is not locked against a second client: " << lock->detail()
+                << '\n';
+      return true;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,6 +174,11 @@ int main(int argc, char** argv) {
     }
   }
 
+  std::optional<sys::AppHomeLock> homeLock;
+  if (!lockAppHome(settings, argc, argv, homeLock)) {
+    if (fd != STDIN_FILENO) ::close(fd);
+    return 3;
+  }
   sys::Settings::setCurrent(settings);
   sys::AppHome::set(settings.resolvedAppHome());
   // The sample device: a phone of system version 9 with a camera, whose

@@ -2,6 +2,7 @@
 
 #include "account/IMAccount.h"
 #include "chat/account/ChatAccountScreens.h"
+#include "chat/account/ChatRelogin.h"
 #include "chat/conversation/ORVOConversationViewController.h"
 #include "chat/groups/ORVODetailsInfoViewController.h"
 #include "chat/groups/ORVOFriendDetailViewController.h"
@@ -128,6 +129,9 @@ void registerChatScreens() {
   ScreenRegistry::registerClass(ORVOPhotoPickerViewController::kClassName,
                                 ScreenRegistry::plain<ORVOPhotoPickerViewController>());
   registerChatAccountScreens();
+  // A kept login the IM service refused is made again from the platform
+  // session, so a member logged in to the app is not left outside his chat.
+  ChatRelogin::install();
 }
 
 }  // namespace haldren

@@ -18,6 +18,7 @@
 #include "platform/services/im/Im.h"
 #include "platform/ui/controllers/Application.h"
 #include "shell/base/ScreenRegistry.h"
+#include "shell/start/AppDelegate.h"
 
 namespace haldren {
 
@@ -41,6 +42,13 @@ std::string noChatLogin(const std::string& className) {
   std::string why = "\"" + className + "\" needs a login: nobody is logged in to the chat";
   if (auto heldBack = services::Im::client().loginHeldBack()) {
     return why + " (" + heldBack->description + ")";
+  }
+  // A member logged in to the app has no 登录 on his Mine tab.
+  auto app = std::dynamic_pointer_cast<AppDelegate>(ui::Application::shared().delegate());
+  if (app && app->isLogin()) {
+    return why +
+           " (the chat did not log in with the platform login; logging out and in again tries "
+           "again)";
   }
   return why + " (log in on the Mine tab: tab 3, tap 登录; the platform login logs in to the chat)";
 }

@@ -8,6 +8,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/services/im/Im.h"
 #include "support/CleanRun.h"
 
@@ -92,6 +93,46 @@ TEST_F(IMAccountTest, UnknownAccountIsRegisteredLoggedInAndGivenTheServersNickna
   ASSERT_TRUE(im->myInfo());
   EXPECT_EQ(im->myInfo()->nickname, kEscapedNick);
   EXPECT_TRUE(sys::Log::contains("801003"));
+  expectPasswordNotLogged("42");
+}
+
+// The login made again after the service refused the kept one takes the
+// login road with the stored member: an unknown account is registered,
+// logged in and given the stored nickname, and the caller hears how it
+// ended. With no member stored nothing is asked, and it says why.
+TEST_F(IMAccountTest, LoginMadeAgainTakesTheLoginRoadWithTheStoredMember) {
+  std::vector<std::optional<services::ImError>> answers;
+  const auto heard = [&](const std::optional<services::ImError>& error) {
+    answers.push_back(error);
+  };
+  IMAccount::loginAgain(heard);
+  settle();
+  ASSERT_EQ(answers.size(), 1u);
+  ASSERT_TRUE(answers[0]);
+  EXPECT_EQ(answers[0]->code, services::kImErrorNotLoggedIn);
+  EXPECT_TRUE(im->calls().empty());
+
+  sys::UserDefaults::standard().setInteger("userId", 42);
+  sys::UserDefaults::standard().setString("nickName", kEscapedNick);
+  IMAccount::loginAgain(heard);
+  settle();
+  EXPECT_EQ(im->callKinds(), (std::vector<ImCall>{ImCall::Login, ImCall::Register, ImCall::Login,
+                                                  ImCall::UpdateMyInfo}));
+  EXPECT_EQ(im->calls()[0].userName, "HDQ42");
+  EXPECT_EQ(im->calls()[0].password, std::string("42") + kSuffix);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_FALSE(answers[1]);
+  ASSERT_TRUE(im->myInfo());
+  EXPECT_EQ(im->myInfo()->nickname, kEscapedNick);
+
+  // A refused login ends it with the refusal.
+  ASSERT_FALSE(im->service().registerAccount("HDQ43", "another password"));
+  sys::UserDefaults::standard().setInteger("userId", 43);
+  IMAccount::loginAgain(heard);
+  settle();
+  ASSERT_EQ(answers.size(), 3u);
+  ASSERT_TRUE(answers[2]);
+  EXPECT_EQ(answers[2]->code, services::kImErrorWrongPassword);
   expectPasswordNotLogged("42");
 }
 

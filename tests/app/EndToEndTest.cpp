@@ -481,6 +481,43 @@ TEST_F(EndToEndTest, MemberLogsInFromTheMoreTabAndTheClientEndsCleanly) {
   EXPECT_EQ(exitCode_, 0) << out;
 }
 
+// One app home is one client: a second client started on the home of one
+// that runs stops at once with status 3, naming the running one (its
+// process and how it was started), and runs nothing; once the first has
+// ended, a client starts on the home again.
+TEST_F(EndToEndTest, ASecondClientOnAnAppHomeInUseStopsAtOnceNamingTheRunningOne) {
+  const fs::path lock = dir_ / "home" / "client.lock";
+  std::string holder;
+  {
+    ClientRun first(*this);
+    ASSERT_TRUE(first.waitUntil([&] {
+      holder = readAll(lock);
+      return !holder.empty() && holder.back() == '\n';
+    })) << "the first client never named itself in "
+        << lock;
+    holder.pop_back();
+    EXPECT_EQ(holder.rfind("pid ", 0), 0u) << holder;
+    EXPECT_NE(holder.find("started as `" + (kBinaries / "haldren").string() + " --config "),
+              std::string::npos)
+        << holder;
+    const std::string out = runClient("show\nquit\n");
+    ASSERT_TRUE(WIFEXITED(exitCode_)) << out;
+    EXPECT_EQ(WEXITSTATUS(exitCode_), 3) << out;
+    EXPECT_NE(out.find("haldren: the app home " + (dir_ / "home").string() +
+                       " is in use by another client: " + holder +
+                       ". One app home serves one client at a time"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("> show"), std::string::npos) << "the second client ran nothing:\n" << out;
+    first.type("quit\n");
+    const std::string firstOut = first.finish();
+    EXPECT_EQ(exitCode_, 0) << firstOut;
+  }
+  const std::string again = runClient("show\nquit\n");
+  EXPECT_EQ(exitCode_, 0) << again;
+  EXPECT_EQ(again.find("in use by another client"), std::string::npos) << again;
+}
+
 // Two clients, each with an app home of its own, against one sandbox, which
 // is their IM server: what one member sends while the other is away waits at
 // the server and is on the other's screen at his next run.

@@ -22,6 +22,7 @@
 #include "circle/MyFansViewController.h"
 #include "funds/BankCardViewController.h"
 #include "funds/WithdrawViewController.h"
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -2355,6 +2356,72 @@ TEST_F(TextFrontEndChatTest, AFailedMessagesMarkTakesItsTapOnceTheNoticeHasGone)
   const std::string after = run("show");
   EXPECT_TRUE(has(after, "<bubble tail right> \"出错了\"")) << after;
   EXPECT_FALSE(has(after, "fail05")) << "sent again: " << after;
+}
+
+// A chat login kept from the last run that the service no longer knows (its
+// store made afresh) while the member is still logged in to the app: the
+// chat logs in again from his platform session, and a chat screen opens;
+// before the app has checked that session a chat screen says so, and when
+// the login made again is refused too the member sees the refusal in a
+// notice and a chat screen says why, never to tap a 登录 his Mine tab lacks.
+TEST_F(TextFrontEndChatTest, AChatLoginTheServiceRefusedIsMadeAgainOrSaysWhy) {
+  struct Case {
+    const char* name;
+    bool platformSession;  // the app has checked its platform login
+    bool refusedAgain;     // the service refuses the login made again
+    const char* notice;    // shown once the login made again was answered
+    const char* opening;   // why `open` of a chat screen does not open it
+    bool kept;             // a chat login is kept from the last run
+  };
+  logIn("tok-10001", 10001);
+  const Case cases[] = {
+      {"made again", true, false, nullptr, nullptr, true},
+      {"the platform login not checked yet", false, false, nullptr,
+       "nobody is logged in to the chat (the built-in chat service no longer knows the chat login "
+       "kept here, HDQ10001; the chat logs in again once the app has checked its platform "
+       "login)",
+       true},
+      {"refused too", true, true, "[notice] 密码错误",
+       "nobody is logged in to the chat (the built-in chat service no longer knew the chat login "
+       "kept here, and logging in again with the platform login was refused too: 801004 wrong "
+       "password)",
+       true},
+      // His chat did not log in with his platform login: no 登录 to tap.
+      {"no chat login kept", true, false, nullptr,
+       "nobody is logged in to the chat (the chat did not log in with the platform login; logging "
+       "out and in again tries again)",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto kept = home() / c.name / "session.json";
+    ASSERT_TRUE(sys::writeFileAtomically(
+        kept, R"({"userName": "HDQ10001", "issuer": "built-in chat service"})"));
+    // A service of a store made afresh: it knows no account.
+    auto im = services::Im::installLocal();
+    if (c.platformSession) im->setPlatformSession("tok-10001");
+    if (c.refusedAgain) {
+      im->failNext(services::ImCall::Login, services::kImErrorWrongPassword, "wrong password");
+    }
+    if (c.kept) im->keepSessionIn(kept);
+    drain();
+    const std::string shown = run("show");
+    if (c.notice) {
+      EXPECT_TRUE(has(shown, c.notice)) << shown;
+    } else {
+      EXPECT_FALSE(has(shown, "[notice]")) << shown;
+    }
+    const std::string printed = run(R"(open ORVOConversationViewController {"userId": 10002})");
+    if (c.opening) {
+      EXPECT_TRUE(has(printed, c.opening)) << printed;
+    } else {
+      EXPECT_FALSE(has(printed, "needs a login")) << printed;
+    }
+    EXPECT_FALSE(has(printed, "tap 登录")) << printed;
+    EXPECT_EQ(im->isLoggedIn(), c.kept && !c.refusedAgain && c.platformSession);
+    if (im->isLoggedIn()) run("back");
+    advance(2);  // any notice goes
+  }
 }
 
 // A slip says what went wrong: a chat screen opened before the login, and a

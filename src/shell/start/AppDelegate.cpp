@@ -79,12 +79,16 @@ bool AppDelegate::didFinishLaunching(ui::Application& /*app*/, const sys::Value&
     auto token = sys::UserDefaults::standard().objectForKey("token");
     if (!token || token->is_null() || (token->is_string() && token->get<std::string>().empty())) {
       isLogin_ = false;
+      // The IM client learns that no platform session backs the chat.
+      services::Im::client().setPlatformSession("");
       showMainViewController();
     } else {
       checkToken(token->is_string() ? token->get<std::string>() : sys::describe(*token));
     }
   } else {
     sys::Log::write("第一次运行");
+    // A first run starts logged out: no platform session backs the chat.
+    services::Im::client().setPlatformSession("");
     sys::Value fresh = sys::Value::object();
     fresh[firstRunKey()] = true;
     if (!sys::Plist::writeDictionary(marker, fresh)) {
@@ -156,6 +160,7 @@ void AppDelegate::checkToken(const std::string& token) {
         if (code == 1) {
           sys::Log::write("口令已过期");
           self->setIsLogin(false);
+          services::Im::client().setPlatformSession("");
         } else {
           self->setIsLogin(true);
           // The IM server opens the member's account only with his platform
@@ -167,6 +172,7 @@ void AppDelegate::checkToken(const std::string& token) {
       },
       [self](const net::Error&) {
         self->setIsLogin(false);
+        services::Im::client().setPlatformSession("");
         self->showMainViewController();
       });
 }

@@ -13,10 +13,17 @@ namespace {
 struct Installed {
   std::shared_ptr<ImService> service;
   std::shared_ptr<ImClient> client;
+  ImRelogin relogin;
 };
 Installed& installedIm() {
   static Installed state;
   return state;
+}
+// Makes `client` the installed one, with the app's road back into the chat.
+void adopt(std::shared_ptr<ImClient> client) {
+  auto& state = installedIm();
+  if (client && state.relogin) client->setRelogin(state.relogin);
+  state.client = std::move(client);
 }
 }  // namespace
 
@@ -28,19 +35,25 @@ std::shared_ptr<ImService> Im::service() {
 
 ImClient& Im::client() {
   auto& state = installedIm();
-  if (!state.client) state.client = std::make_shared<LocalImClient>(service());
+  if (!state.client) adopt(std::make_shared<LocalImClient>(service()));
   return *state.client;
 }
 
 void Im::install(std::shared_ptr<ImClient> client) {
-  installedIm().client = std::move(client);
+  adopt(std::move(client));
+}
+
+void Im::setRelogin(ImRelogin relogin) {
+  auto& state = installedIm();
+  state.relogin = std::move(relogin);
+  if (state.client) state.client->setRelogin(state.relogin);
 }
 
 std::shared_ptr<LocalImClient> Im::installLocal(std::shared_ptr<ImService> service) {
   auto& state = installedIm();
   state.service = service ? std::move(service) : std::make_shared<ImService>();
   auto local = std::make_shared<LocalImClient>(state.service);
-  state.client = local;
+  adopt(local);
   return local;
 }
 
@@ -49,7 +62,7 @@ void Im::useServer(const std::string& serverURL, const std::filesystem::path& fo
   server->keepSessionsIn(&sys::Keychain::standard());
   auto local =
       std::make_shared<LocalImClient>(std::shared_ptr<ImServer>(server), folder / "history.db");
-  installedIm().client = local;
+  adopt(local);
   local->keepSessionIn(folder / "session.json");
 }
 

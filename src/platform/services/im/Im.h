@@ -34,6 +34,10 @@ class Im {
   // `folder`/history.db, its login in `folder`/session.json and the
   // session's token in the keychain stand-in.
   static void useServer(const std::string& serverURL, const std::filesystem::path& folder);
+  // How every client installed from now on, and the one installed now, makes
+  // a refused kept login again (ImClient::setRelogin): the app's road back
+  // into the chat, which outlives a client made anew.
+  static void setRelogin(ImRelogin relogin);
 };
 
 }  // namespace services

@@ -86,6 +86,10 @@ using ImProgress = std::function<void(double progress, const std::string& messag
 // absent when the call failed.
 using ImUserCompletion =
     std::function<void(const std::optional<ChatUser>& user, const std::optional<ImError>& error)>;
+// Logs the device's member in again after the service refused the login the
+// device kept from before (`refusedUser`'s); `done` gets why that failed too,
+// if it did.
+using ImRelogin = std::function<void(const std::string& refusedUser, ImCompletion done)>;
 
 class ImClient {
  public:
@@ -125,11 +129,19 @@ class ImClient {
   virtual bool isLoggedIn() const = 0;
   // Why nobody is logged in although the device holds a login to take up:
   // one kept from before that waits for its service, one another service
-  // issued, or a history the device cannot open. None while logged in, and
-  // while plainly logged out.
+  // issued, one the service refused that waits to be made again or was
+  // refused again, or a history the device cannot open. None while logged
+  // in, and while plainly logged out.
   virtual std::optional<ImError> loginHeldBack() const { return std::nullopt; }
-  // Whether a login kept from before waits for its service to answer.
+  // Whether a login kept from before waits for its service to answer, or,
+  // refused, is being made again.
   virtual bool keptLoginWaits() const { return false; }
+  // How a login kept from before that the service refused is made again:
+  // once the device holds its member's platform session (setPlatformSession),
+  // `relogin` runs, and calls that need the login wait for its answer. Refused
+  // too, loginHeldBack() says so until a login, a logout or the end of the
+  // platform session. Without one a refused login just ends.
+  virtual void setRelogin(ImRelogin /*relogin*/) {}
   // Tries the login kept from before that waits for its service now, rather
   // than at its next retry. `completion` follows, on a later turn, with why
   // the try failed; nothing once the login is taken up, or when no login

@@ -63,6 +63,19 @@ std::optional<ImError> KeptImLogin::heldBack() const {
                                             ", is for the " + elsewhereIssuer_ +
                                             ", not for this run's " + device_.issuer()};
   }
+  if (!refusedUser_.empty()) {
+    return ImError{kImErrorNotLoggedIn,
+                   "the " + device_.issuer() + " no longer knows the chat login kept here, " +
+                       refusedUser_ +
+                       "; the chat logs in again once the app has checked its platform login"};
+  }
+  if (refusedAgain_) {
+    return ImError{refusedAgain_->code,
+                   "the " + device_.issuer() +
+                       " no longer knew the chat login kept here, and logging in again with the "
+                       "platform login was refused too: " +
+                       std::to_string(refusedAgain_->code) + " " + refusedAgain_->description};
+  }
   return std::nullopt;
 }
 
@@ -87,7 +100,8 @@ void KeptImLogin::tryNow() {
     } else {
       answered(userName, error);
     }
-    runWaiting();
+    // A refused login made again keeps the calls waiting for its answer.
+    if (!relogging_) runWaiting();
   });
 }
 
@@ -103,6 +117,12 @@ void KeptImLogin::answered(const std::string& userName, const std::optional<ImEr
     forget();
     sys::Log::write("IM login of " + userName + " not taken up: " + error->description);
     remember(device_.member());
+    // The member is still the app's: his chat logs in again as his platform
+    // login makes it.
+    if (relogin_) {
+      refusedUser_ = userName;
+      relogin();
+    }
     return;
   }
   // The service could not be reached (or could not answer): the login stays
@@ -115,7 +135,54 @@ void KeptImLogin::answered(const std::string& userName, const std::optional<ImEr
   delay_ = std::min(delay_ * 2, kLongestRetry);
 }
 
+void KeptImLogin::relogin() {
+  if (refusedUser_.empty() || relogging_ || !device_.member().empty()) return;
+  if (!device_.platformSession || !device_.platformSession()) {
+    // Made once the app has checked its platform login (or dropped when it
+    // finds none); meanwhile a call is told so rather than kept waiting.
+    sys::Log::write("IM login of " + refusedUser_ +
+                    " is made again once the device holds its platform session");
+    runWaiting();
+    return;
+  }
+  const std::string userName = std::exchange(refusedUser_, {});
+  const std::uint64_t round = round_;
+  relogging_ = true;
+  sys::Log::write("IM login of " + userName +
+                  " refused; logging in again from the platform session");
+  relogin_(userName,
+           ui::whileAlive(
+               alive_.token(), ui::checkOnly, [this, round](const std::optional<ImError>& error) {
+                 relogging_ = false;
+                 // After a login or a logout since, theirs is the outcome.
+                 if (round == round_ && error) {
+                   refusedAgain_ = error;
+                   sys::Log::write("IM login made again refused: " + std::to_string(error->code) +
+                                   " " + error->description);
+                 }
+                 runWaiting();
+               }));
+}
+
+void KeptImLogin::platformSessionChanged() {
+  if (device_.platformSession && device_.platformSession()) {
+    // On a turn of its own: a platform login that gave the session goes on
+    // to log the chat in itself, which takes this one's place.
+    sys::RunLoop::main().post(ui::whileAlive(alive_.token(), ui::checkOnly, [this] { relogin(); }));
+    return;
+  }
+  // No platform login: the chat is plainly logged out, as the app is.
+  refusedUser_.clear();
+  refusedAgain_.reset();
+  if (!relogging_) runWaiting();
+}
+
 void KeptImLogin::afterTry(std::function<void()> then) {
+  if (relogging_) {
+    // The refused login is being made again: `then` goes on with its answer.
+    waiting_.push_back(std::move(then));
+    return;
+  }
   if (!waits() || !device_.member().empty() || loginsUnderWay_ > 0) return then();
   // A kept login waits for the service: it is tried now rather than at its
   // retry's time, and `then` goes on with its answer.
@@ -131,6 +198,8 @@ void KeptImLogin::runWaiting() {
 
 void KeptImLogin::loginStarted() {
   ++loginsUnderWay_;
+  // A login on the device takes the place of a refused one made again.
+  refusedUser_.clear();
   retry_.cancel();
 }
 
@@ -148,6 +217,9 @@ void KeptImLogin::forget() {
   error_.reset();
   elsewhereUser_.clear();
   elsewhereIssuer_.clear();
+  refusedUser_.clear();
+  refusedAgain_.reset();
+  ++round_;
   retry_.cancel();
 }
 

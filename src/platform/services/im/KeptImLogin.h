@@ -13,12 +13,21 @@
 // this run, and the file stays for a run on its own service. A login or a
 // logout on the device still replaces it (the device keeps one chat login).
 //
+// A refused login is made again where the device can (Device::relogin: the
+// app logs its member in from his platform session), once the device holds
+// that session: calls that need the login wait for its answer as they wait
+// for a try. Refused too, the device stays logged out, and why is told
+// (heldBack) until a login or a logout on the device, or the end of the
+// platform session.
+//
 // The file names the account and the service that issued the login
 // (ImServer::issuer); a file that names none is taken for this service's.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
@@ -46,7 +55,13 @@ class KeptImLogin {
     std::function<void(const std::string& userName, ResumeDone done)> resume;
     // The service took the login up: `userName` is logged in on the device.
     std::function<void(const std::string& userName)> takenUp;
+    // Whether the device holds its member's platform session now.
+    std::function<bool()> platformSession;
   };
+  // Logs the device's member in again after the service refused
+  // `userName`'s kept login; `done` gets why that failed too, if it did.
+  using Relogin = std::function<void(const std::string& userName,
+                                     std::function<void(const std::optional<ImError>&)> done)>;
 
   static constexpr double kFirstRetry = 1;
   static constexpr double kLongestRetry = 30;
@@ -55,6 +70,10 @@ class KeptImLogin {
   ~KeptImLogin();
   KeptImLogin(const KeptImLogin&) = delete;
   KeptImLogin& operator=(const KeptImLogin&) = delete;
+
+  // How a refused login is made again (none: it ends, and nobody logs in
+  // again by himself).
+  void setRelogin(Relogin relogin) { relogin_ = std::move(relogin); }
 
   // Keeps the login in `file` from now on; a login written there before is
   // tried now, unless somebody is logged in on the device already.
@@ -65,11 +84,15 @@ class KeptImLogin {
 
   // Whether a login kept from before waits to be taken up.
   bool waits() const { return !user_.empty(); }
+  // Whether a login kept from before is under way: it waits to be taken up,
+  // or, refused, it is being made again.
+  bool underWay() const { return waits() || relogging_; }
   // While it waits: why its last try failed (none before its first try has
   // been answered, and once it is taken up or ended).
   const std::optional<ImError>& waitingError() const { return error_; }
   // Why the kept login gives the device no chat login now: its last try
-  // failed, or another service issued it; nothing otherwise.
+  // failed, another service issued it, or the service refused it and it
+  // waits to be made again or was refused again; nothing otherwise.
   std::optional<ImError> heldBack() const;
 
   // Tries the kept login now, unless none waits, somebody is logged in, or a
@@ -89,13 +112,19 @@ class KeptImLogin {
   void loginAnswered(bool tookPlace);
   // Ends the wait (a logout replaced it): it is tried no more.
   void forget();
+  // The device's platform session began or ended: a refused login waiting
+  // for one is made again now, or, with none, is not made again.
+  void platformSessionChanged();
 
  private:
   void answered(const std::string& userName, const std::optional<ImError>& error);
+  // Makes the refused login again once the device can.
+  void relogin();
   // Runs the calls that waited for a try.
   void runWaiting();
 
   Device device_;
+  Relogin relogin_;
   std::filesystem::path file_;  // empty: the login lasts for this run
   // A login kept from before that the service has not taken up yet, because
   // it could not be reached (error_: why, once a try has failed).
@@ -104,6 +133,14 @@ class KeptImLogin {
   // A login kept from before that another service issued, and that service.
   std::string elsewhereUser_;
   std::string elsewhereIssuer_;
+  // A login the service refused, to be made again (relogin); the refusal
+  // of the last time it was made again.
+  std::string refusedUser_;
+  bool relogging_ = false;
+  std::optional<ImError> refusedAgain_;
+  // Each login, logout or login kept from before that ends the wait has its
+  // own number: a login made again that one of them replaced tells nothing.
+  std::uint64_t round_ = 0;
   bool trying_ = false;
   int loginsUnderWay_ = 0;
   double delay_ = kFirstRetry;

@@ -71,7 +71,14 @@ KeptImLogin::Device LocalImClient::keptLoginDevice() {
                                                      }));
           },
       .takenUp = [this](const std::string& userName) { takenUp(userName); },
+      .platformSession = [this] { return !platformSession_.empty(); },
   };
+}
+
+void LocalImClient::setPlatformSession(const std::string& token) {
+  platformSession_ = token;
+  server_->setPlatformSession(token);
+  kept_.platformSessionChanged();
 }
 
 void LocalImClient::takeUpKeptLogin(ImCompletion completion) {

@@ -95,13 +95,14 @@ class LocalImClient : public ImClient, public ImDevice {
              ImUserCompletion completion) override;
   void registerUser(const std::string& userName, const std::string& password,
                     ImUserCompletion completion) override;
-  void setPlatformSession(const std::string& token) override { server_->setPlatformSession(token); }
+  void setPlatformSession(const std::string& token) override;
   void logout(ImCompletion completion) override;
   void updateMyInfo(const ImProfileChange& change, ImUserCompletion completion) override;
   std::optional<ChatUser> myInfo() const override;
   bool isLoggedIn() const override { return !loggedInAs_.empty(); }
   std::optional<ImError> loginHeldBack() const override;
-  bool keptLoginWaits() const override { return kept_.waits() && loggedInAs_.empty(); }
+  bool keptLoginWaits() const override { return kept_.underWay() && loggedInAs_.empty(); }
+  void setRelogin(ImRelogin relogin) override { kept_.setRelogin(std::move(relogin)); }
   void takeUpKeptLogin(ImCompletion completion) override;
 
   // Keeps the login in `file` from now on (see KeptImLogin): a login written
@@ -353,6 +354,8 @@ class LocalImClient : public ImClient, public ImDevice {
   std::shared_ptr<ImService> service_;  // null unless the service is in process
   std::shared_ptr<ImServer> server_;
   std::string loggedInAs_;
+  // The member's platform session, as the app last gave it.
+  std::string platformSession_;
   // Each login, login taken up or logout has its own number: a late answer
   // of one that a later one replaced changes nothing.
   std::uint64_t loginAttempt_ = 0;

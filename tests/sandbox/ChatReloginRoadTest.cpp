@@ -1,0 +1,174 @@
+// The chat of a member logged in to the app after the sandbox's store was
+// made afresh under his kept app home, his platform session living on (the
+// seed keeps it): the IM server no longer knows the chat login the device
+// kept, and the chat logs in again from the platform session as the app's
+// own login does, so texts go out and come in; when that login is refused
+// too, the chat stays logged out and the member is told.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "SandboxProcess.h"
+#include "account/IMAccount.h"
+#include "chat/ChatScreens.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/ResetList.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/im/Im.h"
+#include "platform/services/im/ImPeer.h"
+#include "platform/services/im/LocalImClient.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "support/CleanRun.h"
+#include "support/ui/Driver.h"
+
+namespace {
+
+namespace drive = ui::testing;
+using services::ImError;
+
+constexpr const char* kMember = "HDQ10001";
+constexpr const char* kPartner = "HDQ10002";
+// A platform session of 10001 that the seed gives every store made from it.
+constexpr const char* kToken = "relogin-road-token-10001";
+
+class ChatReloginRoadTest : public drive::ToolkitTest {
+ protected:
+  void SetUp() override {
+    drive::ToolkitTest::SetUp();
+    home_ = support::startCleanRun();
+    std::string bytes;
+    ASSERT_TRUE(sys::readFile(sandboxtest::sourceDir() / "sandbox" / "seed.json", bytes));
+    sys::Value seed = sys::Value::parse(bytes);
+    seed["members"][0]["tokens"].push_back({{"token", kToken}, {"validFor", 86400}});
+    seed_ = sandbox_.folder() / "relogin-seed.json";
+    ASSERT_TRUE(sys::writeFileAtomically(seed_, seed.dump()));
+    ASSERT_TRUE(sandbox_.start({"--seed", seed_.string()})) << sandbox_.errors();
+    // The chat's way back in, as the app registers it.
+    haldren::registerChatScreens();
+    navigation_ =
+        std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+    drive::show(navigation_);
+    // The member's platform session, as his login stored it.
+    sys::UserDefaults::standard().setString("token", kToken);
+    sys::UserDefaults::standard().setInteger("userId", 10001);
+  }
+  void TearDown() override {
+    navigation_.reset();
+    peers_.clear();
+    drive::ToolkitTest::TearDown();
+    sys::ResetList::runAll();
+    sandbox_.stop();
+  }
+
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(sandbox_.port()); }
+  static services::LocalImClient& client() {
+    return dynamic_cast<services::LocalImClient&>(services::Im::client());
+  }
+  std::filesystem::path sessionFile() const { return home_ / "IM" / "session.json"; }
+  static bool waitFor(const std::function<bool()>& condition) {
+    return sys::RunLoop::main().runUntil(
+        [&] {
+          drive::settle();
+          return condition();
+        },
+        30);
+  }
+  void startClient() { services::Im::useServer(url(), home_ / "IM"); }
+  void stopClient() {
+    drive::settle();
+    services::Im::install(nullptr);
+  }
+
+  // The member logged in to the app and so to the chat, whose login the
+  // client keeps; then the store made afresh from the seed and the client
+  // started again: the server refuses the kept login, and the client waits
+  // for the app to check its platform session.
+  void keptLoginTheServerNoLongerKnows() {
+    startClient();
+    client().setPlatformSession(kToken);
+    haldren::IMAccount::loginWithAnswer(
+        {{"token", kToken}, {"userId", 10001}, {"userName", "%E5%B0%8F%E6%98%8E"}});
+    ASSERT_TRUE(waitFor([] { return services::Im::client().isLoggedIn(); }));
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(sessionFile()); }));
+    stopClient();
+    sandbox_.stop();
+    ASSERT_TRUE(sandbox_.start({"--seed", seed_.string(), "--reset"})) << sandbox_.errors();
+    startClient();
+    ASSERT_TRUE(waitFor([&] { return !std::filesystem::exists(sessionFile()); }));
+    EXPECT_FALSE(client().isLoggedIn());
+    const auto why = client().loginHeldBack();
+    ASSERT_TRUE(why);
+    EXPECT_EQ(why->description,
+              "the IM server no longer knows the chat login kept here, HDQ10001; the chat logs "
+              "in again once the app has checked its platform login");
+  }
+
+  // Another member on a connection of his own, through the run's backstage.
+  services::ImPeer& peer(const std::string& name) {
+    auto connection = client().server().another();
+    connection->setBackstageSecret(sandbox_.phoneSecret().value_or(""));
+    peers_.push_back(std::make_shared<services::ImPeer>(std::move(connection), name, name + "-pw"));
+    return *peers_.back();
+  }
+
+  sandboxtest::SandboxProcess sandbox_;
+  std::filesystem::path home_;
+  std::filesystem::path seed_;
+  std::shared_ptr<ui::NavigationController> navigation_;
+  std::vector<std::shared_ptr<services::ImPeer>> peers_;
+};
+
+TEST_F(ChatReloginRoadTest, TheChatLogsInAgainFromThePlatformSessionAndTextsGoBothWays) {
+  keptLoginTheServerNoLongerKnows();
+  // The app's check of its session hands it to the chat.
+  client().setPlatformSession(kToken);
+  ASSERT_TRUE(waitFor([] { return services::Im::client().isLoggedIn(); }))
+      << client().loginHeldBack().value_or(ImError{}).description;
+  EXPECT_EQ(client().myInfo()->userName, kMember);
+  EXPECT_FALSE(client().loginHeldBack());
+  EXPECT_FALSE(drive::isShown("密码错误"));
+  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(sessionFile()); }))
+      << "the login made again is kept for the next start";
+
+  std::optional<std::optional<ImError>> sent;
+  peer(kPartner).sendText(kMember, "又能聊了", [&](const std::optional<ImError>& e) { sent = e; });
+  ASSERT_TRUE(waitFor([&] { return sent.has_value(); }));
+  ASSERT_FALSE(*sent) << (*sent)->description;
+  const std::string conversation = std::string(kPartner) + "_1";
+  EXPECT_TRUE(waitFor([&] {
+    auto c = client().conversation(conversation);
+    return c && c->latestMessage && c->latestMessage->text == "又能聊了";
+  })) << "what is sent to him reaches him";
+  auto mine = services::ChatMessage::textMessage("收到");
+  client().sendMessage(conversation, mine);
+  ASSERT_TRUE(waitFor([&] { return mine->status != services::kChatStatusSending; }));
+  EXPECT_EQ(mine->status, services::kChatStatusDone);
+}
+
+TEST_F(ChatReloginRoadTest, ALoginMadeAgainThatIsRefusedTooIsToldAndTheNextLoginMendsIt) {
+  keptLoginTheServerNoLongerKnows();
+  // The session the app holds is one the server does not take for the chat.
+  client().setPlatformSession("a-session-the-server-never-gave");
+  ASSERT_TRUE(waitFor([] { return drive::isShown("密码错误"); })) << drive::screenDump();
+  EXPECT_FALSE(client().isLoggedIn());
+  const auto why = client().loginHeldBack();
+  ASSERT_TRUE(why);
+  EXPECT_EQ(why->description,
+            "the IM server no longer knew the chat login kept here, and logging in again with "
+            "the platform login was refused too: 801004 wrong password");
+  EXPECT_FALSE(client().keptLoginWaits()) << "nothing is left to wait for";
+
+  // The member's next platform login logs the chat in, and nothing is held
+  // back any more.
+  haldren::IMAccount::loginWithAnswer({{"token", kToken}, {"userId", 10001}});
+  ASSERT_TRUE(waitFor([] { return services::Im::client().isLoggedIn(); }));
+  EXPECT_FALSE(client().loginHeldBack());
+}
+
+}  // namespace
