@@ -330,9 +330,9 @@ void LocalPhotoLibrary::write(Save& save, sys::RunLoop::PostPromise& done) {
     ui::ImagePtr upright = save.image->orientation() == ui::ImageOrientation::Up
                                ? std::move(save.image)
                                : save.image->normalized();
-    // The writer holds no pixels once the file is written: neither the
-    // picture it was given nor the one turned upright outlives this block,
-    // so the one who asked holds its last reference when the answer comes.
+    // The writer holds no pixels once they are encoded: neither the picture
+    // it was given nor the one turned upright is kept past here, so the one
+    // who asked holds the last reference by the time the answer comes.
     save.image.reset();
     const std::string png = upright->pngData();
     width = upright->pixelWidth();
