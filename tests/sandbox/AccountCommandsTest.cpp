@@ -15,10 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "Bounds.h"
 #include "CommandsFixture.h"
 #include "platform/crypto/Md5.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/store/Database.h"
+#include "store/AccountStore.h"
+#include "store/SandboxStore.h"
 
 namespace {
 
@@ -952,6 +955,38 @@ TEST_F(NoMemberCodesTest, AFloodOfMadeUpNumbersIsHeldWithinTheBound) {
   ASSERT_EQ(again.size(), 6u) << "what aged out made room";
   EXPECT_LT(counted(), 1024);
   EXPECT_EQ(finish(registration(late), again, "127.0.8.1"), 0);
+}
+
+// What a code for a number of no member costs the bound, in this process:
+// each row its bytes and its texts twice (the row and the index that finds
+// it). A code's request writes three rows: the text sent (the number), the
+// code (the number and six digits) and the text in the phone's inbox (the
+// same). The bound is checked on that cost before anything is written.
+TEST(NoMemberCodeCountTest, ARowCountsItsTextsTwiceBeforeAndAfterItIsWritten) {
+  SandboxProcess folder;  // a scratch folder
+  sandbox::SandboxStore store(folder.folder() / "store.db",
+                              sandboxtest::sourceDir() / "sandbox" / "seed.json", true);
+  struct LimitBack {
+    ~LimitBack() {
+      sandbox::account::setNoMemberCodeLimit(sandbox::bounds::kDefaultNoMemberCodeBytes);
+    }
+  } limitBack;
+  const std::int64_t number = 11, code = 6;
+  const std::int64_t cost = 3 * sandbox::bounds::kCodeRowBytes + 2 * (number + 2 * (number + code));
+  auto counted = [&] { return sandbox::account::noMemberCodeBytes(store.database()); };
+
+  const std::int64_t before = counted();
+  ASSERT_EQ(sandbox::account::requestCode(store, "13700000401", 1, "127.0.9.1"), 0);
+  EXPECT_EQ(counted(), before + cost);
+
+  // Room for a byte less than the next request costs: refused, nothing written.
+  const std::int64_t kept = counted();
+  sandbox::account::setNoMemberCodeLimit(kept + cost - 1);
+  EXPECT_EQ(sandbox::account::requestCode(store, "13700000402", 1, "127.0.9.2"), 19);
+  EXPECT_EQ(counted(), kept);
+  sandbox::account::setNoMemberCodeLimit(kept + cost);
+  EXPECT_EQ(sandbox::account::requestCode(store, "13700000402", 1, "127.0.9.2"), 0);
+  EXPECT_EQ(counted(), kept + cost);
 }
 
 // A store made before the count (its tables without it, its stamp the

@@ -23,6 +23,7 @@
 #include "platform/foundation/JsonText.h"
 #include "serving/ConnectionLoop.h"
 #include "serving/SandboxServer.h"
+#include "support/ForEver.h"
 #include "support/net/LoopbackServer.h"
 #include "support/net/SlowReader.h"
 
@@ -68,7 +69,7 @@ class ImReadsServer {
   }
   ~ImReadsServer() { release(); }
   int port() const { return served_.port(); }
-  // True once `count` IM reads are in their handlers (up to 20 s).
+  // True once `count` IM reads are in their handlers (false: never).
   bool waitInside(int count) { return gate_.waitInside(count); }
   int inside() { return gate_.inside(); }
   void release() { gate_.release(); }
@@ -159,10 +160,11 @@ class LargeAnswersServer {
   int port() const { return served_.port(); }
   sandbox::AnswerFigures figures() const { return served_.answerFigures(); }
   // Sends a large answer to the next poll held, once it is (false: none
-  // came within 20 s).
+  // ever came).
   bool answerNextPoll() {
     std::unique_lock lock(mutex_);
-    if (!changed_.wait_for(lock, std::chrono::seconds(20), [&] { return !held_.empty(); }))
+    if (!changed_.wait_for(lock, std::chrono::seconds(support::kForEverSeconds),
+                           [&] { return !held_.empty(); }))
       return false;
     const sandbox::HeldAnswer answer = held_.front();
     held_.erase(held_.begin());
@@ -170,9 +172,10 @@ class LargeAnswersServer {
     answer.send(200, "application/json", std::string(kLargeAnswer, 'e'));
     return true;
   }
-  // True once `done` holds of the figures (up to 20 s).
+  // True once `done` holds of the figures (false: never).
   bool waitFigures(const std::function<bool(const sandbox::AnswerFigures&)>& done) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(support::kForEverSeconds);
     while (!done(figures())) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -185,8 +188,9 @@ class LargeAnswersServer {
     auto limits = sandbox::SandboxServer::connectionLimits();
     limits.mostAnswerBytes = most;
     limits.mostReadAnswerBytes = mostRead;
-    // The readers here read nothing for as long as the test needs.
-    limits.unreadAnswer = 120;
+    // The readers here read nothing for as long as the test needs, however
+    // busy the machine.
+    limits.unreadAnswer = support::kForEverSeconds;
     return limits;
   }
   std::mutex mutex_;

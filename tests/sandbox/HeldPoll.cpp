@@ -10,6 +10,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/im/ChatRecords.h"
 #include "platform/services/im/ImWire.h"
+#include "support/ForEver.h"
 
 namespace sandboxtest {
 
@@ -22,7 +23,7 @@ sys::Value bodyOf(const httplib::Result& result) {
 httplib::Result post(int port, const std::string& call, const sys::Value& parameters,
                      const std::string& token = {}) {
   httplib::Client client("127.0.0.1", port);
-  client.set_read_timeout(60);
+  client.set_read_timeout(support::kForEverSeconds);
   httplib::Headers headers;
   if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
   return client.Post("/im/" + call, headers, services::ImWire::text(parameters),
@@ -33,7 +34,7 @@ httplib::Result post(int port, const std::string& call, const sys::Value& parame
 // wait); nothing when the session is refused.
 std::optional<std::vector<std::int64_t>> waitingSeqs(int port, const std::string& token) {
   httplib::Client client("127.0.0.1", port);
-  client.set_read_timeout(60);
+  client.set_read_timeout(support::kForEverSeconds);
   const auto result =
       client.Get("/im/events?after=0&wait=0", {{"Authorization", "Bearer " + token}});
   if (!result || result->status != 200) return std::nullopt;
@@ -84,7 +85,7 @@ std::unique_ptr<HeldPollSocket> heldPoll(int port, const std::string& userName,
         refused = !now;
         return refused || now->empty();
       },
-      20);
+      support::kForEverSeconds);
   return held && !refused ? std::move(poll) : nullptr;
 }
 

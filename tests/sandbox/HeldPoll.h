@@ -24,7 +24,7 @@ class HeldPollSocket : public support::RawConnection {
 
 // A poll of `userName` (his IM session `token`) that the IM server on `port`
 // holds, waiting up to `wait` seconds; nothing when his session is refused,
-// or the poll was not held within 20 s.
+// or the poll was never held.
 //
 // The server notes what a poll acknowledges in the one step in which it
 // holds it. So a message is sent to him first, from a name of this helper's

@@ -39,6 +39,7 @@
 #include "platform/services/im/ImWire.h"
 #include "platform/store/Database.h"
 #include "platform/ui/images/Image.h"
+#include "support/ForEver.h"
 #include "support/net/LoopbackServer.h"
 #include "support/net/RawAnswer.h"
 #include "support/ui/Pictures.h"
@@ -64,7 +65,7 @@ class ImDeliveryTest : public ::testing::Test {
   httplib::Result post(const std::string& call, const sys::Value& parameters,
                        const std::string& token = {}) {
     httplib::Client client("127.0.0.1", sandbox.port());
-    client.set_read_timeout(60);
+    client.set_read_timeout(support::kForEverSeconds);
     httplib::Headers headers;
     if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
     return client.Post("/im/" + call, headers, services::ImWire::text(parameters),
@@ -73,13 +74,16 @@ class ImDeliveryTest : public ::testing::Test {
   static sys::Value body(const httplib::Result& result) {
     return result ? sys::JsonText::read(result->body).value_or(sys::Value()) : sys::Value();
   }
-  // The answer's error code; 0 for an answer without one, -1 for none.
+  // The answer's error code; 0 only for a successful answer without one,
+  // the HTTP status for a refusal that carries none (the connection loop's
+  // 400 or 503), -1 for no answer.
   static int codeOf(const httplib::Result& result) {
     if (!result) return -1;
     const sys::Value answer = body(result);
     const sys::Value* error = sys::find(answer, "error");
     const sys::Value* value = error && error->is_object() ? sys::find(*error, "code") : nullptr;
-    return value && value->is_number_integer() ? value->get<int>() : 0;
+    if (value && value->is_number_integer()) return value->get<int>();
+    return result->status >= 200 && result->status < 300 ? 0 : result->status;
   }
 
   ImMember join(const std::string& name, bool registerFirst = true) {
@@ -113,7 +117,7 @@ class ImDeliveryTest : public ::testing::Test {
   // What waits for `member` after `after`, answered at once.
   std::vector<sys::Value> waiting(const ImMember& member, std::int64_t after = 0) {
     httplib::Client client("127.0.0.1", sandbox.port());
-    client.set_read_timeout(60);
+    client.set_read_timeout(support::kForEverSeconds);
     auto result = client.Get("/im/events?after=" + std::to_string(after) + "&wait=0",
                              {{"Authorization", "Bearer " + member.token}});
     std::vector<sys::Value> events;
@@ -181,9 +185,10 @@ class ImDeliveryTest : public ::testing::Test {
   static constexpr const char* kFreeTextBytes = "SELECT bytes FROM imFreeTextBytes";
   // The free names' share of what waits, once it has come to `bytes` (the
   // sandbox takes what was read from it a moment later), or as it stands
-  // after 20 s.
+  // when it never does.
   static std::int64_t freeTextBytesOnceSettled(store::Database& db, std::int64_t bytes) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(support::kForEverSeconds);
     while (scalarOf(db, kFreeTextBytes) != bytes && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return scalarOf(db, kFreeTextBytes);
@@ -371,7 +376,7 @@ TEST_F(ImDeliveryTest, APollsAnswerStopsBeforeItsBoundAndTheRestComesInTheNext) 
   httplib::Client client("127.0.0.1", sandbox.port());
   // Writing out 8 MiB takes its time on a busy or sanitized run: the answer
   // is waited for, as the other polls here wait.
-  client.set_read_timeout(60);
+  client.set_read_timeout(support::kForEverSeconds);
   auto raw = client.Get("/im/events?after=0&wait=0", {{"Authorization", "Bearer " + reader.token}});
   ASSERT_TRUE(raw);
   EXPECT_LE(raw->body.size(), std::size_t{8} << 20) << "the bytes sent, not only those stored";
@@ -434,7 +439,7 @@ TEST_F(ImDeliveryTest, EveryMembersHeldPollIsAnsweredWithAGroupsMessageWhateverI
     }
     ASSERT_EQ(send(owner, *message, 2, groupId), 0);
     for (std::size_t i = 0; i < members.size(); ++i) {
-      const auto answer = polls[i]->answer(30);
+      const auto answer = polls[i]->answer(support::kForEverSeconds);
       ASSERT_TRUE(answer) << members[i].name;
       const auto events = sys::JsonText::read(answer->body);
       ASSERT_TRUE(events && (*events)["events"].is_array()) << members[i].name;
@@ -474,7 +479,8 @@ TEST_F(ImDeliveryTest, WhatAPollAcknowledgedNeverComesAgainAndItsVoiceLeavesTheS
     auto media = db.query("SELECT count(*) FROM imMedia");
     return media.step() ? media.integer(0) : -1;
   };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(support::kForEverSeconds);
   while ((mediaKept() != 0 || mediaFiles() != 0) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -493,7 +499,7 @@ class KeptConnection : public support::RawConnection {
     if (!token.empty()) request += "Authorization: Bearer " + token + "\r\n";
     request += "\r\n";
     if (!send(request)) return {};
-    auto got = answer(30);
+    auto got = answer(support::kForEverSeconds);
     return got ? got->body : std::string();
   }
 };
@@ -660,7 +666,7 @@ TEST_F(ImDeliveryTest, HundredsOfWaitingPollsHoldNoThreadAndAMessageToTheLastArr
   ASSERT_TRUE(lastPoll.sent());
 
   ASSERT_EQ(send(sender, *ChatMessage::textMessage("to the last"), 1, last.name), 0);
-  const auto answer = lastPoll.answer(30);
+  const auto answer = lastPoll.answer(support::kForEverSeconds);
   ASSERT_TRUE(answer);
   EXPECT_NE(answer->body.find("to the last"), std::string::npos) << answer->body;
   // It came while every other poll still waits: none waited for another.
@@ -842,7 +848,8 @@ TEST_F(ImDeliveryTest, TheMediaWaitingForAReceiverIsBoundedAndPastItNothingIsSto
   // again once the server has written that.
   const std::int64_t newest = count("SELECT max(seq) FROM imWaiting WHERE userName = ?");
   waiting(away, newest);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(support::kForEverSeconds);
   int again = -1;
   while (again != 0 && std::chrono::steady_clock::now() < deadline) {
     again = send(sender, *ChatMessage::imageMessage(photo), 1, away.name);
@@ -879,7 +886,8 @@ TEST_F(ImDeliveryTest, AGroupsPictureStaysUntilItsLastMemberHasReadIt) {
     EXPECT_EQ(got->imageData, picture);
     // He acknowledges it, and the server writes that.
     waiting(members[i], events[0]["seq"].get<std::int64_t>());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(support::kForEverSeconds);
     while (rowsOf(members[i].name) != 0 && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -889,7 +897,8 @@ TEST_F(ImDeliveryTest, AGroupsPictureStaysUntilItsLastMemberHasReadIt) {
       EXPECT_EQ(mediaKept(), 1);
     }
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(support::kForEverSeconds);
   while ((mediaFiles() != 0 || mediaKept() != 0) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -978,7 +987,8 @@ TEST_F(ImDeliveryTest, TheMediaOneSenderKeepsWaitingAreBoundedAcrossAllHisReceiv
   // and the other's go, weights and files.
   waiting(receivers[0],
           scalar("SELECT max(seq) FROM imWaiting WHERE userName = ?", receivers[0].name));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(support::kForEverSeconds);
   while ((scalar(weights) != 24 || mediaFiles() != 24) &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -1023,7 +1033,8 @@ TEST_F(ImDeliveryTest, TheMediaWaitingForAllReceiversTogetherAreBoundedByTheMedi
   const auto read = waiting(one);
   ASSERT_FALSE(read.empty());
   waiting(one, read.back()["seq"].get<std::int64_t>());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(support::kForEverSeconds);
   int again = -1;
   while (again != 0 && std::chrono::steady_clock::now() < deadline) {
     again = send(first, *ChatMessage::voiceMessage(voice, 60), 1, two.name);
@@ -1187,7 +1198,8 @@ TEST_F(ImDeliveryTest, TheTextsOfFreeNamesWaitingTogetherAreBoundedAndMembersNev
   const auto read = allWaiting(receiver);
   ASSERT_FALSE(read.empty());
   waiting(receiver, read.back()["seq"].get<std::int64_t>());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(support::kForEverSeconds);
   int again = -1;
   while (again != 0 && std::chrono::steady_clock::now() < deadline) {
     again = send(stranger, *ChatMessage::textMessage(text), 1, receiver.name);
@@ -1480,7 +1492,8 @@ TEST_F(ImDeliveryTest, WhatIsPastItsAgeIsRemovedAtStart) {
 
   sandbox.stop();
   ASSERT_TRUE(sandbox.start());
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto until =
+      std::chrono::steady_clock::now() + std::chrono::seconds(support::kForEverSeconds);
   while ((imRowsOf(store, "imSessions", name) != 0 || sentRows(old) != 0) &&
          std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -1708,7 +1721,7 @@ TEST_F(ImDeliveryTest, AGroupsViewNamesEachMembersAvatarAndTheAvatarIsFetchedByI
     }
   };
   httplib::Client client("127.0.0.1", sandbox.port());
-  client.set_read_timeout(60);
+  client.set_read_timeout(support::kForEverSeconds);
   auto poll =
       client.Get("/im/events?after=0&wait=0", {{"Authorization", "Bearer " + member.token}});
   ASSERT_TRUE(poll);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SandboxProcess.h"
+#include "im/ImCallParts.h"
 #include "im/ImGroupViews.h"
 #include "platform/services/im/ImProfileChange.h"
 #include "platform/services/im/ImService.h"
@@ -96,6 +97,28 @@ TEST_F(ImGroupViewsTest, EachReaderGetsTheGroupAsHeSeesItWhoeverIsFirst) {
           << texts[0];
     }
   }
+}
+
+// A request's list of names (a group's members to make or add) is read
+// only up to its bound, before the service sees it: past it, whatever the
+// names, it is not read at all. Within it, the service answers a list longer
+// than a group may hold with its own code.
+TEST(ImCallPartsTest, ANameListPastItsBoundIsNotRead) {
+  using sandbox::imcalls::kMostNamesInRequest;
+  using sandbox::imcalls::nameList;
+  auto names = [](std::size_t count) {
+    sys::Value list = sys::Value::array();
+    for (std::size_t i = 0; i < count; ++i) list.push_back("member" + std::to_string(i));
+    return sys::Value{{"members", list}};
+  };
+  const auto most = nameList(names(kMostNamesInRequest), "members");
+  ASSERT_TRUE(most);
+  EXPECT_EQ(most->size(), kMostNamesInRequest);
+  EXPECT_EQ(most->back(), "member" + std::to_string(kMostNamesInRequest - 1));
+  EXPECT_FALSE(nameList(names(kMostNamesInRequest + 1), "members"));
+  EXPECT_FALSE(nameList(names(10 * kMostNamesInRequest), "members"));
+  EXPECT_EQ(nameList(sys::Value::object(), "members"), std::vector<std::string>{})
+      << "no list is an empty one";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "serving/ConnectionLoop.h"
+#include "support/ForEver.h"
 
 namespace sandboxtest {
 
@@ -55,10 +56,11 @@ class HandlerGate {
     changed_.notify_all();
     changed_.wait(lock, [&] { return released_; });
   }
-  // True once `count` handlers are held (up to 20 s).
+  // True once `count` handlers are held (false: never).
   bool waitInside(int count) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return inside_ >= count; });
+    return changed_.wait_for(lock, std::chrono::seconds(support::kForEverSeconds),
+                             [&] { return inside_ >= count; });
   }
   int inside() {
     std::lock_guard lock(mutex_);

@@ -87,7 +87,7 @@ class LanesServer {
   }
   ~LanesServer() { release(); }
   int port() const { return served_.port(); }
-  // True once `count` held requests are in their handlers (up to 20 s).
+  // True once `count` held requests are in their handlers (false: never).
   bool waitInside(int count) { return gate_.waitInside(count); }
   void release() { gate_.release(); }
   int inside() { return gate_.inside(); }

@@ -16,6 +16,7 @@
 #include "SandboxProcess.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/store/Database.h"
+#include "serving/OwnFiles.h"
 #include "support/AnotherUser.h"
 #include "support/PrivateFiles.h"
 
@@ -420,6 +421,42 @@ TEST(SandboxStoreTest, AStoreFileNotTheUsersAloneIsRefused) {
     EXPECT_EQ(now, his);
     if (*c.suffix) {
       EXPECT_FALSE(fs::exists(store)) << "the store was made beside a file it refused";
+    }
+  }
+}
+
+// What is the user's own is told by its owner, never by its group: a file
+// of his in another group is his, and another user's file in his group is
+// not. (The files the tests give away change owner and group at once, so
+// they cannot tell the two apart.)
+TEST(OwnFilesTest, AFileIsTheUsersByItsOwnerNotItsGroup) {
+  const uid_t me = ::geteuid(), someoneElse = me + 1;
+  const gid_t myGroup = ::getegid(), anotherGroup = myGroup + 1;
+  struct Case {
+    const char* what;
+    uid_t owner;
+    gid_t group;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"his, in his group", me, myGroup, false},
+      {"his, in another group", me, anotherGroup, false},
+      {"another user's, in his group", someoneElse, myGroup, true},
+      {"another user's, in another group", someoneElse, anotherGroup, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct stat status {};
+    status.st_mode = S_IFREG | 0600;
+    status.st_uid = c.owner;
+    status.st_gid = c.group;
+    const auto refusal = sandbox::own::refusal(status, sandbox::own::Kind::file, "the store",
+                                               "/tmp/sandbox.db", "read its codes");
+    EXPECT_EQ(refusal.has_value(), c.refused) << refusal.value_or("");
+    if (c.refused && refusal) {
+      EXPECT_NE(refusal->find("belongs to another user (uid " + std::to_string(someoneElse) + ")"),
+                std::string::npos)
+          << *refusal;
     }
   }
 }

@@ -322,17 +322,26 @@ void LocalPhotoLibrary::write(Save& save, sys::RunLoop::PostPromise& done) {
   int number = save.number;
   fs::path file = folder_ / savedName(number);
   while (fs::exists(file, ec)) file = folder_ / savedName(++number);
-  // The pixels as they are seen: a picture's orientation does not survive
-  // the file.
-  const ui::ImagePtr upright =
-      save.image->orientation() == ui::ImageOrientation::Up ? save.image : save.image->normalized();
-  const std::string png = upright->pngData();
-  const bool written = !png.empty() && sys::writeFileAtomically(file, png);
+  int width = 0, height = 0;
+  bool written = false;
+  {
+    // The pixels as they are seen: a picture's orientation does not survive
+    // the file.
+    ui::ImagePtr upright = save.image->orientation() == ui::ImageOrientation::Up
+                               ? std::move(save.image)
+                               : save.image->normalized();
+    // The writer holds no pixels once they are encoded: neither the picture
+    // it was given nor the one turned upright is kept past here, so the one
+    // who asked holds the last reference by the time the answer comes.
+    save.image.reset();
+    const std::string png = upright->pngData();
+    width = upright->pixelWidth();
+    height = upright->pixelHeight();
+    upright.reset();
+    written = !png.empty() && sys::writeFileAtomically(file, png);
+  }
   if (!written) sys::Log::write("photo library: writing " + file.filename().string() + " failed");
-  const int width = upright->pixelWidth(), height = upright->pixelHeight();
   const double created = written ? modificationTime(file) : 0;
-  // The writer holds no pixels once the file is written.
-  save.image.reset();
   done.post([this, life = life_.token(), file = written ? file : fs::path(), width, height, created,
              completion = std::move(save.completion)] {
     if (!life.expired()) saved(file, width, height, created);

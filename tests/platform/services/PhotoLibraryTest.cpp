@@ -1,6 +1,7 @@
 #include "platform/services/PhotoLibrary.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <cmath>
@@ -37,10 +38,15 @@ class PhotoLibraryTest : public t::ToolkitTest {
     t::ToolkitTest::SetUp();
     sys::Log::setEcho(false);
     sys::Log::clear();
-    folder_ = fs::temp_directory_path() /
-              ("photos-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
+    // A folder of this process's own: copies of the program started at once
+    // (which may draw the same random seed) never share one.
+    std::string pattern =
+        (fs::temp_directory_path() /
+         ("photos-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+          "-XXXXXX"))
+            .string();
+    ASSERT_TRUE(::mkdtemp(pattern.data())) << pattern;
+    folder_ = pattern;
     fs::create_directories(folder_ / "旅行");
     // Newest first by time: the order is the names' ("p10" after "p3").
     picture("p1.png", 40, 30, 4000);

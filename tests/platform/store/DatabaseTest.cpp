@@ -74,6 +74,20 @@ TEST_F(DatabaseTest, AFailedTransactionLeavesNothingAndTheNextOneCommits) {
   EXPECT_EQ(names("c"), (std::vector<std::string>{"kept"}));
 }
 
+// A table or column is found by its name as the program wrote it, capitals
+// and all: a store whose `imSessions` reads as absent is never brought up
+// to date.
+TEST_F(DatabaseTest, ATableAndItsColumnsAreFoundByTheirNamesAsWritten) {
+  db_.exec("CREATE TABLE imSessions (userName TEXT, platformTokenHash TEXT)");
+  EXPECT_TRUE(store::hasTable(db_, "imSessions"));
+  EXPECT_TRUE(store::hasTable(db_, "items"));
+  EXPECT_FALSE(store::hasTable(db_, "imSession"));
+  EXPECT_FALSE(store::hasTable(db_, "sessions"));
+  EXPECT_TRUE(store::hasColumn(db_, "imSessions", "platformTokenHash"));
+  EXPECT_FALSE(store::hasColumn(db_, "imSessions", "platformToken"));
+  EXPECT_FALSE(store::hasColumn(db_, "items", "platformTokenHash"));
+}
+
 // A database file holds its user's data: it, its write-ahead log and the
 // log's index are his alone, whatever the umask, and a file of his from
 // before that others could read (with the files beside it) loses that when

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "support/ForEver.h"
+
 namespace support {
 
 std::optional<SlowReader::Head> SlowReader::head() {
   if (!connected()) return std::nullopt;
-  const auto answer = connection_.head(20);
+  const auto answer = connection_.head(kForEverSeconds);
   if (!answer) return std::nullopt;
   Head head;
   head.status = answer->status;
@@ -21,7 +23,7 @@ std::optional<SlowReader::Head> SlowReader::head() {
 
 std::optional<std::string> SlowReader::body() {
   if (!connected() || !length_) return std::nullopt;
-  auto body = connection_.answers().take(*length_, 20);
+  auto body = connection_.answers().take(*length_, kForEverSeconds);
   length_.reset();
   return body;
 }

@@ -26,12 +26,14 @@ class SlowReader {
     std::size_t length = 0;  // its Content-Length
     std::string start;       // what has come of the body with the head
   };
-  // The head of the next answer, read once it has all come (nothing when it
-  // has not within 20 s, or the server closed first). Reads no further than
-  // the socket has already taken.
+  // The head of the next answer, read once it has all come (nothing when the
+  // server closed first, or nothing came for ever: support::kForEverSeconds).
+  // Reads no further than the socket has already taken.
   std::optional<Head> head();
-  // The rest of the answer whose head() was read: its whole body (nothing
-  // when it has not all come within 20 s).
+  // The rest of the answer whose head() was read: its whole body, once it
+  // has all come (nothing when the server closed first, or for ever). Read
+  // through the small buffer, a body of megabytes takes a while on a busy
+  // machine.
   std::optional<std::string> body();
   // Closes the connection now.
   void close() { connection_.close(); }
