@@ -49,7 +49,11 @@ struct PictureWaiting {
       const std::string token = login.body.value("token", "");
       (std::string(name) == "answersender" ? senderToken : readerToken) = token;
     }
-    picture = ui::testing::cameraJpeg(3400, 2550, 95, 6);
+    // A camera's photo of about 4.9 MB (under the picture bound).
+    for (int width = 4400;; width = width * 98 / 100) {
+      picture = ui::testing::cameraJpeg(width, width * 3 / 4, 95, 6);
+      if (picture.size() <= 4'900'000 || width < 1000) break;
+    }
     message = *services::ChatMessage::imageMessage(picture);
     message.messageId = "m1.1";
     message.conversationKind = services::kConversationSingle;
@@ -83,12 +87,13 @@ PictureWaiting& waiting() {
   return fixture;
 }
 
-// Bytes per iteration as MB, and the time per MB in milliseconds.
+// Bytes per iteration as MB, and the processor time per MB (seconds, shown
+// with their SI prefix: "1.5m" is 1.5 ms).
 void perMegabyte(benchmark::State& state, std::size_t bytes) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
   state.counters["answer_MB"] = static_cast<double>(bytes) / 1e6;
-  state.counters["ms_per_MB"] = benchmark::Counter(
-      static_cast<double>(bytes) / 1e9,
+  state.counters["s_per_MB"] = benchmark::Counter(
+      static_cast<double>(bytes) / 1e6,
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
