@@ -50,7 +50,7 @@ struct PictureWaiting {
       (std::string(name) == "answersender" ? senderToken : readerToken) = token;
     }
     // A camera's photo of about 4.9 MB (under the picture bound).
-    for (int width = 4400;; width = width * 98 / 100) {
+    for (int width = 5600;; width = width * 98 / 100) {
       picture = ui::testing::cameraJpeg(width, width * 3 / 4, 95, 6);
       if (picture.size() <= 4'900'000 || width < 1000) break;
     }

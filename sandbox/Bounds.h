@@ -176,6 +176,12 @@ static_assert(kMostImReadAnswerBytesInFlight < kMostAnswerBytesInFlight,
               "the commands' answers keep a share of their own");
 static_assert(kMostImReadAnswerBytesInFlight >= 2 * kMostPollAnswerBytes,
               "a poll answer at its bound fits beside another");
+// Of those, what one peer address's answers may hold: a stranger's slow
+// readers leave the other half to everyone else's. While his hold all of it,
+// his next call or poll is answered busy before it is built.
+inline constexpr std::size_t kMostImReadAnswerBytesEachAddress = kMostImReadAnswerBytesInFlight / 2;
+static_assert(kMostImReadAnswerBytesEachAddress >= 2 * kMostPollAnswerBytes,
+              "an address's poll answer at its bound fits beside another");
 
 // ---- The IM reads' lane ----
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace sandbox {
@@ -109,18 +110,31 @@ struct ConnectionLoop::Inbox {
   // or its connection went.
   class Room {
    public:
-    Room(std::size_t most, std::size_t mostRead) : most_(most), mostRead_(mostRead) {}
-    // Takes `bytes` (of the reading lane's share too when `read`): false, and
-    // nothing taken, when they would pass their room while another answer is
-    // in flight.
-    bool take(std::size_t bytes, bool read) {
+    Room(std::size_t most, std::size_t mostRead, std::size_t mostReadEach)
+        : most_(most), mostRead_(mostRead), mostReadEach_(mostReadEach) {}
+    // Takes `bytes` (of the reading lane's share too when `read`, and of
+    // `address`'s share of that): false, and nothing taken, when they would
+    // pass their room while another answer is in flight.
+    bool take(std::size_t bytes, bool read, const std::string& address) {
       std::lock_guard lock(mutex_);
       const bool alone = figures_.heldBytes == 0;
+      const bool ownFits = !read || within(heldBy(address), bytes, mostReadEach_);
       const bool fits = within(figures_.heldBytes, bytes, most_) &&
-                        (!read || within(figures_.readHeldBytes, bytes, mostRead_));
-      if (!alone && !fits) return false;
+                        (!read || within(figures_.readHeldBytes, bytes, mostRead_)) && ownFits;
+      if (!alone && !fits) {
+        // Until some of his answers are read, his next would not fit either.
+        if (!ownFits) full_.insert(address);
+        return false;
+      }
       add(bytes, read);
+      if (read) readByAddress_[address] += bytes;
       return true;
+    }
+    // Whether `address`'s reading answers left no room for the last one he
+    // asked for, and none of them has been read since.
+    bool fullFor(const std::string& address) const {
+      std::lock_guard lock(mutex_);
+      return full_.count(address) > 0;
     }
     // A busy answer in place of one refused: always written.
     void takeRefusal(std::size_t bytes) {
@@ -128,10 +142,16 @@ struct ConnectionLoop::Inbox {
       ++figures_.refused;
       add(bytes, false);
     }
-    void give(Charge charge) {
+    void give(const Charge& charge) {
       std::lock_guard lock(mutex_);
       figures_.heldBytes -= charge.bytes;
-      if (charge.read) figures_.readHeldBytes -= charge.bytes;
+      if (charge.read) {
+        figures_.readHeldBytes -= charge.bytes;
+        const auto it = readByAddress_.find(charge.address);
+        if (it != readByAddress_.end() && (it->second -= charge.bytes) == 0)
+          readByAddress_.erase(it);
+        full_.erase(charge.address);
+      }
     }
     AnswerFigures figures() const {
       std::lock_guard lock(mutex_);
@@ -139,6 +159,10 @@ struct ConnectionLoop::Inbox {
     }
 
    private:
+    std::size_t heldBy(const std::string& address) const {
+      const auto it = readByAddress_.find(address);
+      return it == readByAddress_.end() ? 0 : it->second;
+    }
     static bool within(std::size_t held, std::size_t more, std::size_t most) {
       return held <= most && more <= most - held;
     }
@@ -153,22 +177,28 @@ struct ConnectionLoop::Inbox {
     mutable std::mutex mutex_;
     const std::size_t most_;
     const std::size_t mostRead_;
+    const std::size_t mostReadEach_;
+    std::unordered_map<std::string, std::size_t> readByAddress_;
+    std::unordered_set<std::string> full_;  // addresses whose last answer found no room
     AnswerFigures figures_;
   };
   Room room;
   std::function<ConnectionLimits::Refusal(std::string_view path)> busyAnswer;
 
   explicit Inbox(const ConnectionLimits& limits)
-      : room(limits.mostAnswerBytes, limits.mostReadAnswerBytes), busyAnswer(limits.busyAnswer) {}
+      : room(limits.mostAnswerBytes, limits.mostReadAnswerBytes,
+             limits.mostReadAnswerBytesEachAddress),
+        busyAnswer(limits.busyAnswer) {}
 
   // `bytes` (an answer `read` on the reading lane) charged to the room; when
   // there is no room for them, the busy answer of `path` in their place.
-  Charge charge(std::string& bytes, bool read, std::string_view path, bool keepOpen) {
-    if (room.take(bytes.size(), read)) return {bytes.size(), read};
+  Charge charge(std::string& bytes, bool read, const std::string& address, std::string_view path,
+                bool keepOpen) {
+    if (room.take(bytes.size(), read, address)) return {bytes.size(), read, read ? address : ""};
     const auto busy = busyAnswer ? busyAnswer(path) : ConnectionLimits::Refusal{};
     bytes = httpAnswerText(busy.status, busy.contentType, busy.body, keepOpen);
     room.takeRefusal(bytes.size());
-    return {bytes.size(), false};
+    return {bytes.size(), false, ""};
   }
 
   // `wakeLoop` false: the loop takes it when it next wakes (the peer's next
@@ -192,6 +222,7 @@ struct HeldAnswer::State {
   std::shared_ptr<Line> line;
   bool read = false;  // held on the reading lane
   std::string path;
+  std::string peer;
   std::atomic<bool> sent{false};
 };
 
@@ -205,6 +236,7 @@ struct Running {
   std::shared_ptr<Line> line;
   bool read = false;
   const std::string* path = nullptr;
+  const std::string* peer = nullptr;
 };
 thread_local Running* running = nullptr;
 }  // namespace
@@ -220,6 +252,7 @@ HeldAnswer holdAnswer() {
     running->held->line = running->line;
     running->held->read = running->read;
     running->held->path = *running->path;
+    running->held->peer = *running->peer;
   }
   answer.state_ = running->held;
   return answer;
@@ -230,7 +263,7 @@ void HeldAnswer::send(int status, const std::string& contentType, const std::str
   auto inbox = state_->inbox.lock();
   if (!inbox) return;
   std::string bytes = httpAnswerText(status, contentType, body, true);
-  const auto charge = inbox->charge(bytes, state_->read, state_->path, true);
+  const auto charge = inbox->charge(bytes, state_->read, state_->peer, state_->path, true);
   Line& line = *state_->line;
   bool wake = false;
   {
@@ -258,6 +291,7 @@ void HeldAnswer::send(int status, const std::string& contentType, const std::str
       line.restSent = sent;
       line.charged = charge.bytes;
       line.chargedRead = charge.read;
+      line.chargedAddress = charge.address;
     } else {
       inbox->room.give(charge);
     }
@@ -611,7 +645,7 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
     ++readsRefusedWaiting_;
     const auto busy = limits_.busyAnswer ? limits_.busyAnswer(path) : ConnectionLimits::Refusal{};
     std::string bytes = httpAnswerText(busy.status, busy.contentType, busy.body, keepOpen);
-    const Charge charge{bytes.size(), false};
+    const Charge charge{bytes.size(), false, ""};
     inbox_->room.takeRefusal(charge.bytes);
     startAnswer(connection, std::move(bytes), keepOpen, charge, 0);
   }
@@ -730,7 +764,8 @@ void ConnectionLoop::takeFinished() {
       std::lock_guard lock(done.written->mutex);
       done.bytes = std::exchange(done.written->rest, std::string());
       sent = std::exchange(done.written->restSent, 0);
-      done.charge = {std::exchange(done.written->charged, 0), done.written->chargedRead};
+      done.charge = {std::exchange(done.written->charged, 0), done.written->chargedRead,
+                     std::exchange(done.written->chargedAddress, std::string())};
     }
     using State = Connection::State;
     auto it = connections_.find(done.id);
@@ -799,6 +834,7 @@ AnswerFigures ConnectionLoop::answerFigures() const {
   AnswerFigures figures = inbox_->room.figures();
   figures.readsRefusedWaiting = readsRefusedWaiting_.load();
   figures.readsDropped = readsDropped_.load();
+  figures.readsRefusedFull = readsRefusedFull_.load();
   return figures;
 }
 
@@ -935,12 +971,16 @@ void ConnectionLoop::work(Lane& lane) {
       if (!next) return;
       job = std::move(*next);
     }
-    Running current{nullptr, inbox_, job.id, job.request, job.line, lane.reading, &job.path};
+    Running current{nullptr,  inbox_,       job.id,    job.request,
+                    job.line, lane.reading, &job.path, &job.peer};
     running = &current;
     bool keepOpen = !job.close;
     std::string bytes;
+    // While his address's answers hold all their share, a reader's next is
+    // answered busy before it is built: what he has not read yet is enough.
+    const bool full = lane.reading && inbox_->room.fullFor(job.peer);
     try {
-      bytes = http_.answer(job.bytes, keepOpen, job.peer);
+      if (!full) bytes = http_.answer(job.bytes, keepOpen, job.peer);
     } catch (const std::exception&) {
       bytes = httpAnswerText(500, "", "", false);
       keepOpen = false;
@@ -954,7 +994,17 @@ void ConnectionLoop::work(Lane& lane) {
     if (current.held) {
       inbox_->post({job.id, job.request, std::string(), true, true, std::move(spare)});
     } else {
-      const Charge charge = inbox_->charge(bytes, lane.reading, job.path, keepOpen);
+      Charge charge;
+      if (full) {
+        ++readsRefusedFull_;
+        const auto busy =
+            limits_.busyAnswer ? limits_.busyAnswer(job.path) : ConnectionLimits::Refusal{};
+        bytes = httpAnswerText(busy.status, busy.contentType, busy.body, keepOpen);
+        charge = {bytes.size(), false, ""};
+        inbox_->room.takeRefusal(charge.bytes);
+      } else {
+        charge = inbox_->charge(bytes, lane.reading, job.peer, job.path, keepOpen);
+      }
       inbox_->post({job.id, job.request, std::move(bytes), keepOpen, false, std::move(spare),
                     nullptr, charge});
     }

@@ -128,6 +128,11 @@ struct ConnectionLimits {
   std::size_t mostReadingEachSession = static_cast<std::size_t>(-1);
   std::size_t mostReadsWaitingEachAddress = static_cast<std::size_t>(-1);
   std::size_t mostReadsWaitingEachSession = static_cast<std::size_t>(-1);
+  // Of the reading lane's answers in flight (`mostReadAnswerBytes`), what
+  // one address's may hold: past it his answer is answered busy, and until
+  // one of his answers is read (or goes) his next job is answered busy
+  // before it is built.
+  std::size_t mostReadAnswerBytesEachAddress = static_cast<std::size_t>(-1);
   // The bytes of the answers built and not yet written to their peers (a
   // slow reader's answer is held until he has read it), all together: an
   // answer that would take them past `mostAnswerBytes` is answered busy
@@ -159,6 +164,9 @@ struct AnswerFigures {
   // waiting jobs was full), and dropped unbuilt (their connection closed).
   std::size_t readsRefusedWaiting = 0;
   std::size_t readsDropped = 0;
+  // Reading-lane jobs answered busy unbuilt: their address's answers held
+  // all their share of the room.
+  std::size_t readsRefusedFull = 0;
 };
 
 // A connection's socket as the thread that answers a held request may write
@@ -176,6 +184,7 @@ struct Line {
   std::size_t restSent = 0;
   std::size_t charged = 0;
   bool chargedRead = false;
+  std::string chargedAddress;  // of the reading lane's answer: its peer's
 };
 
 class ConnectionLoop {
@@ -205,7 +214,8 @@ class ConnectionLoop {
   // Bytes of answers in flight taken from the room (Inbox::Room).
   struct Charge {
     std::size_t bytes = 0;
-    bool read = false;  // of the reading lane's share too
+    bool read = false;    // of the reading lane's share too
+    std::string address;  // and of its peer address's share of that
   };
   struct Finished {
     std::uint64_t id;
@@ -294,6 +304,7 @@ class ConnectionLoop {
   void work(Lane& lane);
   std::atomic<std::size_t> readsRefusedWaiting_{0};
   std::atomic<std::size_t> readsDropped_{0};
+  std::atomic<std::size_t> readsRefusedFull_{0};
   Lane commands_;
   Lane waiting_;
   Lane heavy_;

@@ -169,6 +169,7 @@ ConnectionLimits SandboxServer::connectionLimits() {
   limits.mostReadsWaitingEachSession = bounds::kMostImReadsWaitingEachSession;
   limits.mostAnswerBytes = bounds::kMostAnswerBytesInFlight;
   limits.mostReadAnswerBytes = bounds::kMostImReadAnswerBytesInFlight;
+  limits.mostReadAnswerBytesEachAddress = bounds::kMostImReadAnswerBytesEachAddress;
   limits.busyAnswer = [](std::string_view path) {
     if (path.rfind("/im/", 0) == 0)
       return ConnectionLimits::Refusal{200, "application/json", ImServerRoutes::busyAnswerText()};

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -205,6 +206,54 @@ TEST(ReadLaneFairnessTest, AHeldPollWhosePeerWentIsNoLongerPending) {
   // Its answer (a picture's, perhaps) is not built for nobody.
   std::lock_guard lock(mutex);
   EXPECT_FALSE(held->pending());
+}
+
+// The most a socket's send buffer grows to: what the system may take of an
+// answer for a reader that reads nothing (4 MiB unless set otherwise).
+std::size_t sendBufferMost() {
+  std::ifstream file("/proc/sys/net/ipv4/tcp_wmem");
+  std::size_t least = 0, usual = 0, most = 0;
+  return file >> least >> usual >> most ? most : std::size_t{4} << 20;
+}
+
+TEST(ReadLaneFairnessTest, AStrangersUnreadAnswersHoldOnlyHisAddresssShareOfTheirRoom) {
+  // Answers larger than the system takes from the loop: they stay held
+  // until their readers read them.
+  const std::size_t large = sendBufferMost() + (std::size_t{2} << 20);
+  std::atomic<int> built{0};
+  auto limits = sandbox::SandboxServer::connectionLimits();
+  limits.mostReadAnswerBytes = 4 * large + 4096;
+  limits.mostReadAnswerBytesEachAddress = 2 * large + 4096;  // two of his, not three
+  limits.unreadAnswer = 120;
+  sandboxtest::LoopbackLoop served(limits);
+  served.http().Post("/im/group", [&](const httplib::Request&, httplib::Response& response) {
+    ++built;
+    response.set_content(std::string(large, 'g'), "application/json");
+  });
+  served.serve();
+  const std::string ask =
+      "POST /im/group HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+      "Content-Length: 2\r\n\r\n{}";
+  // The stranger reads nothing of what he asks for.
+  std::vector<std::unique_ptr<RawConnection>> stranger;
+  int busy = 0;
+  for (int i = 0; i < 4; ++i) {
+    stranger.push_back(std::make_unique<RawConnection>(served.port(), kStrangerAddress, 1));
+    ASSERT_TRUE(stranger.back()->send(ask));
+    const auto head = stranger.back()->head();
+    ASSERT_TRUE(head) << "his ask " << i;
+    if (support::headerValue(head->head, "Content-Length") != std::to_string(large)) ++busy;
+  }
+  EXPECT_EQ(busy, 2);
+  // Once his answers held all their share, the next was not even built.
+  EXPECT_EQ(built.load(), 3);
+  EXPECT_GE(served.answerFigures().readsRefusedFull, 1u);
+  // A member elsewhere still has the rest of the room.
+  RawConnection member(served.port(), kMemberAddress);
+  ASSERT_TRUE(member.send(ask));
+  const auto answer = member.answer();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body.size(), large);
 }
 
 }  // namespace
