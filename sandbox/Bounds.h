@@ -176,6 +176,39 @@ static_assert(kMostImReadAnswerBytesInFlight < kMostAnswerBytesInFlight,
               "the commands' answers keep a share of their own");
 static_assert(kMostImReadAnswerBytesInFlight >= 2 * kMostPollAnswerBytes,
               "a poll answer at its bound fits beside another");
+// Of those, what one peer address's answers may hold: a stranger's slow
+// readers leave the other half to everyone else's. While his hold all of it,
+// his next call or poll is answered busy before it is built.
+inline constexpr std::size_t kMostImReadAnswerBytesEachAddress = kMostImReadAnswerBytesInFlight / 2;
+static_assert(kMostImReadAnswerBytesEachAddress >= 2 * kMostPollAnswerBytes,
+              "an address's poll answer at its bound fits beside another");
+
+// ---- The IM reads' lane ----
+
+// The threads that build the IM server's call and poll answers, shared by
+// every asker: a peer address, and a session (the bearer token a request
+// carries). A waiting job goes to the asker who runs the fewest; no address
+// runs more than all but one of them, so another address's poll never waits
+// for a stranger's, and no session more than two (a device's poll beside
+// one call). Past the jobs an asker may have waiting, his next is answered
+// busy (898030) unbuilt: a session keeps room for a device's largest burst
+// (the avatars of a group at its bound, its poll and calls, several times
+// over), an address for many devices behind it (every client of a sandbox
+// on loopback is one address). A job whose connection closed while it
+// waited is dropped, not built.
+inline constexpr std::size_t kImReadThreads = 4;
+inline constexpr std::size_t kMostImReadThreadsEachAddress = kImReadThreads - 1;
+inline constexpr std::size_t kMostImReadThreadsEachSession = 2;
+inline constexpr std::size_t kMostImReadsWaitingEachSession = 512;
+inline constexpr std::size_t kMostImReadsWaitingEachAddress = 2048;
+static_assert(kMostImReadThreadsEachAddress >= 1 && kMostImReadThreadsEachAddress < kImReadThreads,
+              "an address leaves a thread to the others");
+static_assert(kMostImReadThreadsEachSession <= kMostImReadThreadsEachAddress,
+              "a session is within its address's share");
+static_assert(kMostImReadsWaitingEachSession >= 4 * kMostImGroupMembers,
+              "a device fetches a full group's avatars at once, several times over");
+static_assert(kMostImReadsWaitingEachSession <= kMostImReadsWaitingEachAddress,
+              "a session is within its address's share");
 
 // ---- Uploads (/center/uploadFile) ----
 

@@ -43,29 +43,44 @@ void pollLog(const std::string& line) {
 std::string ImHeldPolls::answerText(const std::vector<services::ImService::Waiting>& items) const {
   static const std::string head = "{\"events\":[";
   static const std::string tail = "]}";
-  std::string text = head;
-  std::string event;
+  // Each event is written straight into the answer, a picture's Base64 with
+  // it, in room made once: a picture costs about the copying of its bytes.
+  std::size_t expected = head.size() + tail.size();
   for (const auto& item : items) {
-    event =
-        "{\"seq\":" + std::to_string(item.seq) + (item.isMessage ? ",\"message\":" : ",\"group\":");
+    expected +=
+        64 + item.stored.size() +
+        (item.message ? 4 * static_cast<std::size_t>(immedia::mediaBytes(*item.message)) / 3 + 1024
+                      : 0);
+  }
+  std::string text;
+  text.reserve(std::min(expected, bounds::kMostPollAnswerBytes + (1 << 20)));
+  text = head;
+  for (const auto& item : items) {
+    const std::size_t before = text.size();
+    const bool first = before == head.size();
+    if (!first) text += ',';
+    text += "{\"seq\":";
+    text += std::to_string(item.seq);
+    text += item.isMessage ? ",\"message\":" : ",\"group\":";
     if (item.change) {
-      writeChange_(event, item);
+      writeChange_(text, item);
     } else if (!item.stored.empty()) {
-      event += item.stored;
+      text += item.stored;
+    } else if (item.message) {
+      ImWire::appendMessageText(text, *item.message);
     } else {
-      event +=
-          ImWire::text(item.message ? ImWire::message(*item.message) : ImWire::group(*item.group));
+      text += ImWire::text(ImWire::group(*item.group));
     }
-    event += '}';
-    const bool first = text.size() == head.size();
+    text += '}';
     // What is left comes in the device's next poll, which asks after the
     // last one here.
-    if (!first && text.size() + 1 + event.size() + tail.size() > bounds::kMostPollAnswerBytes)
+    if (!first && text.size() + tail.size() > bounds::kMostPollAnswerBytes) {
+      text.resize(before);
       break;
-    if (!first) text += ',';
-    text += event;
+    }
   }
-  return text + tail;
+  text += tail;
+  return text;
 }
 
 ImHeldPolls::ImHeldPolls(std::mutex& lock, Database& db, services::ImService& service,
@@ -184,6 +199,8 @@ void ImHeldPolls::answer(std::unique_lock<std::mutex>& guard, ReadyPolls& ready)
   auto writeBatch = [&] {
     guard.unlock();
     for (auto& [answer, items] : answers) {
+      // A peer that went meanwhile is answered nothing: nothing is built.
+      if (!answer->pending()) continue;
       std::string text;
       try {
         text = answerText(items);

@@ -35,10 +35,13 @@ std::string bearer(const httplib::Request& request) {
   return header.compare(0, prefix.size(), prefix) == 0 ? header.substr(prefix.size()) : "";
 }
 
-void sendReply(httplib::Response& response, const Reply& reply) {
+void sendReply(httplib::Response& response, Reply reply) {
   response.status = reply.status;
-  response.set_content(reply.text.empty() ? ImWire::text(reply.body) : reply.text,
-                       "application/json");
+  // The answer's text moved in, not copied (set_content copies): a poll's
+  // answer may carry megabytes of pictures. The same head as set_content's.
+  response.body = reply.text.empty() ? ImWire::text(reply.body) : std::move(reply.text);
+  response.headers.erase("Content-Type");
+  response.set_header("Content-Type", "application/json");
 }
 
 // Set while a call's worker runs the call: what the call queues makes polls
@@ -202,7 +205,7 @@ void ImServerRoutes::install(httplib::Server& http) {
     bool held = false;
     Reply reply = events(bearer(request), request.get_param_value("after"),
                          request.get_param_value("wait"), &held);
-    if (!held) sendReply(response, reply);
+    if (!held) sendReply(response, std::move(reply));
   });
 }
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace sandbox {
@@ -109,18 +110,31 @@ struct ConnectionLoop::Inbox {
   // or its connection went.
   class Room {
    public:
-    Room(std::size_t most, std::size_t mostRead) : most_(most), mostRead_(mostRead) {}
-    // Takes `bytes` (of the reading lane's share too when `read`): false, and
-    // nothing taken, when they would pass their room while another answer is
-    // in flight.
-    bool take(std::size_t bytes, bool read) {
+    Room(std::size_t most, std::size_t mostRead, std::size_t mostReadEach)
+        : most_(most), mostRead_(mostRead), mostReadEach_(mostReadEach) {}
+    // Takes `bytes` (of the reading lane's share too when `read`, and of
+    // `address`'s share of that): false, and nothing taken, when they would
+    // pass their room while another answer is in flight.
+    bool take(std::size_t bytes, bool read, const std::string& address) {
       std::lock_guard lock(mutex_);
       const bool alone = figures_.heldBytes == 0;
+      const bool ownFits = !read || within(heldBy(address), bytes, mostReadEach_);
       const bool fits = within(figures_.heldBytes, bytes, most_) &&
-                        (!read || within(figures_.readHeldBytes, bytes, mostRead_));
-      if (!alone && !fits) return false;
+                        (!read || within(figures_.readHeldBytes, bytes, mostRead_)) && ownFits;
+      if (!alone && !fits) {
+        // Until some of his answers are read, his next would not fit either.
+        if (!ownFits) full_.insert(address);
+        return false;
+      }
       add(bytes, read);
+      if (read) readByAddress_[address] += bytes;
       return true;
+    }
+    // Whether `address`'s reading answers left no room for the last one he
+    // asked for, and none of them has been read since.
+    bool fullFor(const std::string& address) const {
+      std::lock_guard lock(mutex_);
+      return full_.count(address) > 0;
     }
     // A busy answer in place of one refused: always written.
     void takeRefusal(std::size_t bytes) {
@@ -128,10 +142,16 @@ struct ConnectionLoop::Inbox {
       ++figures_.refused;
       add(bytes, false);
     }
-    void give(Charge charge) {
+    void give(const Charge& charge) {
       std::lock_guard lock(mutex_);
       figures_.heldBytes -= charge.bytes;
-      if (charge.read) figures_.readHeldBytes -= charge.bytes;
+      if (charge.read) {
+        figures_.readHeldBytes -= charge.bytes;
+        const auto it = readByAddress_.find(charge.address);
+        if (it != readByAddress_.end() && (it->second -= charge.bytes) == 0)
+          readByAddress_.erase(it);
+        full_.erase(charge.address);
+      }
     }
     AnswerFigures figures() const {
       std::lock_guard lock(mutex_);
@@ -139,6 +159,10 @@ struct ConnectionLoop::Inbox {
     }
 
    private:
+    std::size_t heldBy(const std::string& address) const {
+      const auto it = readByAddress_.find(address);
+      return it == readByAddress_.end() ? 0 : it->second;
+    }
     static bool within(std::size_t held, std::size_t more, std::size_t most) {
       return held <= most && more <= most - held;
     }
@@ -153,22 +177,28 @@ struct ConnectionLoop::Inbox {
     mutable std::mutex mutex_;
     const std::size_t most_;
     const std::size_t mostRead_;
+    const std::size_t mostReadEach_;
+    std::unordered_map<std::string, std::size_t> readByAddress_;
+    std::unordered_set<std::string> full_;  // addresses whose last answer found no room
     AnswerFigures figures_;
   };
   Room room;
   std::function<ConnectionLimits::Refusal(std::string_view path)> busyAnswer;
 
   explicit Inbox(const ConnectionLimits& limits)
-      : room(limits.mostAnswerBytes, limits.mostReadAnswerBytes), busyAnswer(limits.busyAnswer) {}
+      : room(limits.mostAnswerBytes, limits.mostReadAnswerBytes,
+             limits.mostReadAnswerBytesEachAddress),
+        busyAnswer(limits.busyAnswer) {}
 
   // `bytes` (an answer `read` on the reading lane) charged to the room; when
   // there is no room for them, the busy answer of `path` in their place.
-  Charge charge(std::string& bytes, bool read, std::string_view path, bool keepOpen) {
-    if (room.take(bytes.size(), read)) return {bytes.size(), read};
+  Charge charge(std::string& bytes, bool read, const std::string& address, std::string_view path,
+                bool keepOpen) {
+    if (room.take(bytes.size(), read, address)) return {bytes.size(), read, read ? address : ""};
     const auto busy = busyAnswer ? busyAnswer(path) : ConnectionLimits::Refusal{};
     bytes = httpAnswerText(busy.status, busy.contentType, busy.body, keepOpen);
     room.takeRefusal(bytes.size());
-    return {bytes.size(), false};
+    return {bytes.size(), false, ""};
   }
 
   // `wakeLoop` false: the loop takes it when it next wakes (the peer's next
@@ -192,6 +222,7 @@ struct HeldAnswer::State {
   std::shared_ptr<Line> line;
   bool read = false;  // held on the reading lane
   std::string path;
+  std::string peer;
   std::atomic<bool> sent{false};
 };
 
@@ -205,6 +236,7 @@ struct Running {
   std::shared_ptr<Line> line;
   bool read = false;
   const std::string* path = nullptr;
+  const std::string* peer = nullptr;
 };
 thread_local Running* running = nullptr;
 }  // namespace
@@ -220,6 +252,7 @@ HeldAnswer holdAnswer() {
     running->held->line = running->line;
     running->held->read = running->read;
     running->held->path = *running->path;
+    running->held->peer = *running->peer;
   }
   answer.state_ = running->held;
   return answer;
@@ -230,7 +263,7 @@ void HeldAnswer::send(int status, const std::string& contentType, const std::str
   auto inbox = state_->inbox.lock();
   if (!inbox) return;
   std::string bytes = httpAnswerText(status, contentType, body, true);
-  const auto charge = inbox->charge(bytes, state_->read, state_->path, true);
+  const auto charge = inbox->charge(bytes, state_->read, state_->peer, state_->path, true);
   Line& line = *state_->line;
   bool wake = false;
   {
@@ -258,6 +291,7 @@ void HeldAnswer::send(int status, const std::string& contentType, const std::str
       line.restSent = sent;
       line.charged = charge.bytes;
       line.chargedRead = charge.read;
+      line.chargedAddress = charge.address;
     } else {
       inbox->room.give(charge);
     }
@@ -267,7 +301,10 @@ void HeldAnswer::send(int status, const std::string& contentType, const std::str
 }
 
 bool HeldAnswer::pending() const {
-  return state_ && !state_->sent.load() && !state_->inbox.expired();
+  if (!state_ || state_->sent.load() || state_->inbox.expired()) return false;
+  // A peer that went is answered nothing: its answer is not built.
+  std::lock_guard lock(state_->line->mutex);
+  return state_->line->socket >= 0;
 }
 
 // --- connections ----------------------------------------------------------------
@@ -341,6 +378,11 @@ bool ConnectionLoop::run(int listenSocket) {
   heavy_.most = std::max<std::size_t>(limits_.mostHeavy, 1);
   reading_.most = std::max<std::size_t>(limits_.mostReading, 1);
   reading_.reading = true;
+  reading_.fair = true;
+  reading_.mostEachAddress = std::max<std::size_t>(limits_.mostReadingEachAddress, 1);
+  reading_.mostEachSession = std::max<std::size_t>(limits_.mostReadingEachSession, 1);
+  reading_.mostWaitingEachAddress = std::max<std::size_t>(limits_.mostReadsWaitingEachAddress, 1);
+  reading_.mostWaitingEachSession = std::max<std::size_t>(limits_.mostReadsWaitingEachSession, 1);
 
   bool accepting = true;
   Clock::time_point acceptAgain;
@@ -439,6 +481,10 @@ void ConnectionLoop::onReadable(Connection& connection) {
     const ssize_t n = ::recv(connection.socket, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
       close(connection.id);
+    } else if (n > 0 && connection.state == State::busy) {
+      // The peer's next bytes and then its end: read once this answer is
+      // out (a hang-up level-triggered would wake the loop until then).
+      watch(connection, 0);
     } else if (n > 0 && connection.state == State::held) {
       // The peer's next bytes: read once the held answer is out (its sender
       // wakes the loop from now on). Until then only a hang-up is watched.
@@ -567,14 +613,13 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
   const std::size_t headLength = head.length;
   const bool chunked = head.chunked;
   const std::string path = std::move(connection.head->path);
+  std::string session = std::move(connection.head->authorization);
   connection.head.reset();
   connection.state = Connection::State::busy;
   connection.since = Clock::now();
   ++connection.request;
   connection.line = std::make_shared<Line>();
   connection.line->socket = connection.socket;
-  // Nothing is read while a worker has the request (a hang-up still shows).
-  watch(connection, 0);
   const bool waits =
       std::any_of(limits_.waitingPaths.begin(), limits_.waitingPaths.end(),
                   [&](const std::string& prefix) { return path.rfind(prefix, 0) == 0; });
@@ -585,12 +630,25 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
   const bool reads =
       !waits && std::any_of(limits_.readingPaths.begin(), limits_.readingPaths.end(),
                             [&](const std::string& prefix) { return path.rfind(prefix, 0) == 0; });
-  enqueue(heavy   ? heavy_
-          : waits ? waiting_
-          : reads ? reading_
-                  : commands_,
-          {connection.id, connection.request, std::move(request), closeAfter || connection.peerDone,
-           connection.line, connection.peer, path});
+  // Nothing is read while a worker has the request. A hang-up still shows;
+  // on the reading lane it is watched for, so that a job whose peer went is
+  // dropped before it is built (the peer's next bytes wake nobody).
+  watch(connection, reads && !connection.peerDone ? std::uint32_t{EPOLLRDHUP} : 0u);
+  const bool keepOpen = !(closeAfter || connection.peerDone);
+  if (!enqueue(heavy   ? heavy_
+               : waits ? waiting_
+               : reads ? reading_
+                       : commands_,
+               {connection.id, connection.request, std::move(request), !keepOpen, connection.line,
+                connection.peer, path, std::move(session)})) {
+    // The asker has his share of the lane's waiting jobs: busy, unbuilt.
+    ++readsRefusedWaiting_;
+    const auto busy = limits_.busyAnswer ? limits_.busyAnswer(path) : ConnectionLimits::Refusal{};
+    std::string bytes = httpAnswerText(busy.status, busy.contentType, busy.body, keepOpen);
+    const Charge charge{bytes.size(), false, ""};
+    inbox_->room.takeRefusal(charge.bytes);
+    startAnswer(connection, std::move(bytes), keepOpen, charge, 0);
+  }
 }
 
 void ConnectionLoop::makeRoom(Connection& connection, std::size_t length) {
@@ -706,7 +764,8 @@ void ConnectionLoop::takeFinished() {
       std::lock_guard lock(done.written->mutex);
       done.bytes = std::exchange(done.written->rest, std::string());
       sent = std::exchange(done.written->restSent, 0);
-      done.charge = {std::exchange(done.written->charged, 0), done.written->chargedRead};
+      done.charge = {std::exchange(done.written->charged, 0), done.written->chargedRead,
+                     std::exchange(done.written->chargedAddress, std::string())};
     }
     using State = Connection::State;
     auto it = connections_.find(done.id);
@@ -772,18 +831,113 @@ void ConnectionLoop::checkTimes() {
 }
 
 AnswerFigures ConnectionLoop::answerFigures() const {
-  return inbox_->room.figures();
+  AnswerFigures figures = inbox_->room.figures();
+  figures.readsRefusedWaiting = readsRefusedWaiting_.load();
+  figures.readsDropped = readsDropped_.load();
+  figures.readsRefusedFull = readsRefusedFull_.load();
+  return figures;
 }
 
-void ConnectionLoop::enqueue(Lane& lane, Job job) {
+namespace {
+
+// The keys of a fair lane's askers of one job: its address, and its session
+// when it names one.
+std::string askerAddressKey(const std::string& peer) {
+  return "a" + peer;
+}
+std::string askerSessionKey(const std::string& session) {
+  return "s" + session;
+}
+
+std::size_t askerCount(const std::unordered_map<std::string, std::size_t>& counts,
+                       const std::string& key) {
+  const auto it = counts.find(key);
+  return it == counts.end() ? 0 : it->second;
+}
+
+void countAsker(std::unordered_map<std::string, std::size_t>& counts, const std::string& key) {
+  ++counts[key];
+}
+
+void uncountAsker(std::unordered_map<std::string, std::size_t>& counts, const std::string& key) {
+  const auto it = counts.find(key);
+  if (it == counts.end()) return;
+  if (--it->second == 0) counts.erase(it);
+}
+
+}  // namespace
+
+bool ConnectionLoop::enqueue(Lane& lane, Job job) {
   {
     std::lock_guard lock(lane.mutex);
+    if (lane.fair) {
+      const std::string address = askerAddressKey(job.peer);
+      const std::string session = askerSessionKey(job.session);
+      if (askerCount(lane.waiting, address) >= lane.mostWaitingEachAddress ||
+          (!job.session.empty() &&
+           askerCount(lane.waiting, session) >= lane.mostWaitingEachSession))
+        return false;
+      countAsker(lane.waiting, address);
+      if (!job.session.empty()) countAsker(lane.waiting, session);
+    }
     lane.jobs.push_back(std::move(job));
     if (lane.idle < lane.jobs.size() && lane.threads.size() < lane.most) {
       lane.threads.emplace_back([this, &lane] { work(lane); });
     }
   }
   lane.ready.notify_one();
+  return true;
+}
+
+std::optional<ConnectionLoop::Job> ConnectionLoop::takeJob(Lane& lane) {
+  if (lane.jobs.empty()) return std::nullopt;
+  if (!lane.fair) {
+    Job job = std::move(lane.jobs.front());
+    lane.jobs.pop_front();
+    return job;
+  }
+  // The jobs of connections that closed while they waited go first: nobody
+  // reads their answers.
+  for (auto it = lane.jobs.begin(); it != lane.jobs.end();) {
+    bool gone = false;
+    {
+      std::lock_guard lock(it->line->mutex);
+      gone = it->line->socket < 0;
+    }
+    if (!gone) {
+      ++it;
+      continue;
+    }
+    uncountAsker(lane.waiting, askerAddressKey(it->peer));
+    if (!it->session.empty()) uncountAsker(lane.waiting, askerSessionKey(it->session));
+    ++readsDropped_;
+    it = lane.jobs.erase(it);
+  }
+  auto best = lane.jobs.end();
+  std::size_t bestRuns = 0;
+  for (auto it = lane.jobs.begin(); it != lane.jobs.end(); ++it) {
+    const std::size_t byAddress = askerCount(lane.running, askerAddressKey(it->peer));
+    const std::size_t bySession =
+        it->session.empty() ? 0 : askerCount(lane.running, askerSessionKey(it->session));
+    if (byAddress >= lane.mostEachAddress || bySession >= lane.mostEachSession) continue;
+    const std::size_t runs = std::max(byAddress, bySession);
+    if (best == lane.jobs.end() || runs < bestRuns) {
+      best = it;
+      bestRuns = runs;
+      if (runs == 0) break;  // none runs fewer: the first such comes first
+    }
+  }
+  if (best == lane.jobs.end()) return std::nullopt;
+  Job job = std::move(*best);
+  lane.jobs.erase(best);
+  const std::string address = askerAddressKey(job.peer);
+  uncountAsker(lane.waiting, address);
+  countAsker(lane.running, address);
+  if (!job.session.empty()) {
+    uncountAsker(lane.waiting, askerSessionKey(job.session));
+    countAsker(lane.running, askerSessionKey(job.session));
+  }
+  return job;
 }
 
 void ConnectionLoop::stopLane(Lane& lane) {
@@ -808,18 +962,25 @@ void ConnectionLoop::work(Lane& lane) {
     {
       std::unique_lock lock(lane.mutex);
       ++lane.idle;
-      lane.ready.wait(lock, [&] { return lane.stopping || !lane.jobs.empty(); });
+      std::optional<Job> next;
+      lane.ready.wait(lock, [&] {
+        next = takeJob(lane);
+        return next || lane.stopping;
+      });
       --lane.idle;
-      if (lane.jobs.empty()) return;
-      job = std::move(lane.jobs.front());
-      lane.jobs.pop_front();
+      if (!next) return;
+      job = std::move(*next);
     }
-    Running current{nullptr, inbox_, job.id, job.request, job.line, lane.reading, &job.path};
+    Running current{nullptr,  inbox_,       job.id,    job.request,
+                    job.line, lane.reading, &job.path, &job.peer};
     running = &current;
     bool keepOpen = !job.close;
     std::string bytes;
+    // While his address's answers hold all their share, a reader's next is
+    // answered busy before it is built: what he has not read yet is enough.
+    const bool full = lane.reading && inbox_->room.fullFor(job.peer);
     try {
-      bytes = http_.answer(job.bytes, keepOpen, job.peer);
+      if (!full) bytes = http_.answer(job.bytes, keepOpen, job.peer);
     } catch (const std::exception&) {
       bytes = httpAnswerText(500, "", "", false);
       keepOpen = false;
@@ -833,9 +994,28 @@ void ConnectionLoop::work(Lane& lane) {
     if (current.held) {
       inbox_->post({job.id, job.request, std::string(), true, true, std::move(spare)});
     } else {
-      const Charge charge = inbox_->charge(bytes, lane.reading, job.path, keepOpen);
+      Charge charge;
+      if (full) {
+        ++readsRefusedFull_;
+        const auto busy =
+            limits_.busyAnswer ? limits_.busyAnswer(job.path) : ConnectionLimits::Refusal{};
+        bytes = httpAnswerText(busy.status, busy.contentType, busy.body, keepOpen);
+        charge = {bytes.size(), false, ""};
+        inbox_->room.takeRefusal(charge.bytes);
+      } else {
+        charge = inbox_->charge(bytes, lane.reading, job.peer, job.path, keepOpen);
+      }
       inbox_->post({job.id, job.request, std::move(bytes), keepOpen, false, std::move(spare),
                     nullptr, charge});
+    }
+    if (lane.fair) {
+      {
+        std::lock_guard lock(lane.mutex);
+        uncountAsker(lane.running, askerAddressKey(job.peer));
+        if (!job.session.empty()) uncountAsker(lane.running, askerSessionKey(job.session));
+      }
+      // A job its asker's share held back may run now.
+      lane.ready.notify_all();
     }
   }
 }

@@ -116,6 +116,23 @@ struct ConnectionLimits {
   // them, nor a text for them.
   std::vector<std::string> readingPaths;
   std::size_t mostReading = 4;
+  // That lane is shared fairly between its askers: the peer address the
+  // socket sees, and the session the request's Authorization names. A
+  // waiting job goes to the asker who holds the fewest of its threads
+  // (first come first served between equals); no address holds more than
+  // `mostReadingEachAddress` of them at once and no session more than
+  // `mostReadingEachSession`, and past `mostReadsWaitingEachAddress` (or
+  // `...EachSession`) jobs waiting, an asker's next one is answered busy
+  // unbuilt. A job whose connection has closed is dropped before it runs.
+  std::size_t mostReadingEachAddress = static_cast<std::size_t>(-1);
+  std::size_t mostReadingEachSession = static_cast<std::size_t>(-1);
+  std::size_t mostReadsWaitingEachAddress = static_cast<std::size_t>(-1);
+  std::size_t mostReadsWaitingEachSession = static_cast<std::size_t>(-1);
+  // Of the reading lane's answers in flight (`mostReadAnswerBytes`), what
+  // one address's may hold: past it his answer is answered busy, and until
+  // one of his answers is read (or goes) his next job is answered busy
+  // before it is built.
+  std::size_t mostReadAnswerBytesEachAddress = static_cast<std::size_t>(-1);
   // The bytes of the answers built and not yet written to their peers (a
   // slow reader's answer is held until he has read it), all together: an
   // answer that would take them past `mostAnswerBytes` is answered busy
@@ -143,6 +160,13 @@ struct AnswerFigures {
   std::size_t readHeldBytes = 0;  // of the reading lane's answers
   std::size_t mostReadHeldBytes = 0;
   std::size_t refused = 0;  // answers replaced by a busy answer
+  // Reading-lane jobs answered busy unbuilt (their asker's share of the
+  // waiting jobs was full), and dropped unbuilt (their connection closed).
+  std::size_t readsRefusedWaiting = 0;
+  std::size_t readsDropped = 0;
+  // Reading-lane jobs answered busy unbuilt: their address's answers held
+  // all their share of the room.
+  std::size_t readsRefusedFull = 0;
 };
 
 // A connection's socket as the thread that answers a held request may write
@@ -160,6 +184,7 @@ struct Line {
   std::size_t restSent = 0;
   std::size_t charged = 0;
   bool chargedRead = false;
+  std::string chargedAddress;  // of the reading lane's answer: its peer's
 };
 
 class ConnectionLoop {
@@ -189,7 +214,8 @@ class ConnectionLoop {
   // Bytes of answers in flight taken from the room (Inbox::Room).
   struct Charge {
     std::size_t bytes = 0;
-    bool read = false;  // of the reading lane's share too
+    bool read = false;    // of the reading lane's share too
+    std::string address;  // and of its peer address's share of that
   };
   struct Finished {
     std::uint64_t id;
@@ -245,8 +271,9 @@ class ConnectionLoop {
     std::string bytes;
     bool close = false;
     std::shared_ptr<Line> line;
-    std::string peer;  // the connection's peer address
-    std::string path;  // as routed, for a busy answer
+    std::string peer;     // the connection's peer address
+    std::string path;     // as routed, for a busy answer
+    std::string session;  // the Authorization it carries (empty: none)
   };
   // Workers and their queue: the commands' lane (fixed) and the waiting lane
   // (grows as requests come, up to its most).
@@ -259,10 +286,25 @@ class ConnectionLoop {
     std::size_t most = 0;
     bool stopping = false;
     bool reading = false;  // its answers take the reading lane's share
+    // A fair lane (the reading lane): what each asker ("a" and the address,
+    // "s" and the session) runs and has waiting, and the most of each.
+    bool fair = false;
+    std::size_t mostEachAddress = 0, mostEachSession = 0;
+    std::size_t mostWaitingEachAddress = 0, mostWaitingEachSession = 0;
+    std::unordered_map<std::string, std::size_t> running, waiting;
   };
-  void enqueue(Lane& lane, Job job);
+  // False, and nothing queued, when the job's asker has his share of the
+  // lane's waiting jobs already.
+  bool enqueue(Lane& lane, Job job);
+  // The next job a worker of `lane` may run (its mutex held): on a fair
+  // lane, the one of the asker who runs the fewest, none whose asker holds
+  // his share; jobs of closed connections dropped on the way.
+  std::optional<Job> takeJob(Lane& lane);
   void stopLane(Lane& lane);
   void work(Lane& lane);
+  std::atomic<std::size_t> readsRefusedWaiting_{0};
+  std::atomic<std::size_t> readsDropped_{0};
+  std::atomic<std::size_t> readsRefusedFull_{0};
   Lane commands_;
   Lane waiting_;
   Lane heavy_;

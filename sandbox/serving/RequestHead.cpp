@@ -150,6 +150,9 @@ std::optional<RequestHead> readRequestHead(std::string_view bytes, bool& refused
       head.chunked = true;
     } else if (equalsIgnoringCase(name, "Content-Encoding")) {
       head.coded = true;
+    } else if (equalsIgnoringCase(name, "Authorization")) {
+      // The library reads the first of two.
+      if (head.authorization.empty()) head.authorization = headerValue(raw);
     } else if (equalsIgnoringCase(name, "Expect")) {
       // The library answers the first one; none reaches it.
       if (!expectSeen) head.expectContinue = equalsIgnoringCase(headerValue(raw), "100-continue");

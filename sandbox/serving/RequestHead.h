@@ -55,6 +55,9 @@ struct RequestHead {
   std::optional<std::size_t> contentLength;
   bool chunked = false;
   bool coded = false;  // a Content-Encoding is named
+  // The first Authorization header's value as the library reads it (empty
+  // without one): whose session asks, for the lanes' shares.
+  std::string authorization;
   // The first Expect header asks for "100-continue": the loop answers it
   // itself, once, and hands the head on without its Expect lines.
   bool expectContinue = false;

@@ -162,9 +162,14 @@ ConnectionLimits SandboxServer::connectionLimits() {
   ConnectionLimits limits;
   limits.waitingPaths = {"/im/send", "/im/profile", "/center/uploadFile"};
   limits.readingPaths = {"/im/"};
-  limits.mostReading = 4;
+  limits.mostReading = bounds::kImReadThreads;
+  limits.mostReadingEachAddress = bounds::kMostImReadThreadsEachAddress;
+  limits.mostReadingEachSession = bounds::kMostImReadThreadsEachSession;
+  limits.mostReadsWaitingEachAddress = bounds::kMostImReadsWaitingEachAddress;
+  limits.mostReadsWaitingEachSession = bounds::kMostImReadsWaitingEachSession;
   limits.mostAnswerBytes = bounds::kMostAnswerBytesInFlight;
   limits.mostReadAnswerBytes = bounds::kMostImReadAnswerBytesInFlight;
+  limits.mostReadAnswerBytesEachAddress = bounds::kMostImReadAnswerBytesEachAddress;
   limits.busyAnswer = [](std::string_view path) {
     if (path.rfind("/im/", 0) == 0)
       return ConnectionLimits::Refusal{200, "application/json", ImServerRoutes::busyAnswerText()};

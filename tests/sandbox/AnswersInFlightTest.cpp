@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "Bounds.h"
 #include "LoopbackLoop.h"
 #include "platform/foundation/JsonText.h"
 #include "serving/ConnectionLoop.h"
@@ -93,8 +94,9 @@ TEST(ImReadsLaneTest, ACommandAndATextAreAnsweredWhileImReadsAreStillInTheirHand
     ASSERT_TRUE(readers.back()->connected());
     ASSERT_TRUE(readers.back()->send(request));
   }
-  // The IM reads' lane is full: four in their handlers, the rest waiting.
-  ASSERT_TRUE(server.waitInside(4));
+  // The IM reads' lane holds all one address may take of it, the rest waiting.
+  constexpr int kShare = static_cast<int>(sandbox::bounds::kMostImReadThreadsEachAddress);
+  ASSERT_TRUE(server.waitInside(kShare));
 
   SlowReader member(server.port());
   ASSERT_TRUE(member.send(commandPost()));
@@ -107,7 +109,7 @@ TEST(ImReadsLaneTest, ACommandAndATextAreAnsweredWhileImReadsAreStillInTheirHand
   ASSERT_TRUE(text) << "a text waited for the IM reads";
   EXPECT_EQ(member.body(), "{\"sent\":1}");
   // Not one of the reads had left its handler meanwhile.
-  EXPECT_EQ(server.inside(), 4);
+  EXPECT_EQ(server.inside(), kShare);
 
   server.release();
   for (auto& reader : readers) {

@@ -4,6 +4,7 @@
 // joined then, so the routes' handlers may use what their owner declared
 // before it.
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -32,6 +33,8 @@ class LoopbackLoop {
   sandbox::HttpServer& http() { return http_; }
   void serve() {
     port_ = http_.bind_to_any_port("127.0.0.1");
+    // As the sandbox's own: many connections made at once wait for no retry.
+    http_.widenListenQueue(SOMAXCONN);
     serving_ = std::thread([this] { loop_.run(http_.listeningSocket()); });
   }
   int port() const { return port_; }

@@ -18,8 +18,15 @@ constexpr std::size_t kSlice = 3 * 4 * 1024 * 1024;  // a multiple of 3 and of 4
 }  // namespace
 
 std::string base64Encode(std::string_view bytes) {
-  std::string text(4 * ((bytes.size() + 2) / 3), '\0');
-  std::size_t out = 0;
+  std::string text;
+  base64Append(text, bytes);
+  return text;
+}
+
+void base64Append(std::string& text, std::string_view bytes) {
+  const std::size_t start = text.size();
+  text.resize(start + 4 * ((bytes.size() + 2) / 3));
+  std::size_t out = start;
   for (std::size_t at = 0; at < bytes.size(); at += kSlice) {
     const std::size_t length = std::min(kSlice, bytes.size() - at);
     out += static_cast<std::size_t>(EVP_EncodeBlock(
@@ -27,7 +34,6 @@ std::string base64Encode(std::string_view bytes) {
         reinterpret_cast<const unsigned char*>(bytes.data() + at), static_cast<int>(length)));
   }
   text.resize(out);
-  return text;
 }
 
 std::optional<std::string> base64Decode(std::string_view text) {

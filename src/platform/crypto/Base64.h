@@ -9,6 +9,8 @@
 namespace crypto {
 
 std::string base64Encode(std::string_view bytes);
+// The same text appended to `out`, with no string of its own between.
+void base64Append(std::string& out, std::string_view bytes);
 
 // Strict decoding: the length must be a multiple of four, only the standard
 // alphabet, "=" only as one or two final characters. Absent otherwise.

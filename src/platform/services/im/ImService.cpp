@@ -1,6 +1,7 @@
 #include "platform/services/im/ImService.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 #include <unistd.h>
@@ -477,6 +478,11 @@ MediaRead readMediaFile(const std::filesystem::path& folder, const std::string& 
                : MediaRead::Failed;
   }
   MediaRead read = MediaRead::Whole;
+  // Read into room made once: a picture of megabytes is not copied as the
+  // string grows.
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && status.st_size > 0)
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
   char buffer[64 * 1024];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -143,33 +143,87 @@ std::optional<ChatGroup> ImWire::readGroup(const sys::Value& value) {
   return group;
 }
 
+namespace {
+
+// A message's fields in their wire order, its media's between them: the
+// fields before the picture, those between the thumbnail and the voice,
+// and those after the voice.
+struct WireMessageParts {
+  sys::Value before, between, after;
+};
+
+WireMessageParts wireMessageParts(const ChatMessage& message) {
+  WireMessageParts parts;
+  parts.before = {{"messageId", message.messageId}, {"kind", static_cast<int>(message.contentKind)},
+                  {"status", message.status},       {"timestamp", message.timestamp},
+                  {"received", message.received},   {"conversationKind", message.conversationKind},
+                  {"targetId", message.targetId},   {"played", message.played}};
+  if (message.sender) parts.before["sender"] = ImWire::user(*message.sender);
+  if (message.targetGroup) parts.before["group"] = ImWire::group(*message.targetGroup);
+  if (!message.text.empty()) parts.before["text"] = message.text;
+  parts.between = sys::Value::object();
+  if (message.imageWidth || message.imageHeight) {
+    parts.between["imageWidth"] = message.imageWidth;
+    parts.between["imageHeight"] = message.imageHeight;
+  }
+  parts.after = sys::Value::object();
+  if (message.voiceDuration) parts.after["voiceDuration"] = message.voiceDuration;
+  if (message.eventType) parts.after["eventType"] = message.eventType;
+  if (!message.eventDescription.empty()) parts.after["eventDescription"] = message.eventDescription;
+  if (!message.customData.empty()) parts.after["custom"] = message.customData;
+  return parts;
+}
+
+// An object's members as one line of JSON writes them, after those already
+// in `out` (an object begun).
+void appendWireMembers(std::string& out, const sys::Value& object) {
+  if (object.empty()) return;
+  const std::string text = ImWire::text(object);
+  if (out.back() != '{') out += ',';
+  out.append(text, 1, text.size() - 2);
+}
+
+// A media member: Base64 needs no escape.
+void appendWireBytes(std::string& out, const char* key, const std::string& bytes) {
+  if (bytes.empty()) return;
+  if (out.back() != '{') out += ',';
+  out += '"';
+  out += key;
+  out += "\":\"";
+  crypto::base64Append(out, bytes);
+  out += '"';
+}
+
+}  // namespace
+
 sys::Value ImWire::message(const ChatMessage& message) {
-  sys::Value value = {
-      {"messageId", message.messageId}, {"kind", static_cast<int>(message.contentKind)},
-      {"status", message.status},       {"timestamp", message.timestamp},
-      {"received", message.received},   {"conversationKind", message.conversationKind},
-      {"targetId", message.targetId},   {"played", message.played}};
-  if (message.sender) value["sender"] = user(*message.sender);
-  if (message.targetGroup) value["group"] = group(*message.targetGroup);
-  auto put = [&](const char* key, const std::string& text) {
-    if (!text.empty()) value[key] = text;
-  };
+  WireMessageParts parts = wireMessageParts(message);
+  sys::Value value = std::move(parts.before);
   auto putBytes = [&](const char* key, const std::string& bytes) {
     if (!bytes.empty()) value[key] = crypto::base64Encode(bytes);
   };
-  put("text", message.text);
   putBytes("image", message.imageData);
   putBytes("thumbnail", message.thumbnailData);
-  if (message.imageWidth || message.imageHeight) {
-    value["imageWidth"] = message.imageWidth;
-    value["imageHeight"] = message.imageHeight;
-  }
+  for (auto it = parts.between.begin(); it != parts.between.end(); ++it) value[it.key()] = *it;
   putBytes("voice", message.voiceData);
-  if (message.voiceDuration) value["voiceDuration"] = message.voiceDuration;
-  if (message.eventType) value["eventType"] = message.eventType;
-  put("eventDescription", message.eventDescription);
-  put("custom", message.customData);
+  for (auto it = parts.after.begin(); it != parts.after.end(); ++it) value[it.key()] = *it;
   return value;
+}
+
+void ImWire::appendMessageText(std::string& out, const ChatMessage& message) {
+  const WireMessageParts parts = wireMessageParts(message);
+  // The media's Base64 with the rest about it.
+  out.reserve(
+      out.size() + 1024 +
+      4 * (message.imageData.size() + message.thumbnailData.size() + message.voiceData.size()) / 3);
+  out += '{';
+  appendWireMembers(out, parts.before);
+  appendWireBytes(out, "image", message.imageData);
+  appendWireBytes(out, "thumbnail", message.thumbnailData);
+  appendWireMembers(out, parts.between);
+  appendWireBytes(out, "voice", message.voiceData);
+  appendWireMembers(out, parts.after);
+  out += '}';
 }
 
 std::optional<ChatMessage> ImWire::readMessage(const sys::Value& value) {

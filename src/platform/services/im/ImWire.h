@@ -23,6 +23,10 @@ struct ImWire {
   static sys::Value group(const ChatGroup& group);
   static std::optional<ChatGroup> readGroup(const sys::Value& value);
   static sys::Value message(const ChatMessage& message);
+  // text(message(m)), byte for byte, appended to `out`: the media's Base64
+  // is written straight into it, never held in a JSON value nor escaped,
+  // so a picture costs about what copying its bytes costs.
+  static void appendMessageText(std::string& out, const ChatMessage& message);
   static std::optional<ChatMessage> readMessage(const sys::Value& value);
   static sys::Value change(const ImProfileChange& change);
   static std::optional<ImProfileChange> readChange(const sys::Value& value);
