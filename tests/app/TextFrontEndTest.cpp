@@ -2496,11 +2496,13 @@ class HeldDeliveryServer : public services::InProcessImServer, private services:
 
  private:
   std::string deviceUser() const override { return phone_ ? phone_->deviceUser() : ""; }
-  void deliver(const services::ChatMessage& message) override {
+  // Taken as held: the phone gets it only when the test releases it.
+  bool deliver(const services::ChatMessage& message) override {
     held_.push_back([this, message] {
       if (message.targetGroup) handed_[message.targetGroup->groupId] = *message.targetGroup;
       if (phone_) phone_->deliver(message);
     });
+    return true;
   }
   void groupChanged(const services::ChatGroup& group) override {
     held_.push_back([this, group] {
