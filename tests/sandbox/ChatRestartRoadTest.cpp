@@ -677,7 +677,7 @@ TEST_F(ChatRestartRoadTest, AfterTheStoreIsMadeAfreshSendsAndResendsAreDelivered
 // acknowledged: it waits at the IM server, the device hears why once, and
 // it arrives, once, when the history has room again.
 TEST_F(ChatRestartRoadTest, ATextTheHistoryCannotKeepWaitsAtTheServerUntilItCan) {
-  constexpr const char* kFull = "HDQ70009";
+  constexpr const char* kFull = kLi;
   support::SqliteRoom room(home_ / (std::string(kFull) + ".db"));
   auto mine = device(kFull);
   ASSERT_GE(room.connections(), 1u);
