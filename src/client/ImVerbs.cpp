@@ -127,6 +127,7 @@ class ServerBackstage : public services::ImBackstage {
   }
   void send(const std::string& from, const std::string& groupId, services::ChatMessagePtr message,
             Done done) override {
+    done = awaitingArrivals(std::move(done));
     auto peer = peerFor(from);
     const int kind = groupId.empty() ? services::kConversationSingle : services::kConversationGroup;
     // The conversation the message is filed in on this device.
@@ -143,6 +144,7 @@ class ServerBackstage : public services::ImBackstage {
                }));
   }
   void createGroup(const std::string& by, const std::string& name, MadeDone done) override {
+    done = awaitingArrivals(std::move(done));
     auto peer = peerFor(by);
     peer->createGroup(
         name, {local_.deviceUser()}, groupAnswered(peer, "create", [done](auto group, auto error) {
@@ -153,20 +155,24 @@ class ServerBackstage : public services::ImBackstage {
   }
   void renameGroup(const std::string& by, const std::string& groupId, const std::string& name,
                    Done done) override {
+    done = awaitingArrivals(std::move(done));
     auto peer = peerFor(by);
     peer->updateGroup(groupId, name, changed(peer, "rename", {}, done));
   }
   void addMember(const std::string& by, const std::string& groupId, const std::string& who,
                  Done done) override {
+    done = awaitingArrivals(std::move(done));
     auto peer = peerFor(by);
     peer->addMembers(groupId, {who}, changed(peer, "add", {}, done));
   }
   void removeMember(const std::string& by, const std::string& groupId, const std::string& who,
                     Done done) override {
+    done = awaitingArrivals(std::move(done));
     auto peer = peerFor(by);
     peer->removeMembers(groupId, {who}, changed(peer, "remove", who, done));
   }
   void leaveGroup(const std::string& by, const std::string& groupId, Done done) override {
+    done = awaitingArrivals(std::move(done));
     auto peer = peerFor(by);
     // Told when he is in the group as his device keeps it; he then holds
     // the group without the one who left (or ended, when he owned it).
@@ -193,6 +199,19 @@ class ServerBackstage : public services::ImBackstage {
   }
 
  private:
+  // Until the verb ends, what reaches this phone from the server is the
+  // verb's work (the phone's long poll is no action's): the verb then ends
+  // once the phone has shown what it holds (a row, its picture), not only
+  // once its history holds it.
+  template <typename Callback>
+  static Callback awaitingArrivals(Callback done) {
+    auto action = sys::Activity::current();
+    sys::Activity::awaitArrivals(action);
+    return [action, done](const auto&... outcome) {
+      sys::Activity::endAwaitingArrivals(action.get());
+      done(outcome...);
+    };
+  }
   std::shared_ptr<services::ImPeer> peerFor(const std::string& name) {
     const auto memberId = IMUserName::memberIdOf(name);
     const std::string id = memberId ? std::to_string(*memberId) : name;

@@ -6,6 +6,8 @@ namespace sys {
 
 namespace {
 thread_local std::shared_ptr<Activity> currentActivity;
+// Weak: an activity nobody keeps awaits nothing.
+thread_local std::weak_ptr<Activity> awaitingArrivals;
 }  // namespace
 
 std::shared_ptr<Activity> Activity::current() {
@@ -25,6 +27,18 @@ std::function<void()> Activity::carry(std::function<void()> task) {
     Scope scope(activity);
     task();
   };
+}
+
+void Activity::awaitArrivals(const std::shared_ptr<Activity>& activity) {
+  awaitingArrivals = activity;
+}
+
+void Activity::endAwaitingArrivals(const Activity* activity) {
+  if (awaitingArrivals.lock().get() == activity) awaitingArrivals.reset();
+}
+
+std::shared_ptr<Activity> Activity::arrivalsAwaited() {
+  return awaitingArrivals.lock();
 }
 
 std::shared_ptr<void> Activity::hold() {

@@ -42,6 +42,15 @@ class Activity : public std::enable_shared_from_this<Activity> {
   // is.
   static std::function<void()> carry(std::function<void()> task);
 
+  // What arrives from outside every action (a long poll's answer) runs
+  // under the activity that awaits it, when one does (arrivalsAwaited()):
+  // what the arrival causes (a row, its picture) is then that activity's
+  // work too, and the front end waits for it as for an answer. One activity
+  // at a time; the last to ask has it until it ends its wait or ends.
+  static void awaitArrivals(const std::shared_ptr<Activity>& activity);
+  static void endAwaitingArrivals(const Activity* activity);
+  static std::shared_ptr<Activity> arrivalsAwaited();
+
   // Made with std::make_shared (hold() shares it).
   //
   // Counted work under this activity: begins now, ends when the returned

@@ -1,10 +1,12 @@
 #include "platform/services/im/NetworkImServer.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "platform/crypto/Base64.h"
 #include "platform/crypto/Sha256.h"
+#include "platform/foundation/Activity.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Log.h"
@@ -389,6 +391,10 @@ void NetworkImServer::poll() {
                  return;
                }
                if (error) return pollLater(session);
+               // What this answer brings is the work of an action that
+               // awaits it, if one does (a verb speaking for the sender).
+               std::optional<sys::Activity::Scope> arrival;
+               if (auto awaited = sys::Activity::arrivalsAwaited()) arrival.emplace(awaited);
                if (const sys::Value* events = sys::find(*body, "events");
                    events && events->is_array() && !take(*events)) {
                  // Asked again from the refused message, a moment later: at
