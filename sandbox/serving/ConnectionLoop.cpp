@@ -531,9 +531,11 @@ void ConnectionLoop::onReadable(Connection& connection) {
     if (connection.peerDone) close(connection.id);
     return;
   }
+  // Dispatching may close the connection: its id is read before.
+  const std::uint64_t id = connection.id;
   if (connection.state == State::reading) dispatchIfComplete(connection);
-  if (!connections_.count(connection.id)) return;
-  if (connection.peerDone && connection.state == State::reading) close(connection.id);
+  if (!connections_.count(id)) return;
+  if (connection.peerDone && connection.state == State::reading) close(id);
 }
 
 void ConnectionLoop::dispatchIfComplete(Connection& connection) {
@@ -630,6 +632,14 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
   const bool reads =
       !waits && std::any_of(limits_.readingPaths.begin(), limits_.readingPaths.end(),
                             [&](const std::string& prefix) { return path.rfind(prefix, 0) == 0; });
+  if (reads && connection.peerDone) {
+    // Its peer went with the request (the end came in the same read): a job
+    // nobody will read is dropped before it is built, as one whose peer goes
+    // while it waits.
+    ++readsDropped_;
+    close(connection.id);
+    return;
+  }
   // Nothing is read while a worker has the request. A hang-up still shows;
   // on the reading lane it is watched for, so that a job whose peer went is
   // dropped before it is built (the peer's next bytes wake nobody).

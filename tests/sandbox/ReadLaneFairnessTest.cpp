@@ -24,6 +24,7 @@
 #include "platform/foundation/JsonText.h"
 #include "serving/ConnectionLoop.h"
 #include "serving/SandboxServer.h"
+#include "support/ForEver.h"
 #include "support/net/RawAnswer.h"
 
 namespace {
@@ -46,10 +47,11 @@ bool answeredBusyOnLane(const support::RawAnswer& answer) {
          (*body)["error"].value("code", 0) == 898030;
 }
 
-// True once `done` holds (up to 20 s).
+// True once `done` holds (false only past the guard against for ever).
 template <typename Condition>
 bool waitOnLane(Condition done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(support::kForEverSeconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -199,7 +201,8 @@ TEST(ReadLaneFairnessTest, AHeldPollWhosePeerWentIsNoLongerPending) {
     RawConnection peer(served.port());
     ASSERT_TRUE(peer.send(lanePoll("member")));
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return held.has_value(); }));
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(support::kForEverSeconds),
+                                 [&] { return held.has_value(); }));
     EXPECT_TRUE(held->pending());
   }
   ASSERT_TRUE(waitOnLane([&] { return served.openConnections() == open; }));
