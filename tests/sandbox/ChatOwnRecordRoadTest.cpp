@@ -54,14 +54,6 @@ class ChatOwnRecordRoadTest : public drive::ToolkitTest {
     sandbox_.stop();
   }
 
-  static bool waitFor(const std::function<bool()>& condition) {
-    return sys::RunLoop::main().runUntil(
-        [&] {
-          drive::settle();
-          return condition();
-        },
-        30);
-  }
   template <class Screen>
   std::shared_ptr<Screen> push() {
     auto screen = std::make_shared<Screen>();
@@ -82,7 +74,7 @@ class ChatOwnRecordRoadTest : public drive::ToolkitTest {
       found = user;
       done = true;
     });
-    EXPECT_TRUE(waitFor([&] { return done; }));
+    EXPECT_TRUE(drive::settleUntil([&] { return done; }));
     return found;
   }
 
@@ -96,7 +88,7 @@ class ChatOwnRecordRoadTest : public drive::ToolkitTest {
                           EXPECT_FALSE(error) << error->description;
                           registered = true;
                         });
-    ASSERT_TRUE(waitFor([&] { return registered; }));
+    ASSERT_TRUE(drive::settleUntil([&] { return registered; }));
     bool loggedIn = false;
     client.login(user, password,
                  [&](const std::optional<services::ChatUser>&,
@@ -104,7 +96,7 @@ class ChatOwnRecordRoadTest : public drive::ToolkitTest {
                    EXPECT_FALSE(error) << error->description;
                    loggedIn = true;
                  });
-    ASSERT_TRUE(waitFor([&] { return loggedIn; }));
+    ASSERT_TRUE(drive::settleUntil([&] { return loggedIn; }));
   }
 
   sandboxtest::SandboxProcess sandbox_;
@@ -117,8 +109,9 @@ TEST_F(ChatOwnRecordRoadTest, ANewImUserRegistersNamesHimselfAndLogsInAgain) {
   ASSERT_TRUE(drive::type(registration->usernameTextField(), " road-user "));
   ASSERT_TRUE(drive::type(registration->passwordTextField(), "road-pw-1"));
   ASSERT_TRUE(drive::tap(registration->registerBtn()));
-  ASSERT_TRUE(waitFor([&] { return top<haldren::ORVOSetDetailViewController>() != nullptr; }))
-      << drive::screenDump();
+  ASSERT_TRUE(drive::settleUntil([&] {
+    return top<haldren::ORVOSetDetailViewController>() != nullptr;
+  })) << drive::screenDump();
   EXPECT_EQ(sys::UserDefaults::standard().stringForKey("lastUserName"), "road-user");
   ASSERT_TRUE(services::Im::client().isLoggedIn());
 
@@ -126,7 +119,7 @@ TEST_F(ChatOwnRecordRoadTest, ANewImUserRegistersNamesHimselfAndLogsInAgain) {
   auto setUp = top<haldren::ORVOSetDetailViewController>();
   ASSERT_TRUE(drive::type(setUp->nameTextF(), "  路人甲 "));
   ASSERT_TRUE(drive::tap(setUp->doneBtn()));
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(drive::settleUntil([&] {
     auto record = serverRecord("road-user");
     return record && record->nickname == "路人甲";
   })) << drive::screenDump();
@@ -135,20 +128,21 @@ TEST_F(ChatOwnRecordRoadTest, ANewImUserRegistersNamesHimselfAndLogsInAgain) {
   // refused, and only the spinner goes.
   bool loggedOut = false;
   services::Im::client().logout([&](const std::optional<services::ImError>&) { loggedOut = true; });
-  ASSERT_TRUE(waitFor([&] { return loggedOut; }));
+  ASSERT_TRUE(drive::settleUntil([&] { return loggedOut; }));
   auto again = push<haldren::ORVOAlreadyLoginViewController>();
   EXPECT_EQ(again->userName()->currentTitle(), "road-user");
   ASSERT_TRUE(drive::type(again->passwordField(), "wrong-pw"));
   ASSERT_TRUE(drive::tap(again->loginBtn()));
   ASSERT_TRUE(drive::isShown("正在登陆"));
-  ASSERT_TRUE(waitFor([&] { return !ui::ProgressHUD::HUDForView(again->view()); }))
+  ASSERT_TRUE(drive::settleUntil([&] { return !ui::ProgressHUD::HUDForView(again->view()); }))
       << drive::screenDump();
   EXPECT_FALSE(drive::isShown("密码错误"));
   EXPECT_FALSE(services::Im::client().isLoggedIn());
   again->passwordField()->setText("");
   ASSERT_TRUE(drive::type(again->passwordField(), "road-pw-1 "));
   ASSERT_TRUE(drive::tap(again->loginBtn()));
-  ASSERT_TRUE(waitFor([] { return services::Im::client().isLoggedIn(); })) << drive::screenDump();
+  ASSERT_TRUE(drive::settleUntil([] { return services::Im::client().isLoggedIn(); }))
+      << drive::screenDump();
   EXPECT_EQ(services::Im::client().myInfo()->nickname, "路人甲");
   EXPECT_FALSE(sys::UserDefaults::standard().contains("password"));
 }
@@ -161,7 +155,7 @@ TEST_F(ChatOwnRecordRoadTest, TheProfileChangesGenderSignatureAndAvatarAtTheServ
   ASSERT_TRUE(drive::tapRow(profile->personTabl(), ui::IndexPath::forRow(1, 0)));
   ASSERT_TRUE(profile->genderPicker()->spinTo(1, 0));
   ASSERT_TRUE(drive::tapPoint({187, 420}));
-  ASSERT_TRUE(waitFor([] { return services::Im::client().myInfo()->gender == 2; }));
+  ASSERT_TRUE(drive::settleUntil([] { return services::Im::client().myInfo()->gender == 2; }));
 
   // Signature: the editor, saved.
   ASSERT_TRUE(drive::tapRow(profile->personTabl(), ui::IndexPath::forRow(3, 0)));
@@ -169,8 +163,9 @@ TEST_F(ChatOwnRecordRoadTest, TheProfileChangesGenderSignatureAndAvatarAtTheServ
   ASSERT_TRUE(editor);
   ASSERT_TRUE(drive::type(editor->nameTextField(), "稳中求进"));
   ASSERT_TRUE(drive::tapBarButton("保存"));
-  ASSERT_TRUE(waitFor([&] { return top<haldren::ORVOPersonViewController>() != nullptr; }))
-      << drive::screenDump();
+  ASSERT_TRUE(drive::settleUntil([&] {
+    return top<haldren::ORVOPersonViewController>() != nullptr;
+  })) << drive::screenDump();
   auto record = serverRecord("profile-user");
   ASSERT_TRUE(record);
   EXPECT_EQ(record->gender, 2);
@@ -185,7 +180,7 @@ TEST_F(ChatOwnRecordRoadTest, TheProfileChangesGenderSignatureAndAvatarAtTheServ
   ASSERT_TRUE(picker) << drive::screenDump();
   setUp->imagePickerDidFinishPicking(
       *picker, {ui::kMediaTypeImage, ui::Image::filled({1600, 1200}, 20, 120, 200), nullptr});
-  ASSERT_TRUE(waitFor([] { return drive::isShown("上传成功"); })) << drive::screenDump();
+  ASSERT_TRUE(drive::settleUntil([] { return drive::isShown("上传成功"); })) << drive::screenDump();
   record = serverRecord("profile-user");
   ASSERT_TRUE(record);
   EXPECT_FALSE(record->avatarURL.empty());
@@ -199,7 +194,7 @@ TEST_F(ChatOwnRecordRoadTest, TheProfileChangesGenderSignatureAndAvatarAtTheServ
         refused = error;
         done = true;
       });
-  ASSERT_TRUE(waitFor([&] { return done; }));
+  ASSERT_TRUE(drive::settleUntil([&] { return done; }));
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->code, services::kImErrorInvalidParameter);
 }
@@ -219,9 +214,9 @@ TEST_F(ChatOwnRecordRoadTest, RecentContactsListWhoWroteAndOpenTheConversation) 
   std::optional<std::optional<services::ImError>> sent;
   peer->sendText("HDQ10001", "最近好吗",
                  [&](const std::optional<services::ImError>& error) { sent = error; });
-  ASSERT_TRUE(waitFor([&] { return sent.has_value(); }));
+  ASSERT_TRUE(drive::settleUntil([&] { return sent.has_value(); }));
   ASSERT_FALSE(*sent);
-  ASSERT_TRUE(waitFor([] { return !services::Im::client().conversations().empty(); }));
+  ASSERT_TRUE(drive::settleUntil([] { return !services::Im::client().conversations().empty(); }));
 
   auto recent = push<haldren::LinkmanController>();
   ASSERT_EQ(recent->linkmanTable()->numberOfRowsInSection(0), 1);
@@ -231,7 +226,7 @@ TEST_F(ChatOwnRecordRoadTest, RecentContactsListWhoWroteAndOpenTheConversation) 
   EXPECT_EQ(cell->nameLabel()->text(), "HDQ10002");  // the title as the client gives it
   EXPECT_EQ(cell->tipLabel()->text(), "最近好吗");
   ASSERT_TRUE(drive::tapRow(recent->linkmanTable(), ui::IndexPath::forRow(0, 0)));
-  ASSERT_TRUE(waitFor([] { return drive::isShown("最近好吗"); })) << drive::screenDump();
+  ASSERT_TRUE(drive::settleUntil([] { return drive::isShown("最近好吗"); })) << drive::screenDump();
   EXPECT_TRUE(top<haldren::ORVOConversationViewController>());
 }
 

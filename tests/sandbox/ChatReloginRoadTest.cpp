@@ -71,14 +71,6 @@ class ChatReloginRoadTest : public drive::ToolkitTest {
     return dynamic_cast<services::LocalImClient&>(services::Im::client());
   }
   std::filesystem::path sessionFile() const { return home_ / "IM" / "session.json"; }
-  static bool waitFor(const std::function<bool()>& condition) {
-    return sys::RunLoop::main().runUntil(
-        [&] {
-          drive::settle();
-          return condition();
-        },
-        30);
-  }
   void startClient() { services::Im::useServer(url(), home_ / "IM"); }
   void stopClient() {
     drive::settle();
@@ -94,13 +86,13 @@ class ChatReloginRoadTest : public drive::ToolkitTest {
     client().setPlatformSession(kToken);
     haldren::IMAccount::loginWithAnswer(
         {{"token", kToken}, {"userId", 10001}, {"userName", "%E5%B0%8F%E6%98%8E"}});
-    ASSERT_TRUE(waitFor([] { return services::Im::client().isLoggedIn(); }));
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(sessionFile()); }));
+    ASSERT_TRUE(drive::settleUntil([] { return services::Im::client().isLoggedIn(); }));
+    ASSERT_TRUE(drive::settleUntil([&] { return std::filesystem::exists(sessionFile()); }));
     stopClient();
     sandbox_.stop();
     ASSERT_TRUE(sandbox_.start({"--seed", seed_.string(), "--reset"})) << sandbox_.errors();
     startClient();
-    ASSERT_TRUE(waitFor([&] { return !std::filesystem::exists(sessionFile()); }));
+    ASSERT_TRUE(drive::settleUntil([&] { return !std::filesystem::exists(sessionFile()); }));
     EXPECT_FALSE(client().isLoggedIn());
     const auto why = client().loginHeldBack();
     ASSERT_TRUE(why);
@@ -128,26 +120,26 @@ TEST_F(ChatReloginRoadTest, TheChatLogsInAgainFromThePlatformSessionAndTextsGoBo
   keptLoginTheServerNoLongerKnows();
   // The app's check of its session hands it to the chat.
   client().setPlatformSession(kToken);
-  ASSERT_TRUE(waitFor([] { return services::Im::client().isLoggedIn(); }))
+  ASSERT_TRUE(drive::settleUntil([] { return services::Im::client().isLoggedIn(); }))
       << client().loginHeldBack().value_or(ImError{}).description;
   EXPECT_EQ(client().myInfo()->userName, kMember);
   EXPECT_FALSE(client().loginHeldBack());
   EXPECT_FALSE(drive::isShown("密码错误"));
-  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(sessionFile()); }))
+  ASSERT_TRUE(drive::settleUntil([&] { return std::filesystem::exists(sessionFile()); }))
       << "the login made again is kept for the next start";
 
   std::optional<std::optional<ImError>> sent;
   peer(kPartner).sendText(kMember, "又能聊了", [&](const std::optional<ImError>& e) { sent = e; });
-  ASSERT_TRUE(waitFor([&] { return sent.has_value(); }));
+  ASSERT_TRUE(drive::settleUntil([&] { return sent.has_value(); }));
   ASSERT_FALSE(*sent) << (*sent)->description;
   const std::string conversation = std::string(kPartner) + "_1";
-  EXPECT_TRUE(waitFor([&] {
+  EXPECT_TRUE(drive::settleUntil([&] {
     auto c = client().conversation(conversation);
     return c && c->latestMessage && c->latestMessage->text == "又能聊了";
   })) << "what is sent to him reaches him";
   auto mine = services::ChatMessage::textMessage("收到");
   client().sendMessage(conversation, mine);
-  ASSERT_TRUE(waitFor([&] { return mine->status != services::kChatStatusSending; }));
+  ASSERT_TRUE(drive::settleUntil([&] { return mine->status != services::kChatStatusSending; }));
   EXPECT_EQ(mine->status, services::kChatStatusDone);
 }
 
@@ -155,7 +147,7 @@ TEST_F(ChatReloginRoadTest, ALoginMadeAgainThatIsRefusedTooIsToldAndTheNextLogin
   keptLoginTheServerNoLongerKnows();
   // The session the app holds is one the server does not take for the chat.
   client().setPlatformSession("a-session-the-server-never-gave");
-  ASSERT_TRUE(waitFor([] { return drive::isShown("密码错误"); })) << drive::screenDump();
+  ASSERT_TRUE(drive::settleUntil([] { return drive::isShown("密码错误"); })) << drive::screenDump();
   EXPECT_FALSE(client().isLoggedIn());
   const auto why = client().loginHeldBack();
   ASSERT_TRUE(why);
@@ -167,7 +159,7 @@ TEST_F(ChatReloginRoadTest, ALoginMadeAgainThatIsRefusedTooIsToldAndTheNextLogin
   // The member's next platform login logs the chat in, and nothing is held
   // back any more.
   haldren::IMAccount::loginWithAnswer({{"token", kToken}, {"userId", 10001}});
-  ASSERT_TRUE(waitFor([] { return services::Im::client().isLoggedIn(); }));
+  ASSERT_TRUE(drive::settleUntil([] { return services::Im::client().isLoggedIn(); }));
   EXPECT_FALSE(client().loginHeldBack());
 }
 

@@ -94,7 +94,7 @@ class ChatRestartRoadTest : public drive::ToolkitTest {
   void restartClient() {
     stopClient();
     startClient();
-    ASSERT_TRUE(waitFor([] { return services::Im::client().isLoggedIn(); }));
+    ASSERT_TRUE(drive::settleUntil([] { return services::Im::client().isLoggedIn(); }));
     showNavigation();
   }
   void showNavigation() {
@@ -106,21 +106,12 @@ class ChatRestartRoadTest : public drive::ToolkitTest {
     return dynamic_cast<services::LocalImClient&>(services::Im::client());
   }
 
-  static bool waitFor(const std::function<bool()>& condition) {
-    return sys::RunLoop::main().runUntil(
-        [&] {
-          drive::settle();
-          return condition();
-        },
-        30);
-  }
-
   static std::optional<ImError> login(const std::string& user, const std::string& password) {
     std::optional<std::optional<ImError>> answer;
     client().login(user, password,
                    [&](const std::optional<services::ChatUser>&,
                        const std::optional<ImError>& error) { answer = error; });
-    EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
+    EXPECT_TRUE(drive::settleUntil([&] { return answer.has_value(); }));
     return answer.value_or(ImError{-1, "no answer"});
   }
   void signUp(const std::string& user) {
@@ -128,7 +119,7 @@ class ChatRestartRoadTest : public drive::ToolkitTest {
     client().registerUser(user, user + "-pw",
                           [&](const std::optional<services::ChatUser>&,
                               const std::optional<ImError>& error) { registered = error; });
-    ASSERT_TRUE(waitFor([&] { return registered.has_value(); }));
+    ASSERT_TRUE(drive::settleUntil([&] { return registered.has_value(); }));
     ASSERT_FALSE(*registered) << (*registered)->description;
     ASSERT_FALSE(login(user, user + "-pw"));
   }
@@ -143,7 +134,7 @@ class ChatRestartRoadTest : public drive::ToolkitTest {
   static void done(const std::function<void(services::ImServer::Done)>& action) {
     std::optional<std::optional<ImError>> answer;
     action([&](const std::optional<ImError>& error) { answer = error; });
-    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    ASSERT_TRUE(drive::settleUntil([&] { return answer.has_value(); }));
     ASSERT_FALSE(*answer) << (*answer)->description;
   }
   static ChatGroup madeGroup(const std::function<void(services::ImServer::GroupDone)>& action) {
@@ -153,7 +144,7 @@ class ChatRestartRoadTest : public drive::ToolkitTest {
       made = group;
       answered = true;
     });
-    EXPECT_TRUE(waitFor([&] { return answered; }));
+    EXPECT_TRUE(drive::settleUntil([&] { return answered; }));
     EXPECT_TRUE(made);
     return made.value_or(ChatGroup{});
   }
@@ -166,14 +157,14 @@ class ChatRestartRoadTest : public drive::ToolkitTest {
                                    const std::optional<ImError>&) { answered = true; });
         },
         [&](const std::optional<ImError>&) { answered = true; });
-    ASSERT_TRUE(waitFor([&] { return answered; }));
+    ASSERT_TRUE(drive::settleUntil([&] { return answered; }));
   }
   // Another member with an IM account, as his first login makes it.
   void enrol(const std::string& name) {
     bool answered = false;
     peer(name).act([&](services::ImServer&) { answered = true; },
                    [&](const std::optional<ImError>&) { answered = true; });
-    ASSERT_TRUE(waitFor([&] { return answered; }));
+    ASSERT_TRUE(drive::settleUntil([&] { return answered; }));
   }
   // Another member's own device, listening, with a history of its own;
   // registered at the service first when it does not know him.
@@ -185,10 +176,10 @@ class ChatRestartRoadTest : public drive::ToolkitTest {
     std::optional<std::optional<ImError>> registered;
     other->registerUser(name, name + "-pw",
                         [&](const auto&, const auto& error) { registered = error; });
-    EXPECT_TRUE(waitFor([&] { return registered.has_value(); }));
+    EXPECT_TRUE(drive::settleUntil([&] { return registered.has_value(); }));
     std::optional<std::optional<ImError>> loggedIn;
     other->login(name, name + "-pw", [&](const auto&, const auto& error) { loggedIn = error; });
-    EXPECT_TRUE(waitFor([&] { return loggedIn.has_value(); }));
+    EXPECT_TRUE(drive::settleUntil([&] { return loggedIn.has_value(); }));
     EXPECT_FALSE(loggedIn.value_or(ImError{-1, "no answer"})) << name;
     return other;
   }
@@ -199,19 +190,20 @@ class ChatRestartRoadTest : public drive::ToolkitTest {
       out.emplace();
       for (const auto& message : messages) out->insert(out->begin(), message->text);
     });
-    EXPECT_TRUE(waitFor([&] { return out.has_value(); }));
+    EXPECT_TRUE(drive::settleUntil([&] { return out.has_value(); }));
     return out.value_or(std::vector<std::string>{});
   }
   // Sends as the member from this device and waits for the answer.
   static services::ChatMessagePtr sent(const std::string& conversationId,
                                        services::ChatMessagePtr message) {
     client().sendMessage(conversationId, message);
-    EXPECT_TRUE(waitFor([&] { return message->status != services::kChatStatusSending; }));
+    EXPECT_TRUE(
+        drive::settleUntil([&] { return message->status != services::kChatStatusSending; }));
     return message;
   }
   std::filesystem::path sessionFile() const { return home_ / "IM" / "session.json"; }
   static bool hasConversations(std::size_t count) {
-    return waitFor([count] { return client().conversations().size() == count; });
+    return drive::settleUntil([count] { return client().conversations().size() == count; });
   }
 
   std::shared_ptr<ORVOConversationListViewController> openList() {
@@ -276,7 +268,7 @@ TEST_F(ChatRestartRoadTest, TheListShowsGroupsAndPartnersAsTheServiceKnowsThemAf
   stopClient();
   madeGroup([&](auto d) { wang.updateGroup(weekend.groupId, "新名字", d); });
   startClient();
-  ASSERT_TRUE(waitFor([] { return services::Im::client().isLoggedIn(); }));
+  ASSERT_TRUE(drive::settleUntil([] { return services::Im::client().isLoggedIn(); }));
   showNavigation();
 
   auto list = openList();
@@ -284,7 +276,7 @@ TEST_F(ChatRestartRoadTest, TheListShowsGroupsAndPartnersAsTheServiceKnowsThemAf
                                              "群聊(3)"};
   // The service's answers come after the login; every appearance reads the
   // list again.
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(drive::settleUntil([&] {
     list->getConversationList();
     return titles(*list) == expected;
   })) << testing::PrintToString(titles(*list));
@@ -295,7 +287,7 @@ TEST_F(ChatRestartRoadTest, TheListShowsGroupsAndPartnersAsTheServiceKnowsThemAf
   auto screen =
       std::dynamic_pointer_cast<ORVOConversationViewController>(navigation_->topViewController());
   ASSERT_TRUE(screen);
-  ASSERT_TRUE(waitFor([&] { return screen->title() == "群聊(3)"; })) << screen->title();
+  ASSERT_TRUE(drive::settleUntil([&] { return screen->title() == "群聊(3)"; })) << screen->title();
   EXPECT_FALSE(screen->rightBtn()->isHidden());
   EXPECT_EQ(ui::describe(screen->rightBtn()->currentImage()), "群聊详情.png");
   EXPECT_EQ(nameless.groupId, screen->conversation()->targetId);
@@ -312,7 +304,7 @@ TEST_F(ChatRestartRoadTest, AGroupFirstKnownAfterTheScreenIsSetUpShowsItsDetails
   bare.kind = services::kConversationGroup;
   bare.targetId = group.groupId;
   auto screen = push(bare);
-  ASSERT_TRUE(waitFor([&] { return !screen->rightBtn()->isHidden(); }));
+  ASSERT_TRUE(drive::settleUntil([&] { return !screen->rightBtn()->isHidden(); }));
   EXPECT_EQ(ui::describe(screen->rightBtn()->currentImage()), "群聊详情.png");
   EXPECT_EQ(screen->title(), "群聊(3)");
 }
@@ -325,7 +317,7 @@ TEST_F(ChatRestartRoadTest, ANewConversationHasItsPartnersNicknameAsTitleFromIts
       haldren::ScreenRegistry::create("ORVOConversationViewController", {{"userId", 10002}}));
   ASSERT_TRUE(screen);
   navigation_->pushViewController(screen, false);
-  ASSERT_TRUE(waitFor([&] { return screen->title() == "小王"; })) << screen->title();
+  ASSERT_TRUE(drive::settleUntil([&] { return screen->title() == "小王"; })) << screen->title();
   ASSERT_TRUE(client().conversation("HDQ10002_1"));
 
   // A partner without a nickname: his IM name is never a title.
@@ -333,9 +325,9 @@ TEST_F(ChatRestartRoadTest, ANewConversationHasItsPartnersNicknameAsTitleFromIts
       haldren::ScreenRegistry::create("ORVOConversationViewController", {{"userId", 10003}}));
   done([&](auto d) { peer("HDQ10003").sendText("HDQ10001", "hi", d); });
   navigation_->pushViewController(other, false);
-  ASSERT_TRUE(
-      waitFor([] { return services::Im::client().conversation("HDQ10003_1").has_value(); }));
-  ASSERT_TRUE(waitFor([&] { return drive::isShown("hi"); }));
+  ASSERT_TRUE(drive::settleUntil(
+      [] { return services::Im::client().conversation("HDQ10003_1").has_value(); }));
+  ASSERT_TRUE(drive::settleUntil([&] { return drive::isShown("hi"); }));
   EXPECT_EQ(other->title(), "");
 }
 
@@ -358,7 +350,7 @@ TEST_F(ChatRestartRoadTest, PicturesThatCannotGoOutEndAsFailedMessagesKeptInTheH
   ASSERT_EQ(ids.size(), 3u);
   bool loggedOut = false;
   client().logout([&](const std::optional<ImError>&) { loggedOut = true; });
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(drive::settleUntil([&] {
     if (!loggedOut) return false;
     for (const auto& id : ids) {
       auto cell = rowOf(*screen, id);
@@ -372,7 +364,7 @@ TEST_F(ChatRestartRoadTest, PicturesThatCannotGoOutEndAsFailedMessagesKeptInTheH
   // Logged out, a picture fails at once as a text does.
   screen->selectedPhotoArray(*screen, {picture});
   screen->sendText("还在吗");
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(drive::settleUntil([&] {
     long failed = 0;
     for (long i = 0; i < static_cast<long>(screen->allmessageIdArr().size()); ++i) {
       auto model = screen->modelAt(i);
@@ -393,7 +385,7 @@ TEST_F(ChatRestartRoadTest, PicturesThatCannotGoOutEndAsFailedMessagesKeptInTheH
         page = messages;
         fetched = true;
       });
-  ASSERT_TRUE(waitFor([&] { return fetched; }));
+  ASSERT_TRUE(drive::settleUntil([&] { return fetched; }));
   std::set<std::string> failedPictures;
   for (const auto& message : page) {
     if (message->contentKind == services::ChatContentKind::Image &&
@@ -414,7 +406,7 @@ TEST_F(ChatRestartRoadTest, ARefusedLoginOnTheChatsLoginScreenLeavesTheLoginStan
   ASSERT_TRUE(drive::type(screen->usernameTextField(), kMe));
   ASSERT_TRUE(drive::type(screen->passwordTextField(), "wrong-pw"));
   ASSERT_TRUE(drive::tap(screen->loginBtn()));
-  ASSERT_TRUE(waitFor([] { return drive::isShown("密码错误"); })) << drive::screenDump();
+  ASSERT_TRUE(drive::settleUntil([] { return drive::isShown("密码错误"); })) << drive::screenDump();
   EXPECT_TRUE(client().isLoggedIn());
   EXPECT_EQ(client().myInfo()->userName, kMe);
   ASSERT_TRUE(client().conversation(std::string(kWang) + "_1"));
@@ -434,12 +426,12 @@ TEST_F(ChatRestartRoadTest, TheNewestRowStaysInSightWhenTheKeyboardRises) {
   for (int i = 0; i < 20; ++i) {
     done([&](auto d) { wang.sendText(kMe, "第" + std::to_string(i) + "条", d); });
   }
-  ASSERT_TRUE(waitFor([] {
+  ASSERT_TRUE(drive::settleUntil([] {
     auto c = services::Im::client().conversation(std::string(kWang) + "_1");
     return c && c->unreadCount == 20;
   }));
   auto screen = push(*client().conversation(std::string(kWang) + "_1"));
-  ASSERT_TRUE(waitFor([&] { return drive::isShown("第19条"); }));
+  ASSERT_TRUE(drive::settleUntil([&] { return drive::isShown("第19条"); }));
   ASSERT_TRUE(drive::type(screen->toolBar()->textView(), "键盘测试"));
   drive::advance(1);
   ASSERT_GT(screen->moreViewHeight(), 0);
@@ -477,12 +469,13 @@ TEST_F(ChatRestartRoadTest, ARowNeverKeepsAnotherRowsPlaceholder) {
     return out;
   };
   const std::vector<std::string> before = {"群聊详情.png", "单聊详情.png", "单聊详情.png"};
-  ASSERT_TRUE(waitFor([&] { return images() == before; })) << testing::PrintToString(images());
+  ASSERT_TRUE(drive::settleUntil([&] { return images() == before; }))
+      << testing::PrintToString(images());
 
   // 王 writes last: the rows move, and no avatar can be fetched now.
   drive::advance(5);
   done([&](auto d) { wang.sendText(kMe, "又一条", d); });
-  ASSERT_TRUE(waitFor([] {
+  ASSERT_TRUE(drive::settleUntil([] {
     auto c = services::Im::client().conversation(std::string(kWang) + "_1");
     return c && c->latestMessage && c->latestMessage->text == "又一条";
   }));
@@ -508,7 +501,7 @@ TEST_F(ChatRestartRoadTest, TheChatLoginOutlivesAStartWithoutItsServer) {
   stopClient();
   ASSERT_TRUE(sandbox_.stopKeepingPort());
   startClient(address);
-  ASSERT_TRUE(waitFor([] { return client().keptLoginWaiting().has_value(); }));
+  ASSERT_TRUE(drive::settleUntil([] { return client().keptLoginWaiting().has_value(); }));
   EXPECT_FALSE(client().isLoggedIn());
   EXPECT_TRUE(std::filesystem::exists(sessionFile()));
 
@@ -516,7 +509,7 @@ TEST_F(ChatRestartRoadTest, TheChatLoginOutlivesAStartWithoutItsServer) {
   stopClient();
   ASSERT_TRUE(sandbox_.start({"--port", port})) << sandbox_.errors();
   startClient();
-  ASSERT_TRUE(waitFor([] { return services::Im::client().isLoggedIn(); }));
+  ASSERT_TRUE(drive::settleUntil([] { return services::Im::client().isLoggedIn(); }));
   showNavigation();
   auto list = openList();
   EXPECT_EQ(titles(*list), std::vector<std::string>{"Haldrenid:10002"});
@@ -528,14 +521,15 @@ TEST_F(ChatRestartRoadTest, TheChatLoginOutlivesAStartWithoutItsServer) {
   stopClient();
   ASSERT_TRUE(sandbox_.stopKeepingPort());
   startClient(address);
-  ASSERT_TRUE(waitFor([] { return client().keptLoginWaiting().has_value(); }));
+  ASSERT_TRUE(drive::settleUntil([] { return client().keptLoginWaiting().has_value(); }));
   ASSERT_TRUE(sandbox_.start({"--port", port})) << sandbox_.errors();
   showNavigation();
   list = openList();
-  ASSERT_TRUE(waitFor([] { return services::Im::client().isLoggedIn(); }));
+  ASSERT_TRUE(drive::settleUntil([] { return services::Im::client().isLoggedIn(); }));
   EXPECT_FALSE(client().keptLoginWaiting());
-  ASSERT_TRUE(waitFor([&] { return list->chatTableView()->numberOfRowsInSection(0) == 1; }))
-      << "the list shows the conversation once the login is taken up";
+  ASSERT_TRUE(drive::settleUntil([&] {
+    return list->chatTableView()->numberOfRowsInSection(0) == 1;
+  })) << "the list shows the conversation once the login is taken up";
   done([&](auto d) { peer(kLi).sendText(kMe, "回来了", d); });
   ASSERT_TRUE(hasConversations(2));
 }
@@ -551,10 +545,10 @@ TEST_F(ChatRestartRoadTest, ReceivingGoesOnWhenTheSessionsServerAnswersAgain) {
   std::optional<std::optional<ImError>> opened;
   client().getConversation(services::kConversationSingle, kWang,
                            [&](const auto&, const auto& error) { opened = error; });
-  ASSERT_TRUE(waitFor([&] { return opened.has_value(); }));
+  ASSERT_TRUE(drive::settleUntil([&] { return opened.has_value(); }));
   const std::string port = std::to_string(sandbox_.port());
   auto& network = dynamic_cast<services::NetworkImServer&>(client().server());
-  ASSERT_TRUE(waitFor([&] { return network.polling(); }));
+  ASSERT_TRUE(drive::settleUntil([&] { return network.polling(); }));
   peers_.clear();
 
   ASSERT_TRUE(sandbox_.stopKeepingPort());
@@ -563,14 +557,15 @@ TEST_F(ChatRestartRoadTest, ReceivingGoesOnWhenTheSessionsServerAnswersAgain) {
   std::filesystem::permissions(elsewhere, std::filesystem::perms::owner_all);
   ASSERT_TRUE(sandbox_.start({"--port", port, "--db", (elsewhere / "sandbox.db").string()}))
       << sandbox_.errors();
-  ASSERT_TRUE(waitFor([] { return sys::Log::contains("refused by the server's poll"); }));
+  ASSERT_TRUE(
+      drive::settleUntil([] { return sys::Log::contains("refused by the server's poll"); }));
   ASSERT_TRUE(sandbox_.stopKeepingPort());
   ASSERT_TRUE(sandbox_.start({"--port", port})) << sandbox_.errors();
 
   auto mine = sent(conversation, services::ChatMessage::textMessage("回来了"));
   EXPECT_EQ(mine->status, services::kChatStatusDone);
   done([&](auto d) { peer(kWang).sendText(kMe, "收到", d); });
-  EXPECT_TRUE(waitFor([&] {
+  EXPECT_TRUE(drive::settleUntil([&] {
     auto c = client().conversation(conversation);
     return c && c->latestMessage && c->latestMessage->text == "收到";
   })) << "what is sent to him after the session is served again reaches him";
@@ -587,10 +582,10 @@ TEST_F(ChatRestartRoadTest, ALogoutWhileTheServerIsAwayEndsTheKeptLogin) {
   stopClient();
   ASSERT_TRUE(sandbox_.stopKeepingPort());
   startClient(address);
-  ASSERT_TRUE(waitFor([] { return client().keptLoginWaiting().has_value(); }));
+  ASSERT_TRUE(drive::settleUntil([] { return client().keptLoginWaiting().has_value(); }));
   std::optional<std::optional<ImError>> loggedOut;
   client().logout([&](const std::optional<ImError>& error) { loggedOut = error; });
-  ASSERT_TRUE(waitFor([&] { return loggedOut.has_value(); }));
+  ASSERT_TRUE(drive::settleUntil([&] { return loggedOut.has_value(); }));
   EXPECT_FALSE(client().keptLoginWaiting());
   EXPECT_FALSE(std::filesystem::exists(sessionFile()));
   EXPECT_FALSE(sys::Keychain::standard().stringForKey(tokenKey)) << "a logout forgets the token";
@@ -612,7 +607,7 @@ TEST_F(ChatRestartRoadTest, AfterTheStoreIsMadeAfreshSendsAndResendsAreDelivered
   std::optional<std::optional<ImError>> opened;
   client().getConversation(services::kConversationSingle, kWang,
                            [&](const auto&, const auto& error) { opened = error; });
-  ASSERT_TRUE(waitFor([&] { return opened.has_value(); }));
+  ASSERT_TRUE(drive::settleUntil([&] { return opened.has_value(); }));
   std::set<std::string> ids;
   for (const char* text : {"一", "二"}) {
     auto message = sent(conversation, services::ChatMessage::textMessage(text));
@@ -623,7 +618,7 @@ TEST_F(ChatRestartRoadTest, AfterTheStoreIsMadeAfreshSendsAndResendsAreDelivered
   // for no receiver (a device takes a text at its next poll, which may come
   // after it), and what the device has not taken then goes with the store.
   const std::vector<std::string> before = {"一", "二"};
-  ASSERT_TRUE(waitFor([&] { return texts(*wang, std::string(kMe) + "_1") == before; }))
+  ASSERT_TRUE(drive::settleUntil([&] { return texts(*wang, std::string(kMe) + "_1") == before; }))
       << testing::PrintToString(texts(*wang, std::string(kMe) + "_1"));
   wang.reset();
   stopClient();
@@ -647,7 +642,7 @@ TEST_F(ChatRestartRoadTest, AfterTheStoreIsMadeAfreshSendsAndResendsAreDelivered
   // The new store does not know the kept session: the login ends, and the
   // member logs in again.
   startClient();
-  ASSERT_TRUE(waitFor([&] { return !std::filesystem::exists(sessionFile()); }));
+  ASSERT_TRUE(drive::settleUntil([&] { return !std::filesystem::exists(sessionFile()); }));
   EXPECT_FALSE(client().isLoggedIn());
   EXPECT_FALSE(client().keptLoginWaiting());
   signUp(kMe);
@@ -666,7 +661,7 @@ TEST_F(ChatRestartRoadTest, AfterTheStoreIsMadeAfreshSendsAndResendsAreDelivered
   }
   // His device kept its history too.
   const std::vector<std::string> delivered = {"一", "二", "三", "四", "没发出去", "别的号"};
-  ASSERT_TRUE(waitFor([&] { return texts(*wang, std::string(kMe) + "_1").size() >= 6; }))
+  ASSERT_TRUE(drive::settleUntil([&] { return texts(*wang, std::string(kMe) + "_1").size() >= 6; }))
       << testing::PrintToString(texts(*wang, std::string(kMe) + "_1"));
   EXPECT_EQ(texts(*wang, std::string(kMe) + "_1"), delivered);
   EXPECT_EQ(texts(client(), conversation),
@@ -690,15 +685,15 @@ TEST_F(ChatRestartRoadTest, ATextTheHistoryCannotKeepWaitsAtTheServerUntilItCan)
   while (heard.receiveErrors.empty() && sent < 300) {
     ++sent;
     done([&](auto d) { wang.sendText(kFull, "满了吗" + std::to_string(sent), d); });
-    ASSERT_TRUE(
-        waitFor([&] { return heard.received.size() == sent || !heard.receiveErrors.empty(); }));
+    ASSERT_TRUE(drive::settleUntil(
+        [&] { return heard.received.size() == sent || !heard.receiveErrors.empty(); }));
   }
   ASSERT_EQ(heard.receiveErrors.size(), 1u);
   EXPECT_EQ(heard.receiveErrors[0].code, services::kImErrorDatabaseInsert);
   EXPECT_EQ(texts(*mine, withWang).size(), sent - 1);
 
   room.free();
-  ASSERT_TRUE(waitFor([&] { return heard.received.size() == sent; }));
+  ASSERT_TRUE(drive::settleUntil([&] { return heard.received.size() == sent; }));
   const auto kept = texts(*mine, withWang);
   ASSERT_EQ(kept.size(), sent);
   EXPECT_EQ(kept.back(), "满了吗" + std::to_string(sent));

@@ -6,6 +6,7 @@
 #include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/driver/Finger.h"
+#include "support/ForEver.h"
 #include "support/ui/DriverAction.h"
 
 namespace ui::testing {
@@ -446,6 +447,15 @@ void advance(double seconds) {
 void settle() {
   sys::RunLoop::main().drain();
   detail::layoutWindow();
+}
+
+bool settleUntil(const std::function<bool()>& condition) {
+  return sys::RunLoop::main().runUntil(
+      [&] {
+        settle();
+        return condition();
+      },
+      support::kForEverSeconds);
 }
 
 std::string lastError() {

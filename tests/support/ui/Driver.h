@@ -169,6 +169,10 @@ bool cancelImagePicker();
 void advance(double seconds);
 // Runs what is posted, without moving the clock.
 void settle();
+// Runs the loop in real time, settling after every turn, until `condition`
+// holds (real answers over loopback); false only past the guard against
+// waiting for ever.
+bool settleUntil(const std::function<bool()>& condition);
 
 // --- reading ------------------------------------------------------------------------
 
