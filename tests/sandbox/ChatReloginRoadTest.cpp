@@ -46,7 +46,12 @@ class ChatReloginRoadTest : public drive::ToolkitTest {
     ASSERT_TRUE(sys::readFile(sandboxtest::sourceDir() / "sandbox" / "seed.json", bytes));
     sys::Value seed = sys::Value::parse(bytes);
     seed["members"][0]["tokens"].push_back({{"token", kToken}, {"validFor", 86400}});
-    seed_ = sandbox_.folder() / "relogin-seed.json";
+    // Named as a seed, so that the scan for secrets left behind knows it for
+    // the sample data it is.
+    const auto folder = sandbox_.folder() / "relogin";
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    seed_ = folder / "seed.json";
     ASSERT_TRUE(sys::writeFileAtomically(seed_, seed.dump()));
     ASSERT_TRUE(sandbox_.start({"--seed", seed_.string()})) << sandbox_.errors();
     // The chat's way back in, as the app registers it.
