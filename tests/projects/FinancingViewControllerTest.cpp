@@ -53,6 +53,15 @@ class FinancingViewControllerTest : public support::ClientFixture {
   static void pull(PZBaseTableView& table) {
     sys::RunLoop::main().turn([&] { ui::RefreshHeader::pull(table); });
   }
+  // Pulls the square down with `answer` scripted; true once that refresh
+  // was sent and has ended.
+  bool refreshSquare(PZBaseTableView& table, const sys::Value& answer) {
+    server().script("grandProjectList", ScriptedAnswer::enciphered(answer));
+    const std::size_t before = squareSent();
+    pull(table);
+    return waitFor([&] { return squareSent() == before + 1; }) &&
+           waitFor([&] { return !table.refreshHeader()->isRefreshing(); });
+  }
   static bool footerShown(const PZBaseTableView& table) {
     return !table.loadMoreFooter()->isHidden() && !table.isLastPage();
   }
@@ -79,11 +88,7 @@ TEST_F(FinancingViewControllerTest, FirstPagesDecideTheFooterAndTheEmptyState) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    server().script("grandProjectList", ScriptedAnswer::enciphered(c.answer));
-    const std::size_t before = squareSent();
-    pull(*square);
-    ASSERT_TRUE(waitFor([&] { return squareSent() == before + 1; }));
-    ASSERT_TRUE(waitFor([&] { return !square->refreshHeader()->isRefreshing(); }));
+    ASSERT_TRUE(refreshSquare(*square, c.answer));
     EXPECT_EQ(square->squareProjectList().size(), c.rows);
     EXPECT_EQ(footerShown(*square), c.footer);
     EXPECT_EQ(received("grandProjectList").back().secondDic["page"], 1);
@@ -351,11 +356,7 @@ TEST_F(FinancingViewControllerTest, AnElementZeroWithoutItsCodeCountsAsCodeZero)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    server().script("grandProjectList", ScriptedAnswer::enciphered(c.answer));
-    const std::size_t before = squareSent();
-    pull(*square);
-    ASSERT_TRUE(waitFor([&] { return squareSent() == before + 1; }));
-    ASSERT_TRUE(waitFor([&] { return !square->refreshHeader()->isRefreshing(); }));
+    ASSERT_TRUE(refreshSquare(*square, c.answer));
     ASSERT_EQ(square->squareProjectList().size(), c.rows) << screenText();
     EXPECT_EQ(sys::integerValue(square->squareProjectList()[0]->projectId()), c.firstId);
     EXPECT_EQ(drive::topAlert(), nullptr) << screenText();
