@@ -9,7 +9,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
-#include "shell/command/CommandTable.h"
+#include "shared/command/CommandTable.h"
 #include "shell/command/PZDataService.h"
 
 namespace {

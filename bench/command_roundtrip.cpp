@@ -16,7 +16,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
-#include "shell/command/CommandTable.h"
+#include "shared/command/CommandTable.h"
 #include "shell/command/PZDataService.h"
 #include "support/net/CommandServer.h"
 

@@ -37,10 +37,10 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
-#include "platform/services/im/ImProfileChange.h"
-#include "platform/services/im/ImWire.h"
 #include "platform/store/Database.h"
 #include "serving/SandboxServer.h"
+#include "shared/im/ImProfileChange.h"
+#include "shared/im/ImWire.h"
 #include "store/SandboxStore.h"
 #include "support/ui/Pictures.h"
 

@@ -70,11 +70,11 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Settings.h"
 #include "platform/services/Audio.h"
-#include "platform/services/im/ChatRecords.h"
-#include "platform/services/im/ImWire.h"
 #include "platform/store/Database.h"
 #include "platform/ui/images/Image.h"
-#include "shell/command/StringEncryption.h"
+#include "shared/command/StringEncryption.h"
+#include "shared/im/ChatRecords.h"
+#include "shared/im/ImWire.h"
 #include "support/ui/Pictures.h"
 
 namespace {

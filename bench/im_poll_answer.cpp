@@ -20,9 +20,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
-#include "platform/services/im/ChatRecords.h"
-#include "platform/services/im/ImWire.h"
 #include "serving/SandboxServer.h"
+#include "shared/im/ChatRecords.h"
+#include "shared/im/ImWire.h"
 #include "store/SandboxStore.h"
 #include "support/ui/Pictures.h"
 

@@ -28,7 +28,7 @@
 #include "platform/crypto/Base64.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Settings.h"
-#include "shell/command/StringEncryption.h"
+#include "shared/command/StringEncryption.h"
 
 namespace {
 

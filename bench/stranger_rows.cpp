@@ -50,9 +50,9 @@
 #include "SandboxCalls.h"
 #include "platform/crypto/Md5.h"
 #include "platform/services/Audio.h"
-#include "platform/services/im/ImProfileChange.h"
 #include "platform/store/Database.h"
 #include "platform/ui/images/Image.h"
+#include "shared/im/ImProfileChange.h"
 
 namespace {
 

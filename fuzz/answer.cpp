@@ -11,8 +11,8 @@
 #include "platform/crypto/Base64.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Settings.h"
+#include "shared/command/StringEncryption.h"
 #include "shell/command/PZDataService.h"
-#include "shell/command/StringEncryption.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   sys::Settings::setCurrent(sys::Settings::forTests());

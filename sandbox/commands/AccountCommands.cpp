@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "commands/CommandRegistry.h"
-#include "commands/ReturnCodes.h"
+#include "shared/command/ReturnCodes.h"
 #include "store/AccountStore.h"
 
 namespace sandbox {

@@ -21,8 +21,8 @@
 #include "commands/CircleMoments.h"
 #include "commands/CommandRegistry.h"
 #include "commands/Paging.h"
-#include "commands/ReturnCodes.h"
 #include "platform/foundation/JsonText.h"
+#include "shared/command/ReturnCodes.h"
 #include "store/Ledger.h"
 #include "store/ProjectCatalogue.h"
 

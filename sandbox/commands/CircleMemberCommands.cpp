@@ -21,9 +21,9 @@
 #include "commands/CircleMoments.h"
 #include "commands/CommandRegistry.h"
 #include "commands/Paging.h"
-#include "commands/ReturnCodes.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/PercentEscape.h"
+#include "shared/command/ReturnCodes.h"
 
 namespace sandbox {
 namespace {

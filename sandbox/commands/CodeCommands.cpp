@@ -1,7 +1,7 @@
 // The SMS codes of the account's roads and the availability of numbers and
 // nicknames.
 #include "commands/CommandRegistry.h"
-#include "commands/ReturnCodes.h"
+#include "shared/command/ReturnCodes.h"
 #include "store/AccountStore.h"
 
 namespace sandbox {

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/ReturnCodes.h"
 #include "platform/foundation/Value.h"
-#include "shell/command/CommandTable.h"
+#include "shared/command/CommandTable.h"
+#include "shared/command/ReturnCodes.h"
 #include "store/SandboxStore.h"
 
 namespace sandbox {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "commands/CommandRegistry.h"
-#include "commands/ReturnCodes.h"
 #include "funds/BankCardModel.h"
 #include "platform/foundation/JsonText.h"
+#include "shared/command/ReturnCodes.h"
 #include "store/AccountStore.h"
 #include "store/Ledger.h"
 

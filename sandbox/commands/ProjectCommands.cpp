@@ -8,9 +8,9 @@
 
 #include "commands/CommandRegistry.h"
 #include "commands/Paging.h"
-#include "commands/ReturnCodes.h"
 #include "platform/foundation/Settings.h"
 #include "projects/ProjectText.h"
+#include "shared/command/ReturnCodes.h"
 #include "store/AccountStore.h"
 #include "store/Ledger.h"
 #include "store/ProjectCatalogue.h"

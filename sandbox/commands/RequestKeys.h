@@ -15,8 +15,8 @@
 //   profile values (`marital`, `address`, ...)      a text, when it is one, as above
 #include <optional>
 
-#include "commands/ReturnCodes.h"
 #include "platform/foundation/Value.h"
+#include "shared/command/ReturnCodes.h"
 
 namespace sandbox {
 

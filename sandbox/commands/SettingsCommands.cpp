@@ -3,7 +3,7 @@
 #include <string>
 
 #include "commands/CommandRegistry.h"
-#include "commands/ReturnCodes.h"
+#include "shared/command/ReturnCodes.h"
 #include "store/AccountStore.h"
 
 namespace sandbox {

@@ -10,8 +10,8 @@
 #include <variant>
 
 #include "commands/CommandRegistry.h"
-#include "commands/ReturnCodes.h"
 #include "platform/foundation/JsonText.h"
+#include "shared/command/ReturnCodes.h"
 #include "store/AccountStore.h"
 #include "store/ProjectCatalogue.h"
 #include "store/Transfers.h"

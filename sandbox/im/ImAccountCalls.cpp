@@ -10,7 +10,7 @@
 #include "im/ImServerRoutes.h"
 #include "platform/crypto/Base64.h"
 #include "platform/foundation/JsonText.h"
-#include "platform/services/im/ImWire.h"
+#include "shared/im/ImWire.h"
 
 namespace sandbox {
 

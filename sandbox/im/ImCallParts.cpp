@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "platform/foundation/Log.h"
-#include "platform/services/im/ImWire.h"
+#include "shared/im/ImWire.h"
 
 namespace sandbox::imcalls {
 

@@ -10,7 +10,7 @@
 #include "Bounds.h"
 #include "im/ImServerRoutes.h"
 #include "platform/foundation/Value.h"
-#include "platform/services/im/ImError.h"
+#include "shared/im/ImError.h"
 
 namespace sandbox::imcalls {
 

@@ -8,7 +8,7 @@
 #include "Bounds.h"
 #include "im/ImCallParts.h"
 #include "im/ImServerRoutes.h"
-#include "platform/services/im/ImWire.h"
+#include "shared/im/ImWire.h"
 
 namespace sandbox {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/services/im/ImWire.h"
+#include "shared/im/ImWire.h"
 
 namespace sandbox {
 

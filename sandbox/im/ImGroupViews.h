@@ -19,8 +19,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/services/im/ChatRecords.h"
-#include "platform/services/im/ImService.h"
+#include "imcore/ImService.h"
+#include "shared/im/ChatRecords.h"
 #include "store/SandboxStore.h"
 
 namespace sandbox {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "im/ImSessions.h"
-#include "platform/services/im/ImService.h"
+#include "imcore/ImService.h"
 #include "serving/ConnectionLoop.h"
 #include "store/SandboxStore.h"
 

@@ -7,7 +7,7 @@
 
 #include "Bounds.h"
 #include "im/ImServerRoutes.h"
-#include "platform/services/im/ImService.h"
+#include "imcore/ImService.h"
 #include "platform/ui/images/Image.h"
 
 namespace sandbox {

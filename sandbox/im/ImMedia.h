@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/services/im/ChatRecords.h"
+#include "shared/im/ChatRecords.h"
 
 namespace sandbox::immedia {
 

@@ -12,7 +12,7 @@
 #include "im/ImMedia.h"
 #include "im/ImServerRoutes.h"
 #include "platform/foundation/JsonText.h"
-#include "platform/services/im/ImWire.h"
+#include "shared/im/ImWire.h"
 
 namespace sandbox {
 

@@ -17,7 +17,7 @@
 #include "im/ImCallParts.h"
 #include "im/ImTables.h"
 #include "platform/foundation/JsonText.h"
-#include "platform/services/im/ImWire.h"
+#include "shared/im/ImWire.h"
 
 namespace sandbox {
 

@@ -56,8 +56,8 @@
 #include "im/ImGroupViews.h"
 #include "im/ImHeldPolls.h"
 #include "im/ImSessions.h"
+#include "imcore/ImService.h"
 #include "platform/foundation/Value.h"
-#include "platform/services/im/ImService.h"
 #include "serving/ConnectionLoop.h"
 #include "store/SandboxStore.h"
 

@@ -4,7 +4,7 @@
 
 #include "Bounds.h"
 #include "im/ImSessions.h"
-#include "platform/services/im/ImService.h"
+#include "imcore/ImService.h"
 
 namespace sandbox::imtables {
 

@@ -24,7 +24,7 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
 #include "serving/HomePage.h"
-#include "shell/command/StringEncryption.h"
+#include "shared/command/StringEncryption.h"
 #include "store/PhoneInbox.h"
 
 namespace sandbox {

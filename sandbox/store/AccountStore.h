@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "Bounds.h"
-#include "commands/ReturnCodes.h"
+#include "shared/command/ReturnCodes.h"
 #include "store/SandboxStore.h"
 
 namespace sandbox::account {

@@ -24,7 +24,7 @@
 
 #include "platform/foundation/Value.h"
 #include "platform/services/im/ImClient.h"
-#include "platform/services/im/ImError.h"
+#include "shared/im/ImError.h"
 
 namespace haldren {
 

@@ -21,7 +21,7 @@
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/images/ImageView.h"
 #include "platform/ui/views/View.h"
-#include "shell/command/CommandTable.h"
+#include "shared/command/CommandTable.h"
 #include "shell/widgets/KTRPageView.h"
 
 namespace haldren {

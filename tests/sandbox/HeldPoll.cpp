@@ -8,8 +8,8 @@
 
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/services/im/ChatRecords.h"
-#include "platform/services/im/ImWire.h"
+#include "shared/im/ChatRecords.h"
+#include "shared/im/ImWire.h"
 #include "support/ForEver.h"
 
 namespace sandboxtest {

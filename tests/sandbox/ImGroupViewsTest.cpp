@@ -13,10 +13,10 @@
 #include "SandboxProcess.h"
 #include "im/ImCallParts.h"
 #include "im/ImGroupViews.h"
-#include "platform/services/im/ImProfileChange.h"
-#include "platform/services/im/ImService.h"
-#include "platform/services/im/ImWire.h"
+#include "imcore/ImService.h"
 #include "platform/store/Database.h"
+#include "shared/im/ImProfileChange.h"
+#include "shared/im/ImWire.h"
 #include "store/SandboxStore.h"
 
 namespace {

@@ -15,15 +15,15 @@
 #include <vector>
 
 #include "SandboxProcess.h"
+#include "imcore/ImService.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/services/Audio.h"
-#include "platform/services/im/ChatRecords.h"
-#include "platform/services/im/ImProfileChange.h"
-#include "platform/services/im/ImService.h"
-#include "platform/services/im/ImWire.h"
 #include "platform/store/Database.h"
 #include "platform/ui/images/Image.h"
 #include "serving/SandboxServer.h"
+#include "shared/im/ChatRecords.h"
+#include "shared/im/ImProfileChange.h"
+#include "shared/im/ImWire.h"
 #include "store/SandboxStore.h"
 
 namespace {

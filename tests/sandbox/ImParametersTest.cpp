@@ -9,9 +9,9 @@
 
 #include "SandboxProcess.h"
 #include "platform/foundation/JsonText.h"
-#include "platform/services/im/ChatRecords.h"
-#include "platform/services/im/ImWire.h"
 #include "serving/SandboxServer.h"
+#include "shared/im/ChatRecords.h"
+#include "shared/im/ImWire.h"
 #include "store/SandboxStore.h"
 
 namespace {

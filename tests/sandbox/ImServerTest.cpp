@@ -31,11 +31,11 @@
 #include "platform/services/Audio.h"
 #include "platform/services/im/Im.h"
 #include "platform/services/im/ImPeer.h"
-#include "platform/services/im/ImProfileChange.h"
-#include "platform/services/im/ImWire.h"
 #include "platform/services/im/LocalImClient.h"
 #include "platform/services/im/NetworkImServer.h"
 #include "platform/ui/images/Image.h"
+#include "shared/im/ImProfileChange.h"
+#include "shared/im/ImWire.h"
 #include "support/services/ImEventRecorder.h"
 #include "support/ui/Pictures.h"
 

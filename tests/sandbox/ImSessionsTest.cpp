@@ -14,7 +14,7 @@
 #include "EarlierStore.h"
 #include "SandboxProcess.h"
 #include "im/ImSessions.h"
-#include "platform/services/im/ImService.h"
+#include "imcore/ImService.h"
 #include "platform/store/Database.h"
 #include "store/SandboxStore.h"
 

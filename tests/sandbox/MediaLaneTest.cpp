@@ -15,11 +15,11 @@
 #include "Gzip.h"
 #include "LoopbackLoop.h"
 #include "im/ImServerRoutes.h"
-#include "platform/services/im/ChatRecords.h"
-#include "platform/services/im/ImWire.h"
 #include "platform/ui/images/Image.h"
 #include "serving/ConnectionLoop.h"
 #include "serving/SandboxServer.h"
+#include "shared/im/ChatRecords.h"
+#include "shared/im/ImWire.h"
 #include "support/net/RawAnswer.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/command/CommandTable.h"
+#include "shared/command/CommandTable.h"
 
 #include <gtest/gtest.h>
 

@@ -24,8 +24,8 @@
 #include <string>
 
 #include "platform/services/im/ImClient.h"
-#include "platform/services/im/ImError.h"
 #include "platform/ui/images/Image.h"
+#include "shared/im/ImError.h"
 
 namespace ui {
 class View;

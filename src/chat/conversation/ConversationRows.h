@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "chat/common/ORVOChatModel.h"
-#include "platform/services/im/ChatRecords.h"
+#include "shared/im/ChatRecords.h"
 
 namespace haldren {
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/Lifetime.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ResetList.h"
-#include "platform/ui/views/Object.h"
 
 namespace services {
 
@@ -137,7 +137,7 @@ bool AudioPlayer::play() {
   playing_ = true;
   startedAt_ = sys::RunLoop::main().now();
   // The finished callback may let go of the player.
-  auto ended = ui::whileAlive(this, ui::keepAlive, [this] {
+  auto ended = sys::whileAlive(this, sys::keepAlive, [this] {
     playing_ = false;
     played_ = 0;
     if (finished_) finished_(true);
@@ -178,14 +178,14 @@ bool VoiceRecorder::start(const std::filesystem::path& path) {
   if (!sys::writeFileAtomically(path_, silentWav(0))) return false;
   recording_ = true;
   startedAt_ = sys::RunLoop::main().now();
-  auto limitReached = ui::whileAlive(alive_, ui::checkOnly, [this] {
+  auto limitReached = sys::whileAlive(alive_, sys::checkOnly, [this] {
     if (!recording_) return;
     Result result = finish();
     if (maxReached_) maxReached_(result);
   });
   limit_ = sys::RunLoop::main().after(maxSeconds_, std::move(limitReached));
   if (meterInterval_ > 0) {
-    auto metered = ui::whileAlive(alive_, ui::checkOnly, [this] {
+    auto metered = sys::whileAlive(alive_, sys::checkOnly, [this] {
       if (recording_ && peak_) peak_(inputLevel);
     });
     meter_ = sys::RunLoop::main().every(meterInterval_, std::move(metered));

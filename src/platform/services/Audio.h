@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/Lifetime.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/views/Object.h"
 
 namespace services {
 
@@ -140,7 +140,7 @@ class VoiceRecorder {
   std::function<void(const Result&)> maxReached_;
   sys::TimerHandle limit_;
   sys::TimerHandle meter_;
-  ui::Lifetime alive_;  // no shared pointer holds a recorder
+  sys::Lifetime alive_;  // no shared pointer holds a recorder
 };
 
 }  // namespace services

@@ -125,10 +125,10 @@ void LocalAddressBook::requestAccess(AccessCompletion completion) {
 void LocalAddressBook::showPrompt() {
   if (auto shown = prompt_.lock(); shown && shown->isVisible()) return;
   auto alert =
-      std::make_shared<ui::AlertView>(alertTitle(), "", ui::Weak<ui::AlertViewDelegate>{},
+      std::make_shared<ui::AlertView>(alertTitle(), "", sys::Weak<ui::AlertViewDelegate>{},
                                       refuseButton(), std::vector<std::string>{allowButton()});
   // Answering runs the waiting completions, which may let go of the book.
-  alert->setOnClick(ui::whileAlive(this, ui::keepAlive, [this](ui::AlertView& shown, int index) {
+  alert->setOnClick(sys::whileAlive(this, sys::keepAlive, [this](ui::AlertView& shown, int index) {
     prompt_.reset();
     answerAccess(index != shown.cancelButtonIndex());
   }));

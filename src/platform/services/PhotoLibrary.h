@@ -51,11 +51,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Lifetime.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/images/Image.h"
 #include "platform/ui/images/ImagePickerController.h"
 #include "platform/ui/views/Geometry.h"
-#include "platform/ui/views/Object.h"
 
 namespace services {
 
@@ -296,7 +296,7 @@ class LocalPhotoLibrary : public PhotoLibraryClient, public ui::ImagePickerSourc
 
   std::unique_ptr<Worker> writer_;   // finishes its saves when the library ends
   std::unique_ptr<Worker> decoder_;  // drops the decodings left
-  ui::Lifetime life_;
+  sys::Lifetime life_;
 };
 
 class PhotoLibrary {

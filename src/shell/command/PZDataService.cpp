@@ -12,8 +12,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "shared/command/StringEncryption.h"
 #include "shell/command/Base64.h"
-#include "shell/command/StringEncryption.h"
 
 namespace haldren {
 namespace {

@@ -22,7 +22,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/images/Image.h"
-#include "shell/command/CommandTable.h"
+#include "shared/command/CommandTable.h"
 
 namespace haldren {
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "imcore/ImService.h"
 #include "platform/services/im/ImClient.h"
-#include "platform/services/im/ImService.h"
 #include "platform/services/im/LocalImClient.h"
 
 namespace services {

@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "imcore/ImService.h"
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/Value.h"
 #include "platform/services/im/Im.h"
-#include "platform/services/im/ImService.h"
 #include "platform/services/im/LocalImClient.h"
 
 namespace services {

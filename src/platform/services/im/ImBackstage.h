@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/services/im/ChatRecords.h"
-#include "platform/services/im/ImError.h"
+#include "shared/im/ChatRecords.h"
+#include "shared/im/ImError.h"
 
 namespace services {
 

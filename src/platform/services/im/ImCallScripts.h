@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/services/im/ImError.h"
-#include "platform/services/im/ImProfileChange.h"
+#include "shared/im/ImError.h"
+#include "shared/im/ImProfileChange.h"
 
 namespace services {
 

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
-#include "platform/services/im/ChatRecords.h"
-#include "platform/services/im/ChatUser.h"
-#include "platform/services/im/ImError.h"
-#include "platform/services/im/ImProfileChange.h"
+#include "shared/im/ChatRecords.h"
+#include "shared/im/ChatUser.h"
+#include "shared/im/ImError.h"
+#include "shared/im/ImProfileChange.h"
 
 namespace services {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
-#include "platform/services/im/ChatRecords.h"
-#include "platform/services/im/ChatUser.h"
+#include "shared/im/ChatRecords.h"
+#include "shared/im/ChatUser.h"
 
 namespace store {
 class Database;

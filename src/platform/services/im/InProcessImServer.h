@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "imcore/ImService.h"
 #include "platform/services/im/ImServer.h"
-#include "platform/services/im/ImService.h"
 
 namespace services {
 

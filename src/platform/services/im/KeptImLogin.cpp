@@ -131,7 +131,7 @@ void KeptImLogin::answered(const std::string& userName, const std::optional<ImEr
   sys::Log::write("IM login of " + userName + " not taken up yet (" + error->description +
                   "); tried again in " + std::to_string(static_cast<int>(delay_)) + " s");
   retry_ = sys::RunLoop::main().after(
-      delay_, ui::whileAlive(alive_.token(), ui::checkOnly, [this] { tryNow(); }));
+      delay_, sys::whileAlive(alive_.token(), sys::checkOnly, [this] { tryNow(); }));
   delay_ = std::min(delay_ * 2, kLongestRetry);
 }
 
@@ -151,8 +151,8 @@ void KeptImLogin::relogin() {
   sys::Log::write("IM login of " + userName +
                   " refused; logging in again from the platform session");
   relogin_(userName,
-           ui::whileAlive(
-               alive_.token(), ui::checkOnly, [this, round](const std::optional<ImError>& error) {
+           sys::whileAlive(
+               alive_.token(), sys::checkOnly, [this, round](const std::optional<ImError>& error) {
                  relogging_ = false;
                  // After a login or a logout since, theirs is the outcome.
                  if (round == round_ && error) {
@@ -168,7 +168,7 @@ void KeptImLogin::platformSessionChanged() {
   if (device_.platformSession && device_.platformSession()) {
     // On a turn of its own: a platform login that gave the session goes on
     // to log the chat in itself, which takes this one's place.
-    sys::RunLoop::main().post(ui::whileAlive(alive_.token(), ui::checkOnly, [this] { relogin(); }));
+    sys::RunLoop::main().post(sys::whileAlive(alive_.token(), sys::checkOnly, [this] { relogin(); }));
     return;
   }
   // No platform login: the chat is plainly logged out, as the app is.

@@ -30,9 +30,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/Lifetime.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/services/im/ImError.h"
-#include "platform/ui/views/Object.h"
+#include "shared/im/ImError.h"
 
 namespace services {
 
@@ -146,7 +146,7 @@ class KeptImLogin {
   double delay_ = kFirstRetry;
   sys::TimerHandle retry_;
   std::vector<std::function<void()>> waiting_;
-  ui::Lifetime alive_;
+  sys::Lifetime alive_;
 };
 
 }  // namespace services

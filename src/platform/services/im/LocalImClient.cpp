@@ -63,7 +63,7 @@ KeptImLogin::Device LocalImClient::keptLoginDevice() {
             // A try has its number among the logins and logouts: one that
             // came meanwhile takes its place.
             const std::uint64_t attempt = ++loginAttempt_;
-            server_->resume(userName, ui::whileAlive(alive_, ui::checkOnly,
+            server_->resume(userName, sys::whileAlive(alive_, sys::checkOnly,
                                                      [this, attempt, done = std::move(done)](
                                                          const std::optional<ChatUser>&,
                                                          const std::optional<ImError>& error) {
@@ -134,7 +134,7 @@ void LocalImClient::login(const std::string& userName, const std::string& passwo
     kept_.loginStarted();
     server_->login(
         userName, password,
-        ui::whileAlive(alive_, ui::checkOnly,
+        sys::whileAlive(alive_, sys::checkOnly,
                        [this, attempt, userName, completion](const std::optional<ChatUser>& user,
                                                              const std::optional<ImError>& error) {
                          // A later login or logout stands, and a failed login

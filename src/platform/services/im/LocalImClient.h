@@ -50,15 +50,15 @@
 #include <utility>
 #include <vector>
 
+#include "imcore/ImService.h"
+#include "platform/foundation/Lifetime.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/im/ImCallScripts.h"
 #include "platform/services/im/ImClient.h"
 #include "platform/services/im/ImHistory.h"
 #include "platform/services/im/ImListenerRegistry.h"
 #include "platform/services/im/ImServer.h"
-#include "platform/services/im/ImService.h"
 #include "platform/services/im/KeptImLogin.h"
-#include "platform/ui/views/Object.h"
 
 namespace services {
 
@@ -384,7 +384,7 @@ class LocalImClient : public ImClient, public ImDevice {
   std::set<std::string> refusedHeard_;
   sys::TimerHandle redelivery_;
   // Expires with the client: its callbacks and posts do nothing after.
-  ui::Lifetime alive_;
+  sys::Lifetime alive_;
 };
 
 }  // namespace services

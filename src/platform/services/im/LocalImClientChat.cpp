@@ -215,7 +215,7 @@ std::optional<ChatUser> LocalImClient::knownUser(const std::string& userName) co
 void LocalImClient::fetchAvatarOf(const std::string& userName, ImServer::BytesDone done) {
   ++avatarsFetched_;
   // His record from the service, which carries his avatar's bytes.
-  auto byRecord = ui::whileAlive(alive_, ui::checkOnly, [this, userName, done] {
+  auto byRecord = sys::whileAlive(alive_, sys::checkOnly, [this, userName, done] {
     server_->fetchUser(
         userName, [done](const std::optional<ChatUser>& user, const std::optional<ImError>& error) {
           done(user ? user->avatarData : std::string(), error);
@@ -257,7 +257,7 @@ std::size_t LocalImClient::conversationDelegateCount(const std::string& conversa
 }
 
 void LocalImClient::notifyConversationChanged() {
-  sys::RunLoop::main().post(ui::whileAlive(alive_, ui::checkOnly, [this] {
+  sys::RunLoop::main().post(sys::whileAlive(alive_, sys::checkOnly, [this] {
     listeners_.eachGlobal([](ImListener& listener) { listener.onConversationChanged(); });
   }));
 }
@@ -271,8 +271,8 @@ void LocalImClient::getConversation(int kind, const std::string& targetId,
         const int normalized = conversationKindOf(kind);
         const std::string owner = loggedInAs_;
         // The target must exist at the service: the answer opens the conversation.
-        auto open = ui::whileAlive(
-            alive_, ui::checkOnly,
+        auto open = sys::whileAlive(
+            alive_, sys::checkOnly,
             [this, owner, normalized, targetId, completion](const std::optional<ImError>& answer) {
               std::optional<ImError> error = answer;
               if (!error && owner != loggedInAs_) error = notLoggedIn();
@@ -330,8 +330,8 @@ void LocalImClient::refreshTarget(const std::string& conversationId,
     if (error) return post(completion, std::optional<ChatConversation>(), error);
     const std::string owner = loggedInAs_;
     // The target's record is asked for again; the conversation answers with it.
-    auto answer = ui::whileAlive(
-        alive_, ui::checkOnly,
+    auto answer = sys::whileAlive(
+        alive_, sys::checkOnly,
         [this, owner, conversationId, completion, unfiled, kind = row->kind,
          targetId = row->targetId](bool known) {
           if (unfiled && known && owner == loggedInAs_) {
@@ -556,7 +556,7 @@ void LocalImClient::upload(const std::string& conversationId, const ChatMessageP
       const float fraction = static_cast<float>(step) / kTransferSteps;
       report(fraction, id);
       sys::RunLoop::main().post(
-          ui::whileAlive(life, ui::checkOnly, [this, conversationId, message, owner, fraction] {
+          sys::whileAlive(life, sys::checkOnly, [this, conversationId, message, owner, fraction] {
             for (ImListener* listener : listeners_.of(owner, conversationId)) {
               listener->onSendProgress(message, fraction);
             }
@@ -564,7 +564,7 @@ void LocalImClient::upload(const std::string& conversationId, const ChatMessageP
     }
     done->store(true);
     promise.post(
-        ui::whileAlive(life, ui::checkOnly, [this, conversationId, message, owner, idFromBefore] {
+        sys::whileAlive(life, sys::checkOnly, [this, conversationId, message, owner, idFromBefore] {
           if (owner != loggedInAs_)
             return finishSend(conversationId, message, owner, notLoggedIn());
           sendToServer(conversationId, message, owner, idFromBefore);
@@ -577,7 +577,7 @@ void LocalImClient::sendToServer(const std::string& conversationId, const ChatMe
                                  const std::string& owner, bool idFromBefore) {
   server_->send(
       *message,
-      ui::whileAlive(alive_, ui::checkOnly,
+      sys::whileAlive(alive_, sys::checkOnly,
                      [this, conversationId, message, owner,
                       idFromBefore](const std::optional<ImError>& error) {
                        if (idFromBefore && error && error->code == kImErrorInvalidParameter &&
@@ -624,7 +624,7 @@ void LocalImClient::finishSend(const std::string& conversationId, const ChatMess
 void LocalImClient::reportSend(const std::string& conversationId, const ChatMessagePtr& message,
                                const std::string& owner, const std::optional<ImError>& error) {
   sys::RunLoop::main().post(
-      ui::whileAlive(alive_, ui::checkOnly, [this, conversationId, message, owner, error] {
+      sys::whileAlive(alive_, sys::checkOnly, [this, conversationId, message, owner, error] {
         for (ImListener* listener : listeners_.of(owner, conversationId)) {
           listener->onSendMessageResponse(message, error);
         }
@@ -687,7 +687,7 @@ void LocalImClient::fetchThumbnail(const ChatMessagePtr& message, ImDataCompleti
     if (error && message && message->received) {
       message->status = kChatStatusDownloadFailed;
       sys::RunLoop::main().post(
-          ui::whileAlive(alive_, ui::checkOnly, [this, message, owner = loggedInAs_] {
+          sys::whileAlive(alive_, sys::checkOnly, [this, message, owner = loggedInAs_] {
             for (ImListener* listener : listeners_.of(owner, keyOf(*message))) {
               listener->onMediaDownloadFailed(message);
             }
@@ -797,7 +797,7 @@ bool LocalImClient::deliver(const ChatMessage& incoming) {
   // not confirm) is in the history already.
   if (!filed) return true;
   sys::RunLoop::main().post(
-      ui::whileAlive(alive_, ui::checkOnly, [this, filed = std::move(*filed), owner, key] {
+      sys::whileAlive(alive_, sys::checkOnly, [this, filed = std::move(*filed), owner, key] {
         if (owner != loggedInAs_) return;
         ChatMessagePtr message = live(owner, filed);
         for (ImListener* listener : listeners_.of(owner, key)) {
@@ -814,13 +814,13 @@ void LocalImClient::deliveryRefused(const std::string& owner, const ChatMessage&
   // it once the history takes it.
   if (!redelivery_.active()) {
     redelivery_ =
-        sys::RunLoop::main().after(kRedeliveryRetry, ui::whileAlive(alive_, ui::checkOnly, [this] {
+        sys::RunLoop::main().after(kRedeliveryRetry, sys::whileAlive(alive_, sys::checkOnly, [this] {
                                      if (!loggedInAs_.empty()) server_->deliverWaiting();
                                    }));
   }
   if (!refusedHeard_.insert(liveKey(owner, message.messageId)).second) return;
   sys::RunLoop::main().post(
-      ui::whileAlive(alive_, ui::checkOnly, [this, owner, key = keyOf(message), refused] {
+      sys::whileAlive(alive_, sys::checkOnly, [this, owner, key = keyOf(message), refused] {
         if (owner != loggedInAs_) return;
         for (ImListener* listener : listeners_.of(owner, key)) {
           listener->onReceiveMessage(nullptr, refused);
@@ -831,7 +831,7 @@ void LocalImClient::deliveryRefused(const std::string& owner, const ChatMessage&
 void LocalImClient::groupChanged(const ChatGroup& group) {
   const std::string owner = loggedInAs_;
   keep(owner, group);
-  sys::RunLoop::main().post(ui::whileAlive(alive_, ui::checkOnly, [this, group, owner] {
+  sys::RunLoop::main().post(sys::whileAlive(alive_, sys::checkOnly, [this, group, owner] {
     if (owner != loggedInAs_) return;
     for (ImListener* listener :
          listeners_.of(owner, conversationIdOf(kConversationGroup, group.groupId))) {
@@ -1007,7 +1007,7 @@ void LocalImClient::refreshTargets() {
             [&](ImHistory& history) { rows = history.conversations(owner); });
   if (rows.empty()) return;
   auto waiting = std::make_shared<std::size_t>(rows.size());
-  auto done = ui::whileAlive(alive_, ui::checkOnly, [this, owner, waiting] {
+  auto done = sys::whileAlive(alive_, sys::checkOnly, [this, owner, waiting] {
     if (--*waiting != 0 || owner != loggedInAs_) return;
     notifyConversationChanged();
   });

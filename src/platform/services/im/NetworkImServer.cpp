@@ -4,14 +4,14 @@
 #include <optional>
 #include <utility>
 
+#include "imcore/ImService.h"
 #include "platform/crypto/Base64.h"
 #include "platform/crypto/Sha256.h"
 #include "platform/foundation/Activity.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Log.h"
-#include "platform/services/im/ImService.h"
-#include "platform/services/im/ImWire.h"
+#include "shared/im/ImWire.h"
 
 namespace services {
 
@@ -85,7 +85,7 @@ void NetworkImServer::call(const std::string& name, sys::Value parameters, Answe
   request.body = ImWire::text(parameters);
   const std::uint64_t session = session_;
   http_.send(std::move(request),
-             ui::whileAlive(alive_, ui::checkOnly,
+             sys::whileAlive(alive_, sys::checkOnly,
                             [this, session, answer = std::move(answer)](net::Response response) {
                               auto body = sys::JsonText::read(response.body);
                               auto error = errorOf(response, body);
@@ -378,7 +378,7 @@ void NetworkImServer::poll() {
   request.headers.push_back({"Authorization", "Bearer " + token_});
   const std::uint64_t session = session_;
   http_.send(std::move(request),
-             ui::whileAlive(alive_, ui::checkOnly, [this, session](net::Response response) {
+             sys::whileAlive(alive_, sys::checkOnly, [this, session](net::Response response) {
                if (session != session_) return;
                polling_ = false;
                auto body = sys::JsonText::read(response.body);
@@ -406,7 +406,7 @@ void NetworkImServer::poll() {
                // member hears a text before the client spends its turn on the
                // next request, and whatever comes meanwhile waits on the
                // server for it.
-               sys::RunLoop::main().post(ui::whileAlive(alive_, ui::checkOnly, [this, session] {
+               sys::RunLoop::main().post(sys::whileAlive(alive_, sys::checkOnly, [this, session] {
                  if (session == session_) poll();
                }));
              }));
@@ -414,7 +414,7 @@ void NetworkImServer::poll() {
 
 void NetworkImServer::pollLater(std::uint64_t session) {
   retry_ = sys::RunLoop::main().afterRealTime(
-      kPollRetrySeconds, ui::whileAlive(alive_, ui::checkOnly, [this, session] {
+      kPollRetrySeconds, sys::whileAlive(alive_, sys::checkOnly, [this, session] {
         if (session == session_) poll();
       }));
 }

@@ -29,11 +29,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/Lifetime.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpClient.h"
 #include "platform/services/im/ImServer.h"
-#include "platform/ui/views/Object.h"
 
 namespace sys {
 class Keychain;
@@ -147,7 +147,7 @@ class NetworkImServer : public ImServer {
   std::map<std::string, ChatUser> users_;
   std::map<std::string, ChatGroup> groups_;
   // Expires with the server, before http_: answers and retries do nothing after.
-  ui::Lifetime alive_;
+  sys::Lifetime alive_;
 };
 
 }  // namespace services

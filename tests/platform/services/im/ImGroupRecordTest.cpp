@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/services/im/ImService.h"
+#include "imcore/ImService.h"
 #include "platform/store/Database.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/foundation/JsonText.h"
-#include "platform/services/im/ChatRecords.h"
-#include "platform/services/im/ImWire.h"
+#include "shared/im/ChatRecords.h"
+#include "shared/im/ImWire.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/services/im/ImService.h"
+#include "imcore/ImService.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,8 +25,8 @@
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
-#include "platform/services/im/ImWire.h"
 #include "platform/store/Database.h"
+#include "shared/im/ImWire.h"
 
 namespace services {
 

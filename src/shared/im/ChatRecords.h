@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/im/ChatUser.h"
+#include "shared/im/ChatUser.h"
 
 namespace services {
 

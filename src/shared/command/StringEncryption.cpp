@@ -1,4 +1,4 @@
-#include "shell/command/StringEncryption.h"
+#include "shared/command/StringEncryption.h"
 
 #include "platform/crypto/Aes.h"
 

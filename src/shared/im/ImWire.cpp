@@ -1,4 +1,4 @@
-#include "platform/services/im/ImWire.h"
+#include "shared/im/ImWire.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "platform/services/im/ChatRecords.h"
+#include "shared/im/ChatRecords.h"
 
 #include <utility>
 

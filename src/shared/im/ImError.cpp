@@ -1,4 +1,4 @@
-#include "platform/services/im/ImError.h"
+#include "shared/im/ImError.h"
 
 namespace services {
 
