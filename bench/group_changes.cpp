@@ -33,12 +33,12 @@
 #include <thread>
 #include <vector>
 
+#include "SandboxServer.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 #include "platform/store/Database.h"
-#include "serving/SandboxServer.h"
 #include "shared/im/ImProfileChange.h"
 #include "shared/im/ImWire.h"
 #include "store/SandboxStore.h"

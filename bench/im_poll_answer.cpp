@@ -16,11 +16,11 @@
 #include <memory>
 #include <string>
 
+#include "SandboxServer.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
-#include "serving/SandboxServer.h"
 #include "shared/im/ChatRecords.h"
 #include "shared/im/ImWire.h"
 #include "store/SandboxStore.h"

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "RatioReporter.h"
+#include "SandboxServer.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Log.h"
@@ -35,7 +36,6 @@
 #include "platform/foundation/Settings.h"
 #include "platform/services/im/LocalImClient.h"
 #include "platform/services/im/NetworkImServer.h"
-#include "serving/SandboxServer.h"
 #include "store/SandboxStore.h"
 
 namespace {

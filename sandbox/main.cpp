@@ -19,13 +19,13 @@
 #include <thread>
 
 #include "Bounds.h"
+#include "SandboxServer.h"
 #include "im/ImServerRoutes.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 #include "serving/LogFile.h"
 #include "serving/OwnFiles.h"
-#include "serving/SandboxServer.h"
 #include "store/AccountStore.h"
 #include "store/PhoneInbox.h"
 #include "store/SandboxStore.h"

@@ -21,9 +21,9 @@
 
 #include "Bounds.h"
 #include "LoopbackLoop.h"
+#include "SandboxServer.h"
 #include "platform/foundation/JsonText.h"
 #include "serving/ConnectionLoop.h"
-#include "serving/SandboxServer.h"
 #include "support/ForEver.h"
 #include "support/net/LoopbackServer.h"
 #include "support/net/SlowReader.h"

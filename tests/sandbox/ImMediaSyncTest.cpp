@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "SandboxProcess.h"
+#include "SandboxServer.h"
 #include "imcore/ImService.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/services/Audio.h"
 #include "platform/store/Database.h"
 #include "platform/ui/images/Image.h"
-#include "serving/SandboxServer.h"
 #include "shared/im/ChatRecords.h"
 #include "shared/im/ImProfileChange.h"
 #include "shared/im/ImWire.h"

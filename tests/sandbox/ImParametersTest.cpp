@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "SandboxProcess.h"
+#include "SandboxServer.h"
 #include "platform/foundation/JsonText.h"
-#include "serving/SandboxServer.h"
 #include "shared/im/ChatRecords.h"
 #include "shared/im/ImWire.h"
 #include "store/SandboxStore.h"

@@ -14,10 +14,10 @@
 
 #include "Gzip.h"
 #include "LoopbackLoop.h"
+#include "SandboxServer.h"
 #include "im/ImServerRoutes.h"
 #include "platform/ui/images/Image.h"
 #include "serving/ConnectionLoop.h"
-#include "serving/SandboxServer.h"
 #include "shared/im/ChatRecords.h"
 #include "shared/im/ImWire.h"
 #include "support/net/RawAnswer.h"

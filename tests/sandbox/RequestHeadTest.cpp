@@ -20,8 +20,8 @@
 #include "Gzip.h"
 #include "LoopbackLoop.h"
 #include "SandboxProcess.h"
+#include "SandboxServer.h"
 #include "serving/ConnectionLoop.h"
-#include "serving/SandboxServer.h"
 #include "support/net/RawAnswer.h"
 
 namespace {

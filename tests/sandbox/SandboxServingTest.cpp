@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "SandboxProcess.h"
+#include "SandboxServer.h"
 #include "commands/CommandRegistry.h"
 #include "platform/foundation/AppHome.h"
-#include "serving/SandboxServer.h"
 #include "store/SandboxStore.h"
 #include "support/net/RawAnswer.h"
 

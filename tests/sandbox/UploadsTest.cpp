@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "SandboxProcess.h"
+#include "SandboxServer.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/ui/images/Image.h"
-#include "serving/SandboxServer.h"
 #include "serving/Uploads.h"
 #include "store/SandboxStore.h"
 

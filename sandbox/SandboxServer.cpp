@@ -1,4 +1,4 @@
-#include "serving/SandboxServer.h"
+#include "SandboxServer.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
