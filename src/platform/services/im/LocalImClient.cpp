@@ -64,11 +64,11 @@ KeptImLogin::Device LocalImClient::keptLoginDevice() {
             // came meanwhile takes its place.
             const std::uint64_t attempt = ++loginAttempt_;
             server_->resume(userName, sys::whileAlive(alive_, sys::checkOnly,
-                                                     [this, attempt, done = std::move(done)](
-                                                         const std::optional<ChatUser>&,
-                                                         const std::optional<ImError>& error) {
-                                                       done(error, attempt != loginAttempt_);
-                                                     }));
+                                                      [this, attempt, done = std::move(done)](
+                                                          const std::optional<ChatUser>&,
+                                                          const std::optional<ImError>& error) {
+                                                        done(error, attempt != loginAttempt_);
+                                                      }));
           },
       .takenUp = [this](const std::string& userName) { takenUp(userName); },
       .platformSession = [this] { return !platformSession_.empty(); },
@@ -135,21 +135,21 @@ void LocalImClient::login(const std::string& userName, const std::string& passwo
     server_->login(
         userName, password,
         sys::whileAlive(alive_, sys::checkOnly,
-                       [this, attempt, userName, completion](const std::optional<ChatUser>& user,
-                                                             const std::optional<ImError>& error) {
-                         // A later login or logout stands, and a failed login
-                         // changes nothing: either only answers.
-                         const bool tookPlace = attempt == loginAttempt_ && !error;
-                         kept_.loginAnswered(tookPlace);
-                         if (!tookPlace) return post(completion, user, error);
-                         const std::string before = loggedInAs_;
-                         loggedInAs_ = userName;
-                         if (before != userName) failUnsent(before);
-                         listeners_.claimUnowned(loggedInAs_);
-                         kept_.remember(loggedInAs_);
-                         refreshTargets();
-                         post(completion, user, error);
-                       }));
+                        [this, attempt, userName, completion](const std::optional<ChatUser>& user,
+                                                              const std::optional<ImError>& error) {
+                          // A later login or logout stands, and a failed login
+                          // changes nothing: either only answers.
+                          const bool tookPlace = attempt == loginAttempt_ && !error;
+                          kept_.loginAnswered(tookPlace);
+                          if (!tookPlace) return post(completion, user, error);
+                          const std::string before = loggedInAs_;
+                          loggedInAs_ = userName;
+                          if (before != userName) failUnsent(before);
+                          listeners_.claimUnowned(loggedInAs_);
+                          kept_.remember(loggedInAs_);
+                          refreshTargets();
+                          post(completion, user, error);
+                        }));
   });
 }
 

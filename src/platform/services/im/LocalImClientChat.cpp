@@ -578,13 +578,13 @@ void LocalImClient::sendToServer(const std::string& conversationId, const ChatMe
   server_->send(
       *message,
       sys::whileAlive(alive_, sys::checkOnly,
-                     [this, conversationId, message, owner,
-                      idFromBefore](const std::optional<ImError>& error) {
-                       if (idFromBefore && error && error->code == kImErrorInvalidParameter &&
-                           owner == loggedInAs_ && renewId(owner, conversationId, message))
-                         return sendToServer(conversationId, message, owner, false);
-                       finishSend(conversationId, message, owner, error);
-                     }));
+                      [this, conversationId, message, owner,
+                       idFromBefore](const std::optional<ImError>& error) {
+                        if (idFromBefore && error && error->code == kImErrorInvalidParameter &&
+                            owner == loggedInAs_ && renewId(owner, conversationId, message))
+                          return sendToServer(conversationId, message, owner, false);
+                        finishSend(conversationId, message, owner, error);
+                      }));
 }
 
 bool LocalImClient::renewId(const std::string& owner, const std::string& conversationId,
@@ -813,10 +813,10 @@ void LocalImClient::deliveryRefused(const std::string& owner, const ChatMessage&
   // Asked for again a moment later, from this message on: the member gets
   // it once the history takes it.
   if (!redelivery_.active()) {
-    redelivery_ =
-        sys::RunLoop::main().after(kRedeliveryRetry, sys::whileAlive(alive_, sys::checkOnly, [this] {
-                                     if (!loggedInAs_.empty()) server_->deliverWaiting();
-                                   }));
+    redelivery_ = sys::RunLoop::main().after(kRedeliveryRetry,
+                                             sys::whileAlive(alive_, sys::checkOnly, [this] {
+                                               if (!loggedInAs_.empty()) server_->deliverWaiting();
+                                             }));
   }
   if (!refusedHeard_.insert(liveKey(owner, message.messageId)).second) return;
   sys::RunLoop::main().post(
