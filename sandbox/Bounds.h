@@ -12,6 +12,11 @@ namespace sandbox::bounds {
 
 // A picture as a phone sends it (scaled down before it goes).
 inline constexpr std::size_t kMostImPictureBytes = 5 * 1024 * 1024;
+// The pixels (width times height) a picture may declare in its header, read
+// before any pixel: what a phone camera makes, with room to spare. A picture
+// that declares more is refused before the decoder is asked for it, and its
+// decoding would be refused at the same figure.
+inline constexpr std::uint64_t kMostImPicturePixels = 200'000'000;
 // A voice of a minute, with room to spare.
 inline constexpr std::size_t kMostImVoiceBytes = 2 * 1024 * 1024;
 inline constexpr int kMostImVoiceSeconds = 60;
@@ -59,6 +64,23 @@ inline constexpr std::int64_t kWaitingRowBytes = 128;
 // nothing is stored; a member's avatar never meets it.
 inline constexpr std::int64_t kMostFreeNamesAvatarBytes = 256 << 20;
 
+// ---- IM calls' parameters ----
+
+// Each parameter of an IM call is checked for its type and size before the
+// service sees it (898003 otherwise), in bytes. A user name, a group's id,
+// a message's target.
+inline constexpr std::size_t kMostImName = 64;
+// A password, of which the service keeps only a digest: no request makes it
+// hash more.
+inline constexpr std::size_t kMostImPassword = 128;
+// A group's name, a profile text.
+inline constexpr std::size_t kMostImTitle = 256;
+// A group's description.
+inline constexpr std::size_t kMostImDescription = 1024;
+// A platform token or the run's backstage secret a login or registration
+// carries.
+inline constexpr std::size_t kMostImSecret = 128;
+
 // ---- IM sessions, serials and sent ids ----
 
 // The sessions one IM name keeps at once (its devices' logins). A login past
@@ -74,6 +96,10 @@ inline constexpr std::int64_t kMostSessionsPerImName = 8;
 // refused as another's. The serials of a session go with it when it ends
 // (a logout, its platform session's end, the bound above).
 inline constexpr std::int64_t kMostSerialsPerImSession = 4;
+// The sessions the IM server holds known in memory between checks (each a
+// few hundred bytes): past them it forgets them all and reads each again
+// from the store as it is asked for.
+inline constexpr std::size_t kMostKnownImSessions = 4096;
 // How long the id of a message sent is remembered, in seconds: the window in
 // which a message sent again (its answer lost, its member tapping its
 // failure mark) is taken as done and reaches nobody twice. One sent again
@@ -100,6 +126,11 @@ inline constexpr std::int64_t kImRowsSweepSeconds = 60;
 inline constexpr std::size_t kMostImGroupMembers = 100;
 // The groups one IM member may own (--im-group-limit sets it).
 inline constexpr std::int64_t kDefaultImGroupsPerMember = 100;
+// The names one request may list. A request may name more members than a
+// group may hold: the service answers those past the group's bound with its
+// own code (810009), which a device shows; past this many the list is not
+// read at all.
+inline constexpr std::size_t kMostImNamesInRequest = 5 * kMostImGroupMembers;
 
 // ---- IM answers ----
 //
@@ -114,7 +145,7 @@ inline constexpr std::int64_t kDefaultImGroupsPerMember = 100;
 // escaped), three profile texts of 256 bytes each, every byte of them a
 // control character at worst (6 bytes escaped), his avatar's address and
 // digest and the keys.
-inline constexpr std::size_t kMostNamedProfileBytes = 2 * 64 + 3 * 256 * 6 + 512;
+inline constexpr std::size_t kMostNamedProfileBytes = 2 * kMostImName + 3 * kMostImTitle * 6 + 512;
 // A group as an answer or an event carries it: its members' profiles, its
 // name, description and owner (escaped at worst) and its keys.
 inline constexpr std::size_t kMostGroupViewBytes =
@@ -129,7 +160,7 @@ static_assert(kMostGroupViewBytes <= kMostGroupAnswerBytes);
 inline constexpr std::size_t kMostUserAnswerBytes = 3 << 20;
 static_assert(4 * ((kMostImAvatarBytes + 2) / 3) + kMostNamedProfileBytes <= kMostUserAnswerBytes);
 // A poll's answer holds events up to this many bytes, stopping before the
-// one that would take it past them (and at most ImHeldPolls::kMostEvents):
+// one that would take it past them (and at most kMostImPollEvents):
 // what waits after it comes in the device's next poll. The largest event,
 // a picture at its bound in a full group's message, fits alone: the
 // picture and the server's thumbnail (of 200 pixels, well under 512 KiB) in
@@ -141,6 +172,18 @@ static_assert(4 * ((kMostImPictureBytes + 2) / 3) + (512 << 10) + 2 * 6 * kMostI
                   kMostPollAnswerBytes,
               "the largest event fits a poll's answer alone");
 
+// How long an event poll may wait for an event, in seconds (its `wait`
+// asks for more in vain): what a device's poll holds of the server, a
+// descriptor and a place among the held polls, while nothing comes.
+inline constexpr int kMostImPollSeconds = 25;
+// The events one poll's answer carries at most, whatever their bytes.
+inline constexpr std::size_t kMostImPollEvents = 100;
+// The changes' groups the IM server keeps written out (ImGroupViews), with
+// their keys, all together at most this many bytes (the newest is kept
+// whatever its size): what strangers' group changes may make it hold in
+// memory.
+inline constexpr std::size_t kMostKeptGroupViewBytes = 64 << 20;
+
 // ---- Requests ----
 
 // A request's body as it comes, and what a command's compressed body
@@ -150,11 +193,42 @@ inline constexpr std::size_t kMostRequestBodyBytes = 8 << 20;
 static_assert(4 * ((kMostImPictureBytes + 2) / 3) + 6 * kMostImTextBytes + (4 << 10) <=
                   kMostRequestBodyBytes,
               "a picture at its bound, in Base64 in an IM send beside a text, fits a body");
+// What a chunked body's framing (its size lines and the CRLFs after its
+// data) may add to the body bound. The loop bounds such a body by the bytes
+// that come, before the library counts its data: this is room to frame a
+// body at its bound sent in chunks of a kilobyte or more.
+inline constexpr std::size_t kChunkFramingBytes = 64 * 1024;
+// A request's head through its blank line: one longer is answered 431 and
+// its connection closed, whether it comes in one write or in pieces.
+inline constexpr std::size_t kMostRequestHeadBytes = 64 * 1024;
+// A connection that sends nothing for kRequestSilenceSeconds in the middle
+// of a request, or whose request is still arriving kWholeRequestSeconds
+// after its first byte, is answered 400: a stranger's idle or half-sent
+// connections hold a descriptor and a buffer, never a worker, and not for
+// long.
+inline constexpr double kRequestSilenceSeconds = 1.0;
+inline constexpr double kWholeRequestSeconds = 5.0;
 // How long a connection may idle between requests, in seconds, costing a
 // descriptor and a buffer: the loop closes it then, and the answers tell
 // the peer so, that he opens a new one rather than send on one about to
 // close.
 inline constexpr int kKeepAliveSeconds = 3;
+
+// A peer that reads none of his answer for this many seconds is closed, and
+// the answer he held goes.
+inline constexpr double kUnreadAnswerSeconds = 5.0;
+
+// ---- Workers and lanes ----
+
+// The workers that run the commands and the pages, whatever waits on the
+// other lanes: only a request whose bytes are all there takes one.
+inline constexpr std::size_t kCommandWorkers = 4;
+// The threads of the lane of IM sends and uploads (a send may read a large
+// picture or voice), and of those the media lane's, at a lower priority
+// (its decoding yields the cores): however many a stranger sends, they
+// never take a command's worker.
+inline constexpr std::size_t kWaitingLaneThreads = 4;
+inline constexpr std::size_t kMediaLaneThreads = 4;
 
 // ---- Answers in flight ----
 
@@ -223,6 +297,59 @@ inline constexpr std::uint64_t kMostUploads = 4096;
 // uploads it. Swept before every upload and at start.
 inline constexpr std::int64_t kUnnamedUploadSeconds = 3600;
 
+// ---- Commands' keys and texts ----
+
+// Ids stay within what a JSON number carries exactly in every client: a
+// larger one is a wrong value before any handler sees it.
+inline constexpr std::int64_t kLargestId = std::int64_t{1} << 53;
+// Whatever a command stores, it stores within bounds: a text longer than this
+// (in bytes) is refused before any handler sees it. Handlers bound their own
+// texts more tightly where the platform has a rule (a nickname, a question,
+// a moment).
+inline constexpr std::size_t kMostCommandTextBytes = 8 * 1024;
+// The uploaded address book is one text: a JSON object of at most
+// kMostUploadedContacts numbers to names.
+inline constexpr std::size_t kMostContactBytes = 2 * 1024 * 1024;
+// The numbers one upload of the address book lists: a phone's address book
+// with room to spare; past it the upload is a wrong value and nothing of it
+// is kept.
+inline constexpr std::size_t kMostUploadedContacts = 5000;
+// A contact's name is stored with his match: bounded like every stored text.
+inline constexpr std::size_t kMostContactNameBytes = 1024;
+// The longest nickname kept, in bytes of UTF-8.
+inline constexpr std::size_t kMostNickname = 30;
+// A project a member offers for transfer is named (its projectName) in at
+// most this many bytes: every member's list of transfers shows it.
+inline constexpr std::size_t kMostTransferNameBytes = 200;
+// A feedback message (leaveMessage's question), in bytes: past it the
+// member is told his content is refused (1013), which he can mend.
+inline constexpr std::size_t kMostQuestion = 2000;
+// A moment's content, and each of its other texts (its title and labels),
+// in characters: past them the moment is refused as content (1013).
+inline constexpr std::size_t kMostMomentContentCharacters = 500;
+inline constexpr std::size_t kMostMomentLabelCharacters = 100;
+
+// ---- Pages of lists ----
+
+// The rows one page of a list command may ask for (`size`): what one answer
+// reads and writes out.
+inline constexpr std::int64_t kMostPageSize = 100;
+// The partner picker reads all of a member's follows as one page.
+inline constexpr std::int64_t kMostFollowsPage = 10000;
+// A page of the fund flow (fundFlow's `size`).
+inline constexpr std::int64_t kMostFlowPageSize = 1000;
+
+// ---- The log ----
+
+// The most the log file (--log PATH) holds, in bytes (--log-limit sets it):
+// a stranger's every request may write a line, and the file never grows past
+// it (when full it becomes PATH.1, the one kept before going, and PATH
+// starts again; LogFile.h).
+inline constexpr std::uintmax_t kDefaultLogBytes = 32 * 1024 * 1024;
+// The least --log-limit takes: a log line is cut at 16 KB, and a file holds
+// a few of the longest at least.
+inline constexpr std::uintmax_t kLeastLogBytes = 64 * 1024;
+
 // ---- Platform sessions ----
 
 // Every login writes a session (a token) that lasts the token's lifetime; an
@@ -284,6 +411,9 @@ inline constexpr std::int64_t kLongestCodeGap = 60 * 60;
 inline constexpr int kWrongCodesPerDay = 15;
 inline constexpr int kWrongCodesPerNumber = 20;
 inline constexpr std::int64_t kCodeDay = 24 * 60 * 60;
+// How long a code lasts, in seconds, from the request that sent it (or sent
+// it again): the time a member takes to read a text and type it in.
+inline constexpr std::int64_t kCodeLifetime = 10 * 60;
 // Wrong tries that void a code: six digits are not to be guessed.
 inline constexpr int kCodeTries = 5;
 static_assert(kWrongCodesPerNumber - kWrongCodesPerDay >= kCodeTries,
@@ -311,9 +441,22 @@ inline constexpr int kLoginTries = 5;
 inline constexpr std::int64_t kFirstLoginWait = 60;
 inline constexpr std::int64_t kLongestLoginWait = 15 * 60;
 inline constexpr int kWrongLoginsPerNumber = 120;
+// Payment passwords, guessed by whoever holds a member's session (a phone
+// left unlocked). kDrawPasswordTries wrong ones in a row lock the member's
+// payment-password commands for kDrawPasswordLock seconds (the last answers
+// the lock already); a right one before that starts the count again, and so
+// does a new payment password. While the lock lasts, not even the right
+// password passes.
+inline constexpr int kDrawPasswordTries = 5;
+inline constexpr std::int64_t kDrawPasswordLock = 3 * 60 * 60;
 // The login addresses kept per member: where he logged in (or registered, or
 // set a new login password) with proof, the newest so many.
 inline constexpr int kLoginAddresses = 8;
+
+// The texts a number's inbox keeps (the phones' inbox of the run that
+// started the sandbox): the newest, the older going as each arrives, so
+// codes asked for a number without end keep no more of its texts.
+inline constexpr std::size_t kPhoneInboxTexts = 20;
 
 // What the codes and guesses leave in the store goes with age, whatever
 // numbers a stranger makes up: a code once it has expired, a text sent,

@@ -19,6 +19,7 @@
 
 #include "commands/CommandRegistry.h"
 #include "commands/RequestKeys.h"
+#include "im/ImMedia.h"
 #include "platform/crypto/Base64.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
@@ -176,12 +177,12 @@ ConnectionLimits SandboxServer::connectionLimits() {
     return ConnectionLimits::Refusal{};
   };
   limits.codedBodyPaths = {"/center/command"};
-  limits.mostWaiting = 4;
+  limits.mostWaiting = bounds::kWaitingLaneThreads;
   limits.heavyBody = 64 * 1024;
   limits.carriesMedia = [](std::string_view path, std::string_view body) {
-    return path.rfind("/center/uploadFile", 0) == 0 || ImServerRoutes::carriesMedia(path, body);
+    return path.rfind("/center/uploadFile", 0) == 0 || ImMedia::carriesMedia(path, body);
   };
-  limits.mostHeavy = 4;
+  limits.mostHeavy = bounds::kMediaLaneThreads;
   limits.heavyNice = 10;
   return limits;
 }
@@ -391,14 +392,14 @@ void SandboxServer::handleUpload(const httplib::Request& request, httplib::Respo
   // Every client that shows the member's avatar decodes it: it passes the
   // IM server's bounded check of a picture (decodable, within the pixel and
   // cost bounds) before it is stored.
-  switch (ImServerRoutes::judgePicture(part.content)) {
-    case ImServerRoutes::PictureVerdict::Taken:
+  switch (ImMedia::judgePicture(part.content)) {
+    case ImMedia::PictureVerdict::Taken:
       break;
-    case ImServerRoutes::PictureVerdict::Refused:
+    case ImMedia::PictureVerdict::Refused:
       log("upload refused: not a picture within the bounds");
       plainAnswer(response, 400, answer(kUnknownCommandCode));
       return;
-    case ImServerRoutes::PictureVerdict::Busy:
+    case ImMedia::PictureVerdict::Busy:
       log("upload refused: busy reading other pictures");
       plainAnswer(response, 503, answer(kFailed));
       return;

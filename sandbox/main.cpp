@@ -20,7 +20,7 @@
 
 #include "Bounds.h"
 #include "SandboxServer.h"
-#include "im/ImServerRoutes.h"
+#include "im/ImMedia.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
@@ -39,7 +39,7 @@ struct Flags {
   std::filesystem::path db;
   bool defaultDb = false;
   std::filesystem::path log;
-  std::uintmax_t logLimit = sandbox::LogFile::kDefaultLimit;
+  std::uintmax_t logLimit = sandbox::bounds::kDefaultLogBytes;
   std::filesystem::path seed = "sandbox/seed.json";
   std::filesystem::path pages = "sandbox/pages";
   std::filesystem::path files;
@@ -51,7 +51,14 @@ struct Flags {
   std::int64_t mediaLimit = sandbox::bounds::kDefaultMediaLimit;
 };
 
+// The figures the usage writes in days, GiB and MiB are whole ones.
+static_assert(sandbox::bounds::kDefaultTokenSeconds % (24 * 60 * 60) == 0);
+static_assert(sandbox::bounds::kDefaultMediaLimit % (1 << 30) == 0);
+static_assert(sandbox::bounds::kDefaultNoMemberCodeBytes % (1 << 20) == 0);
+static_assert(sandbox::bounds::kDefaultLogBytes % (1 << 20) == 0);
+
 void usage(std::ostream& out) {
+  namespace bounds = sandbox::bounds;
   out << "usage: haldren-sandbox [--port N] [--print-port] [--db PATH] [--seed PATH]\n"
          "                       [--config PATH] [--pages PATH] [--files PATH]\n"
          "                       [--token-lifetime SECONDS] [--reset]\n"
@@ -72,26 +79,38 @@ void usage(std::ostream& out) {
          "  --pages PATH        static pages (default: sandbox/pages)\n"
          "  --files PATH        uploaded pictures (default: files/ beside the store, which\n"
          "                      must be the user's own, and nobody else's to write)\n"
-         "  --token-lifetime S  seconds a login token stays valid (default 30 days)\n"
+         "  --token-lifetime S  seconds a login token stays valid (default "
+      << bounds::kDefaultTokenSeconds / (24 * 60 * 60)
+      << " days)\n"
          "  --reset             rebuild the store from the seed\n"
          "  --approve-real-names  approve each real-name application under review the\n"
          "                      next time the member's record is read\n"
          "  --client-config P   once bound, write P: the settings file with commandURL,\n"
          "                      uploadURL, pictureServer, webServer and imServerURL pointed\n"
          "                      at this server\n"
-         "  --im-group-limit N  groups one IM member may own (default 100)\n"
+         "  --im-group-limit N  groups one IM member may own (default "
+      << bounds::kDefaultImGroupsPerMember
+      << ")\n"
          "  --media-limit BYTES the most IM media (pictures and voices) waiting for all\n"
-         "                      receivers together (default 1073741824, 1 GiB)\n"
+         "                      receivers together (default "
+      << bounds::kDefaultMediaLimit << ", " << (bounds::kDefaultMediaLimit >> 30)
+      << " GiB)\n"
          "  --code-limit BYTES  the most the SMS codes of numbers no member holds keep in\n"
          "                      the store (their codes, texts and wrong tries; default\n"
-         "                      67108864, 64 MiB); past it their codes are refused (19)\n"
+         "                      "
+      << bounds::kDefaultNoMemberCodeBytes << ", " << (bounds::kDefaultNoMemberCodeBytes >> 20)
+      << " MiB); past it their codes are refused (19)\n"
          "  --log PATH          write the log (and all else on standard error) to PATH,\n"
          "                      which is kept within --log-limit: when full it becomes\n"
          "                      PATH.1 (the one kept before goes) and PATH starts again;\n"
          "                      its folder must be yours alone (no link, nobody else may\n"
          "                      write it)\n"
-         "  --log-limit BYTES   the most PATH holds (default 33554432, 32 MiB; at least\n"
-         "                      65536)\n"
+         "  --log-limit BYTES   the most PATH holds (default "
+      << bounds::kDefaultLogBytes << ", " << (bounds::kDefaultLogBytes >> 20)
+      << " MiB; at least\n"
+         "                      "
+      << bounds::kLeastLogBytes
+      << ")\n"
          "The environment's HALDREN_SMS_INBOX_SECRET opens GET /phone/sms (the phones'\n"
          "inbox of SMS codes) to requests that carry it in the X-Haldren-Phone header.\n";
 }
@@ -141,9 +160,9 @@ std::optional<Flags> parseFlags(int argc, char** argv) {
         return std::nullopt;
       }
       if (arg == "--log-limit" &&
-          static_cast<std::uintmax_t>(number) < sandbox::LogFile::kLeastLimit) {
+          static_cast<std::uintmax_t>(number) < sandbox::bounds::kLeastLogBytes) {
         std::cerr << "haldren-sandbox: --log-limit " << *text << " is too small (at least "
-                  << sandbox::LogFile::kLeastLimit << " bytes)\n";
+                  << sandbox::bounds::kLeastLogBytes << " bytes)\n";
         return std::nullopt;
       }
       if (arg == "--port") {
@@ -401,9 +420,9 @@ int main(int argc, char** argv) {
     }
     // The IM server's pictures and voices beside the store, whatever names
     // the store: it reads and delivers what it finds there.
-    if (auto refusal = sandbox::own::folderRefusal(
-            sandbox::ImServerRoutes::mediaFolderOf(flags->db), "the IM media folder",
-            "put in links to files it would deliver")) {
+    if (auto refusal = sandbox::own::folderRefusal(sandbox::ImMedia::mediaFolderOf(flags->db),
+                                                   "the IM media folder",
+                                                   "put in links to files it would deliver")) {
       std::cerr << "haldren-sandbox: " << *refusal
                 << "; remove it or make it a folder of yours alone (chmod 700), or choose "
                    "another store with --db PATH\n";

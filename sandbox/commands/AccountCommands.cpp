@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Bounds.h"
 #include "commands/CommandRegistry.h"
 #include "shared/command/ReturnCodes.h"
 #include "store/AccountStore.h"
@@ -179,7 +180,7 @@ sys::Value registerMember(CommandRequest& request) {
   const std::string digest = text(request.secondDic, "password");
   const std::string nickname = unescapedText(request.secondDic, "userName").value_or("");
   if (!account::isMobileNumber(mobile) || !isDigest(digest) || nickname.empty() ||
-      nickname.size() > account::kMostNickname) {
+      nickname.size() > bounds::kMostNickname) {
     return answer(kBadParameter);
   }
   if (request.store.memberIdByMobile(mobile)) return answer(kMemberExists);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Bounds.h"
 #include "commands/CircleMoments.h"
 #include "commands/CommandRegistry.h"
 #include "commands/Paging.h"
@@ -29,8 +30,6 @@
 namespace sandbox {
 namespace {
 
-constexpr std::size_t kMostContentCharacters = 500;
-constexpr std::size_t kMostLabelCharacters = 100;
 constexpr int kLastType = 18;
 
 // The moment's texts, in the order the answers carry them.
@@ -262,8 +261,8 @@ sys::Value shareMoment(CommandRequest& request) {
   for (const char* key : kTextKeys) {
     auto text = unescapedText(in, key);
     if (!text) return answer(kBadParameter);
-    const std::size_t limit =
-        std::string(key) == "content" ? kMostContentCharacters : kMostLabelCharacters;
+    const std::size_t limit = std::string(key) == "content" ? bounds::kMostMomentContentCharacters
+                                                            : bounds::kMostMomentLabelCharacters;
     if (characters(*text) > limit) return answer(kContentRefused);
     record[key] = *text;
   }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Bounds.h"
 #include "commands/CircleMoments.h"
 #include "commands/CommandRegistry.h"
 #include "commands/Paging.h"
@@ -27,12 +28,6 @@
 
 namespace sandbox {
 namespace {
-
-constexpr std::size_t kMostUploadedContacts = 5000;
-// A contact's name is stored with his match: bounded like every stored text.
-constexpr std::size_t kMostContactNameBytes = 1024;
-// The partner picker reads all of a member's follows as one page.
-constexpr std::int64_t kMostFollowsPage = 10000;
 
 const StoreExtensionRegistration circleMemberTables({
     "circleMembers",
@@ -107,7 +102,7 @@ sys::Value subscribeList(CommandRequest& request) {
   if (!member) return answer(kSessionExpired);
   auto owner = listOwner(request);
   if (!owner) return answer(kBadParameter);
-  auto page = pageOf(request.secondDic, kMostFollowsPage);
+  auto page = pageOf(request.secondDic, bounds::kMostFollowsPage);
   if (!page) return answer(kBadParameter);
   if (!request.store.memberExists(*owner)) return answer(kNoSuchMember);
   sys::Value result = answer(0, sys::Value::object());
@@ -195,14 +190,14 @@ sys::Value uploadContacts(CommandRequest& request) {
   const auto text = sys::stringAt(request.secondDic, "contact");
   if (!text) return answer(kBadParameter);
   const auto contacts = sys::JsonText::read(*text);
-  if (!contacts || !contacts->is_object() || contacts->size() > kMostUploadedContacts) {
+  if (!contacts || !contacts->is_object() || contacts->size() > bounds::kMostUploadedContacts) {
     return answer(kBadParameter);
   }
   Database& db = request.store.database();
   Transaction transaction(db);
   for (const auto& [number, escapedName] : contacts->items()) {
     if (!escapedName.is_string() ||
-        escapedName.get_ref<const std::string&>().size() > kMostContactNameBytes) {
+        escapedName.get_ref<const std::string&>().size() > bounds::kMostContactNameBytes) {
       return answer(kBadParameter);
     }
     auto contactId = request.store.memberIdByMobile(number);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Bounds.h"
 #include "commands/CommandRegistry.h"
 #include "funds/BankCardModel.h"
 #include "platform/foundation/JsonText.h"
@@ -31,8 +32,6 @@ const char* const kFigures[] = {
     "historyInitCoopProfit",
     "historyInitLoanProfit",
 };
-
-constexpr std::int64_t kMostFlowPageSize = 1000;
 
 // "yyyy-MM-dd HH:mm:ss" with plausible fields; texts of this form order as
 // the times they name.
@@ -106,7 +105,7 @@ sys::Value fundFlow(CommandRequest& request) {
 
   auto page = wholeNumber(sys::find(in, "page"));
   auto size = wholeNumber(sys::find(in, "size"));
-  if (!page || *page < 1 || !size || *size < 1 || *size > kMostFlowPageSize) {
+  if (!page || *page < 1 || !size || *size < 1 || *size > bounds::kMostFlowPageSize) {
     return answer(kBadParameter);
   }
   std::int64_t orderType = 0;

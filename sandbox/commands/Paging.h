@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "Bounds.h"
 #include "platform/foundation/Value.h"
 
 namespace sandbox {
@@ -17,12 +18,11 @@ struct Page {
   std::int64_t offset() const { return (number - 1) * size; }
 };
 
-inline constexpr std::int64_t kMostPageSize = 100;
-
 // `page` (from 1) and `size` (1 to `mostSize`, 100 unless a command serves
 // larger pages) of a list command; absent ones take 1 and 10; absent when
 // out of range.
-std::optional<Page> pageOf(const sys::Value& secondDic, std::int64_t mostSize = kMostPageSize);
+std::optional<Page> pageOf(const sys::Value& secondDic,
+                           std::int64_t mostSize = bounds::kMostPageSize);
 
 // [header, {"number": rows in this page, "totalNumber": rows of the query},
 // rows of the page...]: the rows start at element 2.

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "Bounds.h"
+
 namespace sandbox {
 
 namespace {
@@ -16,17 +18,6 @@ struct KeyKind {
   Kind kind;
   int code;  // answered when the value is not of the kind
 };
-
-// Ids stay within what a JSON number carries exactly in every client.
-constexpr std::int64_t kLargestId = std::int64_t{1} << 53;
-// Whatever a command stores, it stores within bounds: a text longer than this
-// (in bytes) is refused before any handler sees it. Handlers bound their own
-// texts more tightly where the platform has a rule (a nickname, a question,
-// a moment).
-constexpr std::size_t kMostTextBytes = 8 * 1024;
-// The uploaded address book is one text: a JSON object of at most 5000
-// numbers to names.
-constexpr std::size_t kMostContactBytes = 2 * 1024 * 1024;
 
 constexpr KeyKind kKeys[] = {
     {"token", Kind::text, kSessionExpired},      {"userId", Kind::id, kSessionExpired},
@@ -63,16 +54,17 @@ bool isKindDigits(const std::string& text) {
 }
 
 bool withinTextBound(const sys::Value& value, std::string_view key) {
-  const std::size_t most = key == "contact" ? kMostContactBytes : kMostTextBytes;
+  const std::size_t most =
+      key == "contact" ? bounds::kMostContactBytes : bounds::kMostCommandTextBytes;
   return value.is_string() && value.get_ref<const std::string&>().size() <= most;
 }
 
 bool ofKind(const sys::Value& value, std::string_view key, Kind kind) {
   switch (kind) {
     case Kind::id:
-      if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= kLargestId;
+      if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= bounds::kLargestId;
       return value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
-             value.get<std::int64_t>() <= kLargestId;
+             value.get<std::int64_t>() <= bounds::kLargestId;
     case Kind::count:
       return value.is_number_integer();
     case Kind::kind:

@@ -2,14 +2,13 @@
 // the avatar of the member's record, and the feedback messages.
 #include <string>
 
+#include "Bounds.h"
 #include "commands/CommandRegistry.h"
 #include "shared/command/ReturnCodes.h"
 #include "store/AccountStore.h"
 
 namespace sandbox {
 namespace {
-
-constexpr std::size_t kMostQuestion = 2000;
 
 // An uploaded picture's stored name: letters, digits, ".", "_", "-", no
 // "..", ending in ".png".
@@ -39,7 +38,7 @@ sys::Value userInfoReset(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
   auto nickname = unescapedText(request.secondDic, "userName");
-  if (!nickname || nickname->empty() || nickname->size() > account::kMostNickname) {
+  if (!nickname || nickname->empty() || nickname->size() > bounds::kMostNickname) {
     return answer(kBadParameter);
   }
   // A nickname names one member: another member's is refused even when the
@@ -69,7 +68,7 @@ sys::Value userImageReset(CommandRequest& request) {
 }
 
 // secondDic: token, userId, question (escaped), type (49). A question over
-// kMostQuestion bytes: 1013.
+// bounds::kMostQuestion bytes: 1013.
 sys::Value leaveMessage(CommandRequest& request) {
   auto member = request.sessionMember();
   if (!member) return answer(kSessionExpired);
@@ -79,7 +78,7 @@ sys::Value leaveMessage(CommandRequest& request) {
     return answer(kBadParameter);
   }
   // Too long a message is content the member can mend.
-  if (question->size() > kMostQuestion) return answer(kContentRefused);
+  if (question->size() > bounds::kMostQuestion) return answer(kContentRefused);
   request.store.database().run(
       "INSERT INTO feedback (userId, question, createdAt) VALUES (?, ?, ?)",
       {*member, *question, SandboxStore::now()});

@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "Bounds.h"
 #include "commands/CommandRegistry.h"
 #include "platform/foundation/JsonText.h"
 #include "shared/command/ReturnCodes.h"
@@ -124,7 +125,8 @@ sys::Value initiateTransferProject(CommandRequest& request) {
     return answer(kBadRate);
   }
   const auto name = unescapedText(in, "projectName");
-  if (!name || name->empty() || name->size() > 200) return answer(kBadParameter);
+  if (!name || name->empty() || name->size() > bounds::kMostTransferNameBytes)
+    return answer(kBadParameter);
 
   Database& db = request.store.database();
   std::int64_t projectId = 1;

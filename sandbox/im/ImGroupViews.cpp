@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Bounds.h"
 #include "shared/im/ImWire.h"
 
 namespace sandbox {
@@ -73,7 +74,7 @@ void ImGroupViews::appendChangeText(std::string& out, const services::ImService:
       found->second->bytes += bytes;
       keptBytes_ += bytes;
     }
-    while (keptBytes_ > kMostKeptBytes && kept_.size() > 1) {
+    while (keptBytes_ > bounds::kMostKeptGroupViewBytes && kept_.size() > 1) {
       keptBytes_ -= kept_.back().bytes;
       byChange_.erase(kept_.back().change);
       kept_.pop_back();

@@ -8,7 +8,7 @@
 // change's group is made once for every member told of it who is in the
 // group it left and once for those who are not (the group says whether its
 // reader belongs to it), as it stands when the first of them reads it, and
-// kept (the most recent ones, within kMostKeptBytes).
+// kept (the most recent ones, within bounds::kMostKeptGroupViewBytes).
 //
 // Thread-safe: the poll thread and the workers ask at once.
 #include <cstddef>
@@ -27,10 +27,6 @@ namespace sandbox {
 
 class ImGroupViews {
  public:
-  // The changes' groups kept written out, with their keys, all together at
-  // most this many bytes (the newest is kept whatever its size).
-  static constexpr std::size_t kMostKeptBytes = 64 << 20;
-
   // Reads the accounts of the store `file`.
   explicit ImGroupViews(const std::filesystem::path& file);
 

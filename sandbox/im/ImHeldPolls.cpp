@@ -49,7 +49,7 @@ std::string ImHeldPolls::answerText(const std::vector<services::ImService::Waiti
   for (const auto& item : items) {
     expected +=
         64 + item.stored.size() +
-        (item.message ? 4 * static_cast<std::size_t>(immedia::mediaBytes(*item.message)) / 3 + 1024
+        (item.message ? 4 * static_cast<std::size_t>(ImMedia::mediaBytes(*item.message)) / 3 + 1024
                       : 0);
   }
   std::string text;
@@ -223,7 +223,7 @@ void ImHeldPolls::answer(std::unique_lock<std::mutex>& guard, ReadyPolls& ready)
     try {
       if (!stopping_ && sessions_.find(poll.token)) {
         if (!reading) reading.emplace(db_, false);
-        items = service_.waitingRecordsAfter(userName, poll.after, kMostEvents);
+        items = service_.waitingRecordsAfter(userName, poll.after, bounds::kMostImPollEvents);
         // Taken meanwhile by another poll of his: this one waits on.
         if (items.empty() && poll.deadline > now) {
           poll.due = false;
@@ -239,7 +239,7 @@ void ImHeldPolls::answer(std::unique_lock<std::mutex>& guard, ReadyPolls& ready)
     }
     for (const auto& item : items) {
       bytes += item.stored.size() +
-               (item.message ? static_cast<std::size_t>(immedia::mediaBytes(*item.message)) : 0);
+               (item.message ? static_cast<std::size_t>(ImMedia::mediaBytes(*item.message)) : 0);
     }
     answers.emplace_back(&poll.answer, std::move(items));
     if (bytes >= kAnswerBatchBytes) {

@@ -30,7 +30,6 @@ namespace sandbox {
 class ImHeldPolls {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr std::size_t kMostEvents = 100;  // items in one poll answer
   // Appends what a member reads of a waiting group change (ImService::
   // Waiting's `change`), written out without the lock.
   using ChangeWriter = std::function<void(std::string& out, const services::ImService::Waiting&)>;

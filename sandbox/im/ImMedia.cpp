@@ -6,13 +6,10 @@
 #include <string_view>
 
 #include "Bounds.h"
-#include "im/ImServerRoutes.h"
 #include "imcore/ImService.h"
 #include "platform/ui/images/Image.h"
 
 namespace sandbox {
-
-namespace immedia {
 
 namespace {
 
@@ -51,42 +48,40 @@ bool namesKey(std::string_view json, std::initializer_list<std::string_view> key
 
 }  // namespace
 
-bool isPicture(const std::string& bytes) {
+bool ImMedia::isPicture(const std::string& bytes) {
   static const std::string png("\x89PNG\r\n\x1a\n", 8);
   static const std::string jpeg("\xff\xd8\xff", 3);
   return bytes.compare(0, png.size(), png) == 0 || bytes.compare(0, jpeg.size(), jpeg) == 0;
 }
 
-bool isDecodablePicture(const std::string& bytes) {
+bool ImMedia::isDecodablePicture(const std::string& bytes) {
   if (!isPicture(bytes) || bytes.size() > bounds::kMostImPictureBytes) return false;
   const auto size = ui::Image::declaredPixelSize(bytes);
   return size && size->first > 0 && size->second > 0 &&
-         size->first * size->second <= ui::Image::kMostDecodedPixels;
+         size->first * size->second <= bounds::kMostImPicturePixels;
 }
 
-std::int64_t mediaBytes(const services::ChatMessage& message) {
+std::int64_t ImMedia::mediaBytes(const services::ChatMessage& message) {
   return static_cast<std::int64_t>(message.imageData.size() + message.thumbnailData.size() +
                                    message.voiceData.size());
 }
 
-}  // namespace immedia
-
-std::filesystem::path ImServerRoutes::mediaFolderOf(const std::filesystem::path& storeFile) {
+std::filesystem::path ImMedia::mediaFolderOf(const std::filesystem::path& storeFile) {
   std::filesystem::path folder = storeFile;
   folder += "-media";
   return folder;
 }
 
-bool ImServerRoutes::carriesMedia(std::string_view path, std::string_view body) {
+bool ImMedia::carriesMedia(std::string_view path, std::string_view body) {
   // A text's send names neither key; a picture's or a voice's must name its
   // key to carry anything, and a profile change its "data" to set an avatar.
-  if (path.rfind("/im/send", 0) == 0) return immedia::namesKey(body, {"image", "voice"});
-  if (path.rfind("/im/profile", 0) == 0) return immedia::namesKey(body, {"data"});
+  if (path.rfind("/im/send", 0) == 0) return namesKey(body, {"image", "voice"});
+  if (path.rfind("/im/profile", 0) == 0) return namesKey(body, {"data"});
   return false;
 }
 
-ImServerRoutes::PictureVerdict ImServerRoutes::judgePicture(const std::string& bytes) {
-  if (!immedia::isDecodablePicture(bytes)) return PictureVerdict::Refused;
+ImMedia::PictureVerdict ImMedia::judgePicture(const std::string& bytes) {
+  if (!isDecodablePicture(bytes)) return PictureVerdict::Refused;
   const auto fitted = ui::Image::fittedFromData(bytes, services::kThumbnailSide);
   if (fitted.picture) return PictureVerdict::Taken;
   return fitted.busy ? PictureVerdict::Busy : PictureVerdict::Refused;

@@ -1,27 +1,21 @@
 #include "im/ImServerRoutes.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <filesystem>
-#include <future>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "Bounds.h"
-#include "im/ImCallParts.h"
+#include "im/ImMedia.h"
 #include "im/ImTables.h"
-#include "platform/foundation/JsonText.h"
 #include "shared/im/ImWire.h"
 
 namespace sandbox {
 
-using Reply = ImServerRoutes::Reply;
+using Reply = ImCallParts::Reply;
 using services::ImWire;
 
 namespace {
@@ -63,7 +57,10 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
           [this](std::string& out, const services::ImService::Waiting& item) {
             views_.appendChangeText(out, item);
           }),
-      mediaLimit_(mediaLimit) {
+      parts_(lock_, db_, sessions_),
+      accounts_(parts_, service_, sessions_, polls_, queued_),
+      groups_(parts_, service_, views_),
+      messages_(parts_, service_, sessions_, mediaLimit) {
   // The store's file is already in write-ahead mode; the syncing level is
   // the connection's own.
   db_.exec("PRAGMA synchronous = NORMAL");
@@ -77,14 +74,14 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
   // lock every text and poll needs, writes only their names, and an
   // acknowledged voice is removed with a file's unlinking outside the lock,
   // not megabytes of the store's pages freed inside it.
-  service_.setMediaFolder(mediaFolderOf(store.database().file()));
+  service_.setMediaFolder(ImMedia::mediaFolderOf(store.database().file()));
   service_.setGroupLimit(groupLimit);
   service_.setMostGroupMembers(bounds::kMostImGroupMembers);
   // Every device here reads what waits for it over the network: group
   // changes wait too, and a poll that waits is woken by what arrives.
   service_.setQueueGroupChanges(true);
   service_.setOnQueued([this](const std::string& userName) {
-    if (countingFreeTexts_) {
+    if (parts_.countingFreeTexts()) {
       // The row just queued, and its group's record the first time: what
       // each keeps, in the same write.
       db_.run(
@@ -98,27 +95,68 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
     queued_.notify_all();
     polls_.markDue(userName, !answeringOwnPolls);
   });
-  addAccountRoutes();
-  addGroupRoutes();
-  addMessageRoutes();
-  errno = 0;
-  const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
-  ownNice_ = errno == 0 ? own : 0;
+  addRoutes();
   polls_.start();
-  routingThread_ = std::thread([this] { runRoutingJobs(); });
+  parts_.startRouting();
 }
 
 ImServerRoutes::~ImServerRoutes() {
   stop();
   polls_.join();
-  {
-    std::lock_guard guard(routingMutex_);
-    routingStops_ = true;
-  }
-  routingReady_.notify_all();
-  if (routingThread_.joinable()) routingThread_.join();
+  parts_.stopRouting();
   std::unique_lock guard(lock_);
   removeDroppedMedia(guard);
+}
+
+void ImServerRoutes::addRoutes() {
+  // A call run by parts_.locked() has its body read, then its work run under
+  // the lock (refused, 401, without a live session when it needs one).
+  routes_["register"] = parts_.locked(
+      "register", false,
+      [this](const Session*, const sys::Value& p) { return accounts_.registerName(p); });
+  routes_["login"] = parts_.locked(
+      "login", false, [this](const Session*, const sys::Value& p) { return accounts_.login(p); });
+  routes_["resume"] = parts_.locked(
+      "resume", true,
+      [this](const Session* caller, const sys::Value& p) { return accounts_.resume(*caller, p); });
+  routes_["logout"] = parts_.locked(
+      "logout", true,
+      [this](const Session* caller, const sys::Value& p) { return accounts_.logout(*caller, p); });
+  // Its avatar is judged before the lock is taken.
+  routes_["profile"] = [this](const std::string& token, const std::string& body) {
+    return accounts_.profile(token, body);
+  };
+  routes_["avatar"] = parts_.locked(
+      "avatar", true, [this](const Session*, const sys::Value& p) { return accounts_.avatar(p); });
+  routes_["user"] = parts_.locked(
+      "user", true, [this](const Session*, const sys::Value& p) { return accounts_.user(p); });
+  routes_["group"] = parts_.locked(
+      "group", true,
+      [this](const Session* caller, const sys::Value& p) { return groups_.group(*caller, p); });
+  routes_["createGroup"] =
+      parts_.locked("createGroup", true, [this](const Session* caller, const sys::Value& p) {
+        return groups_.createGroup(*caller, p);
+      });
+  routes_["updateGroup"] =
+      parts_.locked("updateGroup", true, [this](const Session* caller, const sys::Value& p) {
+        return groups_.updateGroup(*caller, p);
+      });
+  routes_["addMembers"] =
+      parts_.locked("addMembers", true, [this](const Session* caller, const sys::Value& p) {
+        return groups_.changeMembers(*caller, p, true);
+      });
+  routes_["removeMembers"] =
+      parts_.locked("removeMembers", true, [this](const Session* caller, const sys::Value& p) {
+        return groups_.changeMembers(*caller, p, false);
+      });
+  routes_["leaveGroup"] =
+      parts_.locked("leaveGroup", true, [this](const Session* caller, const sys::Value& p) {
+        return groups_.leaveGroup(*caller, p);
+      });
+  // Its message is read and its media written before the lock is taken.
+  routes_["send"] = [this](const std::string& token, const std::string& body) {
+    return messages_.send(token, body);
+  };
 }
 
 void ImServerRoutes::removeDroppedMedia(std::unique_lock<std::mutex>& guard) {
@@ -135,72 +173,36 @@ bool ImServerRoutes::removeAgedRows() {
   return service_.forgetSentIds(bounds::kSentIdSeconds, kAgedRowsAtOnce);
 }
 
-bool ImServerRoutes::runsLowered() const {
-  errno = 0;
-  const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
-  return errno == 0 && own > ownNice_;
-}
-
-ImServerRoutes::Reply ImServerRoutes::atOwnPriority(const std::function<Reply()>& work) {
-  if (!runsLowered()) return work();
-  std::promise<Reply> done;
-  auto reply = done.get_future();
-  {
-    std::lock_guard guard(routingMutex_);
-    routingJobs_.emplace_back([&] {
-      try {
-        done.set_value(work());
-      } catch (...) {
-        done.set_exception(std::current_exception());
-      }
-    });
-  }
-  routingReady_.notify_one();
-  return reply.get();
-}
-
-void ImServerRoutes::runRoutingJobs() {
-  std::unique_lock guard(routingMutex_);
-  for (;;) {
-    routingReady_.wait(guard, [&] { return routingStops_ || !routingJobs_.empty(); });
-    if (routingJobs_.empty()) return;
-    auto job = std::move(routingJobs_.front());
-    routingJobs_.pop_front();
-    guard.unlock();
-    job();
-    guard.lock();
-  }
-}
-
 void ImServerRoutes::install(httplib::Server& http) {
-  http.Post("/im/([A-Za-z]+)", [this](const httplib::Request& request,
-                                      httplib::Response& response) {
-    // Whatever happens to the call, the polls it made due are
-    // answered: here, or (should answering fail) by the poll thread.
-    // A thread of lowered priority (the media lane's) leaves them
-    // to the poll thread: it holds the store's lock while it
-    // answers.
-    struct OwnPolls {
-      ImServerRoutes& routes;
-      const bool answers;
-      explicit OwnPolls(ImServerRoutes& routes) : routes(routes), answers(!routes.runsLowered()) {
-        answeringOwnPolls = answers;
-      }
-      ~OwnPolls() {
-        answeringOwnPolls = false;
-        if (!answers) return;
-        try {
-          routes.polls_.answerDue();
-        } catch (...) {
-          std::lock_guard guard(routes.lock_);
-          routes.polls_.changed();
-        }
-      }
-      OwnPolls(const OwnPolls&) = delete;
-      OwnPolls& operator=(const OwnPolls&) = delete;
-    } ownPolls(*this);
-    sendReply(response, call(request.matches[1].str(), bearer(request), request.body));
-  });
+  http.Post("/im/([A-Za-z]+)",
+            [this](const httplib::Request& request, httplib::Response& response) {
+              // Whatever happens to the call, the polls it made due are
+              // answered: here, or (should answering fail) by the poll thread.
+              // A thread of lowered priority (the media lane's) leaves them
+              // to the poll thread: it holds the store's lock while it
+              // answers.
+              struct OwnPolls {
+                ImServerRoutes& routes;
+                const bool answers;
+                explicit OwnPolls(ImServerRoutes& routes)
+                    : routes(routes), answers(!routes.parts_.runsLowered()) {
+                  answeringOwnPolls = answers;
+                }
+                ~OwnPolls() {
+                  answeringOwnPolls = false;
+                  if (!answers) return;
+                  try {
+                    routes.polls_.answerDue();
+                  } catch (...) {
+                    std::lock_guard guard(routes.lock_);
+                    routes.polls_.changed();
+                  }
+                }
+                OwnPolls(const OwnPolls&) = delete;
+                OwnPolls& operator=(const OwnPolls&) = delete;
+              } ownPolls(*this);
+              sendReply(response, call(request.matches[1].str(), bearer(request), request.body));
+            });
   http.Get("/im/events", [this](const httplib::Request& request, httplib::Response& response) {
     bool held = false;
     Reply reply = events(bearer(request), request.get_param_value("after"),
@@ -234,37 +236,10 @@ Reply ImServerRoutes::call(const std::string& name, const std::string& token,
   return reply;
 }
 
-ImServerRoutes::Route ImServerRoutes::locked(std::string name, bool needsSession, Handler handler) {
-  return [this, name = std::move(name), needsSession, handler = std::move(handler)](
-             const std::string& token, const std::string& body) {
-    const auto parameters = sys::JsonText::read(body);
-    return atOwnPriority([&] { return underLock(name, token, needsSession, handler, parameters); });
-  };
-}
-
-Reply ImServerRoutes::underLock(const std::string& name, const std::string& token,
-                                bool needsSession, const Handler& handler,
-                                const std::optional<sys::Value>& parameters) {
-  std::lock_guard guard(lock_);
-  std::optional<Session> caller;
-  if (needsSession) {
-    caller = session(token);
-    if (!caller) {
-      imcalls::imLog(name + " refused: no session");
-      return imcalls::noSessionReply();
-    }
-  }
-  if (!parameters || !parameters->is_object()) return imcalls::invalid("not a JSON object");
-  Reply reply = handler(caller ? &*caller : nullptr, *parameters);
-  imcalls::imLog(name + (caller ? " by " + caller->userName : std::string()) + " answered " +
-                 imcalls::answeredCode(reply));
-  return reply;
-}
-
 std::string ImServerRoutes::busyAnswerText() {
-  return ImWire::text(
-      imcalls::refused(services::kImErrorServerTimeout, "busy: too many answers wait to be read")
-          .body);
+  return ImWire::text(ImCallParts::refused(services::kImErrorServerTimeout,
+                                           "busy: too many answers wait to be read")
+                          .body);
 }
 
 Reply ImServerRoutes::events(const std::string& token, const std::string& afterText,
@@ -278,12 +253,12 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
     wait = waitText.empty() ? 0 : std::stoi(waitText, &used);
     if (used != waitText.size() || wait < 0) throw std::invalid_argument("wait");
   } catch (const std::exception&) {
-    return imcalls::invalid("after and wait must be whole numbers of 0 or more");
+    return ImCallParts::invalid("after and wait must be whole numbers of 0 or more");
   }
-  wait = std::min(wait, kMostPollSeconds);
+  wait = std::min(wait, bounds::kMostImPollSeconds);
   std::unique_lock guard(lock_);
-  auto caller = session(token);
-  if (!caller) return imcalls::noSessionReply();
+  auto caller = parts_.session(token);
+  if (!caller) return ImCallParts::noSessionReply();
   // What the device confirms is written by the poll thread a moment later,
   // with what others confirmed meanwhile: a poll writes nothing (many notes
   // are written at once rather than kept long).
@@ -292,7 +267,7 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
   polls_.acknowledgementsNoted(service_.notedAcknowledgements(), now);
   const auto deadline = now + std::chrono::seconds(wait);
   std::vector<services::ImService::Waiting> items =
-      service_.waitingRecordsAfter(caller->userName, after, ImHeldPolls::kMostEvents);
+      service_.waitingRecordsAfter(caller->userName, after, bounds::kMostImPollEvents);
   if (items.empty() && wait > 0 && !polls_.stopping()) {
     // Nothing yet: the poll waits without a worker, and the poll thread
     // answers it.
@@ -313,13 +288,13 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
   }
   for (;;) {
     const std::uint64_t seen = arrivals_[caller->userName];
-    items = service_.waitingRecordsAfter(caller->userName, after, ImHeldPolls::kMostEvents);
+    items = service_.waitingRecordsAfter(caller->userName, after, bounds::kMostImPollEvents);
     if (!items.empty() || polls_.stopping()) break;
     const bool arrived = queued_.wait_until(
         guard, deadline, [&] { return polls_.stopping() || arrivals_[caller->userName] != seen; });
     if (!arrived) break;
     // The session may have ended meanwhile (logout on another connection).
-    if (!session(token)) break;
+    if (!parts_.session(token)) break;
   }
   guard.unlock();
   return Reply::written(200, polls_.answerText(items));

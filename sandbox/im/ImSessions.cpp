@@ -16,10 +16,6 @@ namespace sandbox {
 
 namespace {
 
-constexpr std::size_t kMostSecret = 128;  // a platform token or the backstage secret
-// Sessions kept known between checks (each a few hundred bytes).
-constexpr std::size_t kMostKnownSessions = 4096;
-
 std::string randomToken() {
   unsigned char bytes[24];
   if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
@@ -70,7 +66,7 @@ std::optional<ImSessions::Session> ImSessions::find(const std::string& token) {
     return std::nullopt;
   }
   // Bounded: a store of many sessions is read again rather than held whole.
-  if (known_.size() >= kMostKnownSessions) known_.clear();
+  if (known_.size() >= bounds::kMostKnownImSessions) known_.clear();
   known_[hash] = KnownSession{*found, platformExpiresAt, ended};
   return found;
 }
@@ -144,7 +140,8 @@ void ImSessions::remove(const std::string& tokenHash) {
 }
 
 bool ImSessions::carriesBackstage(const sys::Value& parameters) const {
-  const auto backstage = imcalls::boundedText(parameters, "backstageSecret", kMostSecret);
+  const auto backstage =
+      ImCallParts::boundedText(parameters, "backstageSecret", bounds::kMostImSecret);
   return backstage && crypto::sameSecret(*backstage, backstageSecret_);
 }
 
@@ -153,7 +150,7 @@ std::optional<std::string> ImSessions::platformSessionFor(const std::string& use
   const auto memberId = platformMemberOf(userName);
   if (!memberId) return std::string();
   if (carriesBackstage(parameters)) return std::string();
-  const auto token = imcalls::boundedText(parameters, "platformToken", kMostSecret);
+  const auto token = ImCallParts::boundedText(parameters, "platformToken", bounds::kMostImSecret);
   if (!token) return std::nullopt;
   // The platform's live sessions, read on this connection (the commands'
   // own is theirs, under their lock).

@@ -38,11 +38,6 @@ constexpr std::size_t kMostReadPerTurn = 256 * 1024;
 constexpr std::size_t kMostOneRead = 64 * 1024;
 // Sockets reported ready in one wait; the others are reported in the next.
 constexpr int kMostReadyPerWait = 256;
-// What a chunked body's framing (its size lines and the CRLFs after its
-// data) may add to the body bound. The loop bounds such a body by the bytes
-// that come, before the library counts its data: this is room to frame a
-// body at its bound sent in chunks of a kilobyte or more.
-constexpr std::size_t kChunkFramingBytes = 64 * 1024;
 // A request's buffer at least this large goes back to the loop for the next
 // large request; at most this many are kept.
 constexpr std::size_t kSpareAbove = 256 * 1024;
@@ -50,7 +45,7 @@ constexpr std::size_t kMostSpares = 4;
 
 // The most bytes a chunked body may take as it comes, framing included.
 std::size_t mostChunkedBody(const ConnectionLimits& limits) {
-  return limits.mostBody + kChunkFramingBytes;
+  return limits.mostBody + bounds::kChunkFramingBytes;
 }
 
 double secondsBetween(Clock::time_point from, Clock::time_point to) {

@@ -75,15 +75,18 @@ class HeldAnswer {
 HeldAnswer holdAnswer();
 
 struct ConnectionLimits {
-  double requestSilence = 1.0;  // seconds without a byte in the middle of a request
-  double wholeRequest = 5.0;    // seconds from a request's first byte to its last
+  // Seconds without a byte in the middle of a request.
+  double requestSilence = bounds::kRequestSilenceSeconds;
+  // Seconds from a request's first byte to its last.
+  double wholeRequest = bounds::kWholeRequestSeconds;
   double keepAlive = bounds::kKeepAliveSeconds;  // seconds a connection may idle between requests
-  double unreadAnswer = 5.0;  // seconds an answer may wait for the peer to read it
+  // Seconds an answer may wait for the peer to read it.
+  double unreadAnswer = bounds::kUnreadAnswerSeconds;
   // A request's body as it comes (a chunked one's framing aside): one
   // declared longer is answered 413 unread.
   std::size_t mostBody = bounds::kMostRequestBodyBytes;
-  std::size_t mostHead = 64 * 1024;
-  std::size_t workers = 4;
+  std::size_t mostHead = bounds::kMostRequestHeadBytes;
+  std::size_t workers = bounds::kCommandWorkers;
   // Requests whose path starts with one of these may take long inside their
   // handler (heavy media, a long poll that blocks): they run on a lane of
   // their own that grows to `mostWaiting` threads, so they never take a

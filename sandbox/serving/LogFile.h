@@ -30,10 +30,6 @@ namespace sandbox {
 
 class LogFile {
  public:
-  static constexpr std::uintmax_t kDefaultLimit = 32 * 1024 * 1024;
-  // A log line is cut at 16 KB: a file holds a few of the longest at least.
-  static constexpr std::uintmax_t kLeastLimit = 64 * 1024;
-
   // Opens `path` for appending (made 0600 when absent) as the descriptor
   // `target` (the process's standard error unless a test gives another).
   // Throws std::runtime_error naming the file when it cannot, or when PATH

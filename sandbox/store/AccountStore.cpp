@@ -358,10 +358,10 @@ int requestCode(SandboxStore& store, const std::string& mobileNbr, int type,
   }
   if (live) {
     // A live code is on the member's phone already, whoever asked: it lasts
-    // kCodeLifetime from this request, and goes again as it is when due, so
+    // bounds::kCodeLifetime from this request, and goes again as it is when due, so
     // his next try with it passes.
     db.run("UPDATE verifyCodes SET expiresAt = ? WHERE mobileNbr = ? AND type = ?",
-           {now + kCodeLifetime, mobileNbr, road});
+           {now + bounds::kCodeLifetime, mobileNbr, road});
   }
   // Past the quota the gap may be long: the member who asks while a code is
   // live goes on with the one he has. Nothing is logged: a stranger may ask
@@ -388,7 +388,7 @@ int requestCode(SandboxStore& store, const std::string& mobileNbr, int type,
         "INSERT INTO verifyCodes (mobileNbr, type, code, expiresAt, ofMember) VALUES (?, ?, ?, ?, "
         "?) ON CONFLICT (mobileNbr, type) DO UPDATE SET code = excluded.code, expiresAt = "
         "excluded.expiresAt, wrongTries = 0",
-        {mobileNbr, road, code, now + kCodeLifetime, ofMember});
+        {mobileNbr, road, code, now + bounds::kCodeLifetime, ofMember});
   }
   db.run("INSERT INTO codesSent (mobileNbr, type, sentAt, ofMember) VALUES (?, ?, ?, ?)",
          {mobileNbr, road, now, ofMember});
@@ -566,13 +566,13 @@ int drawPasswordRefusal(SandboxStore& store, std::int64_t userId, const std::str
     return 0;
   }
   ++wrongInARow;
-  if (wrongInARow >= kDrawPasswordTries) {
+  if (wrongInARow >= bounds::kDrawPasswordTries) {
     db.run(
         "INSERT OR REPLACE INTO drawPasswordTries (userId, wrongInARow, lockedUntil) "
         "VALUES (?, 0, ?)",
-        {userId, now + kDrawPasswordLock});
+        {userId, now + bounds::kDrawPasswordLock});
     sys::Log::write("sandbox: payment password of member " + std::to_string(userId) +
-                    " locked after " + std::to_string(kDrawPasswordTries) + " wrong tries");
+                    " locked after " + std::to_string(bounds::kDrawPasswordTries) + " wrong tries");
     return kNoPayRight;
   }
   db.run(

@@ -47,8 +47,6 @@
 
 namespace sandbox::account {
 
-inline constexpr std::int64_t kCodeLifetime = 10 * 60;
-
 // Whether the final command of road `type` takes its code only in the
 // session of the number's own member (4, 19, 40).
 bool isSessionRoad(int type);
@@ -65,10 +63,10 @@ bool isSessionRoad(int type);
 // address of its member). The code goes as a text to the number's inbox
 // (PhoneInbox.h) and nowhere else: phoneVerifyCode answers that it was sent,
 // never the code. A live code is sent again as it is, its wrong tries kept,
-// and lasts kCodeLifetime from then; otherwise a fresh six-digit code is made.
+// and lasts bounds::kCodeLifetime from then; otherwise a fresh six-digit code is made.
 // Past the day's quota of texts, a request inside the gap while the code is
 // live sends nothing and answers 0: that code is on the phone already, and
-// also lasts kCodeLifetime from then.
+// also lasts bounds::kCodeLifetime from then.
 int requestCode(SandboxStore& store, const std::string& mobileNbr, int type,
                 const std::string& address);
 // The seconds a text of a road waits after the last, once `sentToday` texts
@@ -136,13 +134,8 @@ void setDrawPassword(SandboxStore& store, std::int64_t userId, const std::string
 bool hasDrawPassword(SandboxStore& store, std::int64_t userId);
 bool checkDrawPassword(SandboxStore& store, std::int64_t userId, const std::string& digest);
 
-// A payment password tried by a command that pays or changes it. Five wrong
-// ones in a row lock the member's payment-password commands for
-// kDrawPasswordLock seconds (the fifth answers the lock already); a right one
-// before that starts the count again, and so does a new payment password.
-// While the lock lasts, not even the right password passes.
-inline constexpr int kDrawPasswordTries = 5;
-inline constexpr std::int64_t kDrawPasswordLock = 3 * 60 * 60;
+// A payment password tried by a command that pays or changes it, within
+// the bounds of its wrong tries (Bounds.h: kDrawPasswordTries).
 // 0 when `digest` is the member's payment password; otherwise the command's
 // answer: `wrongCode` for a wrong password, kNoPayRight while locked.
 int drawPasswordRefusal(SandboxStore& store, std::int64_t userId, const std::string& digest,
@@ -151,8 +144,6 @@ int drawPasswordRefusal(SandboxStore& store, std::int64_t userId, const std::str
 // A number the server takes: 11 digits beginning with 1.
 bool isMobileNumber(const std::string& text);
 
-// The longest nickname kept, in bytes of UTF-8.
-inline constexpr std::size_t kMostNickname = 30;
 // Whether a member other than `except` goes by `nickname`: a nickname names
 // one member, at registration as at a rename.
 bool nicknameTaken(SandboxStore& store, const std::string& nickname,

@@ -84,7 +84,7 @@ void deliver(SandboxStore& store, const std::string& mobileNbr, int type, const 
   db.run(
       "DELETE FROM smsInbox WHERE mobileNbr = ? AND messageId NOT IN "
       "(SELECT messageId FROM smsInbox WHERE mobileNbr = ? ORDER BY messageId DESC LIMIT ?)",
-      {mobileNbr, mobileNbr, static_cast<std::int64_t>(kInboxSize)});
+      {mobileNbr, mobileNbr, static_cast<std::int64_t>(bounds::kPhoneInboxTexts)});
 }
 
 sys::Value inbox(SandboxStore& store, const std::string& mobileNbr) {
@@ -104,7 +104,7 @@ sys::Value inbox(SandboxStore& store, const std::string& mobileNbr) {
                         {"code", code},
                         {"text", "Haldren: your verification code for " + road + " is " + code +
                                      ". It is valid for " +
-                                     std::to_string(account::kCodeLifetime / 60) + " minutes."}});
+                                     std::to_string(bounds::kCodeLifetime / 60) + " minutes."}});
   }
   return {{"number", mobileNbr}, {"messages", std::move(messages)}};
 }

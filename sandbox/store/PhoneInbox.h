@@ -4,7 +4,7 @@
 // where the front end's `sms inbox` reads it as the member would on his phone.
 //
 //   smsInbox(messageId PRIMARY KEY, mobileNbr, type, code, sentAt, ofMember)
-//       the last kInboxSize texts of each number, oldest first by messageId;
+//       the last bounds::kPhoneInboxTexts texts of each number, oldest first by messageId;
 //       a text to a number no member held when it was sent (ofMember 0) goes
 //       once it is kNoMemberTextAge old, and counts in the code tables'
 //       bound for such numbers (AccountStore.h, noMemberCodeBytes)
@@ -35,13 +35,12 @@ class Server;
 
 namespace sandbox::phone {
 
-inline constexpr std::size_t kInboxSize = 20;
 inline constexpr std::int64_t kNoMemberTextAge = bounds::kCodeDay;
 inline constexpr const char* kSecretHeader = "X-Haldren-Phone";
 inline constexpr const char* kSecretVariable = "HALDREN_SMS_INBOX_SECRET";
 
 // Puts the text carrying `code` (for the road `type` of phoneVerifyCode) into
-// the inbox of `mobileNbr`, dropping the oldest beyond kInboxSize; `ofMember`:
+// the inbox of `mobileNbr`, dropping the oldest beyond bounds::kPhoneInboxTexts; `ofMember`:
 // whether the number is a member's (a text to any other counts in the code
 // tables' bound for numbers of no member, and goes once kNoMemberTextAge old).
 void deliver(SandboxStore& store, const std::string& mobileNbr, int type, const std::string& code,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Bounds.h"
 #include "SandboxProcess.h"
 #include "im/ImCallParts.h"
 #include "im/ImGroupViews.h"
@@ -104,20 +105,20 @@ TEST_F(ImGroupViewsTest, EachReaderGetsTheGroupAsHeSeesItWhoeverIsFirst) {
 // names, it is not read at all. Within it, the service answers a list longer
 // than a group may hold with its own code.
 TEST(ImCallPartsTest, ANameListPastItsBoundIsNotRead) {
-  using sandbox::imcalls::kMostNamesInRequest;
-  using sandbox::imcalls::nameList;
+  using sandbox::ImCallParts;
+  using sandbox::bounds::kMostImNamesInRequest;
   auto names = [](std::size_t count) {
     sys::Value list = sys::Value::array();
     for (std::size_t i = 0; i < count; ++i) list.push_back("member" + std::to_string(i));
     return sys::Value{{"members", list}};
   };
-  const auto most = nameList(names(kMostNamesInRequest), "members");
+  const auto most = ImCallParts::nameList(names(kMostImNamesInRequest), "members");
   ASSERT_TRUE(most);
-  EXPECT_EQ(most->size(), kMostNamesInRequest);
-  EXPECT_EQ(most->back(), "member" + std::to_string(kMostNamesInRequest - 1));
-  EXPECT_FALSE(nameList(names(kMostNamesInRequest + 1), "members"));
-  EXPECT_FALSE(nameList(names(10 * kMostNamesInRequest), "members"));
-  EXPECT_EQ(nameList(sys::Value::object(), "members"), std::vector<std::string>{})
+  EXPECT_EQ(most->size(), kMostImNamesInRequest);
+  EXPECT_EQ(most->back(), "member" + std::to_string(kMostImNamesInRequest - 1));
+  EXPECT_FALSE(ImCallParts::nameList(names(kMostImNamesInRequest + 1), "members"));
+  EXPECT_FALSE(ImCallParts::nameList(names(10 * kMostImNamesInRequest), "members"));
+  EXPECT_EQ(ImCallParts::nameList(sys::Value::object(), "members"), std::vector<std::string>{})
       << "no list is an empty one";
 }
 

@@ -15,7 +15,7 @@
 #include "Gzip.h"
 #include "LoopbackLoop.h"
 #include "SandboxServer.h"
-#include "im/ImServerRoutes.h"
+#include "im/ImMedia.h"
 #include "platform/ui/images/Image.h"
 #include "serving/ConnectionLoop.h"
 #include "shared/im/ChatRecords.h"
@@ -59,7 +59,7 @@ TEST(MediaLaneTest, AnImBodyCarriesMediaWhenItNamesAPictureOrAVoiceHoweverWritte
       {"a group's creation", "/im/createGroup", R"({"name":"image","members":["voice"]})", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(sandbox::ImServerRoutes::carriesMedia(c.path, c.body), c.media) << c.what;
+    EXPECT_EQ(sandbox::ImMedia::carriesMedia(c.path, c.body), c.media) << c.what;
   }
 }
 
@@ -158,7 +158,7 @@ TEST(MediaLaneTest, ChunkedPicturesAreReadOnTheMediaLaneWhereverTheirChunksCut) 
     return size + data + "\r\n";
   };
   const std::string chunks = chunk(body.substr(0, cut)) + chunk(body.substr(cut)) + "0\r\n\r\n";
-  ASSERT_FALSE(sandbox::ImServerRoutes::carriesMedia("/im/send", chunks));
+  ASSERT_FALSE(sandbox::ImMedia::carriesMedia("/im/send", chunks));
   const std::string request =
       "POST /im/send HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
       "Transfer-Encoding: chunked\r\n\r\n" +

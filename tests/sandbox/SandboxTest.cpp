@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "Bounds.h"
 #include "SandboxProcess.h"
 #include "platform/crypto/Md5.h"
 #include "platform/foundation/AppHome.h"
@@ -461,6 +462,31 @@ TEST(SandboxLogTest, ALogLimitTooSmallOrUnwritableLogIsRefused) {
       << process.errors();
   EXPECT_FALSE(process.start({"--log", (process.folder() / "no" / "such" / "a.log").string()}));
   EXPECT_NE(process.errors().find("cannot write the log"), std::string::npos) << process.errors();
+}
+
+// The usage (written on a wrong flag, and by --help) gives each default and
+// floor as the bound it names has it, in the words it has always had.
+TEST(SandboxUsageTest, TheUsageWritesTheFiguresOfTheBoundsItNames) {
+  namespace bounds = sandbox::bounds;
+  SandboxProcess process;
+  EXPECT_FALSE(process.start({"--no-such-flag"}));
+  const std::string usage = process.errors();
+  const std::string indent(22, ' ');
+  const std::string lines[] = {
+      "seconds a login token stays valid (default " +
+          std::to_string(bounds::kDefaultTokenSeconds / (24 * 60 * 60)) + " days)\n",
+      "groups one IM member may own (default " + std::to_string(bounds::kDefaultImGroupsPerMember) +
+          ")\n",
+      "receivers together (default " + std::to_string(bounds::kDefaultMediaLimit) + ", " +
+          std::to_string(bounds::kDefaultMediaLimit >> 30) + " GiB)\n",
+      "wrong tries; default\n" + indent + std::to_string(bounds::kDefaultNoMemberCodeBytes) + ", " +
+          std::to_string(bounds::kDefaultNoMemberCodeBytes >> 20) +
+          " MiB); past it their codes are refused (19)\n",
+      "the most PATH holds (default " + std::to_string(bounds::kDefaultLogBytes) + ", " +
+          std::to_string(bounds::kDefaultLogBytes >> 20) + " MiB; at least\n" + indent +
+          std::to_string(bounds::kLeastLogBytes) + ")\n",
+  };
+  for (const auto& line : lines) EXPECT_NE(usage.find(line), std::string::npos) << line << usage;
 }
 
 }  // namespace
