@@ -16,9 +16,13 @@
 
 namespace {
 
-void skipUnlessChecked() {
-  if (!sys::kContractsChecked) GTEST_SKIP() << "contract checks are off in this build";
-}
+// The death tests start threads: each runs in a fresh run of the program
+// (the "threadsafe" style), never in a fork of one whose threads it copies.
+#define SKIP_UNLESS_CHECKED()                                                    \
+  do {                                                                           \
+    if (!sys::kContractsChecked) GTEST_SKIP() << "contract checks are off here"; \
+    GTEST_FLAG_SET(death_test_style, "threadsafe");                              \
+  } while (false)
 
 // Runs `work` on a thread of its own and waits for it.
 template <class Work>
@@ -28,14 +32,14 @@ void onAnotherThread(Work work) {
 }
 
 TEST(ContractDeathTest, ABrokenConditionStopsWithWhatBrokeAndWhere) {
-  skipUnlessChecked();
+  SKIP_UNLESS_CHECKED();
   const int count = 0;
   EXPECT_DEATH(HALDREN_EXPECT(count > 0, "a count above zero"),
                "contract broken: a count above zero \\(count > 0\\) at .*ContractTest.cpp:[0-9]+");
 }
 
 TEST(ContractDeathTest, TheLoopsOwnWorkFromAnotherThreadStops) {
-  skipUnlessChecked();
+  SKIP_UNLESS_CHECKED();
   auto& loop = sys::RunLoop::main();
   loop.drain();  // this thread runs the loop
   EXPECT_DEATH(onAnotherThread([&] { loop.afterRealTime(60, [] {}); }),
@@ -45,7 +49,7 @@ TEST(ContractDeathTest, TheLoopsOwnWorkFromAnotherThreadStops) {
 }
 
 TEST(ContractDeathTest, ASecondThreadInsideStops) {
-  skipUnlessChecked();
+  SKIP_UNLESS_CHECKED();
   EXPECT_DEATH(
       {
         sys::OneThreadAtATime checker;
@@ -66,7 +70,7 @@ TEST(ContractDeathTest, ASecondThreadInsideStops) {
 }
 
 TEST(ContractDeathTest, LoggingFromTheEchoSinkStops) {
-  skipUnlessChecked();
+  SKIP_UNLESS_CHECKED();
   // The sink runs with the log's lock held: without the check it would wait
   // for that lock for ever, so the alarm ends it (and the test fails on its
   // message) long before any machine takes that long.
@@ -104,3 +108,5 @@ TEST(Contract, OneThreadEnteringAgainAndThreadsTakingTurnsKeepTheContract) {
 }
 
 }  // namespace
+
+#undef SKIP_UNLESS_CHECKED
