@@ -104,6 +104,7 @@ void ImHeldPolls::start() {
 }
 
 void ImHeldPolls::stop() {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "ImHeldPolls");
   stopping_ = true;
   writeAcknowledgements(true);
   due_.notify_all();
@@ -115,11 +116,13 @@ void ImHeldPolls::join() {
 
 void ImHeldPolls::hold(const std::string& userName, const std::string& token, std::int64_t after,
                        Clock::time_point deadline, HeldAnswer answer) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "ImHeldPolls");
   held_.emplace(userName, HeldPoll{token, after, deadline, std::move(answer), false});
   changed();
 }
 
 void ImHeldPolls::markDue(const std::string& userName, bool wake) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "ImHeldPolls");
   auto [first, last] = held_.equal_range(userName);
   if (first == last) return;
   for (auto it = first; it != last; ++it) it->second.due = true;
@@ -128,6 +131,7 @@ void ImHeldPolls::markDue(const std::string& userName, bool wake) {
 }
 
 void ImHeldPolls::acknowledgementsNoted(std::size_t noted, Clock::time_point now) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "ImHeldPolls");
   if (noted > 0 && (!acknowledgementsDue_ || noted >= kMostNotedAcknowledgements)) {
     const auto due = noted >= kMostNotedAcknowledgements ? now : now + kAcknowledgementDelay;
     if (!acknowledgementsDue_ || due < *acknowledgementsDue_) {

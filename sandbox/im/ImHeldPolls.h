@@ -22,6 +22,7 @@
 
 #include "im/ImSessions.h"
 #include "imcore/ImService.h"
+#include "platform/foundation/Contract.h"
 #include "serving/ConnectionLoop.h"
 #include "store/SandboxStore.h"
 
@@ -113,6 +114,9 @@ class ImHeldPolls {
   std::optional<Clock::time_point> acknowledgementsDue_;
   std::condition_variable due_;
   std::thread thread_;
+  // The callers' entries run under the IM server's lock: checked builds stop
+  // at a second thread inside.
+  sys::OneThreadAtATime oneThread_;
 };
 
 }  // namespace sandbox

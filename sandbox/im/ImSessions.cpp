@@ -28,6 +28,7 @@ ImSessions::ImSessions(SandboxStore& store, Database& db, services::ImService& s
     : store_(store), db_(db), service_(service) {}
 
 std::optional<ImSessions::Session> ImSessions::find(const std::string& token) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "ImSessions");
   if (token.empty()) return std::nullopt;
   const std::string hash = SandboxStore::tokenHash(token);
   // A member's session lives as long as the platform session it was opened
@@ -72,12 +73,14 @@ std::optional<ImSessions::Session> ImSessions::find(const std::string& token) {
 }
 
 std::int64_t ImSessions::platformExpiresAt(const std::string& tokenHash) const {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "ImSessions");
   const auto known = known_.find(tokenHash);
   return known == known_.end() ? 0 : known->second.platformExpiresAt;
 }
 
 std::string ImSessions::open(const std::string& userName, std::int64_t serial,
                              const std::string& platformToken) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "ImSessions");
   const std::string token = randomToken();
   const std::string hash = SandboxStore::tokenHash(token);
   store::Transaction opening(db_, true);
@@ -102,12 +105,14 @@ std::string ImSessions::open(const std::string& userName, std::int64_t serial,
 }
 
 void ImSessions::end(const Session& session) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "ImSessions");
   store::Transaction ending(db_, true);
   remove(session.tokenHash);
   ending.commit();
 }
 
 void ImSessions::setSerial(const Session& session, std::int64_t serial) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "ImSessions");
   store::Transaction resuming(db_, true);
   db_.run("UPDATE imSessions SET serial = ? WHERE tokenHash = ?", {serial, session.tokenHash});
   db_.run("UPDATE imSerials SET session = ? WHERE serial = ?", {session.tokenHash, serial});
@@ -120,6 +125,7 @@ void ImSessions::setSerial(const Session& session, std::int64_t serial) {
 }
 
 void ImSessions::removeEnded() {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "ImSessions");
   std::vector<std::string> ended;
   for (auto row = db_.query(
            "SELECT s.tokenHash FROM imSessions s WHERE s.platformTokenHash <> '' AND NOT EXISTS "
@@ -147,6 +153,7 @@ bool ImSessions::carriesBackstage(const sys::Value& parameters) const {
 
 std::optional<std::string> ImSessions::platformSessionFor(const std::string& userName,
                                                           const sys::Value& parameters) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "ImSessions");
   const auto memberId = platformMemberOf(userName);
   if (!memberId) return std::string();
   if (carriesBackstage(parameters)) return std::string();
@@ -160,6 +167,7 @@ std::optional<std::string> ImSessions::platformSessionFor(const std::string& use
 }
 
 bool ImSessions::namesNoMember(const std::string& userName) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "ImSessions");
   const auto memberId = platformMemberOf(userName);
   if (!memberId) return false;
   std::int64_t id = 0;
@@ -171,12 +179,14 @@ bool ImSessions::namesNoMember(const std::string& userName) {
 }
 
 std::int64_t ImSessions::newSerialFor(const std::string& userName) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "ImSessions");
   const std::int64_t serial = service_.newSerial();
   db_.run("INSERT OR REPLACE INTO imSerials (serial, userName) VALUES (?, ?)", {serial, userName});
   return serial;
 }
 
 bool ImSessions::isOwnMessageId(const std::string& id, const Session& caller) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "ImSessions");
   const auto serial = messageIdSerial(id);
   if (!serial) return false;
   // The session's own serial was remembered as his when it was made.

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/foundation/Contract.h"
 #include "platform/foundation/Value.h"
 #include "store/SandboxStore.h"
 
@@ -115,6 +116,9 @@ class ImSessions {
   services::ImService& service_;
   std::string backstageSecret_;
   std::unordered_map<std::string, KnownSession> known_;
+  // The IM server's lock is what keeps the calls one at a time: checked
+  // builds stop at a second thread inside.
+  mutable sys::OneThreadAtATime oneThread_;
 };
 
 }  // namespace sandbox

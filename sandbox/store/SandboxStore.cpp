@@ -328,12 +328,14 @@ void SandboxStore::seed(const sys::Value& seed, const std::filesystem::path& see
 }
 
 std::optional<std::int64_t> SandboxStore::memberIdByMobile(const std::string& mobileNbr) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "SandboxStore");
   auto statement = db_.query("SELECT userId FROM members WHERE mobileNbr = ?", {mobileNbr});
   if (!statement.step()) return std::nullopt;
   return statement.integer(0);
 }
 
 bool SandboxStore::memberExists(std::int64_t userId) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "SandboxStore");
   return memberExists(db_, userId);
 }
 
@@ -342,6 +344,7 @@ bool SandboxStore::memberExists(Database& db, std::int64_t userId) {
 }
 
 bool SandboxStore::checkPassword(std::int64_t userId, const std::string& digest) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "SandboxStore");
   auto statement =
       db_.query("SELECT passwordSalt, passwordHash FROM members WHERE userId = ?", {userId});
   if (!statement.step()) return false;
@@ -349,6 +352,7 @@ bool SandboxStore::checkPassword(std::int64_t userId, const std::string& digest)
 }
 
 void SandboxStore::setPassword(std::int64_t userId, const std::string& digest) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "SandboxStore");
   const std::string salt = newSalt();
   db_.run("UPDATE members SET passwordSalt = ?, passwordHash = ? WHERE userId = ?",
           {salt, hashDigest(digest, salt), userId});
@@ -356,6 +360,7 @@ void SandboxStore::setPassword(std::int64_t userId, const std::string& digest) {
 
 std::int64_t SandboxStore::createMember(const std::string& mobileNbr, const std::string& digest,
                                         const sys::Value& profile) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "SandboxStore");
   // Each read ends before the write that follows it: a read still open
   // could not turn into a write once the IM server's connection has written.
   std::int64_t userId = 0;
@@ -373,6 +378,7 @@ std::int64_t SandboxStore::createMember(const std::string& mobileNbr, const std:
 }
 
 void SandboxStore::changeMobile(std::int64_t userId, const std::string& mobileNbr) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "SandboxStore");
   db_.run("UPDATE members SET mobileNbr = ? WHERE userId = ?", {mobileNbr, userId});
 }
 
@@ -392,6 +398,7 @@ bool SandboxStore::sameHash(const std::string& given, const std::string& expecte
 }
 
 std::optional<sys::Value> SandboxStore::memberRecord(std::int64_t userId, bool forOwner) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "SandboxStore");
   auto statement = db_.query("SELECT mobileNbr, profile FROM members WHERE userId = ?", {userId});
   if (!statement.step()) return std::nullopt;
   sys::Value record = sys::Value::object();
@@ -406,6 +413,7 @@ std::optional<sys::Value> SandboxStore::memberRecord(std::int64_t userId, bool f
 }
 
 void SandboxStore::updateMemberProfile(std::int64_t userId, const sys::Value& fields) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "SandboxStore");
   sys::Value profile;
   {
     auto statement = db_.query("SELECT profile FROM members WHERE userId = ?", {userId});
@@ -417,6 +425,7 @@ void SandboxStore::updateMemberProfile(std::int64_t userId, const sys::Value& fi
 }
 
 std::string SandboxStore::issueToken(std::int64_t userId, std::int64_t lifetimeSeconds) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "SandboxStore");
   std::string token = randomHex(16);
   // Every login writes a row: the expired ones go as the next is written,
   // and past his newest sessions a member's oldest ends.
@@ -441,6 +450,7 @@ std::string SandboxStore::issueToken(std::int64_t userId, std::int64_t lifetimeS
 }
 
 std::optional<std::int64_t> SandboxStore::memberForToken(const std::string& token) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "SandboxStore");
   return memberForToken(db_, token);
 }
 
@@ -453,6 +463,7 @@ std::optional<std::int64_t> SandboxStore::memberForToken(Database& db, const std
 }
 
 void SandboxStore::revokeToken(const std::string& token) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "SandboxStore");
   std::optional<std::int64_t> member;
   for (auto row =
            db_.query("DELETE FROM tokens WHERE tokenHash = ? RETURNING userId", {tokenHash(token)});
@@ -463,6 +474,7 @@ void SandboxStore::revokeToken(const std::string& token) {
 }
 
 void SandboxStore::endSessions(std::int64_t userId, const std::string& kept) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "SandboxStore");
   db_.run("DELETE FROM tokens WHERE userId = ? AND tokenHash <> ?",
           {userId, kept.empty() ? std::string() : tokenHash(kept)});
   sessionsEnded(userId);
@@ -481,6 +493,7 @@ std::vector<std::int64_t> SandboxStore::takeEndedMembers() {
 }
 
 std::optional<sys::Value> SandboxStore::figure(const std::string& name) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "SandboxStore");
   auto statement = db_.query("SELECT value FROM figures WHERE name = ?", {name});
   if (!statement.step()) return std::nullopt;
   sys::Value value = sys::Value::parse(statement.text(0), nullptr, false);
@@ -489,12 +502,14 @@ std::optional<sys::Value> SandboxStore::figure(const std::string& name) {
 }
 
 std::optional<sys::Value> SandboxStore::accountFund(std::int64_t userId) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "SandboxStore");
   auto statement = db_.query("SELECT record FROM accountFunds WHERE userId = ?", {userId});
   if (!statement.step()) return std::nullopt;
   return parse(statement.text(0));
 }
 
 std::optional<sys::Value> SandboxStore::project(std::int64_t projectId) {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "SandboxStore");
   auto statement = db_.query("SELECT record FROM projects WHERE projectId = ?", {projectId});
   if (!statement.step()) return std::nullopt;
   return parse(statement.text(0));
@@ -508,6 +523,7 @@ std::string SandboxStore::md5UpperHex(const std::string& text) {
 }
 
 std::int64_t SandboxStore::createdAt() {
+  sys::OneThreadAtATime::Inside inside(oneThread_, "SandboxStore");
   auto row = db_.query("SELECT value FROM meta WHERE key = ?", {std::string("createdAt")});
   if (!row.step()) throw DatabaseError("the store has no creation time");
   return std::stoll(row.text(0));

@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Contract.h"
 #include "platform/foundation/Value.h"
 #include "platform/store/Database.h"
 
@@ -195,6 +196,9 @@ class SandboxStore {
 
  private:
   Database db_;
+  // The server's lock keeps the commands one at a time: checked builds stop
+  // at a second thread inside.
+  sys::OneThreadAtATime oneThread_;
 };
 
 }  // namespace sandbox

@@ -8,6 +8,7 @@
 #include "client/Verb.h"
 #include "client/ViewLookup.h"
 #include "platform/foundation/Activity.h"
+#include "platform/foundation/Contract.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/alerts/AlertView.h"
 #include "platform/ui/alerts/ProgressHUD.h"
@@ -165,6 +166,7 @@ void TextFrontEnd::act(const std::function<void()>& work) {
 }
 
 void TextFrontEnd::enqueue(const std::string& line) {
+  HALDREN_EXPECT_MAIN_LOOP();
   queue_.emplace_back(++received_, line);
   pump();
 }

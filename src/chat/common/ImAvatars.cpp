@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/crypto/Sha256.h"
+#include "platform/foundation/Contract.h"
 #include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/im/Im.h"
@@ -97,6 +98,7 @@ ImAvatars::ImAvatars() : state_(std::make_shared<State>()) {}
 ImAvatars::~ImAvatars() = default;
 
 ui::ImagePtr ImAvatars::picture(const std::string& bytes, int side) {
+  HALDREN_EXPECT_MAIN_LOOP();
   if (bytes.empty()) return nullptr;
   State& st = *state_;
   const std::string digest = digestOf(bytes);
@@ -116,6 +118,7 @@ ui::ImagePtr ImAvatars::picture(const std::string& bytes, int side) {
 
 void ImAvatars::ask(const std::string& key, Side side, Shown shown,
                     const std::function<void(services::ImDataCompletion)>& fetch) {
+  HALDREN_EXPECT_MAIN_LOOP();
   auto& waiting = state_->waiting[key];
   waiting.emplace_back(std::move(side), std::move(shown));
   if (waiting.size() > 1) return;

@@ -5,6 +5,8 @@
 #include <deque>
 #include <iostream>
 
+#include "platform/foundation/Contract.h"
+
 namespace sys {
 namespace {
 constexpr std::size_t kKeptLines = 20000;
@@ -21,6 +23,10 @@ struct LogState {
   bool echo = true;
   std::function<void(const std::string&)> sink;
 };
+
+// Checked builds: the echo sink of this thread runs (with the log's lock
+// held), so a line it logs would wait for that lock for ever.
+[[maybe_unused]] thread_local bool tInEchoSink = false;
 
 LogState& state() {
   // Never destroyed: destructors running at process exit may still log.
@@ -47,10 +53,19 @@ std::string lower(const std::string& s) {
 
 void Log::write(const std::string& whole) {
   const std::string line = capped(whole);
+  HALDREN_EXPECT(!tInEchoSink, "Log::write not from the echo sink, which runs with the lock held");
   auto& s = state();
   std::lock_guard lock(s.mutex);
   if (s.echo) {
     if (s.sink) {
+      struct InSink {
+        InSink() {
+          if constexpr (kContractsChecked) tInEchoSink = true;
+        }
+        ~InSink() {
+          if constexpr (kContractsChecked) tInEchoSink = false;
+        }
+      } inSink;
       s.sink(line);
     } else {
       std::cerr << line << '\n';

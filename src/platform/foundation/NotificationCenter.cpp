@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/foundation/Contract.h"
+
 namespace sys {
 
 NotificationCenter& NotificationCenter::standard() {
@@ -11,6 +13,8 @@ NotificationCenter& NotificationCenter::standard() {
 }
 
 void NotificationCenter::add(Entry entry) {
+  // Main loop only: the observers are the loop's, unguarded.
+  HALDREN_EXPECT_MAIN_LOOP();
   for (auto& e : entries_) {
     if (e.owner == entry.owner && e.name == entry.name) {
       // One registration per owner and name: the newer handler wins. A post
@@ -56,6 +60,7 @@ void NotificationCenter::removeObserver(const void* owner) {
 }
 
 void NotificationCenter::post(const std::string& name, const Value& userInfo, const void* sender) {
+  HALDREN_EXPECT_MAIN_LOOP();
   // Prune owners that died without removing themselves.
   std::erase_if(entries_, [](const Entry& e) {
     if (!e.weak || !e.life.expired()) return false;

@@ -1,6 +1,7 @@
 #include "platform/foundation/RunLoop.h"
 
 #include "platform/foundation/Activity.h"
+#include "platform/foundation/Contract.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -118,6 +119,7 @@ TimerHandle RunLoop::every(double seconds, Task task) {
 }
 
 TimerHandle RunLoop::schedule(double delay, double interval, Task task) {
+  HALDREN_EXPECT(isLoopThread(), "RunLoop::after and every on the loop's thread");
   auto state = std::make_shared<TimerHandle::State>();
   bool waiting;
   {
@@ -136,6 +138,7 @@ TimerHandle RunLoop::schedule(double delay, double interval, Task task) {
 }
 
 TimerHandle RunLoop::afterRealTime(double seconds, Task task) {
+  HALDREN_EXPECT(isLoopThread(), "RunLoop::afterRealTime on the loop's thread");
   auto state = std::make_shared<TimerHandle::State>();
   const auto due = std::chrono::steady_clock::now() +
                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -146,10 +149,12 @@ TimerHandle RunLoop::afterRealTime(double seconds, Task task) {
 }
 
 void RunLoop::watch(int fd, unsigned events, IoHandler handler) {
+  HALDREN_EXPECT(isLoopThread(), "RunLoop::watch on the loop's thread");
   watches_[fd] = Watch{events, std::move(handler)};
 }
 
 void RunLoop::unwatch(int fd) {
+  HALDREN_EXPECT(isLoopThread(), "RunLoop::unwatch on the loop's thread");
   watches_.erase(fd);
 }
 

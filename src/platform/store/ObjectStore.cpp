@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/Contract.h"
 #include "platform/foundation/Log.h"
 #include "platform/store/Database.h"
 
@@ -202,6 +203,8 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const ObjectModel& model,
 }
 
 std::shared_ptr<ObjectStore> ObjectStore::openAt(const ObjectModel& model, const fs::path& file) {
+  // Main loop only: the handles of a file share one connection, unguarded.
+  HALDREN_EXPECT_MAIN_LOOP();
   model.validate();
   std::shared_ptr<ObjectStore> handle(new ObjectStore(model, file));
   handle->storeFile_ = openStoreFile(*handle->model_, file, handle->openError_);
@@ -226,6 +229,7 @@ const EntityDescription& ObjectStore::entityNamed(const std::string& entity) con
 }
 
 ObjectPtr ObjectStore::insert(const std::string& entity) {
+  HALDREN_EXPECT_MAIN_LOOP();
   auto object = std::make_shared<ManagedObject>(shared(entityNamed(entity)));
   object->setInserted(true);
   inserted_.push_back(object);
@@ -256,6 +260,7 @@ ObjectPtr ObjectStore::registered(const EntityDescription& entity, std::int64_t 
 
 std::vector<ObjectPtr> ObjectStore::fetchWhere(const EntityDescription& entity,
                                                const Match& match) {
+  HALDREN_EXPECT_MAIN_LOOP();
   lastError_.clear();
   // (attribute index, value in the attribute's form)
   std::vector<std::pair<std::size_t, sys::Value>> wanted;
@@ -313,6 +318,7 @@ std::vector<ObjectPtr> ObjectStore::fetchWhere(const EntityDescription& entity,
 }
 
 void ObjectStore::remove(const ObjectPtr& object) {
+  HALDREN_EXPECT_MAIN_LOOP();
   if (!object) return;
   if (object->isInserted()) {
     std::erase(inserted_, object);
@@ -332,6 +338,7 @@ bool ObjectStore::hasChanges() const {
 }
 
 bool ObjectStore::save(std::string* error) {
+  HALDREN_EXPECT_MAIN_LOOP();
   if (!storeFile_) {
     if (error) *error = openError_.empty() ? "the store is not open" : openError_;
     return false;

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/foundation/Contract.h"
 #include "platform/ui/alerts/AlertView.h"
 
 namespace haldren {
@@ -77,6 +78,7 @@ std::string PZAlertView::messageForCode(std::int64_t code) {
 }
 
 void PZAlertView::showAlertView(std::int64_t code) {
+  HALDREN_EXPECT_MAIN_LOOP();
   if (code == 0) return;
   ui::AlertView::show(textForCode(code), messageForCode(code), {}, std::string(kButtonTitle));
 }
