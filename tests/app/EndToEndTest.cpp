@@ -26,6 +26,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "support/PrivateFiles.h"
+#include "support/foundation/Waits.h"
 #include "support/ui/Pictures.h"
 
 extern char** environ;
@@ -251,21 +252,22 @@ class EndToEndTest : public ::testing::Test {
     // only keeps a broken run from hanging the suite, passed first.
     std::optional<std::size_t> waitForScreen(const std::function<bool(const std::string&)>& holds,
                                              const std::string& again = {}) {
-      const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
       type("show\n");
-      while (std::chrono::steady_clock::now() < bound) {
-        if (echoes(readAll(out_)) >= typed_) {
-          // Every command typed has been taken and the last, a `show`, has
-          // printed (in one write, or in parts: a part that does not hold
-          // what is looked for is looked at again).
-          if (holds(printout(typed_ - 1))) return typed_ - 1;
-          if (ended()) break;
-          type(again + "show\n");
-          continue;
-        }
-        if (ended()) break;
-        ::poll(nullptr, 0, 20);
-      }
+      bool held = false;
+      support::pollUntil(
+          [&] {
+            // Once every command typed has been taken and the last, a
+            // `show`, has printed (in one write, or in parts: a part that
+            // does not hold what is looked for is looked at again), what it
+            // printed is looked at; when it does not hold, another `show`.
+            if (echoes(readAll(out_)) < typed_) return ended();
+            if ((held = holds(printout(typed_ - 1)))) return true;
+            if (ended()) return true;
+            type(again + "show\n");
+            return false;
+          },
+          std::chrono::minutes(2));
+      if (held) return typed_ - 1;
       ADD_FAILURE() << "the screen never showed what the run waited for; the last it showed:\n"
                     << printout(typed_ - 1);
       return std::nullopt;
@@ -291,12 +293,8 @@ class EndToEndTest : public ::testing::Test {
     // Waits until `condition` holds, or the run ends first; the bound only
     // keeps a broken run from hanging the suite.
     bool waitUntil(const std::function<bool()>& condition) {
-      const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-      while (!condition()) {
-        if (ended() || std::chrono::steady_clock::now() > bound) return condition();
-        ::poll(nullptr, 0, 20);
-      }
-      return true;
+      support::pollUntil([&] { return condition() || ended(); }, std::chrono::minutes(2));
+      return condition();
     }
 
     // What command `index` (from 0) printed so far, from its echo on.

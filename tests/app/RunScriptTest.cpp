@@ -29,6 +29,7 @@
 #include "support/AnotherUser.h"
 #include "support/PrivateFiles.h"
 #include "support/PseudoTerminal.h"
+#include "support/foundation/Waits.h"
 
 namespace {
 
@@ -53,19 +54,13 @@ std::string runScriptLines(const std::string& number) {
          number + "\ntap 获取验证码\nsms inbox " + number + "\nquit\n";
 }
 
-// Waits for a condition of the runs, which a loaded machine may take long
-// to meet; the bound only keeps a broken run from hanging the suite.
+// A condition of the runs, waited for as support::pollUntil does, a failure
+// past the bound that keeps a broken run from hanging the suite.
 template <typename Condition>
 bool runScriptWaitFor(Condition condition) {
-  const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > bound) {
-      ADD_FAILURE() << "the runs did not get there in 3 minutes";
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  if (support::pollUntil(condition, std::chrono::minutes(3))) return true;
+  ADD_FAILURE() << "the runs did not get there in 3 minutes";
+  return false;
 }
 
 // Gives a client its script through the pipe it reads, once it has opened

@@ -22,6 +22,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
 #include "support/PseudoTerminal.h"
+#include "support/foundation/Waits.h"
 #include "support/net/CommandServer.h"
 
 extern char** environ;
@@ -250,10 +251,7 @@ TEST_F(TerminalTest, LogLinesGoAboveTheLineBeingTyped) {
   ASSERT_TRUE(term->waitForPrompt()) << term->output();
   term->type("sho");
   ASSERT_TRUE(term->waitFor("sho")) << term->output();
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (server_->receivedCount() == 0 && std::chrono::steady_clock::now() < limit) {
-    ::poll(nullptr, 0, 10);
-  }
+  support::pollUntil([&] { return server_->receivedCount() != 0; });
   ASSERT_GE(server_->receivedCount(), 1u);
 
   server_->releaseHeld();
@@ -312,10 +310,7 @@ TEST_F(TerminalTest, AReplayWaitsForAnAnswerPastFiveSeconds) {
   // or until the run ends without it.
   int status = 0;
   bool over = false;
-  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (logins() == 0 && !(over = ended(status)) && std::chrono::steady_clock::now() < bound) {
-    ::poll(nullptr, 0, 10);
-  }
+  support::pollUntil([&] { return logins() != 0 || (over = ended(status)); });
   ASSERT_EQ(logins(), 1) << fileText(out);
   const auto late = std::chrono::steady_clock::now() + std::chrono::milliseconds(5500);
   while (!over && std::chrono::steady_clock::now() < late) {

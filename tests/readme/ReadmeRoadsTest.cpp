@@ -55,6 +55,7 @@
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/Settings.h"
 #include "support/clock/ShiftedEnvironment.h"
+#include "support/foundation/Waits.h"
 
 extern char** environ;
 
@@ -339,18 +340,6 @@ TEST(ScreenTable, IsTheOneTheSourceMakes) {
 
 // ---- The clients -----------------------------------------------------------
 
-// Waits for a condition of the runs, which a loaded machine may take long to
-// meet; the bound only keeps a broken run from hanging the suite.
-template <typename Condition>
-bool waitFor(Condition condition, std::chrono::seconds bound) {
-  const auto until = std::chrono::steady_clock::now() + bound;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 // One `make run`: scripts/run with the client reading its commands from a
 // pipe this test writes, its printout and its run's lines in files.
 class Terminal {
@@ -418,7 +407,7 @@ class Terminal {
   // echo has come): a `show` typed last then means all before it are done.
   bool settle() {
     const auto done = [&] { return echoes() >= typed_.size() || ended(); };
-    return waitFor(done, std::chrono::minutes(3)) && echoes() >= typed_.size();
+    return support::pollUntil(done, std::chrono::minutes(3)) && echoes() >= typed_.size();
   }
 
   // What each command typed so far printed, its echo left out.
@@ -472,7 +461,7 @@ class Terminal {
  private:
   bool openPipe() {
     if (fd_ >= 0) return true;
-    waitFor(
+    support::pollUntil(
         [&] {
           fd_ = ::open(pipe_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
           return fd_ >= 0 || ended();
@@ -496,7 +485,7 @@ class Terminal {
     }
   }
   bool waitEnd(std::chrono::seconds bound) {
-    return waitFor([&] { return ended(); }, bound);
+    return support::pollUntil([&] { return ended(); }, bound);
   }
   std::size_t echoes() const {
     std::size_t count = 0;
@@ -661,7 +650,7 @@ TEST_F(ReadmeRoadsTest, EveryRoadDoesWhatItSays) {
       // A `show` only reads the screen: it is asked again while what the
       // printout waits for (a message from the other client) is on its way.
       if (lastLine == "show" && !printoutMatches(block.lines, printed)) {
-        waitFor(
+        support::pollUntil(
             [&] {
               if (!last->type("show", -1) || !last->settle()) return true;
               printed = last->printoutOf(last->typedCount() - 1);

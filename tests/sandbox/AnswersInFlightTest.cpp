@@ -24,7 +24,8 @@
 #include "SandboxServer.h"
 #include "platform/foundation/JsonText.h"
 #include "serving/ConnectionLoop.h"
-#include "support/ForEver.h"
+#include "support/foundation/ForEver.h"
+#include "support/foundation/Waits.h"
 #include "support/net/LoopbackServer.h"
 #include "support/net/SlowReader.h"
 
@@ -176,13 +177,7 @@ class LargeAnswersServer {
   }
   // True once `done` holds of the figures (false: never).
   bool waitFigures(const std::function<bool(const sandbox::AnswerFigures&)>& done) const {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(support::kForEverSeconds);
-    while (!done(figures())) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return support::pollUntil([&] { return done(figures()); });
   }
 
  private:

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "ChatRoadFixture.h"
 #include "SandboxProcess.h"
 #include "chat/account/ORVOAlreadyLoginViewController.h"
 #include "chat/account/ORVOChangeNameViewController.h"
@@ -20,7 +21,6 @@
 #include "chat/conversation/ORVOConversationViewController.h"
 #include "chat/list/LinkmanCell.h"
 #include "chat/list/LinkmanController.h"
-#include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/im/Im.h"
@@ -29,7 +29,6 @@
 #include "platform/ui/alerts/ProgressHUD.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/images/ImagePickerController.h"
-#include "support/CleanRun.h"
 #include "support/ui/Driver.h"
 #include "support/ui/TableDriver.h"
 
@@ -37,21 +36,13 @@ namespace {
 
 namespace drive = ui::testing;
 
-class ChatOwnRecordRoadTest : public drive::ToolkitTest {
+class ChatOwnRecordRoadTest : public sandboxtest::ChatRoadFixture {
  protected:
   void SetUp() override {
-    drive::ToolkitTest::SetUp();
-    home_ = support::startCleanRun();
+    ChatRoadFixture::SetUp();
     ASSERT_TRUE(sandbox_.start()) << "build haldren-sandbox first";
-    services::Im::useServer("http://127.0.0.1:" + std::to_string(sandbox_.port()), home_ / "IM");
-    navigation_ =
-        std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
-    drive::show(navigation_);
-  }
-  void TearDown() override {
-    drive::ToolkitTest::TearDown();
-    sys::ResetList::runAll();
-    sandbox_.stop();
+    services::Im::useServer(url(), home_ / "IM");
+    showNavigation();
   }
 
   template <class Screen>
@@ -98,10 +89,6 @@ class ChatOwnRecordRoadTest : public drive::ToolkitTest {
                  });
     ASSERT_TRUE(drive::settleUntil([&] { return loggedIn; }));
   }
-
-  sandboxtest::SandboxProcess sandbox_;
-  std::filesystem::path home_;
-  std::shared_ptr<ui::NavigationController> navigation_;
 };
 
 TEST_F(ChatOwnRecordRoadTest, ANewImUserRegistersNamesHimselfAndLogsInAgain) {

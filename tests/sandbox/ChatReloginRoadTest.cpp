@@ -12,19 +12,18 @@
 #include <optional>
 #include <string>
 
+#include "ChatRoadFixture.h"
 #include "SandboxProcess.h"
 #include "account/IMAccount.h"
 #include "chat/ChatScreens.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/im/Im.h"
 #include "platform/services/im/ImPeer.h"
 #include "platform/services/im/LocalImClient.h"
 #include "platform/ui/controllers/NavigationController.h"
-#include "support/CleanRun.h"
 #include "support/ui/Driver.h"
 
 namespace {
@@ -37,11 +36,10 @@ constexpr const char* kPartner = "HDQ10002";
 // A platform session of 10001 that the seed gives every store made from it.
 constexpr const char* kToken = "relogin-road-token-10001";
 
-class ChatReloginRoadTest : public drive::ToolkitTest {
+class ChatReloginRoadTest : public sandboxtest::ChatRoadFixture {
  protected:
   void SetUp() override {
-    drive::ToolkitTest::SetUp();
-    home_ = support::startCleanRun();
+    ChatRoadFixture::SetUp();
     std::string bytes;
     ASSERT_TRUE(sys::readFile(sandboxtest::sourceDir() / "sandbox" / "seed.json", bytes));
     sys::Value seed = sys::Value::parse(bytes);
@@ -56,24 +54,10 @@ class ChatReloginRoadTest : public drive::ToolkitTest {
     ASSERT_TRUE(sandbox_.start({"--seed", seed_.string()})) << sandbox_.errors();
     // The chat's way back in, as the app registers it.
     haldren::registerChatScreens();
-    navigation_ =
-        std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
-    drive::show(navigation_);
+    showNavigation();
     // The member's platform session, as his login stored it.
     sys::UserDefaults::standard().setString("token", kToken);
     sys::UserDefaults::standard().setInteger("userId", 10001);
-  }
-  void TearDown() override {
-    navigation_.reset();
-    peers_.clear();
-    drive::ToolkitTest::TearDown();
-    sys::ResetList::runAll();
-    sandbox_.stop();
-  }
-
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(sandbox_.port()); }
-  static services::LocalImClient& client() {
-    return dynamic_cast<services::LocalImClient&>(services::Im::client());
   }
   std::filesystem::path sessionFile() const { return home_ / "IM" / "session.json"; }
   void startClient() { services::Im::useServer(url(), home_ / "IM"); }
@@ -106,19 +90,7 @@ class ChatReloginRoadTest : public drive::ToolkitTest {
               "in again once the app has checked its platform login");
   }
 
-  // Another member on a connection of his own, through the run's backstage.
-  services::ImPeer& peer(const std::string& name) {
-    auto connection = client().server().another();
-    connection->setBackstageSecret(sandbox_.phoneSecret().value_or(""));
-    peers_.push_back(std::make_shared<services::ImPeer>(std::move(connection), name, name + "-pw"));
-    return *peers_.back();
-  }
-
-  sandboxtest::SandboxProcess sandbox_;
-  std::filesystem::path home_;
   std::filesystem::path seed_;
-  std::shared_ptr<ui::NavigationController> navigation_;
-  std::vector<std::shared_ptr<services::ImPeer>> peers_;
 };
 
 TEST_F(ChatReloginRoadTest, TheChatLogsInAgainFromThePlatformSessionAndTextsGoBothWays) {

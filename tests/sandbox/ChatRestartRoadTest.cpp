@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ChatRoadFixture.h"
 #include "SandboxProcess.h"
 #include "chat/ChatScreens.h"
 #include "chat/account/ORVOLoginViewController.h"
@@ -28,7 +29,6 @@
 #include "chat/list/ORVOConversationListViewController.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/im/Im.h"
 #include "platform/services/im/ImHistory.h"
@@ -37,7 +37,6 @@
 #include "platform/services/im/NetworkImServer.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "shell/base/ScreenRegistry.h"
-#include "support/CleanRun.h"
 #include "support/SqliteRoom.h"
 #include "support/services/ImEventRecorder.h"
 #include "support/ui/Driver.h"
@@ -56,25 +55,16 @@ constexpr const char* kMe = "HDQ10001";
 constexpr const char* kWang = "HDQ10002";  // nicknamed 小王
 constexpr const char* kLi = "HDQ10003";    // no nickname
 
-class ChatRestartRoadTest : public drive::ToolkitTest {
+class ChatRestartRoadTest : public sandboxtest::ChatRoadFixture {
  protected:
   void SetUp() override {
-    drive::ToolkitTest::SetUp();
-    home_ = support::startCleanRun();
+    ChatRoadFixture::SetUp();
     ASSERT_TRUE(sandbox_.start()) << "build haldren-sandbox first";
     startClient();
     showNavigation();
     haldren::registerChatScreens();
   }
-  void TearDown() override {
-    navigation_.reset();
-    peers_.clear();
-    drive::ToolkitTest::TearDown();
-    sys::ResetList::runAll();
-    sandbox_.stop();
-  }
 
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(sandbox_.port()); }
   // The client as a start makes it: its history, login and session kept in
   // the app home from the run before.
   // The device and the other members speak through the run's backstage: the
@@ -97,14 +87,6 @@ class ChatRestartRoadTest : public drive::ToolkitTest {
     ASSERT_TRUE(drive::settleUntil([] { return services::Im::client().isLoggedIn(); }));
     showNavigation();
   }
-  void showNavigation() {
-    navigation_ =
-        std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
-    drive::show(navigation_);
-  }
-  static services::LocalImClient& client() {
-    return dynamic_cast<services::LocalImClient&>(services::Im::client());
-  }
 
   static std::optional<ImError> login(const std::string& user, const std::string& password) {
     std::optional<std::optional<ImError>> answer;
@@ -124,13 +106,6 @@ class ChatRestartRoadTest : public drive::ToolkitTest {
     ASSERT_FALSE(login(user, user + "-pw"));
   }
 
-  // Another member on a connection of his own (registered on first use).
-  services::ImPeer& peer(const std::string& name) {
-    auto connection = client().server().another();
-    connection->setBackstageSecret(sandbox_.phoneSecret().value_or(""));
-    peers_.push_back(std::make_shared<services::ImPeer>(std::move(connection), name, name + "-pw"));
-    return *peers_.back();
-  }
   static void done(const std::function<void(services::ImServer::Done)>& action) {
     std::optional<std::optional<ImError>> answer;
     action([&](const std::optional<ImError>& error) { answer = error; });
@@ -241,11 +216,6 @@ class ChatRestartRoadTest : public drive::ToolkitTest {
     }
     return nullptr;
   }
-
-  sandboxtest::SandboxProcess sandbox_;
-  std::filesystem::path home_;
-  std::shared_ptr<ui::NavigationController> navigation_;
-  std::vector<std::shared_ptr<services::ImPeer>> peers_;
 };
 
 TEST_F(ChatRestartRoadTest, TheListShowsGroupsAndPartnersAsTheServiceKnowsThemAfterARestart) {

@@ -15,12 +15,11 @@
 
 #include "LoopbackLoop.h"
 #include "serving/ConnectionLoop.h"
+#include "support/foundation/Waits.h"
 #include "support/net/LoopbackServer.h"
 #include "support/net/RawAnswer.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // A loop serving two routes on loopback: /hold/<name> holds its request
 // (answered by the test through held()), /plain answers at once.
@@ -134,10 +133,7 @@ TEST(HeldAnswerTest, AnAnswerForAPeerThatWentReachesNoConnectionAfterIt) {
   gone.reset();
   // Once the loop has closed its side, a new connection may take its
   // descriptor.
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (server.open() != 0 && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  support::pollUntil([&] { return server.open() == 0; });
   ASSERT_EQ(server.open(), 0u);
   Peer next(server.port());
   ASSERT_TRUE(next.connected());

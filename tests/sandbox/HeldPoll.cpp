@@ -7,10 +7,9 @@
 #include <optional>
 
 #include "platform/foundation/JsonText.h"
-#include "platform/foundation/RunLoop.h"
 #include "shared/im/ChatRecords.h"
 #include "shared/im/ImWire.h"
-#include "support/ForEver.h"
+#include "support/foundation/Waits.h"
 
 namespace sandboxtest {
 
@@ -79,13 +78,11 @@ std::unique_ptr<HeldPollSocket> heldPoll(int port, const std::string& userName,
   auto poll = std::make_unique<HeldPollSocket>(port, token, wait, last);
   if (!poll->sent()) return nullptr;
   bool refused = false;
-  const bool held = sys::RunLoop::main().runUntil(
-      [&] {
-        const auto now = waitingSeqs(port, token);
-        refused = !now;
-        return refused || now->empty();
-      },
-      support::kForEverSeconds);
+  const bool held = support::runLoopUntil([&] {
+    const auto now = waitingSeqs(port, token);
+    refused = !now;
+    return refused || now->empty();
+  });
   return held && !refused ? std::move(poll) : nullptr;
 }
 

@@ -39,7 +39,8 @@
 #include "shared/im/ChatRecords.h"
 #include "shared/im/ImProfileChange.h"
 #include "shared/im/ImWire.h"
-#include "support/ForEver.h"
+#include "support/foundation/ForEver.h"
+#include "support/foundation/Waits.h"
 #include "support/net/LoopbackServer.h"
 #include "support/net/RawAnswer.h"
 #include "support/ui/Pictures.h"
@@ -187,10 +188,7 @@ class ImDeliveryTest : public ::testing::Test {
   // sandbox takes what was read from it a moment later), or as it stands
   // when it never does.
   static std::int64_t freeTextBytesOnceSettled(store::Database& db, std::int64_t bytes) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(support::kForEverSeconds);
-    while (scalarOf(db, kFreeTextBytes) != bytes && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    support::pollUntil([&] { return scalarOf(db, kFreeTextBytes) == bytes; });
     return scalarOf(db, kFreeTextBytes);
   }
 
@@ -479,11 +477,7 @@ TEST_F(ImDeliveryTest, WhatAPollAcknowledgedNeverComesAgainAndItsVoiceLeavesTheS
     auto media = db.query("SELECT count(*) FROM imMedia");
     return media.step() ? media.integer(0) : -1;
   };
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(support::kForEverSeconds);
-  while ((mediaKept() != 0 || mediaFiles() != 0) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  support::pollUntil([&] { return mediaKept() == 0 && mediaFiles() == 0; });
   EXPECT_EQ(mediaKept(), 0);
   EXPECT_EQ(mediaFiles(), 0) << "the voice's file goes with its row";
 }
@@ -848,13 +842,11 @@ TEST_F(ImDeliveryTest, TheMediaWaitingForAReceiverIsBoundedAndPastItNothingIsSto
   // again once the server has written that.
   const std::int64_t newest = count("SELECT max(seq) FROM imWaiting WHERE userName = ?");
   waiting(away, newest);
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(support::kForEverSeconds);
   int again = -1;
-  while (again != 0 && std::chrono::steady_clock::now() < deadline) {
+  support::pollUntil([&] {
     again = send(sender, *ChatMessage::imageMessage(photo), 1, away.name);
-    if (again != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+    return again == 0;
+  });
   EXPECT_EQ(again, 0);
 }
 
@@ -886,22 +878,14 @@ TEST_F(ImDeliveryTest, AGroupsPictureStaysUntilItsLastMemberHasReadIt) {
     EXPECT_EQ(got->imageData, picture);
     // He acknowledges it, and the server writes that.
     waiting(members[i], events[0]["seq"].get<std::int64_t>());
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(support::kForEverSeconds);
-    while (rowsOf(members[i].name) != 0 && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    support::pollUntil([&] { return rowsOf(members[i].name) == 0; });
     ASSERT_EQ(rowsOf(members[i].name), 0);
     if (i + 1 < members.size()) {
       EXPECT_EQ(mediaFiles(), 1) << "the picture's file stays for the others";
       EXPECT_EQ(mediaKept(), 1);
     }
   }
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(support::kForEverSeconds);
-  while ((mediaFiles() != 0 || mediaKept() != 0) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  support::pollUntil([&] { return mediaFiles() == 0 && mediaKept() == 0; });
   EXPECT_EQ(mediaKept(), 0);
   EXPECT_EQ(mediaFiles(), 0) << "the last member's read takes the file away";
 }
@@ -987,12 +971,7 @@ TEST_F(ImDeliveryTest, TheMediaOneSenderKeepsWaitingAreBoundedAcrossAllHisReceiv
   // and the other's go, weights and files.
   waiting(receivers[0],
           scalar("SELECT max(seq) FROM imWaiting WHERE userName = ?", receivers[0].name));
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(support::kForEverSeconds);
-  while ((scalar(weights) != 24 || mediaFiles() != 24) &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  support::pollUntil([&] { return scalar(weights) == 24 && mediaFiles() == 24; });
   EXPECT_EQ(scalar(weights), 24) << "a weight goes with its media, not at the next start";
   EXPECT_EQ(mediaFiles(), 24);
   EXPECT_EQ(scalar("SELECT coalesce(sum(bytes), 0) FROM imMediaSenders"),
@@ -1033,13 +1012,11 @@ TEST_F(ImDeliveryTest, TheMediaWaitingForAllReceiversTogetherAreBoundedByTheMedi
   const auto read = waiting(one);
   ASSERT_FALSE(read.empty());
   waiting(one, read.back()["seq"].get<std::int64_t>());
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(support::kForEverSeconds);
   int again = -1;
-  while (again != 0 && std::chrono::steady_clock::now() < deadline) {
+  support::pollUntil([&] {
     again = send(first, *ChatMessage::voiceMessage(voice, 60), 1, two.name);
-    if (again != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+    return again == 0;
+  });
   EXPECT_EQ(again, 0);
 }
 
@@ -1198,13 +1175,11 @@ TEST_F(ImDeliveryTest, TheTextsOfFreeNamesWaitingTogetherAreBoundedAndMembersNev
   const auto read = allWaiting(receiver);
   ASSERT_FALSE(read.empty());
   waiting(receiver, read.back()["seq"].get<std::int64_t>());
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(support::kForEverSeconds);
   int again = -1;
-  while (again != 0 && std::chrono::steady_clock::now() < deadline) {
+  support::pollUntil([&] {
     again = send(stranger, *ChatMessage::textMessage(text), 1, receiver.name);
-    if (again != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+    return again == 0;
+  });
   EXPECT_EQ(again, 0);
 
   // At the start the sum is made again from the rows, and the rows from
@@ -1492,11 +1467,8 @@ TEST_F(ImDeliveryTest, WhatIsPastItsAgeIsRemovedAtStart) {
 
   sandbox.stop();
   ASSERT_TRUE(sandbox.start());
-  const auto until =
-      std::chrono::steady_clock::now() + std::chrono::seconds(support::kForEverSeconds);
-  while ((imRowsOf(store, "imSessions", name) != 0 || sentRows(old) != 0) &&
-         std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  support::pollUntil(
+      [&] { return imRowsOf(store, "imSessions", name) == 0 && sentRows(old) == 0; });
   EXPECT_EQ(imRowsOf(store, "imSessions", name), 0);
   EXPECT_EQ(imRowsOf(store, "imSerials", name), 0);
   EXPECT_EQ(sentRows(old), 0);

@@ -36,6 +36,7 @@
 #include "platform/ui/images/Image.h"
 #include "shared/im/ImProfileChange.h"
 #include "shared/im/ImWire.h"
+#include "support/foundation/Waits.h"
 #include "support/services/ImEventRecorder.h"
 #include "support/ui/Pictures.h"
 
@@ -80,10 +81,6 @@ class ImServerTest : public ::testing::Test {
 
   std::string base() const { return "http://127.0.0.1:" + std::to_string(sandbox.port()); }
 
-  static bool waitFor(const std::function<bool()>& condition) {
-    return sys::RunLoop::main().runUntil(condition, 30);
-  }
-
   // Runs one call that answers with an error (or none) and waits for it.
   static std::optional<ImError> answer(
       const std::function<void(std::function<void(const std::optional<ImError>&)>)>& start) {
@@ -93,7 +90,7 @@ class ImServerTest : public ::testing::Test {
       result = error;
       done = true;
     });
-    EXPECT_TRUE(waitFor([&] { return done; }));
+    EXPECT_TRUE(support::runLoopUntil([&] { return done; }));
     return result;
   }
 
@@ -148,7 +145,7 @@ class ImServerTest : public ::testing::Test {
     ASSERT_FALSE(answer([&](auto done) {
       on.client->login(user, password, [done](const auto&, const auto& error) { done(error); });
     }));
-    ASSERT_TRUE(waitFor([&] { return on.server->polling(); }));
+    ASSERT_TRUE(support::runLoopUntil([&] { return on.server->polling(); }));
   }
 
   std::string open(Device& on, int kind, const std::string& target) {
@@ -157,7 +154,7 @@ class ImServerTest : public ::testing::Test {
       EXPECT_FALSE(error) << (error ? error->description : "");
       id = conversation ? conversation->conversationId() : "";
     });
-    EXPECT_TRUE(waitFor([&] { return id.has_value(); }));
+    EXPECT_TRUE(support::runLoopUntil([&] { return id.has_value(); }));
     return id.value_or("");
   }
 
@@ -167,7 +164,7 @@ class ImServerTest : public ::testing::Test {
     auto listener = std::make_shared<Heard>();
     from.client->addDelegate(listener, conversationId);
     from.client->sendMessage(conversationId, message);
-    EXPECT_TRUE(waitFor([&] { return !listener->sent.empty(); }));
+    EXPECT_TRUE(support::runLoopUntil([&] { return !listener->sent.empty(); }));
     return listener->sent.empty() ? std::nullopt : listener->sent[0].second;
   }
 
@@ -193,7 +190,7 @@ TEST_F(ImServerTest, TwoClientsOnOneSandboxExchangeATextAPictureAndAVoice) {
   auto text = ChatMessage::textMessage("你好，bob");
   ASSERT_FALSE(send(alice, toBob, text));
   EXPECT_EQ(text->status, services::kChatStatusDone);
-  ASSERT_TRUE(waitFor([&] { return bob.heard->received.size() == 1; }));
+  ASSERT_TRUE(support::runLoopUntil([&] { return bob.heard->received.size() == 1; }));
   const ChatMessage& got = *bob.heard->received[0];
   EXPECT_EQ(got.text, "你好，bob");
   EXPECT_EQ(got.messageId, text->messageId);
@@ -208,12 +205,12 @@ TEST_F(ImServerTest, TwoClientsOnOneSandboxExchangeATextAPictureAndAVoice) {
   auto voice = ChatMessage::voiceMessage(services::silentWav(3), 3);
   ASSERT_FALSE(send(alice, toBob, voice));
 
-  ASSERT_TRUE(waitFor([&] { return alice.heard->received.size() == 1; }));
+  ASSERT_TRUE(support::runLoopUntil([&] { return alice.heard->received.size() == 1; }));
   const ChatMessage& image = *alice.heard->received[0];
   EXPECT_EQ(image.contentKind, ChatContentKind::Image);
   EXPECT_EQ(image.imageData, png);
   EXPECT_FALSE(image.thumbnailData.empty()) << "the server keeps a small copy for the row";
-  ASSERT_TRUE(waitFor([&] { return bob.heard->received.size() == 2; }));
+  ASSERT_TRUE(support::runLoopUntil([&] { return bob.heard->received.size() == 2; }));
   const ChatMessage& heardVoice = *bob.heard->received[1];
   EXPECT_EQ(heardVoice.contentKind, ChatContentKind::Voice);
   EXPECT_EQ(heardVoice.voiceDuration, 3);
@@ -227,7 +224,7 @@ TEST_F(ImServerTest, TwoClientsOnOneSandboxExchangeATextAPictureAndAVoice) {
     history = page;
     paged = true;
   });
-  ASSERT_TRUE(waitFor([&] { return paged; }));
+  ASSERT_TRUE(support::runLoopUntil([&] { return paged; }));
   ASSERT_EQ(history.size(), 3u);
   EXPECT_EQ(history[0]->contentKind, ChatContentKind::Voice);
   EXPECT_EQ(history[1]->contentKind, ChatContentKind::Image);
@@ -263,10 +260,10 @@ TEST_F(ImServerTest, TheListenerHearsATextBeforeTheNextPollGoesOut) {
   for (const std::string text : {"first", "second"}) {
     const std::size_t before = listener->texts.size();
     ASSERT_FALSE(send(alice, toBob, ChatMessage::textMessage(text)));
-    ASSERT_TRUE(waitFor([&] { return listener->texts.size() > before; })) << text;
+    ASSERT_TRUE(support::runLoopUntil([&] { return listener->texts.size() > before; })) << text;
     EXPECT_EQ(listener->texts.back(), text);
     EXPECT_FALSE(listener->pollOut.back()) << text;
-    ASSERT_TRUE(waitFor([&] { return bob.server->polling(); })) << text;
+    ASSERT_TRUE(support::runLoopUntil([&] { return bob.server->polling(); })) << text;
   }
 }
 
@@ -289,7 +286,7 @@ TEST_F(ImServerTest, AMessageForAMemberWhoIsAwayWaitsAtTheServerUntilHisNextLogi
   Device& again = device("bob.db");
   again.listen("HDQ10001_1");
   signIn(again, "HDQ10002", false);
-  ASSERT_TRUE(waitFor([&] { return again.heard->received.size() == 1; }));
+  ASSERT_TRUE(support::runLoopUntil([&] { return again.heard->received.size() == 1; }));
   EXPECT_EQ(again.heard->received[0]->text, "while you were away");
   ASSERT_TRUE(again.heard->received[0]->sender);
   EXPECT_EQ(again.heard->received[0]->sender->userName, "HDQ10001");
@@ -313,17 +310,17 @@ TEST_F(ImServerTest, AGroupTellsEveryMemberAndRefusesPastTheLimitAndAfterLeaving
                               refusal = error;
                               answered = true;
                             });
-  ASSERT_TRUE(waitFor([&] { return answered; }));
+  ASSERT_TRUE(support::runLoopUntil([&] { return answered; }));
   ASSERT_TRUE(made) << (refusal ? refusal->description : "");
   const std::string inGroup = made->groupId + "_2";
   for (Device* member : {&bob, &carol}) {
-    ASSERT_TRUE(waitFor([&] { return member->latest(inGroup) != nullptr; }));
+    ASSERT_TRUE(support::runLoopUntil([&] { return member->latest(inGroup) != nullptr; }));
     const ChatMessage& event = *member->latest(inGroup);
     EXPECT_EQ(event.contentKind, ChatContentKind::Event);
     EXPECT_EQ(event.eventType, services::kChatEventMemberAdded);
     EXPECT_EQ(event.targetId, made->groupId);
     EXPECT_GT(event.timestamp, 0) << "an event carries the time it happened";
-    ASSERT_TRUE(waitFor([&] { return !member->heard->groups.empty(); }));
+    ASSERT_TRUE(support::runLoopUntil([&] { return !member->heard->groups.empty(); }));
     EXPECT_TRUE(member->heard->groups.back().isMember);
     member->listen(inGroup);
   }
@@ -332,13 +329,13 @@ TEST_F(ImServerTest, AGroupTellsEveryMemberAndRefusesPastTheLimitAndAfterLeaving
   alice.listen(inGroup);
   ASSERT_FALSE(send(alice, inGroup, ChatMessage::textMessage("大家好")));
   for (Device* member : {&bob, &carol}) {
-    ASSERT_TRUE(waitFor([&] { return member->heard->received.size() == 1; }));
+    ASSERT_TRUE(support::runLoopUntil([&] { return member->heard->received.size() == 1; }));
     EXPECT_EQ(member->heard->received[0]->text, "大家好");
   }
 
   ASSERT_FALSE(answer([&](auto done) { carol.client->leaveGroup(made->groupId, done); }));
   for (Device* member : {&alice, &bob}) {
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(support::runLoopUntil([&] {
       return !member->heard->received.empty() &&
              member->heard->received.back()->eventType == services::kChatEventMemberLeft;
     }));
@@ -372,11 +369,12 @@ TEST_F(ImServerTest, ALoginIsTakenUpAtTheNextRunThroughItsKeptSessionUntilLogout
   Device& next = device("bob.db");
   next.listen("HDQ10004_1");
   next.client->keepSessionIn(sessionFile);
-  ASSERT_TRUE(waitFor([&] { return next.client->isLoggedIn() && next.server->polling(); }));
+  ASSERT_TRUE(
+      support::runLoopUntil([&] { return next.client->isLoggedIn() && next.server->polling(); }));
   auto peer = std::make_shared<services::ImPeer>(connectionOf(next, "HDQ10004"), "HDQ10004",
                                                  "10004-secret");
   ASSERT_FALSE(answer([&](auto done) { peer->sendText("HDQ10002", "还记得我吗", done); }));
-  ASSERT_TRUE(waitFor([&] { return next.heard->received.size() == 1; }));
+  ASSERT_TRUE(support::runLoopUntil([&] { return next.heard->received.size() == 1; }));
   auto mine = ChatMessage::textMessage("记得");
   ASSERT_FALSE(send(next, "HDQ10004_1", mine));
 
@@ -496,7 +494,7 @@ TEST_F(ImServerRawTest, TheServerActsOnlyForTheMemberASessionLoggedIn) {
   ChatMessage own = forged;
   own.messageId = "m" + std::to_string(serial) + ".2";
   EXPECT_EQ(code(post("send", {{"message", services::ImWire::message(own)}}, token)), 0);
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(support::runLoopUntil([&] {
     return std::any_of(bob.heard->received.begin(), bob.heard->received.end(),
                        [&](const ChatMessagePtr& m) { return m->messageId == own.messageId; });
   }));
@@ -553,7 +551,7 @@ TEST_F(ImServerRawTest, AStrangerWithThePublicSettingsCannotLogInAsAMember) {
   // Bob's own login, with his session, gets both messages.
   bob.listen("HDQ10001_1");
   signIn(bob, "HDQ10002", false, publicPassword("10002"));
-  ASSERT_TRUE(waitFor([&] { return bob.heard->received.size() == 2; }));
+  ASSERT_TRUE(support::runLoopUntil([&] { return bob.heard->received.size() == 2; }));
   EXPECT_EQ(bob.heard->received[0]->text, "第一条");
   EXPECT_EQ(bob.heard->received[1]->text, "第二条");
 }
@@ -627,7 +625,7 @@ TEST_F(ImServerRawTest, NobodyTakesAMembersImNameBeforeHeFirstChats) {
   services::Im::useServer(base(), home / "IM-carol");
   haldren::IMAccount::loginWithAnswer(
       {{"userId", 10003}, {"userName", "carol"}, {"token", platformToken("HDQ10003")}});
-  ASSERT_TRUE(waitFor([] { return sys::Log::contains("IM nickname updated"); }));
+  ASSERT_TRUE(support::runLoopUntil([] { return sys::Log::contains("IM nickname updated"); }));
   ASSERT_TRUE(services::Im::client().isLoggedIn());
   EXPECT_EQ(services::Im::client().myInfo()->userName, "HDQ10003");
   EXPECT_TRUE(sys::Log::contains("IM account registered: HDQ10003"));
@@ -660,11 +658,8 @@ TEST_F(ImServerRawTest, AnImSessionEndsWithItsPlatformSession) {
 
     if (c.expire) {
       // Waits until the platform itself no longer takes the token.
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (sandboxtest::codeOf(c.server->command("userInfo", 6030, platform)) != 1 &&
-             std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
+      support::pollUntil(
+          [&] { return sandboxtest::codeOf(c.server->command("userInfo", 6030, platform)) == 1; });
     } else {
       ASSERT_EQ(sandboxtest::codeOf(c.server->command("loginOut", 6002, platform)), 0);
     }
@@ -844,7 +839,7 @@ TEST_F(ImServerRawTest, AGroupsAvatarsAreFetchedOnceAndAgainAfterARestart) {
   auto made = post("createGroup", {{"name", "头像"}, {"members", others}}, ownerToken);
   ASSERT_EQ(code(made), 0);
   const std::string groupId = body(made)["group"].value("groupId", "");
-  ASSERT_TRUE(waitFor([&] { return ann.server->knownGroup(groupId).has_value(); }));
+  ASSERT_TRUE(support::runLoopUntil([&] { return ann.server->knownGroup(groupId).has_value(); }));
 
   auto showAll = [&](Device& on) {
     services::Im::install(on.client);
@@ -858,7 +853,7 @@ TEST_F(ImServerRawTest, AGroupsAvatarsAreFetchedOnceAndAgainAfterARestart) {
             shown[owner] = picture;
           });
     }
-    EXPECT_TRUE(waitFor([&] { return shown.size() == names.size(); }));
+    EXPECT_TRUE(support::runLoopUntil([&] { return shown.size() == names.size(); }));
     for (const auto& [name, picture] : shown) {
       EXPECT_TRUE(picture && picture->hasPixels()) << name;
     }
@@ -886,7 +881,7 @@ TEST_F(ImServerTest, AnotherMemberSendsFromAConnectionOfHisOwn) {
       std::make_shared<services::ImPeer>(connectionOf(bob, "HDQ10004"), "HDQ10004", "10004-secret");
   auto sent = answer([&](auto done) { peer->sendText("HDQ10002", "来自另一台设备", done); });
   ASSERT_FALSE(sent) << sent->code << " " << sent->description;
-  ASSERT_TRUE(waitFor([&] { return bob.heard->received.size() == 1; }));
+  ASSERT_TRUE(support::runLoopUntil([&] { return bob.heard->received.size() == 1; }));
   EXPECT_EQ(bob.heard->received[0]->sender->userName, "HDQ10004");
   auto wrong =
       std::make_shared<services::ImPeer>(connectionOf(bob, "HDQ10004"), "HDQ10004", "guess");

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "serving/ConnectionLoop.h"
-#include "support/ForEver.h"
+#include "support/foundation/ForEver.h"
 
 namespace sandboxtest {
 

@@ -24,7 +24,8 @@
 #include "SandboxServer.h"
 #include "platform/foundation/JsonText.h"
 #include "serving/ConnectionLoop.h"
-#include "support/ForEver.h"
+#include "support/foundation/ForEver.h"
+#include "support/foundation/Waits.h"
 #include "support/net/RawAnswer.h"
 
 namespace {
@@ -45,18 +46,6 @@ bool answeredBusyOnLane(const support::RawAnswer& answer) {
   const auto body = sys::JsonText::read(answer.body);
   return answer.status == 200 && body && body->contains("error") &&
          (*body)["error"].value("code", 0) == 898030;
-}
-
-// True once `done` holds (false only past the guard against for ever).
-template <typename Condition>
-bool waitOnLane(Condition done) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(support::kForEverSeconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
 }
 
 // The sandbox's lanes serving a stand-in event poll: a stranger's (his
@@ -130,7 +119,8 @@ TEST(ReadLaneFairnessTest, AStrangersPollsHoldOnlyHisShareAndAMembersPollIsAnswe
     // What is past his share of the waiting jobs is answered busy at once.
     const std::size_t refusedAtLeast =
         static_cast<std::size_t>(c.connections) - c.inside - c.queued;
-    ASSERT_TRUE(waitOnLane([&] { return server.figures().readsRefusedWaiting >= refusedAtLeast; }));
+    ASSERT_TRUE(
+        support::pollUntil([&] { return server.figures().readsRefusedWaiting >= refusedAtLeast; }));
 
     RawConnection member(server.port(), kMemberAddress);
     ASSERT_TRUE(member.send(lanePoll("member")));
@@ -168,14 +158,14 @@ TEST(ReadLaneFairnessTest, AJobWhoseConnectionClosedWhileItWaitedIsDroppedUnbuil
   {
     RawConnection gone(server.port(), kStrangerAddress);
     ASSERT_TRUE(gone.send(lanePoll("strangerwaits", "dropped")));
-    ASSERT_TRUE(waitOnLane([&] { return server.openConnections() == open + 1; }));
+    ASSERT_TRUE(support::pollUntil([&] { return server.openConnections() == open + 1; }));
   }
   // The loop sees him go while his job waits.
-  ASSERT_TRUE(waitOnLane([&] { return server.openConnections() == open; }));
+  ASSERT_TRUE(support::pollUntil([&] { return server.openConnections() == open; }));
 
   server.release();
   for (auto& connection : held) ASSERT_TRUE(connection->answer());
-  ASSERT_TRUE(waitOnLane([&] { return server.figures().readsDropped == 1; }))
+  ASSERT_TRUE(support::pollUntil([&] { return server.figures().readsDropped == 1; }))
       << "the job of the closed connection is still waiting to be built";
   EXPECT_EQ(server.builtDropped(), 0);
   // The lane goes on serving.
@@ -205,7 +195,7 @@ TEST(ReadLaneFairnessTest, AHeldPollWhosePeerWentIsNoLongerPending) {
                                  [&] { return held.has_value(); }));
     EXPECT_TRUE(held->pending());
   }
-  ASSERT_TRUE(waitOnLane([&] { return served.openConnections() == open; }));
+  ASSERT_TRUE(support::pollUntil([&] { return served.openConnections() == open; }));
   // Its answer (a picture's, perhaps) is not built for nobody.
   std::lock_guard lock(mutex);
   EXPECT_FALSE(held->pending());

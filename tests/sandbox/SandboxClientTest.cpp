@@ -10,6 +10,7 @@
 #include "platform/ui/images/Image.h"
 #include "shell/command/PZDataService.h"
 #include "support/CleanRun.h"
+#include "support/foundation/Waits.h"
 #include "support/ui/Pictures.h"
 
 namespace {
@@ -56,7 +57,7 @@ class SandboxClientTest : public ::testing::Test {
   Outcome send(Command command, const sys::Value& secondDic) {
     Outcome outcome;
     PZDataService::send(command, secondDic, outcome.success(), outcome.failure());
-    EXPECT_TRUE(sys::RunLoop::main().runUntil([&outcome] { return outcome.done; }, 10.0));
+    EXPECT_TRUE(support::runLoopUntil([&outcome] { return outcome.done; }));
     EXPECT_FALSE(outcome.error) << (outcome.error ? outcome.error->message : "");
     return outcome;
   }
@@ -97,7 +98,7 @@ TEST_F(SandboxClientTest, ControlLineAndUnknownCommands) {
   PZDataService::requestWithURL(sys::Settings::current().commandURL,
                                 {{"command", "noSuchCommand"}, {"alias", 9999}},
                                 sys::Value::object(), "POST", unknown.success(), unknown.failure());
-  ASSERT_TRUE(sys::RunLoop::main().runUntil([&unknown] { return unknown.done; }, 10.0));
+  ASSERT_TRUE(support::runLoopUntil([&unknown] { return unknown.done; }));
   EXPECT_EQ(unknown.code(), 99);
 }
 
@@ -107,7 +108,7 @@ TEST_F(SandboxClientTest, UploadedAvatarIsServedUnderItsFileName) {
   Outcome outcome;
   PZDataService::upLoadFileWithURL(sys::Settings::current().uploadURL, png, outcome.success(),
                                    outcome.failure());
-  ASSERT_TRUE(sys::RunLoop::main().runUntil([&outcome] { return outcome.done; }, 10.0));
+  ASSERT_TRUE(support::runLoopUntil([&outcome] { return outcome.done; }));
   ASSERT_FALSE(outcome.error) << outcome.error->message;
   ASSERT_EQ(outcome.code(), 0);
   std::string name = (*outcome.answer)[1]["fileName"];
@@ -122,7 +123,7 @@ TEST_F(SandboxClientTest, AnAvatarNoClientCouldShowFailsAsAnyFailedUpload) {
   PZDataService::upLoadFileWithURL(sys::Settings::current().uploadURL,
                                    ui::testing::blackPng(14000, 14000), outcome.success(),
                                    outcome.failure());
-  ASSERT_TRUE(sys::RunLoop::main().runUntil([&outcome] { return outcome.done; }, 10.0));
+  ASSERT_TRUE(support::runLoopUntil([&outcome] { return outcome.done; }));
   ASSERT_TRUE(outcome.error);
   EXPECT_FALSE(outcome.answer);
 }

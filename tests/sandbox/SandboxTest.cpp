@@ -22,6 +22,7 @@
 #include "platform/foundation/PercentEscape.h"
 #include "platform/ui/images/Image.h"
 #include "support/PrivateFiles.h"
+#include "support/foundation/Waits.h"
 
 namespace {
 
@@ -417,11 +418,7 @@ TEST(SandboxLogTest, TheLogFileStaysWithinItsLimitKeepingOnePreviousFile) {
   // The port is printed just before the sandbox logs that it serves: wait
   // for the line rather than read the file at once.
   const std::string serving = "sandbox: serving http://127.0.0.1:" + std::to_string(process.port());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (text(log).find(serving) == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  support::pollUntil([&] { return text(log).find(serving) != std::string::npos; });
   ASSERT_NE(text(log).find(serving), std::string::npos) << text(log);
 
   // Commands until the first lines have left both files: the log has moved

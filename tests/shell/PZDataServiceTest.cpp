@@ -19,6 +19,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpClient.h"
+#include "support/foundation/Waits.h"
 #include "support/net/CommandServer.h"
 
 namespace {
@@ -95,19 +96,16 @@ class PZDataServiceTest : public ::testing::Test {
   std::shared_ptr<Outcome> sendAndWait(Command command,
                                        const sys::Value& secondDic = sys::Value::object()) {
     auto out = send(command, secondDic);
-    EXPECT_TRUE(waitFor([&] { return out->calls > 0; }));
+    EXPECT_TRUE(support::runLoopUntil([&] { return out->calls > 0; }));
     return out;
-  }
-
-  static bool waitFor(const std::function<bool()>& condition, double seconds = 10) {
-    return sys::RunLoop::main().runUntil(condition, seconds);
   }
 
   // Until no exchange is open, before a test checks that no late callback or
   // report came: a report goes out from its answer's completion, so it is
   // open before that exchange closes.
   static void settle() {
-    EXPECT_TRUE(waitFor([] { return net::HttpClient::shared().openExchanges() == 0; }));
+    EXPECT_TRUE(
+        support::runLoopUntil([] { return net::HttpClient::shared().openExchanges() == 0; }));
   }
 
   static std::size_t logCount(const std::string& fragment) {
@@ -144,7 +142,7 @@ TEST_F(PZDataServiceTest, CommandLeavesAsOneLineOfBase64WithTheOriginHeader) {
             kLoginBody);
 
   auto out = sendAndWait(Command::login, secondDic);
-  ASSERT_TRUE(waitFor([&] { return server_->receivedCount() == 1; }));
+  ASSERT_TRUE(support::runLoopUntil([&] { return server_->receivedCount() == 1; }));
   const auto received = server_->received().at(0);
   EXPECT_EQ(received.body, kLoginBody);
   EXPECT_TRUE(std::regex_match(received.body, std::regex("[A-Za-z0-9+/]+={0,2}")));
@@ -199,7 +197,7 @@ TEST_F(PZDataServiceTest, MethodAndUrlAreTheCallersAndRequestHeaderIsIgnored) {
   auto [ok, fail] = blocks(out);
   PZDataService::requestWithURL(server_->commandURL(), CommandTable::firstDic(Command::userInfo),
                                 {{"token", "t"}}, "POST", ok, fail, {{"X-Extra", "1"}});
-  ASSERT_TRUE(waitFor([&] { return out->calls > 0; }));
+  ASSERT_TRUE(support::runLoopUntil([&] { return out->calls > 0; }));
   EXPECT_TRUE(out->succeeded);
   ASSERT_EQ(server_->receivedCount(), 1u);
   EXPECT_EQ(server_->received()[0].alias, 6030);
@@ -224,14 +222,14 @@ TEST_F(PZDataServiceTest, CallbacksWaitForTheMainLoop) {
   // None inside send().
   EXPECT_EQ(out->calls, 0);
   // The loop carries the request to the server, which holds the answer.
-  ASSERT_TRUE(waitFor([&] { return server_->receivedCount() == 1; }));
+  ASSERT_TRUE(support::runLoopUntil([&] { return server_->receivedCount() == 1; }));
   EXPECT_EQ(out->calls, 0);
   // The whole answer reaches the client while the loop stands still: no
   // callback runs until the loop does.
   server_->releaseHeld();
   ASSERT_TRUE(server_->waitUntilWritten(1, 5));
   EXPECT_EQ(out->calls, 0);
-  ASSERT_TRUE(waitFor([&] { return out->calls > 0; }));
+  ASSERT_TRUE(support::runLoopUntil([&] { return out->calls > 0; }));
   EXPECT_EQ(out->calls, 1);
   EXPECT_TRUE(out->succeeded);
   EXPECT_EQ(out->thread, std::this_thread::get_id());
@@ -324,7 +322,7 @@ TEST_F(PZDataServiceTest, ConcurrentCommandsEachGetTheirOwnAnswer) {
   }
   std::vector<std::pair<Command, std::shared_ptr<Outcome>>> sent;
   for (Command c : commands) sent.emplace_back(c, send(c));
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(support::runLoopUntil([&] {
     return std::all_of(sent.begin(), sent.end(), [](const auto& s) { return s.second->calls > 0; });
   }));
   for (const auto& [command, out] : sent) {
@@ -368,7 +366,7 @@ TEST_F(PZDataServiceTest, RequestThatCannotBeWrittenIsNotSent) {
     SCOPED_TRACE(name);
     auto out = send(Command::userInfoReset, secondDic);
     EXPECT_EQ(out->calls, 0);  // never synchronously
-    ASSERT_TRUE(waitFor([&] { return out->calls > 0; }));
+    ASSERT_TRUE(support::runLoopUntil([&] { return out->calls > 0; }));
     ASSERT_TRUE(out->error);
     EXPECT_EQ(out->error->code, net::Error::Code::cannotWriteRequest);
   }
@@ -396,8 +394,8 @@ TEST_F(PZDataServiceTest, ServerErrorIsAnsweredFirstThenReportedOnce) {
         receivedWhenAnswered = server_->receivedCount();
       },
       [out](const net::Error&) { ++out->calls; });
-  ASSERT_TRUE(waitFor([&] { return server_->receivedCount() == 2; }));
-  ASSERT_TRUE(waitFor([&] { return logCount("10000返回=") == 1; }));
+  ASSERT_TRUE(support::runLoopUntil([&] { return server_->receivedCount() == 2; }));
+  ASSERT_TRUE(support::runLoopUntil([&] { return logCount("10000返回=") == 1; }));
   EXPECT_EQ(out->answer, answer);
   EXPECT_EQ(receivedWhenAnswered, 1u);  // block1 ran before the report went out
 
@@ -424,7 +422,7 @@ TEST_F(PZDataServiceTest, OnlyStatusesFrom500To509AreReported) {
     // The report is logged as it is sent, in the same turn as the answer.
     EXPECT_EQ(logCount("\"alias\" : 10000"), reported ? 1u : 0u);
     if (reported) {
-      ASSERT_TRUE(waitFor([&] { return server_->countOf(10000) == 1; }));
+      ASSERT_TRUE(support::runLoopUntil([&] { return server_->countOf(10000) == 1; }));
       EXPECT_EQ(server_->received()[1].secondDic["commandCode"], "6190");
     }
   }
@@ -435,7 +433,7 @@ TEST_F(PZDataServiceTest, ReportMeetingAServerErrorIsNotReported) {
   server_->setAnswer(10000,
                      ScriptedAnswer::enciphered(sys::Value::array({{{"returnCode", 0}}}), 500));
   sendAndWait(Command::bankCardBound);
-  ASSERT_TRUE(waitFor([&] { return logCount("10000返回=") == 1; }));
+  ASSERT_TRUE(support::runLoopUntil([&] { return logCount("10000返回=") == 1; }));
   settle();
   EXPECT_EQ(server_->receivedCount(), 2u);
   EXPECT_EQ(server_->countOf(10000), 1u);
@@ -449,7 +447,7 @@ TEST_F(PZDataServiceTest, ReportCarriesTheStoredUserIdAsItIs) {
     sys::UserDefaults::standard().setObject("userId", userId);
     server_->script(6402, ScriptedAnswer::empty(500));
     sendAndWait(Command::momentsList);
-    ASSERT_TRUE(waitFor([&] { return server_->countOf(10000) == 1; }));
+    ASSERT_TRUE(support::runLoopUntil([&] { return server_->countOf(10000) == 1; }));
     const auto report = server_->received()[1].secondDic;
     EXPECT_EQ(report["userId"], userId);
     EXPECT_EQ(report["commandCode"], "6402");
@@ -468,8 +466,8 @@ TEST_F(PZDataServiceTest, FailedReportIsOnlyLogged) {
         useSettings([](sys::Settings& s) { s.requestTimeout = 0.5; });
       },
       [&](const net::Error&) { answered = true; });
-  ASSERT_TRUE(waitFor([&] { return answered; }));
-  ASSERT_TRUE(waitFor([&] { return logCount("error=") == 1; }));
+  ASSERT_TRUE(support::runLoopUntil([&] { return answered; }));
+  ASSERT_TRUE(support::runLoopUntil([&] { return logCount("error=") == 1; }));
   settle();
   EXPECT_EQ(server_->countOf(10000), 1u);
   server_->releaseHeld();
@@ -545,7 +543,7 @@ TEST_F(PZDataServiceTest, UploadSendsOneFilePartAndReadsItsJsonAnswer) {
   auto out = std::make_shared<Outcome>();
   auto [ok, fail] = blocks(out);
   PZDataService::upLoadFileWithURL(server_->uploadURL(), kPng, ok, fail);
-  ASSERT_TRUE(waitFor([&] { return out->calls > 0; }));
+  ASSERT_TRUE(support::runLoopUntil([&] { return out->calls > 0; }));
   ASSERT_TRUE(out->succeeded);
   ASSERT_EQ(server_->uploadCount(), 1u);
   const auto upload = server_->uploads()[0];
@@ -565,7 +563,7 @@ TEST_F(PZDataServiceTest, UploadTakesBytesAsAVectorToo) {
   auto [ok, fail] = blocks(out);
   PZDataService::upLoadFileWithURL(server_->uploadURL(),
                                    std::vector<std::uint8_t>(kPng.begin(), kPng.end()), ok, fail);
-  ASSERT_TRUE(waitFor([&] { return out->calls > 0; }));
+  ASSERT_TRUE(support::runLoopUntil([&] { return out->calls > 0; }));
   EXPECT_TRUE(out->succeeded);
   ASSERT_EQ(server_->uploadCount(), 1u);
   EXPECT_EQ(server_->uploads()[0].data, kPng);
@@ -576,7 +574,7 @@ TEST_F(PZDataServiceTest, UploadEncodesAPictureAsPng) {
   auto out = std::make_shared<Outcome>();
   auto [ok, fail] = blocks(out);
   PZDataService::upLoadFileWithURL(server_->uploadURL(), picture, ok, fail);
-  ASSERT_TRUE(waitFor([&] { return out->calls > 0; }));
+  ASSERT_TRUE(support::runLoopUntil([&] { return out->calls > 0; }));
   EXPECT_TRUE(out->succeeded);
   ASSERT_EQ(server_->uploadCount(), 1u);
   const std::string data = server_->uploads()[0].data;
@@ -617,7 +615,7 @@ TEST_F(PZDataServiceTest, UploadAcceptsOnlyHtmlWithASuccessStatus) {
     auto out = std::make_shared<Outcome>();
     auto [ok, fail] = blocks(out);
     PZDataService::upLoadFileWithURL(server_->uploadURL(), kPng, ok, fail);
-    ASSERT_TRUE(waitFor([&] { return out->calls > 0; }));
+    ASSERT_TRUE(support::runLoopUntil([&] { return out->calls > 0; }));
     EXPECT_EQ(out->calls, 1);
     if (c.error) {
       ASSERT_TRUE(out->error);
@@ -635,7 +633,7 @@ TEST_F(PZDataServiceTest, UploadWithoutConnectionCallsBlock2) {
   auto out = std::make_shared<Outcome>();
   auto [ok, fail] = blocks(out);
   PZDataService::upLoadFileWithURL(url, kPng, ok, fail);
-  ASSERT_TRUE(waitFor([&] { return out->calls > 0; }));
+  ASSERT_TRUE(support::runLoopUntil([&] { return out->calls > 0; }));
   ASSERT_TRUE(out->error);
   EXPECT_EQ(out->error->code, net::Error::Code::cannotConnect);
 }

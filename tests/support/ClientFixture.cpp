@@ -19,6 +19,7 @@
 #include "platform/ui/views/Animation.h"
 #include "platform/ui/views/Screen.h"
 #include "support/CleanRun.h"
+#include "support/foundation/Waits.h"
 #include "support/ui/Driver.h"
 
 namespace support {
@@ -89,7 +90,7 @@ void ClientFixture::logIn(const std::string& token, long long userId, const std:
 }
 
 bool ClientFixture::waitFor(const std::function<bool()>& condition, double realTimeout) {
-  return sys::RunLoop::main().runUntil(condition, realTimeout);
+  return runLoopUntil(condition, realTimeout);
 }
 
 bool ClientFixture::waitForCommands(std::size_t count, double realTimeout) {

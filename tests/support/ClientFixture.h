@@ -35,6 +35,7 @@
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/views/Window.h"
 #include "shell/start/AppDelegate.h"
+#include "support/foundation/ForEver.h"
 #include "support/net/CommandServer.h"
 
 namespace support {
@@ -70,14 +71,16 @@ class ClientFixture : public ::testing::Test {
   void logIn(const std::string& token = "test-token", long long userId = 10001,
              const std::string& username = "13800000001");
 
-  // Runs the loop (real time for loopback HTTP) until `condition` holds.
-  bool waitFor(const std::function<bool()>& condition, double realTimeout = 5.0);
+  // Runs the loop (real time for loopback HTTP) until `condition` holds
+  // (support::runLoopUntil); false only past the guard against waiting for
+  // ever.
+  bool waitFor(const std::function<bool()>& condition, double realTimeout = kForEverSeconds);
   // Until the server has received `count` commands in all.
-  bool waitForCommands(std::size_t count, double realTimeout = 5.0);
+  bool waitForCommands(std::size_t count, double realTimeout = kForEverSeconds);
   // Until every exchange the client has sent is answered and its completion
   // has run (a completion that sends again waits for that one too). Release
   // held answers first.
-  bool waitForAnswers(double realTimeout = 5.0);
+  bool waitForAnswers(double realTimeout = kForEverSeconds);
   // Runs every posted task without moving the clock.
   void drain();
   // Moves the virtual clock.
@@ -91,7 +94,7 @@ class ClientFixture : public ::testing::Test {
     return std::dynamic_pointer_cast<T>(root());
   }
   template <class T>
-  bool waitForRoot(double realTimeout = 5.0) {
+  bool waitForRoot(double realTimeout = kForEverSeconds) {
     return waitFor([this] { return rootAs<T>() != nullptr; }, realTimeout);
   }
   // The navigation stack the member sees (inside the selected tab).

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 
+#include "support/foundation/Waits.h"
+
 namespace support {
 
 PseudoTerminal::PseudoTerminal(std::vector<std::string> arguments,
@@ -107,10 +109,9 @@ bool PseudoTerminal::readUntil(const std::function<bool()>& done, double seconds
     if (n > 0) output_.append(buffer, static_cast<std::size_t>(n));
     // EIO once the program has closed its side: only its exit is left to see.
     if (n <= 0 && errno != EINTR && errno != EAGAIN) {
-      while (!done() && std::chrono::steady_clock::now() <= limit) {
-        ::poll(nullptr, 0, 10);
-      }
-      return done();
+      return pollUntil(done, std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                 limit - std::chrono::steady_clock::now())) ||
+             done();
     }
   }
   return true;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "support/ForEver.h"
+#include "support/foundation/ForEver.h"
 
 namespace support {
 

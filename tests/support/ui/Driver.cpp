@@ -6,7 +6,7 @@
 #include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/driver/Finger.h"
-#include "support/ForEver.h"
+#include "support/foundation/Waits.h"
 #include "support/ui/DriverAction.h"
 
 namespace ui::testing {
@@ -450,12 +450,10 @@ void settle() {
 }
 
 bool settleUntil(const std::function<bool()>& condition) {
-  return sys::RunLoop::main().runUntil(
-      [&] {
-        settle();
-        return condition();
-      },
-      support::kForEverSeconds);
+  return support::runLoopUntil([&] {
+    settle();
+    return condition();
+  });
 }
 
 std::string lastError() {

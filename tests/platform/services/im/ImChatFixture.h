@@ -13,6 +13,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/services/ServicesFixture.h"
 #include "platform/services/im/LocalImClient.h"
+#include "support/foundation/Waits.h"
 #include "support/services/ImEventRecorder.h"
 
 namespace imchat {
@@ -68,8 +69,7 @@ class ImChatTest : public ServicesTest {
   // Runs the loop until `message` is through (or failed): a picture's upload
   // finishes on a thread of its own.
   static bool settled(const ChatMessagePtr& message) {
-    return sys::RunLoop::main().runUntil(
-        [&] { return !services::isSendingStatus(message->status); });
+    return support::runLoopUntil([&] { return !services::isSendingStatus(message->status); });
   }
 
   // A group of `owner`'s device with `members`; the group as its owner sees it.

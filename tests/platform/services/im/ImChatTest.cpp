@@ -303,8 +303,7 @@ TEST_F(ImChatTest, PicturesTravelWithAThumbnailFittedInto200Pixels) {
         ui::Image::filled({double(c.width), double(c.height)}, 200, 40, 40)->pngData();
     auto sent = ChatMessage::imageMessage(png);
     alice->sendMessage(toBob.conversationId(), sent);
-    ASSERT_TRUE(
-        sys::RunLoop::main().runUntil([&] { return sent->status == services::kChatStatusDone; }));
+    ASSERT_TRUE(support::runLoopUntil([&] { return sent->status == services::kChatStatusDone; }));
     sys::RunLoop::main().drain();
     auto got = page(*bob, "HDQ1_1", 0, 1);
     ASSERT_EQ(got.size(), 1u);
