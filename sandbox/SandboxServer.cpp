@@ -23,6 +23,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
+#include "platform/images/PictureKind.h"
 #include "serving/HomePage.h"
 #include "shared/command/StringEncryption.h"
 #include "store/PhoneInbox.h"
@@ -30,7 +31,6 @@
 namespace sandbox {
 
 namespace {
-constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 // What the log shows of a command's name and of a key's, as sent: longer
 // than any the command table and its commands know, so only a made-up one is
 // cut, and a line stays short whatever was sent.
@@ -383,7 +383,7 @@ void SandboxServer::handleUpload(const httplib::Request& request, httplib::Respo
     return;
   }
   const auto part = request.get_file_value("fileName");
-  if (part.content.compare(0, sizeof kPngSignature - 1, kPngSignature) != 0) {
+  if (images::pictureKind(part.content) != images::PictureKind::Png) {
     log("upload refused: not a PNG picture");
     plainAnswer(response, 400, answer(kUnknownCommandCode));
     return;
@@ -431,7 +431,7 @@ void SandboxServer::handleHeadImage(const httplib::Request& request, httplib::Re
     response.status = 404;
     return;
   }
-  bool png = bytes->compare(0, sizeof kPngSignature - 1, kPngSignature) == 0;
+  bool png = images::pictureKind(*bytes) == images::PictureKind::Png;
   response.set_content(*bytes, png ? "image/png" : "image/jpeg");
 }
 
