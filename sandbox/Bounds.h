@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/images/DecodingBounds.h"
+
 namespace sandbox::bounds {
 
 // ---- IM media and names ----
@@ -14,9 +16,10 @@ namespace sandbox::bounds {
 inline constexpr std::size_t kMostImPictureBytes = 5 * 1024 * 1024;
 // The pixels (width times height) a picture may declare in its header, read
 // before any pixel: what a phone camera makes, with room to spare. A picture
-// that declares more is refused before the decoder is asked for it, and its
-// decoding would be refused at the same figure.
-inline constexpr std::uint64_t kMostImPicturePixels = 200'000'000;
+// that declares more is refused before the decoder is asked for it. It is the
+// decoder's own bound: a larger one here would only let through pictures the
+// thumbnail's decoding then refuses.
+inline constexpr std::uint64_t kMostImPicturePixels = images::kMostDecodedPixels;
 // A voice of a minute, with room to spare.
 inline constexpr std::size_t kMostImVoiceBytes = 2 * 1024 * 1024;
 inline constexpr int kMostImVoiceSeconds = 60;

@@ -24,6 +24,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
+#include "platform/images/PictureKind.h"
 #include "serving/HomePage.h"
 #include "shared/command/StringEncryption.h"
 #include "store/PhoneInbox.h"
@@ -31,7 +32,6 @@
 namespace sandbox {
 
 namespace {
-constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 // What the log shows of a command's name and of a key's, as sent: longer
 // than any the command table and its commands know, so only a made-up one is
 // cut, and a line stays short whatever was sent.
@@ -325,14 +325,14 @@ sys::Value SandboxServer::runCommand(const sys::Value& firstDic, const sys::Valu
   auto command = haldren::CommandTable::byAlias(alias);
   if (command && haldren::CommandTable::name(*command) != name) {
     log("command \"" + loggable(name, kLoggedNameBytes) + "\" does not match its number " +
-        std::to_string(alias) + ": answered " + std::to_string(kUnknownCommandCode));
-    return answer(kUnknownCommandCode);
+        std::to_string(alias) + ": answered " + std::to_string(returncode::kUnknownCommandCode));
+    return answer(returncode::kUnknownCommandCode);
   }
   const CommandHandler* handler = command ? CommandRegistry::find(alias) : nullptr;
   if (!handler) {
     log("unknown command \"" + loggable(name, kLoggedNameBytes) + "\" (alias " +
-        std::to_string(alias) + "): answered " + std::to_string(kUnknownCommandCode));
-    return answer(kUnknownCommandCode);
+        std::to_string(alias) + "): answered " + std::to_string(returncode::kUnknownCommandCode));
+    return answer(returncode::kUnknownCommandCode);
   }
   if (auto refused = refusedKeys(secondDic)) {
     log(loggable(name, kLoggedNameBytes) + " refused a key of the wrong kind: answered " +
@@ -368,7 +368,7 @@ void SandboxServer::handleCommand(const httplib::Request& request, const std::st
   } catch (const std::exception& error) {
     log(std::string("command failed: ") + error.what());
     response.status = 500;
-    response.set_content(encodeAnswer(answer(kFailed)), "text/plain");
+    response.set_content(encodeAnswer(answer(returncode::kFailed)), "text/plain");
   }
   // A command that ended sessions (a logout, a new login password) ends the
   // IM polls held in them at once: the polls of those members only. Told once the commands' lock is
@@ -380,13 +380,13 @@ void SandboxServer::handleCommand(const httplib::Request& request, const std::st
 void SandboxServer::handleUpload(const httplib::Request& request, httplib::Response& response) {
   if (!request.has_file("fileName")) {
     log("upload without a \"fileName\" part");
-    plainAnswer(response, 400, answer(kUnknownCommandCode));
+    plainAnswer(response, 400, answer(returncode::kUnknownCommandCode));
     return;
   }
   const auto part = request.get_file_value("fileName");
-  if (part.content.compare(0, sizeof kPngSignature - 1, kPngSignature) != 0) {
+  if (images::pictureKind(part.content) != images::PictureKind::Png) {
     log("upload refused: not a PNG picture");
-    plainAnswer(response, 400, answer(kUnknownCommandCode));
+    plainAnswer(response, 400, answer(returncode::kUnknownCommandCode));
     return;
   }
   // Every client that shows the member's avatar decodes it: it passes the
@@ -397,11 +397,11 @@ void SandboxServer::handleUpload(const httplib::Request& request, httplib::Respo
       break;
     case ImMedia::PictureVerdict::Refused:
       log("upload refused: not a picture within the bounds");
-      plainAnswer(response, 400, answer(kUnknownCommandCode));
+      plainAnswer(response, 400, answer(returncode::kUnknownCommandCode));
       return;
     case ImMedia::PictureVerdict::Busy:
       log("upload refused: busy reading other pictures");
-      plainAnswer(response, 503, answer(kFailed));
+      plainAnswer(response, 503, answer(returncode::kFailed));
       return;
   }
   // The stored name is the server's own; the client's file name is not
@@ -412,11 +412,11 @@ void SandboxServer::handleUpload(const httplib::Request& request, httplib::Respo
       break;
     case Uploads::Outcome::Full:
       log("upload refused: the uploads hold all they may");
-      plainAnswer(response, 503, answer(kFailed));
+      plainAnswer(response, 503, answer(returncode::kFailed));
       return;
     case Uploads::Outcome::Failed:
       log("upload could not be stored");
-      plainAnswer(response, 500, answer(kFailed));
+      plainAnswer(response, 500, answer(returncode::kFailed));
       return;
   }
   const std::string& name = stored.name;
@@ -432,7 +432,7 @@ void SandboxServer::handleHeadImage(const httplib::Request& request, httplib::Re
     response.status = 404;
     return;
   }
-  bool png = bytes->compare(0, sizeof kPngSignature - 1, kPngSignature) == 0;
+  bool png = images::pictureKind(*bytes) == images::PictureKind::Png;
   response.set_content(*bytes, png ? "image/png" : "image/jpeg");
 }
 

@@ -86,10 +86,10 @@ sys::Value login(CommandRequest& request) {
   auto mobile = sys::stringAt(request.secondDic, "mobileNbr");
   std::optional<std::int64_t> member;
   if (mobile) member = request.store.memberIdByMobile(*mobile);
-  if (!member) return answer(kNoSuchMember);
+  if (!member) return answer(returncode::kNoSuchMember);
   const std::string digest = text(request.secondDic, "password");
   if (const int refusal = account::loginPasswordRefusal(request.store, *member, digest,
-                                                        request.peer, kWrongPassword)) {
+                                                        request.peer, returncode::kWrongPassword)) {
     return answer(refusal);
   }
 
@@ -160,14 +160,14 @@ sys::Value fullRecord(sys::Value record, bool forOwner) {
 // member may see.
 sys::Value userInfo(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   std::int64_t wanted = *member;
   if (const sys::Value* shareId = sys::find(request.secondDic, "shareId")) {
     wanted = sys::integerValue(*shareId);
   }
   account::reviewRealName(request.store, wanted);
   auto record = request.store.memberRecord(wanted, wanted == *member);
-  if (!record) return answer(kNoSuchMember);
+  if (!record) return answer(returncode::kNoSuchMember);
   return answer(0, fullRecord(std::move(*record), wanted == *member));
 }
 
@@ -181,12 +181,12 @@ sys::Value registerMember(CommandRequest& request) {
   const std::string nickname = unescapedText(request.secondDic, "userName").value_or("");
   if (!account::isMobileNumber(mobile) || !isDigest(digest) || nickname.empty() ||
       nickname.size() > bounds::kMostNickname) {
-    return answer(kBadParameter);
+    return answer(returncode::kBadParameter);
   }
-  if (request.store.memberIdByMobile(mobile)) return answer(kMemberExists);
+  if (request.store.memberIdByMobile(mobile)) return answer(returncode::kMemberExists);
   // The nickname is not asked beforehand: the server refuses another
   // member's here, as a rename does.
-  if (account::nicknameTaken(request.store, nickname)) return answer(kMemberExists);
+  if (account::nicknameTaken(request.store, nickname)) return answer(returncode::kMemberExists);
   if (const int refusal =
           account::codeRefusal(request.store, mobile, kRegistrationCode,
                                text(request.secondDic, "phoneVerifyCode"), request.peer)) {
@@ -236,14 +236,15 @@ sys::Value findPassword(CommandRequest& request) {
   const std::string mobile = text(request.secondDic, "mobileNbr");
   const int pswdType = number(request.secondDic, "pswdType");
   const std::string digest = text(request.secondDic, "newPswd");
-  if ((pswdType != '1' && pswdType != '2') || !isDigest(digest)) return answer(kBadParameter);
+  if ((pswdType != '1' && pswdType != '2') || !isDigest(digest))
+    return answer(returncode::kBadParameter);
   if (pswdType == '2') {
     auto sessionMember = request.sessionMember();
-    if (!sessionMember) return answer(kSessionExpired);
-    if (mobile != memberMobile(request.store, *sessionMember)) return answer(kNoRight);
+    if (!sessionMember) return answer(returncode::kSessionExpired);
+    if (mobile != memberMobile(request.store, *sessionMember)) return answer(returncode::kNoRight);
   }
   auto member = request.store.memberIdByMobile(mobile);
-  if (!member) return answer(kNoSuchMember);
+  if (!member) return answer(returncode::kNoSuchMember);
   const int codeType = pswdType == '1' ? kLoginPasswordCode : kPayPasswordResetCode;
   if (const int refusal =
           account::codeRefusal(request.store, mobile, codeType,
@@ -271,23 +272,23 @@ sys::Value findPassword(CommandRequest& request) {
 // them all.
 sys::Value passwordReset(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   if (text(request.secondDic, "mobileNbr") != memberMobile(request.store, *member)) {
-    return answer(kNoRight);
+    return answer(returncode::kNoRight);
   }
   const int pswdType = number(request.secondDic, "pswdType");
   const std::string oldDigest = text(request.secondDic, "oldPswd");
   const std::string newDigest = text(request.secondDic, "newPswd");
   if ((pswdType != '1' && pswdType != '2') || !isDigest(oldDigest) || !isDigest(newDigest)) {
-    return answer(kBadParameter);
+    return answer(returncode::kBadParameter);
   }
   if (pswdType == '1') {
-    if (!request.store.checkPassword(*member, oldDigest)) return answer(kWrongPassword);
+    if (!request.store.checkPassword(*member, oldDigest)) return answer(returncode::kWrongPassword);
   } else if (const int refusal = account::drawPasswordRefusal(request.store, *member, oldDigest,
-                                                              kWrongPayPassword)) {
+                                                              returncode::kWrongPayPassword)) {
     return answer(refusal);
   }
-  if (sameDigest(oldDigest, newDigest)) return answer(kSamePassword);
+  if (sameDigest(oldDigest, newDigest)) return answer(returncode::kSamePassword);
   if (pswdType == '1') {
     request.store.setPassword(*member, newDigest);
     account::newLoginPassword(request.store, *member, request.peer);
@@ -302,11 +303,11 @@ sys::Value passwordReset(CommandRequest& request) {
 // (type 40).
 sys::Value initDrawPswd(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   const std::string mobile = text(request.secondDic, "mobileNbr");
-  if (mobile != memberMobile(request.store, *member)) return answer(kNoRight);
+  if (mobile != memberMobile(request.store, *member)) return answer(returncode::kNoRight);
   const std::string digest = text(request.secondDic, "drawPswd");
-  if (!isDigest(digest)) return answer(kBadParameter);
+  if (!isDigest(digest)) return answer(returncode::kBadParameter);
   if (const int refusal =
           account::codeRefusal(request.store, mobile, kPayPasswordCode,
                                text(request.secondDic, "phoneVerifyCode"), request.peer)) {
@@ -323,17 +324,17 @@ sys::Value initDrawPswd(CommandRequest& request) {
 // review (isCheck 50).
 sys::Value credentialIdentify(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   const std::string mobile = text(request.secondDic, "mobileNbr");
-  if (mobile != memberMobile(request.store, *member)) return answer(kNoRight);
+  if (mobile != memberMobile(request.store, *member)) return answer(returncode::kNoRight);
   auto record = request.store.memberRecord(*member).value_or(sys::Value::object());
   const sys::Value* state = sys::find(record, "isCheck");
   const long long check = state ? sys::integerValue(*state) : '0';
-  if (check == '1' || check == '2') return answer(kAlreadyVerified);
+  if (check == '1' || check == '2') return answer(returncode::kAlreadyVerified);
   const std::string name = unescapedText(request.secondDic, "realName").value_or("");
   const std::string idCard = text(request.secondDic, "idCard");
   if (name.empty() || number(request.secondDic, "idType") != '0' || !isIdCardNumber(idCard)) {
-    return answer(kBadParameter);
+    return answer(returncode::kBadParameter);
   }
   if (const int refusal =
           account::codeRefusal(request.store, mobile, kRealNameCode,
@@ -350,10 +351,10 @@ sys::Value credentialIdentify(CommandRequest& request) {
 // the new number).
 sys::Value phoneNumberReset(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   const std::string mobile = text(request.secondDic, "newMobileNbr");
-  if (!account::isMobileNumber(mobile)) return answer(kBadParameter);
-  if (request.store.memberIdByMobile(mobile)) return answer(kMemberExists);
+  if (!account::isMobileNumber(mobile)) return answer(returncode::kBadParameter);
+  if (request.store.memberIdByMobile(mobile)) return answer(returncode::kMemberExists);
   if (const int refusal =
           account::codeRefusal(request.store, mobile, kNewMobileCode,
                                text(request.secondDic, "phoneVerifyCode"), request.peer)) {

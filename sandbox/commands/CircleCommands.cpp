@@ -209,9 +209,9 @@ namespace {
 // and `totalNumber`, rows from element 2.
 sys::Value momentsList(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   auto page = pageOf(request.secondDic);
-  if (!page) return answer(kBadParameter);
+  if (!page) return answer(returncode::kBadParameter);
 
   Database& db = request.store.database();
   const char* kVisible =
@@ -235,24 +235,25 @@ sys::Value momentsList(CommandRequest& request) {
 // member started or holds. Element 1: {"momentId"}.
 sys::Value shareMoment(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   const sys::Value& in = request.secondDic;
 
   const sys::Value* projectIdValue = sys::find(in, "projectId");
-  if (!projectIdValue) return answer(kBadParameter);
+  if (!projectIdValue) return answer(returncode::kBadParameter);
   const std::int64_t projectId = sys::integerValue(*projectIdValue);
   auto project = projects::find(request.store, projectId);
-  if (!project) return answer(kNoSuchProject);
+  if (!project) return answer(returncode::kNoSuchProject);
   const bool initiated = project->initiatorId == *member;
   if (!initiated && !projects::holding(request.store, *member, projectId)) {
-    return answer(kNoRight);
+    return answer(returncode::kNoRight);
   }
   if (const sys::Value* projectType = sys::find(in, "projectType")) {
-    if (sys::intValue(*projectType) != project->projectType) return answer(kBadParameter);
+    if (sys::intValue(*projectType) != project->projectType)
+      return answer(returncode::kBadParameter);
   }
   const sys::Value* typeValue = sys::find(in, "type");
   const int type = typeValue ? sys::intValue(*typeValue) : 0;
-  if (type < 1 || type > kLastType) return answer(kBadParameter);
+  if (type < 1 || type > kLastType) return answer(returncode::kBadParameter);
 
   sys::Value record = sys::Value::object();
   record["projectId"] = projectId;
@@ -260,10 +261,10 @@ sys::Value shareMoment(CommandRequest& request) {
   record["type"] = type;
   for (const char* key : kTextKeys) {
     auto text = unescapedText(in, key);
-    if (!text) return answer(kBadParameter);
+    if (!text) return answer(returncode::kBadParameter);
     const std::size_t limit = std::string(key) == "content" ? bounds::kMostMomentContentCharacters
                                                             : bounds::kMostMomentLabelCharacters;
-    if (characters(*text) > limit) return answer(kContentRefused);
+    if (characters(*text) > limit) return answer(returncode::kContentRefused);
     record[key] = *text;
   }
 
@@ -281,16 +282,16 @@ sys::Value shareMoment(CommandRequest& request) {
 // secondDic: userId, token, momentId. Only the author deletes a moment.
 sys::Value deleteMoment(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   const sys::Value* momentIdValue = sys::find(request.secondDic, "momentId");
-  if (!momentIdValue) return answer(kBadParameter);
+  if (!momentIdValue) return answer(returncode::kBadParameter);
   const std::int64_t momentId = sys::integerValue(*momentIdValue);
   Database& db = request.store.database();
   {
     // The read ends before the write (see SandboxStore::createMember).
     auto author = db.query("SELECT userId FROM moments WHERE momentId = ?", {momentId});
-    if (!author.step()) return answer(kBadParameter);
-    if (author.integer(0) != *member) return answer(kNoRight);
+    if (!author.step()) return answer(returncode::kBadParameter);
+    if (author.integer(0) != *member) return answer(returncode::kNoRight);
   }
   db.run("DELETE FROM moments WHERE momentId = ?", {momentId});
   return answer(0);

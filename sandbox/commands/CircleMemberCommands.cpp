@@ -80,11 +80,11 @@ std::optional<std::int64_t> listOwner(const CommandRequest& request) {
 // newest first.
 sys::Value userMomentsList(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   auto page = pageOf(request.secondDic);
-  if (!page) return answer(kBadParameter);
+  if (!page) return answer(returncode::kBadParameter);
   const std::int64_t author = idAt(request.secondDic, "shareId").value_or(*member);
-  if (!request.store.memberExists(author)) return answer(kNoSuchMember);
+  if (!request.store.memberExists(author)) return answer(returncode::kNoSuchMember);
   sys::Value result = answer(0);
   auto rows = request.store.database().query(
       "SELECT momentId, userId, shareTime, record FROM moments WHERE userId = ? "
@@ -99,12 +99,12 @@ sys::Value userMomentsList(CommandRequest& request) {
 // them; element 1 `number`, rows from element 2.
 sys::Value subscribeList(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   auto owner = listOwner(request);
-  if (!owner) return answer(kBadParameter);
+  if (!owner) return answer(returncode::kBadParameter);
   auto page = pageOf(request.secondDic, bounds::kMostFollowsPage);
-  if (!page) return answer(kBadParameter);
-  if (!request.store.memberExists(*owner)) return answer(kNoSuchMember);
+  if (!page) return answer(returncode::kBadParameter);
+  if (!request.store.memberExists(*owner)) return answer(returncode::kNoSuchMember);
   sys::Value result = answer(0, sys::Value::object());
   auto rows = request.store.database().query(
       "SELECT followedId FROM follows WHERE followerId = ? ORDER BY since, rowid "
@@ -120,10 +120,10 @@ sys::Value subscribeList(CommandRequest& request) {
 // of whether `shareId` follows him back ('1' 49, '0' 48).
 sys::Value subscribedList(CommandRequest& request) {
   auto owner = listOwner(request);
-  if (!owner) return answer(kBadParameter);
+  if (!owner) return answer(returncode::kBadParameter);
   auto page = pageOf(request.secondDic);
-  if (!page) return answer(kBadParameter);
-  if (!request.store.memberExists(*owner)) return answer(kNoSuchMember);
+  if (!page) return answer(returncode::kBadParameter);
+  if (!request.store.memberExists(*owner)) return answer(returncode::kNoSuchMember);
   sys::Value result = answer(0);
   auto rows = request.store.database().query(
       "SELECT followerId FROM follows WHERE followedId = ? ORDER BY since, rowid "
@@ -142,10 +142,10 @@ sys::Value subscribedList(CommandRequest& request) {
 // member; doing it twice changes nothing.
 sys::Value changeFollow(CommandRequest& request, bool follow) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   auto other = idAt(request.secondDic, "shareUserId");
-  if (!other || *other == *member) return answer(kBadParameter);
-  if (!request.store.memberExists(*other)) return answer(kNoSuchMember);
+  if (!other || *other == *member) return answer(returncode::kBadParameter);
+  if (!request.store.memberExists(*other)) return answer(returncode::kNoSuchMember);
   Database& db = request.store.database();
   Transaction transaction(db);
   if (follow) {
@@ -171,10 +171,10 @@ sys::Value unSubscribeUser(CommandRequest& request) {
 // secondDic: token, userId, shareUserId. Element 1 {"isSubscribe": 1 or 0}.
 sys::Value isSubscribeUser(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   auto other = idAt(request.secondDic, "shareUserId");
-  if (!other) return answer(kBadParameter);
-  if (!request.store.memberExists(*other)) return answer(kNoSuchMember);
+  if (!other) return answer(returncode::kBadParameter);
+  if (!request.store.memberExists(*other)) return answer(returncode::kNoSuchMember);
   return answer(0, {{"isSubscribe", follows(request.store, *member, *other) ? 1 : 0}});
 }
 
@@ -186,19 +186,19 @@ sys::Value isSubscribeUser(CommandRequest& request) {
 // invitation to the platform he is on.
 sys::Value uploadContacts(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   const auto text = sys::stringAt(request.secondDic, "contact");
-  if (!text) return answer(kBadParameter);
+  if (!text) return answer(returncode::kBadParameter);
   const auto contacts = sys::JsonText::read(*text);
   if (!contacts || !contacts->is_object() || contacts->size() > bounds::kMostUploadedContacts) {
-    return answer(kBadParameter);
+    return answer(returncode::kBadParameter);
   }
   Database& db = request.store.database();
   Transaction transaction(db);
   for (const auto& [number, escapedName] : contacts->items()) {
     if (!escapedName.is_string() ||
         escapedName.get_ref<const std::string&>().size() > bounds::kMostContactNameBytes) {
-      return answer(kBadParameter);
+      return answer(returncode::kBadParameter);
     }
     auto contactId = request.store.memberIdByMobile(number);
     if (!contactId) continue;
@@ -218,7 +218,7 @@ sys::Value uploadContacts(CommandRequest& request) {
 // isSubscribe (1 or 0)}.
 sys::Value downloadContacts(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   sys::Value result = answer(0);
   auto rows = request.store.database().query(
       "SELECT m.listId, m.contactId, members.mobileNbr, m.name FROM contactMatches m "
@@ -239,9 +239,9 @@ sys::Value downloadContacts(CommandRequest& request) {
 // Every id must be one of the member's own matches.
 sys::Value feedbackContacts(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   const auto text = sys::stringAt(request.secondDic, "listId");
-  if (!text || text->empty()) return answer(kBadParameter);
+  if (!text || text->empty()) return answer(returncode::kBadParameter);
   std::vector<std::int64_t> ids;
   std::size_t start = 0;
   while (start <= text->size()) {
@@ -249,7 +249,7 @@ sys::Value feedbackContacts(CommandRequest& request) {
     const std::string part = text->substr(start, comma - start);
     if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos ||
         part.size() > 18) {
-      return answer(kBadParameter);
+      return answer(returncode::kBadParameter);
     }
     ids.push_back(std::stoll(part));
     start = comma + 1;
@@ -259,7 +259,7 @@ sys::Value feedbackContacts(CommandRequest& request) {
   for (std::int64_t id : ids) {
     if (db.run("UPDATE contactMatches SET acknowledged = 1 WHERE listId = ? AND ownerId = ?",
                {id, *member}) == 0) {
-      return answer(kNoRight);
+      return answer(returncode::kNoRight);
     }
   }
   transaction.commit();

@@ -22,21 +22,21 @@ sys::Value phoneVerifyCode(CommandRequest& request) {
   const std::string mobile = sys::stringAt(request.secondDic, "mobileNbr").value_or("");
   const sys::Value* typeValue = sys::find(request.secondDic, "type");
   const int type = typeValue ? sys::intValue(*typeValue) : 0;
-  if (!account::isMobileNumber(mobile)) return answer(kBadParameter);
+  if (!account::isMobileNumber(mobile)) return answer(returncode::kBadParameter);
   const bool known = request.store.memberIdByMobile(mobile).has_value();
   switch (type) {
     case 1:
     case 3:
-      if (known) return answer(kMemberExists);
+      if (known) return answer(returncode::kMemberExists);
       break;
     case 2:
     case 4:
     case 19:
     case 40:
-      if (!known) return answer(kNoSuchMember);
+      if (!known) return answer(returncode::kNoSuchMember);
       break;
     default:
-      return answer(kBadParameter);
+      return answer(returncode::kBadParameter);
   }
   if (const int refusal = account::requestCode(request.store, mobile, type, request.peer)) {
     return answer(refusal);
@@ -50,15 +50,15 @@ sys::Value parameterCheck(CommandRequest& request) {
   const auto text = unescapedText(request.secondDic, "parameter");
   const sys::Value* typeValue = sys::find(request.secondDic, "type");
   const int type = typeValue ? sys::intValue(*typeValue) : 0;
-  if (!text || text->empty()) return answer(kBadParameter);
+  if (!text || text->empty()) return answer(returncode::kBadParameter);
   bool taken = false;
   if (type == 2) {
-    if (!account::isMobileNumber(*text)) return answer(kBadParameter);
+    if (!account::isMobileNumber(*text)) return answer(returncode::kBadParameter);
     taken = request.store.memberIdByMobile(*text).has_value();
   } else if (type == 1) {
     taken = account::nicknameTaken(request.store, *text);
   } else {
-    return answer(kBadParameter);
+    return answer(returncode::kBadParameter);
   }
   return answer(0, {{"isavailable", taken ? 0 : 1}});
 }

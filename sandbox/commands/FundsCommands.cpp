@@ -10,9 +10,9 @@
 
 #include "Bounds.h"
 #include "commands/CommandRegistry.h"
-#include "funds/BankCardModel.h"
 #include "platform/foundation/JsonText.h"
 #include "shared/command/ReturnCodes.h"
+#include "shared/rules/CardRules.h"
 #include "store/AccountStore.h"
 #include "store/Ledger.h"
 
@@ -79,7 +79,7 @@ int flowState(const sys::Value& row) {
 // record holds.
 sys::Value accountFund(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   sys::Value record = sys::Value::object();
   for (const char* name : kFigures) {
     record[name] = ledger::text(ledger::figure(request.store, *member, name));
@@ -100,19 +100,19 @@ sys::Value accountFund(CommandRequest& request) {
 // newest first, each with its state `sts` (flowState).
 sys::Value fundFlow(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   const sys::Value& in = request.secondDic;
 
   auto page = wholeNumber(sys::find(in, "page"));
   auto size = wholeNumber(sys::find(in, "size"));
   if (!page || *page < 1 || !size || *size < 1 || *size > bounds::kMostFlowPageSize) {
-    return answer(kBadParameter);
+    return answer(returncode::kBadParameter);
   }
   std::int64_t orderType = 0;
   if (const sys::Value* type = sys::find(in, "orderType");
       type && !(type->is_string() && type->get_ref<const std::string&>().empty())) {
     auto code = wholeNumber(type);
-    if (!code || *code < 0 || *code > 13) return answer(kBadParameter);
+    if (!code || *code < 0 || *code > 13) return answer(returncode::kBadParameter);
     orderType = *code;
   }
   std::string from = "0000-00-00 00:00:00";
@@ -121,23 +121,23 @@ sys::Value fundFlow(CommandRequest& request) {
     const sys::Value* value = sys::find(in, key);
     if (!value) continue;
     if (!value->is_string() || !isTimeText(value->get<std::string>())) {
-      return answer(kBadParameter);
+      return answer(returncode::kBadParameter);
     }
     *bound = value->get<std::string>();
   }
   std::int64_t projectId = 0;
   if (const sys::Value* value = sys::find(in, "projectId")) {
     auto id = wholeNumber(value);
-    if (!id) return answer(kBadParameter);
+    if (!id) return answer(returncode::kBadParameter);
     projectId = *id;
   }
   std::string projectType = "0";
   if (const sys::Value* value = sys::find(in, "projectType")) {
     auto type = wholeNumber(value);
-    if (!type) return answer(kBadParameter);
+    if (!type) return answer(returncode::kBadParameter);
     projectType = std::to_string(*type);
   }
-  if (*page > (std::int64_t{1} << 40) / *size) return answer(kBadParameter);
+  if (*page > (std::int64_t{1} << 40) / *size) return answer(returncode::kBadParameter);
 
   static const char kWhere[] =
       " FROM fundFlows WHERE userId = ? AND (? = 0 OR orderType = ?) AND orderTime >= ? "
@@ -238,11 +238,6 @@ bool isBankCode(const std::string& code) {
   return false;
 }
 
-// 19 digits passing the Luhn check (the client's own rule).
-bool isCardNumber(const std::string& number) {
-  return number.size() == 19 && haldren::passesLuhn(number);
-}
-
 void createCardTables(Database& db) {
   db.exec(R"sql(
     CREATE TABLE bankCards (
@@ -270,7 +265,7 @@ void bindCard(SandboxStore& store, std::int64_t userId, const std::string& accou
 // order they were bound; a member without cards gets element 0 alone.
 sys::Value bankCardList(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   sys::Value result = answer(0);
   auto statement = request.store.database().query(
       "SELECT cardId, bankAccount, bankCode, owner, openAdress, isDefault FROM bankCards "
@@ -295,19 +290,20 @@ sys::Value bankCardList(CommandRequest& request) {
 // name, whatever `owner` says; a member who is not verified binds nothing.
 sys::Value bankCardBound(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
-  if (!account::isVerified(request.store, *member)) return answer(kNotVerified);
+  if (!member) return answer(returncode::kSessionExpired);
+  if (!account::isVerified(request.store, *member)) return answer(returncode::kNotVerified);
   const std::string code = text(request.secondDic, "bankCode");
   const std::string account = text(request.secondDic, "bankAccount");
-  if (!isBankCode(code) || !isCardNumber(account)) return answer(kBadParameter);
+  if (!isBankCode(code) || !haldren::rules::isCardNumber(account))
+    return answer(returncode::kBadParameter);
   if (request.store.database()
           .query("SELECT 1 FROM bankCards WHERE bankAccount = ?", {account})
           .step()) {
-    return answer(kCardExists);
+    return answer(returncode::kCardExists);
   }
   auto record = request.store.memberRecord(*member);
   const std::string owner = record ? text(*record, "realName") : std::string();
-  if (owner.empty()) return answer(kNotVerified);
+  if (owner.empty()) return answer(returncode::kNotVerified);
   const sys::Value* isDefault = sys::find(request.secondDic, "isDefault");
   bindCard(request.store, *member, account, code, owner, text(request.secondDic, "openAdress"),
            isDefault && sys::intValue(*isDefault) == '1' ? '1' : '0');
@@ -317,11 +313,11 @@ sys::Value bankCardBound(CommandRequest& request) {
 // secondDic: token, userId, bankAccount. Only the member's own card.
 sys::Value bankCardUnBound(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   const int removed =
       request.store.database().run("DELETE FROM bankCards WHERE userId = ? AND bankAccount = ?",
                                    {*member, text(request.secondDic, "bankAccount")});
-  return answer(removed > 0 ? 0 : kNoSuchCard);
+  return answer(removed > 0 ? 0 : returncode::kNoSuchCard);
 }
 
 // mobileRecharge 6316, the withdrawal: token, userId, bankCode, bankAccount,
@@ -330,24 +326,25 @@ sys::Value bankCardUnBound(CommandRequest& request) {
 // within the balance; the balance falls and a withdrawal row is written.
 sys::Value withdraw(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
-  if (!account::isVerified(request.store, *member)) return answer(kNotVerified);
+  if (!member) return answer(returncode::kSessionExpired);
+  if (!account::isVerified(request.store, *member)) return answer(returncode::kNotVerified);
   const std::string account = text(request.secondDic, "bankAccount");
   if (!request.store.database()
            .query("SELECT 1 FROM bankCards WHERE userId = ? AND bankAccount = ? AND bankCode = ?",
                   {*member, account, text(request.secondDic, "bankCode")})
            .step()) {
-    return answer(kNoSuchCard);
+    return answer(returncode::kNoSuchCard);
   }
-  if (const int refusal = account::drawPasswordRefusal(
-          request.store, *member, text(request.secondDic, "drawPswd"), kWrongPassword)) {
+  if (const int refusal =
+          account::drawPasswordRefusal(request.store, *member, text(request.secondDic, "drawPswd"),
+                                       returncode::kWrongPassword)) {
     return answer(refusal);
   }
   const std::string amountText = text(request.secondDic, "amount");
   auto amount = ledger::cents(amountText);
   if (amountText.empty() || amountText[0] == '-' || amountText[0] == '+' || !amount ||
       *amount <= 0) {
-    return answer(kBadAmount);
+    return answer(returncode::kBadAmount);
   }
   Transaction transaction(request.store.database());
   ledger::Movement movement;
@@ -357,7 +354,7 @@ sys::Value withdraw(CommandRequest& request) {
   movement.balanceDelta = -*amount;
   movement.extra = {{"bankCode", text(request.secondDic, "bankCode")},
                     {"bankAccount", account.substr(account.size() >= 4 ? account.size() - 4 : 0)}};
-  if (!ledger::post(request.store, movement)) return answer(kBalanceTooLow);
+  if (!ledger::post(request.store, movement)) return answer(returncode::kBalanceTooLow);
   transaction.commit();
   return answer(0);
 }
@@ -374,7 +371,7 @@ void seedFunds(SandboxStore& store, const sys::Value& seed) {
     const std::string account = text(card, "bankAccount");
     const std::string code = text(card, "bankCode");
     auto record = store.memberRecord(userId);
-    if (!record || !isCardNumber(account) || !isBankCode(code)) {
+    if (!record || !haldren::rules::isCardNumber(account) || !isBankCode(code)) {
       throw std::runtime_error("seed file: a bank card needs a member, a valid number and a bank");
     }
     bindCard(store, userId, account, code, text(*record, "realName"), text(card, "openAdress"),

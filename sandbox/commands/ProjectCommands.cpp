@@ -9,8 +9,8 @@
 #include "commands/CommandRegistry.h"
 #include "commands/Paging.h"
 #include "platform/foundation/Settings.h"
-#include "projects/ProjectText.h"
 #include "shared/command/ReturnCodes.h"
+#include "shared/rules/BidRules.h"
 #include "store/AccountStore.h"
 #include "store/Ledger.h"
 #include "store/ProjectCatalogue.h"
@@ -35,11 +35,11 @@ constexpr int kLoanFunds = '0';  // amountType: pays from loan funds
 // project's and it shows the share of the project still open.
 sys::Value userParticipateProjectList(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   const sys::Value* shareId = sys::find(request.secondDic, "shareId");
-  if (shareId && sys::integerValue(*shareId) != *member) return answer(kNoRight);
+  if (shareId && sys::integerValue(*shareId) != *member) return answer(returncode::kNoRight);
   auto page = pageOf(request.secondDic);
-  if (!page) return answer(kBadParameter);
+  if (!page) return answer(returncode::kBadParameter);
   const sys::Value* sts = sys::find(request.secondDic, "sts");
   const sys::Value* projectType = sys::find(request.secondDic, "projectType");
 
@@ -73,14 +73,14 @@ sys::Value userParticipateProjectList(CommandRequest& request) {
 // member's are public. Rows from element 2, newest project first.
 sys::Value userInitiateProjectList(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   std::int64_t initiator = *member;
   if (const sys::Value* shareId = sys::find(request.secondDic, "shareId")) {
     initiator = sys::integerValue(*shareId);
-    if (!request.store.memberExists(initiator)) return answer(kNoSuchMember);
+    if (!request.store.memberExists(initiator)) return answer(returncode::kNoSuchMember);
   }
   auto page = pageOf(request.secondDic);
-  if (!page) return answer(kBadParameter);
+  if (!page) return answer(returncode::kBadParameter);
   const sys::Value* sts = sys::find(request.secondDic, "sts");
   const sys::Value* projectType = sys::find(request.secondDic, "projectType");
 
@@ -110,7 +110,7 @@ std::vector<std::int64_t> followed(SandboxStore& store, std::int64_t member) {
 // (no session needed). Rows from element 2.
 sys::Value grandProjectList(CommandRequest& request) {
   auto page = pageOf(request.secondDic);
-  if (!page) return answer(kBadParameter);
+  if (!page) return answer(returncode::kBadParameter);
   std::vector<sys::Value> rows;
   for (const auto& project : projects::all(request.store)) {
     rows.push_back(projects::publicRow(request.store, project));
@@ -123,9 +123,9 @@ sys::Value grandProjectList(CommandRequest& request) {
 // Rows from element 2.
 sys::Value momentAvailableProjectList(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   auto page = pageOf(request.secondDic);
-  if (!page) return answer(kBadParameter);
+  if (!page) return answer(returncode::kBadParameter);
   const sys::Value* sts = sys::find(request.secondDic, "sts");
   const std::vector<std::int64_t> friends = followed(request.store, *member);
   std::vector<sys::Value> rows;
@@ -163,14 +163,14 @@ sys::Value projectDetail(CommandRequest& request) {
   const bool visitor = (!token || token->empty()) && (!userId || sys::integerValue(*userId) == 0);
   if (!visitor) {
     member = request.sessionMember();
-    if (!member) return answer(kSessionExpired);
+    if (!member) return answer(returncode::kSessionExpired);
   }
   const sys::Value* projectId = sys::find(request.secondDic, "projectId");
-  if (!projectId) return answer(kBadParameter);
+  if (!projectId) return answer(returncode::kBadParameter);
   auto project = projects::find(request.store, sys::integerValue(*projectId));
-  if (!project) return answer(kNoSuchProject);
+  if (!project) return answer(returncode::kNoSuchProject);
   if (const sys::Value* type = sys::find(request.secondDic, "projectType")) {
-    if (sys::integerValue(*type) != project->projectType) return answer(kNoSuchProject);
+    if (sys::integerValue(*type) != project->projectType) return answer(returncode::kNoSuchProject);
   }
   sys::Value row = projects::publicRow(request.store, *project);
   // The borrower as the bid and its success page name him: the real name,
@@ -200,7 +200,7 @@ sys::Value projectDetail(CommandRequest& request) {
 // The least bid and the step of a product line, in cents: the controlLine
 // figure for lines 1, 3, 5 and 6, the settings for the others.
 std::pair<std::int64_t, std::int64_t> bidLimits(SandboxStore& store, int projectType) {
-  const auto keys = haldren::projecttext::bidLimitKeys(projectType);
+  const auto keys = haldren::rules::bidLimitKeys(projectType);
   if (!keys) {
     const auto& settings = sys::Settings::current();
     return {settings.otherInvestLeast * 100, settings.otherInvestUnit * 100};
@@ -224,11 +224,11 @@ bool loanFundsAvailable(SandboxStore& store, std::int64_t member,
 // Element 1: isLoanAmountAvailable "1" or "0".
 sys::Value isLoanAmountAvailable(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   const sys::Value* projectId = sys::find(request.secondDic, "projectId");
   auto project =
       projectId ? projects::find(request.store, sys::integerValue(*projectId)) : std::nullopt;
-  if (!project) return answer(kNoSuchProject);
+  if (!project) return answer(returncode::kNoSuchProject);
   sys::Value flag = sys::Value::object();
   flag["isLoanAmountAvailable"] = loanFundsAvailable(request.store, *member, *project) ? "1" : "0";
   return answer(0, std::move(flag));
@@ -248,51 +248,52 @@ sys::Value isLoanAmountAvailable(CommandRequest& request) {
 // Transfers.h).
 sys::Value participateProject(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
-  if (!account::isVerified(request.store, *member)) return answer(kNoRight);
+  if (!member) return answer(returncode::kSessionExpired);
+  if (!account::isVerified(request.store, *member)) return answer(returncode::kNoRight);
   if (const int refusal = account::drawPasswordRefusal(
           request.store, *member, sys::stringAt(request.secondDic, "drawPswd").value_or(""),
-          kWrongPayPassword)) {
+          returncode::kWrongPayPassword)) {
     return answer(refusal);
   }
 
   const sys::Value* projectId = sys::find(request.secondDic, "projectId");
   auto project =
       projectId ? projects::find(request.store, sys::integerValue(*projectId)) : std::nullopt;
-  if (!project) return answer(kNotInvestable);
+  if (!project) return answer(returncode::kNotInvestable);
   const sys::Value* type = sys::find(request.secondDic, "projectType");
-  if (!type || sys::integerValue(*type) != project->projectType) return answer(kNotInvestable);
-  if (project->initiatorId && *project->initiatorId == *member) return answer(kNoRight);
+  if (!type || sys::integerValue(*type) != project->projectType)
+    return answer(returncode::kNotInvestable);
+  if (project->initiatorId && *project->initiatorId == *member) return answer(returncode::kNoRight);
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
   const sys::Value* begin = sys::find(project->record, "raiseBeginTime");
   const sys::Value* end = sys::find(project->record, "raiseEndTime");
   if (project->sts != projects::kRaising || !begin || !end || now < projects::secondsOf(*begin) ||
       now > projects::secondsOf(*end)) {
-    return answer(kNotInvestable);
+    return answer(returncode::kNotInvestable);
   }
 
   // The amount: whole yuan as digits.
   const auto amountText = sys::stringAt(request.secondDic, "amount");
   if (!amountText || amountText->size() > 12 || !sys::isDigits(*amountText)) {
-    return answer(kAmountOutOfRange);
+    return answer(returncode::kAmountOutOfRange);
   }
   const std::int64_t cents = std::stoll(*amountText) * 100;
   const auto [least, unit] = bidLimits(request.store, project->projectType);
   const std::int64_t open = projects::amountCents(*project, "applyAmount") -
                             projects::amountCents(*project, "actualAmount");
   if (cents <= 0 || cents < least || unit <= 0 || cents % unit != 0 || cents > open) {
-    return answer(kAmountOutOfRange);
+    return answer(returncode::kAmountOutOfRange);
   }
 
   // A transfer sells shares its seller still has on offer.
   if (project->projectType == transfers::kTransferLine &&
       !transfers::canSell(request.store, *project, cents)) {
-    return answer(kNotInvestable);
+    return answer(returncode::kNotInvestable);
   }
 
   const sys::Value* amountType = sys::find(request.secondDic, "amountType");
   const long long source = amountType ? sys::integerValue(*amountType) : 0;
-  if (source != kBalance && source != kLoanFunds) return answer(kBadParameter);
+  if (source != kBalance && source != kLoanFunds) return answer(returncode::kBadParameter);
 
   Transaction transaction(request.store.database());
   ledger::Movement movement;
@@ -307,11 +308,11 @@ sys::Value participateProject(CommandRequest& request) {
   } else {
     if (!loanFundsAvailable(request.store, *member, *project) ||
         ledger::figure(request.store, *member, "loanAmount") < cents) {
-      return answer(kBalanceTooLow);
+      return answer(returncode::kBalanceTooLow);
     }
     ledger::addToFigure(request.store, *member, "loanAmount", -cents);
   }
-  if (!ledger::post(request.store, movement)) return answer(kBalanceTooLow);
+  if (!ledger::post(request.store, movement)) return answer(returncode::kBalanceTooLow);
   ledger::addToFigure(request.store, *member, "totalInvest", cents);
   const bool first = projects::addToHolding(request.store, *member, project->projectId, cents,
                                             static_cast<int>(source));
@@ -319,7 +320,7 @@ sys::Value participateProject(CommandRequest& request) {
   projects::recordBid(request.store, *member, project->projectId, cents, static_cast<int>(source));
   if (project->projectType == transfers::kTransferLine &&
       !transfers::settleSale(request.store, *project, cents)) {
-    return answer(kNotInvestable);
+    return answer(returncode::kNotInvestable);
   }
   transaction.commit();
   return answer(0);
@@ -332,7 +333,7 @@ sys::Value projectInvestorsList(CommandRequest& request) {
   const sys::Value* projectId = sys::find(request.secondDic, "projectId");
   auto project =
       projectId ? projects::find(request.store, sys::integerValue(*projectId)) : std::nullopt;
-  if (!project) return answer(kNoSuchProject);
+  if (!project) return answer(returncode::kNoSuchProject);
   sys::Value result = answer(0);
   for (const auto& bid : projects::bidsOf(request.store, project->projectId)) {
     auto member = request.store.memberRecord(bid.userId, false);

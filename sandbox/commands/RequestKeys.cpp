@@ -20,32 +20,58 @@ struct KeyKind {
 };
 
 constexpr KeyKind kKeys[] = {
-    {"token", Kind::text, kSessionExpired},      {"userId", Kind::id, kSessionExpired},
-    {"shareId", Kind::id, kBadParameter},        {"shareUserId", Kind::id, kBadParameter},
-    {"projectId", Kind::id, kBadParameter},      {"relateProjectId", Kind::id, kBadParameter},
-    {"momentId", Kind::id, kBadParameter},       {"page", Kind::count, kBadParameter},
-    {"size", Kind::count, kBadParameter},        {"sts", Kind::kind, kBadParameter},
-    {"type", Kind::kind, kBadParameter},         {"amountType", Kind::kind, kBadParameter},
-    {"pswdType", Kind::kind, kBadParameter},     {"idType", Kind::kind, kBadParameter},
-    {"shareType", Kind::kind, kBadParameter},    {"projectType", Kind::kind, kBadParameter},
-    {"orderType", Kind::kind, kBadParameter},    {"mobileNbr", Kind::text, kBadParameter},
-    {"newMobileNbr", Kind::text, kBadParameter}, {"password", Kind::text, kBadParameter},
-    {"drawPswd", Kind::text, kBadParameter},     {"oldPswd", Kind::text, kBadParameter},
-    {"newPswd", Kind::text, kBadParameter},      {"phoneVerifyCode", Kind::text, kBadParameter},
-    {"realName", Kind::text, kBadParameter},     {"idCard", Kind::text, kBadParameter},
-    {"userName", Kind::text, kBadParameter},     {"bankAccount", Kind::text, kBadParameter},
-    {"bankCode", Kind::text, kBadParameter},     {"parameter", Kind::text, kBadParameter},
-    {"question", Kind::text, kBadParameter},     {"content", Kind::text, kBadParameter},
-    {"title", Kind::text, kBadParameter},        {"projectName", Kind::text, kBadParameter},
-    {"listId", Kind::text, kBadParameter},       {"contact", Kind::text, kBadParameter},
-    {"image", Kind::text, kBadParameter},        {"fromTime", Kind::text, kBadParameter},
-    {"toTime", Kind::text, kBadParameter},       {"marital", Kind::profile, kBadParameter},
-    {"address", Kind::profile, kBadParameter},   {"educate", Kind::profile, kBadParameter},
-    {"industry", Kind::profile, kBadParameter},  {"occupation", Kind::profile, kBadParameter},
-    {"income", Kind::profile, kBadParameter},    {"openAdress", Kind::text, kBadParameter},
-    {"key1", Kind::text, kBadParameter},         {"key2", Kind::text, kBadParameter},
-    {"key3", Kind::text, kBadParameter},         {"value1", Kind::text, kBadParameter},
-    {"value2", Kind::text, kBadParameter},       {"value3", Kind::text, kBadParameter},
+    {"token", Kind::text, returncode::kSessionExpired},
+    {"userId", Kind::id, returncode::kSessionExpired},
+    {"shareId", Kind::id, returncode::kBadParameter},
+    {"shareUserId", Kind::id, returncode::kBadParameter},
+    {"projectId", Kind::id, returncode::kBadParameter},
+    {"relateProjectId", Kind::id, returncode::kBadParameter},
+    {"momentId", Kind::id, returncode::kBadParameter},
+    {"page", Kind::count, returncode::kBadParameter},
+    {"size", Kind::count, returncode::kBadParameter},
+    {"sts", Kind::kind, returncode::kBadParameter},
+    {"type", Kind::kind, returncode::kBadParameter},
+    {"amountType", Kind::kind, returncode::kBadParameter},
+    {"pswdType", Kind::kind, returncode::kBadParameter},
+    {"idType", Kind::kind, returncode::kBadParameter},
+    {"shareType", Kind::kind, returncode::kBadParameter},
+    {"projectType", Kind::kind, returncode::kBadParameter},
+    {"orderType", Kind::kind, returncode::kBadParameter},
+    {"mobileNbr", Kind::text, returncode::kBadParameter},
+    {"newMobileNbr", Kind::text, returncode::kBadParameter},
+    {"password", Kind::text, returncode::kBadParameter},
+    {"drawPswd", Kind::text, returncode::kBadParameter},
+    {"oldPswd", Kind::text, returncode::kBadParameter},
+    {"newPswd", Kind::text, returncode::kBadParameter},
+    {"phoneVerifyCode", Kind::text, returncode::kBadParameter},
+    {"realName", Kind::text, returncode::kBadParameter},
+    {"idCard", Kind::text, returncode::kBadParameter},
+    {"userName", Kind::text, returncode::kBadParameter},
+    {"bankAccount", Kind::text, returncode::kBadParameter},
+    {"bankCode", Kind::text, returncode::kBadParameter},
+    {"parameter", Kind::text, returncode::kBadParameter},
+    {"question", Kind::text, returncode::kBadParameter},
+    {"content", Kind::text, returncode::kBadParameter},
+    {"title", Kind::text, returncode::kBadParameter},
+    {"projectName", Kind::text, returncode::kBadParameter},
+    {"listId", Kind::text, returncode::kBadParameter},
+    {"contact", Kind::text, returncode::kBadParameter},
+    {"image", Kind::text, returncode::kBadParameter},
+    {"fromTime", Kind::text, returncode::kBadParameter},
+    {"toTime", Kind::text, returncode::kBadParameter},
+    {"marital", Kind::profile, returncode::kBadParameter},
+    {"address", Kind::profile, returncode::kBadParameter},
+    {"educate", Kind::profile, returncode::kBadParameter},
+    {"industry", Kind::profile, returncode::kBadParameter},
+    {"occupation", Kind::profile, returncode::kBadParameter},
+    {"income", Kind::profile, returncode::kBadParameter},
+    {"openAdress", Kind::text, returncode::kBadParameter},
+    {"key1", Kind::text, returncode::kBadParameter},
+    {"key2", Kind::text, returncode::kBadParameter},
+    {"key3", Kind::text, returncode::kBadParameter},
+    {"value1", Kind::text, returncode::kBadParameter},
+    {"value2", Kind::text, returncode::kBadParameter},
+    {"value3", Kind::text, returncode::kBadParameter},
 };
 
 // A kind sent as a text: digits that a 64-bit integer holds.
@@ -85,13 +111,13 @@ bool ofKind(const sys::Value& value, std::string_view key, Kind kind) {
 }  // namespace
 
 std::optional<int> refusedKeys(const sys::Value& secondDic) {
-  if (!secondDic.is_object()) return kBadParameter;
+  if (!secondDic.is_object()) return returncode::kBadParameter;
   // A session error outranks an input error, as the handlers check the session first.
   std::optional<int> refused;
   for (const auto& [key, kind, code] : kKeys) {
     auto it = secondDic.find(std::string(key));
     if (it == secondDic.end() || ofKind(*it, key, kind)) continue;
-    if (code == kSessionExpired) return code;
+    if (code == returncode::kSessionExpired) return code;
     refused = code;
   }
   return refused;

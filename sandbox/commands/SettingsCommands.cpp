@@ -26,7 +26,7 @@ bool isStoredPictureName(const std::string& name) {
 // secondDic: token, userId. The token stops working.
 sys::Value loginOut(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   request.store.revokeToken(sys::stringAt(request.secondDic, "token").value_or(""));
   return answer(0);
 }
@@ -36,14 +36,15 @@ sys::Value loginOut(CommandRequest& request) {
 // no other member may hold: 4).
 sys::Value userInfoReset(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   auto nickname = unescapedText(request.secondDic, "userName");
   if (!nickname || nickname->empty() || nickname->size() > bounds::kMostNickname) {
-    return answer(kBadParameter);
+    return answer(returncode::kBadParameter);
   }
   // A nickname names one member: another member's is refused even when the
   // client skipped (or raced) its availability check.
-  if (account::nicknameTaken(request.store, *nickname, *member)) return answer(kMemberExists);
+  if (account::nicknameTaken(request.store, *nickname, *member))
+    return answer(returncode::kMemberExists);
   sys::Value fields = sys::Value::object();
   fields["userName"] = *nickname;
   for (const char* key : {"marital", "address", "educate", "industry", "occupation", "income"}) {
@@ -58,9 +59,9 @@ sys::Value userInfoReset(CommandRequest& request) {
 // secondDic: token, userId, image (the stored name of an upload).
 sys::Value userImageReset(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   const std::string image = sys::stringAt(request.secondDic, "image").value_or("");
-  if (!isStoredPictureName(image)) return answer(kBadParameter);
+  if (!isStoredPictureName(image)) return answer(returncode::kBadParameter);
   sys::Value fields = sys::Value::object();
   fields["headImg"] = image;
   request.store.updateMemberProfile(*member, fields);
@@ -71,14 +72,14 @@ sys::Value userImageReset(CommandRequest& request) {
 // bounds::kMostQuestion bytes: 1013.
 sys::Value leaveMessage(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   auto question = unescapedText(request.secondDic, "question");
   const sys::Value* type = sys::find(request.secondDic, "type");
   if (!question || question->empty() || !type || sys::intValue(*type) != 49) {
-    return answer(kBadParameter);
+    return answer(returncode::kBadParameter);
   }
   // Too long a message is content the member can mend.
-  if (question->size() > bounds::kMostQuestion) return answer(kContentRefused);
+  if (question->size() > bounds::kMostQuestion) return answer(returncode::kContentRefused);
   request.store.database().run(
       "INSERT INTO feedback (userId, question, createdAt) VALUES (?, ?, ?)",
       {*member, *question, SandboxStore::now()});

@@ -33,17 +33,18 @@ struct Offerable {
 // Otherwise the code that refuses it.
 std::variant<Offerable, int> offerable(CommandRequest& request, std::int64_t member,
                                        const sys::Value* projectIdValue) {
-  if (!projectIdValue) return kBadParameter;
+  if (!projectIdValue) return returncode::kBadParameter;
   const std::int64_t projectId = sys::integerValue(*projectIdValue);
   auto project = projects::find(request.store, projectId);
-  if (!project) return kNoSuchProject;
+  if (!project) return returncode::kNoSuchProject;
   auto holding = projects::holding(request.store, member, projectId);
-  if (!holding) return kNoRight;
-  if (project->projectType == kTransferLine) return kTransferOfTransfer;
+  if (!holding) return returncode::kNoRight;
+  if (project->projectType == kTransferLine) return returncode::kTransferOfTransfer;
   if (holding->sts == projects::kUnderReview || projects::offeredCents(*holding) > 0) {
-    return kAlreadyOffered;
+    return returncode::kAlreadyOffered;
   }
-  if (projects::stateOf(*holding, *project) != projects::kRunning) return kNotTransferable;
+  if (projects::stateOf(*holding, *project) != projects::kRunning)
+    return returncode::kNotTransferable;
   return Offerable{*project, *holding};
 }
 
@@ -88,7 +89,7 @@ std::optional<double> decimalFraction(const sys::Value& value) {
 // offer the holding for transfer.
 sys::Value isUserCanInitTransferProject(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   auto result = offerable(request, *member, sys::find(request.secondDic, "projectId"));
   if (const int* code = std::get_if<int>(&result)) return answer(*code);
   return answer(0);
@@ -102,12 +103,13 @@ sys::Value isUserCanInitTransferProject(CommandRequest& request) {
 // them (Transfers.h); once all are sold, the rest may be offered.
 sys::Value initiateTransferProject(CommandRequest& request) {
   auto member = request.sessionMember();
-  if (!member) return answer(kSessionExpired);
+  if (!member) return answer(returncode::kSessionExpired);
   const sys::Value& in = request.secondDic;
-  if (!account::isVerified(request.store, *member)) return answer(kNotVerified);
-  if (!account::hasDrawPassword(request.store, *member)) return answer(kNoPayRight);
-  if (const int refusal = account::drawPasswordRefusal(
-          request.store, *member, sys::stringAt(in, "drawPswd").value_or(""), kWrongPayPassword)) {
+  if (!account::isVerified(request.store, *member)) return answer(returncode::kNotVerified);
+  if (!account::hasDrawPassword(request.store, *member)) return answer(returncode::kNoPayRight);
+  if (const int refusal = account::drawPasswordRefusal(request.store, *member,
+                                                       sys::stringAt(in, "drawPswd").value_or(""),
+                                                       returncode::kWrongPayPassword)) {
     return answer(refusal);
   }
   auto result = offerable(request, *member, sys::find(in, "relateProjectId"));
@@ -116,17 +118,17 @@ sys::Value initiateTransferProject(CommandRequest& request) {
 
   const sys::Value* amountValue = sys::find(in, "transferAmount");
   const auto shares = amountValue ? wholeNumberOf(*amountValue) : std::nullopt;
-  if (!shares || *shares <= 0 || *shares % 100 != 0) return answer(kBadParameter);
-  if (*shares * 100 > offer.holding.investCents) return answer(kAmountOutOfRange);
+  if (!shares || *shares <= 0 || *shares % 100 != 0) return answer(returncode::kBadParameter);
+  if (*shares * 100 > offer.holding.investCents) return answer(returncode::kAmountOutOfRange);
 
   const sys::Value* rateValue = sys::find(in, "yearRate");
   const auto rate = rateValue ? decimalFraction(*rateValue) : std::nullopt;
   if (!rate || *rate <= 0 || *rate * 100 > rateCap(offer.project) + 1e-6) {
-    return answer(kBadRate);
+    return answer(returncode::kBadRate);
   }
   const auto name = unescapedText(in, "projectName");
   if (!name || name->empty() || name->size() > bounds::kMostTransferNameBytes)
-    return answer(kBadParameter);
+    return answer(returncode::kBadParameter);
 
   Database& db = request.store.database();
   std::int64_t projectId = 1;

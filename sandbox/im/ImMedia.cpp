@@ -7,7 +7,8 @@
 
 #include "Bounds.h"
 #include "imcore/ImService.h"
-#include "platform/ui/images/Image.h"
+#include "platform/images/PictureDecoding.h"
+#include "platform/images/PictureKind.h"
 
 namespace sandbox {
 
@@ -49,14 +50,13 @@ bool namesKey(std::string_view json, std::initializer_list<std::string_view> key
 }  // namespace
 
 bool ImMedia::isPicture(const std::string& bytes) {
-  static const std::string png("\x89PNG\r\n\x1a\n", 8);
-  static const std::string jpeg("\xff\xd8\xff", 3);
-  return bytes.compare(0, png.size(), png) == 0 || bytes.compare(0, jpeg.size(), jpeg) == 0;
+  const images::PictureKind kind = images::pictureKind(bytes);
+  return kind == images::PictureKind::Png || kind == images::PictureKind::Jpeg;
 }
 
 bool ImMedia::isDecodablePicture(const std::string& bytes) {
   if (!isPicture(bytes) || bytes.size() > bounds::kMostImPictureBytes) return false;
-  const auto size = ui::Image::declaredPixelSize(bytes);
+  const auto size = images::declaredPixelSize(bytes);
   return size && size->first > 0 && size->second > 0 &&
          size->first * size->second <= bounds::kMostImPicturePixels;
 }
@@ -82,8 +82,8 @@ bool ImMedia::carriesMedia(std::string_view path, std::string_view body) {
 
 ImMedia::PictureVerdict ImMedia::judgePicture(const std::string& bytes) {
   if (!isDecodablePicture(bytes)) return PictureVerdict::Refused;
-  const auto fitted = ui::Image::fittedFromData(bytes, services::kThumbnailSide);
-  if (fitted.picture) return PictureVerdict::Taken;
+  const auto fitted = images::decodeFitted(bytes, services::kThumbnailSide);
+  if (fitted.pixels) return PictureVerdict::Taken;
   return fitted.busy ? PictureVerdict::Busy : PictureVerdict::Refused;
 }
 

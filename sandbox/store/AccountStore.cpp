@@ -323,7 +323,7 @@ int requestCode(SandboxStore& store, const std::string& mobileNbr, int type,
   const std::int64_t road = type;
   const std::int64_t now = SandboxStore::now();
   const WrongCodes wrong = wrongCodesToday(store, mobileNbr, type, address, now);
-  if (wrong.closed()) return kAccountRestricted;
+  if (wrong.closed()) return returncode::kAccountRestricted;
   std::int64_t sentToday = 0;
   std::int64_t lastSent = 0;
   {
@@ -343,7 +343,7 @@ int requestCode(SandboxStore& store, const std::string& mobileNbr, int type,
     if (statement.step()) live = statement.text(0);
   }
   const bool due = sentToday == 0 || now - lastSent >= codeGap(sentToday);
-  if (!due && (!live || sentToday < bounds::kCodesPerDay)) return kAccountRestricted;
+  if (!due && (!live || sentToday < bounds::kCodesPerDay)) return returncode::kAccountRestricted;
   if (due) {
     forgetCodesPast(store, now);
     // The text sent, the text in the inbox and a fresh code: a six-digit
@@ -353,7 +353,7 @@ int requestCode(SandboxStore& store, const std::string& mobileNbr, int type,
         rowBytes({number}) + rowBytes({number, 6}) + (live ? 0 : rowBytes({number, 6}));
     if (!wrong.ofMember && !roomForNoMember(db, bytes)) {
       transaction.commit();
-      return kAccountRestricted;
+      return returncode::kAccountRestricted;
     }
   }
   if (live) {
@@ -414,7 +414,7 @@ int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
   const std::int64_t road = type;
   const std::int64_t now = SandboxStore::now();
   const WrongCodes wrong = wrongCodesToday(store, mobileNbr, type, address, now);
-  if (wrong.closed()) return kAccountRestricted;
+  if (wrong.closed()) return returncode::kAccountRestricted;
   std::string sent;
   std::int64_t wrongTries = 0;
   {
@@ -422,7 +422,7 @@ int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
         "SELECT code, wrongTries FROM verifyCodes WHERE mobileNbr = ? AND type = ? AND "
         "expiresAt > ?",
         {mobileNbr, road, now});
-    if (!statement.step()) return kWrongCode;
+    if (!statement.step()) return returncode::kWrongCode;
     sent = statement.text(0);
     wrongTries = statement.integer(1);
   }
@@ -432,7 +432,7 @@ int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
     forgetCodesPast(store, now);
     if (!roomForNoMember(db, rowBytes({mobileNbr.size(), address.size()}))) {
       transaction.commit();
-      return kAccountRestricted;
+      return returncode::kAccountRestricted;
     }
   }
   if (!code.empty() && code == sent) {
@@ -463,7 +463,7 @@ int codeRefusal(SandboxStore& store, const std::string& mobileNbr, int type,
            {wrongTries + 1, mobileNbr, road});
   }
   transaction.commit();
-  return kWrongCode;
+  return returncode::kWrongCode;
 }
 
 void spendCode(SandboxStore& store, const std::string& mobileNbr, int type) {
@@ -488,8 +488,9 @@ int loginPasswordRefusal(SandboxStore& store, std::int64_t userId, const std::st
   const WrongTriesToday tries =
       wrongTriesToday(db, "wrongLogins", "userId = ?", {userId}, userId, address, now);
   // The address's own tries make it wait rather than close it for the day.
-  if (tries.lastFromAddress + loginWait(tries.fromAddress) > now) return kAccountRestricted;
-  if (tries.strangersAtBound(bounds::kWrongLoginsPerNumber)) return kAccountRestricted;
+  if (tries.lastFromAddress + loginWait(tries.fromAddress) > now)
+    return returncode::kAccountRestricted;
+  if (tries.strangersAtBound(bounds::kWrongLoginsPerNumber)) return returncode::kAccountRestricted;
   if (store.checkPassword(userId, digest)) {
     db.run("DELETE FROM wrongLogins WHERE userId = ? AND address = ?", {userId, address});
     rememberLoginAddress(store, userId, address);
@@ -557,7 +558,7 @@ int drawPasswordRefusal(SandboxStore& store, std::int64_t userId, const std::str
     auto statement = db.query(
         "SELECT wrongInARow, lockedUntil FROM drawPasswordTries WHERE userId = ?", {userId});
     if (statement.step()) {
-      if (statement.integer(1) > now) return kNoPayRight;
+      if (statement.integer(1) > now) return returncode::kNoPayRight;
       wrongInARow = statement.integer(0);
     }
   }
@@ -573,7 +574,7 @@ int drawPasswordRefusal(SandboxStore& store, std::int64_t userId, const std::str
         {userId, now + bounds::kDrawPasswordLock});
     sys::Log::write("sandbox: payment password of member " + std::to_string(userId) +
                     " locked after " + std::to_string(bounds::kDrawPasswordTries) + " wrong tries");
-    return kNoPayRight;
+    return returncode::kNoPayRight;
   }
   db.run(
       "INSERT OR REPLACE INTO drawPasswordTries (userId, wrongInARow, lockedUntil) "

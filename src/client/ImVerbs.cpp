@@ -20,6 +20,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
+#include "platform/images/PictureKind.h"
 #include "platform/services/Audio.h"
 #include "platform/services/im/Im.h"
 #include "platform/services/im/ImBackstage.h"
@@ -347,8 +348,7 @@ constexpr const char* kUsage =
 
 // A picture file as the phone's photo library holds them: PNG, JPEG or GIF.
 bool isPicture(const std::string& bytes) {
-  return bytes.starts_with("\x89PNG\r\n\x1a\n") || bytes.starts_with("\xFF\xD8\xFF") ||
-         bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a");
+  return images::pictureKind(bytes) != images::PictureKind::None;
 }
 
 // The sender named by user id, mobile number or IM name; empty (and said)

@@ -16,6 +16,7 @@
 #include "platform/ui/views/Animation.h"
 #include "platform/ui/views/Screen.h"
 #include "platform/ui/views/Window.h"
+#include "shared/rules/CardRules.h"
 #include "shell/command/PZAlertView.h"
 #include "shell/command/PZDataService.h"
 #include "shell/start/AppDelegate.h"
@@ -248,7 +249,7 @@ void AddCardViewController::sureAction() {
     showMessage("请输入银行卡号");
     return;
   }
-  if (number.size() != 19 || !passesLuhn(number)) {
+  if (!rules::isCardNumber(number)) {
     showMessage("请输入正确的银行卡号");
     return;
   }

@@ -1,6 +1,5 @@
 #include "funds/BankCardModel.h"
 
-#include <cctype>
 #include <utility>
 
 #include "shell/utilities/ShownValue.h"
@@ -68,21 +67,6 @@ std::string cardFace(const std::string& code) {
     if (code == known) return face;
   }
   return {};
-}
-
-bool passesLuhn(const std::string& number) {
-  if (number.empty()) return false;
-  int sum = 0;
-  for (std::size_t i = 0; i < number.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(number[i]))) return false;
-    int digit = number[i] - '0';
-    if ((number.size() - 1 - i) % 2 == 1) {
-      digit *= 2;
-      if (digit > 9) digit -= 9;
-    }
-    sum += digit;
-  }
-  return sum % 10 == 0;
 }
 
 std::string withoutBlanks(const std::string& text) {

@@ -43,9 +43,6 @@ std::string bankLogo(const std::string& code);
 // The card face of a code ("工商.png" ...); empty for an unknown code.
 std::string cardFace(const std::string& code);
 
-// The Luhn check: the last digit checks the others, every second one from
-// the right doubled. Anything but digits fails (a letter never counts as 0).
-bool passesLuhn(const std::string& number);
 // A typed card number with its blanks taken out.
 std::string withoutBlanks(const std::string& text);
 

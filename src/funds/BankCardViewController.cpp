@@ -11,6 +11,7 @@
 #include "platform/ui/images/ImageView.h"
 #include "platform/ui/text/Label.h"
 #include "platform/ui/views/Screen.h"
+#include "shared/command/ReturnCodes.h"
 #include "shell/command/PZAlertView.h"
 #include "shell/command/PZDataService.h"
 
@@ -165,7 +166,7 @@ void BankCardViewController::bankCardUnBound(const std::string& bankAccount) {
       [screen](const std::optional<sys::Value>& answer) {
         const std::int64_t code = funds::codeOf(answer, AbsentCode::isFailure);
         PZAlertView::showAlertView(code);
-        if (code == 8) {
+        if (code == returncode::kNoSuchCard) {
           screen->indicator_->stopAnimating();
           return;
         }

@@ -13,6 +13,7 @@
 #include "platform/ui/text/Label.h"
 #include "platform/ui/views/Animation.h"
 #include "platform/ui/views/Screen.h"
+#include "shared/command/ReturnCodes.h"
 #include "shell/base/ScreenRegistry.h"
 #include "shell/command/PZAlertView.h"
 #include "shell/command/PZDataService.h"
@@ -143,7 +144,7 @@ void WithdrawViewController::answered(const std::optional<sys::Value>& answer) {
         "", "提现成功", ui::Weak<ui::AlertViewDelegate>(this), std::string("确认"));
     alert->setTag(kSuccessTag);
     alert->show();
-  } else if (code == 5) {
+  } else if (code == returncode::kWrongPassword) {
     showMessage("支付密码错误");
   } else if (code < 0) {
     // Nothing readable came back: the withdrawal may have gone through.

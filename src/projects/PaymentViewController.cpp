@@ -13,6 +13,7 @@
 #include "projects/PaySuccessViewController.h"
 #include "projects/ProjectStyle.h"
 #include "projects/ProjectText.h"
+#include "shared/command/ReturnCodes.h"
 #include "shell/base/ScreenRegistry.h"
 #include "shell/command/PZAlertView.h"
 #include "shell/command/PZDataService.h"
@@ -332,22 +333,22 @@ void PaymentViewController::participated(const std::optional<sys::Value>& answer
   }
   const ui::Weak<ui::AlertViewDelegate> delegate(this);
   switch (code) {
-    case 1012:
+    case returncode::kWrongPayPassword:
       ui::IconAlertView::show("支付密码错误", std::nullopt, "", nullptr, {"重新输入", "忘记密码"});
       return;
-    case 1017:
+    case returncode::kBadShare:
       ui::AlertView::show("", "分红比例错误", nullptr, std::string("确认"));
       return;
-    case 12:
+    case returncode::kAmountOutOfRange:
       refusal("投资金额超出范围", 101, delegate);
       return;
-    case 11:
+    case returncode::kBalanceTooLow:
       refusal("余额不足", 102, delegate);
       return;
-    case 13:
+    case returncode::kNotInvestable:
       refusal("该项目当前不可投资", 103, delegate);
       return;
-    case 14:
+    case returncode::kNoRight:
       refusal("用户没有权限", 104, delegate);
       return;
     default:

@@ -10,6 +10,7 @@
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/text/Text.h"
+#include "shared/rules/BidRules.h"
 #include "shell/command/PZAlertView.h"
 #include "shell/utilities/ShownValue.h"
 
@@ -121,25 +122,11 @@ std::optional<std::int64_t> moneyCents(const sys::Value& amount) {
   return negative ? -cents : cents;
 }
 
-std::optional<BidLimitKeys> bidLimitKeys(long long projectType) {
-  switch (projectType) {
-    case 1:
-      return BidLimitKeys{"qvdInvestLeast", "qvdInvestUnit"};
-    case 3:
-      return BidLimitKeys{"vzqInvestLeast", "vzqInvestUnit"};
-    case 5:
-    case 6:
-      return BidLimitKeys{"wkxInvestLeast", "wkxInvestUnit"};
-    default:
-      return std::nullopt;
-  }
-}
-
 std::optional<BidLimits> bidLimits(long long projectType) {
   auto stored = sys::UserDefaults::standard().objectForKey("controlLine");
   const sys::Value* limits = stored ? sys::at(*stored, 1) : nullptr;
   if (!limits || !limits->is_object()) return std::nullopt;
-  const auto keys = bidLimitKeys(projectType);
+  const auto keys = rules::bidLimitKeys(projectType);
   BidLimits result;
   if (keys) {
     const sys::Value* least = sys::find(*limits, keys->least);

@@ -72,13 +72,6 @@ struct BidLimits {
   long long unitAmount = 0;
 };
 std::optional<BidLimits> bidLimits(long long projectType);
-// The keys of the `controlLine` answer that hold a line's least bid and bid
-// step, or absent for the lines whose limits are settings.
-struct BidLimitKeys {
-  const char* least;
-  const char* unit;
-};
-std::optional<BidLimitKeys> bidLimitKeys(long long projectType);
 
 // Answers of the command server.
 // Whether an answer may be used: present, with element 0 carrying the code 0

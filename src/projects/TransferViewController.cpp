@@ -25,6 +25,7 @@
 #include "projects/OneCell.h"
 #include "projects/ProjectStyle.h"
 #include "projects/ProjectText.h"
+#include "shared/command/ReturnCodes.h"
 #include "shell/base/ScreenRegistry.h"
 #include "shell/command/PZAlertView.h"
 #include "shell/command/PZDataService.h"
@@ -404,9 +405,10 @@ void TransferViewController::answered(const std::optional<sys::Value>& answer) {
     alert->show();
     return;
   }
-  if (read.kind == CommandAnswer::Kind::refused && read.returnCode == 9) {
+  if (read.kind == CommandAnswer::Kind::refused && read.returnCode == returncode::kNotVerified) {
     showAlert("用户未实名认证，转让失败", "确认");
-  } else if (read.kind == CommandAnswer::Kind::refused && read.returnCode == 12) {
+  } else if (read.kind == CommandAnswer::Kind::refused &&
+             read.returnCode == returncode::kAmountOutOfRange) {
     showAlert("发起的转让项目金额超过了参与的融资项目金额", "确认");
   } else {
     read.showFailure();

@@ -372,7 +372,7 @@ TEST(SandboxDispatchTest, CommandsSharingANameReachTheHandlerOfTheirNumber) {
       ASSERT_EQ(result.size(), 2u);
       EXPECT_EQ(result[1]["handler"], c.handler);
     } else {
-      EXPECT_EQ(result, sandbox::answer(sandbox::kUnknownCommandCode));
+      EXPECT_EQ(result, sandbox::answer(returncode::kUnknownCommandCode));
     }
   }
 }

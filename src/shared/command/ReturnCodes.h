@@ -1,10 +1,11 @@
 #pragma once
-// Every return code the sandbox answers a command with, one name for each,
-// whichever area answers it: the client shows a code by its number alone, so
-// two names for one number would be two meanings the member cannot tell
-// apart. The store's account throttles answer some of them for the commands
-// that call them.
-namespace sandbox {
+// The return codes of the command protocol, one name for each, for both
+// sides: the codes the sandbox answers a command with, whichever area answers
+// it, and the ones the client tells apart. The client shows a code by its
+// number alone, so two names for one number would be two meanings the member
+// cannot tell apart. The store's account throttles answer some of them for
+// the commands that call them.
+namespace returncode {
 
 // The server could not do what was asked: a handler that failed, an upload
 // it could not read or keep.
@@ -48,5 +49,8 @@ inline constexpr int kBadAmount = 1002;
 inline constexpr int kWrongPayPassword = 1012;
 inline constexpr int kContentRefused = 1013;
 inline constexpr int kBadRate = 1016;
+// "分红比例错误": a wrong dividend share in a bid. The client names it apart
+// (its own alert); the sandbox never answers it.
+inline constexpr int kBadShare = 1017;
 
-}  // namespace sandbox
+}  // namespace returncode

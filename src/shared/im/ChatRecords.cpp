@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "platform/ui/images/Image.h"
+#include "platform/images/PictureDecoding.h"
+#include "platform/images/PictureEncoding.h"
 
 namespace services {
 
@@ -49,9 +50,10 @@ PictureFacts fillPictureFacts(ChatMessage& message) {
   const bool needsSize = message.imageWidth <= 0 || message.imageHeight <= 0;
   if (!message.thumbnailData.empty() && !needsSize) return PictureFacts::Filled;
   // One decoding serves both, and it never holds the picture at full size.
-  auto fitted = ui::Image::fittedFromData(message.imageData, kThumbnailSide);
-  if (!fitted.picture) return fitted.busy ? PictureFacts::NotFilledYet : PictureFacts::NotFilled;
-  if (message.thumbnailData.empty()) message.thumbnailData = fitted.picture->jpegData(0.7);
+  auto fitted = images::decodeFitted(message.imageData, kThumbnailSide);
+  if (!fitted.pixels) return fitted.busy ? PictureFacts::NotFilledYet : PictureFacts::NotFilled;
+  if (message.thumbnailData.empty())
+    message.thumbnailData = images::encodeJpeg(*fitted.pixels, 0.7);
   if (needsSize) {
     message.imageWidth = fitted.width;
     message.imageHeight = fitted.height;

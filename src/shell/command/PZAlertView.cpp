@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Contract.h"
 #include "platform/ui/alerts/AlertView.h"
+#include "shared/command/ReturnCodes.h"
 
 namespace haldren {
 
@@ -71,7 +72,7 @@ std::string PZAlertView::textForCode(std::int64_t code) {
 }
 
 std::string PZAlertView::messageForCode(std::int64_t code) {
-  if (code == 21) {
+  if (code == returncode::kNoPayRight) {
     return "因多次密码输入错误，为保护资金安全，已锁定账户，如遗忘密码，请尝试找回，或联系我们客服";
   }
   return {};

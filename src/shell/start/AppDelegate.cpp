@@ -1,4 +1,5 @@
 #include "shell/start/AppDelegate.h"
+#include "shared/command/ReturnCodes.h"
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
@@ -157,7 +158,7 @@ void AppDelegate::checkToken(const std::string& token) {
         // counts as 0, and an answer that is absent or unreadable alike
         // keeps the member logged in.
         const long long code = returnCodeOf(answer, AbsentCode::countsAsZero).value_or(0);
-        if (code == 1) {
+        if (code == returncode::kSessionExpired) {
           sys::Log::write("口令已过期");
           self->setIsLogin(false);
           services::Im::client().setPlatformSession("");

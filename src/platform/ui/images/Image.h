@@ -3,17 +3,16 @@
 // is not part of the client; its size is whatever was registered for the
 // name, or zero) or pixels decoded from PNG or JPEG data. Pictures are
 // immutable and shared: ui::ImagePtr.
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/images/DecodingBounds.h"
+#include "platform/images/DecodingBudget.h"
 #include "platform/ui/views/Geometry.h"
 
 namespace ui {
@@ -42,10 +41,9 @@ class Image {
   static void registerNamed(const std::string& name, Size size, double scale = 2);
   static void clearRegistry();
 
-  // The most pixels a picture may declare to be decoded: room for any phone
-  // camera (200 megapixels), far below the gigabytes a header of a few bytes
-  // may ask for.
-  static constexpr std::uint64_t kMostDecodedPixels = 200'000'000;
+  // The most pixels a picture may declare to be decoded (the decoding
+  // library's bound, images::kMostDecodedPixels).
+  static constexpr std::uint64_t kMostDecodedPixels = images::kMostDecodedPixels;
   // The pixel size (width, height) a PNG or JPEG header declares, read
   // without decoding the picture; absent for data that is neither.
   static std::optional<std::pair<std::uint64_t, std::uint64_t>> declaredPixelSize(
@@ -60,26 +58,12 @@ class Image {
   static ImagePtr fromData(const std::string& bytes, double scale = 1);
 
   // What a fitted decoding (below) costs at most, whatever a picture's header
-  // declares. A JPEG is decoded at the fraction of its size (an eighth at
-  // least) that still fills the fitted size, a PNG a row at a time; neither
-  // is ever held at full size.
-  //
-  // A PNG has no smaller decoding: every row is inflated and turned into
-  // RGBA. Its pixels (a screen's picture has a few million) and the bytes of
-  // its rows as it stores them (a 16-bit pixel takes twice the room, and the
-  // time) are bounded.
-  static constexpr std::uint64_t kMostFittedPngPixels = 32'000'000;
-  static constexpr std::uint64_t kMostFittedPngBytes = 128u << 20;
-  // The scans a progressive JPEG may have: encoders write ten or so, and
-  // each one is a pass over as much as the whole picture.
-  static constexpr int kMostJpegScans = 32;
-  // The memory one decoding may need: a progressive JPEG keeps every
-  // coefficient, 2 bytes a sample, until its last scan (room for a 24
-  // megapixel picture with its colour halved both ways; a camera's picture is
-  // not progressive and needs a few megabytes). Fresh memory costs time too:
-  // filling this much is a large part of a second, so the bound stays near
-  // what such a picture needs.
-  static constexpr std::size_t kMostDecodingBytes = 96u << 20;
+  // declares: the decoding library's bounds (platform/images/DecodingBounds.h
+  // says why each is what it is).
+  static constexpr std::uint64_t kMostFittedPngPixels = images::kMostFittedPngPixels;
+  static constexpr std::uint64_t kMostFittedPngBytes = images::kMostFittedPngBytes;
+  static constexpr int kMostJpegScans = images::kMostJpegScans;
+  static constexpr std::size_t kMostDecodingBytes = images::kMostDecodingBytes;
 
   struct Fitted {
     // Fitted into `side` pixels on its longer side (never enlarged), at
@@ -197,49 +181,8 @@ class Image {
 
 std::string describe(const ImagePtr& image);  // name, or "<w x h pixels>", or "nil"
 
-// Memory that the decodings running at once may hold together: a decoding
-// takes its share before it starts and gives it back when done, so that a
-// burst of pictures waits for room, or is refused, rather than growing the
-// process.
-class DecodingBudget {
- public:
-  explicit DecodingBudget(std::size_t bytes) : bytes_(bytes) {}
-  DecodingBudget(const DecodingBudget&) = delete;
-  DecodingBudget& operator=(const DecodingBudget&) = delete;
-
-  // Bytes of the budget held until it ends; empty (false) when refused.
-  class Share {
-   public:
-    Share() = default;
-    Share(Share&& other) noexcept;
-    Share& operator=(Share&& other) noexcept;
-    ~Share();
-    explicit operator bool() const { return budget_ != nullptr; }
-
-   private:
-    friend class DecodingBudget;
-    Share(DecodingBudget* budget, std::size_t bytes) : budget_(budget), bytes_(bytes) {}
-    DecodingBudget* budget_ = nullptr;
-    std::size_t bytes_ = 0;
-  };
-  // `bytes` of the budget, once that many are free, waiting at most
-  // `mostWait`; refused at once when they are more than the whole budget.
-  Share take(std::size_t bytes, std::chrono::milliseconds mostWait);
-  std::size_t held() const;
-
-  // The process's own: room for two of the largest decodings at once.
-  // Decodings wait at most kMostWait for their share.
-  static constexpr std::size_t kProcessBytes = 2 * Image::kMostDecodingBytes;
-  static constexpr std::chrono::milliseconds kMostWait{2000};
-  static DecodingBudget& process();
-
- private:
-  void give(std::size_t bytes);
-
-  const std::size_t bytes_;
-  mutable std::mutex mutex_;
-  std::condition_variable freed_;
-  std::size_t held_ = 0;
-};
+// Memory that the decodings running at once may hold together (the decoding
+// library's, which every fitted decoding takes its share of).
+using DecodingBudget = images::DecodingBudget;
 
 }  // namespace ui
