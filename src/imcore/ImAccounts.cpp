@@ -15,10 +15,6 @@
 namespace services {
 
 namespace {
-std::string profileTextAt(const sys::Value& record, const char* key) {
-  return sys::stringAt(record, key).value_or("");
-}
-
 std::int64_t profileIntegerAt(const sys::Value& record, const char* key) {
   const sys::Value* found = sys::find(record, key);
   return found ? sys::integerValue(*found) : 0;
@@ -48,16 +44,20 @@ bool isPlainUserName(const std::string& userName) {
 // version of his avatar.
 int readProfile(const std::string& userName, const std::string& text, ChatUser& profile) {
   const sys::Value record = sys::JsonText::read(text).value_or(sys::Value::object());
+  profile = ImWire::readKeptUser(record);
   profile.userName = userName;
-  profile.nickname = profileTextAt(record, "nickname");
-  profile.gender = static_cast<int>(profileIntegerAt(record, "gender"));
-  profile.region = profileTextAt(record, "region");
-  profile.signature = profileTextAt(record, "signature");
-  profile.avatarDigest = profileTextAt(record, "avatarDigest");
-  if (!crypto::isSha256Hex(profile.avatarDigest)) profile.avatarDigest.clear();
   const int version = static_cast<int>(profileIntegerAt(record, "avatarVersion"));
-  if (!profile.avatarDigest.empty()) profile.avatarURL = ImAccounts::avatarURL(userName, version);
+  profile.avatarURL =
+      profile.avatarDigest.empty() ? std::string() : ImAccounts::avatarURL(userName, version);
   return version;
+}
+
+// The profile as the service keeps it: neither his name (the row's) nor his
+// avatar's address (made from its version), the version, the digest when he
+// has an avatar, never its bytes (kept beside it).
+ImUserKeys profileKeys(int avatarVersion) {
+  return {
+      .named = false, .avatarVersion = avatarVersion, .emptyDigest = false, .avatarBytes = false};
 }
 
 }  // namespace
@@ -97,12 +97,11 @@ ChatUser ImAccounts::keptUser(const std::string& userName, const std::string& re
 
 void ImAccounts::saveAccount(const std::string& userName, const Account& account) {
   const ChatUser& profile = account.profile;
-  sys::Value record = {{"nickname", profile.nickname},
-                       {"gender", profile.gender},
-                       {"region", profile.region},
-                       {"signature", profile.signature},
-                       {"avatarVersion", account.avatarVersion}};
-  if (!profile.avatarData.empty()) record["avatarDigest"] = crypto::sha256Hex(profile.avatarData);
+  // The profile names his avatar by the digest of the bytes kept beside it.
+  ChatUser kept = profile;
+  kept.avatarDigest =
+      profile.avatarData.empty() ? std::string() : crypto::sha256Hex(profile.avatarData);
+  const sys::Value record = ImWire::user(kept, profileKeys(account.avatarVersion));
   db_.run(
       "INSERT INTO imAccounts (userName, salt, secret, profile, avatar) VALUES (?, ?, ?, ?, ?) "
       "ON CONFLICT(userName) DO UPDATE SET profile = excluded.profile, avatar = excluded.avatar",
