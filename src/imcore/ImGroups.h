@@ -25,8 +25,6 @@ class ImDevices;
 
 class ImGroups {
  public:
-  static constexpr std::size_t kDefaultGroupLimit = 100;
-
   struct Group {
     std::string groupId;
     std::string name;
@@ -102,7 +100,7 @@ class ImGroups {
   ImCounters& counters_;
   ImDevices& devices_;
   ImWaitingQueue& waiting_;
-  std::size_t groupLimit_ = kDefaultGroupLimit;
+  std::size_t groupLimit_ = std::numeric_limits<std::size_t>::max();
   std::size_t mostGroupMembers_ = std::numeric_limits<std::size_t>::max();
   bool queueGroupChanges_ = false;
 };

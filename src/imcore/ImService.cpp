@@ -7,6 +7,14 @@
 #include "platform/foundation/Log.h"
 #include "platform/store/Database.h"
 
+// Every call but those stated thread-safe takes the service's turn
+// (ImOneThreadCheck); nothing in a release build.
+#if HALDREN_IM_CHECKS
+#define IM_ONE_THREAD() const ImOneThreadCheck::Turn oneThreadTurn(oneThread_)
+#else
+#define IM_ONE_THREAD() static_cast<void>(0)
+#endif
+
 namespace services {
 
 namespace {
@@ -64,6 +72,8 @@ ImService::ImService(store::Database& db) : ImService(nullptr, &db, true) {
   createTables(db);
 }
 
+ImService::ImService(store::Database& db, TablesKept) : ImService(nullptr, &db, true) {}
+
 ImService::~ImService() = default;
 
 void ImService::createTables(store::Database& db) {
@@ -72,29 +82,35 @@ void ImService::createTables(store::Database& db) {
 
 std::optional<ImError> ImService::registerAccount(const std::string& userName,
                                                   const std::string& password) {
+  IM_ONE_THREAD();
   return accounts_.registerAccount(userName, password);
 }
 
 std::optional<ImError> ImService::authenticate(const std::string& userName,
                                                const std::string& password) const {
+  IM_ONE_THREAD();
   return accounts_.authenticate(userName, password);
 }
 
 std::optional<ImError> ImService::updateProfile(const std::string& userName,
                                                 const ImProfileChange& change) {
+  IM_ONE_THREAD();
   return accounts_.updateProfile(userName, change);
 }
 
 std::optional<ChatUser> ImService::user(const std::string& userName) const {
+  IM_ONE_THREAD();
   return accounts_.user(userName);
 }
 
 std::optional<ChatUser> ImService::namedUser(const std::string& userName) const {
+  IM_ONE_THREAD();
   return accounts_.namedUser(userName);
 }
 
 std::optional<std::string> ImService::avatar(const std::string& userName,
                                              const std::string& digest) const {
+  IM_ONE_THREAD();
   return accounts_.avatar(userName, digest);
 }
 
@@ -103,14 +119,17 @@ ChatUser ImService::keptUser(const std::string& userName, const std::string& rec
 }
 
 bool ImService::hasAccount(const std::string& userName) const {
+  IM_ONE_THREAD();
   return accounts_.hasAccount(userName);
 }
 
 void ImService::ensureAccount(const std::string& userName) {
+  IM_ONE_THREAD();
   accounts_.ensureAccount(userName);
 }
 
 std::vector<std::string> ImService::userNames() const {
+  IM_ONE_THREAD();
   return accounts_.userNames();
 }
 
@@ -119,26 +138,32 @@ std::string ImService::avatarURL(const std::string& userName, int version) {
 }
 
 void ImService::connect(ImDevice* device) {
+  IM_ONE_THREAD();
   devices_.connect(device);
 }
 
 void ImService::disconnect(ImDevice* device) {
+  IM_ONE_THREAD();
   devices_.disconnect(device);
 }
 
 void ImService::deviceLoggedIn(ImDevice* device) {
+  IM_ONE_THREAD();
   delivery_.deviceLoggedIn(device);
 }
 
 std::string ImService::newMessageId() {
+  IM_ONE_THREAD();
   return counters_.newMessageId();
 }
 
 std::int64_t ImService::newSerial() {
+  IM_ONE_THREAD();
   return counters_.newSerial();
 }
 
 void ImService::setMediaFolder(const std::filesystem::path& folder) {
+  IM_ONE_THREAD();
   media_.setMediaFolder(folder);
 }
 
@@ -156,35 +181,43 @@ void ImService::setMediaSyncForTesting(SyncFile sync) {
 }
 
 void ImService::setUnreadableMediaPatience(std::chrono::steady_clock::duration patience) {
+  IM_ONE_THREAD();
   media_.setUnreadableMediaPatience(patience);
 }
 
 std::vector<std::filesystem::path> ImService::takeDroppedMediaFiles() {
+  IM_ONE_THREAD();
   return media_.takeDroppedMediaFiles();
 }
 
 std::optional<ImError> ImService::route(const std::string& sender, const ChatMessage& message,
                                         MediaFiles* files) {
+  IM_ONE_THREAD();
   return delivery_.route(sender, message, files);
 }
 
 bool ImService::forgetSentIds(std::int64_t olderThanSeconds, std::size_t mostRows) {
+  IM_ONE_THREAD();
   return delivery_.forgetSentIds(olderThanSeconds, mostRows);
 }
 
 std::size_t ImService::groupLimit() const {
+  IM_ONE_THREAD();
   return groups_.groupLimit();
 }
 
 void ImService::setGroupLimit(std::size_t limit) {
+  IM_ONE_THREAD();
   groups_.setGroupLimit(limit);
 }
 
 std::size_t ImService::mostGroupMembers() const {
+  IM_ONE_THREAD();
   return groups_.mostGroupMembers();
 }
 
 void ImService::setMostGroupMembers(std::size_t most) {
+  IM_ONE_THREAD();
   groups_.setMostGroupMembers(most);
 }
 
@@ -192,6 +225,7 @@ std::optional<ImError> ImService::createGroup(const std::string& owner, const st
                                               const std::string& description,
                                               const std::vector<std::string>& members,
                                               std::string& groupId) {
+  IM_ONE_THREAD();
   return groups_.createGroup(owner, name, description, members, groupId);
 }
 
@@ -199,37 +233,44 @@ std::optional<ImError> ImService::createGroup(const std::string& owner, const st
                                               const std::string& description,
                                               const std::vector<std::string>& members,
                                               ChatGroup& created) {
+  IM_ONE_THREAD();
   return groups_.createGroup(owner, name, description, members, created);
 }
 
 std::optional<ImError> ImService::updateGroup(const std::string& by, const std::string& groupId,
                                               const std::string& name,
                                               const std::string& description) {
+  IM_ONE_THREAD();
   return groups_.updateGroup(by, groupId, name, description);
 }
 
 std::optional<ImError> ImService::addMembers(const std::string& by, const std::string& groupId,
                                              const std::vector<std::string>& members) {
+  IM_ONE_THREAD();
   return groups_.addMembers(by, groupId, members);
 }
 
 std::optional<ImError> ImService::removeMembers(const std::string& by, const std::string& groupId,
                                                 const std::vector<std::string>& members) {
+  IM_ONE_THREAD();
   return groups_.removeMembers(by, groupId, members);
 }
 
 std::optional<ImError> ImService::leaveGroup(const std::string& userName,
                                              const std::string& groupId) {
+  IM_ONE_THREAD();
   return groups_.leaveGroup(userName, groupId);
 }
 
 std::optional<ChatGroup> ImService::group(const std::string& groupId,
                                           const std::string& viewer) const {
+  IM_ONE_THREAD();
   return groups_.group(groupId, viewer);
 }
 
 std::optional<ChatGroup> ImService::groupByNames(const std::string& groupId,
                                                  const std::string& viewer) const {
+  IM_ONE_THREAD();
   return groups_.groupByNames(groupId, viewer);
 }
 
@@ -239,42 +280,51 @@ void ImService::appendChangeText(std::string& out, const Waiting& item,
 }
 
 std::size_t ImService::waitingCount(const std::string& userName) const {
+  IM_ONE_THREAD();
   return waiting_.waitingCount(userName);
 }
 
 std::vector<ImService::Waiting> ImService::waitingAfter(const std::string& userName,
                                                         std::int64_t after,
                                                         std::size_t limit) const {
+  IM_ONE_THREAD();
   return waiting_.waiting(userName, after, limit, true);
 }
 
 std::vector<ImService::Waiting> ImService::waitingRecordsAfter(const std::string& userName,
                                                                std::int64_t after,
                                                                std::size_t limit) const {
+  IM_ONE_THREAD();
   return waiting_.waiting(userName, after, limit, false);
 }
 
 void ImService::acknowledge(const std::string& userName, std::int64_t upTo) {
+  IM_ONE_THREAD();
   waiting_.acknowledge(userName, upTo);
 }
 
 void ImService::acknowledgeLater(const std::string& userName, std::int64_t upTo) {
+  IM_ONE_THREAD();
   waiting_.acknowledgeLater(userName, upTo);
 }
 
 bool ImService::applyAcknowledgements(std::size_t mostRows) {
+  IM_ONE_THREAD();
   return waiting_.applyAcknowledgements(mostRows);
 }
 
 std::size_t ImService::notedAcknowledgements() const {
+  IM_ONE_THREAD();
   return waiting_.notedAcknowledgements();
 }
 
 void ImService::setQueueGroupChanges(bool queue) {
+  IM_ONE_THREAD();
   groups_.setQueueGroupChanges(queue);
 }
 
 void ImService::setOnQueued(std::function<void(const std::string& userName)> onQueued) {
+  IM_ONE_THREAD();
   waiting_.setOnQueued(std::move(onQueued));
 }
 

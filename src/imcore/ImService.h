@@ -15,7 +15,14 @@
 // the database) until one logs in, or until the member's network device reads
 // and acknowledges it (waitingAfter, acknowledge). Not thread-safe: one
 // thread at a time (the main loop in a client, the server's lock in the
-// sandbox).
+// sandbox), checked in debug and sanitized builds (ImOneThreadCheck); the
+// calls said to be thread-safe excepted.
+//
+// Its jobs are parts of their own, which it composes: the schema
+// (ImSchema), the accounts (ImAccounts), the id counters (ImCounters), the
+// media files (ImMediaFiles), what waits for members (ImWaitingQueue), the
+// devices in process (ImDevices), the groups (ImGroups), and routing and
+// delivery (ImDelivery).
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +42,7 @@
 #include "imcore/ImDevices.h"
 #include "imcore/ImGroups.h"
 #include "imcore/ImMediaFiles.h"
+#include "imcore/ImOneThreadCheck.h"
 #include "imcore/ImWaitingQueue.h"
 #include "platform/foundation/Value.h"
 #include "shared/im/ChatRecords.h"
@@ -50,8 +58,6 @@ namespace services {
 
 class ImService {
  public:
-  static constexpr std::size_t kDefaultGroupLimit = ImGroups::kDefaultGroupLimit;
-
   // A service whose data lives in memory only.
   ImService();
   // A service kept in the SQLite file `file` between runs. A file that is not
@@ -61,6 +67,11 @@ class ImService {
   // A service kept in the tables of `db` (made by createTables), which must
   // outlive it.
   explicit ImService(store::Database& db);
+  // A service kept in the tables of `db` as its owner made them and keeps
+  // them up to date (a store's area, moved by numbered steps): nothing is
+  // made or looked for as it opens. `db` must outlive it.
+  struct TablesKept {};
+  ImService(store::Database& db, TablesKept);
   ~ImService();
   ImService(const ImService&) = delete;
   ImService& operator=(const ImService&) = delete;
@@ -128,6 +139,7 @@ class ImService {
   // Files of the folder that no row names (a run that ended between writing
   // and routing) go now.
   void setMediaFolder(const std::filesystem::path& folder);
+  // Thread-safe once set (as the server starts).
   const std::filesystem::path& mediaFolder() const;
   // `bytes` written whole as a new file of `folder`, the file and then the
   // folder synced to the disk (a row may name it once this returns, and a
@@ -175,6 +187,9 @@ class ImService {
   // Groups. `members` are user names; the owner is a member too. Each
   // change is one write: the caller's transaction, when one is open, or one
   // of its own.
+  // The most groups one member owns: a group made past it is refused
+  // (kImErrorGroupLimit). None unless set: the service's owner gives its
+  // figure (the sandbox its bound, the client's in-process server its own).
   std::size_t groupLimit() const;
   void setGroupLimit(std::size_t limit);
   // The most members a group holds, its owner among them: a group made or
@@ -267,6 +282,9 @@ class ImService {
   ImDevices devices_;
   ImGroups groups_;
   ImDelivery delivery_;
+#if HALDREN_IM_CHECKS
+  ImOneThreadCheck oneThread_{"ImService"};
+#endif
 };
 
 }  // namespace services
