@@ -47,7 +47,7 @@ thread_local bool answeringOwnPolls = false;
 
 ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std::int64_t mediaLimit)
     : db_(store.database().file()),
-      service_(db_),
+      service_(db_, services::ImService::TablesKept{}),
       sessions_(store, db_, service_),
       views_(store.database().file()),
       polls_(

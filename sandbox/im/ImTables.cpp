@@ -150,10 +150,9 @@ void makeFreeAvatars(Database& db) {
       ImSessions::freeNameSql("userName"));
 }
 
-// Today's tables: made when absent, and those of a store whose IM tables
-// were made before the stamp recorded them brought to today's shape, what
-// they hold kept (every statement is one a store of today's shape passes
-// unchanged).
+// Today's tables: made when absent, and those of a store of an earlier
+// shape brought to today's, what they hold kept (every statement is one a
+// store of today's shape passes unchanged).
 void makeTables(Database& db) {
   services::ImService::createTables(db);
   makeSessions(db);
@@ -163,8 +162,14 @@ void makeTables(Database& db) {
   settleCounts(db);
 }
 
-const StoreExtensionRegistration imTablesRegistration({"im", 1, makeTables, nullptr},
-                                                      {{0, makeTables}});
+// Version 1: the tables as stores kept them while the IM service looked at
+// its tables as it opened and brought them up to date there (whatever shape
+// an earlier build left). Version 2: today's shape, which the service takes
+// as it is. The step from 0 takes up a store whose IM tables were made
+// before the stamp named them; the step from 1 brings any of version 1's
+// shapes to today's, once.
+const StoreExtensionRegistration imTablesRegistration({"im", 2, makeTables, nullptr},
+                                                      {{0, makeTables}, {1, makeTables}});
 
 }  // namespace
 

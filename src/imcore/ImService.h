@@ -15,7 +15,14 @@
 // the database) until one logs in, or until the member's network device reads
 // and acknowledges it (waitingAfter, acknowledge). Not thread-safe: one
 // thread at a time (the main loop in a client, the server's lock in the
-// sandbox).
+// sandbox), checked in debug and sanitized builds (ImOneThreadCheck); the
+// calls said to be thread-safe excepted.
+//
+// Its jobs are parts of their own, which it composes: the schema
+// (ImSchema), the accounts (ImAccounts), the id counters (ImCounters), the
+// media files (ImMediaFiles), what waits for members (ImWaitingQueue), the
+// devices in process (ImDevices), the groups (ImGroups), and routing and
+// delivery (ImDelivery).
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +35,15 @@
 #include <string>
 #include <vector>
 
+#include "imcore/ImAccounts.h"
+#include "imcore/ImCounters.h"
+#include "imcore/ImDelivery.h"
+#include "imcore/ImDevice.h"
+#include "imcore/ImDevices.h"
+#include "imcore/ImGroups.h"
+#include "imcore/ImMediaFiles.h"
+#include "imcore/ImOneThreadCheck.h"
+#include "imcore/ImWaitingQueue.h"
 #include "platform/foundation/Value.h"
 #include "shared/im/ChatRecords.h"
 #include "shared/im/ChatUser.h"
@@ -40,28 +56,8 @@ class Database;
 
 namespace services {
 
-// A device connected to the service in process: a client that receives what
-// is sent to the member logged in on it.
-class ImDevice {
- public:
-  virtual ~ImDevice() = default;
-  // The member logged in on the device, empty when none.
-  virtual std::string deviceUser() const = 0;
-  // A message for deviceUser() (a copy of its own; never the sender's
-  // object). Called on the main loop, possibly inside the sender's call: the
-  // device keeps the message at once and tells its listeners on a later turn.
-  // False when the device could not keep it (its history refused it): the
-  // message then waits at the service as for a device that is away, and
-  // the device asks for it again (ImServer::deliverWaiting).
-  virtual bool deliver(const ChatMessage& message) = 0;
-  // A group the member belongs to (or belonged to) changed.
-  virtual void groupChanged(const ChatGroup& group) = 0;
-};
-
 class ImService {
  public:
-  static constexpr std::size_t kDefaultGroupLimit = 100;
-
   // A service whose data lives in memory only.
   ImService();
   // A service kept in the SQLite file `file` between runs. A file that is not
@@ -71,6 +67,11 @@ class ImService {
   // A service kept in the tables of `db` (made by createTables), which must
   // outlive it.
   explicit ImService(store::Database& db);
+  // A service kept in the tables of `db` as its owner made them and keeps
+  // them up to date (a store's area, moved by numbered steps): nothing is
+  // made or looked for as it opens. `db` must outlive it.
+  struct TablesKept {};
+  ImService(store::Database& db, TablesKept);
   ~ImService();
   ImService(const ImService&) = delete;
   ImService& operator=(const ImService&) = delete;
@@ -138,7 +139,8 @@ class ImService {
   // Files of the folder that no row names (a run that ended between writing
   // and routing) go now.
   void setMediaFolder(const std::filesystem::path& folder);
-  const std::filesystem::path& mediaFolder() const { return mediaFolder_; }
+  // Thread-safe once set (as the server starts).
+  const std::filesystem::path& mediaFolder() const;
   // `bytes` written whole as a new file of `folder`, the file and then the
   // folder synced to the disk (a row may name it once this returns, and a
   // power loss then leaves neither the row without its file nor the file
@@ -149,25 +151,21 @@ class ImService {
   // How writeMediaFile() syncs a file or the folder to the disk (::fsync
   // unless set): a test puts one in its place that watches what is synced
   // and when. Null sets ::fsync again.
-  using SyncFile = int (*)(int fd);
+  using SyncFile = ImMediaFiles::SyncFile;
   static void setMediaSyncForTesting(SyncFile sync);
   // A message's picture and voice as writeMediaFile() kept them (names in
   // the media folder; empty: none), the message routed without their bytes.
   // `media` is set to the store's media row once a waiting row names them;
   // otherwise they are the caller's to remove.
-  struct MediaFiles {
-    std::string image, voice;
-    std::optional<std::int64_t> media;
-  };
+  using MediaFiles = ImMediaFiles::MediaFiles;
   // A media file that cannot be read (other than for want of descriptors or
   // memory, which waits as long as it lasts) keeps its message, and every
   // later one of its receiver, waiting this long; then the message goes
   // without it, marked as a download that failed, as it does at once when
   // its file is gone.
-  static constexpr std::chrono::seconds kUnreadableMediaPatience{120};
-  void setUnreadableMediaPatience(std::chrono::steady_clock::duration patience) {
-    unreadableMediaPatience_ = patience;
-  }
+  static constexpr std::chrono::seconds kUnreadableMediaPatience =
+      ImMediaFiles::kUnreadableMediaPatience;
+  void setUnreadableMediaPatience(std::chrono::steady_clock::duration patience);
   // The media files no waiting row names any more, since the last call: the
   // caller removes them (outside whatever lock it holds for the service).
   std::vector<std::filesystem::path> takeDroppedMediaFiles();
@@ -189,13 +187,16 @@ class ImService {
   // Groups. `members` are user names; the owner is a member too. Each
   // change is one write: the caller's transaction, when one is open, or one
   // of its own.
-  std::size_t groupLimit() const { return groupLimit_; }
-  void setGroupLimit(std::size_t limit) { groupLimit_ = limit; }
+  // The most groups one member owns: a group made past it is refused
+  // (kImErrorGroupLimit). None unless set: the service's owner gives its
+  // figure (the sandbox its bound, the client's in-process server its own).
+  std::size_t groupLimit() const;
+  void setGroupLimit(std::size_t limit);
   // The most members a group holds, its owner among them: a group made or
   // grown past it is refused (kImErrorGroupFull) and nothing is changed.
   // None unless set.
-  std::size_t mostGroupMembers() const { return mostGroupMembers_; }
-  void setMostGroupMembers(std::size_t most) { mostGroupMembers_ = most; }
+  std::size_t mostGroupMembers() const;
+  void setMostGroupMembers(std::size_t most);
   std::optional<ImError> createGroup(const std::string& owner, const std::string& name,
                                      const std::string& description,
                                      const std::vector<std::string>& members, std::string& groupId);
@@ -225,30 +226,10 @@ class ImService {
   // names alone, and for an event the message without its group. What a
   // member reads of it carries the group with every member's profile, as
   // group() shows it, made when it is read.
-  struct GroupChange {
-    // Its record as kept: the same text is the same change, whatever
-    // record later takes its place in the store.
-    std::string kept;
-    ChatGroup group;                   // members by user name; isMember unset
-    std::optional<ChatMessage> event;  // without its group
-  };
+  using GroupChange = ImWaitingQueue::GroupChange;
   // What waits for members: messages, and (when group changes are queued)
   // the groups that changed.
-  struct Waiting {
-    std::int64_t seq = 0;  // rises with every item the service queues
-    std::optional<ChatMessage> message;
-    std::optional<ChatGroup> group;
-    // The record's JSON text as it waits, when it is the whole record (a
-    // message whose media wait beside it has none here): a server answers
-    // with it as it stands instead of writing the record again.
-    std::string stored;
-    // A group change, as waitingRecordsAfter() hands it over (`message` and
-    // `group` left empty): written out by appendChangeText(); `inGroup` whether
-    // the member belongs to the group the change left.
-    std::shared_ptr<const GroupChange> change;
-    bool inGroup = false;
-    bool isMessage = false;  // a message (otherwise a group)
-  };
+  using Waiting = ImWaitingQueue::Waiting;
   // Appends to `out` what a member reads of a waiting group change,
   // `groupText` being the change's group written out (ImWire::group) with
   // every member's profile, as this member sees it (isMember being
@@ -281,100 +262,29 @@ class ImService {
   // at most about `mostRows` waiting rows (a store held for one short write
   // at a time), the rest staying noted. True once nothing noted is left.
   bool applyAcknowledgements(std::size_t mostRows = std::numeric_limits<std::size_t>::max());
-  std::size_t notedAcknowledgements() const { return noted_.size(); }
+  std::size_t notedAcknowledgements() const;
   // Queues group changes for members too, not only for connected devices
   // (devices that read what waits over the network).
-  void setQueueGroupChanges(bool queue) { queueGroupChanges_ = queue; }
+  void setQueueGroupChanges(bool queue);
   // Called with the member's name whenever something is queued for him.
-  void setOnQueued(std::function<void(const std::string& userName)> onQueued) {
-    onQueued_ = std::move(onQueued);
-  }
+  void setOnQueued(std::function<void(const std::string& userName)> onQueued);
 
  private:
-  struct Account;
-  struct Group {
-    std::string groupId;
-    std::string name;
-    std::string description;
-    std::string owner;
-    std::vector<std::string> members;  // in order of joining
-  };
-  void open();
-  // `withAvatar` false: his avatar named, its bytes not read.
-  std::optional<Account> account(const std::string& userName, bool withAvatar = true) const;
-  void saveAccount(const std::string& userName, const Account& account);
-  std::optional<Group> loadGroup(const std::string& groupId) const;
-  void saveGroup(const Group& group);
-  std::int64_t nextCount(const char* counter);
-  // A message's media, kept in the store once (`id`) when it first waits for
-  // a member.
-  struct OutgoingMedia {
-    std::string imageData, thumbnailData, voiceData;
-    const MediaFiles* files = nullptr;  // where the picture and voice are kept
-    std::optional<std::int64_t> id;
-  };
-  // `shared`, when given, names the message's text kept once in the store
-  // for every member it waits for (a group's): written by the first one's
-  // queue, named by the rows of the rest.
-  void queue(const std::string& userName, const std::optional<ChatMessage>& message,
-             const std::optional<ChatGroup>& group,
-             std::optional<std::int64_t> media = std::nullopt,
-             std::optional<std::int64_t>* shared = nullptr);
-  void deliverTo(const std::string& userName, const ChatMessage& message,
-                 OutgoingMedia* media = nullptr, std::optional<std::int64_t>* shared = nullptr);
-  // Removes the kept media and texts among `media` and `records` that no
-  // waiting row names any more.
-  void dropUnused(const std::vector<std::int64_t>& media, const std::vector<std::int64_t>& records);
-  // Removes what the member acknowledged up to `upTo` (inside the caller's
-  // transaction, if any); the number of rows removed.
-  std::size_t forgetWaiting(const std::string& userName, std::int64_t upTo);
-  // Up to which seq the member acknowledged without it being removed yet.
-  std::int64_t notedUpTo(const std::string& userName) const;
-  // waitingAfter() (`readBack`) or waitingRecordsAfter(); `cut` set when
-  // the read ended before a message whose media cannot be read now.
-  std::vector<Waiting> waiting(const std::string& userName, std::int64_t after, std::size_t limit,
-                               bool readBack, bool* cut = nullptr) const;
-  // Reads the picture and voice kept as files into `message` (the media
-  // row `media`); false when one cannot be read now.
-  bool readKeptMedia(std::int64_t media, const std::string& imageFile, const std::string& voiceFile,
-                     ChatMessage& message) const;
-  // Tells the group's members and `alsoTell` (who left it or were
-  // removed) that `by` changed it: an event (`eventType` not 0) and the
-  // group. Devices in process are given them at once; for every other
-  // member each waits as a row naming the change, kept once for all of them.
-  void tellGroupChange(const Group& group, const std::vector<std::string>& alsoTell,
-                       const std::string& by, int eventType = 0,
-                       const std::string& description = {});
-  // Queues for the member an item of the kept change `record`: its event,
-  // or the group.
-  void queueChange(const std::string& userName, bool event, std::int64_t record);
-  // The group's members by their user names alone, as `viewer` sees it.
-  static ChatGroup namesView(const Group& group, const std::string& viewer);
-  // The group as `viewer` sees it, every member with his profile.
-  ChatGroup view(const Group& group, const std::string& viewer) const;
-  ChatGroup withProfiles(ChatGroup group) const;
-  // A group change from the text of its record; none when it is not one.
-  static std::shared_ptr<const GroupChange> readChange(std::string record);
+  // `db`, or `owned` when null: the parts below keep references to it.
+  ImService(std::unique_ptr<store::Database> owned, store::Database* db, bool kept);
 
   std::unique_ptr<store::Database> owned_;
   store::Database* db_ = nullptr;
-  // A service in memory keeps passwords as given; one kept on disk keeps
-  // only their digests.
-  bool kept_ = false;
-  std::vector<ImDevice*> devices_;
-  // Members whose device refused a message that still waits: what comes
-  // for them waits behind it.
-  std::set<std::string> refused_;
-  std::map<std::string, std::int64_t> noted_;  // acknowledgeLater(), not yet written
-  std::size_t groupLimit_ = kDefaultGroupLimit;
-  std::size_t mostGroupMembers_ = std::numeric_limits<std::size_t>::max();
-  bool queueGroupChanges_ = false;
-  std::function<void(const std::string&)> onQueued_;
-  std::filesystem::path mediaFolder_;  // empty: media kept in the database
-  std::vector<std::filesystem::path> droppedFiles_;
-  std::chrono::steady_clock::duration unreadableMediaPatience_ = kUnreadableMediaPatience;
-  // Media rows whose file failed to read, since when (readKeptMedia()).
-  mutable std::map<std::int64_t, std::chrono::steady_clock::time_point> unreadableSince_;
+  ImAccounts accounts_;
+  ImCounters counters_;
+  ImMediaFiles media_;
+  ImWaitingQueue waiting_;
+  ImDevices devices_;
+  ImGroups groups_;
+  ImDelivery delivery_;
+#if HALDREN_IM_CHECKS
+  ImOneThreadCheck oneThread_{"ImService"};
+#endif
 };
 
 }  // namespace services

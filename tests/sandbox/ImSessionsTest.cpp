@@ -2,8 +2,9 @@
 // serial is read, however many digits a stranger writes; the sessions held
 // known between checks, bounded however many there are; and a store kept
 // from before the bounds on sessions and serials, held to them at start
-// without a live session losing the serials it needs; and a store whose IM
-// tables its stamp did not name, taken up as it opens.
+// without a live session losing the serials it needs; a store whose IM
+// tables its stamp did not name, taken up as it opens; and IM tables of
+// version 1, in each shape they were kept in, brought up once.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -158,6 +159,87 @@ TEST_F(ImSessionsStoreTest, AStoreWhoseImTablesItsStampDidNotNameOpensKeepingThe
   const auto found = sessions.find(token);
   ASSERT_TRUE(found);
   EXPECT_EQ(found->userName, "kept");
+}
+
+}  // namespace
+
+namespace {
+
+// The IM tables of a store of version 1, in each shape an earlier build left
+// them, are brought to today's by the step from version 1 as the store
+// opens, its stamp naming version 2 from then on; a new store is made at
+// version 2. The step runs once: at the next open neither the store nor the
+// service the IM server makes on it (its tables taken as kept) looks at the
+// tables again, so a shape put back under today's stamp stays.
+TEST(ImTablesUpgradeTest, AnImAreaOfVersionOneIsBroughtUpOnceFromEachShapeItWasKeptIn) {
+  struct Case {
+    const char* shape;
+    // Today's tables made that shape (and again at the second open).
+    const char* earlier;
+    // 1 once the tables are today's, 0 in the earlier shape.
+    const char* upToDate;
+    // ann's avatar once they are today's.
+    std::string avatar;
+  };
+  const Case cases[] = {
+      {"an index of media naming every row",
+       "DROP INDEX imWaitingByMedia; CREATE INDEX imWaitingByMedia ON imWaiting (media);",
+       "SELECT count(*) FROM sqlite_master WHERE name = 'imWaitingByMedia' AND sql LIKE '%WHERE "
+       "media IS NOT NULL%'",
+       ""},
+      {"sent ids without when they were sent",
+       "DROP INDEX imSentByTime; ALTER TABLE imSent DROP COLUMN sentAt;",
+       "SELECT count(*) FROM sqlite_master WHERE name = 'imSentByTime' AND EXISTS (SELECT 1 FROM "
+       "pragma_table_info('imSent') WHERE name = 'sentAt')",
+       ""},
+      {"media kept in the store only",
+       "ALTER TABLE imMedia DROP COLUMN imageFile; ALTER TABLE imMedia DROP COLUMN voiceFile;",
+       "SELECT count(*) FROM pragma_table_info('imMedia') WHERE name = 'voiceFile'", ""},
+      {"waiting rows that name no kept media or text",
+       "DROP INDEX imWaitingByMedia; DROP INDEX imWaitingByRecord; ALTER TABLE imWaiting DROP "
+       "COLUMN media; ALTER TABLE imWaiting DROP COLUMN record;",
+       "SELECT count(*) FROM sqlite_master WHERE name = 'imWaitingByRecord'", ""},
+      {"avatars inside the profiles",
+       "ALTER TABLE imAccounts DROP COLUMN avatar; UPDATE imAccounts SET profile = "
+       "json_set(profile, '$.avatar', 'AAEC') WHERE userName = 'ann';",
+       "SELECT count(*) FROM imAccounts WHERE userName = 'ann' AND json_extract(profile, "
+       "'$.avatar') IS NULL AND json_extract(profile, '$.avatarDigest') IS NOT NULL",
+       std::string("\x00\x01\x02", 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shape);
+    sandboxtest::SandboxProcess folder;  // a scratch folder
+    const std::filesystem::path file = folder.folder() / "store.db";
+    { sandbox::SandboxStore made{file, sandboxtest::sourceDir() / "sandbox" / "seed.json", true}; }
+    store::Database db{file};
+    auto count = [&](const char* sql) {
+      auto row = db.query(sql);
+      return row.step() ? row.integer(0) : -1;
+    };
+    ASSERT_NE(stampOf(db).find(" im@2"), std::string::npos) << stampOf(db);
+    {
+      services::ImService service(db, services::ImService::TablesKept{});
+      ASSERT_FALSE(service.registerAccount("ann", "secret1"));
+    }
+    db.exec(c.earlier);
+    ASSERT_EQ(count(c.upToDate), 0) << "not the earlier shape";
+    db.run("UPDATE meta SET value = replace(value, ' im@2', ' im@1') WHERE key = 'schemaVersion'");
+
+    reopened(file);
+    EXPECT_EQ(count(c.upToDate), 1) << "not brought up to date";
+    EXPECT_NE(stampOf(db).find(" im@2"), std::string::npos) << stampOf(db);
+    {
+      services::ImService service(db, services::ImService::TablesKept{});
+      const auto ann = service.user("ann");
+      ASSERT_TRUE(ann);
+      EXPECT_EQ(ann->avatarData, c.avatar);
+    }
+
+    db.exec(c.earlier);
+    reopened(file);
+    services::ImService service(db, services::ImService::TablesKept{});
+    EXPECT_EQ(count(c.upToDate), 0) << "the tables were looked at again";
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/crypto/Base64.h"
 #include "platform/crypto/Sha256.h"
+#include "platform/foundation/JsonText.h"
 
 namespace services {
 
@@ -90,13 +91,62 @@ constexpr std::int64_t kIntMax = 2147483647;
 
 }  // namespace
 
-sys::Value ImWire::user(const ChatUser& user) {
-  sys::Value value = {{"userName", user.userName},   {"nickname", user.nickname},
-                      {"gender", user.gender},       {"region", user.region},
-                      {"signature", user.signature}, {"avatarURL", user.avatarURL}};
-  if (!user.avatarDigest.empty()) value["avatarDigest"] = user.avatarDigest;
-  if (!user.avatarData.empty()) value["avatar"] = crypto::base64Encode(user.avatarData);
-  return value;
+namespace {
+
+// A user's keys, in their one order, to `out` (a JSON value or a text).
+template <class Out>
+void writeUserKeys(const ChatUser& user, const ImUserKeys& keys, Out& out) {
+  if (keys.named) out.text("userName", user.userName);
+  out.text("nickname", user.nickname);
+  out.integer("gender", user.gender);
+  out.text("region", user.region);
+  out.text("signature", user.signature);
+  if (keys.named) out.text("avatarURL", user.avatarURL);
+  if (keys.avatarVersion) out.integer("avatarVersion", *keys.avatarVersion);
+  if (keys.emptyDigest || !user.avatarDigest.empty()) out.text("avatarDigest", user.avatarDigest);
+  if (keys.avatarBytes && !user.avatarData.empty())
+    out.text("avatar", crypto::base64Encode(user.avatarData));
+}
+
+struct UserValueOut {
+  sys::Value value = sys::Value::object();
+  void text(const char* key, const std::string& text) { value[key] = text; }
+  void integer(const char* key, int number) { value[key] = number; }
+};
+
+struct UserTextOut {
+  sys::JsonObjectText text_{sys::JsonObjectText::Texts::repaired};
+  void text(const char* key, const std::string& text) { text_.text(key, text); }
+  void integer(const char* key, int number) { text_.integer(key, number); }
+};
+
+}  // namespace
+
+sys::Value ImWire::user(const ChatUser& user, const ImUserKeys& keys) {
+  UserValueOut out;
+  writeUserKeys(user, keys, out);
+  return std::move(out.value);
+}
+
+std::optional<std::string> ImWire::userText(const ChatUser& user, const ImUserKeys& keys) {
+  UserTextOut out;
+  writeUserKeys(user, keys, out);
+  return out.text_.take();
+}
+
+ChatUser ImWire::readKeptUser(const sys::Value& record) {
+  ChatUser user;
+  user.userName = sys::stringAt(record, "userName").value_or("");
+  user.nickname = sys::stringAt(record, "nickname").value_or("");
+  if (const sys::Value* gender = sys::find(record, "gender")) {
+    user.gender = static_cast<int>(sys::integerValue(*gender));
+  }
+  user.region = sys::stringAt(record, "region").value_or("");
+  user.signature = sys::stringAt(record, "signature").value_or("");
+  user.avatarURL = sys::stringAt(record, "avatarURL").value_or("");
+  user.avatarDigest = sys::stringAt(record, "avatarDigest").value_or("");
+  if (!crypto::isSha256Hex(user.avatarDigest)) user.avatarDigest.clear();
+  return user;
 }
 
 std::optional<ChatUser> ImWire::readUser(const sys::Value& value) {

@@ -10,6 +10,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Value.h"
 #include "platform/store/Database.h"
+#include "shared/im/ImWire.h"
 
 namespace services {
 
@@ -21,32 +22,13 @@ namespace {
 constexpr auto kRepaired = sys::JsonObjectText::Texts::repaired;
 
 // The profile of a user as a message keeps it: everything but the avatar's
-// bytes, which are fetched by the digest that names them.
-std::optional<std::string> userRecord(const ChatUser& user) {
-  return sys::JsonObjectText(kRepaired)
-      .text("userName", user.userName)
-      .text("nickname", user.nickname)
-      .integer("gender", user.gender)
-      .text("region", user.region)
-      .text("signature", user.signature)
-      .text("avatarURL", user.avatarURL)
-      .text("avatarDigest", user.avatarDigest)
-      .take();
-}
+// bytes, which are fetched by the digest that names them; the digest
+// written when empty too.
+constexpr ImUserKeys kHistoryUserKeys{
+    .named = true, .avatarVersion = std::nullopt, .emptyDigest = true, .avatarBytes = false};
 
-ChatUser readUser(const sys::Value& record) {
-  ChatUser user;
-  user.userName = sys::stringAt(record, "userName").value_or("");
-  user.nickname = sys::stringAt(record, "nickname").value_or("");
-  if (const sys::Value* gender = sys::find(record, "gender")) {
-    user.gender = static_cast<int>(sys::integerValue(*gender));
-  }
-  user.region = sys::stringAt(record, "region").value_or("");
-  user.signature = sys::stringAt(record, "signature").value_or("");
-  user.avatarURL = sys::stringAt(record, "avatarURL").value_or("");
-  user.avatarDigest = sys::stringAt(record, "avatarDigest").value_or("");
-  if (!crypto::isSha256Hex(user.avatarDigest)) user.avatarDigest.clear();
-  return user;
+std::optional<std::string> userRecord(const ChatUser& user) {
+  return ImWire::userText(user, kHistoryUserKeys);
 }
 
 std::optional<std::string> historyGroupRecord(const ChatGroup& group) {
@@ -70,7 +52,7 @@ ChatGroup historyReadGroup(const sys::Value& record) {
   g.description = sys::stringAt(record, "description").value_or("");
   g.owner = sys::stringAt(record, "owner").value_or("");
   if (const sys::Value* members = sys::find(record, "members"); members && members->is_array()) {
-    for (const auto& member : *members) g.members.push_back(readUser(member));
+    for (const auto& member : *members) g.members.push_back(ImWire::readKeptUser(member));
   }
   const sys::Value* isMember = sys::find(record, "isMember");
   g.isMember = isMember && isMember->is_boolean() && isMember->get<bool>();
@@ -375,7 +357,7 @@ std::optional<ChatUser> ImHistory::storedUser(const std::string& owner,
                                               const std::string& userName) {
   auto record = storedTarget(owner, conversationIdOf(kConversationSingle, userName));
   if (!record || !record->is_object()) return std::nullopt;
-  return readUser(*record);
+  return ImWire::readKeptUser(*record);
 }
 
 std::optional<ChatGroup> ImHistory::storedGroup(const std::string& owner,
@@ -426,7 +408,8 @@ ChatMessage ImHistory::read(const std::string& owner, const std::string& message
   message.timestamp = num("time");
   const sys::Value* received = sys::find(v, "received");
   message.received = received && received->is_boolean() && received->get<bool>();
-  if (const sys::Value* sender = sys::find(v, "sender")) message.sender = readUser(*sender);
+  if (const sys::Value* sender = sys::find(v, "sender"))
+    message.sender = ImWire::readKeptUser(*sender);
   message.conversationKind = static_cast<int>(num("conversationKind"));
   message.targetId = str("target");
   if (const sys::Value* group = sys::find(v, "group"))

@@ -1,11 +1,15 @@
 #include "platform/services/im/InProcessImServer.h"
 
+#include <limits>
 #include <utility>
 
 namespace services {
 
 InProcessImServer::InProcessImServer(std::shared_ptr<ImService> service)
-    : service_(service ? std::move(service) : std::make_shared<ImService>()) {}
+    : service_(service ? std::move(service) : std::make_shared<ImService>()) {
+  if (service_->groupLimit() == std::numeric_limits<std::size_t>::max())
+    service_->setGroupLimit(kGroupsPerOwner);
+}
 
 InProcessImServer::~InProcessImServer() {
   if (device_) service_->disconnect(device_);

@@ -2,6 +2,7 @@
 // The instant-messaging service reached in process: each call acts on the
 // ImService at once, as the member this connection logged in, and answers
 // inside the call. Deterministic: tests drive the chat with it, no server.
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,13 @@ namespace services {
 
 class InProcessImServer : public ImServer {
  public:
+  // The groups one member may own at a service in process whose owner set
+  // no limit: the IM server's own figure (the sandbox's default), so that a
+  // chat driven in process is refused where one against the server is.
+  static constexpr std::size_t kGroupsPerOwner = 100;
+
+  // Gives `service` (a new one when null) kGroupsPerOwner unless it has a
+  // limit of groups already.
   explicit InProcessImServer(std::shared_ptr<ImService> service);
   ~InProcessImServer() override;
 
