@@ -93,16 +93,14 @@ sys::Value userInitiateProjectList(CommandRequest& request) {
   return pagedAnswer(rows, *page);
 }
 
-// The members `member` follows (the circle's follows table). A sandbox
-// built without the circle has no follows: every other member counts as a
-// friend there.
+// The members `member` follows (the circle's follows table, which every
+// store the sandbox opens holds: its area makes it).
 std::vector<std::int64_t> followed(SandboxStore& store, std::int64_t member) {
   std::vector<std::int64_t> ids;
-  Database& db = store.database();
-  auto statement = store::hasTable(db, "follows")
-                       ? db.query("SELECT followedId FROM follows WHERE followerId = ?", {member})
-                       : db.query("SELECT userId FROM members WHERE userId <> ?", {member});
-  while (statement.step()) ids.push_back(statement.integer(0));
+  for (auto statement =
+           store.database().query("SELECT followedId FROM follows WHERE followerId = ?", {member});
+       statement.step();)
+    ids.push_back(statement.integer(0));
   return ids;
 }
 

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/foundation/AsciiCase.h"
+
 namespace sandbox {
 
 namespace {
@@ -14,13 +16,6 @@ namespace {
 // stays far from overflowing a size (15 hexadecimal digits are 60 bits), and
 // no body the loop takes comes near; one of more digits is refused.
 constexpr std::size_t kMostLengthDigits = 15;
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -127,7 +122,7 @@ std::optional<RequestHead> readRequestHead(std::string_view bytes, bool& refused
     }
     const std::string_view raw = trimmed(line.substr(colon + 1));
     if (raw.empty()) continue;  // the library keeps no header without a value
-    if (equalsIgnoringCase(name, "Content-Length")) {
+    if (sys::equalsIgnoringCase(name, "Content-Length")) {
       const std::string value = headerValue(raw);
       if (value.empty() || value.size() > kMostLengthDigits ||
           !std::all_of(value.begin(), value.end(),
@@ -142,20 +137,21 @@ std::optional<RequestHead> readRequestHead(std::string_view bytes, bool& refused
         return std::nullopt;
       }
       head.contentLength = length;
-    } else if (equalsIgnoringCase(name, "Transfer-Encoding")) {
-      if (!equalsIgnoringCase(headerValue(raw), "chunked")) {
+    } else if (sys::equalsIgnoringCase(name, "Transfer-Encoding")) {
+      if (!sys::equalsIgnoringCase(headerValue(raw), "chunked")) {
         refused = true;
         return std::nullopt;
       }
       head.chunked = true;
-    } else if (equalsIgnoringCase(name, "Content-Encoding")) {
+    } else if (sys::equalsIgnoringCase(name, "Content-Encoding")) {
       head.coded = true;
-    } else if (equalsIgnoringCase(name, "Authorization")) {
+    } else if (sys::equalsIgnoringCase(name, "Authorization")) {
       // The library reads the first of two.
       if (head.authorization.empty()) head.authorization = headerValue(raw);
-    } else if (equalsIgnoringCase(name, "Expect")) {
+    } else if (sys::equalsIgnoringCase(name, "Expect")) {
       // The library answers the first one; none reaches it.
-      if (!expectSeen) head.expectContinue = equalsIgnoringCase(headerValue(raw), "100-continue");
+      if (!expectSeen)
+        head.expectContinue = sys::equalsIgnoringCase(headerValue(raw), "100-continue");
       expectSeen = true;
       head.expectLines.emplace_back(lineAt, line.size() + 2);
     }
@@ -187,7 +183,7 @@ std::optional<std::size_t> chunkedBodyEnd(std::string_view bytes, std::size_t fr
         refused = true;
         return std::nullopt;
       }
-      const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(bytes[i])));
+      const char c = sys::asciiLower(bytes[i]);
       size = size * 16 + static_cast<std::size_t>(c <= '9' ? c - '0' : c - 'a' + 10);
     }
     if (i == bytes.size()) return std::nullopt;

@@ -33,7 +33,55 @@ void badSeed(const std::string& what) {
 }
 
 namespace {
-constexpr int kSchemaVersion = 1;
+// The store's own area: the tables every other area's refer to (meta,
+// members, tokens, accountFunds, projects, figures). It is made and seeded
+// before the others, and its version opens the schema stamp as a bare number,
+// as it did before the stamp named areas. Version 2 indexes the sessions.
+constexpr int kOwnVersion = 2;
+
+// The sessions are found by member and by expiry when a login drops what is
+// past its age or its count (issueToken).
+void indexSessions(Database& db) {
+  db.exec(
+      "CREATE INDEX IF NOT EXISTS tokensByMember ON tokens (userId, issuedAt);"
+      "CREATE INDEX IF NOT EXISTS tokensByExpiry ON tokens (expiresAt);");
+}
+
+// The own area's steps, numbered as every area's are. A store of version 1
+// was given the session indexes at each open (most have them already).
+const StoreUpgrades& ownUpgrades() {
+  static const StoreUpgrades steps{{1, indexSessions}};
+  return steps;
+}
+
+// An area's way up: its steps from the version a store holds to the build's.
+struct Climb {
+  const StoreUpgrades* steps;
+  int from;
+  int to;
+  bool possible() const {
+    if (from > to) return false;
+    for (int version = from; version < to; ++version) {
+      if (!steps->count(version)) return false;
+    }
+    return true;
+  }
+  void run(Database& db) const {
+    for (int version = from; version < to; ++version) steps->at(version)(db);
+  }
+};
+
+// A version as the stamp writes it, nothing after its digits.
+std::optional<int> stampedVersion(const std::string& text) {
+  try {
+    std::size_t used = 0;
+    const int version = std::stoi(text, &used);
+    if (used != text.size()) return std::nullopt;
+    return version;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
 
 std::string randomHex(std::size_t bytes) {
   std::string buffer(bytes, '\0');
@@ -110,20 +158,11 @@ SandboxStore::SandboxStore(const std::filesystem::path& dbFile,
   // write-ahead log with normal syncing keeps each one cheap and still
   // survives a crash of the process.
   db_.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
-  if (!reset && (hasSchema() || upgradeSchema())) {
-    indexSessions();
-    return;
-  }
+  if (!reset && (hasSchema() || upgradeSchema())) return;
   const sys::Value seedValue = readSeed(seedFile);
   db_.exec("PRAGMA foreign_keys = OFF");
   Transaction transaction(db_);
-  std::vector<std::string> tables;
-  for (auto statement = db_.query("SELECT name FROM sqlite_master WHERE type = 'table' AND "
-                                  "name NOT LIKE 'sqlite_%'");
-       statement.step();) {
-    tables.push_back(statement.text(0));
-  }
-  for (const auto& table : tables)
+  for (const auto& table : store::tableNames(db_))
     db_.exec("DROP TABLE IF EXISTS " + store::quoteIdentifier(table));
   createSchema();
   seed(seedValue, seedFile);
@@ -133,18 +172,9 @@ SandboxStore::SandboxStore(const std::filesystem::path& dbFile,
   for (auto& [name, extension] : extensions()) {
     if (extension.seed) extension.seed(*this, seedValue);
   }
-  indexSessions();
+  indexSessions(db_);
   transaction.commit();
   db_.exec("PRAGMA foreign_keys = ON");
-}
-
-// The sessions are found by member and by expiry when a login drops what is
-// past its age or its count (issueToken); a store kept from before gets the
-// indexes as it opens.
-void SandboxStore::indexSessions() {
-  db_.exec(
-      "CREATE INDEX IF NOT EXISTS tokensByMember ON tokens (userId, issuedAt);"
-      "CREATE INDEX IF NOT EXISTS tokensByExpiry ON tokens (expiresAt);");
 }
 
 StoreExtensionRegistration::StoreExtensionRegistration(StoreExtension extension,
@@ -163,7 +193,7 @@ std::vector<TimeColumn> storeWindowTimes() {
 }
 
 std::string SandboxStore::schemaStamp() {
-  std::string stamp = std::to_string(kSchemaVersion);
+  std::string stamp = std::to_string(kOwnVersion);
   for (const auto& [name, extension] : extensions()) {
     stamp += " " + name + "@" + std::to_string(extension.version);
   }
@@ -186,42 +216,37 @@ bool SandboxStore::upgradeSchema() {
     if (!statement.step()) return false;
     stamp = statement.text(0);
   }
-  // "<core> <name>@<version> ...", the names in order.
+  // "<own version> <name>@<version> ...", the names in order.
   std::istringstream words(stamp);
-  std::string core;
-  if (!(words >> core) || core != std::to_string(kSchemaVersion)) return false;
+  std::string own;
+  if (!(words >> own)) return false;
+  const std::optional<int> ownVersion = stampedVersion(own);
+  if (!ownVersion) return false;
   std::map<std::string, int> stored;
   for (std::string word; words >> word;) {
     const auto at = word.rfind('@');
     if (at == std::string::npos) return false;
-    try {
-      std::size_t used = 0;
-      const std::string version = word.substr(at + 1);
-      stored[word.substr(0, at)] = std::stoi(version, &used);
-      if (used != version.size()) return false;
-    } catch (const std::exception&) {
-      return false;
-    }
+    const std::optional<int> version = stampedVersion(word.substr(at + 1));
+    if (!version) return false;
+    stored[word.substr(0, at)] = *version;
   }
   for (const auto& [name, version] : stored) {
     if (!extensions().count(name)) return false;
   }
-  // An area the stamp does not name kept its tables outside it (if any): it
-  // stands at version 0, and only an area with a step from there takes such
-  // a store.
-  for (const auto& [name, extension] : extensions()) stored.try_emplace(name, 0);
+  // The own area first, then the others by name. An area the stamp does not
+  // name kept its tables outside it (if any): it stands at version 0, and
+  // only an area with a step from there takes such a store.
+  std::vector<Climb> climbs{{&ownUpgrades(), *ownVersion, kOwnVersion}};
   for (const auto& [name, extension] : extensions()) {
-    if (stored[name] > extension.version) return false;
-    for (int version = stored[name]; version < extension.version; ++version) {
-      if (!upgrades()[name].count(version)) return false;
-    }
+    const auto kept = stored.find(name);
+    climbs.push_back(
+        {&upgrades()[name], kept == stored.end() ? 0 : kept->second, extension.version});
+  }
+  for (const auto& climb : climbs) {
+    if (!climb.possible()) return false;
   }
   Transaction transaction(db_);
-  for (const auto& [name, extension] : extensions()) {
-    for (int version = stored[name]; version < extension.version; ++version) {
-      upgrades()[name].at(version)(db_);
-    }
-  }
+  for (const auto& climb : climbs) climb.run(db_);
   db_.run("UPDATE meta SET value = ? WHERE key = ?", {schemaStamp(), std::string("schemaVersion")});
   transaction.commit();
   return true;

@@ -12,8 +12,11 @@
 //   projects(projectId PRIMARY KEY, projectType, sts, initiatorId, record)   JSON record
 //   figures(name PRIMARY KEY, value)            platform figures (JSON), e.g. "controlLine"
 //
-// Each area of the sandbox (projects, funds, circle, ...) adds its own tables
-// and seed through a StoreExtension registered from its own source file:
+// These are the store's own area: made and seeded before every other, its
+// version the bare number that opens the schema stamp, brought up by numbered
+// steps as the others are (SandboxStore.cpp). Each other area of the sandbox
+// (projects, funds, circle, ...) adds its own tables and seed through a
+// StoreExtension registered from its own source file:
 //
 //   const sandbox::StoreExtensionRegistration reg({"funds", 1,
 //       [](sandbox::Database& db) { db.exec("CREATE TABLE bankCards (...)"); },
@@ -22,11 +25,12 @@
 // The seed is sandbox/seed.json merged with every sandbox/seed/*.json beside
 // it (top-level keys, in file-name order; a key given twice is an error), so
 // each area keeps its sample data in a file of its own. Extensions run after
-// the core tables, by name. The schema stamp names every extension with its
-// version. A store whose stamp names the same core and areas, each at its
-// version or at an earlier one an area has steps up from, is brought up to
-// date in one transaction as it opens (the steps run by area name, then by
-// version), keeping what it holds; any other store is rebuilt from the seed.
+// the store's own tables, by name. The schema stamp gives the own area's
+// version, then names every extension with its version. A store whose stamp
+// names the same areas, each at its version or at an earlier one the area has
+// steps up from, is brought up to date in one transaction as it opens (the
+// own area's steps first, then the others' by area name, each by version),
+// keeping what it holds; any other store is rebuilt from the seed.
 // An area the stamp does not name stands at version 0: its step from 0
 // (when it has one) takes up the tables it kept before the stamp named it.
 //
@@ -174,7 +178,6 @@ class SandboxStore {
   std::mutex endedMutex_;
   std::vector<std::int64_t> endedMembers_;  // under endedMutex_
   void createSchema();
-  void indexSessions();
   static std::string schemaStamp();
   void seed(const sys::Value& seed, const std::filesystem::path& seedFile);
   bool hasSchema();

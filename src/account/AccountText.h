@@ -1,10 +1,14 @@
 #pragma once
-// Text helpers of the account forms.
+// Text helpers of the account forms, and the texts several of them show.
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace haldren {
+
+// What a form shows when the SMS verification code is not the one sent
+// (registration, the SMS steps, a new number, a forgotten password).
+inline constexpr const char* kWrongCodeText = "验证码不正确";
 
 // MD5 of the text as 32 upper-case hex digits, the digest most commands
 // carry (the lower-case one is GetDeviceIPAdress::md5HexDigest).

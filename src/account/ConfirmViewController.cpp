@@ -1,5 +1,6 @@
 #include "account/ConfirmViewController.h"
 
+#include "account/AccountText.h"
 #include "account/CommandAnswer.h"
 #include "account/PhoneVerifyCode.h"
 #include "account/SessionKeys.h"
@@ -95,7 +96,7 @@ void ConfirmViewController::confirmAction() {
   }
   const std::string typed = rows_.codeRow->textField()->text();
   if (!expected_.accepts(typed)) {
-    showMessage(kWrongCode);
+    showMessage(kWrongCodeText);
     return;
   }
   SessionKeys::storeSecret(SessionKeys::kCode, expected_.toSend(typed));

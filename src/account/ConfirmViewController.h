@@ -32,7 +32,6 @@ class ConfirmViewController : public AccountFormController {
 
   static constexpr const char* kCodeFailed = "验证码获取失败";
   static constexpr const char* kBadNumber = "手机号码不正确";
-  static constexpr const char* kWrongCode = "验证码不正确";
   static constexpr const char* kChanged = "换绑成功";
 
   static sys::Value phoneNumberResetParameters(const std::string& newNumber);

@@ -1,5 +1,6 @@
 #include "account/ForgetPasswordViewController.h"
 
+#include "account/AccountText.h"
 #include "account/PhoneVerifyCode.h"
 #include "account/SessionKeys.h"
 #include "account/SubmitViewController.h"
@@ -71,7 +72,7 @@ void ForgetPasswordViewController::nextAction() {
   closeKeyboard();
   const std::string typed = rows_.codeRow->textField()->text();
   if (typed.empty() || !expected_.accepts(typed)) {
-    showMessage(kWrongCode);
+    showMessage(kWrongCodeText);
     return;
   }
   SessionKeys::storeSecret(SessionKeys::kCode, expected_.toSend(typed));

@@ -29,7 +29,6 @@ class ForgetPasswordViewController : public AccountFormController {
 
   static constexpr const char* kNumberEmpty = "请输入手机号码";
   static constexpr const char* kBadNumber = "手机号码不正确";
-  static constexpr const char* kWrongCode = "验证码不正确";
 
   const std::shared_ptr<SettingImageView>& phoneNumberView() const { return rows_.numberRow; }
   const std::shared_ptr<SettingImageView>& verifyView() const { return rows_.codeRow; }

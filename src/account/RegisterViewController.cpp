@@ -1,5 +1,6 @@
 #include "account/RegisterViewController.h"
 
+#include "account/AccountText.h"
 #include "account/FinishRegisterViewController.h"
 #include "account/LoginViewController.h"
 #include "account/PhoneVerifyCode.h"
@@ -105,7 +106,7 @@ void RegisterViewController::nextRegAction() {
     return;
   }
   showMessage(GetDeviceIPAdress::isValidatePhone(rows_.numberRow->textField()->text())
-                  ? kWrongCode
+                  ? kWrongCodeText
                   : kBadNumber);
 }
 

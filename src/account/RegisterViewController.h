@@ -33,7 +33,6 @@ class RegisterViewController : public AccountFormController {
   // The button "下一步".
   void nextRegAction();
 
-  static constexpr const char* kWrongCode = "验证码不正确";
   static constexpr const char* kBadNumber = "手机号码不正确";
 
   const std::shared_ptr<SettingImageView>& phoneNumberView() const { return rows_.numberRow; }

@@ -1,5 +1,6 @@
 #include "account/SmsStepController.h"
 
+#include "account/AccountText.h"
 #include "account/PhoneVerifyCode.h"
 #include "account/SessionKeys.h"
 #include "platform/ui/views/Font.h"
@@ -69,7 +70,7 @@ void SmsStepController::nextWithdrawalAction() {
   closeKeyboard();
   const std::string typed = textField_->text();
   if (!expected_.accepts(typed)) {
-    showMessage(kWrongCode);
+    showMessage(kWrongCodeText);
     return;
   }
   SessionKeys::storeSecret(codeKey(), expected_.toSend(typed));

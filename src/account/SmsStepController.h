@@ -36,8 +36,6 @@ class SmsStepController : public AccountFormController {
   // The button "下一步": compares the typed code and opens the form.
   void nextWithdrawalAction();
 
-  static constexpr const char* kWrongCode = "验证码不正确";
-
   const std::shared_ptr<SettingImageView>& numberRow() const { return numberRow_; }
   const std::shared_ptr<ui::TextField>& textField() const { return textField_; }
   const std::shared_ptr<BaseButton>& verificationCodeBtn() const { return verificationCodeBtn_; }

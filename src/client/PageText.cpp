@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Utf8.h"
 
 namespace haldren {
@@ -121,9 +122,7 @@ std::size_t tagEnd(std::string_view html, std::size_t at) {
 
 std::vector<std::string> pageTextLines(const std::string& html) {
   // Tag names are compared lower-case; the copy keeps every byte's place.
-  std::string lower = html;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = sys::asciiLower(html);
   Lines lines;
   std::size_t at = 0;
   while (at < html.size()) {

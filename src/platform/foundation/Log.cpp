@@ -5,6 +5,7 @@
 #include <deque>
 #include <iostream>
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Contract.h"
 
 namespace sys {
@@ -43,12 +44,6 @@ std::string capped(const std::string& line) {
   return line.substr(0, end) + "... (" + std::to_string(line.size()) + " bytes)";
 }
 
-std::string lower(const std::string& s) {
-  std::string out = s;
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 }  // namespace
 
 void Log::write(const std::string& whole) {
@@ -115,7 +110,7 @@ bool isSecretKey(const std::string& key) {
   static const char* const exact[] = {"token",        "phoneverifycode", "code",
                                       "realnamecode", "idcard",          "realname",
                                       "bankaccount",  "contact",         "owner"};
-  std::string k = lower(key);
+  std::string k = sys::asciiLower(key);
   for (const char* e : exact) {
     if (k == e) return true;
   }

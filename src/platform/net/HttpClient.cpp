@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -50,15 +51,8 @@ Error::Code codeFor(CURLcode result) {
 
 // Only http and https are spoken; anything else never reaches libcurl.
 bool hasWebScheme(const std::string& url) {
-  auto startsWith = [&](std::string_view scheme) {
-    if (url.size() < scheme.size()) return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-      const char c = url[i];
-      if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != scheme[i]) return false;
-    }
-    return true;
-  };
-  return startsWith("http://") || startsWith("https://");
+  return sys::startsWithIgnoringCase(url, "http://") ||
+         sys::startsWithIgnoringCase(url, "https://");
 }
 
 long milliseconds(double seconds) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Log.h"
 
 namespace services {
@@ -116,15 +117,11 @@ bool LocalSharingClient::cancelPanel() {
 }
 
 std::optional<SharePlatform> sharePlatformNamed(const std::string& name) {
-  auto lower = [](std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-  };
   for (auto platform :
        {SharePlatform::WechatSession, SharePlatform::WechatFavorite, SharePlatform::WechatTimeline,
         SharePlatform::QQ, SharePlatform::Qzone, SharePlatform::SinaWeibo,
         SharePlatform::TencentWeibo, SharePlatform::Douban}) {
-    if (lower(sharePlatformName(platform)) == lower(name)) return platform;
+    if (sys::equalsIgnoringCase(sharePlatformName(platform), name)) return platform;
   }
   return std::nullopt;
 }

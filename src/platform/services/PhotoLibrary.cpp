@@ -14,6 +14,7 @@
 
 #include "platform/foundation/Activity.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
@@ -31,10 +32,7 @@ constexpr int kAlbumThumbnailSide = 150;
 constexpr int kFilmWidth = 640, kFilmHeight = 360;
 
 std::string lowerExtension(const fs::path& path) {
-  std::string ext = path.extension().string();
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return ext;
+  return sys::asciiLower(path.extension().string());
 }
 
 double modificationTime(const fs::path& path) {

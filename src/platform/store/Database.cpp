@@ -229,6 +229,17 @@ bool hasTable(Database& db, const std::string& table) {
   return db.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {table}).step();
 }
 
+std::vector<std::string> tableNames(Database& db) {
+  std::vector<std::string> tables;
+  for (auto row = db.query(
+           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+           "ESCAPE '\\'");
+       row.step();) {
+    tables.push_back(row.text(0));
+  }
+  return tables;
+}
+
 std::string quoteIdentifier(std::string_view name) {
   std::string quoted = "\"";
   for (char c : name) {

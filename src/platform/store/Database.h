@@ -129,5 +129,8 @@ bool hasColumn(Database& db, const std::string& table, const std::string& column
 // Whether the file holds a table named `table` (a store made by an earlier
 // version, or by another area, may lack it).
 bool hasTable(Database& db, const std::string& table);
+// The file's own tables, SQLite's aside (those named "sqlite_..."), in the
+// order the file lists them: the one reading of what a file holds.
+std::vector<std::string> tableNames(Database& db);
 
 }  // namespace store

@@ -85,12 +85,7 @@ void createSchema(Database& db, const ObjectModel& model) {
 std::unique_ptr<Database> openForModel(const ObjectModel& model, const fs::path& file) {
   sys::makePrivateFolder(file.parent_path());
   auto db = std::make_unique<Database>(file);
-  std::vector<std::string> tables;
-  for (auto statement = db->query(
-           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
-       statement.step();) {
-    tables.push_back(statement.text(0));
-  }
+  const std::vector<std::string> tables = tableNames(*db);
   if (tables.empty()) {
     createSchema(*db, model);
     return db;

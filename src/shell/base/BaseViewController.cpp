@@ -9,9 +9,8 @@
 #include "platform/ui/text/Label.h"
 #include "platform/ui/views/Screen.h"
 #include "platform/ui/views/Window.h"
+#include "shell/base/AppFrame.h"
 #include "shell/base/ScreenRegistry.h"
-#include "shell/start/AppDelegate.h"
-#include "shell/start/MainViewController.h"
 
 namespace haldren {
 
@@ -83,7 +82,7 @@ void BaseViewController::goToMessageVC(const sys::Notification& notification) {
     // Only a screen on the window acts: every registered screen routes, and
     // the first one's new shell takes the others off the window, so one
     // message builds and shows one shell.
-    MainViewController::becomeRoot(isViewLoaded() ? view()->window() : nullptr, 1);
+    AppFrame::becomeRoot(isViewLoaded() ? view()->window() : nullptr, 1);
     return;
   }
   auto target = pushTargetForType(type);
@@ -106,13 +105,13 @@ void BaseViewController::goToMessageVC(const sys::Notification& notification) {
 void BaseViewController::pushTarget(std::string target) {
   // The contacts screen uploads the member's address book: a visitor is
   // asked to log in instead.
-  if (target == "AddressBookViewController" && !AppDelegate::shared()->isLogin()) {
+  if (target == "AddressBookViewController" && !AppFrame::shared()->isLogin()) {
     target = "LoginViewController";
   }
   // "Already open" is what the stacks hold: the one `showController` key is
   // shared by three targets, so closing one would clear another's guard.
   std::shared_ptr<ui::Window> window = isViewLoaded() ? view()->window() : nullptr;
-  if (!window) window = AppDelegate::shared()->window();
+  if (!window) window = AppFrame::shared()->window();
   if (window && holdsScreen(window->rootViewController(), target)) return;
   auto navigation = navigationController();
   // Without a navigation controller there is nowhere to push; the target is

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/JsonText.h"
@@ -65,7 +66,7 @@ std::string mimeType(std::string_view contentType) {
   contentType = contentType.substr(0, contentType.find(';'));
   std::string type;
   for (char c : contentType) {
-    if (!isBlank(c)) type.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+    if (!isBlank(c)) type.push_back(sys::asciiLower(c));
   }
   return type;
 }

@@ -19,10 +19,12 @@
 #include "platform/ui/controllers/Application.h"
 #include "platform/ui/views/Object.h"
 #include "platform/ui/views/Window.h"
+#include "shell/base/AppFrame.h"
 
 namespace haldren {
 
 class AppDelegate : public ui::Object,
+                    public AppFrame,
                     public ui::ApplicationDelegate,
                     public ui::AlertViewDelegate,
                     public services::ImListener,
@@ -38,10 +40,10 @@ class AppDelegate : public ui::Object,
   static std::string markerFileName() { return "isFirst.plist"; }
 
   // The app's only window; other screens replace its root.
-  const std::shared_ptr<ui::Window>& window() const { return window_; }
+  const std::shared_ptr<ui::Window>& window() const override { return window_; }
   void setWindow(std::shared_ptr<ui::Window> window) { window_ = std::move(window); }
   // A member is logged in (memory only; false at start).
-  bool isLogin() const { return isLogin_; }
+  bool isLogin() const override { return isLogin_; }
   void setIsLogin(bool isLogin) { isLogin_ = isLogin; }
   // The app is in the foreground: a push message then asks first.
   bool isForeground() const { return isForeground_; }

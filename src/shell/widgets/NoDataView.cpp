@@ -4,8 +4,8 @@
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/text/Text.h"
 #include "platform/ui/views/Screen.h"
+#include "shell/base/AppFrame.h"
 #include "shell/base/ScreenRegistry.h"
-#include "shell/start/AppDelegate.h"
 
 namespace haldren {
 
@@ -27,7 +27,7 @@ const Variant kLoggedOut{
 NoDataView::NoDataView(const ui::Rect& frame) : ui::View(frame) {
   const double w = ui::Screen::main().bounds().width();
   const double h = ui::Screen::main().bounds().height();
-  const Variant& v = AppDelegate::shared()->isLogin() ? kLoggedIn : kLoggedOut;
+  const Variant& v = AppFrame::shared()->isLogin() ? kLoggedIn : kLoggedOut;
 
   setBackgroundColor(ui::Color::whiteColor());
   contentView_ = std::make_shared<ui::View>(ui::Rect(0, 0, w, h - 50));

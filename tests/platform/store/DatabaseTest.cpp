@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -86,6 +87,24 @@ TEST_F(DatabaseTest, ATableAndItsColumnsAreFoundByTheirNamesAsWritten) {
   EXPECT_TRUE(store::hasColumn(db_, "imSessions", "platformTokenHash"));
   EXPECT_FALSE(store::hasColumn(db_, "imSessions", "platformToken"));
   EXPECT_FALSE(store::hasColumn(db_, "items", "platformTokenHash"));
+}
+
+// The one reading of what a file holds: its own tables, a name like
+// SQLite's but not its own kept, and none of SQLite's (sequences, statistics).
+TEST_F(DatabaseTest, AFilesTablesAreItsOwnWithoutSqlites) {
+  db_.exec(
+      "CREATE TABLE zeta (id INTEGER PRIMARY KEY AUTOINCREMENT);"
+      "CREATE TABLE sqliteish (x);"
+      "CREATE INDEX itemsByName ON items (name);"
+      "INSERT INTO zeta DEFAULT VALUES;"
+      "ANALYZE;");
+  ASSERT_TRUE(store::hasTable(db_, "sqlite_sequence"));
+  ASSERT_TRUE(store::hasTable(db_, "sqlite_stat1"));
+  std::vector<std::string> tables = store::tableNames(db_);
+  std::sort(tables.begin(), tables.end());
+  EXPECT_EQ(tables, (std::vector<std::string>{"items", "sqliteish", "zeta"}));
+  store::Database empty(":memory:");
+  EXPECT_TRUE(store::tableNames(empty).empty());
 }
 
 // A database file holds its user's data: it, its write-ahead log and the

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "platform/foundation/AsciiCase.h"
 #include "support/net/LoopbackServer.h"
 
 namespace support {
@@ -17,13 +18,6 @@ namespace support {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool sameLetters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -103,7 +97,7 @@ std::optional<std::string> headerValue(std::string_view head, std::string_view n
         head.substr(start, (end == std::string_view::npos ? head.size() : end) - start);
     if (line.empty()) break;
     const std::size_t colon = line.find(':');
-    if (colon != std::string_view::npos && sameLetters(line.substr(0, colon), name))
+    if (colon != std::string_view::npos && sys::equalsIgnoringCase(line.substr(0, colon), name))
       return std::string(trimmed(line.substr(colon + 1)));
     at = end;
   }

@@ -167,12 +167,7 @@ constexpr const char* kSchema = R"sql(
 // "name type notnull pk" lines.
 std::map<std::string, std::string> tablesOf(store::Database& db) {
   std::map<std::string, std::string> tables;
-  for (auto table = db.query(
-           "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-           "ESCAPE '\\'");
-       table.step();) {
-    tables.emplace(table.text(0), std::string());
-  }
+  for (const auto& name : store::tableNames(db)) tables.emplace(name, std::string());
   for (auto& [name, columns] : tables) {
     for (auto column =
              db.query("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?)", {name});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/controllers/Application.h"
@@ -56,8 +57,7 @@ namespace {
 bool isHandedToTheSystem(const std::string& url) {
   const auto colon = url.find(':');
   if (colon == std::string::npos) return false;
-  std::string scheme = url.substr(0, colon);
-  for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string scheme = sys::asciiLower(url.substr(0, colon));
   return scheme == "tel" || scheme == "telprompt";
 }
 }  // namespace
@@ -140,9 +140,7 @@ void WebView::goBack() {
 }
 
 std::string WebView::documentTitle() const {
-  std::string lower = content_;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = sys::asciiLower(content_);
   auto open = lower.find("<title");
   if (open == std::string::npos) return {};
   auto start = lower.find('>', open);

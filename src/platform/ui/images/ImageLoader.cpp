@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/AsciiCase.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
@@ -26,13 +27,7 @@ namespace {
 const std::string kFileMagic = "HALDREN-IMAGE-CACHE-1\n";
 
 bool isWebAddress(const std::string& url) {
-  auto starts = [&](const char* p) {
-    std::string s(p);
-    if (url.size() < s.size()) return false;
-    for (std::size_t i = 0; i < s.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(url[i])) != s[i]) return false;
-    return true;
-  };
+  auto starts = [&](const char* p) { return sys::startsWithIgnoringCase(url, p); };
   return (starts("http://") && url.size() > 7) || (starts("https://") && url.size() > 8);
 }
 
