@@ -168,7 +168,8 @@ void KeptImLogin::platformSessionChanged() {
   if (device_.platformSession && device_.platformSession()) {
     // On a turn of its own: a platform login that gave the session goes on
     // to log the chat in itself, which takes this one's place.
-    sys::RunLoop::main().post(sys::whileAlive(alive_.token(), sys::checkOnly, [this] { relogin(); }));
+    sys::RunLoop::main().post(
+        sys::whileAlive(alive_.token(), sys::checkOnly, [this] { relogin(); }));
     return;
   }
   // No platform login: the chat is plainly logged out, as the app is.

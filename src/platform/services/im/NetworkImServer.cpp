@@ -86,17 +86,17 @@ void NetworkImServer::call(const std::string& name, sys::Value parameters, Answe
   const std::uint64_t session = session_;
   http_.send(std::move(request),
              sys::whileAlive(alive_, sys::checkOnly,
-                            [this, session, answer = std::move(answer)](net::Response response) {
-                              auto body = sys::JsonText::read(response.body);
-                              auto error = errorOf(response, body);
-                              answer(error ? sys::Value::object() : *body, error);
-                              // The server that refused the session's poll
-                              // serves it again: receiving goes on with it.
-                              if (!error && session == session_ && pollRefused_) {
-                                pollRefused_ = false;
-                                poll();
-                              }
-                            }));
+                             [this, session, answer = std::move(answer)](net::Response response) {
+                               auto body = sys::JsonText::read(response.body);
+                               auto error = errorOf(response, body);
+                               answer(error ? sys::Value::object() : *body, error);
+                               // The server that refused the session's poll
+                               // serves it again: receiving goes on with it.
+                               if (!error && session == session_ && pollRefused_) {
+                                 pollRefused_ = false;
+                                 poll();
+                               }
+                             }));
 }
 
 void NetworkImServer::learn(const ChatUser& user) {
