@@ -11,9 +11,10 @@
 // can act only as the member it logged in as.
 //
 // Each call the app makes on the device that the service answers is first
-// admitted (admit): the service takes it up at once; a server that stands in
-// for it for tests and the front end (ScriptedImServer) may refuse it, hold
-// it or take it up later, and keeps what the app said (heard).
+// admitted (admit): the service takes it up at once. A server standing in for
+// the service where a test or the text front end plays it (ScriptedImServer)
+// may refuse the call, hold it or take it up later, and keeps what the app
+// said in it (heard).
 #include <cstdint>
 #include <functional>
 #include <memory>
