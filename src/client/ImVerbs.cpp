@@ -190,12 +190,18 @@ class ServerBackstage : public services::ImBackstage {
                      }));
   }
   void failNextSend(int code) override {
-    local_.failNext(services::ImCall::SendMessage, code, "the service refused the message");
+    if (auto* scripted = services::Im::scripted())
+      scripted->failNext(services::ImCall::SendMessage, code, "the service refused the message");
   }
-  void holdNextSend() override { local_.holdNext(services::ImCall::SendMessage); }
+  void holdNextSend() override {
+    if (auto* scripted = services::Im::scripted())
+      scripted->holdNext(services::ImCall::SendMessage);
+  }
   std::size_t releaseHeldSends() override {
-    const std::size_t held = local_.heldCount();
-    local_.releaseHeld();
+    auto* scripted = services::Im::scripted();
+    if (!scripted) return 0;
+    const std::size_t held = scripted->heldCount();
+    scripted->releaseHeld();
     return held;
   }
 

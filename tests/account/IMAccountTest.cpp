@@ -71,9 +71,9 @@ TEST_F(IMAccountTest, KnownAccountLogsInAndNothingMore) {
   im->service().registerAccount("HDQ42", std::string("42") + kSuffix);
   IMAccount::loginWithAnswer(member(42));
   settle();
-  EXPECT_EQ(im->callKinds(), std::vector<ImCall>{ImCall::Login});
-  EXPECT_EQ(im->calls()[0].userName, "HDQ42");
-  EXPECT_EQ(im->calls()[0].password, std::string("42") + kSuffix);
+  EXPECT_EQ(services::Im::scripted()->callKinds(), std::vector<ImCall>{ImCall::Login});
+  EXPECT_EQ(services::Im::scripted()->calls()[0].userName, "HDQ42");
+  EXPECT_EQ(services::Im::scripted()->calls()[0].password, std::string("42") + kSuffix);
   EXPECT_TRUE(im->isLoggedIn());
   expectPasswordNotLogged("42");
 }
@@ -81,15 +81,16 @@ TEST_F(IMAccountTest, KnownAccountLogsInAndNothingMore) {
 TEST_F(IMAccountTest, UnknownAccountIsRegisteredLoggedInAndGivenTheServersNickname) {
   IMAccount::loginWithAnswer(member(42));
   settle();
-  EXPECT_EQ(im->callKinds(), (std::vector<ImCall>{ImCall::Login, ImCall::Register, ImCall::Login,
-                                                  ImCall::UpdateMyInfo}));
+  EXPECT_EQ(
+      services::Im::scripted()->callKinds(),
+      (std::vector<ImCall>{ImCall::Login, ImCall::Register, ImCall::Login, ImCall::UpdateMyInfo}));
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(im->calls()[i].userName, "HDQ42");
-    EXPECT_EQ(im->calls()[i].password, std::string("42") + kSuffix);
+    EXPECT_EQ(services::Im::scripted()->calls()[i].userName, "HDQ42");
+    EXPECT_EQ(services::Im::scripted()->calls()[i].password, std::string("42") + kSuffix);
   }
-  ASSERT_TRUE(im->calls()[3].change);
-  EXPECT_EQ(im->calls()[3].change->field, ImProfileField::Nickname);
-  EXPECT_EQ(im->calls()[3].change->text, kEscapedNick);
+  ASSERT_TRUE(services::Im::scripted()->calls()[3].change);
+  EXPECT_EQ(services::Im::scripted()->calls()[3].change->field, ImProfileField::Nickname);
+  EXPECT_EQ(services::Im::scripted()->calls()[3].change->text, kEscapedNick);
   ASSERT_TRUE(im->myInfo());
   EXPECT_EQ(im->myInfo()->nickname, kEscapedNick);
   EXPECT_TRUE(sys::Log::contains("801003"));
@@ -110,16 +111,17 @@ TEST_F(IMAccountTest, LoginMadeAgainTakesTheLoginRoadWithTheStoredMember) {
   ASSERT_EQ(answers.size(), 1u);
   ASSERT_TRUE(answers[0]);
   EXPECT_EQ(answers[0]->code, services::kImErrorNotLoggedIn);
-  EXPECT_TRUE(im->calls().empty());
+  EXPECT_TRUE(services::Im::scripted()->calls().empty());
 
   sys::UserDefaults::standard().setInteger("userId", 42);
   sys::UserDefaults::standard().setString("nickName", kEscapedNick);
   IMAccount::loginAgain(heard);
   settle();
-  EXPECT_EQ(im->callKinds(), (std::vector<ImCall>{ImCall::Login, ImCall::Register, ImCall::Login,
-                                                  ImCall::UpdateMyInfo}));
-  EXPECT_EQ(im->calls()[0].userName, "HDQ42");
-  EXPECT_EQ(im->calls()[0].password, std::string("42") + kSuffix);
+  EXPECT_EQ(
+      services::Im::scripted()->callKinds(),
+      (std::vector<ImCall>{ImCall::Login, ImCall::Register, ImCall::Login, ImCall::UpdateMyInfo}));
+  EXPECT_EQ(services::Im::scripted()->calls()[0].userName, "HDQ42");
+  EXPECT_EQ(services::Im::scripted()->calls()[0].password, std::string("42") + kSuffix);
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_FALSE(answers[1]);
   ASSERT_TRUE(im->myInfo());
@@ -153,10 +155,10 @@ TEST_F(IMAccountTest, UnknownAccountRoadStopsAtTheFirstFailure) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     im = services::Im::installLocal();
-    for (const auto& [call, code] : c.failures) im->failNext(call, code);
+    for (const auto& [call, code] : c.failures) services::Im::scripted()->failNext(call, code);
     IMAccount::loginWithAnswer(member(7));
     settle();
-    EXPECT_EQ(im->callKinds(), c.calls);
+    EXPECT_EQ(services::Im::scripted()->callKinds(), c.calls);
     EXPECT_FALSE(im->isLoggedIn());
   }
 }
@@ -165,10 +167,10 @@ TEST_F(IMAccountTest, OtherLoginErrorsNeverRegister) {
   for (int code : {services::kImErrorWrongPassword, services::kImErrorInvalidUserName, 1}) {
     SCOPED_TRACE(code);
     im = services::Im::installLocal();
-    im->failNext(ImCall::Login, code);
+    services::Im::scripted()->failNext(ImCall::Login, code);
     IMAccount::loginWithAnswer(member(42));
     settle();
-    EXPECT_EQ(im->callKinds(), std::vector<ImCall>{ImCall::Login});
+    EXPECT_EQ(services::Im::scripted()->callKinds(), std::vector<ImCall>{ImCall::Login});
     EXPECT_FALSE(im->service().hasAccount("HDQ42"));
   }
 }
@@ -179,7 +181,7 @@ TEST_F(IMAccountTest, FailedLoginLeavesNoLoginOfTheMemberBefore) {
   settle();
   ASSERT_TRUE(im->isLoggedIn());
   // Another member logs in on the platform while the IM service refuses.
-  im->failNext(ImCall::Login, services::kImErrorWrongPassword);
+  services::Im::scripted()->failNext(ImCall::Login, services::kImErrorWrongPassword);
   IMAccount::loginWithAnswer(member(42));
   settle();
   EXPECT_FALSE(im->isLoggedIn());
@@ -194,49 +196,50 @@ TEST_F(IMAccountTest, AnswerWithoutMemberIdMakesNoCall) {
   IMAccount::loginWithAnswer(member(nullptr));
   IMAccount::registerWithAnswer(sys::Value::object(), kEscapedNick);
   settle();
-  EXPECT_TRUE(im->calls().empty());
+  EXPECT_TRUE(services::Im::scripted()->calls().empty());
 }
 
 TEST_F(IMAccountTest, NumericNicknameIsSentInItsTextForm) {
   IMAccount::loginWithAnswer(member(42, 13800));
   settle();
-  ASSERT_EQ(im->calls().size(), 4u);
-  EXPECT_EQ(im->calls()[3].change->text, "13800");
+  ASSERT_EQ(services::Im::scripted()->calls().size(), 4u);
+  EXPECT_EQ(services::Im::scripted()->calls()[3].change->text, "13800");
 }
 
 TEST_F(IMAccountTest, RegistrationRegistersLogsInAndSetsTheSentNickname) {
   IMAccount::registerWithAnswer(member(9, "ignored"), kEscapedNick);
   settle();
-  EXPECT_EQ(im->callKinds(),
+  EXPECT_EQ(services::Im::scripted()->callKinds(),
             (std::vector<ImCall>{ImCall::Register, ImCall::Login, ImCall::UpdateMyInfo}));
-  EXPECT_EQ(im->calls()[0].userName, "HDQ9");
-  EXPECT_EQ(im->calls()[1].password, std::string("9") + kSuffix);
+  EXPECT_EQ(services::Im::scripted()->calls()[0].userName, "HDQ9");
+  EXPECT_EQ(services::Im::scripted()->calls()[1].password, std::string("9") + kSuffix);
   EXPECT_EQ(im->myInfo()->nickname, kEscapedNick);
   expectPasswordNotLogged("9");
 }
 
 TEST_F(IMAccountTest, RegistrationRoadStopsAtTheFirstFailure) {
-  im->failNext(ImCall::Register, services::kImErrorUserExists);
+  services::Im::scripted()->failNext(ImCall::Register, services::kImErrorUserExists);
   IMAccount::registerWithAnswer(member(9), kEscapedNick);
   settle();
-  EXPECT_EQ(im->callKinds(), std::vector<ImCall>{ImCall::Register});
+  EXPECT_EQ(services::Im::scripted()->callKinds(), std::vector<ImCall>{ImCall::Register});
 
   im = services::Im::installLocal();
-  im->failNext(ImCall::Login, 500);
+  services::Im::scripted()->failNext(ImCall::Login, 500);
   IMAccount::registerWithAnswer(member(9), kEscapedNick);
   settle();
-  EXPECT_EQ(im->callKinds(), (std::vector<ImCall>{ImCall::Register, ImCall::Login}));
+  EXPECT_EQ(services::Im::scripted()->callKinds(),
+            (std::vector<ImCall>{ImCall::Register, ImCall::Login}));
 }
 
 TEST_F(IMAccountTest, SequenceOutlivesItsStarterAndAnswersLate) {
   // The starting screen is long gone when the held login answers.
-  im->holdNext(ImCall::Login);
+  services::Im::scripted()->holdNext(ImCall::Login);
   IMAccount::loginWithAnswer(member(42));
   settle();
-  EXPECT_EQ(im->callKinds(), std::vector<ImCall>{ImCall::Login});
-  im->releaseHeld();
+  EXPECT_EQ(services::Im::scripted()->callKinds(), std::vector<ImCall>{ImCall::Login});
+  services::Im::scripted()->releaseHeld();
   settle();
-  EXPECT_EQ(im->callKinds().size(), 4u);
+  EXPECT_EQ(services::Im::scripted()->callKinds().size(), 4u);
   EXPECT_TRUE(im->isLoggedIn());
 }
 
@@ -262,7 +265,7 @@ TEST_F(IMAccountTest, AvatarUpdateReportsItsOutcomeOnTheLoop) {
   EXPECT_FALSE(outcomes[0]);
   EXPECT_EQ(im->myInfo()->avatarData, "\xFF\xD8jpeg");
 
-  im->failNext(ImCall::UpdateMyInfo, 600, "unreachable");
+  services::Im::scripted()->failNext(ImCall::UpdateMyInfo, 600, "unreachable");
   IMAccount::updateAvatar("other", [&](const auto& error) { outcomes.push_back(error); });
   settle();
   ASSERT_EQ(outcomes.size(), 2u);
@@ -275,7 +278,7 @@ TEST_F(IMAccountTest, LogoutEndsTheLoginAndItsFailureIsOnlyLogged) {
   im->service().registerAccount("HDQ42", std::string("42") + kSuffix);
   IMAccount::loginWithAnswer(member(42));
   settle();
-  im->failNext(ImCall::Logout, 600, "unreachable");
+  services::Im::scripted()->failNext(ImCall::Logout, 600, "unreachable");
   IMAccount::logout();
   settle();
   EXPECT_TRUE(im->isLoggedIn());
@@ -313,13 +316,13 @@ TEST(IMAccountSequenceTest, LateAnswersOfAnOlderSequenceChangeNothing) {
     auto im = services::Im::installLocal();
     im->service().registerAccount("HDQ8", std::string("8") + kSuffix);
     if (c.held == ImCall::Login) im->service().registerAccount("HDQ7", std::string("7") + kSuffix);
-    im->holdNext(c.held);
+    services::Im::scripted()->holdNext(c.held);
 
     // Member 7: a known account (its login held) or an unknown one (its
     // registration held).
     IMAccount::loginWithAnswer({{"userId", 7}, {"userName", "seven"}});
     sys::RunLoop::main().drain();
-    ASSERT_EQ(im->heldCount(), 1u);
+    ASSERT_EQ(services::Im::scripted()->heldCount(), 1u);
 
     if (c.newerIsLogout) {
       IMAccount::logout();
@@ -327,7 +330,7 @@ TEST(IMAccountSequenceTest, LateAnswersOfAnOlderSequenceChangeNothing) {
       IMAccount::loginWithAnswer({{"userId", 8}, {"userName", "eight"}});
     }
     sys::RunLoop::main().drain();
-    im->releaseHeld();
+    services::Im::scripted()->releaseHeld();
     sys::RunLoop::main().drain();
 
     EXPECT_EQ(im->isLoggedIn(), c.account.has_value());
@@ -336,7 +339,7 @@ TEST(IMAccountSequenceTest, LateAnswersOfAnOlderSequenceChangeNothing) {
       EXPECT_EQ(im->myInfo()->userName, *c.account);
     }
     // Member 7's sequence took no step after its late answer.
-    EXPECT_NE(im->callKinds().back(), ImCall::UpdateMyInfo);
+    EXPECT_NE(services::Im::scripted()->callKinds().back(), ImCall::UpdateMyInfo);
     services::Im::install(nullptr);
     sys::RunLoop::main().reset();
   }

@@ -194,7 +194,7 @@ TEST_F(LoginViewControllerTest, SuccessStoresTheSessionAndBuildsALoggedInShell) 
   EXPECT_TRUE(drive::isShown("我的")) << screenText();
   EXPECT_FALSE(drive::isShown("更多"));
   EXPECT_TRUE(imClient().isLoggedIn());
-  EXPECT_EQ(imClient().callKinds(), std::vector<ImCall>{ImCall::Login});
+  EXPECT_EQ(imScripts().callKinds(), std::vector<ImCall>{ImCall::Login});
 
   // The login screen and the former shell are gone.
   login.reset();
@@ -266,7 +266,7 @@ TEST_F(LoginViewControllerTest, WrongPasswordShowsItsAlertAndChangesNothingStore
   EXPECT_FALSE(app()->isLogin());
   EXPECT_EQ(topScreen(), login);
   EXPECT_EQ(login->passWordView()->textField()->text(), "wrong-pw");
-  EXPECT_TRUE(imClient().calls().empty());
+  EXPECT_TRUE(imScripts().calls().empty());
   // The button takes taps again.
   ASSERT_TRUE(drive::tapAlertButton("确定"));
   server().script("login", ScriptedAnswer::enciphered(answer(3)));
@@ -370,10 +370,10 @@ TEST_F(LoginViewControllerTest, UnknownImAccountIsRegisteredWithTheServersNickna
   server().script("login", ScriptedAnswer::enciphered(answer(0, member(77))));
   logInWith(*login, kNumber, "pw-1");
   drain();
-  EXPECT_EQ(imClient().callKinds(), (std::vector<ImCall>{ImCall::Login, ImCall::Register,
-                                                         ImCall::Login, ImCall::UpdateMyInfo}));
-  EXPECT_EQ(imClient().calls()[1].userName, "HDQ77");
-  EXPECT_EQ(imClient().calls()[1].password, "77" + settings().imPasswordSuffix);
+  EXPECT_EQ(imScripts().callKinds(), (std::vector<ImCall>{ImCall::Login, ImCall::Register,
+                                                          ImCall::Login, ImCall::UpdateMyInfo}));
+  EXPECT_EQ(imScripts().calls()[1].userName, "HDQ77");
+  EXPECT_EQ(imScripts().calls()[1].password, "77" + settings().imPasswordSuffix);
   ASSERT_TRUE(imClient().myInfo());
   EXPECT_EQ(imClient().myInfo()->userName, "HDQ77");
   EXPECT_EQ(imClient().myInfo()->nickname, "%E5%B0%8F%E5%BC%A0");
@@ -383,11 +383,11 @@ TEST_F(LoginViewControllerTest, UnknownImAccountIsRegisteredWithTheServersNickna
 TEST_F(LoginViewControllerTest, OtherImFailureLeavesThePlatformLoginStanding) {
   auto login = openLogin();
   ASSERT_TRUE(login);
-  imClient().failNext(ImCall::Login, services::kImErrorWrongPassword, "refused");
+  imScripts().failNext(ImCall::Login, services::kImErrorWrongPassword, "refused");
   server().script("login", ScriptedAnswer::enciphered(answer(0, member())));
   logInWith(*login, kNumber, "pw-1");
   drain();
-  EXPECT_EQ(imClient().callKinds(), std::vector<ImCall>{ImCall::Login});
+  EXPECT_EQ(imScripts().callKinds(), std::vector<ImCall>{ImCall::Login});
   EXPECT_FALSE(imClient().service().hasAccount("HDQ42"));
   EXPECT_FALSE(imClient().isLoggedIn());
   EXPECT_TRUE(app()->isLogin());

@@ -313,29 +313,29 @@ TEST_F(AvatarTest, AnImageResetAnswerWithoutItsCodeCountsAsMade) {
 TEST_F(AvatarTest, FailuresStopTheRoadBeforeTheAddressIsWritten) {
   struct Case {
     const char* name;
-    std::function<void(support::CommandServer&, services::LocalImClient&)> script;
+    std::function<void(support::CommandServer&, services::ScriptedImServer&)> script;
     std::size_t resets;
   } cases[] = {
       {"the IM refuses",
-       [](support::CommandServer&, services::LocalImClient& im) {
+       [](support::CommandServer&, services::ScriptedImServer& im) {
          im.failNext(services::ImCall::UpdateMyInfo, 1);
        },
        0},
       {"a file name that climbs",
-       [](support::CommandServer& server, services::LocalImClient&) {
+       [](support::CommandServer& server, services::ScriptedImServer&) {
          server.setUploadAnswer(
              support::ScriptedAnswer::raw(R"([{"returnCode":0},{"fileName":"../x.png"}])"));
        },
        0},
       {"userImageReset refused",
-       [](support::CommandServer& server, services::LocalImClient&) {
+       [](support::CommandServer& server, services::ScriptedImServer&) {
          server.setUploadAnswer(
              support::ScriptedAnswer::raw(R"([{"returnCode":0},{"fileName":"a_1.png"}])"));
          server.setAnswer("userImageReset", support::ScriptedAnswer::enciphered(answer(1)));
        },
        1},
       {"userImageReset unreadable",
-       [](support::CommandServer& server, services::LocalImClient&) {
+       [](support::CommandServer& server, services::ScriptedImServer&) {
          server.setUploadAnswer(
              support::ScriptedAnswer::raw(R"([{"returnCode":0},{"fileName":"a_1.png"}])"));
          server.setAnswer("userImageReset", support::ScriptedAnswer::raw("garbage"));
@@ -346,7 +346,7 @@ TEST_F(AvatarTest, FailuresStopTheRoadBeforeTheAddressIsWritten) {
     SCOPED_TRACE(c.name);
     startLoggedIn();
     imLoggedIn();
-    c.script(server(), imClient());
+    c.script(server(), imScripts());
     const auto resetsBefore = received("userImageReset").size();
     auto capture = pickAndCrop();
     ASSERT_TRUE(capture);

@@ -2401,7 +2401,8 @@ TEST_F(TextFrontEndChatTest, AChatLoginTheServiceRefusedIsMadeAgainOrSaysWhy) {
     auto im = services::Im::installLocal();
     if (c.platformSession) im->setPlatformSession("tok-10001");
     if (c.refusedAgain) {
-      im->failNext(services::ImCall::Login, services::kImErrorWrongPassword, "wrong password");
+      services::Im::scripted()->failNext(services::ImCall::Login, services::kImErrorWrongPassword,
+                                         "wrong password");
     }
     if (c.kept) im->keepSessionIn(kept);
     drain();

@@ -11,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/im/Im.h"
 #include "platform/services/im/LocalImClient.h"
+#include "platform/services/im/ScriptedImServer.h"
 #include "support/CleanRun.h"
 #include "support/ui/Driver.h"
 
@@ -32,6 +33,8 @@ class ChatFixture : public ui::testing::ToolkitTest {
   }
 
   services::LocalImClient& im() { return *im_; }
+  // The server standing in for the IM service under it: its calls' scripts.
+  services::ScriptedImServer& imScripts() { return *services::Im::scripted(); }
 
   void logInAs(const std::string& user) {
     im_->login(user, user + "pw", nullptr);

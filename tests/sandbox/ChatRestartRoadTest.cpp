@@ -449,7 +449,8 @@ TEST_F(ChatRestartRoadTest, ARowNeverKeepsAnotherRowsPlaceholder) {
     auto c = services::Im::client().conversation(std::string(kWang) + "_1");
     return c && c->latestMessage && c->latestMessage->text == "又一条";
   }));
-  client().scriptAll(services::ImCall::FetchMedia, {ImError{services::kImErrorServerTimeout, "x"}});
+  services::Im::scripted()->scriptAll(services::ImCall::FetchMedia,
+                                      {ImError{services::kImErrorServerTimeout, "x"}});
   list->getConversationList();
   drive::settle();
   ASSERT_EQ(list->conversationArr()->at(1).kind, services::kConversationGroup);
@@ -517,7 +518,7 @@ TEST_F(ChatRestartRoadTest, ReceivingGoesOnWhenTheSessionsServerAnswersAgain) {
                            [&](const auto&, const auto& error) { opened = error; });
   ASSERT_TRUE(drive::settleUntil([&] { return opened.has_value(); }));
   const std::string port = std::to_string(sandbox_.port());
-  auto& network = dynamic_cast<services::NetworkImServer&>(client().server());
+  auto& network = dynamic_cast<services::NetworkImServer&>(services::Im::scripted()->inner());
   ASSERT_TRUE(drive::settleUntil([&] { return network.polling(); }));
   peers_.clear();
 

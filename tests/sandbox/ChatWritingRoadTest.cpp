@@ -142,7 +142,7 @@ TEST_F(ChatWritingRoadTest, AMemberWritesTalksPastesShootsReceivesAndResends) {
   EXPECT_EQ(own(id).back()->contentKind, ChatContentKind::Image);
 
   // The service refuses a text: the mark and the notice; sent again, done.
-  imClient().failNext(services::ImCall::SendMessage, services::kImErrorNotLoggedIn);
+  imScripts().failNext(services::ImCall::SendMessage, services::kImErrorNotLoggedIn);
   ASSERT_TRUE(drive::type(bar->textView(), "再发一次"));
   drive::pressReturn(bar->textView());
   ASSERT_TRUE(waitFor([&] { return drive::isShown("用户没有登录"); })) << screenText();

@@ -29,7 +29,9 @@
 #include "platform/services/LocalAddressBook.h"
 #include "platform/services/LocalPushClient.h"
 #include "platform/services/LocalSharingClient.h"
+#include "platform/services/im/Im.h"
 #include "platform/services/im/LocalImClient.h"
+#include "platform/services/im/ScriptedImServer.h"
 #include "platform/ui/alerts/AlertView.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/ViewController.h"
@@ -52,6 +54,8 @@ class ClientFixture : public ::testing::Test {
   // The local outside clients installed for this test.
   services::LocalPushClient& pushClient() { return *push_; }
   services::LocalImClient& imClient() { return *im_; }
+  // The server standing in for the IM service under it: its calls' scripts.
+  services::ScriptedImServer& imScripts() { return *services::Im::scripted(); }
   services::LocalSharingClient& sharingClient() { return *sharing_; }
   services::LocalAddressBook& addressBook() { return *addressBook_; }
 

@@ -56,15 +56,15 @@ class ImAccountScreensTest : public chattest::ChatFixture {
 
   // The IM calls of `kind` the screens made (the fixture's own login left
   // out).
-  std::vector<services::LocalImClient::CallRecord> callsOf(ImCall kind) {
-    std::vector<services::LocalImClient::CallRecord> out;
-    const auto& calls = im().calls();
+  std::vector<services::ImCallRecord> callsOf(ImCall kind) {
+    std::vector<services::ImCallRecord> out;
+    const auto& calls = imScripts().calls();
     for (std::size_t i = firstCall_; i < calls.size(); ++i) {
       if (calls[i].call == kind) out.push_back(calls[i]);
     }
     return out;
   }
-  void markCalls() { firstCall_ = im().calls().size(); }
+  void markCalls() { firstCall_ = imScripts().calls().size(); }
 
   // The field holds `text`, typed as a keyboard would.
   static void fill(const std::shared_ptr<ui::TextField>& field, const std::string& text) {
@@ -213,7 +213,7 @@ TEST_F(ImAccountScreensTest, TheBackButtonShowsOnlyAfterAnEarlierLoginAndTheFiel
 
 TEST_F(ImAccountScreensTest, TheTimeOutRemovesTheSpinnerOnceAfterSixtySeconds) {
   auto screen = showOnStack(std::make_shared<ORVOLoginViewController>());
-  im().holdNext(ImCall::Login);
+  imScripts().holdNext(ImCall::Login);
   ASSERT_TRUE(drive::type(screen->usernameTextField(), "HDQ10002")) << drive::lastError();
   ASSERT_TRUE(drive::type(screen->passwordTextField(), "HDQ10002pw")) << drive::lastError();
   ASSERT_TRUE(drive::tap(screen->loginBtn()));
@@ -225,7 +225,7 @@ TEST_F(ImAccountScreensTest, TheTimeOutRemovesTheSpinnerOnceAfterSixtySeconds) {
   EXPECT_FALSE(ORVOTimeOutManager::exists());
 
   // The late answer still completes the login.
-  im().releaseHeld();
+  imScripts().releaseHeld();
   drain();
   EXPECT_EQ(stored("lastUserName"), "HDQ10002");
   EXPECT_EQ(announced_, 1);
@@ -237,17 +237,17 @@ TEST_F(ImAccountScreensTest, AnAnswerStopsTheTimeOutAndASecondTapArmsAFreshOne) 
   ASSERT_TRUE(drive::type(screen->passwordTextField(), "HDQ10002pw")) << drive::lastError();
 
   // Answered after 10 s: nothing is left armed.
-  im().holdNext(ImCall::Login);
+  imScripts().holdNext(ImCall::Login);
   screen->loginBtnClick();
   drive::advance(10);
-  im().releaseHeld();
+  imScripts().releaseHeld();
   drain();
   EXPECT_FALSE(ORVOTimeOutManager::exists());
   EXPECT_FALSE(ui::ProgressHUD::HUDForView(screen->view()));
 
   // Two taps 30 s apart, no answer: the spinner stays 60 s after the second.
-  im().holdNext(ImCall::Login);
-  im().holdNext(ImCall::Login);
+  imScripts().holdNext(ImCall::Login);
+  imScripts().holdNext(ImCall::Login);
   screen->loginBtnClick();
   drive::advance(30);
   screen->loginBtnClick();
@@ -264,7 +264,7 @@ TEST_F(ImAccountScreensTest, TheTimeOutKeepsItsScreenAliveUntilItFires) {
   {
     auto screen = showOnStack(std::make_shared<ORVOLoginViewController>());
     weak = screen;
-    im().holdNext(ImCall::Login);
+    imScripts().holdNext(ImCall::Login);
     ASSERT_TRUE(drive::type(screen->usernameTextField(), "HDQ10002")) << drive::lastError();
     ASSERT_TRUE(drive::type(screen->passwordTextField(), "HDQ10002pw")) << drive::lastError();
     screen->loginBtnClick();
@@ -274,14 +274,14 @@ TEST_F(ImAccountScreensTest, TheTimeOutKeepsItsScreenAliveUntilItFires) {
   EXPECT_FALSE(weak.expired());
   drive::advance(61);
   EXPECT_TRUE(weak.expired());
-  im().releaseHeld();
+  imScripts().releaseHeld();
   drain();  // the late completion finds no screen and does nothing
   EXPECT_EQ(stored("lastUserName"), "HDQ10002");
 }
 
 TEST_F(ImAccountScreensTest, TheClientsStoreBeingReadyRemovesTheSpinner) {
   auto screen = showOnStack(std::make_shared<ORVOLoginViewController>());
-  im().holdNext(ImCall::Login);
+  imScripts().holdNext(ImCall::Login);
   ASSERT_TRUE(drive::type(screen->usernameTextField(), "HDQ10002")) << drive::lastError();
   ASSERT_TRUE(drive::type(screen->passwordTextField(), "HDQ10002pw")) << drive::lastError();
   screen->loginBtnClick();
@@ -358,7 +358,7 @@ TEST_F(ImAccountScreensTest, ARefusalAtEitherStepStaysWithTheServicesText) {
 
   // Registered, but the login that follows fails.
   markCalls();
-  im().failNext(ImCall::Login, services::kImErrorNotLoggedIn);
+  imScripts().failNext(ImCall::Login, services::kImErrorNotLoggedIn);
   screen->usernameTextField()->setText("");
   ASSERT_TRUE(drive::type(screen->usernameTextField(), "another")) << drive::lastError();
   ASSERT_TRUE(drive::tap(screen->registerBtn()));

@@ -53,7 +53,7 @@ class ImProfileScreensTest : public chattest::ChatFixture {
   // The profile changes the screens sent since the fixture's set-up.
   std::vector<ImProfileChange> sentChanges() {
     std::vector<ImProfileChange> out;
-    for (const auto& call : im().calls()) {
+    for (const auto& call : imScripts().calls()) {
       if (call.call == ImCall::UpdateMyInfo && call.change) {
         out.push_back(*call.change);
       }
@@ -176,7 +176,7 @@ TEST_F(ImProfileScreensTest, APickedGenderIsSentOnceWhenItChanges) {
 TEST_F(ImProfileScreensTest, ARefusedGenderIsOnlyLoggedAndTheRowShowsTheRecordAgain) {
   setRecord(ImProfileChange::gender(1));
   auto screen = showOnStack(std::make_shared<ORVOPersonViewController>());
-  im().failNext(ImCall::UpdateMyInfo, services::kImErrorNotLoggedIn);
+  imScripts().failNext(ImCall::UpdateMyInfo, services::kImErrorNotLoggedIn);
   ASSERT_TRUE(drive::tapRow(screen->personTabl(), ui::IndexPath::forRow(1, 0)));
   ASSERT_TRUE(screen->genderPicker()->spinTo(1, 0));
   touchList();
@@ -317,7 +317,7 @@ TEST_F(ImProfileScreensTest, SavingSendsTheFieldAndLeavesOrStaysWithTheResult) {
     SCOPED_TRACE(std::string("'") + blank.text + (blank.refused ? "' refused" : "' taken"));
     auto nickname = openEditor(ORVOChangeNameViewController::kNickname);
     const auto before = changesSent();
-    if (blank.refused) im().failNext(ImCall::UpdateMyInfo, services::kImErrorNotLoggedIn);
+    if (blank.refused) imScripts().failNext(ImCall::UpdateMyInfo, services::kImErrorNotLoggedIn);
     nickname->nameTextField()->setText(blank.text);
     ASSERT_TRUE(drive::tapBarButton("保存"));
     drain();
@@ -338,7 +338,7 @@ TEST_F(ImProfileScreensTest, SavingSendsTheFieldAndLeavesOrStaysWithTheResult) {
 
   // Refused: the editor stays.
   auto nickname = openEditor(ORVOChangeNameViewController::kNickname);
-  im().failNext(ImCall::UpdateMyInfo, services::kImErrorNotLoggedIn);
+  imScripts().failNext(ImCall::UpdateMyInfo, services::kImErrorNotLoggedIn);
   nickname->nameTextField()->setText("");
   ASSERT_TRUE(drive::type(nickname->nameTextField(), "小河"));
   ASSERT_TRUE(drive::tapBarButton("保存"));
@@ -398,7 +398,7 @@ TEST_F(ImProfileScreensTest, TheSetUpNicknameIsTrimmedOfBlanksAndItsResultNotLoo
   EXPECT_EQ(changesSent(), 0u);
 
   // Refused or taken, the screen shows nothing of the answer and stays.
-  im().failNext(ImCall::UpdateMyInfo, services::kImErrorNotLoggedIn);
+  imScripts().failNext(ImCall::UpdateMyInfo, services::kImErrorNotLoggedIn);
   screen->nameTextF()->setText(" 小明 ");
   ASSERT_TRUE(drive::tap(screen->doneBtn()));
   drain();
@@ -505,7 +505,7 @@ TEST_F(ImProfileScreensTest, TheAvatarGoesUpWholeAsJpegAndShowsOnceTaken) {
   EXPECT_EQ(changesSent(), 3u);
 
   // Refused: said, and the button keeps the last avatar.
-  im().failNext(ImCall::UpdateMyInfo, services::kImErrorNotLoggedIn);
+  imScripts().failNext(ImCall::UpdateMyInfo, services::kImErrorNotLoggedIn);
   screen->cameraClick();
   drive::settle();
   auto picker =

@@ -90,8 +90,9 @@ TEST_F(ChatModelTest, LayoutsWhileTheThumbnailIsOnItsWayAskForItOnce) {
   auto im = services::Im::installLocal();
   auto m = picture(300, 100);
   m->received = false;  // a failure leaves the status as it is
-  im->failNext(services::ImCall::FetchMedia, 860015);
-  im->scriptAll(services::ImCall::FetchMedia, {std::nullopt, true, 0});  // then hold each
+  services::Im::scripted()->failNext(services::ImCall::FetchMedia, 860015);
+  services::Im::scripted()->scriptAll(services::ImCall::FetchMedia,
+                                      {std::nullopt, true, 0});  // then hold each
   auto model = filled(m);
   sys::RunLoop::main().drain();
   EXPECT_EQ(model->imageSize(), ui::Size{}) << "the first request failed";
@@ -100,8 +101,8 @@ TEST_F(ChatModelTest, LayoutsWhileTheThumbnailIsOnItsWayAskForItOnce) {
   model->setupImageSize();
   model->setupImageSize();
   model->setupImageSize();
-  EXPECT_EQ(im->heldCount(), 1u) << "asked again after the failure, once";
-  im->releaseHeld();
+  EXPECT_EQ(services::Im::scripted()->heldCount(), 1u) << "asked again after the failure, once";
+  services::Im::scripted()->releaseHeld();
   sys::RunLoop::main().drain();
   EXPECT_EQ(model->imageSize(), (ui::Size{135, 55}));
 }

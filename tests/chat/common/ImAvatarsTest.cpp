@@ -349,12 +349,12 @@ TEST_F(ImAvatarsTest, AskingTwiceWhileAFetchIsUnderWayFetchesOnce) {
           answered.push_back(picture);
         });
   };
-  imClient().holdNext(services::ImCall::FetchMedia);
+  imScripts().holdNext(services::ImCall::FetchMedia);
   ask();
   ask();
   drain();
   EXPECT_TRUE(answered.empty()) << "the second view waits for the held fetch";
-  imClient().releaseHeld();
+  imScripts().releaseHeld();
   drain();
   ASSERT_EQ(answered.size(), 2u);
   ASSERT_TRUE(answered[0]);

@@ -152,12 +152,12 @@ TEST_F(ConversationScreenTest, OlderPagesPlaceTimeRowsByTheGap) {
 
 TEST_F(ConversationScreenTest, OnlyOneLoadAtATimeAndNoneAfterTheEnd) {
   receiveTexts(60);
-  im().holdNext(services::ImCall::FetchMessages);  // the first page waits
+  imScripts().holdNext(services::ImCall::FetchMessages);  // the first page waits
   auto screen = open(single());
   EXPECT_TRUE(screen->isLoadingMessages());
   pullToTop(*screen);
   pullToTop(*screen);
-  im().releaseHeld();
+  imScripts().releaseHeld();
   settle();
   EXPECT_EQ(texts(*screen).size(), 20u) << "no older page while the first was loading";
   pullToTop(*screen);
@@ -330,15 +330,15 @@ TEST_F(ConversationScreenTest, LateThumbnailsKeepTheNewestRowInSight) {
       ASSERT_TRUE(im().receiveImage(partner, ui::Image::filled({200, 100}, 9, 9, 9)->pngData()));
       drain();
     }
-    im().scriptAll(services::ImCall::FetchMedia, {std::nullopt, true, 0});
+    imScripts().scriptAll(services::ImCall::FetchMedia, {std::nullopt, true, 0});
     auto screen = open(single(partner));
     auto& table = *screen->messageTableView();
     ASSERT_TRUE(showsItsEnd(table));
     const double before = table.contentSize().height;
     if (readingAbove) table.setContentOffset({0, 40});
 
-    im().clearScripts();
-    im().releaseHeld();
+    imScripts().clearScripts();
+    imScripts().releaseHeld();
     settle();
     ASSERT_GT(table.contentSize().height, before) << "the picture rows grew";
     const long lastRow = static_cast<long>(screen->allmessageIdArr().size()) - 1;

@@ -185,7 +185,7 @@ TEST_F(MessageCellTest, AVoiceIsMarkedPlayedWhenTappedAndOnlyAFailedFetchSaysSo)
 
   // A fetch that fails: the notice, and the voice stays marked played.
   ui::testing::advance(2);
-  im().scriptAll(services::ImCall::FetchMedia, {services::ImError{860015, "x"}, false, 0});
+  imScripts().scriptAll(services::ImCall::FetchMedia, {services::ImError{860015, "x"}, false, 0});
   auto good = cell(*screen, 1);
   ASSERT_FALSE(good->readView()->isHidden());
   ASSERT_TRUE(tap(good));
@@ -226,11 +226,11 @@ TEST_F(MessageCellTest, OwnAndReceivedSides) {
 
 TEST_F(MessageCellTest, SendingFailedAndSentAgain) {
   const auto conversation = single();
-  im().holdNext(services::ImCall::SendMessage);
+  imScripts().holdNext(services::ImCall::SendMessage);
   im().sendMessage(
       conversation.conversationId(),
       services::ChatMessage::imageMessage(ui::Image::filled({200, 100}, 5, 5, 5)->pngData()));
-  im().failNext(services::ImCall::SendMessage, 865002);
+  imScripts().failNext(services::ImCall::SendMessage, 865002);
   im().sendMessage(conversation.conversationId(), services::ChatMessage::textMessage("oops"));
   drain();
   auto screen = open(conversation);
@@ -258,13 +258,13 @@ TEST_F(MessageCellTest, SendingFailedAndSentAgain) {
   EXPECT_EQ(text->model()->message()->status, services::kChatStatusDone);
   screen->relayoutTableCellWithMsgId(text->model()->message()->messageId);
   EXPECT_TRUE(text->sendFailView()->isHidden());
-  im().releaseHeld();
+  imScripts().releaseHeld();
   settle();
 }
 
 TEST_F(MessageCellTest, APictureSentAgainDropsAnotherMessagesProgressWhereItIsReported) {
   const auto conversation = single();
-  im().failNext(services::ImCall::SendMessage, 865002);
+  imScripts().failNext(services::ImCall::SendMessage, 865002);
   im().sendMessage(
       conversation.conversationId(),
       services::ChatMessage::imageMessage(ui::Image::filled({200, 100}, 5, 5, 5)->pngData()));
@@ -273,7 +273,7 @@ TEST_F(MessageCellTest, APictureSentAgainDropsAnotherMessagesProgressWhereItIsRe
   auto image = cell(*screen, 0);
   ASSERT_TRUE(image);
   ASSERT_FALSE(image->sendFailView()->isHidden());
-  im().holdNext(services::ImCall::SendMessage);
+  imScripts().holdNext(services::ImCall::SendMessage);
   ASSERT_TRUE(ui::testing::tap(image->sendFailView()));
   ASSERT_TRUE(ui::testing::tapAlertButton("确定"));
   settle();
@@ -286,7 +286,7 @@ TEST_F(MessageCellTest, APictureSentAgainDropsAnotherMessagesProgressWhereItIsRe
   EXPECT_TRUE(sys::RunLoop::main().hasPosted());
   settle();
   EXPECT_EQ(image->percentLabel()->text(), "45%");
-  im().releaseHeld();
+  imScripts().releaseHeld();
   settle();
   EXPECT_EQ(message->status, services::kChatStatusDone);
 }
@@ -364,11 +364,11 @@ TEST_F(MessageCellTest, ALateThumbnailIsDroppedWhenTheBubbleShowsAnotherMessage)
   const auto first = picture(10), second = picture(200);
   haldren::ORVOMessageContentView bubble;
   bubble.setFrame(ui::Rect(0, 0, 135, 135));
-  im().holdNext(services::ImCall::FetchMedia);
+  imScripts().holdNext(services::ImCall::FetchMedia);
   bubble.setMessageContentWith(first);
   bubble.setMessageContentWith(second);  // rebound before the first answer
   drain();
-  im().releaseHeld();
+  imScripts().releaseHeld();
   drain();
   ASSERT_TRUE(bubble.image() && bubble.image()->hasPixels());
   EXPECT_EQ(bubble.image()->rgba()[0], 200);

@@ -157,22 +157,22 @@ TEST_F(ReadingUpTest, RowsOnScreenStayInPlaceAsAPageComesAndItsPicturesSettle) {
   int pages = 0;
   while (!screen->isNoOtherMessage()) {
     SCOPED_TRACE(testing::Message() << "page " << pages + 1);
-    im().holdNext(services::ImCall::FetchMessages);
+    imScripts().holdNext(services::ImCall::FetchMessages);
     while (!screen->isLoadingMessages()) {
       ASSERT_TRUE(swipeDown(*screen)) << "no load row came";
     }
     const auto before = shownTexts(*screen);
     ASSERT_FALSE(before.empty());
-    ASSERT_EQ(im().heldCount(), 1u) << "only the page waits";
+    ASSERT_EQ(imScripts().heldCount(), 1u) << "only the page waits";
     // The page's pictures wait until it is in.
-    im().scriptAll(services::ImCall::FetchMedia, {std::nullopt, true, 0});
-    ASSERT_TRUE(im().releaseNextHeld());
+    imScripts().scriptAll(services::ImCall::FetchMedia, {std::nullopt, true, 0});
+    ASSERT_TRUE(imScripts().releaseNextHeld());
     settle();
     EXPECT_EQ(placesNow(*screen, before), before) << "as the page comes";
 
     const double height = table->contentSize().height;
-    im().clearScripts();
-    im().releaseHeld();
+    imScripts().clearScripts();
+    imScripts().releaseHeld();
     settle();
     ASSERT_GT(table->contentSize().height, height) << "the page's pictures grew";
     EXPECT_EQ(placesNow(*screen, before), before) << "once its pictures have their heights";
@@ -187,16 +187,16 @@ TEST_F(ReadingUpTest, AFingerTakesOverFromTheRowsKeptInPlace) {
   receiveMixed(60);
   auto screen = open(single());
   auto table = screen->messageTableView();
-  im().scriptAll(services::ImCall::FetchMedia, {std::nullopt, true, 0});
+  imScripts().scriptAll(services::ImCall::FetchMedia, {std::nullopt, true, 0});
   const std::size_t firstPage = screen->allmessageIdArr().size();
   while (screen->allmessageIdArr().size() == firstPage) {
     ASSERT_TRUE(swipeDown(*screen)) << "no load row came";
   }
-  ASSERT_GT(im().heldCount(), 0u) << "the page's pictures wait";
+  ASSERT_GT(imScripts().heldCount(), 0u) << "the page's pictures wait";
   ASSERT_TRUE(swipeDown(*screen));
   const double left = table->contentOffset().y;
   const double height = table->contentSize().height;
-  im().releaseHeld();
+  imScripts().releaseHeld();
   settle();
   ASSERT_GT(table->contentSize().height, height);
   EXPECT_EQ(table->contentOffset().y, left);

@@ -164,7 +164,7 @@ TEST_F(ReceivingTest, AFailedSendShowsTheMarkAndTheNoticeAndTheResendEndsDone) {
     const char* notice;
   } cases[] = {{services::kImErrorNotLoggedIn, "用户没有登录"}, {123, "the service said no"}};
   for (const auto& c : cases) {
-    im().failNext(services::ImCall::SendMessage, c.code, "the service said no");
+    imScripts().failNext(services::ImCall::SendMessage, c.code, "the service said no");
     auto field = screen->toolBar()->textView();
     ASSERT_TRUE(ui::testing::type(field, "失败" + std::to_string(c.code)));
     ui::testing::pressReturn(field);

@@ -20,14 +20,14 @@ class SendQueueTest : public chattest::ChatFixture {
     return ChatMessage::imageMessage(ui::Image::filled({4, 4}, 1, 2, 3)->pngData());
   }
   std::size_t sends() {
-    const auto kinds = im().callKinds();
+    const auto kinds = imScripts().callKinds();
     return static_cast<std::size_t>(std::count(kinds.begin(), kinds.end(), ImCall::SendMessage));
   }
 };
 
 TEST_F(SendQueueTest, ImagesOfOneConversationGoOutOneAfterTheOther) {
   const auto conversation = single();
-  im().scriptAll(ImCall::SendMessage, {std::nullopt, true, 0});  // hold every answer
+  imScripts().scriptAll(ImCall::SendMessage, {std::nullopt, true, 0});  // hold every answer
   auto& manager = ORVOSendMsgManager::ins();
   const auto first = image(), second = image(), third = image();
   for (const auto& m : {first, second, third}) manager.addMessage(m, conversation);
@@ -38,13 +38,13 @@ TEST_F(SendQueueTest, ImagesOfOneConversationGoOutOneAfterTheOther) {
 
   // Another image's result (sent outside the queue) does not move it.
   im().sendMessage(conversation.conversationId(), image());
-  ASSERT_TRUE(im().releaseNextHeld());  // the queue's head
+  ASSERT_TRUE(imScripts().releaseNextHeld());  // the queue's head
   drain();
   EXPECT_EQ(sends(), 3u) << "the second image follows the first one's result";
-  ASSERT_TRUE(im().releaseNextHeld());  // the outsider's result
+  ASSERT_TRUE(imScripts().releaseNextHeld());  // the outsider's result
   drain();
   EXPECT_EQ(sends(), 3u) << "only the head's own result advances the queue";
-  ASSERT_TRUE(im().releaseNextHeld());  // the second
+  ASSERT_TRUE(imScripts().releaseNextHeld());  // the second
   drain();
   EXPECT_EQ(sends(), 4u);
   EXPECT_EQ(manager.controllerFor("HDQ10002_1")->draftImageMessageArr().front(), third);
@@ -52,8 +52,8 @@ TEST_F(SendQueueTest, ImagesOfOneConversationGoOutOneAfterTheOther) {
 
 TEST_F(SendQueueTest, AFailedImageDoesNotBlockTheNext) {
   const auto conversation = single();
-  im().failNext(ImCall::SendMessage, 860018);
-  im().scriptAll(ImCall::SendMessage, {std::nullopt, true, 0});
+  imScripts().failNext(ImCall::SendMessage, 860018);
+  imScripts().scriptAll(ImCall::SendMessage, {std::nullopt, true, 0});
   auto& manager = ORVOSendMsgManager::ins();
   const auto first = image(), second = image();
   manager.addMessage(first, conversation);
@@ -66,7 +66,7 @@ TEST_F(SendQueueTest, AFailedImageDoesNotBlockTheNext) {
 
 TEST_F(SendQueueTest, TwoConversationsSendInParallel) {
   const auto a = single(chattest::kPartner), b = single("HDQ10003");
-  im().scriptAll(ImCall::SendMessage, {std::nullopt, true, 0});
+  imScripts().scriptAll(ImCall::SendMessage, {std::nullopt, true, 0});
   auto& manager = ORVOSendMsgManager::ins();
   manager.addMessage(image(), a);
   manager.addMessage(image(), a);

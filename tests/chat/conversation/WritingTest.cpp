@@ -384,14 +384,14 @@ TEST_F(WritingTest, PicturesWiderThan720PointsAreScaledDownAndSentAsPNG) {
 
 TEST_F(WritingTest, QueuedPicturesGoInOrderWhenAStrayResultArrives) {
   auto screen = open(conversation);
-  im().holdNext(services::ImCall::SendMessage);
+  imScripts().holdNext(services::ImCall::SendMessage);
   for (int width : {10, 20, 30})
     screen->prepareImageMessage(ui::Image::filled({double(width), 10}, 1, 1, 1));
   settle();
   // A text's result arrives while the first picture waits at the service.
   send(screen, "插一句");
-  ASSERT_EQ(im().heldCount(), 1u);
-  im().releaseHeld();
+  ASSERT_EQ(imScripts().heldCount(), 1u);
+  imScripts().releaseHeld();
   settle();
   auto out = sent();
   ASSERT_EQ(out.size(), 4u);

@@ -160,7 +160,7 @@ TEST_F(ConversationDetailsScreensTest, TheProfileShowsTheUserAsTheServiceHasHim)
 
 TEST_F(ConversationDetailsScreensTest, BeforeTheAnswerTheRowsHaveNoValuesAndAFailureSaysSo) {
   openList();
-  imClient().holdNext(services::ImCall::FetchUser);
+  imScripts().holdNext(services::ImCall::FetchUser);
   auto profile = std::make_shared<ORVOFriendDetailViewController>();
   services::ChatUser partner;
   partner.userName = "HDQ10002";
@@ -295,11 +295,11 @@ TEST_F(ConversationDetailsScreensTest, ThePlusButtonSendsTheTypedNameAndShowsThe
   ASSERT_TRUE(details);
   for (const char* typed : cases) {
     SCOPED_TRACE(std::string("'") + typed + "'");
-    const auto asked = imClient().callKinds().size();
+    const auto asked = imScripts().callKinds().size();
     ASSERT_TRUE(drive::tap(details->addButton()));
     EXPECT_EQ(drive::topAlert()->title(), "添加好友到群");
     answerAlert(typed);
-    const auto calls = imClient().callKinds();
+    const auto calls = imScripts().callKinds();
     EXPECT_EQ(std::count(calls.begin() + static_cast<long>(asked), calls.end(),
                          services::ImCall::CreateGroup),
               1);
@@ -421,7 +421,7 @@ TEST_F(ConversationDetailsScreensTest, DeleteModeBadgesEveryMemberAndTheServiceR
   // A refusal says so and keeps the member.
   advance(2);
   ASSERT_TRUE(drive::tap(settings->deleteBtn()));
-  imClient().failNext(services::ImCall::RemoveMembers, services::kImErrorNotGroupOwner);
+  imScripts().failNext(services::ImCall::RemoveMembers, services::kImErrorNotGroupOwner);
   ASSERT_TRUE(drive::tap(settings->groupBtnArr()[1]->headViewBtn()));
   settle();
   EXPECT_TRUE(drive::isShown("删除成员错误！"));
@@ -452,12 +452,12 @@ TEST_F(ConversationDetailsScreensTest, AddingByNameSendsTheNameAsTypedAndTheServ
     advance(2);
   }
   // Nothing typed, or "取消": nobody is asked for.
-  const auto asked = imClient().callKinds().size();
+  const auto asked = imScripts().callKinds().size();
   ASSERT_TRUE(drive::tap(settings->addBtn()));
   answerAlert("");
   ASSERT_TRUE(drive::tap(settings->addBtn()));
   answerAlert("HDQ10004", "取消");
-  EXPECT_EQ(imClient().callKinds().size(), asked);
+  EXPECT_EQ(imScripts().callKinds().size(), asked);
   EXPECT_EQ(membersAtService(groupId).size(), 2u);
 
   ASSERT_TRUE(drive::tap(settings->addBtn()));
@@ -483,7 +483,7 @@ TEST_F(ConversationDetailsScreensTest, RenamingShowsTheNameHereBelowAndInTheList
   EXPECT_EQ(imClient().service().group(groupId, "HDQ10002")->name, "周末爬山");
   EXPECT_NE(chat_->title().find("周末爬山"), std::string::npos);
 
-  imClient().failNext(services::ImCall::UpdateGroup, services::kImErrorNotGroupMember);
+  imScripts().failNext(services::ImCall::UpdateGroup, services::kImErrorNotGroupMember);
   advance(2);
   ASSERT_TRUE(drive::tapRow(settings->groupTab(), ui::IndexPath::forRow(0, 0)));
   answerAlert("别的名字");
@@ -518,7 +518,7 @@ TEST_F(ConversationDetailsScreensTest, LeavingGoesBackToAScreenOnTheStack) {
     auto settings =
         pushByName<ORVOGroupSettingCtl>(ORVOGroupSettingCtl::kClassName, {{"groupId", groupId}});
     ASSERT_TRUE(settings);
-    imClient().failNext(services::ImCall::LeaveGroup, services::kImErrorNotGroupMember);
+    imScripts().failNext(services::ImCall::LeaveGroup, services::kImErrorNotGroupMember);
     ASSERT_TRUE(drive::tapText("删除并退出"));
     EXPECT_EQ(drive::topAlert()->title(), "退出群聊");
     answerAlert("");

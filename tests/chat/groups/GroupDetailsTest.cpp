@@ -242,7 +242,7 @@ TEST_F(GroupDetailsTest, ARefusedRemovalSaysSo) {
   auto details = openDetails(id);
   ASSERT_TRUE(details);
   ASSERT_TRUE(tapTile(*details, 4));
-  imClient().failNext(services::ImCall::RemoveMembers, services::kImErrorNotGroupOwner);
+  imScripts().failNext(services::ImCall::RemoveMembers, services::kImErrorNotGroupOwner);
   ASSERT_TRUE(tapTile(*details, 1));
   settle();
   EXPECT_TRUE(drive::isShown("删除成员错误！"));
@@ -354,8 +354,8 @@ TEST_F(GroupDetailsTest, AFailedGroupLeavesTheConversationSingle) {
   auto details = openDetails("HDQ10002_1");
   ASSERT_TRUE(details);
   // A code the chat has no text for shows the service's own words.
-  imClient().failNext(services::ImCall::CreateGroup, services::kImErrorGroupLimit,
-                      "too many groups");
+  imScripts().failNext(services::ImCall::CreateGroup, services::kImErrorGroupLimit,
+                       "too many groups");
   ASSERT_TRUE(tapTile(*details, 1));
   pick({0});
   EXPECT_TRUE(drive::isShown("too many groups")) << drive::screenDump();
@@ -369,7 +369,7 @@ TEST_F(GroupDetailsTest, AGroupWhoseConversationCannotBeOpenedIsOnlyLogged) {
   receive("HDQ10002", "你好");
   auto details = openDetails("HDQ10002_1");
   ASSERT_TRUE(details);
-  imClient().failNext(services::ImCall::GetConversation, services::kImErrorNotLoggedIn);
+  imScripts().failNext(services::ImCall::GetConversation, services::kImErrorNotLoggedIn);
   ASSERT_TRUE(tapTile(*details, 1));
   pick({0});
   // The group stands at the service (the first one made here); the screen
@@ -391,7 +391,7 @@ TEST_F(GroupDetailsTest, MembersAddedToAGroupJoinTheGrid) {
   EXPECT_EQ(tiles(*details),
             (std::vector<std::string>{"HDQ10004", "HDQ10002", "HDQ10001", "HDQ10003", "+"}));
 
-  imClient().failNext(services::ImCall::AddMembers, services::kImErrorNotGroupMember);
+  imScripts().failNext(services::ImCall::AddMembers, services::kImErrorNotGroupMember);
   scriptFollows({10002, 10003});
   ASSERT_TRUE(tapTile(*details, 4));
   pick({0});
@@ -446,7 +446,7 @@ TEST_F(GroupDetailsTest, RenamingSendsTheNameAsTypedAndShowsTheNewName) {
   EXPECT_EQ(detailRows(*details).front(), "群聊名称: 周末投资群");
   advance(2);
 
-  imClient().failNext(services::ImCall::UpdateGroup, services::kImErrorNotGroupMember);
+  imScripts().failNext(services::ImCall::UpdateGroup, services::kImErrorNotGroupMember);
   ASSERT_TRUE(tapDetailRow(*details, 0));
   ASSERT_TRUE(drive::typeIntoAlert(0, "另一个名字"));
   ASSERT_TRUE(drive::tapAlertButton("确定"));
@@ -495,7 +495,7 @@ TEST_F(GroupDetailsTest, LeavingLandsOnTheListWithoutTheGroup) {
   ASSERT_TRUE(tapDetailRow(*details, 2));
   EXPECT_FALSE(drive::topAlert());
 
-  imClient().failNext(services::ImCall::LeaveGroup, services::kImErrorNotGroupMember);
+  imScripts().failNext(services::ImCall::LeaveGroup, services::kImErrorNotGroupMember);
   ASSERT_TRUE(drive::tapText("删除并退出"));
   EXPECT_EQ(drive::topAlert()->title(), "退出群聊");
   ASSERT_TRUE(drive::tapAlertButton("确定"));

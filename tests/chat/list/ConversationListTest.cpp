@@ -260,12 +260,12 @@ TEST_F(ConversationListTest, ALateAvatarIsDroppedWhenTheRowShowsAnotherConversat
   ASSERT_TRUE(partner && other);
 
   ORVOConversationListCell cell;
-  imClient().holdNext(services::ImCall::FetchMedia);
+  imScripts().holdNext(services::ImCall::FetchMedia);
   cell.setCellDataWithConversation(*partner);
   cell.setCellDataWithConversation(*other);  // reused before the answer
   drain();
   EXPECT_EQ(cell.headView()->image()->name(), "单聊详情.png");
-  imClient().releaseHeld();
+  imScripts().releaseHeld();
   drain();
   EXPECT_EQ(cell.headView()->image()->name(), "单聊详情.png");
 
@@ -283,13 +283,13 @@ TEST_F(ConversationListTest, ALateAvatarIsDroppedWhenTheRowShowsAnotherConversat
 
 TEST_F(ConversationListTest, OneNameOpensASingleConversationBehindTheWaitBox) {
   auto list = openList();
-  imClient().holdNext(services::ImCall::GetConversation);
+  imScripts().holdNext(services::ImCall::GetConversation);
   list->_createConversation({"HDQ10002"});
   ASSERT_TRUE(haldren::ORVOAlertViewWait::ins().alertView());
   // The veil takes every touch meanwhile.
   EXPECT_FALSE(drive::tap(list->rightBarButton()));
   EXPECT_TRUE(list->addBgView()->isHidden());
-  imClient().releaseHeld();
+  imScripts().releaseHeld();
   settle();
   EXPECT_FALSE(haldren::ORVOAlertViewWait::ins().alertView());
   auto screen = topAs<ORVOConversationViewController>();
@@ -316,7 +316,7 @@ TEST_F(ConversationListTest, StartingFailuresSayWhyAndStayOnTheList) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.notice + " " + std::to_string(c.names.size()));
     imClient().service().setGroupLimit(c.groupLimit);
-    if (c.failCode != 0) imClient().failNext(services::ImCall::CreateGroup, c.failCode);
+    if (c.failCode != 0) imScripts().failNext(services::ImCall::CreateGroup, c.failCode);
     list->_createConversation(c.names);
     settle();
     EXPECT_FALSE(haldren::ORVOAlertViewWait::ins().alertView());
@@ -351,7 +351,7 @@ TEST_F(ConversationListTest, SeveralNamesMakeANamelessGroupWhoseConversationOpen
 TEST_F(ConversationListTest, AGroupWhoseConversationCannotBeOpenedIsOnlyLoggedAndListedLater) {
   auto list = openList();
   const std::string group = makeGroup("HDQ10001", {"HDQ10002"});
-  imClient().failNext(services::ImCall::GetConversation, services::kImErrorNotLoggedIn);
+  imScripts().failNext(services::ImCall::GetConversation, services::kImErrorNotLoggedIn);
   sys::NotificationCenter::standard().post(haldren::kCreatGroupStateNotification,
                                            {{"groupId", group}});
   settle();
@@ -384,10 +384,10 @@ TEST_F(ConversationListTest, ATypedNameGoesToTheServiceAsTyped) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("'" + c.typed + "'");
-    const auto asked = imClient().calls().size();
+    const auto asked = imScripts().calls().size();
     list->openSingleConversationNamed(c.typed);
     settle();
-    EXPECT_EQ(imClient().calls().size() > asked, !c.typed.empty());
+    EXPECT_EQ(imScripts().calls().size() > asked, !c.typed.empty());
     if (c.notice.empty()) {
       auto screen = topAs<ORVOConversationViewController>();
       ASSERT_TRUE(screen);

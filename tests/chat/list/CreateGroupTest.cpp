@@ -41,7 +41,7 @@ class CreateGroupTest : public chattest::WayInFixture {
   }
   std::size_t groupsMade() {
     std::size_t made = 0;
-    for (auto call : imClient().callKinds()) made += call == services::ImCall::CreateGroup ? 1 : 0;
+    for (auto call : imScripts().callKinds()) made += call == services::ImCall::CreateGroup ? 1 : 0;
     return made;
   }
 
@@ -83,7 +83,7 @@ TEST_F(CreateGroupTest, RefusalsSayWhyAndKeepTheScreen) {
   auto screen = present();
   for (const auto& [code, notice] : cases) {
     SCOPED_TRACE(notice);
-    imClient().failNext(services::ImCall::CreateGroup, code);
+    imScripts().failNext(services::ImCall::CreateGroup, code);
     drive::clearText(screen->groupTextField());
     confirm("投资群");
     EXPECT_TRUE(drive::isShown(notice));

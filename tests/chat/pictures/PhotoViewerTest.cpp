@@ -221,10 +221,10 @@ TEST_F(PhotoViewerTest, TheLargePictureLoadsBehindTheRing) {
   // The picture grows out of the bubble with what the bubble showed.
   ASSERT_TRUE(p->imageView()->image());
   EXPECT_TRUE(p->imageView()->image()->sameAs(*browser->photos()[1]->placeholder()));
-  im().holdNext(ImCall::FetchMedia);
-  im().holdNext(ImCall::FetchMedia);
+  imScripts().holdNext(ImCall::FetchMedia);
+  imScripts().holdNext(ImCall::FetchMedia);
   load();
-  ASSERT_EQ(im().heldCount(), 2u) << "thumbnail and large picture asked for";
+  ASSERT_EQ(imScripts().heldCount(), 2u) << "thumbnail and large picture asked for";
   auto ring = p->photoLoadingView()->progressView();
   ASSERT_TRUE(ring);
   EXPECT_EQ(p->photoLoadingView()->superview().get(), p.get());
@@ -233,7 +233,7 @@ TEST_F(PhotoViewerTest, TheLargePictureLoadsBehindTheRing) {
   EXPECT_FALSE(p->isScrollEnabled());
   EXPECT_TRUE(browser->toolbar()->saveImageBtn()->isHidden());
 
-  im().releaseHeld();
+  imScripts().releaseHeld();
   settle();
   EXPECT_FALSE(p->photoLoadingView()->superview());
   EXPECT_TRUE(p->isScrollEnabled());
@@ -287,8 +287,8 @@ TEST_F(PhotoViewerTest, ALargePictureThatFailsSaysSoAndOneThatIsNoPictureShowsTh
   auto browser = openViewer(*screen, 0);
   ASSERT_TRUE(browser);
   // Thumbnail and large picture both fail.
-  im().failNext(ImCall::FetchMedia, services::kImErrorDownloadFailed);
-  im().failNext(ImCall::FetchMedia, services::kImErrorDownloadFailed);
+  imScripts().failNext(ImCall::FetchMedia, services::kImErrorDownloadFailed);
+  imScripts().failNext(ImCall::FetchMedia, services::kImErrorDownloadFailed);
   load();
   EXPECT_TRUE(ui::testing::isShown("下载大图失败!！"));
   auto p = page(*browser);
@@ -449,15 +449,15 @@ TEST_F(PhotoViewerTest, APageOutOfSightDropsTheLateAnswersOfItsLastPicture) {
     SCOPED_TRACE(pages);
     auto browser = openViewer(*screen, 0);
     ASSERT_TRUE(browser);
-    im().holdNext(ImCall::FetchMedia);
-    im().holdNext(ImCall::FetchMedia);
+    imScripts().holdNext(ImCall::FetchMedia);
+    imScripts().holdNext(ImCall::FetchMedia);
     load();
-    ASSERT_EQ(im().heldCount(), 2u);
+    ASSERT_EQ(imScripts().heldCount(), 2u);
     for (int i = 0; i < pages; ++i) {
       ASSERT_TRUE(ui::testing::drag(browser->photoScrollView(), {-375, 0}));
       settle();
     }
-    im().releaseHeld();
+    imScripts().releaseHeld();
     settle();
     EXPECT_FALSE(browser->photos()[0]->image());
     for (const auto& p : browser->visiblePhotoViews()) {

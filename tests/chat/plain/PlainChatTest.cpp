@@ -115,13 +115,13 @@ TEST_F(PlainChatScreenTest, FailuresAreOnlyLoggedAndNothingOnTheScreenSaysSo) {
   ASSERT_TRUE(im().receiveText(chattest::kPartner, "你好"));
   drain();
   // The history does not load: no rows.
-  im().failNext(services::ImCall::FetchMessages, 500, "no history");
+  imScripts().failNext(services::ImCall::FetchMessages, 500, "no history");
   auto screen = openPlainChat({{"userId", 10002}});
   ASSERT_TRUE(screen);
   EXPECT_TRUE(plainRows(*screen).empty());
 
   // A failed send keeps its row.
-  im().failNext(services::ImCall::SendMessage, services::kImErrorNotLoggedIn);
+  imScripts().failNext(services::ImCall::SendMessage, services::kImErrorNotLoggedIn);
   typeAndSend(*screen, "第三条");
   EXPECT_EQ(history("HDQ10002_1").front()->status, services::kChatStatusFailed);
   EXPECT_EQ(plainRows(*screen), std::vector<std::string>{"me: 第三条"});

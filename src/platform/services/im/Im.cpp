@@ -4,6 +4,7 @@
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ResetList.h"
+#include "platform/services/im/InProcessImServer.h"
 #include "platform/services/im/NetworkImServer.h"
 #include "platform/store/Database.h"
 
@@ -13,17 +14,28 @@ namespace {
 struct Installed {
   std::shared_ptr<ImService> service;
   std::shared_ptr<ImClient> client;
+  // The server standing in for the service under a client made here.
+  std::shared_ptr<ScriptedImServer> scripted;
   ImRelogin relogin;
 };
 Installed& installedIm() {
   static Installed state;
   return state;
 }
-// Makes `client` the installed one, with the app's road back into the chat.
-void adopt(std::shared_ptr<ImClient> client) {
+// Makes `client` the installed one, with the app's road back into the chat;
+// `scripted` is the server it reaches the service through, when made here.
+void adopt(std::shared_ptr<ImClient> client, std::shared_ptr<ScriptedImServer> scripted = nullptr) {
   auto& state = installedIm();
   if (client && state.relogin) client->setRelogin(state.relogin);
   state.client = std::move(client);
+  state.scripted = std::move(scripted);
+}
+// A fresh local client on the service in process `service`, installed.
+std::shared_ptr<LocalImClient> adoptLocal(const std::shared_ptr<ImService>& service) {
+  auto scripted = std::make_shared<ScriptedImServer>(std::make_shared<InProcessImServer>(service));
+  auto local = std::make_shared<LocalImClient>(service, scripted);
+  adopt(local, std::move(scripted));
+  return local;
 }
 }  // namespace
 
@@ -35,7 +47,7 @@ std::shared_ptr<ImService> Im::service() {
 
 ImClient& Im::client() {
   auto& state = installedIm();
-  if (!state.client) adopt(std::make_shared<LocalImClient>(service()));
+  if (!state.client) adoptLocal(service());
   return *state.client;
 }
 
@@ -52,17 +64,20 @@ void Im::setRelogin(ImRelogin relogin) {
 std::shared_ptr<LocalImClient> Im::installLocal(std::shared_ptr<ImService> service) {
   auto& state = installedIm();
   state.service = service ? std::move(service) : std::make_shared<ImService>();
-  auto local = std::make_shared<LocalImClient>(state.service);
-  adopt(local);
-  return local;
+  return adoptLocal(state.service);
+}
+
+ScriptedImServer* Im::scripted() {
+  return installedIm().scripted.get();
 }
 
 void Im::useServer(const std::string& serverURL, const std::filesystem::path& folder) {
   auto server = std::make_shared<NetworkImServer>(serverURL);
   server->keepSessionsIn(&sys::Keychain::standard());
+  auto scripted = std::make_shared<ScriptedImServer>(std::move(server));
   auto local =
-      std::make_shared<LocalImClient>(std::shared_ptr<ImServer>(server), folder / "history.db");
-  adopt(local);
+      std::make_shared<LocalImClient>(std::shared_ptr<ImServer>(scripted), folder / "history.db");
+  adopt(local, std::move(scripted));
   local->keepSessionIn(folder / "session.json");
 }
 

@@ -8,6 +8,7 @@
 #include "imcore/ImService.h"
 #include "platform/services/im/ImClient.h"
 #include "platform/services/im/LocalImClient.h"
+#include "platform/services/im/ScriptedImServer.h"
 
 namespace services {
 
@@ -34,6 +35,12 @@ class Im {
   // `folder`/history.db, its login in `folder`/session.json and the
   // session's token in the keychain stand-in.
   static void useServer(const std::string& serverURL, const std::filesystem::path& folder);
+  // The server that stands in for the service under the installed client,
+  // where a test or the text front end refuses, holds or delays its calls:
+  // every client made here reaches the service through one (it takes each
+  // call up at once until told otherwise); null for a client installed
+  // with install().
+  static ScriptedImServer* scripted();
   // How every client installed from now on, and the one installed now, makes
   // a refused kept login again (ImClient::setRelogin): the app's road back
   // into the chat, which outlives a client made anew.

@@ -109,19 +109,20 @@ void LocalImBackstage::leaveGroup(const std::string& by, const std::string& grou
 }
 
 void LocalImBackstage::failNextSend(int code) {
-  if (auto* local = client())
-    local->failNext(ImCall::SendMessage, code, "the service refused the message");
+  auto* scripted = client() ? Im::scripted() : nullptr;
+  if (scripted) scripted->failNext(ImCall::SendMessage, code, "the service refused the message");
 }
 
 void LocalImBackstage::holdNextSend() {
-  if (auto* local = client()) local->holdNext(ImCall::SendMessage);
+  auto* scripted = client() ? Im::scripted() : nullptr;
+  if (scripted) scripted->holdNext(ImCall::SendMessage);
 }
 
 std::size_t LocalImBackstage::releaseHeldSends() {
-  auto* local = client();
-  if (!local) return 0;
-  const std::size_t held = local->heldCount();
-  local->releaseHeld();
+  auto* scripted = client() ? Im::scripted() : nullptr;
+  if (!scripted) return 0;
+  const std::size_t held = scripted->heldCount();
+  scripted->releaseHeld();
   return held;
 }
 

@@ -53,8 +53,8 @@ void ImCallScripts::dispatch(ImCall call, ImCallAnswer answer) {
     held_.push_back(std::move(held));
   } else if (script.delay > 0) {
     std::erase_if(timers_, [](const sys::TimerHandle& timer) { return !timer.active(); });
-    // The timer is cancelled with this object, so the answer never outlives
-    // the client that owns both.
+    // The timer is cancelled with this object: an answer waits no longer
+    // than the scripts it was scripted by.
     timers_.push_back(sys::RunLoop::main().after(
         script.delay, [held = std::move(held)] { held.answer(held.failure); }));
   } else {

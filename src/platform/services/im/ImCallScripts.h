@@ -1,6 +1,6 @@
 #pragma once
 // How an IM client's calls are answered when a test or the front end acts as
-// the service: the calls the app made are recorded, and each call is answered
+// the service (ScriptedImServer): the calls the app made are recorded, and each call is answered
 // as its script says: at once, with any error instead of its work, held until
 // released, or after a delay on the loop's clock. Scripts queue up per kind
 // of call, one per call, in order; a standing script answers every call of
@@ -14,29 +14,10 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/im/ImCall.h"
 #include "shared/im/ImError.h"
-#include "shared/im/ImProfileChange.h"
 
 namespace services {
-
-enum class ImCall {
-  Login,
-  Register,
-  Logout,
-  UpdateMyInfo,
-  FetchUser,
-  GetConversation,
-  RefreshTarget,
-  FetchMessages,
-  SendMessage,
-  FetchMedia,
-  CreateGroup,
-  UpdateGroup,
-  AddMembers,
-  RemoveMembers,
-  LeaveGroup,
-  FetchGroup,
-};
 
 // How the service answers a call.
 struct ImCallScript {
@@ -44,17 +25,6 @@ struct ImCallScript {
   bool hold = false;               // keep the answer until released
   double delay = 0;                // answer after this many seconds on the clock
 };
-
-// One call as the app made it.
-struct ImCallRecord {
-  ImCall call = ImCall::Login;
-  std::string userName;                   // login and register
-  std::string password;                   // login and register
-  std::optional<ImProfileChange> change;  // updateMyInfo
-};
-
-// A call's answer: its work, or `failure` when the script says so.
-using ImCallAnswer = std::function<void(const std::optional<ImError>& failure)>;
 
 class ImCallScripts {
  public:

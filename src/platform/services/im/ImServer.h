@@ -9,6 +9,12 @@
 // network one when the server's answer comes. The member of a call is the one
 // this connection logged in: no call names its sender or caller, so a device
 // can act only as the member it logged in as.
+//
+// Each call the app makes on the device that the service answers is first
+// admitted (admit): the service takes it up at once. A server standing in for
+// the service where a test or the text front end plays it (ScriptedImServer)
+// may refuse the call, hold it or take it up later, and keeps what the app
+// said in it (heard).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/im/ImCall.h"
 #include "shared/im/ChatRecords.h"
 #include "shared/im/ChatUser.h"
 #include "shared/im/ImError.h"
@@ -55,6 +62,14 @@ class ImServer {
   // message on. The connection over the network asks by itself a moment
   // after a refusal; this asks now.
   virtual void deliverWaiting() = 0;
+
+  // What the app said in a call it made on the device (those of its calls
+  // a record keeps); nothing is done with it here.
+  virtual void heard(const ImCallRecord& /*call*/) {}
+  // The service takes up a call the app made on the device: `answer` runs
+  // with no failure for the call's work to go on (here at once, inside the
+  // call), or with the failure the service answers in its place.
+  virtual void admit(ImCall /*call*/, ImCallAnswer answer) { answer(std::nullopt); }
 
   // A new account; it does not log in.
   virtual void registerAccount(const std::string& userName, const std::string& password,

@@ -25,10 +25,18 @@ LocalImClient::LocalImClient(std::shared_ptr<ImServer> server, std::filesystem::
   server_->attach(this);
 }
 
+LocalImClient::LocalImClient(std::shared_ptr<ImService> service, std::shared_ptr<ImServer> server,
+                             std::filesystem::path historyFile)
+    : service_(std::move(service)),
+      server_(std::move(server)),
+      historyFile_(std::move(historyFile)) {
+  server_->attach(this);
+}
+
 LocalImClient::~LocalImClient() {
   // An upload thread touches nothing of the client but posts to the loop,
-  // guarded by the client's lifetime: joining only waits out its last steps.
-  for (auto& upload : uploads_) upload.thread.join();
+  // guarded by the client's lifetime: joining (with uploads_) only waits out
+  // its last steps.
   server_->detach(this);
 }
 
@@ -112,7 +120,7 @@ void LocalImClient::withLogin(const std::optional<ImError>& failure,
 
 void LocalImClient::login(const std::string& userName, const std::string& password,
                           ImUserCompletion completion) {
-  scripts_.record({ImCall::Login, userName, password, std::nullopt});
+  server_->heard({ImCall::Login, userName, password, std::nullopt});
   perform(ImCall::Login, [this, userName, password, completion = std::move(completion)](
                              const std::optional<ImError>& failure) {
     // A login takes the place of the one before it once it succeeds; a failed
@@ -155,7 +163,7 @@ void LocalImClient::login(const std::string& userName, const std::string& passwo
 
 void LocalImClient::registerUser(const std::string& userName, const std::string& password,
                                  ImUserCompletion completion) {
-  scripts_.record({ImCall::Register, userName, password, std::nullopt});
+  server_->heard({ImCall::Register, userName, password, std::nullopt});
   perform(ImCall::Register, [this, userName, password, completion = std::move(completion)](
                                 const std::optional<ImError>& failure) {
     if (failure) return post(completion, std::optional<ChatUser>(), failure);
@@ -168,7 +176,7 @@ void LocalImClient::registerUser(const std::string& userName, const std::string&
 }
 
 void LocalImClient::logout(ImCompletion completion) {
-  scripts_.record({ImCall::Logout, {}, {}, std::nullopt});
+  server_->heard({ImCall::Logout, {}, {}, std::nullopt});
   perform(ImCall::Logout,
           [this, completion = std::move(completion)](const std::optional<ImError>& failure) {
             if (!failure) {
@@ -187,7 +195,7 @@ void LocalImClient::logout(ImCompletion completion) {
 }
 
 void LocalImClient::updateMyInfo(const ImProfileChange& change, ImUserCompletion completion) {
-  scripts_.record({ImCall::UpdateMyInfo, {}, {}, change});
+  server_->heard({ImCall::UpdateMyInfo, {}, {}, change});
   performWithLogin(ImCall::UpdateMyInfo, [this, change, completion = std::move(completion)](
                                              std::optional<ImError> error) {
     if (error) return post(completion, std::optional<ChatUser>(), error);

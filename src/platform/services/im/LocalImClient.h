@@ -2,13 +2,12 @@
 // The instant-messaging client of this build: the device's side (its history
 // and media, its listeners, its login) talking to the service through an
 // ImServer: the service in process (tests, or no IM server configured) or the
-// IM server over loopback. It records what the app told it, and lets a test
-// or the front end act as the service: make a call fail with any code, hold
-// its answer until released, or answer after a delay on the loop's clock.
+// IM server over loopback, or a server that stands in for either
+// (ScriptedImServer), which may refuse, hold or delay a call.
 //
 // A call's work (on the service and on the client's own login state) is done
-// when its answer is produced: at once for a plain call, on release or when
-// the delay ends for a held or delayed one; a failed call does nothing (a
+// when the server admits the call (ImServer::admit): at once as the service
+// does, later for a call held or delayed; a refused call does nothing (a
 // failed login leaves the login before it standing). The completion is
 // then posted to the main loop.
 //
@@ -35,7 +34,6 @@
 // The device's history lives in SQLite (ImHistory) at `historyFile`, or,
 // without one, under the app home ("IM/history.db"), or in memory when no
 // app home is set.
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -45,7 +43,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -53,11 +50,12 @@
 #include "imcore/ImService.h"
 #include "platform/foundation/Lifetime.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/services/im/ImCallScripts.h"
+#include "platform/services/im/ImCall.h"
 #include "platform/services/im/ImClient.h"
 #include "platform/services/im/ImHistory.h"
 #include "platform/services/im/ImListenerRegistry.h"
 #include "platform/services/im/ImServer.h"
+#include "platform/services/im/ImUploadThreads.h"
 #include "platform/services/im/KeptImLogin.h"
 
 namespace services {
@@ -71,7 +69,6 @@ class LocalImClient : public ImClient, public ImDevice {
     bool production = false;
     std::string category;
   };
-  using CallRecord = ImCallRecord;
 
   // A picture travels in this many even steps of progress (upload and large
   // picture alike).
@@ -82,6 +79,11 @@ class LocalImClient : public ImClient, public ImDevice {
                          std::filesystem::path historyFile = {});
   // A device reaching the service through `server`.
   explicit LocalImClient(std::shared_ptr<ImServer> server, std::filesystem::path historyFile = {});
+  // A device on the service in process, reaching it through `server`, a
+  // server that carries its calls to `service` (one wrapping an
+  // InProcessImServer on it).
+  LocalImClient(std::shared_ptr<ImService> service, std::shared_ptr<ImServer> server,
+                std::filesystem::path historyFile = {});
   ~LocalImClient() override;
   LocalImClient(const LocalImClient&) = delete;
   LocalImClient& operator=(const LocalImClient&) = delete;
@@ -191,25 +193,9 @@ class LocalImClient : public ImClient, public ImDevice {
 
   // What the app told it.
   const std::vector<SetupCall>& setupCalls() const { return setups_; }
-  const std::vector<CallRecord>& calls() const { return scripts_.calls(); }
-  std::vector<ImCall> callKinds() const { return scripts_.callKinds(); }
   // Listeners registered for all conversations and still alive.
   std::size_t delegateCount() const { return listeners_.all().size(); }
   bool hasDelegate(const ImListener* listener) const { return listeners_.has(listener); }
-
-  // The service's side (see ImCallScripts).
-  void scriptNext(ImCall call, ImCallScript script) {
-    scripts_.scriptNext(call, std::move(script));
-  }
-  void scriptAll(ImCall call, ImCallScript script) { scripts_.scriptAll(call, std::move(script)); }
-  void failNext(ImCall call, int code, std::string description = "scripted failure") {
-    scripts_.failNext(call, code, std::move(description));
-  }
-  void holdNext(ImCall call) { scripts_.holdNext(call); }
-  void clearScripts() { scripts_.clear(); }
-  std::size_t heldCount() const { return scripts_.heldCount(); }
-  bool releaseNextHeld() { return scripts_.releaseNext(); }
-  void releaseHeld() { scripts_.releaseAll(); }
 
  private:
   // A message's media the service hands out.
@@ -222,12 +208,15 @@ class LocalImClient : public ImClient, public ImDevice {
     sys::RunLoop::main().post([completion, args...] { completion(args...); });
   }
   // The bytes of `media` of `message` into `bytes` (a thumbnail: the
-  // picture, for one without), or why there are none: the call's scripted
-  // failure, no message, or no such media.
+  // picture, for one without), or why there are none: the call's refusal,
+  // no message, or no such media.
   static std::optional<ImError> mediaOf(const ChatMessagePtr& message, ChatMedia media,
                                         const std::optional<ImError>& failure, std::string& bytes);
-  // Runs `work` (with the scripted failure, if any) as the answer of `call`.
-  void perform(ImCall call, ImCallAnswer work) { scripts_.dispatch(call, std::move(work)); }
+  // Runs `work` (with the server's refusal, if any) once the server admits
+  // `call`; nothing once the client is gone.
+  void perform(ImCall call, ImCallAnswer work) {
+    server_->admit(call, sys::whileAlive(alive_, sys::checkOnly, std::move(work)));
+  }
   // The same for a call that needs the login: `work` gets what loginError
   // answers, once a kept login waiting for the service has been tried.
   void performWithLogin(ImCall call, ImCallAnswer work) {
@@ -235,7 +224,7 @@ class LocalImClient : public ImClient, public ImDevice {
       withLogin(failure, work);
     });
   }
-  // What a call that needs a login answers: its scripted failure, or while
+  // What a call that needs a login answers: its refusal, or while
   // nobody is logged in "not logged in" (or, while a kept login waits for a
   // service that cannot be reached, why it could not be reached); nothing
   // when it may go on.
@@ -361,7 +350,6 @@ class LocalImClient : public ImClient, public ImDevice {
   std::uint64_t loginAttempt_ = 0;
   KeptImLogin kept_{keptLoginDevice()};
   std::vector<SetupCall> setups_;
-  ImCallScripts scripts_;
   ImListenerRegistry listeners_;
   std::filesystem::path historyFile_;
   std::unique_ptr<ImHistory> history_;
@@ -371,11 +359,7 @@ class LocalImClient : public ImClient, public ImDevice {
   // meanwhile meets this empty one in memory, never the files.
   std::unique_ptr<ImHistory> noHistory_;
   mutable std::map<std::string, std::weak_ptr<ChatMessage>> live_;
-  struct Upload {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-  std::vector<Upload> uploads_;  // joined when done, and at the end
+  ImUploadThreads uploads_;
   std::size_t avatarsFetched_ = 0;
   // Messages created and not sent yet: by member, conversation and message id.
   std::set<std::tuple<std::string, std::string, std::string>> unsent_;

@@ -180,7 +180,7 @@ std::optional<ChatConversation> LocalImClient::conversation(
 }
 
 void LocalImClient::fetchUser(const std::string& userName, ImUserCompletion completion) {
-  scripts_.record({ImCall::FetchUser, userName, {}, std::nullopt});
+  server_->heard({ImCall::FetchUser, userName, {}, std::nullopt});
   perform(ImCall::FetchUser, [this, userName, completion](const std::optional<ImError>& failure) {
     if (failure) return post(completion, std::optional<ChatUser>(), failure);
     server_->fetchUser(
@@ -264,7 +264,7 @@ void LocalImClient::notifyConversationChanged() {
 
 void LocalImClient::getConversation(int kind, const std::string& targetId,
                                     ImConversationCompletion completion) {
-  scripts_.record({ImCall::GetConversation, targetId, {}, std::nullopt});
+  server_->heard({ImCall::GetConversation, targetId, {}, std::nullopt});
   performWithLogin(
       ImCall::GetConversation, [this, kind, targetId, completion](std::optional<ImError> error) {
         if (error) return post(completion, std::optional<ChatConversation>(), error);
@@ -519,7 +519,7 @@ void LocalImClient::sendMessage(const std::string& conversationId, const ChatMes
     return reportSend(conversationId, message, owner, refused);
   }
   if (row) notifyConversationChanged();
-  scripts_.record({ImCall::SendMessage, message->targetId, {}, std::nullopt});
+  server_->heard({ImCall::SendMessage, message->targetId, {}, std::nullopt});
   perform(ImCall::SendMessage, [this, conversationId, message, owner, known = row.has_value(),
                                 resend](const std::optional<ImError>& failure) {
     std::optional<ImError> error = failure;
@@ -537,40 +537,19 @@ void LocalImClient::upload(const std::string& conversationId, const ChatMessageP
   // The picture goes up on a thread of its own, which reports its progress to
   // the message's handler there, as a network upload does; the rest of the
   // send continues on the main loop.
-  std::erase_if(uploads_, [](Upload& upload) {
-    if (!upload.done->load()) return false;
-    upload.thread.join();
-    return true;
-  });
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  // The thread takes the client's token with it: what it posts runs only while
-  // the client lives.
-  std::weak_ptr<const void> life = alive_.token();
   auto report = message->uploadProgress.reporter();
-  // The loop is promised the send's continuation, so draining it (in a test)
-  // waits for the upload as for any posted work.
-  std::thread thread([this, life, report, done, conversationId, message, owner, idFromBefore,
-                      id = message->messageId,
-                      promise = sys::RunLoop::main().promisePost()]() mutable {
-    for (int step = 1; step <= kTransferSteps; ++step) {
-      const float fraction = static_cast<float>(step) / kTransferSteps;
-      report(fraction, id);
-      sys::RunLoop::main().post(
-          sys::whileAlive(life, sys::checkOnly, [this, conversationId, message, owner, fraction] {
-            for (ImListener* listener : listeners_.of(owner, conversationId)) {
-              listener->onSendProgress(message, fraction);
-            }
-          }));
-    }
-    done->store(true);
-    promise.post(
-        sys::whileAlive(life, sys::checkOnly, [this, conversationId, message, owner, idFromBefore] {
-          if (owner != loggedInAs_)
-            return finishSend(conversationId, message, owner, notLoggedIn());
-          sendToServer(conversationId, message, owner, idFromBefore);
-        }));
-  });
-  uploads_.push_back({std::move(thread), std::move(done)});
+  uploads_.start(
+      kTransferSteps, alive_.token(),
+      [report, id = message->messageId](float fraction) { report(fraction, id); },
+      [this, conversationId, message, owner](float fraction) {
+        for (ImListener* listener : listeners_.of(owner, conversationId)) {
+          listener->onSendProgress(message, fraction);
+        }
+      },
+      [this, conversationId, message, owner, idFromBefore] {
+        if (owner != loggedInAs_) return finishSend(conversationId, message, owner, notLoggedIn());
+        sendToServer(conversationId, message, owner, idFromBefore);
+      });
 }
 
 void LocalImClient::sendToServer(const std::string& conversationId, const ChatMessagePtr& message,
@@ -866,7 +845,7 @@ bool LocalImClient::receiveVoice(const std::string& from, int seconds) {
 void LocalImClient::createGroup(const std::string& name, const std::string& description,
                                 const std::vector<std::string>& members,
                                 ImGroupCompletion completion) {
-  scripts_.record({ImCall::CreateGroup, name, {}, std::nullopt});
+  server_->heard({ImCall::CreateGroup, name, {}, std::nullopt});
   performWithLogin(ImCall::CreateGroup, [this, name, description, members,
                                          completion](std::optional<ImError> error) {
     if (error) return post(completion, std::optional<ChatGroup>(), error);

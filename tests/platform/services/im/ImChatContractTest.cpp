@@ -224,7 +224,7 @@ TEST_F(ImChatTest, AResentMessageStaysOneRowThatEndsDone) {
     SCOPED_TRACE(c.name);
     alice->deleteAllMessages(toBob.conversationId());
     bob->deleteAllMessages("HDQ1_1");
-    alice->failNext(ImCall::SendMessage, 500, "network");
+    aliceScripts->failNext(ImCall::SendMessage, 500, "network");
     auto message = c.make();
     alice->sendMessage(toBob.conversationId(), message);
     ASSERT_TRUE(settled(message));
@@ -233,7 +233,7 @@ TEST_F(ImChatTest, AResentMessageStaysOneRowThatEndsDone) {
     const auto time = message->timestamp;
 
     sys::RunLoop::main().advance(30);
-    alice->holdNext(ImCall::SendMessage);
+    aliceScripts->holdNext(ImCall::SendMessage);
     alice->sendMessage(toBob.conversationId(), message);
     EXPECT_TRUE(services::isSendingStatus(message->status));
     auto rows = page(*alice, toBob.conversationId(), 0, 20);
@@ -244,7 +244,7 @@ TEST_F(ImChatTest, AResentMessageStaysOneRowThatEndsDone) {
     ASSERT_TRUE(row.has_value());
     EXPECT_TRUE(services::isSendingStatus(row->status)) << "the stored row says sending too";
 
-    alice->releaseHeld();
+    aliceScripts->releaseHeld();
     ASSERT_TRUE(settled(message));
     sys::RunLoop::main().drain();
     EXPECT_EQ(message->status, services::kChatStatusDone);

@@ -12,7 +12,9 @@
 
 #include "platform/foundation/AppHome.h"
 #include "platform/services/ServicesFixture.h"
+#include "platform/services/im/InProcessImServer.h"
 #include "platform/services/im/LocalImClient.h"
+#include "platform/services/im/ScriptedImServer.h"
 #include "support/foundation/Waits.h"
 #include "support/services/ImEventRecorder.h"
 
@@ -40,13 +42,21 @@ class ImChatTest : public ServicesTest {
     ASSERT_FALSE(service->registerAccount("HDQ1", "pw1"));
     ASSERT_FALSE(service->registerAccount("HDQ2", "pw2"));
     ASSERT_FALSE(service->registerAccount("HDQ3", "pw3"));
-    alice = device("alice.db", "HDQ1", "pw1");
+    // Alice's calls can be refused or held: her device reaches the service
+    // through a server standing in for it.
+    aliceScripts = std::make_shared<services::ScriptedImServer>(
+        std::make_shared<services::InProcessImServer>(service));
+    alice = device("alice.db", "HDQ1", "pw1", aliceScripts);
     bob = device("bob.db", "HDQ2", "pw2");
   }
 
+  // `server`: what the device reaches the service through (none: the
+  // service itself).
   std::shared_ptr<LocalImClient> device(const std::string& file, const std::string& user,
-                                        const std::string& password) {
-    auto client = std::make_shared<LocalImClient>(service, home / "IM" / file);
+                                        const std::string& password,
+                                        std::shared_ptr<services::ImServer> server = nullptr) {
+    auto client = server ? std::make_shared<LocalImClient>(service, server, home / "IM" / file)
+                         : std::make_shared<LocalImClient>(service, home / "IM" / file);
     if (!user.empty()) logIn(*client, user, password);
     return client;
   }
@@ -106,6 +116,7 @@ class ImChatTest : public ServicesTest {
 
   std::filesystem::path home;
   std::shared_ptr<services::ImService> service;
+  std::shared_ptr<services::ScriptedImServer> aliceScripts;
   std::shared_ptr<LocalImClient> alice;
   std::shared_ptr<LocalImClient> bob;
 };

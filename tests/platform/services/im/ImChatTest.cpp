@@ -73,20 +73,20 @@ TEST_F(ImChatTest, AHeldSendStaysSendingUntilReleasedAndAFailedOneIsMarkedFailed
   Recorder listener;
   alice->addDelegate(&listener, toBob.conversationId());
 
-  alice->holdNext(ImCall::SendMessage);
+  aliceScripts->holdNext(ImCall::SendMessage);
   auto held = ChatMessage::textMessage("held");
   alice->sendMessage(toBob.conversationId(), held);
   sys::RunLoop::main().drain();
   EXPECT_EQ(held->status, services::kChatStatusSending);
   EXPECT_TRUE(listener.sent.empty());
   EXPECT_EQ(page(*bob, "HDQ1_1", 0, 20).size(), 0u);
-  alice->releaseHeld();
+  aliceScripts->releaseHeld();
   sys::RunLoop::main().drain();
   EXPECT_EQ(held->status, services::kChatStatusDone);
   ASSERT_EQ(listener.sent.size(), 1u);
   EXPECT_FALSE(listener.sent[0].second);
 
-  alice->failNext(ImCall::SendMessage, 500, "network");
+  aliceScripts->failNext(ImCall::SendMessage, 500, "network");
   auto failed = ChatMessage::textMessage("lost");
   alice->sendMessage(toBob.conversationId(), failed);
   sys::RunLoop::main().drain();
@@ -97,6 +97,27 @@ TEST_F(ImChatTest, AHeldSendStaysSendingUntilReleasedAndAFailedOneIsMarkedFailed
   // The failure is in the history too.
   EXPECT_TRUE(services::isFailedStatus(page(*alice, toBob.conversationId(), 0, 1)[0]->status));
   alice->removeDelegate(&listener, toBob.conversationId());
+}
+
+// The server standing in for the service may outlive the device whose call
+// it holds: the call, released then, does nothing and answers nobody.
+TEST_F(ImChatTest, ACallReleasedAfterItsDeviceIsGoneDoesNothing) {
+  const ChatConversation toBob = open(*alice, services::kConversationSingle, "HDQ2");
+  aliceScripts->holdNext(ImCall::SendMessage);
+  alice->sendMessage(toBob.conversationId(), ChatMessage::textMessage("held"));
+  aliceScripts->holdNext(ImCall::FetchMessages);
+  bool answered = false;
+  alice->fetchMessages(
+      toBob.conversationId(), 0, 20,
+      [&](const std::vector<ChatMessagePtr>&, const std::optional<ImError>&) { answered = true; });
+  sys::RunLoop::main().drain();
+  ASSERT_EQ(aliceScripts->heldCount(), 2u);
+
+  alice.reset();
+  aliceScripts->releaseHeld();
+  sys::RunLoop::main().drain();
+  EXPECT_FALSE(answered);
+  EXPECT_EQ(page(*bob, "HDQ1_1", 0, 20).size(), 0u) << "the held message never went out";
 }
 
 TEST_F(ImChatTest, PagesComeNewestFirstFromAnOffset) {

@@ -77,9 +77,10 @@ TEST_F(ImClientTest, UnknownUserRegistersThenLogsInAndSetsNickname) {
   EXPECT_EQ(updated.user->nickname, "%E5%B0%8F%E6%98%8E");
   EXPECT_EQ(client.myInfo()->nickname, "%E5%B0%8F%E6%98%8E");
 
-  EXPECT_EQ(im->callKinds(), (std::vector<ImCall>{ImCall::Login, ImCall::Register, ImCall::Login,
-                                                  ImCall::UpdateMyInfo}));
-  EXPECT_EQ(im->calls()[1].password, "12secretsx");
+  EXPECT_EQ(
+      services::Im::scripted()->callKinds(),
+      (std::vector<ImCall>{ImCall::Login, ImCall::Register, ImCall::Login, ImCall::UpdateMyInfo}));
+  EXPECT_EQ(services::Im::scripted()->calls()[1].password, "12secretsx");
 }
 
 TEST_F(ImClientTest, ServiceRefusalsCarryTheirCodes) {
@@ -114,7 +115,7 @@ TEST_F(ImClientTest, ServiceRefusalsCarryTheirCodes) {
 }
 
 TEST_F(ImClientTest, ScriptedFailureAnswersAnyCodeAndDoesNothing) {
-  im->failNext(ImCall::Register, 898030, "time-out");
+  services::Im::scripted()->failNext(ImCall::Register, 898030, "time-out");
   im->registerUser("HDQ5", "pw", recorder());
   Answer failed = settle();
   EXPECT_EQ(failed.code(), 898030);
@@ -127,47 +128,49 @@ TEST_F(ImClientTest, ScriptedFailureAnswersAnyCodeAndDoesNothing) {
   EXPECT_TRUE(im->service().hasAccount("HDQ5"));
 
   // A standing script fails every call until cleared, a logged-in login too.
-  im->scriptAll(ImCall::Login, ImCallScript{ImError{-1, "offline"}, false, 0});
+  services::Im::scripted()->scriptAll(ImCall::Login,
+                                      ImCallScript{ImError{-1, "offline"}, false, 0});
   for (int i = 0; i < 2; ++i) {
     im->login("HDQ5", "pw", recorder());
     EXPECT_EQ(settle().code(), -1);
   }
-  im->clearScripts();
+  services::Im::scripted()->clearScripts();
   im->login("HDQ5", "pw", recorder());
   EXPECT_EQ(settle().code(), 0);
 }
 
 TEST_F(ImClientTest, HeldAnswerWaitsForReleaseAndDoesItsWorkThen) {
-  im->holdNext(ImCall::Register);
-  im->holdNext(ImCall::Register);
+  services::Im::scripted()->holdNext(ImCall::Register);
+  services::Im::scripted()->holdNext(ImCall::Register);
   im->registerUser("HDQ7", "pw", recorder());
   im->registerUser("HDQ8", "pw", recorder());
   sys::RunLoop::main().advance(3600);
   EXPECT_TRUE(answers.empty());
-  EXPECT_EQ(im->heldCount(), 2u);
+  EXPECT_EQ(services::Im::scripted()->heldCount(), 2u);
   EXPECT_FALSE(im->service().hasAccount("HDQ7")) << "a held call has not reached the service";
 
-  ASSERT_TRUE(im->releaseNextHeld());
+  ASSERT_TRUE(services::Im::scripted()->releaseNextHeld());
   EXPECT_TRUE(im->service().hasAccount("HDQ7"));
   EXPECT_FALSE(im->service().hasAccount("HDQ8"));
   EXPECT_EQ(settle().user->userName, "HDQ7");
-  im->releaseHeld();
+  services::Im::scripted()->releaseHeld();
   EXPECT_EQ(settle().user->userName, "HDQ8");
-  EXPECT_FALSE(im->releaseNextHeld());
+  EXPECT_FALSE(services::Im::scripted()->releaseNextHeld());
 }
 
 TEST_F(ImClientTest, HeldFailureAnswersItsCodeOnRelease) {
-  im->scriptNext(ImCall::Login, ImCallScript{ImError{801003, "unknown"}, true, 0});
+  services::Im::scripted()->scriptNext(ImCall::Login,
+                                       ImCallScript{ImError{801003, "unknown"}, true, 0});
   im->login("HDQ9", "pw", recorder());
   sys::RunLoop::main().drain();
   EXPECT_TRUE(answers.empty());
-  im->releaseHeld();
+  services::Im::scripted()->releaseHeld();
   EXPECT_EQ(settle().code(), 801003);
 }
 
 TEST_F(ImClientTest, DelayedAnswerArrivesAfterItsDelayOnTheClock) {
   ASSERT_FALSE(im->service().registerAccount("HDQ4", "pw"));
-  im->scriptNext(ImCall::Login, ImCallScript{std::nullopt, false, 2.0});
+  services::Im::scripted()->scriptNext(ImCall::Login, ImCallScript{std::nullopt, false, 2.0});
   im->login("HDQ4", "pw", recorder());
   sys::RunLoop::main().advance(1.9);
   EXPECT_TRUE(answers.empty());
@@ -179,7 +182,7 @@ TEST_F(ImClientTest, DelayedAnswerArrivesAfterItsDelayOnTheClock) {
 
 TEST_F(ImClientTest, ClientGoneBeforeADelayedAnswerAnswersNothing) {
   ASSERT_FALSE(im->service().registerAccount("HDQ4", "pw"));
-  im->scriptNext(ImCall::Login, ImCallScript{std::nullopt, false, 1.0});
+  services::Im::scripted()->scriptNext(ImCall::Login, ImCallScript{std::nullopt, false, 1.0});
   im->login("HDQ4", "pw", recorder());
   services::Im::install(nullptr);
   im.reset();
@@ -225,7 +228,7 @@ TEST_F(ImClientTest, LogoutEndsTheLoginEvenWhenNobodyListens) {
 
   // A failed logout keeps the login.
   registerAndLogin("HDQ31", "pw");
-  im->failNext(ImCall::Logout, 898030);
+  services::Im::scripted()->failNext(ImCall::Logout, 898030);
   im->logout([&results](const std::optional<ImError>& error) { results.push_back(error); });
   sys::RunLoop::main().drain();
   EXPECT_EQ(results.back()->code, 898030);
@@ -250,7 +253,8 @@ TEST_F(ImClientTest, FailedLoginLeavesTheLoginBeforeItStanding) {
     SCOPED_TRACE(c.what);
     im->login("HDQ40", "pw", recorder());
     ASSERT_EQ(settle().code(), 0);
-    if (c.scripted) im->scriptNext(ImCall::Login, ImCallScript{c.scripted, false, 0});
+    if (c.scripted)
+      services::Im::scripted()->scriptNext(ImCall::Login, ImCallScript{c.scripted, false, 0});
     im->login(c.name, c.password, recorder());
     EXPECT_EQ(settle().code(), c.code);
     EXPECT_TRUE(im->isLoggedIn());
