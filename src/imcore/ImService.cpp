@@ -7,13 +7,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/store/Database.h"
 
-// Every call but those stated thread-safe takes the service's turn
-// (ImOneThreadCheck); nothing in a release build.
-#if HALDREN_IM_CHECKS
-#define IM_ONE_THREAD() const ImOneThreadCheck::Turn oneThreadTurn(oneThread_)
-#else
-#define IM_ONE_THREAD() static_cast<void>(0)
-#endif
+// Every call but those stated thread-safe takes the service's turn; nothing
+// in a build without contract checks.
+#define IM_ONE_THREAD() const sys::OneThreadAtATime::Inside oneThreadInside(oneThread_, "ImService")
 
 namespace services {
 

@@ -15,7 +15,7 @@
 // the database) until one logs in, or until the member's network device reads
 // and acknowledges it (waitingAfter, acknowledge). Not thread-safe: one
 // thread at a time (the main loop in a client, the server's lock in the
-// sandbox), checked in debug and sanitized builds (ImOneThreadCheck); the
+// sandbox), checked in debug and sanitized builds (sys::OneThreadAtATime); the
 // calls said to be thread-safe excepted.
 //
 // Its jobs are parts of their own, which it composes: the schema
@@ -42,8 +42,8 @@
 #include "imcore/ImDevices.h"
 #include "imcore/ImGroups.h"
 #include "imcore/ImMediaFiles.h"
-#include "imcore/ImOneThreadCheck.h"
 #include "imcore/ImWaitingQueue.h"
+#include "platform/foundation/Contract.h"
 #include "platform/foundation/Value.h"
 #include "shared/im/ChatRecords.h"
 #include "shared/im/ChatUser.h"
@@ -282,9 +282,7 @@ class ImService {
   ImDevices devices_;
   ImGroups groups_;
   ImDelivery delivery_;
-#if HALDREN_IM_CHECKS
-  ImOneThreadCheck oneThread_{"ImService"};
-#endif
+  mutable sys::OneThreadAtATime oneThread_;
 };
 
 }  // namespace services

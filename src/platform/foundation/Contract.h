@@ -51,7 +51,8 @@ class OneThreadAtATime {
 
   // Whether the calling thread is inside (checks on; always true off).
   bool insideHere() const {
-    if constexpr (kContractsChecked) return owner_.load() == std::this_thread::get_id();
+    if constexpr (kContractsChecked)
+      return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
     return true;
   }
 

@@ -1,7 +1,7 @@
 // The IM service's contract, one thread at a time, checked where it is
 // broken: a second thread that calls while another is inside stops the
-// program there, naming the class; a call made from inside a call on the
-// same thread, and threads one after the other, pass.
+// program there, naming the class. (The checker itself is the foundation's,
+// tested with the other contract checks.)
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,12 +9,10 @@
 #include <string>
 #include <thread>
 
-#include "imcore/ImOneThreadCheck.h"
 #include "imcore/ImService.h"
+#include "platform/foundation/Contract.h"
 
 namespace {
-
-using services::ImOneThreadCheck;
 
 // Waits for ever: a thread that keeps what it holds until the program ends.
 void waitForEver() {
@@ -31,54 +29,10 @@ void enterOnAnotherThread(const std::function<void(const std::function<void()>& 
   entered.wait();
 }
 
-TEST(ImOneThreadCheckDeathTest, ASecondThreadInsideStopsTheProgramNamingTheClass) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  struct Case {
-    const char* what;
-    std::function<void(const ImOneThreadCheck&)> calls;
-  };
-  const Case cases[] = {
-      {"while the first is inside",
-       [](const ImOneThreadCheck& check) {
-         enterOnAnotherThread([&check](const std::function<void()>& entered) {
-           ImOneThreadCheck::Turn turn(check);
-           entered();
-           waitForEver();
-         });
-         ImOneThreadCheck::Turn turn(check);
-       }},
-      {"after a call made from inside the first one ended",
-       [](const ImOneThreadCheck& check) {
-         ImOneThreadCheck::Turn outer(check);
-         { ImOneThreadCheck::Turn inner(check); }
-         std::thread([&check] { ImOneThreadCheck::Turn turn(check); }).join();
-       }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_DEATH(
-        {
-          ImOneThreadCheck check("Watched");
-          c.calls(check);
-        },
-        "Watched called by a second thread while another is inside it");
-  }
-}
-
-TEST(ImOneThreadCheckTest, ACallFromInsideACallAndThreadsOneAfterAnotherPass) {
-  ImOneThreadCheck check("Watched");
-  {
-    ImOneThreadCheck::Turn outer(check);
-    ImOneThreadCheck::Turn inner(check);
-  }
-  std::thread([&check] { ImOneThreadCheck::Turn turn(check); }).join();
-  ImOneThreadCheck::Turn again(check);
-}
-
 // The service takes its turn in its calls: a member's message being queued
 // holds one thread inside it, and a second thread's call stops the program.
 TEST(ImServiceOneThreadDeathTest, ASecondThreadCallingWhileOneIsInsideStopsTheProgram) {
-  if (!HALDREN_IM_CHECKS) GTEST_SKIP() << "checked in debug and sanitized builds only";
+  if (!sys::kContractsChecked) GTEST_SKIP() << "checked in debug and sanitized builds only";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
@@ -98,7 +52,7 @@ TEST(ImServiceOneThreadDeathTest, ASecondThreadCallingWhileOneIsInsideStopsThePr
         });
         service.hasAccount("ann");
       },
-      "ImService called by a second thread while another is inside it");
+      "contract broken: ImService \\(one thread at a time: another thread is inside\\)");
 }
 
 }  // namespace
