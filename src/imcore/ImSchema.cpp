@@ -123,4 +123,17 @@ void ImSchema::createTables(store::Database& db) {
       "NULL;");
 }
 
+void ImSchema::bringFileUp(store::Database& db) {
+  {
+    // Read and let go before the step: a statement left open would hold the
+    // tables the step may drop.
+    auto stamp = db.query("PRAGMA user_version");
+    if (stamp.step() && stamp.integer(0) >= kFileVersion) return;
+  }
+  store::Transaction step(db, true);
+  createTables(db);
+  db.exec("PRAGMA user_version = " + std::to_string(kFileVersion));
+  step.commit();
+}
+
 }  // namespace services

@@ -35,7 +35,7 @@ std::unique_ptr<store::Database> openKept(const std::filesystem::path& file) {
   auto openFile = [&] {
     auto db = std::make_unique<store::Database>(file);
     db->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
-    ImSchema::createTables(*db);
+    ImSchema::bringFileUp(*db);
     return db;
   };
   try {

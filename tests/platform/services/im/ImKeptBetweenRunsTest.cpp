@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "imcore/ImSchema.h"
+#include "imcore/ImService.h"
 #include "platform/crypto/PasswordDigest.h"
 #include "platform/services/ServicesFixture.h"
 #include "platform/services/im/Im.h"
+#include "platform/store/Database.h"
 
 namespace {
 
@@ -110,6 +113,49 @@ TEST_F(ImKeptBetweenRunsTest, AnUnreadableServiceFileIsMovedAsideAndTheRunStarts
   // A login whose account is gone is not taken up.
   EXPECT_FALSE(services::Im::client().isLoggedIn());
   EXPECT_FALSE(fs::exists(folder / "session.json"));
+}
+
+// A service file from before its version was stamped, holding a sent id of
+// the shape kept then (no time beside it): the first open brings it to today's
+// shape and stamps it, keeping the id; the next open takes the stamp's word
+// and does not look at the tables again (an index dropped between the runs
+// stays dropped).
+TEST_F(ImKeptBetweenRunsTest, AServiceFileOfAnEarlierShapeIsBroughtUpOnce) {
+  fs::create_directories(folder);
+  const fs::path file = folder / "service.db";
+  {
+    store::Database db(file);
+    db.exec(
+        "CREATE TABLE imSent (userName TEXT NOT NULL, messageId TEXT NOT NULL, PRIMARY KEY "
+        "(userName, messageId)) WITHOUT ROWID;"
+        "INSERT INTO imSent VALUES ('HDQ10001', 'kept-id');");
+  }
+  auto stampOf = [](store::Database& db) {
+    auto stamp = db.query("PRAGMA user_version");
+    return stamp.step() ? stamp.integer(0) : -1;
+  };
+  auto sentTimeIndexed = [](store::Database& db) {
+    auto index = db.query("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?",
+                          {std::string("imSentByTime")});
+    return index.step();
+  };
+  { services::ImService service(file); }
+  {
+    store::Database db(file);
+    EXPECT_TRUE(store::hasColumn(db, "imSent", "sentAt"));
+    EXPECT_TRUE(sentTimeIndexed(db));
+    EXPECT_EQ(stampOf(db), services::ImSchema::kFileVersion);
+    {
+      auto kept = db.query("SELECT count(*) FROM imSent WHERE messageId = 'kept-id'");
+      ASSERT_TRUE(kept.step());
+      EXPECT_EQ(kept.integer(0), 1);
+    }
+    db.exec("DROP INDEX imSentByTime");
+  }
+  { services::ImService service(file); }
+  store::Database db(file);
+  EXPECT_FALSE(sentTimeIndexed(db)) << "the tables of a stamped file were looked at again";
+  EXPECT_EQ(stampOf(db), services::ImSchema::kFileVersion);
 }
 
 // A service on a file and two devices with history files of their own; each
