@@ -10,9 +10,9 @@
 #include "platform/crypto/Base64.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Settings.h"
+#include "platform/imwire/ChatRecords.h"
+#include "platform/imwire/ImWire.h"
 #include "shared/command/StringEncryption.h"
-#include "shared/im/ChatRecords.h"
-#include "shared/im/ImWire.h"
 
 namespace loadbench {
 

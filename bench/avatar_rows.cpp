@@ -30,12 +30,12 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/imwire/ImProfileChange.h"
 #include "platform/services/im/Im.h"
 #include "platform/services/im/LocalImClient.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/lists/TableView.h"
 #include "platform/ui/views/Window.h"
-#include "shared/im/ImProfileChange.h"
 #include "support/ui/Pictures.h"
 
 namespace {

@@ -38,9 +38,9 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
+#include "platform/imwire/ImProfileChange.h"
+#include "platform/imwire/ImWire.h"
 #include "platform/store/Database.h"
-#include "shared/im/ImProfileChange.h"
-#include "shared/im/ImWire.h"
 #include "store/SandboxStore.h"
 #include "support/ui/Pictures.h"
 

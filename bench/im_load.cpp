@@ -69,12 +69,12 @@
 #include "platform/crypto/Md5.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Settings.h"
+#include "platform/imwire/ChatRecords.h"
+#include "platform/imwire/ImWire.h"
 #include "platform/services/Audio.h"
 #include "platform/store/Database.h"
 #include "platform/ui/images/Image.h"
 #include "shared/command/StringEncryption.h"
-#include "shared/im/ChatRecords.h"
-#include "shared/im/ImWire.h"
 #include "support/ui/Pictures.h"
 
 namespace {

@@ -21,8 +21,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Settings.h"
 #include "platform/foundation/Value.h"
-#include "shared/im/ChatRecords.h"
-#include "shared/im/ImWire.h"
+#include "platform/imwire/ChatRecords.h"
+#include "platform/imwire/ImWire.h"
 #include "store/SandboxStore.h"
 #include "support/ui/Pictures.h"
 

@@ -49,10 +49,10 @@
 #include "LoadSandbox.h"
 #include "SandboxCalls.h"
 #include "platform/crypto/Md5.h"
+#include "platform/imwire/ImProfileChange.h"
 #include "platform/services/Audio.h"
 #include "platform/store/Database.h"
 #include "platform/ui/images/Image.h"
-#include "shared/im/ImProfileChange.h"
 
 namespace {
 

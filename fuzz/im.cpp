@@ -15,8 +15,8 @@
 
 #include "Utf8.h"
 #include "platform/foundation/Utf8.h"
+#include "platform/imwire/ChatRecords.h"
 #include "platform/services/im/ImHistory.h"
-#include "shared/im/ChatRecords.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "im/ImMedia.h"
 #include "platform/crypto/Base64.h"
 #include "platform/foundation/JsonText.h"
-#include "shared/im/ImWire.h"
+#include "platform/imwire/ImWire.h"
 
 namespace sandbox {
 

@@ -11,8 +11,8 @@
 #include "im/ImCallParts.h"
 #include "im/ImHeldPolls.h"
 #include "im/ImSessions.h"
-#include "imcore/ImService.h"
 #include "platform/foundation/Value.h"
+#include "platform/imcore/ImService.h"
 
 namespace sandbox {
 

@@ -11,7 +11,7 @@
 #include "Bounds.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
-#include "shared/im/ImWire.h"
+#include "platform/imwire/ImWire.h"
 
 namespace sandbox {
 

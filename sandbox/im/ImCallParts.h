@@ -20,7 +20,7 @@
 
 #include "im/ImSessions.h"
 #include "platform/foundation/Value.h"
-#include "shared/im/ImError.h"
+#include "platform/imwire/ImError.h"
 #include "store/SandboxStore.h"
 
 namespace sandbox {

@@ -9,10 +9,10 @@
 
 #include "im/ImCallParts.h"
 #include "im/ImGroupViews.h"
-#include "imcore/ImService.h"
 #include "platform/foundation/Value.h"
-#include "shared/im/ChatRecords.h"
-#include "shared/im/ImError.h"
+#include "platform/imcore/ImService.h"
+#include "platform/imwire/ChatRecords.h"
+#include "platform/imwire/ImError.h"
 
 namespace sandbox {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Bounds.h"
-#include "shared/im/ImWire.h"
+#include "platform/imwire/ImWire.h"
 
 namespace sandbox {
 

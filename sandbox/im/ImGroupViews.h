@@ -19,8 +19,8 @@
 #include <mutex>
 #include <string>
 
-#include "imcore/ImService.h"
-#include "shared/im/ChatRecords.h"
+#include "platform/imcore/ImService.h"
+#include "platform/imwire/ChatRecords.h"
 #include "store/SandboxStore.h"
 
 namespace sandbox {

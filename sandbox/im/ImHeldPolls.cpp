@@ -7,8 +7,8 @@
 #include "Bounds.h"
 #include "im/ImMedia.h"
 #include "platform/foundation/Log.h"
+#include "platform/imwire/ImWire.h"
 #include "platform/store/Database.h"
-#include "shared/im/ImWire.h"
 
 namespace sandbox {
 

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "im/ImSessions.h"
-#include "imcore/ImService.h"
 #include "platform/foundation/Contract.h"
+#include "platform/imcore/ImService.h"
 #include "serving/ConnectionLoop.h"
 #include "store/SandboxStore.h"
 

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "Bounds.h"
-#include "imcore/ImService.h"
 #include "platform/images/PictureDecoding.h"
 #include "platform/images/PictureKind.h"
+#include "platform/imcore/ImService.h"
 
 namespace sandbox {
 

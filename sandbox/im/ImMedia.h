@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "shared/im/ChatRecords.h"
+#include "platform/imwire/ChatRecords.h"
 
 namespace sandbox {
 

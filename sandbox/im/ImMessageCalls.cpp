@@ -9,7 +9,7 @@
 #include "Bounds.h"
 #include "im/ImMedia.h"
 #include "platform/foundation/JsonText.h"
-#include "shared/im/ImWire.h"
+#include "platform/imwire/ImWire.h"
 
 namespace sandbox {
 

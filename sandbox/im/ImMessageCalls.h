@@ -8,8 +8,8 @@
 
 #include "im/ImCallParts.h"
 #include "im/ImSessions.h"
-#include "imcore/ImService.h"
-#include "shared/im/ChatRecords.h"
+#include "platform/imcore/ImService.h"
+#include "platform/imwire/ChatRecords.h"
 
 namespace sandbox {
 

@@ -11,7 +11,7 @@
 #include "Bounds.h"
 #include "im/ImMedia.h"
 #include "im/ImTables.h"
-#include "shared/im/ImWire.h"
+#include "platform/imwire/ImWire.h"
 
 namespace sandbox {
 

@@ -50,7 +50,7 @@
 #include "im/ImHeldPolls.h"
 #include "im/ImMessageCalls.h"
 #include "im/ImSessions.h"
-#include "imcore/ImService.h"
+#include "platform/imcore/ImService.h"
 #include "store/SandboxStore.h"
 
 namespace sandbox {

@@ -8,9 +8,9 @@
 
 #include "Bounds.h"
 #include "im/ImCallParts.h"
-#include "imcore/ImService.h"
 #include "platform/crypto/Hex.h"
 #include "platform/crypto/SameSecret.h"
+#include "platform/imcore/ImService.h"
 
 namespace sandbox {
 

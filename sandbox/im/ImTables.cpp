@@ -4,7 +4,7 @@
 
 #include "Bounds.h"
 #include "im/ImSessions.h"
-#include "imcore/ImService.h"
+#include "platform/imcore/ImService.h"
 
 namespace sandbox::imtables {
 

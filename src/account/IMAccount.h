@@ -23,8 +23,8 @@
 #include <string>
 
 #include "platform/foundation/Value.h"
+#include "platform/imwire/ImError.h"
 #include "platform/services/im/ImClient.h"
-#include "shared/im/ImError.h"
 
 namespace haldren {
 

@@ -7,9 +7,9 @@
 #include "account/FinishRegisterViewController.h"
 #include "account/LoginViewController.h"
 #include "account/RegisterViewController.h"
-#include "imcore/ImService.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/imcore/ImService.h"
 #include "shell/utilities/GetDeviceIPAdress.h"
 #include "shell/web/InfoDetailController.h"
 

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "platform/foundation/JsonText.h"
-#include "shared/im/ChatRecords.h"
-#include "shared/im/ImWire.h"
+#include "platform/imwire/ChatRecords.h"
+#include "platform/imwire/ImWire.h"
 #include "support/foundation/Waits.h"
 
 namespace sandboxtest {

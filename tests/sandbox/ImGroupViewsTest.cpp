@@ -14,10 +14,10 @@
 #include "SandboxProcess.h"
 #include "im/ImCallParts.h"
 #include "im/ImGroupViews.h"
-#include "imcore/ImService.h"
+#include "platform/imcore/ImService.h"
+#include "platform/imwire/ImProfileChange.h"
+#include "platform/imwire/ImWire.h"
 #include "platform/store/Database.h"
-#include "shared/im/ImProfileChange.h"
-#include "shared/im/ImWire.h"
 #include "store/SandboxStore.h"
 
 namespace {

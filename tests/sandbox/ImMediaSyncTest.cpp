@@ -16,14 +16,14 @@
 
 #include "SandboxProcess.h"
 #include "SandboxServer.h"
-#include "imcore/ImService.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/imcore/ImService.h"
+#include "platform/imwire/ChatRecords.h"
+#include "platform/imwire/ImProfileChange.h"
+#include "platform/imwire/ImWire.h"
 #include "platform/services/Audio.h"
 #include "platform/store/Database.h"
 #include "platform/ui/images/Image.h"
-#include "shared/im/ChatRecords.h"
-#include "shared/im/ImProfileChange.h"
-#include "shared/im/ImWire.h"
 #include "store/SandboxStore.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "SandboxProcess.h"
 #include "SandboxServer.h"
 #include "platform/foundation/JsonText.h"
-#include "shared/im/ChatRecords.h"
-#include "shared/im/ImWire.h"
+#include "platform/imwire/ChatRecords.h"
+#include "platform/imwire/ImWire.h"
 #include "store/SandboxStore.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "EarlierStore.h"
 #include "SandboxProcess.h"
 #include "im/ImSessions.h"
-#include "imcore/ImService.h"
+#include "platform/imcore/ImService.h"
 #include "platform/store/Database.h"
 #include "store/SandboxStore.h"
 

@@ -16,10 +16,10 @@
 #include "LoopbackLoop.h"
 #include "SandboxServer.h"
 #include "im/ImMedia.h"
+#include "platform/imwire/ChatRecords.h"
+#include "platform/imwire/ImWire.h"
 #include "platform/ui/images/Image.h"
 #include "serving/ConnectionLoop.h"
-#include "shared/im/ChatRecords.h"
-#include "shared/im/ImWire.h"
 #include "support/net/RawAnswer.h"
 
 namespace {

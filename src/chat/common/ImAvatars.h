@@ -23,9 +23,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/imwire/ImError.h"
 #include "platform/services/im/ImClient.h"
 #include "platform/ui/images/Image.h"
-#include "shared/im/ImError.h"
 
 namespace ui {
 class View;

@@ -15,9 +15,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/imwire/ChatRecords.h"
 #include "platform/services/im/ImClient.h"
 #include "platform/ui/views/Geometry.h"
-#include "shared/im/ChatRecords.h"
 
 namespace haldren {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "chat/common/ORVOChatModel.h"
-#include "shared/im/ChatRecords.h"
+#include "platform/imwire/ChatRecords.h"
 
 namespace haldren {
 

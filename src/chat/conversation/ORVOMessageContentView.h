@@ -10,9 +10,9 @@
 #include <string>
 
 #include "chat/conversation/ChatImageBubble.h"
+#include "platform/imwire/ChatRecords.h"
 #include "platform/ui/controls/GestureRecognizer.h"
 #include "platform/ui/text/Label.h"
-#include "shared/im/ChatRecords.h"
 
 namespace haldren {
 

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "chat/groups/ORVOFrIendDetailMessgeCell.h"
+#include "platform/imwire/ChatUser.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/images/ImageView.h"
 #include "platform/ui/lists/TableView.h"
 #include "platform/ui/text/Label.h"
-#include "shared/im/ChatUser.h"
 
 namespace haldren {
 

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/imwire/ChatUser.h"
 #include "platform/ui/controls/Button.h"
 #include "platform/ui/images/ImageView.h"
 #include "platform/ui/lists/CollectionView.h"
 #include "platform/ui/text/Label.h"
-#include "shared/im/ChatUser.h"
 
 namespace haldren {
 

@@ -23,7 +23,7 @@
 #include "chat/list/ORVOConversationListCell.h"
 #include "platform/crypto/Sha256.h"
 #include "platform/foundation/ResetList.h"
-#include "shared/im/ImProfileChange.h"
+#include "platform/imwire/ImProfileChange.h"
 #include "support/ui/Pictures.h"
 #include "support/ui/TableDriver.h"
 

@@ -10,9 +10,9 @@
 #include "chat/conversation/ORVOToolBar.h"
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/imwire/ImError.h"
 #include "platform/ui/alerts/AlertView.h"
 #include "platform/ui/views/Animation.h"
-#include "shared/im/ImError.h"
 
 namespace {
 

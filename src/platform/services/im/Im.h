@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "imcore/ImService.h"
+#include "platform/imcore/ImService.h"
 #include "platform/services/im/ImClient.h"
 #include "platform/services/im/LocalImClient.h"
 #include "platform/services/im/ScriptedImServer.h"

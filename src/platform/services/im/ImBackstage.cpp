@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "imcore/ImService.h"
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/Value.h"
+#include "platform/imcore/ImService.h"
 #include "platform/services/im/Im.h"
 #include "platform/services/im/LocalImClient.h"
 

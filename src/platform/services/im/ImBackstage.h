@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "shared/im/ChatRecords.h"
-#include "shared/im/ImError.h"
+#include "platform/imwire/ChatRecords.h"
+#include "platform/imwire/ImError.h"
 
 namespace services {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "shared/im/ImError.h"
-#include "shared/im/ImProfileChange.h"
+#include "platform/imwire/ImError.h"
+#include "platform/imwire/ImProfileChange.h"
 
 namespace services {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/imwire/ImError.h"
 #include "platform/services/im/ImCall.h"
-#include "shared/im/ImError.h"
 
 namespace services {
 

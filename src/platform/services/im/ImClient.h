@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
-#include "shared/im/ChatRecords.h"
-#include "shared/im/ChatUser.h"
-#include "shared/im/ImError.h"
-#include "shared/im/ImProfileChange.h"
+#include "platform/imwire/ChatRecords.h"
+#include "platform/imwire/ChatUser.h"
+#include "platform/imwire/ImError.h"
+#include "platform/imwire/ImProfileChange.h"
 
 namespace services {
 

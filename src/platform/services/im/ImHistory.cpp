@@ -9,8 +9,8 @@
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Value.h"
+#include "platform/imwire/ImWire.h"
 #include "platform/store/Database.h"
-#include "shared/im/ImWire.h"
 
 namespace services {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
-#include "shared/im/ChatRecords.h"
-#include "shared/im/ChatUser.h"
+#include "platform/imwire/ChatRecords.h"
+#include "platform/imwire/ChatUser.h"
 
 namespace store {
 class Database;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/imwire/ChatRecords.h"
 #include "platform/services/im/ImServer.h"
-#include "shared/im/ChatRecords.h"
 
 namespace services {
 

@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/imwire/ChatRecords.h"
+#include "platform/imwire/ChatUser.h"
+#include "platform/imwire/ImError.h"
+#include "platform/imwire/ImProfileChange.h"
 #include "platform/services/im/ImCall.h"
-#include "shared/im/ChatRecords.h"
-#include "shared/im/ChatUser.h"
-#include "shared/im/ImError.h"
-#include "shared/im/ImProfileChange.h"
 
 namespace services {
 

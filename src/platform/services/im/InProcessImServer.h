@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "imcore/ImService.h"
+#include "platform/imcore/ImService.h"
 #include "platform/services/im/ImServer.h"
 
 namespace services {

@@ -32,7 +32,7 @@
 
 #include "platform/foundation/Lifetime.h"
 #include "platform/foundation/RunLoop.h"
-#include "shared/im/ImError.h"
+#include "platform/imwire/ImError.h"
 
 namespace services {
 

@@ -47,9 +47,9 @@
 #include <utility>
 #include <vector>
 
-#include "imcore/ImService.h"
 #include "platform/foundation/Lifetime.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/imcore/ImService.h"
 #include "platform/services/im/ImCall.h"
 #include "platform/services/im/ImClient.h"
 #include "platform/services/im/ImHistory.h"

@@ -4,14 +4,14 @@
 #include <optional>
 #include <utility>
 
-#include "imcore/ImService.h"
 #include "platform/crypto/Base64.h"
 #include "platform/crypto/Sha256.h"
 #include "platform/foundation/Activity.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/Log.h"
-#include "shared/im/ImWire.h"
+#include "platform/imcore/ImService.h"
+#include "platform/imwire/ImWire.h"
 
 namespace services {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "imcore/ImService.h"
+#include "platform/imcore/ImService.h"
 #include "platform/store/Database.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "imcore/ImSchema.h"
-#include "imcore/ImService.h"
 #include "platform/crypto/PasswordDigest.h"
+#include "platform/imcore/ImSchema.h"
+#include "platform/imcore/ImService.h"
 #include "platform/services/ServicesFixture.h"
 #include "platform/services/im/Im.h"
 #include "platform/store/Database.h"

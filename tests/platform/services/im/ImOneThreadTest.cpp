@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "imcore/ImService.h"
 #include "platform/foundation/Contract.h"
+#include "platform/imcore/ImService.h"
 
 namespace {
 

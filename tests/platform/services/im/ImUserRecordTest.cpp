@@ -7,13 +7,13 @@
 
 #include <string>
 
-#include "imcore/ImService.h"
 #include "platform/crypto/Sha256.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/imcore/ImService.h"
+#include "platform/imwire/ImProfileChange.h"
+#include "platform/imwire/ImWire.h"
 #include "platform/services/im/ImHistory.h"
 #include "platform/store/Database.h"
-#include "shared/im/ImProfileChange.h"
-#include "shared/im/ImWire.h"
 
 namespace {
 

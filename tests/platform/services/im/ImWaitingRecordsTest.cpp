@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "imcore/ImService.h"
 #include "platform/crypto/Sha256.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/imcore/ImService.h"
+#include "platform/imwire/ImWire.h"
 #include "platform/services/Audio.h"
 #include "platform/store/Database.h"
-#include "shared/im/ImWire.h"
 
 namespace {
 

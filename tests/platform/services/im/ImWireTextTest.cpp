@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/foundation/JsonText.h"
-#include "shared/im/ChatRecords.h"
-#include "shared/im/ImWire.h"
+#include "platform/imwire/ChatRecords.h"
+#include "platform/imwire/ImWire.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/im/ChatUser.h"
+#include "platform/imwire/ChatUser.h"
 
 namespace services {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "imcore/ImDevice.h"
+#include "platform/imcore/ImDevice.h"
 
 namespace services {
 

@@ -35,20 +35,20 @@
 #include <string>
 #include <vector>
 
-#include "imcore/ImAccounts.h"
-#include "imcore/ImCounters.h"
-#include "imcore/ImDelivery.h"
-#include "imcore/ImDevice.h"
-#include "imcore/ImDevices.h"
-#include "imcore/ImGroups.h"
-#include "imcore/ImMediaFiles.h"
-#include "imcore/ImWaitingQueue.h"
 #include "platform/foundation/Contract.h"
 #include "platform/foundation/Value.h"
-#include "shared/im/ChatRecords.h"
-#include "shared/im/ChatUser.h"
-#include "shared/im/ImError.h"
-#include "shared/im/ImProfileChange.h"
+#include "platform/imcore/ImAccounts.h"
+#include "platform/imcore/ImCounters.h"
+#include "platform/imcore/ImDelivery.h"
+#include "platform/imcore/ImDevice.h"
+#include "platform/imcore/ImDevices.h"
+#include "platform/imcore/ImGroups.h"
+#include "platform/imcore/ImMediaFiles.h"
+#include "platform/imcore/ImWaitingQueue.h"
+#include "platform/imwire/ChatRecords.h"
+#include "platform/imwire/ChatUser.h"
+#include "platform/imwire/ImError.h"
+#include "platform/imwire/ImProfileChange.h"
 
 namespace store {
 class Database;

@@ -1,4 +1,4 @@
-#include "shared/im/ImError.h"
+#include "platform/imwire/ImError.h"
 
 namespace services {
 

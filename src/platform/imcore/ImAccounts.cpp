@@ -1,4 +1,4 @@
-#include "imcore/ImAccounts.h"
+#include "platform/imcore/ImAccounts.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -9,8 +9,8 @@
 #include "platform/crypto/PasswordDigest.h"
 #include "platform/crypto/Sha256.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/imwire/ImWire.h"
 #include "platform/store/Database.h"
-#include "shared/im/ImWire.h"
 
 namespace services {
 

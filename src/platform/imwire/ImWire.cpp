@@ -1,4 +1,4 @@
-#include "shared/im/ImWire.h"
+#include "platform/imwire/ImWire.h"
 
 #include <cstdint>
 

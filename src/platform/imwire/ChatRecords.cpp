@@ -1,4 +1,4 @@
-#include "shared/im/ChatRecords.h"
+#include "platform/imwire/ChatRecords.h"
 
 #include <utility>
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "imcore/ImWaitingQueue.h"
-#include "shared/im/ChatRecords.h"
-#include "shared/im/ImError.h"
+#include "platform/imcore/ImWaitingQueue.h"
+#include "platform/imwire/ChatRecords.h"
+#include "platform/imwire/ImError.h"
 
 namespace store {
 class Database;

@@ -1,10 +1,10 @@
-#include "imcore/ImService.h"
+#include "platform/imcore/ImService.h"
 
 #include <utility>
 
-#include "imcore/ImSchema.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
+#include "platform/imcore/ImSchema.h"
 #include "platform/store/Database.h"
 
 // Every call but those stated thread-safe takes the service's turn; nothing

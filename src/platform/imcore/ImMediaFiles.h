@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/im/ChatRecords.h"
+#include "platform/imwire/ChatRecords.h"
 
 namespace store {
 class Database;

@@ -1,14 +1,14 @@
-#include "imcore/ImDelivery.h"
+#include "platform/imcore/ImDelivery.h"
 
 #include <limits>
 #include <utility>
 #include <vector>
 
-#include "imcore/ImAccounts.h"
-#include "imcore/ImDevices.h"
-#include "imcore/ImGroups.h"
-#include "imcore/ImWaitingQueue.h"
 #include "platform/foundation/CalendarClock.h"
+#include "platform/imcore/ImAccounts.h"
+#include "platform/imcore/ImDevices.h"
+#include "platform/imcore/ImGroups.h"
+#include "platform/imcore/ImWaitingQueue.h"
 #include "platform/store/Database.h"
 
 namespace services {

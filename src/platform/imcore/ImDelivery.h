@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "imcore/ImDevice.h"
-#include "imcore/ImMediaFiles.h"
-#include "shared/im/ChatRecords.h"
-#include "shared/im/ImError.h"
+#include "platform/imcore/ImDevice.h"
+#include "platform/imcore/ImMediaFiles.h"
+#include "platform/imwire/ChatRecords.h"
+#include "platform/imwire/ImError.h"
 
 namespace store {
 class Database;

@@ -1,4 +1,4 @@
-#include "imcore/ImDevices.h"
+#include "platform/imcore/ImDevices.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "imcore/ImMediaFiles.h"
+#include "platform/imcore/ImMediaFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "imcore/ImCounters.h"
+#include "platform/imcore/ImCounters.h"
 
 #include "platform/store/Database.h"
 

@@ -1,4 +1,4 @@
-#include "imcore/ImSchema.h"
+#include "platform/imcore/ImSchema.h"
 
 #include <cstdint>
 #include <optional>
@@ -9,8 +9,8 @@
 #include "platform/crypto/Sha256.h"
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/imwire/ImWire.h"
 #include "platform/store/Database.h"
-#include "shared/im/ImWire.h"
 
 namespace services {
 

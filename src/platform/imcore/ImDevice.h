@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "shared/im/ChatRecords.h"
+#include "platform/imwire/ChatRecords.h"
 
 namespace services {
 

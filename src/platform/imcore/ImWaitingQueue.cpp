@@ -1,14 +1,14 @@
-#include "imcore/ImWaitingQueue.h"
+#include "platform/imcore/ImWaitingQueue.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "imcore/ImAccounts.h"
-#include "imcore/ImGroups.h"
-#include "imcore/ImMediaFiles.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/imcore/ImAccounts.h"
+#include "platform/imcore/ImGroups.h"
+#include "platform/imcore/ImMediaFiles.h"
+#include "platform/imwire/ImWire.h"
 #include "platform/store/Database.h"
-#include "shared/im/ImWire.h"
 
 namespace services {
 

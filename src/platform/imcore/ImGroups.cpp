@@ -1,15 +1,15 @@
-#include "imcore/ImGroups.h"
+#include "platform/imcore/ImGroups.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "imcore/ImAccounts.h"
-#include "imcore/ImCounters.h"
-#include "imcore/ImDevices.h"
 #include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/JsonText.h"
+#include "platform/imcore/ImAccounts.h"
+#include "platform/imcore/ImCounters.h"
+#include "platform/imcore/ImDevices.h"
+#include "platform/imwire/ImWire.h"
 #include "platform/store/Database.h"
-#include "shared/im/ImWire.h"
 
 namespace services {
 
