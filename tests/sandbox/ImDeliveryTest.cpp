@@ -878,7 +878,8 @@ TEST_F(ImDeliveryTest, AGroupsPictureStaysUntilItsLastMemberHasReadIt) {
     EXPECT_EQ(got->imageData, picture);
     // He acknowledges it, and the server writes that.
     waiting(members[i], events[0]["seq"].get<std::int64_t>());
-    support::pollUntil([&] { return rowsOf(members[i].name) == 0; });
+    const std::string name = members[i].name;
+    support::pollUntil([&] { return rowsOf(name) == 0; });
     ASSERT_EQ(rowsOf(members[i].name), 0);
     if (i + 1 < members.size()) {
       EXPECT_EQ(mediaFiles(), 1) << "the picture's file stays for the others";
