@@ -6,7 +6,6 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -324,8 +323,32 @@ struct ConnectionLoop::Connection {
   bool watched = false;
 };
 
+namespace {
+
+WorkLanes::Sizes laneSizes(const ConnectionLimits& limits) {
+  WorkLanes::Sizes sizes;
+  sizes.commands = limits.workers;
+  sizes.waiting = limits.mostWaiting;
+  sizes.heavy = limits.mostHeavy;
+  sizes.reading = limits.mostReading;
+  sizes.heavyNice = limits.heavyNice;
+  sizes.readingShares.threadsEachAddress = std::max<std::size_t>(limits.mostReadingEachAddress, 1);
+  sizes.readingShares.threadsEachSession = std::max<std::size_t>(limits.mostReadingEachSession, 1);
+  sizes.readingShares.waitingEachAddress =
+      std::max<std::size_t>(limits.mostReadsWaitingEachAddress, 1);
+  sizes.readingShares.waitingEachSession =
+      std::max<std::size_t>(limits.mostReadsWaitingEachSession, 1);
+  return sizes;
+}
+
+}  // namespace
+
 ConnectionLoop::ConnectionLoop(HttpServer& http, ConnectionLimits limits)
-    : http_(http), limits_(limits), inbox_(std::make_shared<Inbox>(limits_)) {
+    : http_(http),
+      limits_(limits),
+      inbox_(std::make_shared<Inbox>(limits_)),
+      lanes_(laneSizes(limits_),
+             [this](LaneJob& job, WorkLanes::Kind kind) { runJob(job, kind); }) {
   epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
   wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   inbox_->wake = wake_;
@@ -333,10 +356,7 @@ ConnectionLoop::ConnectionLoop(HttpServer& http, ConnectionLimits limits)
 
 ConnectionLoop::~ConnectionLoop() {
   stop();
-  stopLane(commands_);
-  stopLane(waiting_);
-  stopLane(heavy_);
-  stopLane(reading_);
+  lanes_.stop();
   {
     std::lock_guard lock(inbox_->mutex);
     inbox_->open = false;
@@ -368,16 +388,6 @@ bool ConnectionLoop::run(int listenSocket) {
   if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, listenSocket, &event) != 0) return false;
   event.data.u64 = kWakeKey;
   if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event) != 0) return false;
-  commands_.most = std::max<std::size_t>(limits_.workers, 1);
-  waiting_.most = std::max<std::size_t>(limits_.mostWaiting, 1);
-  heavy_.most = std::max<std::size_t>(limits_.mostHeavy, 1);
-  reading_.most = std::max<std::size_t>(limits_.mostReading, 1);
-  reading_.reading = true;
-  reading_.fair = true;
-  reading_.mostEachAddress = std::max<std::size_t>(limits_.mostReadingEachAddress, 1);
-  reading_.mostEachSession = std::max<std::size_t>(limits_.mostReadingEachSession, 1);
-  reading_.mostWaitingEachAddress = std::max<std::size_t>(limits_.mostReadsWaitingEachAddress, 1);
-  reading_.mostWaitingEachSession = std::max<std::size_t>(limits_.mostReadsWaitingEachSession, 1);
 
   bool accepting = true;
   Clock::time_point acceptAgain;
@@ -640,12 +650,18 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
   // dropped before it is built (the peer's next bytes wake nobody).
   watch(connection, reads && !connection.peerDone ? std::uint32_t{EPOLLRDHUP} : 0u);
   const bool keepOpen = !(closeAfter || connection.peerDone);
-  if (!enqueue(heavy   ? heavy_
-               : waits ? waiting_
-               : reads ? reading_
-                       : commands_,
-               {connection.id, connection.request, std::move(request), !keepOpen, connection.line,
-                connection.peer, path, std::move(session)})) {
+  using Kind = WorkLanes::Kind;
+  if (!lanes_.enqueue(heavy   ? Kind::heavy
+                      : waits ? Kind::waiting
+                      : reads ? Kind::reading
+                              : Kind::commands,
+                      {connection.id,
+                       connection.request,
+                       std::move(request),
+                       !keepOpen,
+                       connection.line,
+                       path,
+                       {connection.peer, std::move(session)}})) {
     // The asker has his share of the lane's waiting jobs: busy, unbuilt.
     ++readsRefusedWaiting_;
     const auto busy = limits_.busyAnswer ? limits_.busyAnswer(path) : ConnectionLimits::Refusal{};
@@ -838,191 +854,50 @@ void ConnectionLoop::checkTimes() {
 AnswerFigures ConnectionLoop::answerFigures() const {
   AnswerFigures figures = inbox_->room.figures();
   figures.readsRefusedWaiting = readsRefusedWaiting_.load();
-  figures.readsDropped = readsDropped_.load();
+  figures.readsDropped = readsDropped_.load() + lanes_.dropped();
   figures.readsRefusedFull = readsRefusedFull_.load();
   return figures;
 }
 
-namespace {
-
-// The keys of a fair lane's askers of one job: its address, and its session
-// when it names one.
-std::string askerAddressKey(const std::string& peer) {
-  return "a" + peer;
-}
-std::string askerSessionKey(const std::string& session) {
-  return "s" + session;
-}
-
-std::size_t askerCount(const std::unordered_map<std::string, std::size_t>& counts,
-                       const std::string& key) {
-  const auto it = counts.find(key);
-  return it == counts.end() ? 0 : it->second;
-}
-
-void countAsker(std::unordered_map<std::string, std::size_t>& counts, const std::string& key) {
-  ++counts[key];
-}
-
-void uncountAsker(std::unordered_map<std::string, std::size_t>& counts, const std::string& key) {
-  const auto it = counts.find(key);
-  if (it == counts.end()) return;
-  if (--it->second == 0) counts.erase(it);
-}
-
-}  // namespace
-
-bool ConnectionLoop::enqueue(Lane& lane, Job job) {
-  {
-    std::lock_guard lock(lane.mutex);
-    if (lane.fair) {
-      const std::string address = askerAddressKey(job.peer);
-      const std::string session = askerSessionKey(job.session);
-      if (askerCount(lane.waiting, address) >= lane.mostWaitingEachAddress ||
-          (!job.session.empty() &&
-           askerCount(lane.waiting, session) >= lane.mostWaitingEachSession))
-        return false;
-      countAsker(lane.waiting, address);
-      if (!job.session.empty()) countAsker(lane.waiting, session);
-    }
-    lane.jobs.push_back(std::move(job));
-    if (lane.idle < lane.jobs.size() && lane.threads.size() < lane.most) {
-      lane.threads.emplace_back([this, &lane] { work(lane); });
-    }
+void ConnectionLoop::runJob(LaneJob& job, WorkLanes::Kind kind) {
+  const bool reads = kind == WorkLanes::Kind::reading;
+  const std::string& peer = job.asker.address;
+  Running current{nullptr, inbox_, job.id, job.request, job.line, reads, &job.path, &peer};
+  running = &current;
+  bool keepOpen = !job.close;
+  std::string bytes;
+  // While his address's answers hold all their share, a reader's next is
+  // answered busy before it is built: what he has not read yet is enough.
+  const bool full = reads && inbox_->room.fullFor(peer);
+  try {
+    if (!full) bytes = http_.answer(job.bytes, keepOpen, peer);
+  } catch (const std::exception&) {
+    bytes = httpAnswerText(500, "", "", false);
+    keepOpen = false;
   }
-  lane.ready.notify_one();
-  return true;
-}
-
-std::optional<ConnectionLoop::Job> ConnectionLoop::takeJob(Lane& lane) {
-  if (lane.jobs.empty()) return std::nullopt;
-  if (!lane.fair) {
-    Job job = std::move(lane.jobs.front());
-    lane.jobs.pop_front();
-    return job;
+  running = nullptr;
+  // A large request's buffer goes back to the loop, its pages kept.
+  std::string spare;
+  if (job.bytes.capacity() >= kSpareAbove) spare = std::move(job.bytes);
+  spare.clear();
+  job.bytes = std::string();
+  if (current.held) {
+    inbox_->post({job.id, job.request, std::string(), true, true, std::move(spare)});
+    return;
   }
-  // The jobs of connections that closed while they waited go first: nobody
-  // reads their answers.
-  for (auto it = lane.jobs.begin(); it != lane.jobs.end();) {
-    bool gone = false;
-    {
-      std::lock_guard lock(it->line->mutex);
-      gone = it->line->socket < 0;
-    }
-    if (!gone) {
-      ++it;
-      continue;
-    }
-    uncountAsker(lane.waiting, askerAddressKey(it->peer));
-    if (!it->session.empty()) uncountAsker(lane.waiting, askerSessionKey(it->session));
-    ++readsDropped_;
-    it = lane.jobs.erase(it);
+  Charge charge;
+  if (full) {
+    ++readsRefusedFull_;
+    const auto busy =
+        limits_.busyAnswer ? limits_.busyAnswer(job.path) : ConnectionLimits::Refusal{};
+    bytes = httpAnswerText(busy.status, busy.contentType, busy.body, keepOpen);
+    charge = {bytes.size(), false, ""};
+    inbox_->room.takeRefusal(charge.bytes);
+  } else {
+    charge = inbox_->charge(bytes, reads, peer, job.path, keepOpen);
   }
-  auto best = lane.jobs.end();
-  std::size_t bestRuns = 0;
-  for (auto it = lane.jobs.begin(); it != lane.jobs.end(); ++it) {
-    const std::size_t byAddress = askerCount(lane.running, askerAddressKey(it->peer));
-    const std::size_t bySession =
-        it->session.empty() ? 0 : askerCount(lane.running, askerSessionKey(it->session));
-    if (byAddress >= lane.mostEachAddress || bySession >= lane.mostEachSession) continue;
-    const std::size_t runs = std::max(byAddress, bySession);
-    if (best == lane.jobs.end() || runs < bestRuns) {
-      best = it;
-      bestRuns = runs;
-      if (runs == 0) break;  // none runs fewer: the first such comes first
-    }
-  }
-  if (best == lane.jobs.end()) return std::nullopt;
-  Job job = std::move(*best);
-  lane.jobs.erase(best);
-  const std::string address = askerAddressKey(job.peer);
-  uncountAsker(lane.waiting, address);
-  countAsker(lane.running, address);
-  if (!job.session.empty()) {
-    uncountAsker(lane.waiting, askerSessionKey(job.session));
-    countAsker(lane.running, askerSessionKey(job.session));
-  }
-  return job;
-}
-
-void ConnectionLoop::stopLane(Lane& lane) {
-  {
-    std::lock_guard lock(lane.mutex);
-    lane.stopping = true;
-  }
-  lane.ready.notify_all();
-  for (auto& thread : lane.threads) thread.join();
-  lane.threads.clear();
-}
-
-void ConnectionLoop::work(Lane& lane) {
-  if (&lane == &heavy_ && limits_.heavyNice > 0) {
-    // This thread only (a thread's nice value is its own on Linux); a thread
-    // that cannot lower itself still works, at the usual priority.
-    [[maybe_unused]] const int lowered =
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), limits_.heavyNice);
-  }
-  for (;;) {
-    Job job;
-    {
-      std::unique_lock lock(lane.mutex);
-      ++lane.idle;
-      std::optional<Job> next;
-      lane.ready.wait(lock, [&] {
-        next = takeJob(lane);
-        return next || lane.stopping;
-      });
-      --lane.idle;
-      if (!next) return;
-      job = std::move(*next);
-    }
-    Running current{nullptr,  inbox_,       job.id,    job.request,
-                    job.line, lane.reading, &job.path, &job.peer};
-    running = &current;
-    bool keepOpen = !job.close;
-    std::string bytes;
-    // While his address's answers hold all their share, a reader's next is
-    // answered busy before it is built: what he has not read yet is enough.
-    const bool full = lane.reading && inbox_->room.fullFor(job.peer);
-    try {
-      if (!full) bytes = http_.answer(job.bytes, keepOpen, job.peer);
-    } catch (const std::exception&) {
-      bytes = httpAnswerText(500, "", "", false);
-      keepOpen = false;
-    }
-    running = nullptr;
-    // A large request's buffer goes back to the loop, its pages kept.
-    std::string spare;
-    if (job.bytes.capacity() >= kSpareAbove) spare = std::move(job.bytes);
-    spare.clear();
-    job.bytes = std::string();
-    if (current.held) {
-      inbox_->post({job.id, job.request, std::string(), true, true, std::move(spare)});
-    } else {
-      Charge charge;
-      if (full) {
-        ++readsRefusedFull_;
-        const auto busy =
-            limits_.busyAnswer ? limits_.busyAnswer(job.path) : ConnectionLimits::Refusal{};
-        bytes = httpAnswerText(busy.status, busy.contentType, busy.body, keepOpen);
-        charge = {bytes.size(), false, ""};
-        inbox_->room.takeRefusal(charge.bytes);
-      } else {
-        charge = inbox_->charge(bytes, lane.reading, job.peer, job.path, keepOpen);
-      }
-      inbox_->post({job.id, job.request, std::move(bytes), keepOpen, false, std::move(spare),
-                    nullptr, charge});
-    }
-    if (lane.fair) {
-      {
-        std::lock_guard lock(lane.mutex);
-        uncountAsker(lane.running, askerAddressKey(job.peer));
-        if (!job.session.empty()) uncountAsker(lane.running, askerSessionKey(job.session));
-      }
-      // A job its asker's share held back may run now.
-      lane.ready.notify_all();
-    }
-  }
+  inbox_->post(
+      {job.id, job.request, std::move(bytes), keepOpen, false, std::move(spare), nullptr, charge});
 }
 
 }  // namespace sandbox

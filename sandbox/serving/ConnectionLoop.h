@@ -29,23 +29,20 @@
 // answers cost the process a bounded number of bytes whatever they ask.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "Bounds.h"
 #include "serving/RequestHead.h"
+#include "serving/WorkLanes.h"
 
 namespace sandbox {
 
@@ -252,6 +249,8 @@ class ConnectionLoop {
   // Gives `connection`'s buffer room for the `length` bytes of the request
   // being read, from a spare when one is large enough.
   void makeRoom(Connection& connection, std::size_t length);
+  // Runs a request a lane's thread took (WorkLanes::Runner).
+  void runJob(LaneJob& job, WorkLanes::Kind kind);
 
   HttpServer& http_;
   const ConnectionLimits limits_;
@@ -268,50 +267,11 @@ class ConnectionLoop {
   // buffer used before has its pages already. A few are kept, the largest.
   std::vector<std::string> spares_;
 
-  struct Job {
-    std::uint64_t id = 0;
-    std::uint64_t request = 0;
-    std::string bytes;
-    bool close = false;
-    std::shared_ptr<Line> line;
-    std::string peer;     // the connection's peer address
-    std::string path;     // as routed, for a busy answer
-    std::string session;  // the Authorization it carries (empty: none)
-  };
-  // Workers and their queue: the commands' lane (fixed) and the waiting lane
-  // (grows as requests come, up to its most).
-  struct Lane {
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::deque<Job> jobs;
-    std::vector<std::thread> threads;
-    std::size_t idle = 0;
-    std::size_t most = 0;
-    bool stopping = false;
-    bool reading = false;  // its answers take the reading lane's share
-    // A fair lane (the reading lane): what each asker ("a" and the address,
-    // "s" and the session) runs and has waiting, and the most of each.
-    bool fair = false;
-    std::size_t mostEachAddress = 0, mostEachSession = 0;
-    std::size_t mostWaitingEachAddress = 0, mostWaitingEachSession = 0;
-    std::unordered_map<std::string, std::size_t> running, waiting;
-  };
-  // False, and nothing queued, when the job's asker has his share of the
-  // lane's waiting jobs already.
-  bool enqueue(Lane& lane, Job job);
-  // The next job a worker of `lane` may run (its mutex held): on a fair
-  // lane, the one of the asker who runs the fewest, none whose asker holds
-  // his share; jobs of closed connections dropped on the way.
-  std::optional<Job> takeJob(Lane& lane);
-  void stopLane(Lane& lane);
-  void work(Lane& lane);
   std::atomic<std::size_t> readsRefusedWaiting_{0};
   std::atomic<std::size_t> readsDropped_{0};
   std::atomic<std::size_t> readsRefusedFull_{0};
-  Lane commands_;
-  Lane waiting_;
-  Lane heavy_;
-  Lane reading_;
+  // Last: its threads end before what they use.
+  WorkLanes lanes_;
 };
 
 }  // namespace sandbox
