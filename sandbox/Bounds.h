@@ -264,8 +264,11 @@ static_assert(kMostImReadAnswerBytesEachAddress >= 2 * kMostPollAnswerBytes,
 
 // The threads that build the IM server's call and poll answers, shared by
 // every asker: a peer address, and a session (the bearer token a request
-// carries). A waiting job goes to the asker who runs the fewest; no address
-// runs more than all but one of them, so another address's poll never waits
+// carries). A waiting job goes to the address that runs the fewest, and
+// within it to the session that runs the fewest, so that a member's session
+// that runs nothing never waits behind a stranger's many jobs from his own
+// address (every client on loopback, a carrier's members behind one NAT);
+// no address runs more than all but one of them, so another address's poll never waits
 // for a stranger's, and no session more than two (a device's poll beside
 // one call). Past the jobs an asker may have waiting, his next is answered
 // busy (898030) unbuilt: a session keeps room for a device's largest burst

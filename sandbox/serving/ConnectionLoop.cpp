@@ -317,6 +317,9 @@ struct ConnectionLoop::Connection {
   std::string out;                  // the answer being written
   std::size_t sent = 0;
   Charge charge;  // what `out` holds of the answers in flight
+  // The lane its request was handed to, while it is busy: a job of a lane
+  // its askers share is taken out if the connection goes while it waits.
+  std::optional<WorkLanes::Kind> lane;
   bool closeAfter = false;
   Clock::time_point firstByte, lastByte, since;  // `since`: of the current state
   std::uint32_t events = 0;
@@ -651,18 +654,16 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
   watch(connection, reads && !connection.peerDone ? std::uint32_t{EPOLLRDHUP} : 0u);
   const bool keepOpen = !(closeAfter || connection.peerDone);
   using Kind = WorkLanes::Kind;
-  if (!lanes_.enqueue(heavy   ? Kind::heavy
-                      : waits ? Kind::waiting
-                      : reads ? Kind::reading
-                              : Kind::commands,
-                      {connection.id,
-                       connection.request,
-                       std::move(request),
-                       !keepOpen,
-                       connection.line,
-                       path,
-                       {connection.peer, std::move(session)}})) {
+  const Kind lane = heavy   ? Kind::heavy
+                    : waits ? Kind::waiting
+                    : reads ? Kind::reading
+                            : Kind::commands;
+  connection.lane = lane == Kind::commands ? std::nullopt : std::optional<Kind>(lane);
+  if (!lanes_.enqueue(
+          lane, {connection.id, connection.request, std::move(request), !keepOpen, connection.line,
+                 path, Asker{connection.peer, std::move(session), std::string()}})) {
     // The asker has his share of the lane's waiting jobs: busy, unbuilt.
+    connection.lane.reset();
     ++readsRefusedWaiting_;
     const auto busy = limits_.busyAnswer ? limits_.busyAnswer(path) : ConnectionLimits::Refusal{};
     std::string bytes = httpAnswerText(busy.status, busy.contentType, busy.body, keepOpen);
@@ -756,6 +757,10 @@ void ConnectionLoop::close(std::uint64_t id) {
     std::lock_guard lock(it->second->line->mutex);
     it->second->line->socket = -1;
   }
+  // A job still waiting for a lane's thread is not built for nobody.
+  if (it->second->state == Connection::State::busy && it->second->lane &&
+      lanes_.cancel(*it->second->lane, id))
+    ++readsDropped_;
   inbox_->room.give(it->second->charge);
   ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->second->socket, nullptr);
   ::close(it->second->socket);
@@ -854,7 +859,7 @@ void ConnectionLoop::checkTimes() {
 AnswerFigures ConnectionLoop::answerFigures() const {
   AnswerFigures figures = inbox_->room.figures();
   figures.readsRefusedWaiting = readsRefusedWaiting_.load();
-  figures.readsDropped = readsDropped_.load() + lanes_.dropped();
+  figures.readsDropped = readsDropped_.load();
   figures.readsRefusedFull = readsRefusedFull_.load();
   return figures;
 }

@@ -117,10 +117,11 @@ struct ConnectionLimits {
   std::vector<std::string> readingPaths;
   std::size_t mostReading = 4;
   // That lane is shared fairly between its askers: the peer address the
-  // socket sees, and the session the request's Authorization names. A
-  // waiting job goes to the asker who holds the fewest of its threads
-  // (first come first served between equals); no address holds more than
-  // `mostReadingEachAddress` of them at once and no session more than
+  // socket sees, and the session the request's Authorization names
+  // (FairQueue.h has the rule whole). A waiting job goes to the address that
+  // runs the fewest of its threads, within it to the session that runs the
+  // fewest (first come first served between equals); no address holds more
+  // than `mostReadingEachAddress` of them at once and no session more than
   // `mostReadingEachSession`, and past `mostReadsWaitingEachAddress` (or
   // `...EachSession`) jobs waiting, an asker's next one is answered busy
   // unbuilt. A job whose connection has closed is dropped before it runs.
@@ -161,7 +162,8 @@ struct AnswerFigures {
   std::size_t mostReadHeldBytes = 0;
   std::size_t refused = 0;  // answers replaced by a busy answer
   // Reading-lane jobs answered busy unbuilt (their asker's share of the
-  // waiting jobs was full), and dropped unbuilt (their connection closed).
+  // waiting jobs was full), and jobs of the lanes askers share (the IM
+  // server's and the uploads') dropped unbuilt: their connection closed.
   std::size_t readsRefusedWaiting = 0;
   std::size_t readsDropped = 0;
   // Reading-lane jobs answered busy unbuilt: their address's answers held

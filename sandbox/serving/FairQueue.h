@@ -4,46 +4,62 @@
 // the rule that picks the next job. No threads and no sockets here: the lane
 // (WorkLanes) holds the lock and the threads, and asks this queue.
 //
-// The rule, whole:
-//   - an asker is the peer address the socket sees and the session (the
-//     Authorization) the request carries;
-//   - a job whose connection has gone is dropped before anything else;
-//   - a job whose address runs its share of the threads, or whose session
-//     runs its share, waits;
-//   - of the others, the job whose asker runs the fewest (the more of its
-//     address's and its session's counts) goes first, and between equals the
-//     one that came first;
-//   - past an address's (or a session's) share of the waiting jobs, its next
-//     job is not kept.
-// A lane made without shares is first come first served, and counts nothing.
-#include <algorithm>
+// The rule, whole.
+//
+// Who asks: the peer address the socket sees; the session the request names
+// (its bearer token; the requests of an address that name none are one
+// session of their own); and the name that session is of, when the lane
+// knows it (a session it does not know is a name of its own). Many askers
+// may stand behind one address: every client of a sandbox on loopback, a
+// carrier's members behind one NAT.
+//
+// Who may run: a session runs at most `threadsEachSession` of the lane's
+// threads at once, an address at most `threadsEachAddress` (its requests
+// that name no session have only the address's share).
+//
+// Who goes next, of the jobs that may run: the one whose address runs the
+// fewest; of those, the one whose session runs the fewest; then the one
+// whose name runs the fewest; between equals, the one that came first. So a
+// session that runs nothing goes before the sessions of its address that run
+// something, however many jobs they have waiting and however long they
+// have waited. A session's own jobs go in the order they came.
+//
+// Who waits: past `waitingEachAddress` jobs waiting for an address, or
+// `waitingEachSession` for a session (that names one), the asker's next job
+// is not kept. A
+// job whose connection goes while it waits is taken out (cancel()).
+//
+// A queue made without shares is first come first served and counts nothing.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
 namespace sandbox {
 
-// Who asks for a job: the peer address the socket sees, and the session the
-// request names (its Authorization; empty without one).
+// Who asks for a job (see FairQueue).
 struct Asker {
-  std::string address;
-  std::string session;
+  std::string address;  // the peer address the socket sees
+  std::string session;  // the bearer token the request carries; empty: none
+  std::string name;     // whose the session is, when known; empty: not known
 };
 
-// `Job` carries `Asker asker` and answers `bool gone() const` (its
-// connection has closed: nobody reads its answer).
+// `Job` carries `std::uint64_t id` (its connection: one job a connection at
+// a time) and `Asker asker`.
 template <typename Job>
 class FairQueue {
  public:
   // Each asker's share of the lane's threads and of its waiting jobs.
   struct Shares {
-    std::size_t threadsEachAddress = 1;
-    std::size_t threadsEachSession = 1;
-    std::size_t waitingEachAddress = 1;
-    std::size_t waitingEachSession = 1;
+    std::size_t threadsEachAddress = kAny;
+    std::size_t threadsEachSession = kAny;
+    std::size_t waitingEachAddress = kAny;
+    std::size_t waitingEachSession = kAny;
   };
 
   // First come first served.
@@ -51,96 +67,177 @@ class FairQueue {
   // Shared fairly between askers.
   explicit FairQueue(Shares shares) : fair_(true), shares_(shares) {}
 
-  bool empty() const { return jobs_.empty(); }
-  std::size_t size() const { return jobs_.size(); }
+  bool empty() const { return waiting_ == 0; }
+  std::size_t size() const { return waiting_; }
 
   // Keeps `job` to run; false, and nothing kept, when its asker has his
   // share of the waiting jobs already.
   bool push(Job job) {
-    if (fair_) {
-      const std::string address = addressKey(job.asker);
-      const std::string session = sessionKey(job.asker);
-      if (count(waiting_, address) >= shares_.waitingEachAddress ||
-          (!job.asker.session.empty() && count(waiting_, session) >= shares_.waitingEachSession))
-        return false;
-      ++waiting_[address];
-      if (!job.asker.session.empty()) ++waiting_[session];
+    if (!fair_) {
+      fifo_.push_back(std::move(job));
+      ++waiting_;
+      return true;
     }
-    jobs_.push_back(std::move(job));
+    const Keys keys = keysOf(job.asker);
+    if (countOf(addresses_, keys.address).waiting >= shares_.waitingEachAddress ||
+        (!job.asker.session.empty() &&
+         countOf(sessions_, keys.session).waiting >= shares_.waitingEachSession))
+      return false;
+    auto [found, made] = lines_.try_emplace(keys.line);
+    Line& line = found->second;
+    if (made) {
+      line.sessionless = job.asker.session.empty();
+      line.address = &addresses_[keys.address];
+      line.session = &sessions_[keys.session];
+      line.name = &names_[keys.name];
+    }
+    ++line.address->waiting;
+    ++line.session->waiting;
+    ++line.name->waiting;
+    lineOf_[job.id] = keys.line;
+    line.jobs.emplace_back(arrivals_++, std::move(job));
+    ++waiting_;
     return true;
   }
 
-  // The next job to run, now counted as running until finished(); nothing
-  // when every waiting job's asker runs his share. Jobs whose connection has
-  // gone are dropped on the way (counted in `dropped`).
-  std::optional<Job> take(std::size_t& dropped) {
-    if (jobs_.empty()) return std::nullopt;
+  // The next job to run, counted as running until finished(); nothing when
+  // every waiting job's asker runs his share.
+  std::optional<Job> take() {
+    if (waiting_ == 0) return std::nullopt;
     if (!fair_) {
-      Job job = std::move(jobs_.front());
-      jobs_.pop_front();
+      Job job = std::move(fifo_.front());
+      fifo_.pop_front();
+      --waiting_;
       return job;
     }
-    for (auto it = jobs_.begin(); it != jobs_.end();) {
-      if (!it->gone()) {
-        ++it;
+    auto best = lines_.end();
+    Rank bestRank{};
+    for (auto it = lines_.begin(); it != lines_.end(); ++it) {
+      const Line& line = it->second;
+      if ((!line.sessionless && line.session->running >= shares_.threadsEachSession) ||
+          line.address->running >= shares_.threadsEachAddress)
         continue;
-      }
-      forget(waiting_, it->asker);
-      ++dropped;
-      it = jobs_.erase(it);
-    }
-    auto best = jobs_.end();
-    std::size_t bestRuns = 0;
-    for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
-      const std::size_t byAddress = count(running_, addressKey(it->asker));
-      const std::size_t bySession =
-          it->asker.session.empty() ? 0 : count(running_, sessionKey(it->asker));
-      if (byAddress >= shares_.threadsEachAddress || bySession >= shares_.threadsEachSession)
-        continue;
-      const std::size_t runs = std::max(byAddress, bySession);
-      if (best == jobs_.end() || runs < bestRuns) {
+      const Rank rank{line.address->running, line.session->running, line.name->running,
+                      line.jobs.front().first};
+      if (best == lines_.end() || rank < bestRank) {
         best = it;
-        bestRuns = runs;
-        if (runs == 0) break;  // none runs fewer: the first such comes first
+        bestRank = rank;
       }
     }
-    if (best == jobs_.end()) return std::nullopt;
-    Job job = std::move(*best);
-    jobs_.erase(best);
-    forget(waiting_, job.asker);
-    ++running_[addressKey(job.asker)];
-    if (!job.asker.session.empty()) ++running_[sessionKey(job.asker)];
+    if (best == lines_.end()) return std::nullopt;
+    Line& line = best->second;
+    Job job = std::move(line.jobs.front().second);
+    line.jobs.pop_front();
+    for (Count* count : {line.address, line.session, line.name}) {
+      --count->waiting;
+      ++count->running;
+    }
+    lineOf_.erase(job.id);
+    if (line.jobs.empty()) lines_.erase(best);
+    --waiting_;
     return job;
   }
 
   // A job taken has run: its asker runs one fewer.
   void finished(const Asker& asker) {
-    if (fair_) forget(running_, asker);
+    if (!fair_) return;
+    const Keys keys = keysOf(asker);
+    release(addresses_, keys.address, &Count::running);
+    release(sessions_, keys.session, &Count::running);
+    release(names_, keys.name, &Count::running);
+  }
+
+  // Takes out the job of connection `id` while it waits (its connection
+  // went); nothing when none of its waits.
+  std::optional<Job> cancel(std::uint64_t id) {
+    if (!fair_) {
+      for (auto it = fifo_.begin(); it != fifo_.end(); ++it) {
+        if (it->id != id) continue;
+        Job job = std::move(*it);
+        fifo_.erase(it);
+        --waiting_;
+        return job;
+      }
+      return std::nullopt;
+    }
+    const auto of = lineOf_.find(id);
+    if (of == lineOf_.end()) return std::nullopt;
+    const auto found = lines_.find(of->second);
+    lineOf_.erase(of);
+    if (found == lines_.end()) return std::nullopt;
+    auto& jobs = found->second.jobs;
+    for (auto it = jobs.begin(); it != jobs.end(); ++it) {
+      if (it->second.id != id) continue;
+      Job job = std::move(it->second);
+      jobs.erase(it);
+      if (jobs.empty()) lines_.erase(found);
+      const Keys keys = keysOf(job.asker);
+      release(addresses_, keys.address, &Count::waiting);
+      release(sessions_, keys.session, &Count::waiting);
+      release(names_, keys.name, &Count::waiting);
+      --waiting_;
+      return job;
+    }
+    return std::nullopt;
   }
 
  private:
-  static std::string addressKey(const Asker& asker) { return "a" + asker.address; }
-  static std::string sessionKey(const Asker& asker) { return "s" + asker.session; }
-  static std::size_t count(const std::unordered_map<std::string, std::size_t>& counts,
-                           const std::string& key) {
-    const auto it = counts.find(key);
-    return it == counts.end() ? 0 : it->second;
+  static constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
+
+  struct Count {
+    std::size_t running = 0;
+    std::size_t waiting = 0;
+  };
+  // An asker's keys: his address, his session (the address's own for the
+  // requests that name none), his name (the session's when not known), and
+  // the line of his jobs (one a session at an address).
+  struct Keys {
+    std::string address, session, name, line;
+  };
+  static Keys keysOf(const Asker& asker) {
+    Keys keys;
+    keys.address = asker.address;
+    keys.session = asker.session.empty() ? "-" + asker.address : "s" + asker.session;
+    keys.name = asker.name.empty() ? keys.session : "n" + asker.name;
+    keys.line = asker.address + "\n" + keys.session;
+    return keys;
   }
-  static void uncount(std::unordered_map<std::string, std::size_t>& counts,
-                      const std::string& key) {
+  // The jobs of one session at one address waiting, in the order they came
+  // (each with its arrival), and the counts of its address, session and name.
+  struct Line {
+    std::deque<std::pair<std::uint64_t, Job>> jobs;
+    bool sessionless = false;  // no share of its own: only its address's
+    Count* address = nullptr;
+    Count* session = nullptr;
+    Count* name = nullptr;
+  };
+  // Fewer first: the address's, the session's and the name's jobs running,
+  // then the arrival.
+  using Rank = std::tuple<std::size_t, std::size_t, std::size_t, std::uint64_t>;
+
+  static Count countOf(const std::unordered_map<std::string, Count>& counts,
+                       const std::string& key) {
     const auto it = counts.find(key);
-    if (it != counts.end() && --it->second == 0) counts.erase(it);
+    return it == counts.end() ? Count{} : it->second;
   }
-  static void forget(std::unordered_map<std::string, std::size_t>& counts, const Asker& asker) {
-    uncount(counts, addressKey(asker));
-    if (!asker.session.empty()) uncount(counts, sessionKey(asker));
+  // One fewer of `what`; an asker who runs and waits nothing is forgotten.
+  static void release(std::unordered_map<std::string, Count>& counts, const std::string& key,
+                      std::size_t Count::*what) {
+    const auto it = counts.find(key);
+    if (it == counts.end()) return;
+    if (it->second.*what > 0) --(it->second.*what);
+    if (it->second.running == 0 && it->second.waiting == 0) counts.erase(it);
   }
 
   bool fair_ = false;
   Shares shares_;
-  std::deque<Job> jobs_;
-  // By asker ("a" and the address, "s" and the session).
-  std::unordered_map<std::string, std::size_t> running_, waiting_;
+  std::size_t waiting_ = 0;
+  std::uint64_t arrivals_ = 0;
+  std::deque<Job> fifo_;  // first come first served
+  // By key (Keys). A line's counts live while it has jobs waiting.
+  std::unordered_map<std::string, Count> addresses_, sessions_, names_;
+  std::unordered_map<std::string, Line> lines_;
+  std::unordered_map<std::uint64_t, std::string> lineOf_;  // a waiting job's line, by its id
 };
 
 }  // namespace sandbox

@@ -7,15 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "serving/ConnectionLoop.h"
-
 namespace sandbox {
-
-bool LaneJob::gone() const {
-  if (!line) return false;
-  std::lock_guard lock(line->mutex);
-  return line->socket < 0;
-}
 
 WorkLanes::WorkLanes(Sizes sizes, Runner run)
     : run_(std::move(run)),
@@ -56,6 +48,12 @@ bool WorkLanes::enqueue(Kind kind, LaneJob job) {
   return true;
 }
 
+bool WorkLanes::cancel(Kind kind, std::uint64_t id) {
+  Lane& from = lane(kind);
+  std::lock_guard lock(from.mutex);
+  return from.queue.cancel(id).has_value();
+}
+
 void WorkLanes::stop() {
   stopLane(commands_);
   stopLane(waiting_);
@@ -87,9 +85,7 @@ void WorkLanes::work(Lane& lane) {
       ++lane.idle;
       std::optional<LaneJob> next;
       lane.ready.wait(lock, [&] {
-        std::size_t dropped = 0;
-        next = lane.queue.take(dropped);
-        dropped_ += dropped;
+        next = lane.queue.take();
         return next || lane.stopping;
       });
       --lane.idle;

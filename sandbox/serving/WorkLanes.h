@@ -12,7 +12,6 @@
 //
 // A lane's threads are started as its jobs come, up to its most, and wait
 // for the next job once theirs is done.
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -38,8 +37,6 @@ struct LaneJob {
   std::shared_ptr<Line> line;
   std::string path;  // as routed, for a busy answer
   Asker asker;
-  // Its connection has closed: nobody reads its answer.
-  bool gone() const;
 };
 
 class WorkLanes {
@@ -65,11 +62,13 @@ class WorkLanes {
   // Hands `job` to lane `kind`; false, and nothing kept, when its asker has
   // his share of the lane's waiting jobs already.
   bool enqueue(Kind kind, LaneJob job);
+  // Takes out the job of connection `id` waiting on lane `kind` (its
+  // connection went: nobody would read its answer); false when none of its
+  // waits there (it runs, or ran).
+  bool cancel(Kind kind, std::uint64_t id);
   // Ends every lane's threads once the jobs they run are done; what waits
   // is not run.
   void stop();
-  // The jobs dropped unrun because their connection had gone.
-  std::size_t dropped() const { return dropped_.load(); }
 
  private:
   struct Lane {
@@ -92,7 +91,6 @@ class WorkLanes {
 
   const Runner run_;
   const int heavyNice_;
-  std::atomic<std::size_t> dropped_{0};
   Lane commands_;
   Lane waiting_;
   Lane heavy_;
