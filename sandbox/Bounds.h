@@ -263,13 +263,20 @@ static_assert(kMostImReadAnswerBytesEachAddress >= 2 * kMostPollAnswerBytes,
 // ---- The IM reads' lane ----
 
 // The threads that build the IM server's call and poll answers, shared by
-// every asker: a peer address, and a session (the bearer token a request
-// carries). A waiting job goes to the address that runs the fewest, and
-// within it to the session that runs the fewest, so that a member's session
-// that runs nothing never waits behind a stranger's many jobs from his own
-// address (every client on loopback, a carrier's members behind one NAT);
-// no address runs more than all but one of them, so another address's poll never waits
-// for a stranger's, and no session more than two (a device's poll beside
+// every asker: a peer address, a session (the bearer token a request
+// carries) and the name it is of, a platform member's or a free one
+// (serving/FairQueue.h has the rule whole). Members' jobs go first: a
+// member's session is bound to his platform session, while free names cost
+// nothing to make, so a crowd of them (from one address or from many) may
+// run at most all threads but one together, and a member's read never
+// queues behind theirs. Then a waiting job goes to the address that runs
+// the fewest, and within it to the session that runs the fewest, so that a
+// member's session that runs nothing never waits behind a stranger's many
+// jobs from his own address (every client on loopback, a carrier's members
+// behind one NAT). No address runs more than all but one of the threads, so
+// another address's poll never waits for a stranger's, and the free names of
+// one address one fewer again, so that another address's free names keep a
+// thread beside them; no session runs more than two (a device's poll beside
 // one call). Past the jobs an asker may have waiting, his next is answered
 // busy (898030) unbuilt: a session keeps room for a device's largest burst
 // (the avatars of a group at its bound, its poll and calls, several times
@@ -278,13 +285,26 @@ static_assert(kMostImReadAnswerBytesEachAddress >= 2 * kMostPollAnswerBytes,
 // waited is dropped, not built.
 inline constexpr std::size_t kImReadThreads = 4;
 inline constexpr std::size_t kMostImReadThreadsEachAddress = kImReadThreads - 1;
+inline constexpr std::size_t kMostImReadThreadsForFreeNames = kImReadThreads - 1;
+inline constexpr std::size_t kMostImReadThreadsEachAddressForFreeNames =
+    kMostImReadThreadsForFreeNames - 1;
 inline constexpr std::size_t kMostImReadThreadsEachSession = 2;
 inline constexpr std::size_t kMostImReadsWaitingEachSession = 512;
 inline constexpr std::size_t kMostImReadsWaitingEachAddress = 2048;
 static_assert(kMostImReadThreadsEachAddress >= 1 && kMostImReadThreadsEachAddress < kImReadThreads,
               "an address leaves a thread to the others");
+static_assert(kMostImReadThreadsForFreeNames < kImReadThreads,
+              "free names leave a thread to the members");
+static_assert(kMostImReadThreadsEachAddressForFreeNames >= 1 &&
+                  kMostImReadThreadsEachAddressForFreeNames < kMostImReadThreadsForFreeNames,
+              "one address's free names leave a thread to the others'");
 static_assert(kMostImReadThreadsEachSession <= kMostImReadThreadsEachAddress,
               "a session is within its address's share");
+// The sessions the lane knows by name and kind (im/ImAskers.h), told of since
+// its last turn; it keeps those of the turn before too, some 200 bytes each.
+// A session it has forgotten is a free name's until its next call: an active
+// device's poll tells of it again every few seconds.
+inline constexpr std::size_t kMostImAskersKnown = 4096;
 static_assert(kMostImReadsWaitingEachSession >= 4 * kMostImGroupMembers,
               "a device fetches a full group's avatars at once, several times over");
 static_assert(kMostImReadsWaitingEachSession <= kMostImReadsWaitingEachAddress,

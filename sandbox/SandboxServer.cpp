@@ -166,6 +166,8 @@ ConnectionLimits SandboxServer::connectionLimits() {
   limits.mostReading = bounds::kImReadThreads;
   limits.mostReadingEachAddress = bounds::kMostImReadThreadsEachAddress;
   limits.mostReadingEachSession = bounds::kMostImReadThreadsEachSession;
+  limits.mostReadingFreeNames = bounds::kMostImReadThreadsForFreeNames;
+  limits.mostReadingEachAddressFreeNames = bounds::kMostImReadThreadsEachAddressForFreeNames;
   limits.mostReadsWaitingEachAddress = bounds::kMostImReadsWaitingEachAddress;
   limits.mostReadsWaitingEachSession = bounds::kMostImReadsWaitingEachSession;
   limits.mostAnswerBytes = bounds::kMostAnswerBytesInFlight;
@@ -184,6 +186,20 @@ ConnectionLimits SandboxServer::connectionLimits() {
   };
   limits.mostHeavy = bounds::kMediaLaneThreads;
   limits.heavyNice = 10;
+  return limits;
+}
+
+ConnectionLimits SandboxServer::servedLimits() {
+  ConnectionLimits limits = connectionLimits();
+  // The IM server tells the lane its reads share whose each session is
+  // (members' reads go before free names'); made before any request comes.
+  limits.sessionKind =
+      [this](std::string_view authorization) -> std::optional<ConnectionLimits::SessionKind> {
+    if (!im_) return std::nullopt;
+    auto kind = im_->askers().find(authorization);
+    if (!kind) return std::nullopt;
+    return ConnectionLimits::SessionKind{std::move(kind->name), kind->member};
+  };
   return limits;
 }
 
@@ -207,7 +223,7 @@ SandboxServer::SandboxServer(SandboxStore& store, ServerOptions options)
                    named.insert(row.text(0));
                  return named;
                }),
-      loop_(http_, connectionLimits()) {
+      loop_(http_, servedLimits()) {
   // The library holds a body to the loop's bound, and its answers tell the
   // idle time the loop keeps a connection open for.
   const ConnectionLimits& served = loop_.limits();

@@ -90,6 +90,8 @@ class SandboxServer {
                         const std::string& peer = "127.0.0.1");
 
  private:
+  // connectionLimits(), with who each IM session is (the IM server's).
+  ConnectionLimits servedLimits();
   void handleCommand(const httplib::Request& request, const std::string& body,
                      httplib::Response& response);
   void handleUpload(const httplib::Request& request, httplib::Response& response);

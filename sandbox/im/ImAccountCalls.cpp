@@ -61,6 +61,7 @@ Reply ImAccountCalls::login(const sys::Value& p) {
   if (auto error = service_.authenticate(*userName, *password)) return ImCallParts::refused(*error);
   const std::int64_t serial = sessions_.newSerialFor(*userName);
   const std::string token = sessions_.open(*userName, serial, *platformToken);
+  parts_.opened(token, *userName);
   // A poll of a session the login ended is answered.
   polls_.markDue(*userName);
   return loggedIn(*userName, token, serial);

@@ -23,6 +23,16 @@ ImCallParts::~ImCallParts() {
   stopRouting();
 }
 
+std::optional<ImCallParts::Session> ImCallParts::session(const std::string& token) {
+  auto found = sessions_.find(token);
+  if (found) askers_.note(found->tokenHash, found->userName);
+  return found;
+}
+
+void ImCallParts::opened(const std::string& token, const std::string& userName) {
+  askers_.note(SandboxStore::tokenHash(token), userName);
+}
+
 ImCallParts::Route ImCallParts::locked(std::string name, bool needsSession, Handler handler) {
   return [this, name = std::move(name), needsSession, handler = std::move(handler)](
              const std::string& token, const std::string& body) {

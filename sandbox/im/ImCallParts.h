@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "im/ImAskers.h"
 #include "im/ImSessions.h"
 #include "platform/foundation/Value.h"
 #include "platform/imwire/ImError.h"
@@ -57,9 +58,9 @@ class ImCallParts {
   using Route = std::function<Reply(const std::string& token, const std::string& body)>;
 
   // `lock`: the IM server's, held by every call; `db`: its connection to
-  // the store.
-  ImCallParts(std::mutex& lock, Database& db, ImSessions& sessions)
-      : lock_(lock), db_(db), sessions_(sessions) {}
+  // the store; `askers`: told whose each session found or opened is.
+  ImCallParts(std::mutex& lock, Database& db, ImSessions& sessions, ImAskers& askers)
+      : lock_(lock), db_(db), sessions_(sessions), askers_(askers) {}
   ~ImCallParts();
   ImCallParts(const ImCallParts&) = delete;
   ImCallParts& operator=(const ImCallParts&) = delete;
@@ -67,7 +68,9 @@ class ImCallParts {
   std::mutex& lock() { return lock_; }
   Database& db() { return db_; }
   // The session of `token`, when it lives (the store's lock held).
-  std::optional<Session> session(const std::string& token) { return sessions_.find(token); }
+  std::optional<Session> session(const std::string& token);
+  // A login opened the session of `token` for `userName`.
+  void opened(const std::string& token, const std::string& userName);
 
   // The route of a call whose whole work is `handler`'s: its body read as
   // JSON, then the handler run under the lock at the server's own priority
@@ -157,6 +160,7 @@ class ImCallParts {
   std::mutex& lock_;
   Database& db_;
   ImSessions& sessions_;
+  ImAskers& askers_;
   bool countingFreeTexts_ = false;
   int ownNice_ = 0;  // the priority the server was made at
   std::mutex routingMutex_;

@@ -57,7 +57,7 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
           [this](std::string& out, const services::ImService::Waiting& item) {
             views_.appendChangeText(out, item);
           }),
-      parts_(lock_, db_, sessions_),
+      parts_(lock_, db_, sessions_, askers_),
       accounts_(parts_, service_, sessions_, polls_, queued_),
       groups_(parts_, service_, views_),
       messages_(parts_, service_, sessions_, mediaLimit) {

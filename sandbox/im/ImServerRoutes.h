@@ -44,6 +44,7 @@
 
 #include "Bounds.h"
 #include "im/ImAccountCalls.h"
+#include "im/ImAskers.h"
 #include "im/ImCallParts.h"
 #include "im/ImGroupCalls.h"
 #include "im/ImGroupViews.h"
@@ -92,6 +93,9 @@ class ImServerRoutes {
   // (Bounds.h: kMostImReadAnswerBytesInFlight): busy (898030), which a
   // device's poll asks again after a moment, from where it was.
   static std::string busyAnswerText();
+  // Whose the sessions are that calls found or logins opened: for the lane
+  // the IM reads share (ConnectionLimits::sessionKind), from any thread.
+  const ImAskers& askers() const { return askers_; }
   // Outside a connection loop's worker the poll waits in the caller's
   // thread; inside one it is held (`held` set) and answered later.
   Reply events(const std::string& token, const std::string& after, const std::string& wait,
@@ -113,6 +117,7 @@ class ImServerRoutes {
   std::mutex lock_;  // every call, the held polls and the poll thread
   services::ImService service_;
   ImSessions sessions_;
+  ImAskers askers_;
   ImGroupViews views_;
   ImHeldPolls polls_;
   std::condition_variable queued_;

@@ -337,6 +337,9 @@ WorkLanes::Sizes laneSizes(const ConnectionLimits& limits) {
   sizes.heavyNice = limits.heavyNice;
   sizes.readingShares.threadsEachAddress = std::max<std::size_t>(limits.mostReadingEachAddress, 1);
   sizes.readingShares.threadsEachSession = std::max<std::size_t>(limits.mostReadingEachSession, 1);
+  sizes.readingShares.freeThreads = std::max<std::size_t>(limits.mostReadingFreeNames, 1);
+  sizes.readingShares.freeThreadsEachAddress =
+      std::max<std::size_t>(limits.mostReadingEachAddressFreeNames, 1);
   sizes.readingShares.waitingEachAddress =
       std::max<std::size_t>(limits.mostReadsWaitingEachAddress, 1);
   sizes.readingShares.waitingEachSession =
@@ -659,9 +662,15 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
                     : reads ? Kind::reading
                             : Kind::commands;
   connection.lane = lane == Kind::commands ? std::nullopt : std::optional<Kind>(lane);
-  if (!lanes_.enqueue(
-          lane, {connection.id, connection.request, std::move(request), !keepOpen, connection.line,
-                 path, Asker{connection.peer, std::move(session), std::string()}})) {
+  Asker asker{connection.peer, std::move(session), std::string(), false};
+  if (lane != Kind::commands && !asker.session.empty() && limits_.sessionKind) {
+    if (auto kind = limits_.sessionKind(asker.session)) {
+      asker.name = std::move(kind->name);
+      asker.member = kind->member;
+    }
+  }
+  if (!lanes_.enqueue(lane, {connection.id, connection.request, std::move(request), !keepOpen,
+                             connection.line, path, std::move(asker)})) {
     // The asker has his share of the lane's waiting jobs: busy, unbuilt.
     connection.lane.reset();
     ++readsRefusedWaiting_;
@@ -749,9 +758,13 @@ void ConnectionLoop::onWritable(Connection& connection) {
   dispatchIfComplete(connection);
 }
 
-void ConnectionLoop::close(std::uint64_t id) {
+void ConnectionLoop::close(std::uint64_t id, bool reset) {
   auto it = connections_.find(id);
   if (it == connections_.end()) return;
+  if (reset) {
+    const linger now{1, 0};
+    ::setsockopt(it->second->socket, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+  }
   if (it->second->line) {
     // Never while a held answer is being written to it.
     std::lock_guard lock(it->second->line->mutex);
@@ -827,6 +840,7 @@ void ConnectionLoop::checkTimes() {
   const auto now = Clock::now();
   std::vector<std::uint64_t> idle;
   std::vector<std::uint64_t> stalled;
+  std::vector<std::uint64_t> stuck;  // answers their peers do not read
   for (auto& [id, connection] : connections_) {
     using State = Connection::State;
     switch (connection->state) {
@@ -839,7 +853,7 @@ void ConnectionLoop::checkTimes() {
         }
         break;
       case State::writing:
-        if (secondsBetween(connection->since, now) > limits_.unreadAnswer) idle.push_back(id);
+        if (secondsBetween(connection->since, now) > limits_.unreadAnswer) stuck.push_back(id);
         break;
       case State::lingering:
         if (secondsBetween(connection->since, now) > kLingerSeconds) idle.push_back(id);
@@ -850,6 +864,10 @@ void ConnectionLoop::checkTimes() {
     }
   }
   for (auto id : idle) close(id);
+  // What the system still holds of a stuck answer goes with the connection
+  // (a reset, not an orderly end): otherwise every peer that stopped reading
+  // would keep megabytes of the host's socket memory for minutes after.
+  for (auto id : stuck) close(id, true);
   for (auto id : stalled) {
     auto it = connections_.find(id);
     if (it != connections_.end()) refuse(*it->second, 400);

@@ -14,7 +14,8 @@
 //   - a request still arriving `wholeRequest` after its first byte: answered
 //     400, closed;
 //   - idle between requests (or never sending): closed after `keepAlive`;
-//   - an answer the peer does not read for `unreadAnswer`: closed.
+//   - an answer the peer does not read for `unreadAnswer`: closed at once,
+//     what the system holds unsent of it dropped (the peer sees a reset).
 //
 // A request may be answered later (a long poll): a route's handler calls
 // holdAnswer() and returns; the connection then waits without a worker until
@@ -34,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -127,6 +129,20 @@ struct ConnectionLimits {
   // unbuilt. A job whose connection has closed is dropped before it runs.
   std::size_t mostReadingEachAddress = static_cast<std::size_t>(-1);
   std::size_t mostReadingEachSession = static_cast<std::size_t>(-1);
+  // Who a session is, as far as the sandbox knows it: the name it is of and
+  // whether that name is a platform member's (bound to his platform
+  // session); nothing for a session it does not know. Given the request's
+  // Authorization, from the loop's thread: it must be quick and never wait.
+  // Members' jobs go before free names' (a session not known is one), which
+  // run at most `mostReadingFreeNames` of the threads together and
+  // `mostReadingEachAddressFreeNames` of one address.
+  struct SessionKind {
+    std::string name;
+    bool member = false;
+  };
+  std::function<std::optional<SessionKind>(std::string_view authorization)> sessionKind;
+  std::size_t mostReadingFreeNames = static_cast<std::size_t>(-1);
+  std::size_t mostReadingEachAddressFreeNames = static_cast<std::size_t>(-1);
   std::size_t mostReadsWaitingEachAddress = static_cast<std::size_t>(-1);
   std::size_t mostReadsWaitingEachSession = static_cast<std::size_t>(-1);
   // Of the reading lane's answers in flight (`mostReadAnswerBytes`), what
@@ -244,7 +260,9 @@ class ConnectionLoop {
   // The loop's own answer (a refusal), charged to nothing.
   void startAnswer(Connection& connection, std::string bytes, bool keepOpen);
   void refuse(Connection& connection, int status);
-  void close(std::uint64_t id);
+  // `reset`: what the socket still holds unsent goes at once, and the peer
+  // is told so (a connection closed for lack of progress).
+  void close(std::uint64_t id, bool reset = false);
   void watch(Connection& connection, std::uint32_t events);
   void takeFinished();
   void checkTimes();

@@ -8,21 +8,28 @@
 //
 // Who asks: the peer address the socket sees; the session the request names
 // (its bearer token; the requests of an address that name none are one
-// session of their own); and the name that session is of, when the lane
-// knows it (a session it does not know is a name of its own). Many askers
-// may stand behind one address: every client of a sandbox on loopback, a
-// carrier's members behind one NAT.
+// session of their own); the name that session is of, when the lane knows it
+// (a session it does not know is a name of its own); and whether that name
+// is a platform member's, whose session is bound to his platform session,
+// or a free name's, which anyone may make without end (so is a session the
+// lane does not know, and a request that names none). Many askers may stand
+// behind one address: every client of a sandbox on loopback, a carrier's
+// members behind one NAT.
 //
 // Who may run: a session runs at most `threadsEachSession` of the lane's
 // threads at once, an address at most `threadsEachAddress` (its requests
-// that name no session have only the address's share).
+// that name no session have only the address's share). Free names run at
+// most `freeThreads` together and `freeThreadsEachAddress` of one address:
+// a member's job finds a thread that no crowd of free names holds, and the
+// free names of one address leave one to those of the others.
 //
-// Who goes next, of the jobs that may run: the one whose address runs the
-// fewest; of those, the one whose session runs the fewest; then the one
-// whose name runs the fewest; between equals, the one that came first. So a
-// session that runs nothing goes before the sessions of its address that run
-// something, however many jobs they have waiting and however long they
-// have waited. A session's own jobs go in the order they came.
+// Who goes next, of the jobs that may run: members' before free names' (who
+// share what is left); then the one whose address runs the fewest; of
+// those, the one whose session runs the fewest; then the one whose name runs
+// the fewest; between equals, the one that came first. So a session that
+// runs nothing goes before the sessions of its address that run something,
+// however many jobs they have waiting and however long they have waited. A
+// session's own jobs go in the order they came.
 //
 // Who waits: past `waitingEachAddress` jobs waiting for an address, or
 // `waitingEachSession` for a session (that names one), the asker's next job
@@ -47,6 +54,7 @@ struct Asker {
   std::string address;  // the peer address the socket sees
   std::string session;  // the bearer token the request carries; empty: none
   std::string name;     // whose the session is, when known; empty: not known
+  bool member = false;  // the name is a platform member's
 };
 
 // `Job` carries `std::uint64_t id` (its connection: one job a connection at
@@ -58,6 +66,8 @@ class FairQueue {
   struct Shares {
     std::size_t threadsEachAddress = kAny;
     std::size_t threadsEachSession = kAny;
+    std::size_t freeThreads = kAny;
+    std::size_t freeThreadsEachAddress = kAny;
     std::size_t waitingEachAddress = kAny;
     std::size_t waitingEachSession = kAny;
   };
@@ -87,6 +97,7 @@ class FairQueue {
     Line& line = found->second;
     if (made) {
       line.sessionless = job.asker.session.empty();
+      line.member = job.asker.member;
       line.address = &addresses_[keys.address];
       line.session = &sessions_[keys.session];
       line.name = &names_[keys.name];
@@ -117,8 +128,11 @@ class FairQueue {
       if ((!line.sessionless && line.session->running >= shares_.threadsEachSession) ||
           line.address->running >= shares_.threadsEachAddress)
         continue;
-      const Rank rank{line.address->running, line.session->running, line.name->running,
-                      line.jobs.front().first};
+      if (!line.member && (freeRunning_ >= shares_.freeThreads ||
+                           line.address->freeRunning >= shares_.freeThreadsEachAddress))
+        continue;
+      const Rank rank{!line.member, line.address->running, line.session->running,
+                      line.name->running, line.jobs.front().first};
       if (best == lines_.end() || rank < bestRank) {
         best = it;
         bestRank = rank;
@@ -132,6 +146,10 @@ class FairQueue {
       --count->waiting;
       ++count->running;
     }
+    if (!line.member) {
+      ++line.address->freeRunning;
+      ++freeRunning_;
+    }
     lineOf_.erase(job.id);
     if (line.jobs.empty()) lines_.erase(best);
     --waiting_;
@@ -142,6 +160,12 @@ class FairQueue {
   void finished(const Asker& asker) {
     if (!fair_) return;
     const Keys keys = keysOf(asker);
+    if (!asker.member) {
+      if (freeRunning_ > 0) --freeRunning_;
+      const auto address = addresses_.find(keys.address);
+      if (address != addresses_.end() && address->second.freeRunning > 0)
+        --address->second.freeRunning;
+    }
     release(addresses_, keys.address, &Count::running);
     release(sessions_, keys.session, &Count::running);
     release(names_, keys.name, &Count::running);
@@ -186,11 +210,13 @@ class FairQueue {
 
   struct Count {
     std::size_t running = 0;
+    std::size_t freeRunning = 0;  // of `running`, free names' (an address's)
     std::size_t waiting = 0;
   };
   // An asker's keys: his address, his session (the address's own for the
   // requests that name none), his name (the session's when not known), and
-  // the line of his jobs (one a session at an address).
+  // the line of his jobs (one a session at an address, and apart while the
+  // lane did not know the session yet).
   struct Keys {
     std::string address, session, name, line;
   };
@@ -199,7 +225,7 @@ class FairQueue {
     keys.address = asker.address;
     keys.session = asker.session.empty() ? "-" + asker.address : "s" + asker.session;
     keys.name = asker.name.empty() ? keys.session : "n" + asker.name;
-    keys.line = asker.address + "\n" + keys.session;
+    keys.line = asker.address + "\n" + keys.session + (asker.member ? "\nm" : "\nf");
     return keys;
   }
   // The jobs of one session at one address waiting, in the order they came
@@ -207,13 +233,14 @@ class FairQueue {
   struct Line {
     std::deque<std::pair<std::uint64_t, Job>> jobs;
     bool sessionless = false;  // no share of its own: only its address's
+    bool member = false;
     Count* address = nullptr;
     Count* session = nullptr;
     Count* name = nullptr;
   };
-  // Fewer first: the address's, the session's and the name's jobs running,
-  // then the arrival.
-  using Rank = std::tuple<std::size_t, std::size_t, std::size_t, std::uint64_t>;
+  // Lower first: members' before free names', then the address's, the
+  // session's and the name's jobs running, then the arrival.
+  using Rank = std::tuple<bool, std::size_t, std::size_t, std::size_t, std::uint64_t>;
 
   static Count countOf(const std::unordered_map<std::string, Count>& counts,
                        const std::string& key) {
@@ -232,6 +259,7 @@ class FairQueue {
   bool fair_ = false;
   Shares shares_;
   std::size_t waiting_ = 0;
+  std::size_t freeRunning_ = 0;  // free names' jobs running
   std::uint64_t arrivals_ = 0;
   std::deque<Job> fifo_;  // first come first served
   // By key (Keys). A line's counts live while it has jobs waiting.

@@ -27,6 +27,7 @@
 #include "support/foundation/ForEver.h"
 #include "support/foundation/Waits.h"
 #include "support/net/LoopbackServer.h"
+#include "support/net/RawAnswer.h"
 #include "support/net/SlowReader.h"
 
 namespace {
@@ -95,8 +96,10 @@ TEST(ImReadsLaneTest, ACommandAndATextAreAnsweredWhileImReadsAreStillInTheirHand
     ASSERT_TRUE(readers.back()->connected());
     ASSERT_TRUE(readers.back()->send(request));
   }
-  // The IM reads' lane holds all one address may take of it, the rest waiting.
-  constexpr int kShare = static_cast<int>(sandbox::bounds::kMostImReadThreadsEachAddress);
+  // The IM reads' lane holds all one address's free names may take of it
+  // (none of these requests names a member's session), the rest waiting.
+  constexpr int kShare =
+      static_cast<int>(sandbox::bounds::kMostImReadThreadsEachAddressForFreeNames);
   ASSERT_TRUE(server.waitInside(kShare));
 
   SlowReader member(server.port());
@@ -287,6 +290,30 @@ TEST(AnswersInFlightTest, AnAnswerLargerThanItsRoomIsWrittenOnlyWhenNoOtherIsInF
     EXPECT_EQ(askLarge(server, third, read), std::optional<bool>(true));
     EXPECT_EQ(third.body().value_or("").size(), kLargeAnswer);
   }
+}
+
+TEST(AnswersInFlightTest, AnAnswerItsReaderStopsReadingGoesWithItsConnectionUnsentBytesAndAll) {
+  auto limits = sandbox::SandboxServer::connectionLimits();
+  // The loop's own bound on an answer nobody reads, short here: the test
+  // waits for the close it brings, not for a time.
+  limits.unreadAnswer = 0.2;
+  sandboxtest::LoopbackLoop served(limits);
+  served.http().Post("/im/group", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(std::string(kLargeAnswer, 'g'), "application/json");
+  });
+  served.serve();
+  // A reader that reads the head of his answer and nothing more.
+  support::RawConnection reader(served.port(), nullptr, 1);
+  ASSERT_TRUE(reader.send(imPost("group", R"({"groupId":"g1"})")));
+  const auto head = reader.head();
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->header("Content-Length"), std::to_string(kLargeAnswer));
+  ASSERT_TRUE(support::pollUntil([&] { return served.openConnections() == 0; }));
+  // What he reads from then on: the connection reset, not the megabytes the
+  // system held for him going out one window at a time.
+  const std::string rest = reader.untilClosed();
+  EXPECT_TRUE(reader.answers().endedInReset()) << rest.size() << " bytes came after the close";
+  EXPECT_LT(rest.size(), kMiB);
 }
 
 TEST(AnswersInFlightTest, CommandsKeepTheRoomImReadersCannotTakeAndPastAllOfItAreAnswered503) {

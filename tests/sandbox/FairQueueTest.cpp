@@ -29,13 +29,17 @@ Queue::Shares laneShares() {
   Queue::Shares shares;
   shares.threadsEachAddress = kMostImReadThreadsEachAddress;
   shares.threadsEachSession = kMostImReadThreadsEachSession;
+  shares.freeThreads = kMostImReadThreadsForFreeNames;
+  shares.freeThreadsEachAddress = kMostImReadThreadsEachAddressForFreeNames;
   shares.waitingEachAddress = kMostImReadsWaitingEachAddress;
   shares.waitingEachSession = kMostImReadsWaitingEachSession;
   return shares;
 }
 
-const Asker kLaneMember{"127.0.0.1", "Bearer member", ""};
-const Asker kLaneStranger{"127.0.0.1", "Bearer stranger", ""};
+// Free names' sessions (a member's, in the bench, may be one), both from the
+// loopback address.
+const Asker kLaneMember{"127.0.0.1", "Bearer member", "", false};
+const Asker kLaneStranger{"127.0.0.1", "Bearer stranger", "", false};
 
 // The queue and the jobs it ran, as a lane's threads use it: each job gets
 // an id of its own; take() runs the next, finish() ends the oldest running
@@ -80,10 +84,10 @@ TEST(FairQueueTest, ASessionThatRunsNothingGoesBeforeTheBusierAskersOfItsAddress
     Asker last;                  // and this one comes last
     std::size_t expected;        // which goes next: an index of `waiting`, or its size for `last`
   };
-  const Asker strangerAgain{"127.0.0.1", "Bearer stranger-2", ""};
+  const Asker strangerAgain{"127.0.0.1", "Bearer stranger-2", "", false};
   const Asker hisName1{"127.0.0.1", "Bearer his-1", "strangername"};
   const Asker hisName2{"127.0.0.1", "Bearer his-2", "strangername"};
-  const Asker elsewhere{"127.0.0.2", "Bearer elsewhere", ""};
+  const Asker elsewhere{"127.0.0.2", "Bearer elsewhere", "", false};
   const std::vector<Case> cases = {
       {"his session runs a job and has many waiting",
        {kLaneStranger},
@@ -136,23 +140,63 @@ TEST(FairQueueTest, AStrangersCrowdFromTheMembersAddressLetsTheMemberThroughAtTh
   EXPECT_EQ(lane.take(), member);
 }
 
+TEST(FairQueueTest, MembersGoFirstAndACrowdOfFreeNamesLeavesThemAThread) {
+  using namespace sandbox::bounds;
+  // Free names' sessions (the lane knows them, or does not) from many
+  // addresses, more than the lane has threads, each with a job waiting.
+  LaneOrder lane;
+  std::vector<std::uint64_t> crowd;
+  for (std::size_t i = 0; i < 4 * kImReadThreads; ++i) {
+    const std::string address = "127.0.0." + std::to_string(10 + i);
+    const std::string name = i % 2 ? "freename" + std::to_string(i) : "";
+    crowd.push_back(lane.push({address, "Bearer free" + std::to_string(i), name, false}));
+  }
+  for (std::size_t i = 0; i < kMostImReadThreadsForFreeNames; ++i) EXPECT_EQ(lane.take(), crowd[i]);
+  EXPECT_EQ(lane.take(), 0u) << "free names took the members' thread";
+  // A member's job, last to come, takes it.
+  const Asker member{"127.0.0.1", "Bearer member", "HDQ10001", true};
+  const std::uint64_t his = lane.push(member);
+  EXPECT_EQ(lane.take(), his);
+  // And of the jobs waiting when a thread frees, members' go first.
+  const std::uint64_t again = lane.push(member);
+  lane.finish(crowd[0]);
+  EXPECT_EQ(lane.take(), again);
+  lane.finish(crowd[1]);
+  EXPECT_EQ(lane.take(), crowd[kMostImReadThreadsForFreeNames]);
+}
+
+TEST(FairQueueTest, OneAddresssFreeNamesLeaveAThreadToTheOthers) {
+  using namespace sandbox::bounds;
+  LaneOrder lane;
+  std::vector<std::uint64_t> his;
+  for (int i = 0; i < 8; ++i)
+    his.push_back(lane.push({"127.0.0.2", "Bearer s" + std::to_string(i), "", false}));
+  for (std::size_t i = 0; i < kMostImReadThreadsEachAddressForFreeNames; ++i)
+    EXPECT_EQ(lane.take(), his[i]);
+  EXPECT_EQ(lane.take(), 0u) << "one address's free names took all theirs";
+  const std::uint64_t other = lane.push({"127.0.0.3", "Bearer other", "", false});
+  EXPECT_EQ(lane.take(), other);
+}
+
 TEST(FairQueueTest, AnAskerPastHisShareOfTheThreadsWaitsUntilOneOfHisJobsEnds) {
   using sandbox::bounds::kMostImReadThreadsEachAddress;
   using sandbox::bounds::kMostImReadThreadsEachSession;
   static_assert(kMostImReadThreadsEachSession < kMostImReadThreadsEachAddress);
+  // Members' sessions: the address's share binds, not its free names'.
+  const Asker member{"127.0.0.1", "Bearer member", "HDQ10001", true};
   LaneOrder lane;
   std::vector<std::uint64_t> his;
-  for (std::size_t i = 0; i <= kMostImReadThreadsEachSession; ++i)
-    his.push_back(lane.push(kLaneStranger));
+  for (std::size_t i = 0; i <= kMostImReadThreadsEachSession; ++i) his.push_back(lane.push(member));
   for (std::size_t i = 0; i < kMostImReadThreadsEachSession; ++i) EXPECT_EQ(lane.take(), his[i]);
   EXPECT_EQ(lane.take(), 0u) << "his session runs more than its share";
   // Another session of his address runs beside him, up to the address's share.
   const std::size_t left = kMostImReadThreadsEachAddress - kMostImReadThreadsEachSession;
   for (std::size_t i = 0; i < left; ++i) {
-    const std::uint64_t other = lane.push({"127.0.0.1", "Bearer other" + std::to_string(i), ""});
+    const std::uint64_t other =
+        lane.push({"127.0.0.1", "Bearer other" + std::to_string(i), "", true});
     EXPECT_EQ(lane.take(), other);
   }
-  const std::uint64_t more = lane.push({"127.0.0.1", "Bearer more", ""});
+  const std::uint64_t more = lane.push({"127.0.0.1", "Bearer more", "", true});
   EXPECT_EQ(lane.take(), 0u) << "the address runs more than its share";
   // One of his ends: the address may run one more, and of its sessions the
   // one that runs nothing goes first; his next once another of his ends.
@@ -171,9 +215,10 @@ TEST(FairQueueTest, AnAskersWaitingJobsStopAtHisShareAndACancelledOneFreesItsPla
   const std::uint64_t first = lane.push(kLaneStranger);
   ASSERT_NE(lane.push(kLaneStranger), 0u);
   EXPECT_EQ(lane.push(kLaneStranger), 0u) << "past the session's share";
-  ASSERT_NE(lane.push({"127.0.0.1", "Bearer other", ""}), 0u);
-  EXPECT_EQ(lane.push({"127.0.0.1", "Bearer third", ""}), 0u) << "past the address's share";
-  EXPECT_NE(lane.push({"127.0.0.2", "Bearer third", ""}), 0u) << "another address has its own";
+  ASSERT_NE(lane.push({"127.0.0.1", "Bearer other", "", false}), 0u);
+  EXPECT_EQ(lane.push({"127.0.0.1", "Bearer third", "", false}), 0u) << "past the address's share";
+  EXPECT_NE(lane.push({"127.0.0.2", "Bearer third", "", false}), 0u)
+      << "another address has its own";
 
   // His connection went: the job is taken out, and its place is free.
   ASSERT_TRUE(lane.queue().cancel(first));
@@ -181,7 +226,10 @@ TEST(FairQueueTest, AnAskersWaitingJobsStopAtHisShareAndACancelledOneFreesItsPla
   const std::uint64_t again = lane.push(kLaneStranger);
   EXPECT_NE(again, 0u);
   std::vector<std::uint64_t> ran;
-  for (std::uint64_t id = lane.take(); id != 0; id = lane.take()) ran.push_back(id);
+  for (std::uint64_t id = lane.take(); id != 0; id = lane.take()) {
+    ran.push_back(id);
+    lane.finish(id);
+  }
   EXPECT_EQ(std::count(ran.begin(), ran.end(), first), 0);
   EXPECT_EQ(ran.size(), 4u);
   EXPECT_TRUE(lane.queue().empty());

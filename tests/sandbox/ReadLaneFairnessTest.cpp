@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -40,6 +41,14 @@ constexpr const char* kStrangerAddress = "127.0.0.2";
 std::string lanePoll(const std::string& session, const std::string& tag = "0") {
   return "GET /im/events?after=" + tag + "&wait=0 HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
          session + "\r\n\r\n";
+}
+
+// As the sandbox knows its sessions: those of "member..." are platform
+// members', the stranger's are free names'.
+std::optional<sandbox::ConnectionLimits::SessionKind> memberSessions(std::string_view session) {
+  constexpr std::string_view kMembers = "Bearer member";
+  if (session.substr(0, kMembers.size()) != kMembers) return std::nullopt;
+  return sandbox::ConnectionLimits::SessionKind{std::string(session.substr(7)), true};
 }
 
 bool answeredBusyOnLane(const support::RawAnswer& answer) {
@@ -85,6 +94,7 @@ class ReadLaneServer {
     auto limits = sandbox::SandboxServer::connectionLimits();
     limits.mostReadsWaitingEachSession = kWaitingEachSession;
     limits.mostReadsWaitingEachAddress = kWaitingEachAddress;
+    limits.sessionKind = memberSessions;
     return limits;
   }
   sandboxtest::LoopbackLoop served_{limits()};
@@ -102,7 +112,7 @@ TEST(ReadLaneFairnessTest, AStrangersPollsHoldOnlyHisShareAndAMembersPollIsAnswe
   const std::vector<Case> cases = {
       {"one session on many connections", 12, false, kMostImReadThreadsEachSession,
        kWaitingEachSession},
-      {"a session each from one address", 40, true, kMostImReadThreadsEachAddress,
+      {"a session each from one address", 40, true, kMostImReadThreadsEachAddressForFreeNames,
        kWaitingEachAddress},
   };
   for (const auto& c : cases) {
@@ -145,11 +155,37 @@ TEST(ReadLaneFairnessTest, AStrangersPollsHoldOnlyHisShareAndAMembersPollIsAnswe
   }
 }
 
+TEST(ReadLaneFairnessTest, AMembersPollIsAnsweredBesideACrowdOfFreeNamesFromManyAddresses) {
+  using sandbox::bounds::kImReadThreads;
+  using sandbox::bounds::kMostImReadThreadsForFreeNames;
+  ReadLaneServer server;
+  // A stranger's free names poll from more addresses than the lane has
+  // threads, each poll held in its handler once it runs.
+  std::vector<std::unique_ptr<RawConnection>> crowd;
+  for (std::size_t i = 0; i < 2 * kImReadThreads; ++i) {
+    const std::string from = "127.0.0." + std::to_string(10 + i);
+    crowd.push_back(std::make_unique<RawConnection>(server.port(), from.c_str()));
+    ASSERT_TRUE(crowd.back()->connected());
+    ASSERT_TRUE(crowd.back()->send(lanePoll("stranger" + std::to_string(i))));
+  }
+  ASSERT_TRUE(server.waitInside(static_cast<int>(kMostImReadThreadsForFreeNames)));
+
+  RawConnection member(server.port(), kMemberAddress);
+  ASSERT_TRUE(member.send(lanePoll("member")));
+  const auto answer = member.answer();
+  ASSERT_TRUE(answer) << "the member's poll waited for the free names'";
+  EXPECT_EQ(answer->body, "{\"events\":[]}");
+  EXPECT_EQ(server.inside(), static_cast<int>(kMostImReadThreadsForFreeNames));
+
+  server.release();
+  for (auto& connection : crowd) EXPECT_TRUE(connection->answer());
+}
+
 TEST(ReadLaneFairnessTest, AJobWhoseConnectionClosedWhileItWaitedIsDroppedUnbuilt) {
   ReadLaneServer server;
   // The stranger's address holds its share of the lane, so his next poll waits.
   std::vector<std::unique_ptr<RawConnection>> held;
-  for (std::size_t i = 0; i < sandbox::bounds::kMostImReadThreadsEachAddress; ++i) {
+  for (std::size_t i = 0; i < sandbox::bounds::kMostImReadThreadsEachAddressForFreeNames; ++i) {
     held.push_back(std::make_unique<RawConnection>(server.port(), kStrangerAddress));
     ASSERT_TRUE(held.back()->send(lanePoll("stranger" + std::to_string(i))));
   }

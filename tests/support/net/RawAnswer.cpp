@@ -113,6 +113,7 @@ AnswerReader::Read AnswerReader::readSome(int milliseconds) {
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return Read::none;
   if (n <= 0) {
     closed_ = true;
+    reset_ = n < 0 && errno == ECONNRESET;
     return Read::closed;
   }
   in_.append(buffer, static_cast<std::size_t>(n));

@@ -49,6 +49,9 @@ class AnswerReader {
   // Whether the peer has closed its side; what it sent before stays to be
   // read.
   bool closedByPeer();
+  // Whether the connection ended in a reset (ECONNRESET), not in the peer's
+  // orderly close: what the peer's system held unsent was dropped.
+  bool endedInReset() const { return reset_; }
 
  private:
   enum class Read { some, none, closed };
@@ -62,6 +65,7 @@ class AnswerReader {
   int fd_;
   std::string in_;
   bool closed_ = false;
+  bool reset_ = false;
 };
 
 // A loopback connection that sends what it is given and nothing more, and
