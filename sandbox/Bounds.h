@@ -253,9 +253,22 @@ static_assert(kMostImReadAnswerBytesInFlight < kMostAnswerBytesInFlight,
               "the commands' answers keep a share of their own");
 static_assert(kMostImReadAnswerBytesInFlight >= 2 * kMostPollAnswerBytes,
               "a poll answer at its bound fits beside another");
-// Of those, what one peer address's answers may hold: a stranger's slow
-// readers leave the other half to everyone else's. While his hold all of it,
-// his next call or poll is answered busy before it is built.
+// Of those, what the answers of free names' sessions (and of calls that name
+// no session) may hold together: such names cost nothing to make, so
+// however many a stranger makes, on however many addresses, his slow readers
+// leave the members the other half.
+inline constexpr std::size_t kMostImReadAnswerBytesForFreeNames =
+    kMostImReadAnswerBytesInFlight / 2;
+static_assert(kMostImReadAnswerBytesForFreeNames >= 2 * kMostPollAnswerBytes &&
+                  kMostImReadAnswerBytesInFlight - kMostImReadAnswerBytesForFreeNames >=
+                      2 * kMostPollAnswerBytes,
+              "free names' poll answer at its bound fits beside another, and so does members'");
+// Of those, what one peer address's answers may hold while their asker (his
+// session) holds some already: a stranger's slow readers leave the other half
+// to everyone else's. Whoever holds room waits for it: while his answers
+// leave none, his next call or poll is answered busy before it is built. An
+// asker who holds none is answered whatever others behind his address hold
+// (every client on loopback is one address), within the bounds above.
 inline constexpr std::size_t kMostImReadAnswerBytesEachAddress = kMostImReadAnswerBytesInFlight / 2;
 static_assert(kMostImReadAnswerBytesEachAddress >= 2 * kMostPollAnswerBytes,
               "an address's poll answer at its bound fits beside another");

@@ -172,6 +172,7 @@ ConnectionLimits SandboxServer::connectionLimits() {
   limits.mostReadsWaitingEachSession = bounds::kMostImReadsWaitingEachSession;
   limits.mostAnswerBytes = bounds::kMostAnswerBytesInFlight;
   limits.mostReadAnswerBytes = bounds::kMostImReadAnswerBytesInFlight;
+  limits.mostFreeReadAnswerBytes = bounds::kMostImReadAnswerBytesForFreeNames;
   limits.mostReadAnswerBytesEachAddress = bounds::kMostImReadAnswerBytesEachAddress;
   limits.busyAnswer = [](std::string_view path) {
     if (path.rfind("/im/", 0) == 0)

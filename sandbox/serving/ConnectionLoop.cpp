@@ -14,7 +14,6 @@
 #include <chrono>
 #include <optional>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 
 namespace sandbox {
@@ -99,100 +98,25 @@ struct ConnectionLoop::Inbox {
   int wake = -1;
   bool open = true;
 
-  // The bytes of the answers in flight (ConnectionLimits::mostAnswerBytes):
-  // taken as an answer is built, given back once the loop has written it
-  // or its connection went.
-  class Room {
-   public:
-    Room(std::size_t most, std::size_t mostRead, std::size_t mostReadEach)
-        : most_(most), mostRead_(mostRead), mostReadEach_(mostReadEach) {}
-    // Takes `bytes` (of the reading lane's share too when `read`, and of
-    // `address`'s share of that): false, and nothing taken, when they would
-    // pass their room while another answer is in flight.
-    bool take(std::size_t bytes, bool read, const std::string& address) {
-      std::lock_guard lock(mutex_);
-      const bool alone = figures_.heldBytes == 0;
-      const bool ownFits = !read || within(heldBy(address), bytes, mostReadEach_);
-      const bool fits = within(figures_.heldBytes, bytes, most_) &&
-                        (!read || within(figures_.readHeldBytes, bytes, mostRead_)) && ownFits;
-      if (!alone && !fits) {
-        // Until some of his answers are read, his next would not fit either.
-        if (!ownFits) full_.insert(address);
-        return false;
-      }
-      add(bytes, read);
-      if (read) readByAddress_[address] += bytes;
-      return true;
-    }
-    // Whether `address`'s reading answers left no room for the last one he
-    // asked for, and none of them has been read since.
-    bool fullFor(const std::string& address) const {
-      std::lock_guard lock(mutex_);
-      return full_.count(address) > 0;
-    }
-    // A busy answer in place of one refused: always written.
-    void takeRefusal(std::size_t bytes) {
-      std::lock_guard lock(mutex_);
-      ++figures_.refused;
-      add(bytes, false);
-    }
-    void give(const Charge& charge) {
-      std::lock_guard lock(mutex_);
-      figures_.heldBytes -= charge.bytes;
-      if (charge.read) {
-        figures_.readHeldBytes -= charge.bytes;
-        const auto it = readByAddress_.find(charge.address);
-        if (it != readByAddress_.end() && (it->second -= charge.bytes) == 0)
-          readByAddress_.erase(it);
-        full_.erase(charge.address);
-      }
-    }
-    AnswerFigures figures() const {
-      std::lock_guard lock(mutex_);
-      return figures_;
-    }
-
-   private:
-    std::size_t heldBy(const std::string& address) const {
-      const auto it = readByAddress_.find(address);
-      return it == readByAddress_.end() ? 0 : it->second;
-    }
-    static bool within(std::size_t held, std::size_t more, std::size_t most) {
-      return held <= most && more <= most - held;
-    }
-    void add(std::size_t bytes, bool read) {
-      figures_.heldBytes += bytes;
-      figures_.mostHeldBytes = std::max(figures_.mostHeldBytes, figures_.heldBytes);
-      if (read) {
-        figures_.readHeldBytes += bytes;
-        figures_.mostReadHeldBytes = std::max(figures_.mostReadHeldBytes, figures_.readHeldBytes);
-      }
-    }
-    mutable std::mutex mutex_;
-    const std::size_t most_;
-    const std::size_t mostRead_;
-    const std::size_t mostReadEach_;
-    std::unordered_map<std::string, std::size_t> readByAddress_;
-    std::unordered_set<std::string> full_;  // addresses whose last answer found no room
-    AnswerFigures figures_;
-  };
-  Room room;
+  // The bytes of the answers in flight (AnswerRoom.h): taken as an answer is
+  // built, given back once the loop has written it or its connection went.
+  AnswerRoom room;
   std::function<ConnectionLimits::Refusal(std::string_view path)> busyAnswer;
 
   explicit Inbox(const ConnectionLimits& limits)
-      : room(limits.mostAnswerBytes, limits.mostReadAnswerBytes,
-             limits.mostReadAnswerBytesEachAddress),
+      : room({limits.mostAnswerBytes, limits.mostReadAnswerBytes, limits.mostFreeReadAnswerBytes,
+              limits.mostReadAnswerBytesEachAddress}),
         busyAnswer(limits.busyAnswer) {}
 
-  // `bytes` (an answer `read` on the reading lane) charged to the room; when
-  // there is no room for them, the busy answer of `path` in their place.
-  Charge charge(std::string& bytes, bool read, const std::string& address, std::string_view path,
+  // `bytes` (an answer to `asker`, `read` on the reading lane) charged to the
+  // room; when there is no room for them, the busy answer of `path` in their
+  // place.
+  Charge charge(std::string& bytes, bool read, const Asker& asker, std::string_view path,
                 bool keepOpen) {
-    if (room.take(bytes.size(), read, address)) return {bytes.size(), read, read ? address : ""};
+    if (auto taken = room.take(bytes.size(), read, asker)) return std::move(*taken);
     const auto busy = busyAnswer ? busyAnswer(path) : ConnectionLimits::Refusal{};
     bytes = httpAnswerText(busy.status, busy.contentType, busy.body, keepOpen);
-    room.takeRefusal(bytes.size());
-    return {bytes.size(), false, ""};
+    return room.takeRefusal(bytes.size());
   }
 
   // `wakeLoop` false: the loop takes it when it next wakes (the peer's next
@@ -216,7 +140,7 @@ struct HeldAnswer::State {
   std::shared_ptr<Line> line;
   bool read = false;  // held on the reading lane
   std::string path;
-  std::string peer;
+  Asker asker;
   std::atomic<bool> sent{false};
 };
 
@@ -230,7 +154,7 @@ struct Running {
   std::shared_ptr<Line> line;
   bool read = false;
   const std::string* path = nullptr;
-  const std::string* peer = nullptr;
+  const Asker* asker = nullptr;
 };
 thread_local Running* running = nullptr;
 }  // namespace
@@ -246,7 +170,7 @@ HeldAnswer holdAnswer() {
     running->held->line = running->line;
     running->held->read = running->read;
     running->held->path = *running->path;
-    running->held->peer = *running->peer;
+    running->held->asker = *running->asker;
   }
   answer.state_ = running->held;
   return answer;
@@ -257,7 +181,7 @@ void HeldAnswer::send(int status, const std::string& contentType, const std::str
   auto inbox = state_->inbox.lock();
   if (!inbox) return;
   std::string bytes = httpAnswerText(status, contentType, body, true);
-  const auto charge = inbox->charge(bytes, state_->read, state_->peer, state_->path, true);
+  auto charge = inbox->charge(bytes, state_->read, state_->asker, state_->path, true);
   Line& line = *state_->line;
   bool wake = false;
   {
@@ -283,9 +207,7 @@ void HeldAnswer::send(int status, const std::string& contentType, const std::str
       // the rest: what it holds is the whole.
       line.rest = std::move(bytes);
       line.restSent = sent;
-      line.charged = charge.bytes;
-      line.chargedRead = charge.read;
-      line.chargedAddress = charge.address;
+      line.charged = std::move(charge);
     } else {
       inbox->room.give(charge);
     }
@@ -676,9 +598,8 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
     ++readsRefusedWaiting_;
     const auto busy = limits_.busyAnswer ? limits_.busyAnswer(path) : ConnectionLimits::Refusal{};
     std::string bytes = httpAnswerText(busy.status, busy.contentType, busy.body, keepOpen);
-    const Charge charge{bytes.size(), false, ""};
-    inbox_->room.takeRefusal(charge.bytes);
-    startAnswer(connection, std::move(bytes), keepOpen, charge, 0);
+    Charge charge = inbox_->room.takeRefusal(bytes.size());
+    startAnswer(connection, std::move(bytes), keepOpen, std::move(charge), 0);
   }
 }
 
@@ -803,8 +724,7 @@ void ConnectionLoop::takeFinished() {
       std::lock_guard lock(done.written->mutex);
       done.bytes = std::exchange(done.written->rest, std::string());
       sent = std::exchange(done.written->restSent, 0);
-      done.charge = {std::exchange(done.written->charged, 0), done.written->chargedRead,
-                     std::exchange(done.written->chargedAddress, std::string())};
+      done.charge = std::exchange(done.written->charged, Charge{});
     }
     using State = Connection::State;
     auto it = connections_.find(done.id);
@@ -884,16 +804,15 @@ AnswerFigures ConnectionLoop::answerFigures() const {
 
 void ConnectionLoop::runJob(LaneJob& job, WorkLanes::Kind kind) {
   const bool reads = kind == WorkLanes::Kind::reading;
-  const std::string& peer = job.asker.address;
-  Running current{nullptr, inbox_, job.id, job.request, job.line, reads, &job.path, &peer};
+  Running current{nullptr, inbox_, job.id, job.request, job.line, reads, &job.path, &job.asker};
   running = &current;
   bool keepOpen = !job.close;
   std::string bytes;
-  // While his address's answers hold all their share, a reader's next is
+  // While his answers hold all the room they may, a reader's next is
   // answered busy before it is built: what he has not read yet is enough.
-  const bool full = reads && inbox_->room.fullFor(peer);
+  const bool full = reads && inbox_->room.fullFor(job.asker);
   try {
-    if (!full) bytes = http_.answer(job.bytes, keepOpen, peer);
+    if (!full) bytes = http_.answer(job.bytes, keepOpen, job.asker.address);
   } catch (const std::exception&) {
     bytes = httpAnswerText(500, "", "", false);
     keepOpen = false;
@@ -914,13 +833,12 @@ void ConnectionLoop::runJob(LaneJob& job, WorkLanes::Kind kind) {
     const auto busy =
         limits_.busyAnswer ? limits_.busyAnswer(job.path) : ConnectionLimits::Refusal{};
     bytes = httpAnswerText(busy.status, busy.contentType, busy.body, keepOpen);
-    charge = {bytes.size(), false, ""};
-    inbox_->room.takeRefusal(charge.bytes);
+    charge = inbox_->room.takeRefusal(bytes.size());
   } else {
-    charge = inbox_->charge(bytes, reads, peer, job.path, keepOpen);
+    charge = inbox_->charge(bytes, reads, job.asker, job.path, keepOpen);
   }
-  inbox_->post(
-      {job.id, job.request, std::move(bytes), keepOpen, false, std::move(spare), nullptr, charge});
+  inbox_->post({job.id, job.request, std::move(bytes), keepOpen, false, std::move(spare), nullptr,
+                std::move(charge)});
 }
 
 }  // namespace sandbox

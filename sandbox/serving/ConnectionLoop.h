@@ -25,8 +25,8 @@
 // socket would not take at once, and reads the peer's next request.
 //
 // An answer is held whole until its peer has read it: the answers in flight
-// are counted, and past their room (ConnectionLimits::mostAnswerBytes) an
-// answer is replaced by a short busy one, so that slow readers of large
+// are counted, and past their room (AnswerRoom.h) an answer is replaced by a
+// short busy one, so that slow readers of large
 // answers cost the process a bounded number of bytes whatever they ask.
 
 #include <atomic>
@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "Bounds.h"
+#include "serving/AnswerRoom.h"
 #include "serving/RequestHead.h"
 #include "serving/WorkLanes.h"
 
@@ -146,9 +147,12 @@ struct ConnectionLimits {
   std::size_t mostReadsWaitingEachAddress = static_cast<std::size_t>(-1);
   std::size_t mostReadsWaitingEachSession = static_cast<std::size_t>(-1);
   // Of the reading lane's answers in flight (`mostReadAnswerBytes`), what
-  // one address's may hold: past it his answer is answered busy, and until
-  // one of his answers is read (or goes) his next job is answered busy
-  // before it is built.
+  // free names' may hold together, and what one address's may hold while
+  // the asker holds some already (AnswerRoom.h has the rule whole): past it
+  // his answer is answered busy, and until one of his answers is read (or
+  // goes) his next job is answered busy before it is built. An asker who
+  // holds none is answered whatever his address's others hold.
+  std::size_t mostFreeReadAnswerBytes = static_cast<std::size_t>(-1);
   std::size_t mostReadAnswerBytesEachAddress = static_cast<std::size_t>(-1);
   // The bytes of the answers built and not yet written to their peers (a
   // slow reader's answer is held until he has read it), all together: an
@@ -169,24 +173,6 @@ struct ConnectionLimits {
   std::function<Refusal(std::string_view path)> busyAnswer;
 };
 
-// What the answers in flight hold (ConnectionLimits::mostAnswerBytes), for
-// the tests and figures: now, and the most since the loop started.
-struct AnswerFigures {
-  std::size_t heldBytes = 0;
-  std::size_t mostHeldBytes = 0;
-  std::size_t readHeldBytes = 0;  // of the reading lane's answers
-  std::size_t mostReadHeldBytes = 0;
-  std::size_t refused = 0;  // answers replaced by a busy answer
-  // Reading-lane jobs answered busy unbuilt (their asker's share of the
-  // waiting jobs was full), and jobs of the lanes askers share (the IM
-  // server's and the uploads') dropped unbuilt: their connection closed.
-  std::size_t readsRefusedWaiting = 0;
-  std::size_t readsDropped = 0;
-  // Reading-lane jobs answered busy unbuilt: their address's answers held
-  // all their share of the room.
-  std::size_t readsRefusedFull = 0;
-};
-
 // A connection's socket as the thread that answers a held request may write
 // to it: the loop never closes it while that lock is held, and says here
 // whether it is listening for the peer's next request meanwhile.
@@ -196,13 +182,10 @@ struct Line {
   bool loopListens = false;  // the loop wakes for the peer's next bytes
   // A written answer the socket did not take whole, and how much of it the
   // socket took; what it holds is charged to the answers in flight
-  // (`charged`, of the reading lane's share when `chargedRead`) until the
-  // loop has written the rest.
+  // (`charged`) until the loop has written the rest.
   std::string rest;
   std::size_t restSent = 0;
-  std::size_t charged = 0;
-  bool chargedRead = false;
-  std::string chargedAddress;  // of the reading lane's answer: its peer's
+  AnswerRoom::Charge charged;
 };
 
 class ConnectionLoop {
@@ -229,12 +212,7 @@ class ConnectionLoop {
 
  private:
   struct Connection;
-  // Bytes of answers in flight taken from the room (Inbox::Room).
-  struct Charge {
-    std::size_t bytes = 0;
-    bool read = false;    // of the reading lane's share too
-    std::string address;  // and of its peer address's share of that
-  };
+  using Charge = AnswerRoom::Charge;
   struct Finished {
     std::uint64_t id;
     std::uint64_t request;  // which request of the connection

@@ -252,7 +252,8 @@ TEST(ReadLaneFairnessTest, AStrangersUnreadAnswersHoldOnlyHisAddresssShareOfThei
   std::atomic<int> built{0};
   auto limits = sandbox::SandboxServer::connectionLimits();
   limits.mostReadAnswerBytes = 4 * large + 4096;
-  limits.mostReadAnswerBytesEachAddress = 2 * large + 4096;  // two of his, not three
+  limits.mostFreeReadAnswerBytes = limits.mostReadAnswerBytes;  // none of them is a member
+  limits.mostReadAnswerBytesEachAddress = 2 * large + 4096;     // two of his, not three
   limits.unreadAnswer = 120;
   sandboxtest::LoopbackLoop served(limits);
   served.http().Post("/im/group", [&](const httplib::Request&, httplib::Response& response) {
@@ -283,6 +284,16 @@ TEST(ReadLaneFairnessTest, AStrangersUnreadAnswersHoldOnlyHisAddresssShareOfThei
   const auto answer = member.answer();
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->body.size(), large);
+  // And so does a device behind the stranger's own address that holds no
+  // answer: the stranger's unread answers do not refuse his neighbours.
+  RawConnection neighbour(served.port(), kStrangerAddress);
+  std::string asked = ask;
+  asked.insert(asked.find("\r\n") + 2, "Authorization: Bearer neighbour\r\n");
+  ASSERT_TRUE(neighbour.send(asked));
+  const auto his = neighbour.answer();
+  ASSERT_TRUE(his);
+  EXPECT_EQ(his->body.size(), large) << his->body;
+  EXPECT_EQ(built.load(), 5);
 }
 
 }  // namespace
