@@ -323,6 +323,48 @@ static_assert(kMostImReadsWaitingEachSession >= 4 * kMostImGroupMembers,
 static_assert(kMostImReadsWaitingEachSession <= kMostImReadsWaitingEachAddress,
               "a session is within its address's share");
 
+// ---- What waits for the lanes askers share ----
+
+// A request to the IM server or an upload holds its bytes from its head's
+// arrival until a lane's thread takes it (the commands' lane is not
+// counted). Past one of these shares its asker's next request is answered
+// busy (898030 from the IM server, 503 for an upload) before its body is
+// read, and its connection closed. A session: eight bodies at the bound at
+// once (an album pick sends up to nine pictures together, each well under
+// it as the client scales them), so one session's asks keep the sandbox
+// within some 100 MB of what it holds idle, however many he sends.
+inline constexpr std::size_t kMostWaitingBytesEachSession = 8 * kMostRequestBodyBytes;
+// An address: several devices behind it (every client on loopback).
+inline constexpr std::size_t kMostWaitingBytesEachAddress = 16 * kMostRequestBodyBytes;
+// Free names' (and requests of no session) together: however many names and
+// addresses a stranger uses, members keep the rest of the bound below.
+inline constexpr std::size_t kMostWaitingBytesForFreeNames = 24 * kMostRequestBodyBytes;
+// All together.
+inline constexpr std::size_t kMostWaitingBytes = 32 * kMostRequestBodyBytes;
+static_assert(kMostWaitingBytesEachSession <= kMostWaitingBytesEachAddress &&
+                  kMostWaitingBytesEachAddress <= kMostWaitingBytesForFreeNames &&
+                  kMostWaitingBytesForFreeNames < kMostWaitingBytes,
+              "a session within its address's share, an address within free names', and "
+              "members keep a share of their own");
+
+// What an IM call's body can carry, checked on its head (413 unread past
+// it): a call of names and a few texts (a login, a profile or avatar read,
+// a poll) a few kilobytes; a group's change its names at their bound,
+// escaped at worst; a profile change an avatar at its bound in Base64; a
+// send a picture at its bound (the body bound above).
+inline constexpr std::size_t kMostImSmallCallBody = 16 << 10;
+inline constexpr std::size_t kMostImGroupCallBody = 512 << 10;
+inline constexpr std::size_t kMostImProfileCallBody =
+    4 * ((kMostImAvatarBytes + 2) / 3) + (64 << 10);
+static_assert(6 * (kMostImName + 2) + 6 * (2 * kMostImPassword + 2 * kMostImSecret) + 1024 <=
+                  kMostImSmallCallBody,
+              "a login's names, password and secrets, escaped at worst, fit a small call");
+static_assert(kMostImNamesInRequest * 6 * (kMostImName + 2) +
+                      6 * (kMostImTitle + kMostImDescription + kMostImName) + 1024 <=
+                  kMostImGroupCallBody,
+              "a group's change with its names at their bound, escaped at worst, fits");
+static_assert(kMostImProfileCallBody <= kMostRequestBodyBytes);
+
 // ---- Uploads (/center/uploadFile) ----
 
 // The route asks for no session (the client sends none). The uploads in the

@@ -179,6 +179,14 @@ ConnectionLimits SandboxServer::connectionLimits() {
       return ConnectionLimits::Refusal{200, "application/json", ImServerRoutes::busyAnswerText()};
     return ConnectionLimits::Refusal{};
   };
+  limits.mostBodyFor = [](std::string_view path) {
+    return path.rfind("/im/", 0) == 0 ? ImServerRoutes::mostBodyBytes(path)
+                                      : bounds::kMostRequestBodyBytes;
+  };
+  limits.mostWaitingBytesEachSession = bounds::kMostWaitingBytesEachSession;
+  limits.mostWaitingBytesEachAddress = bounds::kMostWaitingBytesEachAddress;
+  limits.mostWaitingBytesForFreeNames = bounds::kMostWaitingBytesForFreeNames;
+  limits.mostWaitingBytes = bounds::kMostWaitingBytes;
   limits.codedBodyPaths = {"/center/command"};
   limits.mostWaiting = bounds::kWaitingLaneThreads;
   limits.heavyBody = 64 * 1024;

@@ -236,6 +236,18 @@ Reply ImServerRoutes::call(const std::string& name, const std::string& token,
   return reply;
 }
 
+std::size_t ImServerRoutes::mostBodyBytes(std::string_view path) {
+  constexpr std::string_view kCalls = "/im/";
+  const std::string_view call =
+      path.substr(0, kCalls.size()) == kCalls ? path.substr(kCalls.size()) : std::string_view();
+  if (call == "send") return bounds::kMostRequestBodyBytes;
+  if (call == "profile") return bounds::kMostImProfileCallBody;
+  if (call == "createGroup" || call == "updateGroup" || call == "addMembers" ||
+      call == "removeMembers")
+    return bounds::kMostImGroupCallBody;
+  return bounds::kMostImSmallCallBody;
+}
+
 std::string ImServerRoutes::busyAnswerText() {
   return ImWire::text(ImCallParts::refused(services::kImErrorServerTimeout,
                                            "busy: too many answers wait to be read")

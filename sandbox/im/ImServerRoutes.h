@@ -40,6 +40,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Bounds.h"
@@ -93,6 +94,10 @@ class ImServerRoutes {
   // (Bounds.h: kMostImReadAnswerBytesInFlight): busy (898030), which a
   // device's poll asks again after a moment, from where it was.
   static std::string busyAnswerText();
+  // What the body of a request to `path` (an IM call's, "/im/<call>") can
+  // carry: a send a picture's, a profile change an avatar's, a group's
+  // change its names', any other call a few kilobytes (Bounds.h).
+  static std::size_t mostBodyBytes(std::string_view path);
   // Whose the sessions are that calls found or logins opened: for the lane
   // the IM reads share (ConnectionLimits::sessionKind), from any thread.
   const ImAskers& askers() const { return askers_; }

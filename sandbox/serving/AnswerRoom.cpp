@@ -4,10 +4,6 @@
 
 namespace sandbox {
 
-std::string AnswerRoom::holderOf(const Asker& asker) {
-  return asker.session.empty() ? "-" + asker.address : "s" + asker.session;
-}
-
 std::size_t AnswerRoom::heldIn(const std::unordered_map<std::string, std::size_t>& held,
                                const std::string& key) {
   const auto it = held.find(key);
@@ -24,7 +20,7 @@ void AnswerRoom::lessIn(std::unordered_map<std::string, std::size_t>& held, cons
 
 std::optional<AnswerRoom::Charge> AnswerRoom::take(std::size_t bytes, bool read,
                                                    const Asker& asker) {
-  const std::string holder = holderOf(asker);
+  const std::string holder = asker.sessionKey();
   std::lock_guard lock(mutex_);
   const bool alone = figures_.heldBytes == 0;
   const bool holds = read && heldIn(byHolder_, holder) > 0;
@@ -76,7 +72,7 @@ void AnswerRoom::give(const Charge& charge) {
 }
 
 bool AnswerRoom::fullFor(const Asker& asker) const {
-  const std::string holder = holderOf(asker);
+  const std::string holder = asker.sessionKey();
   std::lock_guard lock(mutex_);
   return full_.count(holder) > 0;
 }

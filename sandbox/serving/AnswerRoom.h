@@ -51,6 +51,10 @@ struct AnswerFigures {
   // Reading-lane jobs answered busy unbuilt: their asker's answers held all
   // the room they could.
   std::size_t readsRefusedFull = 0;
+  // Requests answered busy unread (their asker's share of the bytes waiting
+  // was full), and the bytes of the requests waiting now.
+  std::size_t requestsRefusedWaiting = 0;
+  std::size_t waitingRequestBytes = 0;
 };
 
 class AnswerRoom {
@@ -86,7 +90,6 @@ class AnswerRoom {
 
  private:
   static constexpr std::size_t kAny = static_cast<std::size_t>(-1);
-  static std::string holderOf(const Asker& asker);
   static bool within(std::size_t held, std::size_t more, std::size_t most) {
     return held <= most && more <= most - held;
   }

@@ -242,6 +242,10 @@ struct ConnectionLoop::Connection {
   // The lane its request was handed to, while it is busy: a job of a lane
   // its askers share is taken out if the connection goes while it waits.
   std::optional<WorkLanes::Kind> lane;
+  // Who asks the request being read, and its bytes admitted as waiting for
+  // the lanes askers share (WorkLanes::admit), from its head on.
+  Asker asker;
+  std::size_t admitted = 0;
   bool closeAfter = false;
   Clock::time_point firstByte, lastByte, since;  // `since`: of the current state
   std::uint32_t events = 0;
@@ -266,6 +270,10 @@ WorkLanes::Sizes laneSizes(const ConnectionLimits& limits) {
       std::max<std::size_t>(limits.mostReadsWaitingEachAddress, 1);
   sizes.readingShares.waitingEachSession =
       std::max<std::size_t>(limits.mostReadsWaitingEachSession, 1);
+  sizes.waitingBytes.eachSession = limits.mostWaitingBytesEachSession;
+  sizes.waitingBytes.eachAddress = limits.mostWaitingBytesEachAddress;
+  sizes.waitingBytes.freeNames = limits.mostWaitingBytesForFreeNames;
+  sizes.waitingBytes.all = limits.mostWaitingBytes;
   return sizes;
 }
 
@@ -503,6 +511,24 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
     }
     const std::size_t body = head->contentLength.value_or(0);
     takeOutExpectLines(connection.in, *head);
+    // What the call can carry: a body declared longer is refused unread (one
+    // past the loop's own bound the library refuses, below).
+    if (body <= limits_.mostBody && body > mostBodyOf(head->path)) {
+      refuse(connection, 413);
+      return;
+    }
+    // Who asks it, and his share of the bytes waiting for the lanes askers
+    // share: past it he is answered busy before the body is read.
+    if (sharedLane(head->path)) {
+      connection.asker = askerOf(connection, head->authorization);
+      // (A body past the loop's own bound is not read: its head alone.)
+      const std::size_t bytes =
+          head->length + (head->chunked || body > limits_.mostBody ? 0 : body);
+      if (!admit(connection, bytes)) {
+        refuseBusy(connection, head->path);
+        return;
+      }
+    }
     if (head->expectContinue) {
       if (connection.in.size() < head->length + body && body <= limits_.mostBody) {
         static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -519,12 +545,20 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
   if (head.chunked) {
     bool refused = false;
     auto end = chunkedBodyEnd(connection.in, head.length, refused);
-    if (refused || (!end && connection.in.size() > head.length + mostChunkedBody(limits_))) {
+    const std::size_t most = mostBodyOf(head.path) + bounds::kChunkFramingBytes;
+    if (refused || (!end && connection.in.size() > head.length + most)) {
       refuse(connection, refused ? 400 : 413);
       return;
     }
+    // A chunked body is admitted as it comes.
+    const std::size_t come = std::min(end.value_or(connection.in.size()), head.length + most);
+    if (sharedLane(head.path) && come > connection.admitted &&
+        !admit(connection, come - connection.admitted)) {
+      refuseBusy(connection, head.path);
+      return;
+    }
     if (!end) return;
-    if (*end - head.length > mostChunkedBody(limits_)) {
+    if (*end - head.length > most) {
       refuse(connection, 413);
       return;
     }
@@ -548,7 +582,6 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
   const std::size_t headLength = head.length;
   const bool chunked = head.chunked;
   const std::string path = std::move(connection.head->path);
-  std::string session = std::move(connection.head->authorization);
   connection.head.reset();
   connection.state = Connection::State::busy;
   connection.since = Clock::now();
@@ -584,15 +617,9 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
                     : reads ? Kind::reading
                             : Kind::commands;
   connection.lane = lane == Kind::commands ? std::nullopt : std::optional<Kind>(lane);
-  Asker asker{connection.peer, std::move(session), std::string(), false};
-  if (lane != Kind::commands && !asker.session.empty() && limits_.sessionKind) {
-    if (auto kind = limits_.sessionKind(asker.session)) {
-      asker.name = std::move(kind->name);
-      asker.member = kind->member;
-    }
-  }
   if (!lanes_.enqueue(lane, {connection.id, connection.request, std::move(request), !keepOpen,
-                             connection.line, path, std::move(asker)})) {
+                             connection.line, path, std::exchange(connection.asker, Asker{}),
+                             std::exchange(connection.admitted, 0)})) {
     // The asker has his share of the lane's waiting jobs: busy, unbuilt.
     connection.lane.reset();
     ++readsRefusedWaiting_;
@@ -623,7 +650,50 @@ void ConnectionLoop::makeRoom(Connection& connection, std::size_t length) {
 void ConnectionLoop::refuse(Connection& connection, int status) {
   connection.in = std::string();
   connection.head.reset();
+  lanes_.release(connection.asker, std::exchange(connection.admitted, 0));
   startAnswer(connection, httpAnswerText(status, "", "", false), false);
+}
+
+void ConnectionLoop::refuseBusy(Connection& connection, const std::string& path) {
+  ++requestsRefusedWaiting_;
+  connection.in = std::string();
+  connection.head.reset();
+  lanes_.release(connection.asker, std::exchange(connection.admitted, 0));
+  const auto busy = limits_.busyAnswer ? limits_.busyAnswer(path) : ConnectionLimits::Refusal{};
+  std::string bytes = httpAnswerText(busy.status, busy.contentType, busy.body, false);
+  Charge charge = inbox_->room.takeRefusal(bytes.size());
+  startAnswer(connection, std::move(bytes), false, std::move(charge), 0);
+}
+
+bool ConnectionLoop::sharedLane(const std::string& path) const {
+  const auto under = [&](const std::vector<std::string>& prefixes) {
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&](const std::string& prefix) { return path.rfind(prefix, 0) == 0; });
+  };
+  return under(limits_.waitingPaths) || under(limits_.readingPaths);
+}
+
+std::size_t ConnectionLoop::mostBodyOf(const std::string& path) const {
+  return limits_.mostBodyFor ? std::min(limits_.mostBody, limits_.mostBodyFor(path))
+                             : limits_.mostBody;
+}
+
+Asker ConnectionLoop::askerOf(const Connection& connection,
+                              const std::string& authorization) const {
+  Asker asker{connection.peer, authorization, std::string(), false};
+  if (!authorization.empty() && limits_.sessionKind) {
+    if (auto kind = limits_.sessionKind(authorization)) {
+      asker.name = std::move(kind->name);
+      asker.member = kind->member;
+    }
+  }
+  return asker;
+}
+
+bool ConnectionLoop::admit(Connection& connection, std::size_t bytes) {
+  if (!lanes_.admit(connection.asker, bytes)) return false;
+  connection.admitted += bytes;
+  return true;
 }
 
 void ConnectionLoop::startAnswer(Connection& connection, std::string bytes, bool keepOpen) {
@@ -691,10 +761,12 @@ void ConnectionLoop::close(std::uint64_t id, bool reset) {
     std::lock_guard lock(it->second->line->mutex);
     it->second->line->socket = -1;
   }
-  // A job still waiting for a lane's thread is not built for nobody.
+  // A job still waiting for a lane's thread is not built for nobody, and
+  // what a request still coming held of the waiting bytes is given back.
   if (it->second->state == Connection::State::busy && it->second->lane &&
       lanes_.cancel(*it->second->lane, id))
     ++readsDropped_;
+  lanes_.release(it->second->asker, std::exchange(it->second->admitted, 0));
   inbox_->room.give(it->second->charge);
   ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->second->socket, nullptr);
   ::close(it->second->socket);
@@ -799,6 +871,8 @@ AnswerFigures ConnectionLoop::answerFigures() const {
   figures.readsRefusedWaiting = readsRefusedWaiting_.load();
   figures.readsDropped = readsDropped_.load();
   figures.readsRefusedFull = readsRefusedFull_.load();
+  figures.requestsRefusedWaiting = requestsRefusedWaiting_.load();
+  figures.waitingRequestBytes = lanes_.waitingBytes();
   return figures;
 }
 

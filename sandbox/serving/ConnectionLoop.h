@@ -85,6 +85,20 @@ struct ConnectionLimits {
   // A request's body as it comes (a chunked one's framing aside): one
   // declared longer is answered 413 unread.
   std::size_t mostBody = bounds::kMostRequestBodyBytes;
+  // Of that, what a request to a path can carry (given the path; quick):
+  // one declared longer, or a chunked one that comes longer, is answered
+  // 413 unread too.
+  std::function<std::size_t(std::string_view path)> mostBodyFor;
+  // The bytes of the requests waiting for the lanes askers share (all but
+  // the commands'), from a request's head until a thread takes it: each
+  // session's (an address's requests that name none are one), each
+  // address's, free names' together (sessions not known as members') and
+  // all together. A request whose head would take its asker past one is
+  // answered busy before its body is read, and its connection closed.
+  std::size_t mostWaitingBytesEachSession = static_cast<std::size_t>(-1);
+  std::size_t mostWaitingBytesEachAddress = static_cast<std::size_t>(-1);
+  std::size_t mostWaitingBytesForFreeNames = static_cast<std::size_t>(-1);
+  std::size_t mostWaitingBytes = static_cast<std::size_t>(-1);
   std::size_t mostHead = bounds::kMostRequestHeadBytes;
   std::size_t workers = bounds::kCommandWorkers;
   // Requests whose path starts with one of these may take long inside their
@@ -238,6 +252,17 @@ class ConnectionLoop {
   // The loop's own answer (a refusal), charged to nothing.
   void startAnswer(Connection& connection, std::string bytes, bool keepOpen);
   void refuse(Connection& connection, int status);
+  // The busy answer of `path` to a request refused unread (its asker's share
+  // of the waiting bytes is full); the connection closes after it.
+  void refuseBusy(Connection& connection, const std::string& path);
+  // Whether requests to `path` go to a lane askers share (all but the
+  // commands').
+  bool sharedLane(const std::string& path) const;
+  // The most a request to `path` may carry.
+  std::size_t mostBodyOf(const std::string& path) const;
+  Asker askerOf(const Connection& connection, const std::string& authorization) const;
+  // Admits `bytes` more of the request `connection` reads as waiting.
+  bool admit(Connection& connection, std::size_t bytes);
   // `reset`: what the socket still holds unsent goes at once, and the peer
   // is told so (a connection closed for lack of progress).
   void close(std::uint64_t id, bool reset = false);
@@ -268,6 +293,7 @@ class ConnectionLoop {
   std::atomic<std::size_t> readsRefusedWaiting_{0};
   std::atomic<std::size_t> readsDropped_{0};
   std::atomic<std::size_t> readsRefusedFull_{0};
+  std::atomic<std::size_t> requestsRefusedWaiting_{0};
   // Last: its threads end before what they use.
   WorkLanes lanes_;
 };

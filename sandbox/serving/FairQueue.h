@@ -55,6 +55,8 @@ struct Asker {
   std::string session;  // the bearer token the request carries; empty: none
   std::string name;     // whose the session is, when known; empty: not known
   bool member = false;  // the name is a platform member's
+  // His session's key: the address's own for the requests that name none.
+  std::string sessionKey() const { return session.empty() ? "-" + address : "s" + session; }
 };
 
 // `Job` carries `std::uint64_t id` (its connection: one job a connection at
@@ -223,7 +225,7 @@ class FairQueue {
   static Keys keysOf(const Asker& asker) {
     Keys keys;
     keys.address = asker.address;
-    keys.session = asker.session.empty() ? "-" + asker.address : "s" + asker.session;
+    keys.session = asker.sessionKey();
     keys.name = asker.name.empty() ? keys.session : "n" + asker.name;
     keys.line = asker.address + "\n" + keys.session + (asker.member ? "\nm" : "\nf");
     return keys;

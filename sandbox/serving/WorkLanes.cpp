@@ -12,6 +12,7 @@ namespace sandbox {
 WorkLanes::WorkLanes(Sizes sizes, Runner run)
     : run_(std::move(run)),
       heavyNice_(sizes.heavyNice),
+      byteShares_(sizes.waitingBytes),
       commands_(Kind::commands, std::max<std::size_t>(sizes.commands, 1)),
       waiting_(Kind::waiting, std::max<std::size_t>(sizes.waiting, 1)),
       heavy_(Kind::heavy, std::max<std::size_t>(sizes.heavy, 1)),
@@ -37,9 +38,14 @@ WorkLanes::Lane& WorkLanes::lane(Kind kind) {
 
 bool WorkLanes::enqueue(Kind kind, LaneJob job) {
   Lane& to = lane(kind);
+  const Asker asker = job.asker;
+  const std::size_t charged = job.charged;
   {
     std::lock_guard lock(to.mutex);
-    if (!to.queue.push(std::move(job))) return false;
+    if (!to.queue.push(std::move(job))) {
+      release(asker, charged);
+      return false;
+    }
     if (to.idle < to.queue.size() && to.threads.size() < to.most) {
       to.threads.emplace_back([this, &to] { work(to); });
     }
@@ -50,8 +56,67 @@ bool WorkLanes::enqueue(Kind kind, LaneJob job) {
 
 bool WorkLanes::cancel(Kind kind, std::uint64_t id) {
   Lane& from = lane(kind);
-  std::lock_guard lock(from.mutex);
-  return from.queue.cancel(id).has_value();
+  std::optional<LaneJob> job;
+  {
+    std::lock_guard lock(from.mutex);
+    job = from.queue.cancel(id);
+  }
+  if (!job) return false;
+  release(job->asker, job->charged);
+  return true;
+}
+
+namespace {
+
+std::size_t heldIn(const std::unordered_map<std::string, std::size_t>& held,
+                   const std::string& key) {
+  const auto it = held.find(key);
+  return it == held.end() ? 0 : it->second;
+}
+
+void lessIn(std::unordered_map<std::string, std::size_t>& held, const std::string& key,
+            std::size_t bytes) {
+  const auto it = held.find(key);
+  if (it == held.end()) return;
+  it->second -= std::min(it->second, bytes);
+  if (it->second == 0) held.erase(it);
+}
+
+// `bytes` more keep `held` within `most`.
+bool within(std::size_t held, std::size_t bytes, std::size_t most) {
+  return held <= most && bytes <= most - held;
+}
+
+}  // namespace
+
+bool WorkLanes::admit(const Asker& asker, std::size_t bytes) {
+  const std::string session = asker.sessionKey();
+  std::lock_guard lock(bytesMutex_);
+  if (!within(heldIn(bytesBySession_, session), bytes, byteShares_.eachSession) ||
+      !within(heldIn(bytesByAddress_, asker.address), bytes, byteShares_.eachAddress) ||
+      (!asker.member && !within(freeBytes_, bytes, byteShares_.freeNames)) ||
+      !within(allBytes_, bytes, byteShares_.all))
+    return false;
+  if (bytes == 0) return true;
+  bytesBySession_[session] += bytes;
+  bytesByAddress_[asker.address] += bytes;
+  if (!asker.member) freeBytes_ += bytes;
+  allBytes_ += bytes;
+  return true;
+}
+
+void WorkLanes::release(const Asker& asker, std::size_t bytes) {
+  if (bytes == 0) return;
+  std::lock_guard lock(bytesMutex_);
+  lessIn(bytesBySession_, asker.sessionKey(), bytes);
+  lessIn(bytesByAddress_, asker.address, bytes);
+  if (!asker.member) freeBytes_ -= std::min(freeBytes_, bytes);
+  allBytes_ -= std::min(allBytes_, bytes);
+}
+
+std::size_t WorkLanes::waitingBytes() const {
+  std::lock_guard lock(bytesMutex_);
+  return allBytes_;
 }
 
 void WorkLanes::stop() {
@@ -92,6 +157,8 @@ void WorkLanes::work(Lane& lane) {
       if (!next) return;
       job = std::move(*next);
     }
+    // It waits no longer: what it holds now is a thread's, not the queue's.
+    release(job.asker, std::exchange(job.charged, 0));
     run_(job, lane.kind);
     if (lane.fair) {
       {

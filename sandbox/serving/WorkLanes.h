@@ -12,6 +12,13 @@
 //
 // A lane's threads are started as its jobs come, up to its most, and wait
 // for the next job once theirs is done.
+//
+// What waits for the lanes askers share (all but the commands') is bounded
+// in bytes as well as in jobs: a request's bytes count from its head's
+// arrival (the loop charges them, admit(), before it reads the body) until a
+// thread takes its job or its connection goes, within each session's share,
+// each address's, free names' together (a session the sandbox does not know
+// as a member's, or none) and all together.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +27,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "serving/FairQueue.h"
@@ -37,6 +45,7 @@ struct LaneJob {
   std::shared_ptr<Line> line;
   std::string path;  // as routed, for a busy answer
   Asker asker;
+  std::size_t charged = 0;  // its bytes admitted, given back when it is taken
 };
 
 class WorkLanes {
@@ -50,6 +59,13 @@ class WorkLanes {
     // How much lower the heavy lane's threads run (a nice value).
     int heavyNice = 0;
     FairQueue<LaneJob>::Shares readingShares;
+    // The bytes of requests waiting for the lanes askers share.
+    struct ByteShares {
+      std::size_t eachSession = static_cast<std::size_t>(-1);
+      std::size_t eachAddress = static_cast<std::size_t>(-1);
+      std::size_t freeNames = static_cast<std::size_t>(-1);
+      std::size_t all = static_cast<std::size_t>(-1);
+    } waitingBytes;
   };
   // Runs a job a thread of lane `kind` took, the lane's lock not held.
   using Runner = std::function<void(LaneJob& job, Kind kind)>;
@@ -59,13 +75,21 @@ class WorkLanes {
   WorkLanes(const WorkLanes&) = delete;
   WorkLanes& operator=(const WorkLanes&) = delete;
 
-  // Hands `job` to lane `kind`; false, and nothing kept, when its asker has
-  // his share of the lane's waiting jobs already.
+  // Hands `job` to lane `kind`; false, and nothing kept (its bytes given
+  // back), when its asker has his share of the lane's waiting jobs already.
   bool enqueue(Kind kind, LaneJob job);
   // Takes out the job of connection `id` waiting on lane `kind` (its
-  // connection went: nobody would read its answer); false when none of its
-  // waits there (it runs, or ran).
+  // connection went: nobody would read its answer), its bytes given back;
+  // false when none of its waits there (it runs, or ran).
   bool cancel(Kind kind, std::uint64_t id);
+  // Counts `bytes` more of a request of `asker`'s as waiting; false, and
+  // nothing counted, when they would take him (his session, his address,
+  // free names, or all) past a share.
+  bool admit(const Asker& asker, std::size_t bytes);
+  // Gives back `bytes` admitted for `asker`.
+  void release(const Asker& asker, std::size_t bytes);
+  // The bytes waiting now, all together.
+  std::size_t waitingBytes() const;
   // Ends every lane's threads once the jobs they run are done; what waits
   // is not run.
   void stop();
@@ -91,6 +115,11 @@ class WorkLanes {
 
   const Runner run_;
   const int heavyNice_;
+  const Sizes::ByteShares byteShares_;
+  mutable std::mutex bytesMutex_;
+  std::unordered_map<std::string, std::size_t> bytesBySession_, bytesByAddress_;
+  std::size_t freeBytes_ = 0;
+  std::size_t allBytes_ = 0;
   Lane commands_;
   Lane waiting_;
   Lane heavy_;
