@@ -517,10 +517,11 @@ void ConnectionLoop::dispatchIfComplete(Connection& connection) {
       refuse(connection, 413);
       return;
     }
-    // Who asks it, and his share of the bytes waiting for the lanes askers
-    // share: past it he is answered busy before the body is read.
+    // Who asks it (the handler's peer address is his), and his share of the
+    // bytes waiting for the lanes askers share: past it he is answered busy
+    // before the body is read.
+    connection.asker = askerOf(connection, head->authorization);
     if (sharedLane(head->path)) {
-      connection.asker = askerOf(connection, head->authorization);
       // (A body past the loop's own bound is not read: its head alone.)
       const std::size_t bytes =
           head->length + (head->chunked || body > limits_.mostBody ? 0 : body);
