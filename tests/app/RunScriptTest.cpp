@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -81,6 +82,58 @@ void runScriptFeed(const fs::path& pipe, const std::string& lines, const fs::pat
     written += static_cast<std::size_t>(n);
   }
   ::close(fd);
+}
+
+// A process as /proc shows it to anyone on the machine.
+struct RunScriptProcess {
+  pid_t pid = 0;
+  pid_t parent = 0;
+  pid_t group = 0;
+  char state = '?';       // R, S, D running or waiting; T stopped; Z ended
+  std::string program;    // the name the kernel keeps (comm)
+  std::string arguments;  // /proc/PID/cmdline, NULs as they are
+};
+
+// Every process /proc lists now whose session is `session` (0: every one).
+std::vector<RunScriptProcess> runScriptProcesses(pid_t session = 0) {
+  std::vector<RunScriptProcess> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // pid (comm) state ppid pgrp session ...; comm may hold blanks and
+    // parentheses, so the fields start after the last ')'.
+    const std::string stat = runScriptRead(entry.path() / "stat");
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;  // gone meanwhile
+    RunScriptProcess process;
+    process.pid = static_cast<pid_t>(std::atoi(name.c_str()));
+    process.program = stat.substr(open + 1, close - open - 1);
+    int parent = 0, group = 0, itsSession = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d %d %d", &process.state, &parent, &group,
+                    &itsSession) != 4) {
+      continue;
+    }
+    if (session != 0 && itsSession != session) continue;
+    process.parent = parent;
+    process.group = group;
+    process.arguments = runScriptRead(entry.path() / "cmdline");
+    found.push_back(std::move(process));
+  }
+  return found;
+}
+
+// The processes as a person reads them, one a line, for a failure's message.
+std::string runScriptList(const std::vector<RunScriptProcess>& processes) {
+  std::string out;
+  for (const auto& p : processes) {
+    std::string arguments = p.arguments;
+    std::replace(arguments.begin(), arguments.end(), '\0', ' ');
+    out += std::to_string(p.pid) + " parent " + std::to_string(p.parent) + " group " +
+           std::to_string(p.group) + " " + p.state + " " + arguments + "\n";
+  }
+  return out;
 }
 
 class RunScriptTest : public ::testing::Test {
@@ -506,6 +559,14 @@ class RunScriptTerminalTest : public RunScriptTest {
     const fs::path ready = dir_ / ("haldren-run-" + std::to_string(::getuid())) / "ready";
     return static_cast<pid_t>(std::atoi(runScriptRead(ready).c_str()));
   }
+  // The running sandbox's secret, as the run hands it to those that join.
+  std::string runSecret() const {
+    std::ifstream inbox(dir_ / ("haldren-run-" + std::to_string(::getuid())) / "inbox");
+    std::string url, secret;
+    std::getline(inbox, url);
+    std::getline(inbox, secret);
+    return secret;
+  }
 };
 
 // ctrl-c at the client's prompt ends the run with 130 and stops its sandbox,
@@ -592,6 +653,60 @@ TEST_F(RunScriptTerminalTest, CtrlZStopsTheRunAndFgCarriesTheClientOn) {
   ASSERT_TRUE(term->waitFor("SHELL$ ")) << term->output();
   term->type("echo \"run ended with $?\"\r");
   EXPECT_TRUE(term->waitFor("run ended with 0")) << term->output();
+}
+
+// The run's secret opens every phone's inbox at the sandbox and lets the
+// front end speak for any member at its IM server, and every user on the
+// machine reads any process's arguments (/proc/PID/cmdline): no process has
+// it there while a run at a terminal and one that joined it from another
+// serve, their sandbox and clients included. Their clients have it in their
+// environment, which only their user reads.
+TEST_F(RunScriptTerminalTest, NoProcessHasTheRunsSecretInItsArguments) {
+  std::vector<std::unique_ptr<support::PseudoTerminal>> terms;
+  for (const char* said : {"run: started a sandbox on", "run: joined the sandbox"}) {
+    SCOPED_TRACE(said);
+    terms.push_back(startUnderShell());
+    auto& term = *terms.back();
+    ASSERT_TRUE(term.started());
+    ASSERT_TRUE(term.waitFor(said)) << term.output();
+    ASSERT_TRUE(term.waitFor("=== ")) << term.output();
+    ASSERT_TRUE(term.waitFor("> ")) << term.output();
+  }
+  const std::string secret = runSecret();
+  ASSERT_GE(secret.size(), 32u);
+  const pid_t sandbox = sandboxPid();
+
+  const auto everyProcess = runScriptProcesses();
+  bool sawSandbox = false;
+  for (const auto& process : everyProcess) {
+    sawSandbox = sawSandbox || process.pid == sandbox;
+    std::string shown = process.arguments;
+    std::replace(shown.begin(), shown.end(), '\0', ' ');
+    for (auto at = shown.find(secret); at != std::string::npos; at = shown.find(secret))
+      shown.replace(at, secret.size(), "<the secret>");
+    EXPECT_EQ(process.arguments.find(secret), std::string::npos)
+        << "process " << process.pid << ": " << shown;
+  }
+  EXPECT_TRUE(sawSandbox) << "the sandbox " << sandbox << " was not among the processes read";
+  for (const auto& term : terms) {
+    int clients = 0;
+    for (const auto& process : runScriptProcesses(term->pid())) {
+      if (process.program != "haldren") continue;
+      ++clients;
+      const std::string environ =
+          runScriptRead(fs::path("/proc") / std::to_string(process.pid) / "environ");
+      EXPECT_NE(environ.find(std::string("HALDREN_SMS_INBOX_SECRET=") + secret + '\0'),
+                std::string::npos)
+          << "the client " << process.pid << " was not handed the secret";
+    }
+    EXPECT_EQ(clients, 1) << runScriptList(runScriptProcesses(term->pid()));
+  }
+
+  // The joined one first: the first run would wait for it.
+  for (auto term = terms.rbegin(); term != terms.rend(); ++term) {
+    (*term)->type("quit\r");
+    EXPECT_TRUE((*term)->waitFor("run ended with 0")) << (*term)->output();
+  }
 }
 
 }  // namespace
