@@ -567,6 +567,42 @@ class RunScriptTerminalTest : public RunScriptTest {
     std::getline(inbox, secret);
     return secret;
   }
+  // An interactive bash at a terminal, as a member's terminal has one, once
+  // it prompts (kPrompt).
+  static constexpr const char* kPrompt = "SHELL$ ";
+  std::unique_ptr<support::PseudoTerminal> startInteractiveShell() const {
+    auto environment = this->environment();
+    environment.push_back(std::string("PS1=") + kPrompt);
+    auto term = std::make_unique<support::PseudoTerminal>(
+        std::vector<std::string>{"/bin/bash", "--norc", "--noprofile", "-i"}, environment);
+    if (term->started()) {
+      EXPECT_TRUE(term->waitFor(kPrompt)) << term->output();
+    }
+    return term;
+  }
+  // The command line that runs the Makefile's own `run` recipe on the build
+  // under test, as `make run` runs it once it has built: make, the shell it
+  // gives the recipe to and the recipe's way with the run's status. (Not
+  // `make run` itself: its configuring step would set the build folder under
+  // test to the Makefile's own settings.)
+  std::string makeRun() const {
+    std::ifstream makefile(fs::path(HALDREN_SOURCE_DIR) / "Makefile");
+    std::string line, recipe;
+    bool inRun = false;
+    while (std::getline(makefile, line)) {
+      if (line.starts_with("run:")) {
+        inRun = true;
+      } else if (inRun && !line.starts_with("\t")) {
+        break;
+      } else if (inRun && line.find("scripts/run") != std::string::npos) {
+        recipe = line;
+      }
+    }
+    EXPECT_NE(recipe, "") << "no scripts/run in the Makefile's run recipe";
+    std::ofstream(dir_ / "run.mk") << "run:\n" << recipe << "\n";
+    return "cd '" + std::string(HALDREN_SOURCE_DIR) + "' && make --no-print-directory -f '" +
+           (dir_ / "run.mk").string() + "' BUILD='" + HALDREN_BINARY_DIR + "' run";
+  }
 };
 
 // ctrl-c at the client's prompt ends the run with 130 and stops its sandbox,
@@ -634,12 +670,8 @@ TEST_F(RunScriptTerminalTest, CtrlCEndsTheRunAndReachesNothingAboveIt) {
 // ctrl-z at the client's prompt stops the whole run, so the terminal's shell
 // takes the terminal back; fg carries the client on where it was.
 TEST_F(RunScriptTerminalTest, CtrlZStopsTheRunAndFgCarriesTheClientOn) {
-  auto environment = this->environment();
-  environment.push_back("PS1=SHELL$ ");
-  auto term = std::make_unique<support::PseudoTerminal>(
-      std::vector<std::string>{"/bin/bash", "--norc", "--noprofile", "-i"}, environment);
+  auto term = startInteractiveShell();
   ASSERT_TRUE(term->started());
-  ASSERT_TRUE(term->waitFor("SHELL$ ")) << term->output();
   term->type("'" + script().string() + "' '" + HALDREN_BINARY_DIR + "'\r");
   ASSERT_TRUE(term->waitFor("=== GuideViewController | page 1 of 4")) << term->output();
   ASSERT_TRUE(term->waitFor("> ")) << term->output();
@@ -707,6 +739,95 @@ TEST_F(RunScriptTerminalTest, NoProcessHasTheRunsSecretInItsArguments) {
     (*term)->type("quit\r");
     EXPECT_TRUE((*term)->waitFor("run ended with 0")) << (*term)->output();
   }
+}
+
+// ctrl-z at the client's prompt stops the whole run, make with it, so the
+// terminal's shell takes the terminal back and says so, once; `fg` carries
+// the client on where it was, as often as the member likes, in the terminal
+// that started the sandbox and in one that joined it. Each run then ends with
+// quit as it would have: status 0, make saying nothing, and nothing of it left
+// (no client stopped or handed to init, holding its app home; no sandbox).
+TEST_F(RunScriptTerminalTest, CtrlZAndFgAnyNumberOfTimesUnderMakeInEitherTerminal) {
+  const std::string makeRun = this->makeRun();
+  std::vector<std::unique_ptr<support::PseudoTerminal>> terms;
+  pid_t sandbox = 0;
+  for (const char* said : {"run: started a sandbox on", "run: joined the sandbox"}) {
+    SCOPED_TRACE(said);
+    terms.push_back(startInteractiveShell());
+    auto& term = *terms.back();
+    ASSERT_TRUE(term.started());
+    term.type(makeRun + "\r");
+    ASSERT_TRUE(term.waitFor(said)) << term.output();
+    ASSERT_TRUE(term.waitFor("=== GuideViewController | page 1 of 4")) << term.output();
+    ASSERT_TRUE(term.waitFor("> ")) << term.output();
+    if (sandbox == 0) sandbox = sandboxPid();
+
+    for (int page = 2; page <= 4; ++page) {
+      SCOPED_TRACE("ctrl-z number " + std::to_string(page - 1));
+      const std::size_t from = term.output().size();
+      term.type("\x1a");
+      ASSERT_TRUE(term.waitFor(kPrompt)) << term.output();
+      const std::string printed = term.output().substr(from);
+      ASSERT_EQ(runScriptCount(printed, "Stopped"), 1) << printed;
+      ASSERT_EQ(printed.find("Error"), std::string::npos) << printed;
+      // The whole run stops, the client with it; only the sandbox serves on.
+      const auto run = [&] {
+        auto processes = runScriptProcesses(term.pid());
+        std::erase_if(processes, [&](const RunScriptProcess& p) {
+          return p.pid == term.pid() || p.pid == sandbox;
+        });
+        return processes;
+      };
+      runScriptWaitFor([&] {
+        const auto processes = run();
+        return std::none_of(processes.begin(), processes.end(), [](const RunScriptProcess& p) {
+          return p.state == 'R' || p.state == 'S' || p.state == 'D';
+        });
+      });
+      const auto stopped = run();
+      EXPECT_TRUE(std::all_of(stopped.begin(), stopped.end(), [](const RunScriptProcess& p) {
+        return p.state == 'T';
+      })) << runScriptList(stopped);
+      EXPECT_TRUE(std::any_of(stopped.begin(), stopped.end(), [](const RunScriptProcess& p) {
+        return p.program == "haldren";
+      })) << runScriptList(stopped);
+      EXPECT_TRUE(std::any_of(stopped.begin(), stopped.end(), [](const RunScriptProcess& p) {
+        return p.program == "make";
+      })) << runScriptList(stopped);
+
+      term.type("fg\r");
+      // The client takes the terminal again and prompts.
+      ASSERT_TRUE(term.waitFor("> ")) << term.output();
+      term.type("swipe left\r");
+      ASSERT_TRUE(term.waitFor("=== GuideViewController | page " + std::to_string(page) + " of 4"))
+          << term.output();
+      ASSERT_TRUE(term.waitFor("> ")) << term.output();
+    }
+  }
+
+  // The joined one first: the first run would wait for it.
+  const std::vector<fs::path> homes = {dir_ / "home", dir_ / "haldren-second-home"};
+  for (std::size_t i = terms.size(); i-- > 0;) {
+    auto& term = *terms[i];
+    SCOPED_TRACE(homes[i]);
+    const std::size_t from = term.output().size();
+    term.type("quit\r");
+    ASSERT_TRUE(term.waitFor(kPrompt)) << term.output();
+    term.type("echo \"run ended with $?\"\r");
+    EXPECT_TRUE(term.waitFor("run ended with 0")) << term.output();
+    EXPECT_EQ(term.output().find("Error", from), std::string::npos) << term.output();
+    // Nothing of the run is left in its terminal's session but the shell.
+    const auto left = runScriptProcesses(term.pid());
+    EXPECT_EQ(left.size(), 1u) << runScriptList(left);
+    const int lock = ::open((homes[i] / ".haldren" / "client.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(lock, 0) << std::strerror(errno);
+    if (lock >= 0) {
+      EXPECT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0) << "the app home is still held";
+      ::close(lock);
+    }
+  }
+  EXPECT_EQ(::kill(sandbox, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
 }
 
 }  // namespace
