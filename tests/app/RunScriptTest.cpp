@@ -830,4 +830,32 @@ TEST_F(RunScriptTerminalTest, CtrlZAndFgAnyNumberOfTimesUnderMakeInEitherTermina
   EXPECT_EQ(errno, ESRCH);
 }
 
+// A run stopped with ctrl-z ends when its terminal hangs up (the window
+// closed over it), as one at its prompt does: its client, its sandbox and the
+// run itself, nothing left serving or stopped to hold the app home or the
+// store the next run needs.
+TEST_F(RunScriptTerminalTest, AStoppedRunEndsWhenItsTerminalHangsUp) {
+  auto term = startInteractiveShell();
+  ASSERT_TRUE(term->started());
+  term->type(makeRun() + "\r");
+  ASSERT_TRUE(term->waitFor("run: started a sandbox on")) << term->output();
+  ASSERT_TRUE(term->waitFor("=== GuideViewController | page 1 of 4")) << term->output();
+  ASSERT_TRUE(term->waitFor("> ")) << term->output();
+  term->type("\x1a");
+  ASSERT_TRUE(term->waitFor(kPrompt)) << term->output();
+
+  // The terminal's shell passes the hang-up on to its jobs, continuing the
+  // stopped ones, and ends.
+  term->hangUp();
+  EXPECT_GE(term->waitForExit(), 0);
+  // Processes that ended under init may stay as zombies, which hold nothing.
+  const auto living = [&] {
+    auto processes = runScriptProcesses(term->pid());
+    std::erase_if(processes, [](const RunScriptProcess& p) { return p.state == 'Z'; });
+    return processes;
+  };
+  runScriptWaitFor([&] { return living().empty(); });
+  EXPECT_EQ(runScriptList(living()), "");
+}
+
 }  // namespace
