@@ -48,7 +48,8 @@ void usage(std::ostream& out) {
          "  --config FILE  settings file (default: $HALDREN_CONFIG or config/haldren.json)\n"
          "  --verbose      echo the client's log on stderr\n"
          "One app home serves one client: a start on a home another client holds ends\n"
-         "at once with status 3, naming that client.\n"
+         "at once with status 3, naming that client (and so does one on a home it\n"
+         "cannot lock, saying why).\n"
          "Type help in the front end for its commands.\n";
 }
 
@@ -124,9 +125,9 @@ class LineReader {
 // One app home is one client: the home of `settings` is locked for this
 // process's life (`lock` holds it), so that no second client writes its
 // history, keychain and kept login meanwhile. False, said on the standard
-// error, when another client holds it; a lock that cannot be taken for
-// another reason (a home that cannot be made) is said and the client goes
-// on, as it does with the files it cannot open there.
+// error, when another client holds it or when it cannot be locked at all
+// (a home that is no folder, a file system without locks): a client that
+// went on then could run beside another.
 bool lockAppHome(const sys::Settings& settings, int argc, char** argv,
                  std::optional<sys::AppHomeLock>& lock) {
   std::string startedAs;
@@ -135,6 +136,9 @@ bool lockAppHome(const sys::Settings& settings, int argc, char** argv,
   lock = sys::AppHomeLock::take(home, startedAs);
   switch (lock->outcome()) {
     case sys::AppHomeLock::Outcome::held:
+      // What stood where the client names itself, moved aside: the member
+      // may want to know who put it there.
+      if (!lock->detail().empty()) std::cerr << "haldren: " << lock->detail() << '\n';
       return true;
     case sys::AppHomeLock::Outcome::inUse:
       std::cerr << "haldren: the app home " << home.string()
@@ -143,11 +147,12 @@ bool lockAppHome(const sys::Settings& settings, int argc, char** argv,
                    "app home of its own (HOME, or appHome in the settings)\n";
       return false;
     case sys::AppHomeLock::Outcome::failed:
-      std::cerr << "haldren: the app home is not locked against a second client: " << lock->detail()
-                << '\n';
-      return true;
+      std::cerr << "haldren: the app home " << home.string()
+                << " cannot be locked against a second client, so this one does not start: "
+                << lock->detail() << '\n';
+      return false;
   }
-  return true;
+  return false;
 }
 
 }  // namespace
