@@ -23,9 +23,11 @@
 #include "client/TextFrontEnd.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/AppHomeLock.h"
+#include "platform/foundation/Keychain.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/services/PhotoLibrary.h"
 #include "platform/services/im/Im.h"
 #include "platform/ui/controllers/Application.h"
@@ -153,6 +155,21 @@ bool lockAppHome(const sys::Settings& settings, int argc, char** argv,
       return false;
   }
   return false;
+}
+
+// What the disk refused during the run (a full disk: the login, the
+// settings) is written once more as the client ends, quit or not: a disk
+// freed meanwhile keeps it for the next start. One still refused is said.
+void keepWhatWaits() {
+  const bool defaults = sys::UserDefaults::standard().synchronize();
+  const bool keychain = sys::Keychain::standard().synchronize();
+  if (defaults && keychain) return;
+  std::cerr << "haldren: "
+            << (defaults   ? "the keychain"
+                : keychain ? "the user defaults"
+                           : "the user defaults and the keychain")
+            << " could not be written to the app home " << sys::AppHome::path().string()
+            << ": the changes of this run there are lost, a login made in it among them\n";
 }
 
 }  // namespace
@@ -298,6 +315,7 @@ int main(int argc, char** argv) {
   // their way out (defaults, notifications, the run loop) is still there.
   app.setDelegate(nullptr);
   loop.drain();
+  keepWhatWaits();
   sys::Log::setEchoSink(nullptr);
   if (fd != STDIN_FILENO) ::close(fd);
   std::cout << std::flush;

@@ -533,6 +533,59 @@ TEST_F(EndToEndTest, ASecondClientOnAnAppHomeInUseStopsAtOnceNamingTheRunningOne
   EXPECT_EQ(again.find("in use by another client"), std::string::npos) << again;
 }
 
+// A login the disk refuses to keep (the folders of the user defaults and
+// the keychain give way to plain files, as a full disk refuses every write
+// there) is said on the screen. What waits is written again as the client
+// ends: still refused, the client says what is lost; with room again by
+// then, the login is kept and the next start is logged in.
+TEST_F(EndToEndTest, ALoginTheDiskRefusesIsSaidAndWrittenAgainAsTheClientEnds) {
+  const fs::path home = dir_ / "home";
+  const std::vector<fs::path> stores = {home / "Library" / "Preferences",
+                                        home / "Library" / "Keychain"};
+  auto fill = [&] {
+    fs::create_directories(home / "Library");
+    for (const auto& store : stores) {
+      fs::remove_all(store);
+      writeAll(store, "not a folder");
+    }
+  };
+  const std::string notice = "[notice] 登录信息保存失败";
+  const std::string lost =
+      "haldren: the user defaults and the keychain could not be written to "
+      "the app home " +
+      home.string() + ": the changes of this run there are lost, a login made in it among them";
+
+  fill();
+  std::string out = runClient(firstLogin("13800000001", "abc123") + "quit\n");
+  EXPECT_EQ(exitCode_, 0) << out;
+  EXPECT_NE(out.find("3 我的"), std::string::npos) << "logged in for the run:\n" << out;
+  EXPECT_NE(out.find(notice), std::string::npos) << out;
+  EXPECT_NE(out.find(lost), std::string::npos) << out;
+
+  {
+    ClientRun run(*this);
+    run.type(
+        "tab 3\n"
+        "tap 登录\n"
+        "type \"请输入手机号\" 13800000001\n"
+        "type \"请输入密码\" abc123\n"
+        "tap 登录\n");
+    const std::size_t loggedIn = run.typed() - 1;
+    ASSERT_TRUE(run.waitUntil([&] {
+      return run.printout(loggedIn).find(notice) != std::string::npos;
+    })) << run.printout(loggedIn);
+    for (const auto& store : stores) fs::remove(store);
+    run.type("quit\n");
+    out = run.finish();
+  }
+  EXPECT_EQ(exitCode_, 0) << out;
+  EXPECT_EQ(out.find("could not be written to the app home"), std::string::npos) << out;
+  ClientRun again(*this);
+  EXPECT_TRUE(again.waitForScreen("=== MainViewController | tabs: 0[首页] 1 理财 2 圈子 3 我的"));
+  out = again.finish();
+  EXPECT_EQ(exitCode_, 0) << out;
+}
+
 // Two clients, each with an app home of its own, against one sandbox, which
 // is their IM server: what one member sends while the other is away waits at
 // the server and is on the other's screen at his next run.
