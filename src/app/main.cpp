@@ -50,8 +50,7 @@ void usage(std::ostream& out) {
          "  --config FILE  settings file (default: $HALDREN_CONFIG or config/haldren.json)\n"
          "  --verbose      echo the client's log on stderr\n"
          "One app home serves one client: a start on a home another client holds ends\n"
-         "at once with status 3, naming that client (and so does one on a home it\n"
-         "cannot lock, saying why).\n"
+         "at once with status 3, naming that client.\n"
          "Type help in the front end for its commands.\n";
 }
 
@@ -127,9 +126,11 @@ class LineReader {
 // One app home is one client: the home of `settings` is locked for this
 // process's life (`lock` holds it), so that no second client writes its
 // history, keychain and kept login meanwhile. False, said on the standard
-// error, when another client holds it or when it cannot be locked at all
-// (a home that is no folder, a file system without locks): a client that
-// went on then could run beside another.
+// error, when another client holds it. Nothing put into the home keeps the
+// lock from being taken; a home that cannot be locked for a reason of its
+// own (one that is no folder and cannot be made, where nothing can be
+// kept) is said and the client goes on, as it does with the files it
+// cannot open there.
 bool lockAppHome(const sys::Settings& settings, int argc, char** argv,
                  std::optional<sys::AppHomeLock>& lock) {
   std::string startedAs;
@@ -149,12 +150,11 @@ bool lockAppHome(const sys::Settings& settings, int argc, char** argv,
                    "app home of its own (HOME, or appHome in the settings)\n";
       return false;
     case sys::AppHomeLock::Outcome::failed:
-      std::cerr << "haldren: the app home " << home.string()
-                << " cannot be locked against a second client, so this one does not start: "
-                << lock->detail() << '\n';
-      return false;
+      std::cerr << "haldren: the app home is not locked against a second client: " << lock->detail()
+                << '\n';
+      return true;
   }
-  return false;
+  return true;
 }
 
 // What the disk refused during the run (a full disk: the login, the
