@@ -536,31 +536,23 @@ TEST_F(EndToEndTest, ASecondClientOnAnAppHomeInUseStopsAtOnceNamingTheRunningOne
 // A login the disk refuses to keep (the folders of the user defaults and
 // the keychain give way to plain files, as a full disk refuses every write
 // there) is said on the screen. What waits is written again as the client
-// ends: still refused, the client says what is lost; with room again by
-// then, the login is kept and the next start is logged in.
+// ends: still refused, the client says it is lost; with room again by then,
+// the login is kept and the next start is logged in.
 TEST_F(EndToEndTest, ALoginTheDiskRefusesIsSaidAndWrittenAgainAsTheClientEnds) {
   const fs::path home = dir_ / "home";
   const std::vector<fs::path> stores = {home / "Library" / "Preferences",
                                         home / "Library" / "Keychain"};
-  auto fill = [&] {
-    fs::create_directories(home / "Library");
-    for (const auto& store : stores) {
-      fs::remove_all(store);
-      writeAll(store, "not a folder");
-    }
-  };
+  fs::create_directories(home / "Library");
+  for (const auto& store : stores) writeAll(store, "not a folder");
   const std::string notice = "[notice] 登录信息保存失败";
-  const std::string lost =
-      "haldren: the user defaults and the keychain could not be written to "
-      "the app home " +
-      home.string() + ": the changes of this run there are lost, a login made in it among them";
 
-  fill();
-  std::string out = runClient(firstLogin("13800000001", "abc123") + "quit\n");
+  // A start writes the user defaults (the bid limits the server gives).
+  std::string out = runClient("show\nquit\n");
   EXPECT_EQ(exitCode_, 0) << out;
-  EXPECT_NE(out.find("3 我的"), std::string::npos) << "logged in for the run:\n" << out;
-  EXPECT_NE(out.find(notice), std::string::npos) << out;
-  EXPECT_NE(out.find(lost), std::string::npos) << out;
+  EXPECT_NE(out.find("haldren: the user defaults could not be written to the app home " +
+                     home.string() + ": the changes of this run there are lost"),
+            std::string::npos)
+      << out;
 
   {
     ClientRun run(*this);
@@ -574,6 +566,9 @@ TEST_F(EndToEndTest, ALoginTheDiskRefusesIsSaidAndWrittenAgainAsTheClientEnds) {
     ASSERT_TRUE(run.waitUntil([&] {
       return run.printout(loggedIn).find(notice) != std::string::npos;
     })) << run.printout(loggedIn);
+    EXPECT_NE(run.printout(loggedIn).find("3 我的"), std::string::npos)
+        << "logged in for the run:\n"
+        << run.printout(loggedIn);
     for (const auto& store : stores) fs::remove(store);
     run.type("quit\n");
     out = run.finish();
