@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "account/AccountFormFixture.h"
 #include "account/ForgetPasswordViewController.h"
 #include "account/RegisterViewController.h"
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/imcore/ImService.h"
@@ -201,6 +204,46 @@ TEST_F(LoginViewControllerTest, SuccessStoresTheSessionAndBuildsALoggedInShell) 
   drain();
   EXPECT_TRUE(weakLogin.expired());
   EXPECT_TRUE(weakShell.expired());
+}
+
+// A login the disk refuses to keep (the user defaults' or the keychain's
+// folder gives way to a plain file, as a full disk refuses every write
+// there) logs the member in for this run all the same, and tells him that
+// his login was not kept; one the disk takes says nothing.
+TEST_F(LoginViewControllerTest, ALoginTheDiskRefusesToKeepLogsInAndSaysSo) {
+  const std::filesystem::path library = sys::AppHome::path() / "Library";
+  const struct {
+    const char* what;
+    const char* refused;  // the folder under Library that takes no write
+  } cases[] = {
+      {"the disk takes it", nullptr},
+      {"the user defaults refused", "Preferences"},
+      {"the keychain refused", "Keychain"},
+  };
+  bool started = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (started) {
+      restart();
+      sys::UserDefaults::standard().removeObjectForKey("token");
+    }
+    started = true;
+    auto login = openLogin();
+    ASSERT_TRUE(login);
+    server().script("login", ScriptedAnswer::enciphered(answer(0, member())));
+    const std::filesystem::path refused = c.refused ? library / c.refused : "";
+    if (c.refused) {
+      std::filesystem::remove_all(refused);
+      std::ofstream(refused) << "not a folder";
+    }
+    logInWith(*login, kNumber, "pw-1");
+    EXPECT_TRUE(app()->isLogin());
+    EXPECT_TRUE(rootAs<MainViewController>()) << screenText();
+    EXPECT_EQ(sys::UserDefaults::standard().objectForKey("token"), sys::Value("tok-42"))
+        << "the session holds for this run";
+    EXPECT_EQ(drive::isShown("登录信息保存失败"), c.refused != nullptr) << screenText();
+    if (c.refused) std::filesystem::remove(refused);
+  }
 }
 
 TEST_F(LoginViewControllerTest, NextVisitOffersTheLastNumberAndPasswordAfterLogout) {
