@@ -286,15 +286,17 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
       return {};
     }
   }
-  for (;;) {
+  // What was read above is answered as it stands: the lock has been held
+  // since, so a second read would find the same (and read a picture's file
+  // again). Outside a loop's worker the poll waits here for more.
+  while (items.empty() && !polls_.stopping()) {
     const std::uint64_t seen = arrivals_[caller->userName];
-    items = service_.waitingRecordsAfter(caller->userName, after, bounds::kMostImPollEvents);
-    if (!items.empty() || polls_.stopping()) break;
     const bool arrived = queued_.wait_until(
         guard, deadline, [&] { return polls_.stopping() || arrivals_[caller->userName] != seen; });
     if (!arrived) break;
     // The session may have ended meanwhile (logout on another connection).
     if (!parts_.session(token)) break;
+    items = service_.waitingRecordsAfter(caller->userName, after, bounds::kMostImPollEvents);
   }
   guard.unlock();
   return Reply::written(200, polls_.answerText(items));
