@@ -180,22 +180,31 @@ bool ImWaitingQueue::releaseSilentSessions(std::size_t most) {
 
 bool ImWaitingQueue::settle(const std::string& userName, std::int64_t endedTaken,
                             std::size_t& budget) {
+  constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+  if (budget == 0) return false;
+  // A member looked at costs a row of the budget even when nothing of his
+  // goes: many members due at once (sessions fallen silent) take many short
+  // writes, not one long one.
+  auto spend = [&](std::size_t rows) {
+    if (budget != kAll) budget -= std::min(budget, std::max<std::size_t>(rows, 1));
+  };
   // With no session of his counting, what an ended one took goes and the
   // rest stays for the next one to ask.
   const std::int64_t floor = receivers_.takenByAll(userName, calendarNow()).value_or(endedTaken);
-  if (floor <= 0) return true;
+  if (floor <= 0) {
+    spend(0);
+    return true;
+  }
   // Where the rows this write may take end for him: all of them, or the
   // last row within the budget.
   std::int64_t bound = floor;
-  if (budget != std::numeric_limits<std::size_t>::max()) {
-    if (budget == 0) return false;
+  if (budget != kAll) {
     auto last = db_.query(
         "SELECT seq FROM imWaiting WHERE userName = ? AND seq <= ? ORDER BY seq LIMIT 1 OFFSET ?",
         {userName, floor, static_cast<std::int64_t>(budget - 1)});
     if (last.step()) bound = last.integer(0);
   }
-  const std::size_t removed = forgetWaiting(userName, bound);
-  if (budget != std::numeric_limits<std::size_t>::max()) budget -= std::min(budget, removed);
+  spend(forgetWaiting(userName, bound));
   return bound == floor;
 }
 

@@ -260,4 +260,21 @@ TEST_F(ImEachSessionTest, APlacePastAnythingQueuedPassesOverNothingStillToCome) 
   EXPECT_EQ(bensRows(), 2) << "it has not taken them";
 }
 
+// Many members due at once (sessions that ended, or fell silent, all at
+// once) are looked at a few at a time, each write a short one.
+TEST_F(ImEachSessionTest, ManyMembersDueAtOnceAreLookedAtAFewAtATime) {
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "member" + std::to_string(i);
+    ASSERT_FALSE(service.registerAccount(name, "pw"));
+    service.openSession(name + "'s phone", name);
+    service.endSession(name + "'s phone");
+  }
+  EXPECT_EQ(service.notedAcknowledgements(), 6u);
+  EXPECT_FALSE(service.applyAcknowledgements(2));
+  EXPECT_EQ(service.notedAcknowledgements(), 4u);
+  EXPECT_FALSE(service.applyAcknowledgements(2));
+  EXPECT_TRUE(service.applyAcknowledgements(2));
+  EXPECT_EQ(service.notedAcknowledgements(), 0u);
+}
+
 }  // namespace
