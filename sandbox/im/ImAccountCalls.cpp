@@ -61,8 +61,10 @@ Reply ImAccountCalls::login(const sys::Value& p) {
   if (auto error = service_.authenticate(*userName, *password)) return ImCallParts::refused(*error);
   const std::int64_t serial = sessions_.newSerialFor(*userName);
   const std::string token = sessions_.open(*userName, serial, *platformToken);
-  // A poll of a session the login ended is answered.
+  // A poll of a session the login ended is answered, and what that session
+  // held for itself alone goes.
   polls_.markDue(*userName);
+  polls_.acknowledgementsNoted(service_.notedAcknowledgements(), ImHeldPolls::Clock::now());
   return loggedIn(*userName, token, serial);
 }
 
@@ -84,11 +86,14 @@ Reply ImAccountCalls::logout(const Session& caller, const sys::Value& p) {
   const sys::Value* ack = ImCallParts::given(p, "ack");
   if (ack && (!ack->is_number_integer() || ack->get<std::int64_t>() < 0))
     return ImCallParts::invalid("ack");
-  if (ack) service_.acknowledge(caller.userName, ack->get<std::int64_t>());
+  // What this device took goes with its session unless another of the name's
+  // sessions still needs it; the rest of what waits stays for them.
+  if (ack) service_.acknowledgeLater(caller.userName, caller.tokenHash, ack->get<std::int64_t>());
   sessions_.end(caller);
   queued_.notify_all();
   // Its held polls end, empty.
   polls_.markDue(caller.userName);
+  polls_.acknowledgementsNoted(service_.notedAcknowledgements(), ImHeldPolls::Clock::now());
   return {200, sys::Value::object()};
 }
 
