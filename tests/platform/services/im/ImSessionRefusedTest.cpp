@@ -160,4 +160,26 @@ TEST_F(ImSessionRefusedTest, AServiceThatRefusesTheLoginMadeAgainIsAskedOnce) {
   }
 }
 
+// Another member speaking from a connection of his own keeps the session he
+// logged in with for all he does, and logs in afresh once when the service
+// no longer knows it: what he sends then still arrives.
+TEST_F(ImSessionRefusedTest, AnotherMemberSpeaksInOneSessionAndLogsInAfreshWhenItEnded) {
+  auto connection = std::static_pointer_cast<support::SessionBoundImServer>(server->another());
+  services::ImPeer partner(connection, kFriend, "partner-pw");
+  std::vector<std::optional<ImError>> answers;
+  const auto answered = [&](const std::optional<ImError>& error) { answers.push_back(error); };
+  partner.sendText(kOwner, "一", answered);
+  partner.sendText(kOwner, "二", answered);
+  sys::RunLoop::main().drain();
+  EXPECT_EQ(server->logins(kFriend), 1);
+
+  connection->endSession();
+  partner.sendText(kOwner, "三", answered);
+  sys::RunLoop::main().drain();
+  EXPECT_EQ(server->logins(kFriend), 2);
+  ASSERT_EQ(answers.size(), 3u);
+  for (const auto& answer : answers) EXPECT_FALSE(answer) << answer->description;
+  EXPECT_EQ(partner.logins(), 2);
+}
+
 }  // namespace
