@@ -655,6 +655,34 @@ TEST_F(EndToEndTest, ImVerbsForAnotherMemberMissWhenRefusedOrWithoutTheServer) {
       << out;
 }
 
+// Nine im verbs speaking for the member logged in, as a tester typed them at
+// his terminal: the IM server keeps eight sessions of a name and ends his
+// oldest past them, the phone's. The verbs speak for him in one session, so
+// the phone's lives on (and were it ended, the chat would log in again), and
+// what he sends then goes out.
+TEST_F(EndToEndTest, NineImVerbsForTheMemberLoggedInLeaveWhatHeSendsGoingOut) {
+  Value config = Value::parse(readAll(dir_ / "haldren.json"));
+  config["imServerURL"] = "http://127.0.0.1:" + std::to_string(sandbox_->port());
+  writeAll(dir_ / "haldren.json", config.dump(2));
+  ClientRun run(*this);
+  ASSERT_TRUE(run.logIn("13800000001", "abc123"));
+  std::string lines = "im receive 10002 你好\n";
+  for (int verb = 1; verb <= 9; ++verb)
+    lines += "im receive 10001 第" + std::to_string(verb) + "条\n";
+  run.type(lines +
+           "open ORVOConversationViewController {\"userId\": 10002}\n"
+           "type * 还在吗\n"
+           "key send\n"
+           "quit\n");
+  const std::string out = run.finish();
+  ASSERT_TRUE(WIFEXITED(exitCode_)) << out;
+  EXPECT_EQ(WEXITSTATUS(exitCode_), 0) << out;
+  const std::string sent = after(out, "key send");
+  EXPECT_NE(sent.find("<bubble tail right> \"还在吗\""), std::string::npos) << out;
+  EXPECT_EQ(sent.find("<fail05>"), std::string::npos) << out;
+  EXPECT_EQ(sent.find("用户没有登录"), std::string::npos) << out;
+}
+
 // Two clients on one sandbox: a group made, renamed and written to; both
 // clients start again and each shows the group by its new name in the list
 // and on the conversation screen, with the details button.

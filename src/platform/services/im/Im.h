@@ -42,8 +42,8 @@ class Im {
   // with install().
   static ScriptedImServer* scripted();
   // How every client installed from now on, and the one installed now, makes
-  // a refused kept login again (ImClient::setRelogin): the app's road back
-  // into the chat, which outlives a client made anew.
+  // a refused login again (ImClient::setRelogin): the app's road back into
+  // the chat, which outlives a client made anew.
   static void setRelogin(ImRelogin relogin);
 };
 
