@@ -24,12 +24,22 @@ Reply noMember(const std::string& userName) {
       "the platform has no member " + ImSessions::platformMemberOf(userName).value_or(userName));
 }
 
+// What may open a member's name (his platform session, the run's secret),
+// read as every parameter is before the sessions weigh it: left out it
+// opens nothing, and a null or any value that is no text within its bound
+// is refused as a parameter of the wrong type, never taken for one left out.
+bool openersRead(const sys::Value& p) {
+  return ImCallParts::boundedText(p, "platformToken", bounds::kMostImSecret, false) &&
+         ImCallParts::boundedText(p, "backstageSecret", bounds::kMostImSecret, false);
+}
+
 }  // namespace
 
 Reply ImAccountCalls::registerName(const sys::Value& p) {
   auto userName = ImCallParts::boundedText(p, "userName", bounds::kMostImName);
   auto password = ImCallParts::boundedText(p, "password", bounds::kMostImPassword);
   if (!userName || !password) return ImCallParts::invalid("userName and password");
+  if (!openersRead(p)) return ImCallParts::invalid("platformToken and backstageSecret");
   // A member's name is his alone: taken only with his platform
   // session, refused as a password the service does not take; and
   // none is made for a member the platform does not know.
@@ -50,6 +60,7 @@ Reply ImAccountCalls::login(const sys::Value& p) {
   auto userName = ImCallParts::boundedText(p, "userName", bounds::kMostImName);
   auto password = ImCallParts::boundedText(p, "password", bounds::kMostImPassword);
   if (!userName || !password) return ImCallParts::invalid("userName and password");
+  if (!openersRead(p)) return ImCallParts::invalid("platformToken and backstageSecret");
   // The password of a member's name is no secret: his platform
   // session is what opens it, and the IM session ends with it. A name
   // of no member opens with nothing (one made before this check stays

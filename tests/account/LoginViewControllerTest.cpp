@@ -197,7 +197,7 @@ TEST_F(LoginViewControllerTest, SuccessStoresTheSessionAndBuildsALoggedInShell) 
   EXPECT_TRUE(drive::isShown("我的")) << screenText();
   EXPECT_FALSE(drive::isShown("更多"));
   EXPECT_TRUE(imClient().isLoggedIn());
-  EXPECT_EQ(imScripts().callKinds(), std::vector<ImCall>{ImCall::Login});
+  EXPECT_EQ(imCalls().callKinds(), std::vector<ImCall>{ImCall::Login});
 
   // The login screen and the former shell are gone.
   login.reset();
@@ -309,7 +309,7 @@ TEST_F(LoginViewControllerTest, WrongPasswordShowsItsAlertAndChangesNothingStore
   EXPECT_FALSE(app()->isLogin());
   EXPECT_EQ(topScreen(), login);
   EXPECT_EQ(login->passWordView()->textField()->text(), "wrong-pw");
-  EXPECT_TRUE(imScripts().calls().empty());
+  EXPECT_TRUE(imCalls().calls().empty());
   // The button takes taps again.
   ASSERT_TRUE(drive::tapAlertButton("确定"));
   server().script("login", ScriptedAnswer::enciphered(answer(3)));
@@ -408,15 +408,16 @@ TEST_F(LoginViewControllerTest, TheNumberAndPasswordSentAreRememberedNotWhatTheF
 }
 
 TEST_F(LoginViewControllerTest, UnknownImAccountIsRegisteredWithTheServersNickname) {
+  imCalls().knowPassword("77" + settings().imPasswordSuffix, "77's IM password");
   auto login = openLogin();
   ASSERT_TRUE(login);
   server().script("login", ScriptedAnswer::enciphered(answer(0, member(77))));
   logInWith(*login, kNumber, "pw-1");
   drain();
-  EXPECT_EQ(imScripts().callKinds(), (std::vector<ImCall>{ImCall::Login, ImCall::Register,
-                                                          ImCall::Login, ImCall::UpdateMyInfo}));
-  EXPECT_EQ(imScripts().calls()[1].userName, "HDQ77");
-  EXPECT_EQ(imScripts().calls()[1].password, "77" + settings().imPasswordSuffix);
+  EXPECT_EQ(imCalls().callKinds(), (std::vector<ImCall>{ImCall::Login, ImCall::Register,
+                                                        ImCall::Login, ImCall::UpdateMyInfo}));
+  EXPECT_EQ(imCalls().calls()[1].userName, "HDQ77");
+  EXPECT_EQ(imCalls().calls()[1].password, "77's IM password");
   ASSERT_TRUE(imClient().myInfo());
   EXPECT_EQ(imClient().myInfo()->userName, "HDQ77");
   EXPECT_EQ(imClient().myInfo()->nickname, "%E5%B0%8F%E5%BC%A0");
@@ -430,7 +431,7 @@ TEST_F(LoginViewControllerTest, OtherImFailureLeavesThePlatformLoginStanding) {
   server().script("login", ScriptedAnswer::enciphered(answer(0, member())));
   logInWith(*login, kNumber, "pw-1");
   drain();
-  EXPECT_EQ(imScripts().callKinds(), std::vector<ImCall>{ImCall::Login});
+  EXPECT_EQ(imCalls().callKinds(), std::vector<ImCall>{ImCall::Login});
   EXPECT_FALSE(imClient().service().hasAccount("HDQ42"));
   EXPECT_FALSE(imClient().isLoggedIn());
   EXPECT_TRUE(app()->isLogin());

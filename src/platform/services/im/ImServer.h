@@ -13,8 +13,8 @@
 // Each call the app makes on the device that the service answers is first
 // admitted (admit): the service takes it up at once. A server standing in for
 // the service where a test or the text front end plays it (ScriptedImServer)
-// may refuse the call, hold it or take it up later, and keeps what the app
-// said in it (heard).
+// may refuse the call, hold it or take it up later, and tells a test's
+// recorder what the app said in it (heard).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -80,7 +80,7 @@ class ImServer {
   virtual void deliverWaiting() = 0;
 
   // What the app said in a call it made on the device (those of its calls
-  // a record keeps); nothing is done with it here.
+  // a test may read), as it makes it; nothing is done with it here.
   virtual void heard(const ImCallRecord& /*call*/) {}
   // The service takes up a call the app made on the device: `answer` runs
   // with no failure for the call's work to go on (here at once, inside the
