@@ -63,6 +63,7 @@
 #include "shell/start/MainViewController.h"
 #include "shell/start/WelcomeController.h"
 #include "support/ClientFixture.h"
+#include "support/services/ImCallLog.h"
 #include "support/services/SessionBoundImServer.h"
 #include "support/ui/Driver.h"
 #include "support/ui/Pictures.h"
@@ -2689,6 +2690,7 @@ class TextFrontEndSessionsTest : public TextFrontEndChatTest {
     auto service = std::make_shared<services::ImService>();
     server_ = std::make_shared<support::SessionBoundImServer>(service);
     scripted_ = std::make_shared<services::ScriptedImServer>(server_);
+    scripted_->setRecorder(calls_);
     im_ = std::make_shared<services::LocalImClient>(
         std::static_pointer_cast<services::ImServer>(scripted_));
     services::Im::install(im_);
@@ -2711,13 +2713,15 @@ class TextFrontEndSessionsTest : public TextFrontEndChatTest {
   }
   // The chat's logins: its own and those made again.
   std::size_t chatLogins() const {
-    const auto kinds = scripted_->callKinds();
+    const auto kinds = calls_->callKinds();
     return static_cast<std::size_t>(
         std::count(kinds.begin(), kinds.end(), services::ImCall::Login));
   }
 
   std::shared_ptr<support::SessionBoundImServer> server_;
   std::shared_ptr<services::ScriptedImServer> scripted_;
+  // The chat's calls, as a test's recorder hears them (the app keeps none).
+  std::shared_ptr<support::ImCallLog> calls_ = std::make_shared<support::ImCallLog>();
   std::shared_ptr<services::LocalImClient> im_;
   std::vector<std::shared_ptr<services::ImPeer>> others_;
 };

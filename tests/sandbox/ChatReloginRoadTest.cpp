@@ -24,6 +24,7 @@
 #include "platform/services/im/ImPeer.h"
 #include "platform/services/im/LocalImClient.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "support/services/ImCallLog.h"
 #include "support/ui/Driver.h"
 
 namespace {
@@ -40,6 +41,7 @@ class ChatReloginRoadTest : public sandboxtest::ChatRoadFixture {
  protected:
   void SetUp() override {
     ChatRoadFixture::SetUp();
+    imCalls_ = support::ImCallLog::install();
     std::string bytes;
     ASSERT_TRUE(sys::readFile(sandboxtest::sourceDir() / "sandbox" / "seed.json", bytes));
     sys::Value seed = sys::Value::parse(bytes);
@@ -93,6 +95,8 @@ class ChatReloginRoadTest : public sandboxtest::ChatRoadFixture {
   }
 
   std::filesystem::path seed_;
+  // The chat's IM calls, as a test's recorder hears them (the app keeps none).
+  std::shared_ptr<support::ImCallLog> imCalls_;
 };
 
 TEST_F(ChatReloginRoadTest, TheChatLogsInAgainFromThePlatformSessionAndTextsGoBothWays) {
@@ -186,9 +190,9 @@ class ChatSessionEndedRoadTest : public ChatReloginRoadTest {
   }
   static std::string kConversation() { return std::string(kPartner) + "_1"; }
   // The logins of the chat so far.
-  static std::size_t logins() {
+  std::size_t logins() const {
     std::size_t count = 0;
-    for (const auto kind : services::Im::scripted()->callKinds())
+    for (const auto kind : imCalls_->callKinds())
       if (kind == services::ImCall::Login) ++count;
     return count;
   }
