@@ -91,8 +91,21 @@ inline constexpr std::size_t kMostImSecret = 128;
 // and a poll it holds at once, empty. A free name's sessions never end of
 // themselves, so without it each login of a stranger's would keep a row for
 // good; with it the names' count bounds them (a member's end with his platform
-// sessions too).
+// sessions too). Each session receives every message on its own
+// acknowledgement: the service keeps a row of its place in what waits for
+// the name, written and removed with the session's own, within this bound
+// too.
 inline constexpr std::int64_t kMostSessionsPerImName = 8;
+// How long a session may stay silent (ask for nothing) and still hold what
+// waits for its name, in seconds: a message leaves the store once every
+// session of its receiver that asked within this time has it. A phone off
+// overnight finds on its next start all that came meanwhile; one silent
+// longer finds what the name's other devices have not all taken yet, and a
+// session that never asks (a stranger's, or one left behind) keeps nothing
+// waiting for longer than this. While no session of the name has asked
+// within it, nothing goes but what an ended session took: what waits stays
+// for the next one to ask.
+inline constexpr std::int64_t kSilentImSessionSeconds = 24 * 60 * 60;
 // The serials one session keeps: its login's and those of its resumes (each
 // run of a device takes a fresh one), the newest. A message that failed in
 // one of those runs may be sent again under its id; an older run's id is

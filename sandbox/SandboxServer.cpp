@@ -1,6 +1,8 @@
 #include "SandboxServer.h"
 
+#include <malloc.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -210,6 +212,16 @@ ConnectionLimits SandboxServer::servedLimits() {
     return ConnectionLimits::SessionKind{std::move(kind->name), kind->member};
   };
   return limits;
+}
+
+void SandboxServer::prepareProcess() {
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
+  ::mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+  ::mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
 }
 
 SandboxServer::~SandboxServer() {

@@ -64,6 +64,15 @@ class SandboxServer {
 
   // How its connections are served: which requests run on which lane.
   static ConnectionLimits connectionLimits();
+  // The process's own limits for serving, set once before it serves: every
+  // descriptor the system lets it have (an idle connection costs one), and
+  // the heap's memory kept for the next buffer of a few megabytes (a voice,
+  // a photo, a large command, a poll's answer): fresh memory from the system
+  // costs a page fault every 4 KB, which a stream of such requests would pay
+  // again for each one. Buffers of 4 MB and more (a decoding's, a large
+  // photo's) are the system's own, and what is freed is given back past
+  // 16 MB kept, so memory stays bounded under a stream of large requests.
+  static void prepareProcess();
 
   // Binds 127.0.0.1:`port` (0: a free port). The bound port, or -1 with
   // the reason in `failure` ("the port is in use").

@@ -1,10 +1,8 @@
 // haldren-sandbox: a command server on loopback with sample data, so the
 // client runs end to end on one machine. See README.md for the flags.
 #include <fcntl.h>
-#include <malloc.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -326,24 +324,6 @@ std::optional<std::string> storeCompanionRefusal(const std::filesystem::path& st
   return std::nullopt;
 }
 
-// The process's own limits for serving: every descriptor the system lets it
-// have (an idle connection costs one), and the heap's memory kept for the
-// next buffer of a few megabytes (a voice, a photo, a large command): fresh
-// memory from the system costs a page fault every 4 KB, which a stream of
-// such requests would pay again for each one. Buffers of 4 MB and more (a
-// decoding's, a large photo's) are the
-// system's own, and what is freed is given back past 16 MB kept, so memory
-// stays bounded under a stream of large requests.
-void prepareForServing() {
-  rlimit files{};
-  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
-    files.rlim_cur = files.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &files);
-  }
-  ::mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-  ::mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -362,7 +342,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (logFile) sys::Log::setEchoSink([](const std::string& line) { logFile->write(line); });
-  prepareForServing();
+  sandbox::SandboxServer::prepareProcess();
   // Signals are taken by one waiting thread, which stops the server.
   sigset_t signals;
   sigemptyset(&signals);

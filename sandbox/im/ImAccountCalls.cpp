@@ -24,12 +24,22 @@ Reply noMember(const std::string& userName) {
       "the platform has no member " + ImSessions::platformMemberOf(userName).value_or(userName));
 }
 
+// What may open a member's name (his platform session, the run's secret),
+// read as every parameter is before the sessions weigh it: left out it
+// opens nothing, and a null or any value that is no text within its bound
+// is refused as a parameter of the wrong type, never taken for one left out.
+bool openersRead(const sys::Value& p) {
+  return ImCallParts::boundedText(p, "platformToken", bounds::kMostImSecret, false) &&
+         ImCallParts::boundedText(p, "backstageSecret", bounds::kMostImSecret, false);
+}
+
 }  // namespace
 
 Reply ImAccountCalls::registerName(const sys::Value& p) {
   auto userName = ImCallParts::boundedText(p, "userName", bounds::kMostImName);
   auto password = ImCallParts::boundedText(p, "password", bounds::kMostImPassword);
   if (!userName || !password) return ImCallParts::invalid("userName and password");
+  if (!openersRead(p)) return ImCallParts::invalid("platformToken and backstageSecret");
   // A member's name is his alone: taken only with his platform
   // session, refused as a password the service does not take; and
   // none is made for a member the platform does not know.
@@ -50,6 +60,7 @@ Reply ImAccountCalls::login(const sys::Value& p) {
   auto userName = ImCallParts::boundedText(p, "userName", bounds::kMostImName);
   auto password = ImCallParts::boundedText(p, "password", bounds::kMostImPassword);
   if (!userName || !password) return ImCallParts::invalid("userName and password");
+  if (!openersRead(p)) return ImCallParts::invalid("platformToken and backstageSecret");
   // The password of a member's name is no secret: his platform
   // session is what opens it, and the IM session ends with it. A name
   // of no member opens with nothing (one made before this check stays
@@ -62,8 +73,10 @@ Reply ImAccountCalls::login(const sys::Value& p) {
   const std::int64_t serial = sessions_.newSerialFor(*userName);
   const std::string token = sessions_.open(*userName, serial, *platformToken);
   parts_.opened(token, *userName);
-  // A poll of a session the login ended is answered.
+  // A poll of a session the login ended is answered, and what that session
+  // held for itself alone goes.
   polls_.markDue(*userName);
+  polls_.acknowledgementsNoted(service_.notedAcknowledgements(), ImHeldPolls::Clock::now());
   return loggedIn(*userName, token, serial);
 }
 
@@ -85,11 +98,14 @@ Reply ImAccountCalls::logout(const Session& caller, const sys::Value& p) {
   const sys::Value* ack = ImCallParts::given(p, "ack");
   if (ack && (!ack->is_number_integer() || ack->get<std::int64_t>() < 0))
     return ImCallParts::invalid("ack");
-  if (ack) service_.acknowledge(caller.userName, ack->get<std::int64_t>());
+  // What this device took goes with its session unless another of the name's
+  // sessions still needs it; the rest of what waits stays for them.
+  if (ack) service_.acknowledgeLater(caller.userName, caller.tokenHash, ack->get<std::int64_t>());
   sessions_.end(caller);
   queued_.notify_all();
   // Its held polls end, empty.
   polls_.markDue(caller.userName);
+  polls_.acknowledgementsNoted(service_.notedAcknowledgements(), ImHeldPolls::Clock::now());
   return {200, sys::Value::object()};
 }
 

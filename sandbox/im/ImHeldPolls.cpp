@@ -149,6 +149,10 @@ void ImHeldPolls::run() {
   auto pollsDue = Clock::time_point::min();
   while (!stopping_) {
     auto now = Clock::now();
+    // What a session's end or silence let go is written as acknowledgements
+    // are.
+    if (!acknowledgementsDue_ && service_.notedAcknowledgements() > 0)
+      acknowledgementsDue_ = now + kAcknowledgementDelay;
     if (acknowledgementsDue_ && *acknowledgementsDue_ <= now) {
       writeAcknowledgements();
       now = Clock::now();
@@ -225,9 +229,11 @@ void ImHeldPolls::answer(std::unique_lock<std::mutex>& guard, ReadyPolls& ready)
     if (!poll.answer.pending()) continue;
     std::vector<services::ImService::Waiting> items;
     try {
-      if (!stopping_ && sessions_.find(poll.token)) {
+      const auto session = stopping_ ? std::nullopt : sessions_.find(poll.token);
+      if (session) {
         if (!reading) reading.emplace(db_, false);
-        items = service_.waitingRecordsAfter(userName, poll.after, bounds::kMostImPollEvents);
+        items = service_.waitingRecordsAfter(userName, session->tokenHash, poll.after,
+                                             bounds::kMostImPollEvents);
         // Taken meanwhile by another poll of his: this one waits on.
         if (items.empty() && poll.deadline > now) {
           poll.due = false;

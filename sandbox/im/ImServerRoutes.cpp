@@ -20,7 +20,8 @@ using services::ImWire;
 
 namespace {
 
-// Sent ids past their age removed in one write.
+// Sent ids past their age removed in one write, and sessions that fell
+// silent looked at.
 constexpr std::size_t kAgedRowsAtOnce = 512;
 
 std::string bearer(const httplib::Request& request) {
@@ -67,6 +68,7 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
   {
     store::Transaction settling(db_, true);
     imtables::settleCounts(db_);
+    imtables::settleReceivers(db_);
     settling.commit();
   }
   // A picture's or a voice's bytes are written as a file of their own, on
@@ -77,6 +79,10 @@ ImServerRoutes::ImServerRoutes(SandboxStore& store, std::size_t groupLimit, std:
   service_.setMediaFolder(ImMedia::mediaFolderOf(store.database().file()));
   service_.setGroupLimit(groupLimit);
   service_.setMostGroupMembers(bounds::kMostImGroupMembers);
+  // Each session of a name receives every message on its own
+  // acknowledgement; one silent past its bound holds nothing for ever.
+  service_.setMostSessionsPerName(static_cast<std::size_t>(bounds::kMostSessionsPerImName));
+  service_.setSilentSessionSeconds(bounds::kSilentImSessionSeconds);
   // Every device here reads what waits for it over the network: group
   // changes wait too, and a poll that waits is woken by what arrives.
   service_.setQueueGroupChanges(true);
@@ -170,7 +176,8 @@ void ImServerRoutes::removeDroppedMedia(std::unique_lock<std::mutex>& guard) {
 
 bool ImServerRoutes::removeAgedRows() {
   sessions_.removeEnded();
-  return service_.forgetSentIds(bounds::kSentIdSeconds, kAgedRowsAtOnce);
+  const bool silentDone = service_.releaseSilentSessions(kAgedRowsAtOnce);
+  return service_.forgetSentIds(bounds::kSentIdSeconds, kAgedRowsAtOnce) && silentDone;
 }
 
 void ImServerRoutes::install(httplib::Server& http) {
@@ -273,13 +280,15 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
   if (!caller) return ImCallParts::noSessionReply();
   // What the device confirms is written by the poll thread a moment later,
   // with what others confirmed meanwhile: a poll writes nothing (many notes
-  // are written at once rather than kept long).
+  // are written at once rather than kept long). It confirms for its own
+  // session alone: the name's other devices each take what waits on their
+  // own.
   const auto now = std::chrono::steady_clock::now();
-  service_.acknowledgeLater(caller->userName, after);
+  service_.acknowledgeLater(caller->userName, caller->tokenHash, after);
   polls_.acknowledgementsNoted(service_.notedAcknowledgements(), now);
   const auto deadline = now + std::chrono::seconds(wait);
-  std::vector<services::ImService::Waiting> items =
-      service_.waitingRecordsAfter(caller->userName, after, bounds::kMostImPollEvents);
+  std::vector<services::ImService::Waiting> items = service_.waitingRecordsAfter(
+      caller->userName, caller->tokenHash, after, bounds::kMostImPollEvents);
   if (items.empty() && wait > 0 && !polls_.stopping()) {
     // Nothing yet: the poll waits without a worker, and the poll thread
     // answers it.
@@ -298,15 +307,18 @@ Reply ImServerRoutes::events(const std::string& token, const std::string& afterT
       return {};
     }
   }
-  for (;;) {
+  // What was read above is answered as it stands: the lock has been held
+  // since, so a second read would find the same (and read a picture's file
+  // again). Outside a loop's worker the poll waits here for more.
+  while (items.empty() && !polls_.stopping()) {
     const std::uint64_t seen = arrivals_[caller->userName];
-    items = service_.waitingRecordsAfter(caller->userName, after, bounds::kMostImPollEvents);
-    if (!items.empty() || polls_.stopping()) break;
     const bool arrived = queued_.wait_until(
         guard, deadline, [&] { return polls_.stopping() || arrivals_[caller->userName] != seen; });
     if (!arrived) break;
     // The session may have ended meanwhile (logout on another connection).
     if (!parts_.session(token)) break;
+    items = service_.waitingRecordsAfter(caller->userName, caller->tokenHash, after,
+                                         bounds::kMostImPollEvents);
   }
   guard.unlock();
   return Reply::written(200, polls_.answerText(items));

@@ -11,6 +11,8 @@
 //                     what waits for the session's member after SEQ,
 //                     answered once there is any or after S seconds (at most
 //                     25); asking after SEQ acknowledges everything up to it
+//                     for this session alone: each session of a name (each
+//                     of its devices) receives every message on its own
 //
 // A platform member's IM name ("HDQ" and his id) is registered and logged in
 // only with his live platform session ("platformToken", the command server's

@@ -90,6 +90,9 @@ std::string ImSessions::open(const std::string& userName, std::int64_t serial,
       {hash, userName, serial, SandboxStore::now(),
        platformToken.empty() ? std::string() : SandboxStore::tokenHash(platformToken)});
   db_.run("UPDATE imSerials SET session = ? WHERE serial = ?", {hash, serial});
+  // The session receives what waits for its name on its own acknowledgement,
+  // what waits now included, in the same write.
+  service_.openSession(hash, userName);
   // The name's oldest sessions past the bound end: the newest row of a
   // table has the largest rowid.
   std::vector<std::string> past;
@@ -142,6 +145,8 @@ void ImSessions::removeEnded() {
 void ImSessions::remove(const std::string& tokenHash) {
   db_.run("DELETE FROM imSessions WHERE tokenHash = ?", {tokenHash});
   db_.run("DELETE FROM imSerials WHERE session = ?", {tokenHash});
+  // What waits for its name no longer waits for it.
+  service_.endSession(tokenHash);
   known_.erase(tokenHash);
 }
 

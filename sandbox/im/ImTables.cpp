@@ -4,6 +4,8 @@
 
 #include "Bounds.h"
 #include "im/ImSessions.h"
+#include "platform/foundation/CalendarClock.h"
+#include "platform/imcore/ImSchema.h"
 #include "platform/imcore/ImService.h"
 
 namespace sandbox::imtables {
@@ -150,11 +152,11 @@ void makeFreeAvatars(Database& db) {
       ImSessions::freeNameSql("userName"));
 }
 
-// Today's tables: made when absent, and those of a store of an earlier
-// shape brought to today's, what they hold kept (every statement is one a
-// store of today's shape passes unchanged).
-void makeTables(Database& db) {
-  services::ImService::createTables(db);
+// Version 2's tables: made when absent, and those of a store of an earlier
+// shape brought to version 2's, what they hold kept (every statement is one
+// a store of version 2's shape passes unchanged).
+void makeVersionTwoTables(Database& db) {
+  services::ImSchema::createTables(db);
   makeSessions(db);
   makeMediaWeights(db);
   makeFreeTexts(db);
@@ -162,16 +164,42 @@ void makeTables(Database& db) {
   settleCounts(db);
 }
 
+// Version 3: each session of a name receives what waits for it on its own
+// acknowledgement. The sessions kept from before each start at the
+// beginning of what waits for their member: what their member's devices
+// took before went with it, so what is left is what none of them has yet.
+void addReceivers(Database& db) {
+  services::ImSchema::addReceivers(db);
+  settleReceivers(db);
+}
+
+// Today's tables.
+void makeTables(Database& db) {
+  makeVersionTwoTables(db);
+  addReceivers(db);
+}
+
 // Version 1: the tables as stores kept them while the IM service looked at
 // its tables as it opened and brought them up to date there (whatever shape
-// an earlier build left). Version 2: today's shape, which the service takes
-// as it is. The step from 0 takes up a store whose IM tables were made
-// before the stamp named them; the step from 1 brings any of version 1's
-// shapes to today's, once.
-const StoreExtensionRegistration imTablesRegistration({"im", 2, makeTables, nullptr},
-                                                      {{0, makeTables}, {1, makeTables}});
+// an earlier build left). Version 2: that shape, which the service takes as
+// it is. Version 3: today's. The step from 0 takes up a store whose IM
+// tables were made before the stamp named them; the step from 1 brings any
+// of version 1's shapes to version 2's, once; the step from 2 adds the
+// sessions' places in what waits.
+const StoreExtensionRegistration imTablesRegistration({"im", 3, makeTables, nullptr},
+                                                      {{0, makeVersionTwoTables},
+                                                       {1, makeVersionTwoTables},
+                                                       {2, addReceivers}});
 
 }  // namespace
+
+void settleReceivers(Database& db) {
+  db.exec("DELETE FROM imReceivers WHERE session NOT IN (SELECT tokenHash FROM imSessions)");
+  db.run(
+      "INSERT OR IGNORE INTO imReceivers (session, userName, taken, heardAt) SELECT tokenHash, "
+      "userName, 0, ? FROM imSessions ORDER BY rowid",
+      {static_cast<std::int64_t>(sys::CalendarClock::now())});
+}
 
 void settleCounts(Database& db) {
   db.exec(

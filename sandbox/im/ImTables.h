@@ -20,6 +20,10 @@
 //       cost) and for each group record holding it ('record', its id)
 //   imFreeTextBytes(id = 0, bytes)   their sum
 //   imFreeAvatars(userName PRIMARY KEY, bytes)   free names' avatars
+//
+// and the service's own place of each session in what waits for its member
+// (imReceivers, ImReceivers.h), a row for each row of imSessions, written
+// and removed in the same writes.
 #include "store/SandboxStore.h"
 
 namespace sandbox::imtables {
@@ -29,5 +33,10 @@ namespace sandbox::imtables {
 // from the rows. Run as the IM server starts, so what the bounds read never
 // lags what is kept (the caller's transaction).
 void settleCounts(Database& db);
+// Each session has its place in what waits, and nothing else has one: a
+// session without (kept from before places were kept) starts at the
+// beginning of what waits for its member. Run as the IM server starts (the
+// caller's transaction).
+void settleReceivers(Database& db);
 
 }  // namespace sandbox::imtables

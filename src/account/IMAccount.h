@@ -45,10 +45,11 @@ class IMAccount {
 
   // The member's chat login made again from the platform session the app
   // holds (its stored `userId`; the session itself is the IM client's, as
-  // the app gave it), after the IM service refused the login the device
-  // kept: the login sequence above, without an answer. `done` hears how it
-  // ended: nothing once logged in (or when a newer login or logout took its
-  // place), else the error of its last step.
+  // the app gave it), after the IM service refused his login (the one the
+  // device kept, or the session of this run): the login sequence above,
+  // without an answer. `done` hears how it ended: nothing once logged in
+  // (or when a newer login or logout took its place), else the error of its
+  // last step.
   static void loginAgain(services::ImCompletion done);
 
   // After a platform registration, with element 1 of the `register` answer

@@ -19,6 +19,7 @@
 #include "shell/start/MainViewController.h"
 #include "shell/utilities/GetDeviceIPAdress.h"
 #include "shell/widgets/FadingAlertLabel.h"
+#include "shell/widgets/ProgressIndicator.h"
 
 namespace haldren {
 
@@ -211,10 +212,14 @@ void LoginViewController::loginAnswered(const std::optional<sys::Value>& answer,
     case SessionAnswer::Kind::success:
       break;
   }
-  SessionKeys::storeLogin(number, password, read.member);
+  const bool kept = SessionKeys::storeLogin(number, password, read.member);
   IMAccount::loginWithAnswer(read.member);
   AppDelegate::shared()->setIsLogin(true);
-  MainViewController::becomeRootFromScreen(view()->window());
+  auto window = view()->window();
+  MainViewController::becomeRootFromScreen(window);
+  // Logged in for this run all the same; the member learns that the next
+  // start may find him logged out.
+  if (!kept) ProgressIndicator::showMessage(kLoginNotKept, window);
 }
 
 void LoginViewController::loginFailed() {

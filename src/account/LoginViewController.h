@@ -44,6 +44,8 @@ class LoginViewController : public BaseViewController {
   static constexpr const char* kNumberInvalid = "手机号码不正确";
   static constexpr const char* kPasswordEmpty = "请输入密码";
   static constexpr const char* kLoginFailed = "登录失败";
+  // The notice of a login the disk refused to keep for the next start.
+  static constexpr const char* kLoginNotKept = "登录信息保存失败";
   // The fixed MAC text of the command.
   static constexpr const char* kLoginMac = "02:00:00:00:00:00";
 

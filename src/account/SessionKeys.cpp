@@ -75,7 +75,7 @@ void SessionKeys::clearMember() {
   for (const char* key : {kCode, kRealNameCode, kOldPassword}) forgetSecret(key);
 }
 
-void SessionKeys::storeLogin(const std::string& mobile, const std::string& password,
+bool SessionKeys::storeLogin(const std::string& mobile, const std::string& password,
                              const sys::Value& member) {
   clearMember();
   sys::UserDefaults::standard().setString(kUsername, mobile);
@@ -84,6 +84,11 @@ void SessionKeys::storeLogin(const std::string& mobile, const std::string& passw
   copy(member, kUserId);
   copy(member, kRealName);
   copy(member, kIsCheck);
+  // Each write above wrote its store whole; a refused one left its changes
+  // waiting, which this writes again. Both stores are tried.
+  const bool defaultsKept = sys::UserDefaults::standard().synchronize();
+  const bool keychainKept = sys::Keychain::standard().synchronize();
+  return defaultsKept && keychainKept;
 }
 
 SessionAnswer SessionAnswer::read(const std::optional<sys::Value>& answer) {

@@ -76,8 +76,10 @@ class SessionKeys {
   // The session of a successful login, in this order: the last member's
   // values cleared, `username` the typed number, its password in the
   // keychain, then `token`, `userId`, `realName` and `isCheck` from element 1
-  // of the answer.
-  static void storeLogin(const std::string& mobile, const std::string& password,
+  // of the answer. False when the disk refused to keep it (a full disk): the
+  // session then holds for this run, and what waits is written with the
+  // next write or at the client's end, if the disk takes it by then.
+  static bool storeLogin(const std::string& mobile, const std::string& password,
                          const sys::Value& member);
 };
 

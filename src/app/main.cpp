@@ -23,9 +23,11 @@
 #include "client/TextFrontEnd.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/AppHomeLock.h"
+#include "platform/foundation/Keychain.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/services/PhotoLibrary.h"
 #include "platform/services/im/Im.h"
 #include "platform/ui/controllers/Application.h"
@@ -124,9 +126,11 @@ class LineReader {
 // One app home is one client: the home of `settings` is locked for this
 // process's life (`lock` holds it), so that no second client writes its
 // history, keychain and kept login meanwhile. False, said on the standard
-// error, when another client holds it; a lock that cannot be taken for
-// another reason (a home that cannot be made) is said and the client goes
-// on, as it does with the files it cannot open there.
+// error, when another client holds it. Nothing put into the home keeps the
+// lock from being taken; a home that cannot be locked for a reason of its
+// own (one that is no folder and cannot be made, where nothing can be
+// kept) is said and the client goes on, as it does with the files it
+// cannot open there.
 bool lockAppHome(const sys::Settings& settings, int argc, char** argv,
                  std::optional<sys::AppHomeLock>& lock) {
   std::string startedAs;
@@ -135,6 +139,9 @@ bool lockAppHome(const sys::Settings& settings, int argc, char** argv,
   lock = sys::AppHomeLock::take(home, startedAs);
   switch (lock->outcome()) {
     case sys::AppHomeLock::Outcome::held:
+      // What stood where the client names itself, moved aside: the member
+      // may want to know who put it there.
+      if (!lock->detail().empty()) std::cerr << "haldren: " << lock->detail() << '\n';
       return true;
     case sys::AppHomeLock::Outcome::inUse:
       std::cerr << "haldren: the app home " << home.string()
@@ -148,6 +155,21 @@ bool lockAppHome(const sys::Settings& settings, int argc, char** argv,
       return true;
   }
   return true;
+}
+
+// What the disk refused during the run (a full disk: the login, the
+// settings) is written once more as the client ends, quit or not: a disk
+// freed meanwhile keeps it for the next start. One still refused is said.
+void keepWhatWaits() {
+  const bool defaults = sys::UserDefaults::standard().synchronize();
+  const bool keychain = sys::Keychain::standard().synchronize();
+  if (defaults && keychain) return;
+  std::cerr << "haldren: "
+            << (defaults   ? "the keychain"
+                : keychain ? "the user defaults"
+                           : "the user defaults and the keychain")
+            << " could not be written to the app home " << sys::AppHome::path().string()
+            << ": the changes of this run there are lost, a login made in it among them\n";
 }
 
 }  // namespace
@@ -293,6 +315,7 @@ int main(int argc, char** argv) {
   // their way out (defaults, notifications, the run loop) is still there.
   app.setDelegate(nullptr);
   loop.drain();
+  keepWhatWaits();
   sys::Log::setEchoSink(nullptr);
   if (fd != STDIN_FILENO) ::close(fd);
   std::cout << std::flush;

@@ -3,8 +3,10 @@
 // They reach the service through its backstage (ImBackstage), whatever
 // carries it.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "platform/foundation/Activity.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/images/PictureKind.h"
@@ -34,32 +37,40 @@ namespace {
 // The run's secret, the one that opens the sandbox's phones too.
 constexpr const char* kBackstageSecretVariable = "HALDREN_SMS_INBOX_SECRET";
 
-// How long the device may take to hold what the server took for it. The
-// device hears of it through its poll, which the server answers at once:
-// this only bounds a device that stopped hearing (its poll refused).
+// The longest a verb waits for this device to hold what the server took for
+// it. The device hears of it through its poll, which the server answers at
+// once: this only bounds a device that stopped hearing. A replay waits this
+// long, since its next line counts on it; a terminal no longer than it waits
+// for any action's answers (VerbCall::answerWait).
 constexpr double kDeviceHoldsWithin = 30;
+
+// What a verb says when the server took what it asked for and this device
+// does not hold it yet: done, so the member must not ask for it again.
+constexpr const char* kNotHeldYet =
+    "the IM server took it, but this phone does not hold it yet (show prints it once it has "
+    "come)";
 
 // Waits until this device holds something the server took for its member
 // (`holds` turns true): checked at once, then at each change the IM client
-// reports (a message filed, a group changed), up to kDeviceHoldsWithin.
+// reports (a message filed, a group changed), until `deadline`; `done`
+// hears whether it held it.
 class DeviceHolds : public services::ImListener {
  public:
-  using Done = services::ImBackstage::Done;
+  using Clock = std::chrono::steady_clock;
+  using Done = std::function<void(bool held)>;
 
-  static void await(std::function<bool()> holds, Done done) {
-    if (holds()) return done(std::nullopt);
+  static void await(std::function<bool()> holds, Clock::time_point deadline, Done done) {
+    if (holds()) return done(true);
+    const std::chrono::duration<double> left = deadline - Clock::now();
+    if (left.count() <= 0) return done(false);
     auto waiting = std::make_shared<DeviceHolds>(std::move(holds), std::move(done));
     auto& client = services::Im::client();
     client.addDelegate(std::static_pointer_cast<services::ImListener>(waiting));
     // The guard belongs to no action: the verb's own end is what is waited
     // for.
     sys::Activity::Scope outside(nullptr);
-    waiting->guard_ = sys::RunLoop::main().afterRealTime(kDeviceHoldsWithin, [waiting] {
-      waiting->end(
-          services::ImError{services::kImErrorServerTimeout,
-                            "the IM server took it, but this phone did not hold it within " +
-                                std::to_string(static_cast<int>(kDeviceHoldsWithin)) + " seconds"});
-    });
+    waiting->guard_ =
+        sys::RunLoop::main().afterRealTime(left.count(), [waiting] { waiting->end(false); });
     // Kept alive by the guard until it ends.
   }
 
@@ -71,16 +82,16 @@ class DeviceHolds : public services::ImListener {
 
  private:
   void check() {
-    if (!ended_ && holds_()) end(std::nullopt);
+    if (!ended_ && holds_()) end(true);
   }
-  void end(const std::optional<services::ImError>& error) {
+  void end(bool held) {
     if (ended_) return;
     ended_ = true;
     guard_.cancel();
     guard_ = {};  // the guard's task holds this waiter: no cycle is left
     services::Im::client().removeDelegate(this);
     auto done = std::move(done_);
-    done(error);
+    done(held);
   }
 
   std::function<bool()> holds_;
@@ -88,6 +99,54 @@ class DeviceHolds : public services::ImListener {
   sys::TimerHandle guard_;
   bool ended_ = false;
 };
+
+// The sessions the verbs speak in: one for each member they speak for, kept
+// while the client keeps its server. The IM server keeps a few sessions of a
+// name, and a login past them ends the name's oldest: a verb that logged in
+// afresh each time would end the phone's own session after a few verbs for
+// the member logged in here, and another member's phone's after a few for
+// him.
+class SpokenFor {
+ public:
+  // The member `name`'s connection on the server `local` reaches, made (and
+  // handed the run's secret) on first use.
+  static std::shared_ptr<services::ImPeer> peer(services::LocalImClient& local,
+                                                const std::string& name) {
+    auto& kept = instance();
+    if (kept.server_ != &local.server()) {
+      kept.peers_.clear();
+      kept.server_ = &local.server();
+    }
+    auto& peer = kept.peers_[name];
+    if (!peer) peer = make(local, name);
+    return peer;
+  }
+  static void forget() { instance() = SpokenFor{}; }
+
+ private:
+  static SpokenFor& instance() {
+    static SpokenFor kept;
+    return kept;
+  }
+  static std::shared_ptr<services::ImPeer> make(services::LocalImClient& local,
+                                                const std::string& name) {
+    const auto memberId = IMUserName::memberIdOf(name);
+    const std::string id = memberId ? std::to_string(*memberId) : name;
+    // The server opens a member's account only with his platform session, or
+    // with the secret of the run that started it, which this run was handed.
+    auto connection = local.server().another();
+    if (const char* secret = std::getenv(kBackstageSecretVariable)) {
+      connection->setBackstageSecret(secret);
+    }
+    return std::make_shared<services::ImPeer>(std::move(connection), name, IMAccount::password(id));
+  }
+  // The server the connections were made on (compared, never followed).
+  const services::ImServer* server_ = nullptr;
+  std::map<std::string, std::shared_ptr<services::ImPeer>> peers_;
+};
+
+const sys::ResetRegistration spokenForReset("IM verbs' sessions", sys::ResetStage::services,
+                                            [] { SpokenFor::forget(); });
 
 bool hasMember(const std::vector<services::ChatUser>& members, const std::string& userName) {
   return std::any_of(members.begin(), members.end(),
@@ -116,11 +175,13 @@ bool deviceSees(const services::ChatGroup& group) {
 // The backstage of a client on the IM server: another member acts from a
 // connection of his own, as his own device would, logged in with the IM
 // credentials the account code makes for him (registered first when he has
-// none). The server's answer ends the call; where the member here is told,
-// so does his device holding what the server took.
+// none), in the one session the verbs keep for him (SpokenFor). The server's
+// answer ends the call; where the member here is told, so does his device
+// holding what the server took, or `deadline` passing first.
 class ServerBackstage : public services::ImBackstage {
  public:
-  explicit ServerBackstage(services::LocalImClient& local) : local_(local) {}
+  ServerBackstage(services::LocalImClient& local, DeviceHolds::Clock::time_point deadline)
+      : local_(local), deadline_(deadline) {}
 
   std::string deviceUser() const override { return local_.deviceUser(); }
   std::string userNamed(const std::string& member) const override {
@@ -129,65 +190,71 @@ class ServerBackstage : public services::ImBackstage {
   void send(const std::string& from, const std::string& groupId, services::ChatMessagePtr message,
             Done done) override {
     done = awaitingArrivals(std::move(done));
-    auto peer = peerFor(from);
+    auto peer = SpokenFor::peer(local_, from);
     const int kind = groupId.empty() ? services::kConversationSingle : services::kConversationGroup;
     // The conversation the message is filed in on this device.
     const std::string conversationId =
         services::conversationIdOf(kind, groupId.empty() ? from : groupId);
     peer->send(message, kind, groupId.empty() ? local_.deviceUser() : groupId,
-               answered(peer, "message", [conversationId, message, done](auto error) {
-                 if (error) return done(error);
-                 DeviceHolds::await(
-                     [conversationId, id = message->messageId] {
-                       return services::Im::client().messageById(conversationId, id) != nullptr;
-                     },
-                     done);
-               }));
+               answered(peer, "message",
+                        [conversationId, message, done, deadline = deadline_](auto error) {
+                          if (error) return done(error, false);
+                          DeviceHolds::await(
+                              [conversationId, id = message->messageId] {
+                                return services::Im::client().messageById(conversationId, id) !=
+                                       nullptr;
+                              },
+                              deadline, [done](bool held) { done(std::nullopt, !held); });
+                        }));
   }
   void createGroup(const std::string& by, const std::string& name, MadeDone done) override {
     done = awaitingArrivals(std::move(done));
-    auto peer = peerFor(by);
+    auto peer = SpokenFor::peer(local_, by);
     peer->createGroup(
-        name, {local_.deviceUser()}, groupAnswered(peer, "create", [done](auto group, auto error) {
-          if (error) return done(error, {});
-          DeviceHolds::await([group = *group] { return deviceSees(group); },
-                             [done, id = group->groupId](auto held) { done(held, id); });
+        name, {local_.deviceUser()},
+        groupAnswered(peer, "create", [done, deadline = deadline_](auto group, auto error) {
+          if (error) return done(error, {}, false);
+          DeviceHolds::await(
+              [group = *group] { return deviceSees(group); }, deadline,
+              [done, id = group->groupId](bool held) { done(std::nullopt, id, !held); });
         }));
   }
   void renameGroup(const std::string& by, const std::string& groupId, const std::string& name,
                    Done done) override {
     done = awaitingArrivals(std::move(done));
-    auto peer = peerFor(by);
+    auto peer = SpokenFor::peer(local_, by);
     peer->updateGroup(groupId, name, changed(peer, "rename", {}, done));
   }
   void addMember(const std::string& by, const std::string& groupId, const std::string& who,
                  Done done) override {
     done = awaitingArrivals(std::move(done));
-    auto peer = peerFor(by);
+    auto peer = SpokenFor::peer(local_, by);
     peer->addMembers(groupId, {who}, changed(peer, "add", {}, done));
   }
   void removeMember(const std::string& by, const std::string& groupId, const std::string& who,
                     Done done) override {
     done = awaitingArrivals(std::move(done));
-    auto peer = peerFor(by);
+    auto peer = SpokenFor::peer(local_, by);
     peer->removeMembers(groupId, {who}, changed(peer, "remove", who, done));
   }
   void leaveGroup(const std::string& by, const std::string& groupId, Done done) override {
     done = awaitingArrivals(std::move(done));
-    auto peer = peerFor(by);
+    auto peer = SpokenFor::peer(local_, by);
     // Told when he is in the group as his device keeps it; he then holds
     // the group without the one who left (or ended, when he owned it).
     auto here = groupHere(groupId);
     const bool told = here && hasMember(here->members, local_.deviceUser());
-    peer->leaveGroup(groupId, answered(peer, "leave", [told, groupId, by, done](auto error) {
-                       if (error || !told) return done(error);
-                       DeviceHolds::await(
-                           [groupId, by] {
-                             auto seen = groupHere(groupId);
-                             return seen && !hasMember(seen->members, by);
-                           },
-                           done);
-                     }));
+    peer->leaveGroup(
+        groupId,
+        answered(peer, "leave", [told, groupId, by, done, deadline = deadline_](auto error) {
+          if (error || !told) return done(error, false);
+          DeviceHolds::await(
+              [groupId, by] {
+                auto seen = groupHere(groupId);
+                return seen && !hasMember(seen->members, by);
+              },
+              deadline, [done](bool held) { done(std::nullopt, !held); });
+        }));
   }
   void failNextSend(int code) override {
     if (auto* scripted = services::Im::scripted())
@@ -218,17 +285,6 @@ class ServerBackstage : public services::ImBackstage {
       sys::Activity::endAwaitingArrivals(action.get());
       done(outcome...);
     };
-  }
-  std::shared_ptr<services::ImPeer> peerFor(const std::string& name) {
-    const auto memberId = IMUserName::memberIdOf(name);
-    const std::string id = memberId ? std::to_string(*memberId) : name;
-    // The server opens a member's account only with his platform session, or
-    // with the secret of the run that started it, which this run was handed.
-    auto connection = local_.server().another();
-    if (const char* secret = std::getenv(kBackstageSecretVariable)) {
-      connection->setBackstageSecret(secret);
-    }
-    return std::make_shared<services::ImPeer>(std::move(connection), name, IMAccount::password(id));
   }
   // The server's answer, written to the log, then handed to `then`; the
   // peer lives until it has come.
@@ -262,21 +318,25 @@ class ServerBackstage : public services::ImBackstage {
                                         std::string removed, Done done) {
     const std::string me = local_.deviceUser();
     return groupAnswered(std::move(peer), std::move(what),
-                         [me, removed, done](auto group, auto error) {
-                           if (error) return done(error);
+                         [me, removed, done, deadline = deadline_](auto group, auto error) {
+                           if (error) return done(error, false);
                            const bool told = hasMember(group->members, me) || removed == me;
-                           if (!told) return done(std::nullopt);
-                           DeviceHolds::await([group = *group] { return deviceSees(group); }, done);
+                           if (!told) return done(std::nullopt, false);
+                           DeviceHolds::await([group = *group] { return deviceSees(group); },
+                                              deadline,
+                                              [done](bool held) { done(std::nullopt, !held); });
                          });
   }
 
   services::LocalImClient& local_;
+  DeviceHolds::Clock::time_point deadline_;
 };
 
-// The backstage of the IM service the client talks to.
-std::shared_ptr<services::ImBackstage> backstageHere() {
+// The backstage of the IM service the client talks to, for a verb that
+// waits for this device at most until `deadline`.
+std::shared_ptr<services::ImBackstage> backstageHere(DeviceHolds::Clock::time_point deadline) {
   auto* local = dynamic_cast<services::LocalImClient*>(&services::Im::client());
-  if (local && !local->inProcess()) return std::make_shared<ServerBackstage>(*local);
+  if (local && !local->inProcess()) return std::make_shared<ServerBackstage>(*local, deadline);
   return services::ImBackstage::current();
 }
 
@@ -289,19 +349,27 @@ std::string because(const std::optional<services::ImError>& error) {
 
 // The end of a verb that waits for the service's answer (VerbCall::later):
 // it acted when the service did it, else it missed with `refused` and the
-// reason. Always in a later turn, even for a service that answers inside the
+// reason. What it says when done is `said()` (nothing when empty); when the
+// service did it but this phone does not hold it yet, it says so after
+// `took()` (what the service did), so that the member does not ask for it
+// again. Always in a later turn, even for a service that answers inside the
 // call.
 services::ImBackstage::Done answerEnds(VerbCall& call, std::string refused,
-                                       std::function<void(VerbCall&)> acted = {}) {
-  return [finish = call.later(), refused = std::move(refused),
-          acted = std::move(acted)](const std::optional<services::ImError>& error) {
-    sys::RunLoop::main().post([finish, refused, acted, error] {
+                                       std::function<std::string()> took,
+                                       std::function<std::string()> said = {}) {
+  return [finish = call.later(), refused = std::move(refused), took = std::move(took),
+          said = std::move(said)](const std::optional<services::ImError>& error, bool notHeldYet) {
+    sys::RunLoop::main().post([finish, refused, took, said, error, notHeldYet] {
       finish([&](VerbCall& done) {
         if (error) {
           done.miss(refused + because(error));
           return;
         }
-        if (acted) acted(done);
+        if (notHeldYet) {
+          done.say(took() + "; " + kNotHeldYet);
+        } else if (const std::string text = said ? said() : std::string(); !text.empty()) {
+          done.say(text);
+        }
         done.acted();
       });
     });
@@ -453,10 +521,11 @@ void receive(VerbCall& call, services::ImBackstage& backstage) {
   }
   const std::string from = sender(call, backstage, args[1]);
   if (from.empty()) return;
+  const std::string to =
+      groupId.empty() ? std::string("to the member logged in") : "into " + groupId;
   backstage.send(from, groupId, message,
-                 answerEnds(call, "nothing sent: " + from + " cannot send " +
-                                      (groupId.empty() ? std::string("to the member logged in")
-                                                       : "into " + groupId)));
+                 answerEnds(call, "nothing sent: " + from + " cannot send " + to,
+                            [from, to] { return "sent: " + from + " " + to; }));
 }
 
 // im group create FROM NAME | rename FROM GROUP NAME | add FROM GROUP WHO |
@@ -476,14 +545,14 @@ void group(VerbCall& call, services::ImBackstage& backstage) {
   if (by.empty()) return;
   if (verb == "create" && count == 4) {
     auto made = std::make_shared<std::string>();
-    auto finish = answerEnds(call, "the group was not made",
-                             [made](VerbCall& done) { done.say("group " + *made + " made"); });
-    backstage.createGroup(
-        by, call.arg(3),
-        [made, finish](const std::optional<services::ImError>& error, const std::string& groupId) {
-          *made = groupId;
-          finish(error);
-        });
+    const auto said = [made] { return "group " + *made + " made"; };
+    auto finish = answerEnds(call, "the group was not made", said, said);
+    backstage.createGroup(by, call.arg(3),
+                          [made, finish](const std::optional<services::ImError>& error,
+                                         const std::string& groupId, bool notHeldYet) {
+                            *made = groupId;
+                            finish(error, notHeldYet);
+                          });
     return;
   }
   const std::string groupId = call.arg(3), tail = call.arg(4);
@@ -496,7 +565,8 @@ void group(VerbCall& call, services::ImBackstage& backstage) {
   }
   const std::string who = changesMember ? sender(call, backstage, tail) : std::string();
   if (changesMember && who.empty()) return;
-  auto finish = answerEnds(call, "the group did not change");
+  auto finish =
+      answerEnds(call, "the group did not change", [] { return std::string("the group changed"); });
   if (renames) {
     backstage.renameGroup(by, groupId, tail, finish);
   } else if (verb == "add") {
@@ -514,7 +584,13 @@ void im(VerbCall& call) {
     sendAsMember(call);
     return;
   }
-  auto backstage = backstageHere();
+  // The phone is waited for no longer than the front end waits for any
+  // action's answers (five seconds at a terminal), and at most
+  // kDeviceHoldsWithin (a replay, whose next line counts on it).
+  const double holdWait = std::min(call.answerWait(), kDeviceHoldsWithin);
+  auto backstage = backstageHere(DeviceHolds::Clock::now() +
+                                 std::chrono::duration_cast<DeviceHolds::Clock::duration>(
+                                     std::chrono::duration<double>(holdWait)));
   if (!backstage) {
     call.miss("the IM service here takes nothing from the front end");
     return;

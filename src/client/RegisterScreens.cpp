@@ -5,10 +5,12 @@
 #include "circle/CircleScreens.h"
 #include "funds/FundsScreens.h"
 #include "projects/ProjectsScreens.h"
+#include "shell/start/AppDelegate.h"
 
 namespace haldren {
 
 void registerScreens() {
+  AppDelegate::installFrame();
   registerAccountScreens();
   registerProjectsScreens();
   registerFundsScreens();

@@ -256,6 +256,7 @@ bool TextFrontEnd::execute(const std::string& rawLine) {
   openedBefore_ = ui::Application::shared().openedURLs().size();
   ScreenRegistry::takeMissing();
   VerbCall call(std::move(args), rest, out_, echo_);
+  call.setAnswerWait(answerWait_);
   call.setFinisher([this] { return finisher(); });
   // The action's own activity: the answers it asks for are those printed
   // with it.

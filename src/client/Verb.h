@@ -40,6 +40,12 @@ class VerbCall {
 
   // Whether the front end echoes commands (scripts and piped input).
   bool echo() const { return echo_; }
+  // How long, in real seconds from the verb's start, the front end waits for
+  // the answers of an action before it prints (TextFrontEnd::setAnswerWait:
+  // as long as they take in a replay, five seconds at a terminal; 0 when it
+  // does not wait): what a verb waits for besides answers it bounds so too.
+  double answerWait() const { return answerWait_; }
+  void setAnswerWait(double seconds) { answerWait_ = seconds; }
   std::ostream& out() { return out_; }
   // One line for the member about what happened beside the screen.
   void say(const std::string& message) { out_ << message << '\n' << std::flush; }
@@ -96,6 +102,7 @@ class VerbCall {
   std::string rest_;
   std::ostream& out_;
   bool echo_;
+  double answerWait_ = 0;
   bool acted_ = false;
   bool missed_ = false;
   std::string missMessage_;

@@ -11,6 +11,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/im/Im.h"
 #include "support/CleanRun.h"
+#include "support/services/ImCallLog.h"
 
 namespace {
 
@@ -19,6 +20,10 @@ using services::ImCall;
 using services::ImProfileField;
 
 constexpr const char* kSuffix = "qwmnbvcx";
+// What the IM call log names the passwords of members 42 and 9 (it keeps
+// no password).
+constexpr const char* kPasswordOf42 = "42's IM password";
+constexpr const char* kPasswordOf9 = "9's IM password";
 // "张三" percent-escaped as the command server receives it.
 constexpr const char* kEscapedNick = "%E5%BC%A0%E4%B8%89";
 
@@ -29,7 +34,14 @@ class IMAccountTest : public ::testing::Test {
     auto settings = sys::Settings::forTests();
     settings.imPasswordSuffix = kSuffix;
     sys::Settings::setCurrent(settings);
+    recordCalls();
     im = services::Im::installLocal();
+  }
+  // A fresh log of the IM calls, for the client installed now and the next.
+  void recordCalls() {
+    imCalls = support::ImCallLog::install();
+    imCalls->knowPassword(std::string("42") + kSuffix, kPasswordOf42);
+    imCalls->knowPassword(std::string("9") + kSuffix, kPasswordOf9);
   }
   void TearDown() override {
     services::Im::install(nullptr);
@@ -47,6 +59,7 @@ class IMAccountTest : public ::testing::Test {
       EXPECT_EQ(line.find(id + kSuffix), std::string::npos) << line;
   }
 
+  std::shared_ptr<support::ImCallLog> imCalls;
   std::shared_ptr<services::LocalImClient> im;
 };
 
@@ -71,9 +84,9 @@ TEST_F(IMAccountTest, KnownAccountLogsInAndNothingMore) {
   im->service().registerAccount("HDQ42", std::string("42") + kSuffix);
   IMAccount::loginWithAnswer(member(42));
   settle();
-  EXPECT_EQ(services::Im::scripted()->callKinds(), std::vector<ImCall>{ImCall::Login});
-  EXPECT_EQ(services::Im::scripted()->calls()[0].userName, "HDQ42");
-  EXPECT_EQ(services::Im::scripted()->calls()[0].password, std::string("42") + kSuffix);
+  EXPECT_EQ(imCalls->callKinds(), std::vector<ImCall>{ImCall::Login});
+  EXPECT_EQ(imCalls->calls()[0].userName, "HDQ42");
+  EXPECT_EQ(imCalls->calls()[0].password, kPasswordOf42);
   EXPECT_TRUE(im->isLoggedIn());
   expectPasswordNotLogged("42");
 }
@@ -81,16 +94,15 @@ TEST_F(IMAccountTest, KnownAccountLogsInAndNothingMore) {
 TEST_F(IMAccountTest, UnknownAccountIsRegisteredLoggedInAndGivenTheServersNickname) {
   IMAccount::loginWithAnswer(member(42));
   settle();
-  EXPECT_EQ(
-      services::Im::scripted()->callKinds(),
-      (std::vector<ImCall>{ImCall::Login, ImCall::Register, ImCall::Login, ImCall::UpdateMyInfo}));
+  EXPECT_EQ(imCalls->callKinds(), (std::vector<ImCall>{ImCall::Login, ImCall::Register,
+                                                       ImCall::Login, ImCall::UpdateMyInfo}));
   for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(services::Im::scripted()->calls()[i].userName, "HDQ42");
-    EXPECT_EQ(services::Im::scripted()->calls()[i].password, std::string("42") + kSuffix);
+    EXPECT_EQ(imCalls->calls()[i].userName, "HDQ42");
+    EXPECT_EQ(imCalls->calls()[i].password, kPasswordOf42);
   }
-  ASSERT_TRUE(services::Im::scripted()->calls()[3].change);
-  EXPECT_EQ(services::Im::scripted()->calls()[3].change->field, ImProfileField::Nickname);
-  EXPECT_EQ(services::Im::scripted()->calls()[3].change->text, kEscapedNick);
+  ASSERT_TRUE(imCalls->calls()[3].change);
+  EXPECT_EQ(imCalls->calls()[3].change->field, ImProfileField::Nickname);
+  EXPECT_EQ(imCalls->calls()[3].change->text, kEscapedNick);
   ASSERT_TRUE(im->myInfo());
   EXPECT_EQ(im->myInfo()->nickname, kEscapedNick);
   EXPECT_TRUE(sys::Log::contains("801003"));
@@ -111,17 +123,16 @@ TEST_F(IMAccountTest, LoginMadeAgainTakesTheLoginRoadWithTheStoredMember) {
   ASSERT_EQ(answers.size(), 1u);
   ASSERT_TRUE(answers[0]);
   EXPECT_EQ(answers[0]->code, services::kImErrorNotLoggedIn);
-  EXPECT_TRUE(services::Im::scripted()->calls().empty());
+  EXPECT_TRUE(imCalls->calls().empty());
 
   sys::UserDefaults::standard().setInteger("userId", 42);
   sys::UserDefaults::standard().setString("nickName", kEscapedNick);
   IMAccount::loginAgain(heard);
   settle();
-  EXPECT_EQ(
-      services::Im::scripted()->callKinds(),
-      (std::vector<ImCall>{ImCall::Login, ImCall::Register, ImCall::Login, ImCall::UpdateMyInfo}));
-  EXPECT_EQ(services::Im::scripted()->calls()[0].userName, "HDQ42");
-  EXPECT_EQ(services::Im::scripted()->calls()[0].password, std::string("42") + kSuffix);
+  EXPECT_EQ(imCalls->callKinds(), (std::vector<ImCall>{ImCall::Login, ImCall::Register,
+                                                       ImCall::Login, ImCall::UpdateMyInfo}));
+  EXPECT_EQ(imCalls->calls()[0].userName, "HDQ42");
+  EXPECT_EQ(imCalls->calls()[0].password, kPasswordOf42);
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_FALSE(answers[1]);
   ASSERT_TRUE(im->myInfo());
@@ -154,11 +165,12 @@ TEST_F(IMAccountTest, UnknownAccountRoadStopsAtTheFirstFailure) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    recordCalls();
     im = services::Im::installLocal();
     for (const auto& [call, code] : c.failures) services::Im::scripted()->failNext(call, code);
     IMAccount::loginWithAnswer(member(7));
     settle();
-    EXPECT_EQ(services::Im::scripted()->callKinds(), c.calls);
+    EXPECT_EQ(imCalls->callKinds(), c.calls);
     EXPECT_FALSE(im->isLoggedIn());
   }
 }
@@ -166,11 +178,12 @@ TEST_F(IMAccountTest, UnknownAccountRoadStopsAtTheFirstFailure) {
 TEST_F(IMAccountTest, OtherLoginErrorsNeverRegister) {
   for (int code : {services::kImErrorWrongPassword, services::kImErrorInvalidUserName, 1}) {
     SCOPED_TRACE(code);
+    recordCalls();
     im = services::Im::installLocal();
     services::Im::scripted()->failNext(ImCall::Login, code);
     IMAccount::loginWithAnswer(member(42));
     settle();
-    EXPECT_EQ(services::Im::scripted()->callKinds(), std::vector<ImCall>{ImCall::Login});
+    EXPECT_EQ(imCalls->callKinds(), std::vector<ImCall>{ImCall::Login});
     EXPECT_FALSE(im->service().hasAccount("HDQ42"));
   }
 }
@@ -196,23 +209,23 @@ TEST_F(IMAccountTest, AnswerWithoutMemberIdMakesNoCall) {
   IMAccount::loginWithAnswer(member(nullptr));
   IMAccount::registerWithAnswer(sys::Value::object(), kEscapedNick);
   settle();
-  EXPECT_TRUE(services::Im::scripted()->calls().empty());
+  EXPECT_TRUE(imCalls->calls().empty());
 }
 
 TEST_F(IMAccountTest, NumericNicknameIsSentInItsTextForm) {
   IMAccount::loginWithAnswer(member(42, 13800));
   settle();
-  ASSERT_EQ(services::Im::scripted()->calls().size(), 4u);
-  EXPECT_EQ(services::Im::scripted()->calls()[3].change->text, "13800");
+  ASSERT_EQ(imCalls->calls().size(), 4u);
+  EXPECT_EQ(imCalls->calls()[3].change->text, "13800");
 }
 
 TEST_F(IMAccountTest, RegistrationRegistersLogsInAndSetsTheSentNickname) {
   IMAccount::registerWithAnswer(member(9, "ignored"), kEscapedNick);
   settle();
-  EXPECT_EQ(services::Im::scripted()->callKinds(),
+  EXPECT_EQ(imCalls->callKinds(),
             (std::vector<ImCall>{ImCall::Register, ImCall::Login, ImCall::UpdateMyInfo}));
-  EXPECT_EQ(services::Im::scripted()->calls()[0].userName, "HDQ9");
-  EXPECT_EQ(services::Im::scripted()->calls()[1].password, std::string("9") + kSuffix);
+  EXPECT_EQ(imCalls->calls()[0].userName, "HDQ9");
+  EXPECT_EQ(imCalls->calls()[1].password, kPasswordOf9);
   EXPECT_EQ(im->myInfo()->nickname, kEscapedNick);
   expectPasswordNotLogged("9");
 }
@@ -221,14 +234,14 @@ TEST_F(IMAccountTest, RegistrationRoadStopsAtTheFirstFailure) {
   services::Im::scripted()->failNext(ImCall::Register, services::kImErrorUserExists);
   IMAccount::registerWithAnswer(member(9), kEscapedNick);
   settle();
-  EXPECT_EQ(services::Im::scripted()->callKinds(), std::vector<ImCall>{ImCall::Register});
+  EXPECT_EQ(imCalls->callKinds(), std::vector<ImCall>{ImCall::Register});
 
+  recordCalls();
   im = services::Im::installLocal();
   services::Im::scripted()->failNext(ImCall::Login, 500);
   IMAccount::registerWithAnswer(member(9), kEscapedNick);
   settle();
-  EXPECT_EQ(services::Im::scripted()->callKinds(),
-            (std::vector<ImCall>{ImCall::Register, ImCall::Login}));
+  EXPECT_EQ(imCalls->callKinds(), (std::vector<ImCall>{ImCall::Register, ImCall::Login}));
 }
 
 TEST_F(IMAccountTest, SequenceOutlivesItsStarterAndAnswersLate) {
@@ -236,10 +249,10 @@ TEST_F(IMAccountTest, SequenceOutlivesItsStarterAndAnswersLate) {
   services::Im::scripted()->holdNext(ImCall::Login);
   IMAccount::loginWithAnswer(member(42));
   settle();
-  EXPECT_EQ(services::Im::scripted()->callKinds(), std::vector<ImCall>{ImCall::Login});
+  EXPECT_EQ(imCalls->callKinds(), std::vector<ImCall>{ImCall::Login});
   services::Im::scripted()->releaseHeld();
   settle();
-  EXPECT_EQ(services::Im::scripted()->callKinds().size(), 4u);
+  EXPECT_EQ(imCalls->callKinds().size(), 4u);
   EXPECT_TRUE(im->isLoggedIn());
 }
 
@@ -313,6 +326,7 @@ TEST(IMAccountSequenceTest, LateAnswersOfAnOlderSequenceChangeNothing) {
     auto settings = sys::Settings::forTests();
     settings.imPasswordSuffix = kSuffix;
     sys::Settings::setCurrent(settings);
+    const auto imCalls = support::ImCallLog::install();
     auto im = services::Im::installLocal();
     im->service().registerAccount("HDQ8", std::string("8") + kSuffix);
     if (c.held == ImCall::Login) im->service().registerAccount("HDQ7", std::string("7") + kSuffix);
@@ -339,7 +353,7 @@ TEST(IMAccountSequenceTest, LateAnswersOfAnOlderSequenceChangeNothing) {
       EXPECT_EQ(im->myInfo()->userName, *c.account);
     }
     // Member 7's sequence took no step after its late answer.
-    EXPECT_NE(services::Im::scripted()->callKinds().back(), ImCall::UpdateMyInfo);
+    EXPECT_NE(imCalls->callKinds().back(), ImCall::UpdateMyInfo);
     services::Im::install(nullptr);
     sys::RunLoop::main().reset();
   }

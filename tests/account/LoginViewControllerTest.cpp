@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "account/AccountFormFixture.h"
 #include "account/ForgetPasswordViewController.h"
 #include "account/RegisterViewController.h"
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Keychain.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/imcore/ImService.h"
@@ -194,13 +197,53 @@ TEST_F(LoginViewControllerTest, SuccessStoresTheSessionAndBuildsALoggedInShell) 
   EXPECT_TRUE(drive::isShown("我的")) << screenText();
   EXPECT_FALSE(drive::isShown("更多"));
   EXPECT_TRUE(imClient().isLoggedIn());
-  EXPECT_EQ(imScripts().callKinds(), std::vector<ImCall>{ImCall::Login});
+  EXPECT_EQ(imCalls().callKinds(), std::vector<ImCall>{ImCall::Login});
 
   // The login screen and the former shell are gone.
   login.reset();
   drain();
   EXPECT_TRUE(weakLogin.expired());
   EXPECT_TRUE(weakShell.expired());
+}
+
+// A login the disk refuses to keep (the user defaults' or the keychain's
+// folder gives way to a plain file, as a full disk refuses every write
+// there) logs the member in for this run all the same, and tells him that
+// his login was not kept; one the disk takes says nothing.
+TEST_F(LoginViewControllerTest, ALoginTheDiskRefusesToKeepLogsInAndSaysSo) {
+  const std::filesystem::path library = sys::AppHome::path() / "Library";
+  const struct {
+    const char* what;
+    const char* refused;  // the folder under Library that takes no write
+  } cases[] = {
+      {"the disk takes it", nullptr},
+      {"the user defaults refused", "Preferences"},
+      {"the keychain refused", "Keychain"},
+  };
+  bool started = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (started) {
+      restart();
+      sys::UserDefaults::standard().removeObjectForKey("token");
+    }
+    started = true;
+    auto login = openLogin();
+    ASSERT_TRUE(login);
+    server().script("login", ScriptedAnswer::enciphered(answer(0, member())));
+    const std::filesystem::path refused = c.refused ? library / c.refused : "";
+    if (c.refused) {
+      std::filesystem::remove_all(refused);
+      std::ofstream(refused) << "not a folder";
+    }
+    logInWith(*login, kNumber, "pw-1");
+    EXPECT_TRUE(app()->isLogin());
+    EXPECT_TRUE(rootAs<MainViewController>()) << screenText();
+    EXPECT_EQ(sys::UserDefaults::standard().objectForKey("token"), sys::Value("tok-42"))
+        << "the session holds for this run";
+    EXPECT_EQ(drive::isShown("登录信息保存失败"), c.refused != nullptr) << screenText();
+    if (c.refused) std::filesystem::remove(refused);
+  }
 }
 
 TEST_F(LoginViewControllerTest, NextVisitOffersTheLastNumberAndPasswordAfterLogout) {
@@ -266,7 +309,7 @@ TEST_F(LoginViewControllerTest, WrongPasswordShowsItsAlertAndChangesNothingStore
   EXPECT_FALSE(app()->isLogin());
   EXPECT_EQ(topScreen(), login);
   EXPECT_EQ(login->passWordView()->textField()->text(), "wrong-pw");
-  EXPECT_TRUE(imScripts().calls().empty());
+  EXPECT_TRUE(imCalls().calls().empty());
   // The button takes taps again.
   ASSERT_TRUE(drive::tapAlertButton("确定"));
   server().script("login", ScriptedAnswer::enciphered(answer(3)));
@@ -365,15 +408,16 @@ TEST_F(LoginViewControllerTest, TheNumberAndPasswordSentAreRememberedNotWhatTheF
 }
 
 TEST_F(LoginViewControllerTest, UnknownImAccountIsRegisteredWithTheServersNickname) {
+  imCalls().knowPassword("77" + settings().imPasswordSuffix, "77's IM password");
   auto login = openLogin();
   ASSERT_TRUE(login);
   server().script("login", ScriptedAnswer::enciphered(answer(0, member(77))));
   logInWith(*login, kNumber, "pw-1");
   drain();
-  EXPECT_EQ(imScripts().callKinds(), (std::vector<ImCall>{ImCall::Login, ImCall::Register,
-                                                          ImCall::Login, ImCall::UpdateMyInfo}));
-  EXPECT_EQ(imScripts().calls()[1].userName, "HDQ77");
-  EXPECT_EQ(imScripts().calls()[1].password, "77" + settings().imPasswordSuffix);
+  EXPECT_EQ(imCalls().callKinds(), (std::vector<ImCall>{ImCall::Login, ImCall::Register,
+                                                        ImCall::Login, ImCall::UpdateMyInfo}));
+  EXPECT_EQ(imCalls().calls()[1].userName, "HDQ77");
+  EXPECT_EQ(imCalls().calls()[1].password, "77's IM password");
   ASSERT_TRUE(imClient().myInfo());
   EXPECT_EQ(imClient().myInfo()->userName, "HDQ77");
   EXPECT_EQ(imClient().myInfo()->nickname, "%E5%B0%8F%E5%BC%A0");
@@ -387,7 +431,7 @@ TEST_F(LoginViewControllerTest, OtherImFailureLeavesThePlatformLoginStanding) {
   server().script("login", ScriptedAnswer::enciphered(answer(0, member())));
   logInWith(*login, kNumber, "pw-1");
   drain();
-  EXPECT_EQ(imScripts().callKinds(), std::vector<ImCall>{ImCall::Login});
+  EXPECT_EQ(imCalls().callKinds(), std::vector<ImCall>{ImCall::Login});
   EXPECT_FALSE(imClient().service().hasAccount("HDQ42"));
   EXPECT_FALSE(imClient().isLoggedIn());
   EXPECT_TRUE(app()->isLogin());

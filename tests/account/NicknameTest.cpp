@@ -62,8 +62,8 @@ TEST_F(NicknameTest, FreeNicknameIsStoredEverywhereWithTheProfileValues) {
             R"("userName":")" +
                 escaped + R"("})");
   EXPECT_EQ(sys::UserDefaults::standard().stringForKey("nickName"), "小 刚");
-  ASSERT_TRUE(waitFor([&] { return !imScripts().calls().empty(); }));
-  const auto& call = imScripts().calls().back();
+  ASSERT_TRUE(waitFor([&] { return !imCalls().calls().empty(); }));
+  const auto& call = imCalls().calls().back();
   ASSERT_TRUE(call.change);
   EXPECT_EQ(call.change->text, escaped);
   EXPECT_NE(topScreen(), screen);

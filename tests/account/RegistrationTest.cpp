@@ -290,10 +290,10 @@ TEST_F(RegistrationTest, RegisterSendsItsKeysThenRegistersTheImAccountAndReturns
   EXPECT_FALSE(app()->isLogin());
   EXPECT_EQ(showingNavigation()->viewControllers().size(), 2u);
 
-  ASSERT_TRUE(waitFor([&] { return imScripts().callKinds().size() >= 3; }));
-  EXPECT_EQ(imScripts().callKinds(),
+  ASSERT_TRUE(waitFor([&] { return imCalls().callKinds().size() >= 3; }));
+  EXPECT_EQ(imCalls().callKinds(),
             (std::vector<ImCall>{ImCall::Register, ImCall::Login, ImCall::UpdateMyInfo}));
-  EXPECT_EQ(imScripts().calls()[0].userName, "HDQ10005");
+  EXPECT_EQ(imCalls().calls()[0].userName, "HDQ10005");
   advance(60);
 }
 
@@ -370,7 +370,7 @@ TEST_F(RegistrationTest, RefusedOrFailedRegistrationKeepsTheScreenUsable) {
   tapUntil(step2->finishBtn(), [&] { return !step2->isSending(); });
   EXPECT_EQ(shownMessage(step2->alertLabel()), "网络出现问题");
   EXPECT_TRUE(step2->finishBtn()->isUserInteractionEnabled());
-  EXPECT_TRUE(imScripts().calls().empty());
+  EXPECT_TRUE(imCalls().calls().empty());
   advance(60);
 }
 

@@ -25,6 +25,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
+#include "support/PlantedEntries.h"
 #include "support/PrivateFiles.h"
 #include "support/foundation/Waits.h"
 #include "support/ui/Pictures.h"
@@ -481,19 +482,28 @@ TEST_F(EndToEndTest, MemberLogsInFromTheMoreTabAndTheClientEndsCleanly) {
 
 // One app home is one client: a second client started on the home of one
 // that runs stops at once with status 3, naming the running one (its
-// process and how it was started), and runs nothing; once the first has
-// ended, a client starts on the home again.
+// process and how it was started), and runs nothing, whatever was put where
+// the client names itself (the first moves it aside and says so); once the
+// first has ended, a client starts on the home again.
 TEST_F(EndToEndTest, ASecondClientOnAnAppHomeInUseStopsAtOnceNamingTheRunningOne) {
-  const fs::path lock = dir_ / "home" / "client.lock";
-  std::string holder;
-  {
+  const fs::path home = dir_ / "home";
+  const fs::path lock = home / "client.lock";
+  std::vector<std::optional<support::PlantedEntry>> cases = {std::nullopt};
+  for (const auto& entry : support::plantedEntries()) cases.push_back(entry);
+  for (const auto& planted : cases) {
+    SCOPED_TRACE(planted ? planted->what : "nothing planted");
+    fs::remove_all(lock);
+    fs::remove_all(home / "client.lock.moved-1");
+    if (planted && !support::plant(*planted, lock, dir_ / "elsewhere", "not the lock")) continue;
     ClientRun first(*this);
-    ASSERT_TRUE(first.waitUntil([&] {
-      holder = readAll(lock);
-      return !holder.empty() && holder.back() == '\n';
-    })) << "the first client never named itself in "
-        << lock;
-    holder.pop_back();
+    // The home is locked before anything is shown.
+    ASSERT_TRUE(first.waitForScreen("=== "));
+    // Read only as the client's own file (a FIFO's reader would wait for a
+    // writer).
+    std::string holder = fs::is_regular_file(fs::symlink_status(lock)) ? readAll(lock) : "";
+    EXPECT_TRUE(holder.ends_with('\n'))
+        << "the first client never named itself in " << lock << ": " << holder;
+    if (holder.ends_with('\n')) holder.pop_back();
     EXPECT_EQ(holder.rfind("pid ", 0), 0u) << holder;
     EXPECT_NE(holder.find("started as `" + (kBinaries / "haldren").string() + " --config "),
               std::string::npos)
@@ -501,19 +511,74 @@ TEST_F(EndToEndTest, ASecondClientOnAnAppHomeInUseStopsAtOnceNamingTheRunningOne
     const std::string out = runClient("show\nquit\n");
     ASSERT_TRUE(WIFEXITED(exitCode_)) << out;
     EXPECT_EQ(WEXITSTATUS(exitCode_), 3) << out;
-    EXPECT_NE(out.find("haldren: the app home " + (dir_ / "home").string() +
-                       " is in use by another client: " + holder +
-                       ". One app home serves one client at a time"),
+    EXPECT_NE(out.find("haldren: the app home " + home.string() + " is in use by another client: " +
+                       holder + ". One app home serves one client at a time"),
               std::string::npos)
         << out;
     EXPECT_EQ(out.find("> show"), std::string::npos) << "the second client ran nothing:\n" << out;
     first.type("quit\n");
     const std::string firstOut = first.finish();
     EXPECT_EQ(exitCode_, 0) << firstOut;
+    if (planted) {
+      EXPECT_NE(firstOut.find("haldren: " + lock.string() + " was "), std::string::npos)
+          << firstOut;
+      EXPECT_NE(firstOut.find("moved to " + (home / "client.lock.moved-1").string()),
+                std::string::npos)
+          << firstOut;
+    }
   }
+  fs::remove_all(home / "client.lock.moved-1");
   const std::string again = runClient("show\nquit\n");
   EXPECT_EQ(exitCode_, 0) << again;
   EXPECT_EQ(again.find("in use by another client"), std::string::npos) << again;
+}
+
+// A login the disk refuses to keep (the folders of the user defaults and
+// the keychain give way to plain files, as a full disk refuses every write
+// there) is said on the screen. What waits is written again as the client
+// ends: still refused, the client says it is lost; with room again by then,
+// the login is kept and the next start is logged in.
+TEST_F(EndToEndTest, ALoginTheDiskRefusesIsSaidAndWrittenAgainAsTheClientEnds) {
+  const fs::path home = dir_ / "home";
+  const std::vector<fs::path> stores = {home / "Library" / "Preferences",
+                                        home / "Library" / "Keychain"};
+  fs::create_directories(home / "Library");
+  for (const auto& store : stores) writeAll(store, "not a folder");
+  const std::string notice = "[notice] 登录信息保存失败";
+
+  // A start writes the user defaults (the bid limits the server gives).
+  std::string out = runClient("show\nquit\n");
+  EXPECT_EQ(exitCode_, 0) << out;
+  EXPECT_NE(out.find("haldren: the user defaults could not be written to the app home " +
+                     home.string() + ": the changes of this run there are lost"),
+            std::string::npos)
+      << out;
+
+  {
+    ClientRun run(*this);
+    run.type(
+        "tab 3\n"
+        "tap 登录\n"
+        "type \"请输入手机号\" 13800000001\n"
+        "type \"请输入密码\" abc123\n"
+        "tap 登录\n");
+    const std::size_t loggedIn = run.typed() - 1;
+    ASSERT_TRUE(run.waitUntil([&] {
+      return run.printout(loggedIn).find(notice) != std::string::npos;
+    })) << run.printout(loggedIn);
+    EXPECT_NE(run.printout(loggedIn).find("3 我的"), std::string::npos)
+        << "logged in for the run:\n"
+        << run.printout(loggedIn);
+    for (const auto& store : stores) fs::remove(store);
+    run.type("quit\n");
+    out = run.finish();
+  }
+  EXPECT_EQ(exitCode_, 0) << out;
+  EXPECT_EQ(out.find("could not be written to the app home"), std::string::npos) << out;
+  ClientRun again(*this);
+  EXPECT_TRUE(again.waitForScreen("=== MainViewController | tabs: 0[首页] 1 理财 2 圈子 3 我的"));
+  out = again.finish();
+  EXPECT_EQ(exitCode_, 0) << out;
 }
 
 // Two clients, each with an app home of its own, against one sandbox, which
@@ -588,6 +653,34 @@ TEST_F(EndToEndTest, ImVerbsForAnotherMemberMissWhenRefusedOrWithoutTheServer) {
                      std::to_string(firstLine) + " (im): nothing sent: HDQ99999 cannot send"),
             std::string::npos)
       << out;
+}
+
+// Nine im verbs speaking for the member logged in, as a tester typed them at
+// his terminal: the IM server keeps eight sessions of a name and ends his
+// oldest past them, the phone's. The verbs speak for him in one session, so
+// the phone's lives on (and were it ended, the chat would log in again), and
+// what he sends then goes out.
+TEST_F(EndToEndTest, NineImVerbsForTheMemberLoggedInLeaveWhatHeSendsGoingOut) {
+  Value config = Value::parse(readAll(dir_ / "haldren.json"));
+  config["imServerURL"] = "http://127.0.0.1:" + std::to_string(sandbox_->port());
+  writeAll(dir_ / "haldren.json", config.dump(2));
+  ClientRun run(*this);
+  ASSERT_TRUE(run.logIn("13800000001", "abc123"));
+  std::string lines = "im receive 10002 你好\n";
+  for (int verb = 1; verb <= 9; ++verb)
+    lines += "im receive 10001 第" + std::to_string(verb) + "条\n";
+  run.type(lines +
+           "open ORVOConversationViewController {\"userId\": 10002}\n"
+           "type * 还在吗\n"
+           "key send\n"
+           "quit\n");
+  const std::string out = run.finish();
+  ASSERT_TRUE(WIFEXITED(exitCode_)) << out;
+  EXPECT_EQ(WEXITSTATUS(exitCode_), 0) << out;
+  const std::string sent = after(out, "key send");
+  EXPECT_NE(sent.find("<bubble tail right> \"还在吗\""), std::string::npos) << out;
+  EXPECT_EQ(sent.find("<fail05>"), std::string::npos) << out;
+  EXPECT_EQ(sent.find("用户没有登录"), std::string::npos) << out;
 }
 
 // Two clients on one sandbox: a group made, renamed and written to; both

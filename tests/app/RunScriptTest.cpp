@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -81,6 +82,58 @@ void runScriptFeed(const fs::path& pipe, const std::string& lines, const fs::pat
     written += static_cast<std::size_t>(n);
   }
   ::close(fd);
+}
+
+// A process as /proc shows it to anyone on the machine.
+struct RunScriptProcess {
+  pid_t pid = 0;
+  pid_t parent = 0;
+  pid_t group = 0;
+  char state = '?';       // R, S, D running or waiting; T stopped; Z ended
+  std::string program;    // the name the kernel keeps (comm)
+  std::string arguments;  // /proc/PID/cmdline, NULs as they are
+};
+
+// Every process /proc lists now whose session is `session` (0: every one).
+std::vector<RunScriptProcess> runScriptProcesses(pid_t session = 0) {
+  std::vector<RunScriptProcess> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // pid (comm) state ppid pgrp session ...; comm may hold blanks and
+    // parentheses, so the fields start after the last ')'.
+    const std::string stat = runScriptRead(entry.path() / "stat");
+    const auto open = stat.find('(');
+    const auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;  // gone meanwhile
+    RunScriptProcess process;
+    process.pid = static_cast<pid_t>(std::atoi(name.c_str()));
+    process.program = stat.substr(open + 1, close - open - 1);
+    int parent = 0, group = 0, itsSession = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d %d %d", &process.state, &parent, &group,
+                    &itsSession) != 4) {
+      continue;
+    }
+    if (session != 0 && itsSession != session) continue;
+    process.parent = parent;
+    process.group = group;
+    process.arguments = runScriptRead(entry.path() / "cmdline");
+    found.push_back(std::move(process));
+  }
+  return found;
+}
+
+// The processes as a person reads them, one a line, for a failure's message.
+std::string runScriptList(const std::vector<RunScriptProcess>& processes) {
+  std::string out;
+  for (const auto& p : processes) {
+    std::string arguments = p.arguments;
+    std::replace(arguments.begin(), arguments.end(), '\0', ' ');
+    out += std::to_string(p.pid) + " parent " + std::to_string(p.parent) + " group " +
+           std::to_string(p.group) + " " + p.state + " " + arguments + "\n";
+  }
+  return out;
 }
 
 class RunScriptTest : public ::testing::Test {
@@ -506,6 +559,50 @@ class RunScriptTerminalTest : public RunScriptTest {
     const fs::path ready = dir_ / ("haldren-run-" + std::to_string(::getuid())) / "ready";
     return static_cast<pid_t>(std::atoi(runScriptRead(ready).c_str()));
   }
+  // The running sandbox's secret, as the run hands it to those that join.
+  std::string runSecret() const {
+    std::ifstream inbox(dir_ / ("haldren-run-" + std::to_string(::getuid())) / "inbox");
+    std::string url, secret;
+    std::getline(inbox, url);
+    std::getline(inbox, secret);
+    return secret;
+  }
+  // An interactive bash at a terminal, as a member's terminal has one, once
+  // it prompts (kPrompt).
+  static constexpr const char* kPrompt = "SHELL$ ";
+  std::unique_ptr<support::PseudoTerminal> startInteractiveShell() const {
+    auto environment = this->environment();
+    environment.push_back(std::string("PS1=") + kPrompt);
+    auto term = std::make_unique<support::PseudoTerminal>(
+        std::vector<std::string>{"/bin/bash", "--norc", "--noprofile", "-i"}, environment);
+    if (term->started()) {
+      EXPECT_TRUE(term->waitFor(kPrompt)) << term->output();
+    }
+    return term;
+  }
+  // The command line that runs the Makefile's own `run` recipe on the build
+  // under test, as `make run` runs it once it has built: make, the shell it
+  // gives the recipe to and the recipe's way with the run's status. (Not
+  // `make run` itself: its configuring step would set the build folder under
+  // test to the Makefile's own settings.)
+  std::string makeRun() const {
+    std::ifstream makefile(fs::path(HALDREN_SOURCE_DIR) / "Makefile");
+    std::string line, recipe;
+    bool inRun = false;
+    while (std::getline(makefile, line)) {
+      if (line.starts_with("run:")) {
+        inRun = true;
+      } else if (inRun && !line.starts_with("\t")) {
+        break;
+      } else if (inRun && line.find("scripts/run") != std::string::npos) {
+        recipe = line;
+      }
+    }
+    EXPECT_NE(recipe, "") << "no scripts/run in the Makefile's run recipe";
+    std::ofstream(dir_ / "run.mk") << "run:\n" << recipe << "\n";
+    return "cd '" + std::string(HALDREN_SOURCE_DIR) + "' && make --no-print-directory -f '" +
+           (dir_ / "run.mk").string() + "' BUILD='" + HALDREN_BINARY_DIR + "' run";
+  }
 };
 
 // ctrl-c at the client's prompt ends the run with 130 and stops its sandbox,
@@ -573,12 +670,8 @@ TEST_F(RunScriptTerminalTest, CtrlCEndsTheRunAndReachesNothingAboveIt) {
 // ctrl-z at the client's prompt stops the whole run, so the terminal's shell
 // takes the terminal back; fg carries the client on where it was.
 TEST_F(RunScriptTerminalTest, CtrlZStopsTheRunAndFgCarriesTheClientOn) {
-  auto environment = this->environment();
-  environment.push_back("PS1=SHELL$ ");
-  auto term = std::make_unique<support::PseudoTerminal>(
-      std::vector<std::string>{"/bin/bash", "--norc", "--noprofile", "-i"}, environment);
+  auto term = startInteractiveShell();
   ASSERT_TRUE(term->started());
-  ASSERT_TRUE(term->waitFor("SHELL$ ")) << term->output();
   term->type("'" + script().string() + "' '" + HALDREN_BINARY_DIR + "'\r");
   ASSERT_TRUE(term->waitFor("=== GuideViewController | page 1 of 4")) << term->output();
   ASSERT_TRUE(term->waitFor("> ")) << term->output();
@@ -592,6 +685,177 @@ TEST_F(RunScriptTerminalTest, CtrlZStopsTheRunAndFgCarriesTheClientOn) {
   ASSERT_TRUE(term->waitFor("SHELL$ ")) << term->output();
   term->type("echo \"run ended with $?\"\r");
   EXPECT_TRUE(term->waitFor("run ended with 0")) << term->output();
+}
+
+// The run's secret opens every phone's inbox at the sandbox and lets the
+// front end speak for any member at its IM server, and every user on the
+// machine reads any process's arguments (/proc/PID/cmdline): no process has
+// it there while a run at a terminal and one that joined it from another
+// serve, their sandbox and clients included. Their clients have it in their
+// environment, which only their user reads.
+TEST_F(RunScriptTerminalTest, NoProcessHasTheRunsSecretInItsArguments) {
+  std::vector<std::unique_ptr<support::PseudoTerminal>> terms;
+  for (const char* said : {"run: started a sandbox on", "run: joined the sandbox"}) {
+    SCOPED_TRACE(said);
+    terms.push_back(startUnderShell());
+    auto& term = *terms.back();
+    ASSERT_TRUE(term.started());
+    ASSERT_TRUE(term.waitFor(said)) << term.output();
+    ASSERT_TRUE(term.waitFor("=== ")) << term.output();
+    ASSERT_TRUE(term.waitFor("> ")) << term.output();
+  }
+  const std::string secret = runSecret();
+  ASSERT_GE(secret.size(), 32u);
+  const pid_t sandbox = sandboxPid();
+
+  const auto everyProcess = runScriptProcesses();
+  bool sawSandbox = false;
+  for (const auto& process : everyProcess) {
+    sawSandbox = sawSandbox || process.pid == sandbox;
+    std::string shown = process.arguments;
+    std::replace(shown.begin(), shown.end(), '\0', ' ');
+    for (auto at = shown.find(secret); at != std::string::npos; at = shown.find(secret))
+      shown.replace(at, secret.size(), "<the secret>");
+    EXPECT_EQ(process.arguments.find(secret), std::string::npos)
+        << "process " << process.pid << ": " << shown;
+  }
+  EXPECT_TRUE(sawSandbox) << "the sandbox " << sandbox << " was not among the processes read";
+  for (const auto& term : terms) {
+    int clients = 0;
+    for (const auto& process : runScriptProcesses(term->pid())) {
+      if (process.program != "haldren") continue;
+      ++clients;
+      const std::string environ =
+          runScriptRead(fs::path("/proc") / std::to_string(process.pid) / "environ");
+      EXPECT_NE(environ.find(std::string("HALDREN_SMS_INBOX_SECRET=") + secret + '\0'),
+                std::string::npos)
+          << "the client " << process.pid << " was not handed the secret";
+    }
+    EXPECT_EQ(clients, 1) << runScriptList(runScriptProcesses(term->pid()));
+  }
+
+  // The joined one first: the first run would wait for it.
+  for (auto term = terms.rbegin(); term != terms.rend(); ++term) {
+    (*term)->type("quit\r");
+    EXPECT_TRUE((*term)->waitFor("run ended with 0")) << (*term)->output();
+  }
+}
+
+// ctrl-z at the client's prompt stops the whole run, make with it, so the
+// terminal's shell takes the terminal back and says so, once; `fg` carries
+// the client on where it was, as often as the member likes, in the terminal
+// that started the sandbox and in one that joined it. Each run then ends with
+// quit as it would have: status 0, make saying nothing, and nothing of it left
+// (no client stopped or handed to init, holding its app home; no sandbox).
+TEST_F(RunScriptTerminalTest, CtrlZAndFgAnyNumberOfTimesUnderMakeInEitherTerminal) {
+  const std::string makeRun = this->makeRun();
+  std::vector<std::unique_ptr<support::PseudoTerminal>> terms;
+  pid_t sandbox = 0;
+  for (const char* said : {"run: started a sandbox on", "run: joined the sandbox"}) {
+    SCOPED_TRACE(said);
+    terms.push_back(startInteractiveShell());
+    auto& term = *terms.back();
+    ASSERT_TRUE(term.started());
+    term.type(makeRun + "\r");
+    ASSERT_TRUE(term.waitFor(said)) << term.output();
+    ASSERT_TRUE(term.waitFor("=== GuideViewController | page 1 of 4")) << term.output();
+    ASSERT_TRUE(term.waitFor("> ")) << term.output();
+    if (sandbox == 0) sandbox = sandboxPid();
+
+    for (int page = 2; page <= 4; ++page) {
+      SCOPED_TRACE("ctrl-z number " + std::to_string(page - 1));
+      const std::size_t from = term.output().size();
+      term.type("\x1a");
+      ASSERT_TRUE(term.waitFor(kPrompt)) << term.output();
+      const std::string printed = term.output().substr(from);
+      ASSERT_EQ(runScriptCount(printed, "Stopped"), 1) << printed;
+      ASSERT_EQ(printed.find("Error"), std::string::npos) << printed;
+      // The whole run stops, the client with it; only the sandbox serves on.
+      const auto run = [&] {
+        auto processes = runScriptProcesses(term.pid());
+        std::erase_if(processes, [&](const RunScriptProcess& p) {
+          return p.pid == term.pid() || p.pid == sandbox;
+        });
+        return processes;
+      };
+      runScriptWaitFor([&] {
+        const auto processes = run();
+        return std::none_of(processes.begin(), processes.end(), [](const RunScriptProcess& p) {
+          return p.state == 'R' || p.state == 'S' || p.state == 'D';
+        });
+      });
+      const auto stopped = run();
+      EXPECT_TRUE(std::all_of(stopped.begin(), stopped.end(), [](const RunScriptProcess& p) {
+        return p.state == 'T';
+      })) << runScriptList(stopped);
+      EXPECT_TRUE(std::any_of(stopped.begin(), stopped.end(), [](const RunScriptProcess& p) {
+        return p.program == "haldren";
+      })) << runScriptList(stopped);
+      EXPECT_TRUE(std::any_of(stopped.begin(), stopped.end(), [](const RunScriptProcess& p) {
+        return p.program == "make";
+      })) << runScriptList(stopped);
+
+      term.type("fg\r");
+      // The client takes the terminal again and prompts.
+      ASSERT_TRUE(term.waitFor("> ")) << term.output();
+      term.type("swipe left\r");
+      ASSERT_TRUE(term.waitFor("=== GuideViewController | page " + std::to_string(page) + " of 4"))
+          << term.output();
+      ASSERT_TRUE(term.waitFor("> ")) << term.output();
+    }
+  }
+
+  // The joined one first: the first run would wait for it.
+  const std::vector<fs::path> homes = {dir_ / "home", dir_ / "haldren-second-home"};
+  for (std::size_t i = terms.size(); i-- > 0;) {
+    auto& term = *terms[i];
+    SCOPED_TRACE(homes[i]);
+    const std::size_t from = term.output().size();
+    term.type("quit\r");
+    ASSERT_TRUE(term.waitFor(kPrompt)) << term.output();
+    term.type("echo \"run ended with $?\"\r");
+    EXPECT_TRUE(term.waitFor("run ended with 0")) << term.output();
+    EXPECT_EQ(term.output().find("Error", from), std::string::npos) << term.output();
+    // Nothing of the run is left in its terminal's session but the shell.
+    const auto left = runScriptProcesses(term.pid());
+    EXPECT_EQ(left.size(), 1u) << runScriptList(left);
+    const int lock = ::open((homes[i] / ".haldren" / "client.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(lock, 0) << std::strerror(errno);
+    if (lock >= 0) {
+      EXPECT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0) << "the app home is still held";
+      ::close(lock);
+    }
+  }
+  EXPECT_EQ(::kill(sandbox, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+}
+
+// A run stopped with ctrl-z ends when its terminal hangs up (the window
+// closed over it), as one at its prompt does: its client, its sandbox and the
+// run itself, nothing left serving or stopped to hold the app home or the
+// store the next run needs.
+TEST_F(RunScriptTerminalTest, AStoppedRunEndsWhenItsTerminalHangsUp) {
+  auto term = startInteractiveShell();
+  ASSERT_TRUE(term->started());
+  term->type(makeRun() + "\r");
+  ASSERT_TRUE(term->waitFor("run: started a sandbox on")) << term->output();
+  ASSERT_TRUE(term->waitFor("=== GuideViewController | page 1 of 4")) << term->output();
+  ASSERT_TRUE(term->waitFor("> ")) << term->output();
+  term->type("\x1a");
+  ASSERT_TRUE(term->waitFor(kPrompt)) << term->output();
+
+  // The terminal's shell passes the hang-up on to its jobs, continuing the
+  // stopped ones, and ends.
+  term->hangUp();
+  EXPECT_GE(term->waitForExit(), 0);
+  // Processes that ended under init may stay as zombies, which hold nothing.
+  const auto living = [&] {
+    auto processes = runScriptProcesses(term->pid());
+    std::erase_if(processes, [](const RunScriptProcess& p) { return p.state == 'Z'; });
+    return processes;
+  };
+  runScriptWaitFor([&] { return living().empty(); });
+  EXPECT_EQ(runScriptList(living()), "");
 }
 
 }  // namespace

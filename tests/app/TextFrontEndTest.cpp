@@ -19,10 +19,12 @@
 #include <utility>
 
 #include "account/FinishRegisterViewController.h"
+#include "account/IMAccount.h"
 #include "circle/MyFansViewController.h"
 #include "funds/BankCardViewController.h"
 #include "funds/WithdrawViewController.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Settings.h"
@@ -33,6 +35,7 @@
 #include "platform/services/PhotoLibrary.h"
 #include "platform/services/Sharing.h"
 #include "platform/services/im/Im.h"
+#include "platform/services/im/ImPeer.h"
 #include "platform/services/im/InProcessImServer.h"
 #include "platform/services/im/LocalImClient.h"
 #include "platform/ui/alerts/ActionSheet.h"
@@ -60,6 +63,8 @@
 #include "shell/start/MainViewController.h"
 #include "shell/start/WelcomeController.h"
 #include "support/ClientFixture.h"
+#include "support/services/ImCallLog.h"
+#include "support/services/SessionBoundImServer.h"
 #include "support/ui/Driver.h"
 #include "support/ui/Pictures.h"
 
@@ -2521,6 +2526,9 @@ class TextFrontEndHeldPhoneTest : public TextFrontEndChatTest {
  protected:
   void SetUp() override {
     TextFrontEndChatTest::SetUp();
+    // A replay's front end: the verbs wait for the phone as long as it
+    // takes, within their bound.
+    frontEnd_->setAnswerWait(TextFrontEnd::kUntilAnswered);
     auto service = std::make_shared<services::ImService>();
     server_ = std::make_shared<HeldDeliveryServer>(service);
     im_ = std::make_shared<services::LocalImClient>(
@@ -2624,6 +2632,141 @@ TEST_F(TextFrontEndHeldPhoneTest, EveryImVerbEndsOnceThePhoneIsTold) {
   EXPECT_EQ(groupHere()->members.size(), 2u);
   runWhileThePhoneIsLate("im group leave 10002 " + id);
   EXPECT_EQ(frontEnd_->missCount(), 0u) << out_.str();
+}
+
+// At a terminal the front end waits five seconds for an action's answers
+// (here a fifth of one): a verb whose message or group the phone does not
+// hold by then ends all the same, as acted, saying that the server took it
+// and the phone does not hold it yet, never that nothing was sent; the
+// phone shows it once it comes.
+TEST_F(TextFrontEndHeldPhoneTest, AVerbThePhoneIsLateForSaysWhatTheServerTookOnceTheWaitIsOver) {
+  frontEnd_->setAnswerWait(0.2);
+  const std::string late =
+      "; the IM server took it, but this phone does not hold it yet (show prints it once it has "
+      "come)\n";
+  // Runs `line` while the phone hears nothing, until it ends.
+  const auto runLate = [&](const std::string& line) {
+    out_.str("");
+    frontEnd_->enqueue(line);
+    EXPECT_TRUE(sys::RunLoop::main().runUntil([&] { return frontEnd_->isIdle(); }, 30)) << line;
+    drain();
+    return out_.str();
+  };
+  std::string printed = runLate("im receive 10002 你好");
+  EXPECT_TRUE(has(printed, "sent: HDQ10002 to the member logged in" + late)) << printed;
+  EXPECT_FALSE(has(printed, "nothing sent")) << printed;
+  EXPECT_FALSE(im_->conversation("HDQ10002_1"));
+  server_->releaseHeld();
+  drain();
+  EXPECT_TRUE(im_->conversation("HDQ10002_1")) << "the phone holds it once it has come";
+
+  printed = runLate("im group create 10002 周末");
+  const auto at = printed.find("group ");
+  ASSERT_NE(at, std::string::npos) << printed;
+  const std::string id = printed.substr(at + 6, printed.find(' ', at + 6) - at - 6);
+  EXPECT_TRUE(has(printed, "group " + id + " made" + late)) << printed;
+  server_->releaseHeld();
+  drain();
+  ASSERT_TRUE(im_->conversation(id + "_2"));
+
+  printed = runLate("im group rename 10002 " + id + " 周末聚会");
+  EXPECT_TRUE(has(printed, "the group changed" + late)) << printed;
+  EXPECT_FALSE(has(printed, "did not change")) << printed;
+  server_->releaseHeld();
+  drain();
+  EXPECT_EQ(im_->conversation(id + "_2")->targetGroup->name, "周末聚会");
+  EXPECT_EQ(frontEnd_->missCount(), 0u) << out_.str();
+}
+
+// The IM server keeps eight sessions of a name and ends the oldest past
+// them (here in process): the im verbs log in as each member they speak for
+// once, so no number of them for the member logged in ends his phone's
+// session, and what the phone sends then goes out.
+class TextFrontEndSessionsTest : public TextFrontEndChatTest {
+ protected:
+  void SetUp() override {
+    TextFrontEndChatTest::SetUp();
+    logIn("tok-10001", 10001);
+    auto service = std::make_shared<services::ImService>();
+    server_ = std::make_shared<support::SessionBoundImServer>(service);
+    scripted_ = std::make_shared<services::ScriptedImServer>(server_);
+    scripted_->setRecorder(calls_);
+    im_ = std::make_shared<services::LocalImClient>(
+        std::static_pointer_cast<services::ImServer>(scripted_));
+    services::Im::install(im_);
+    im_->setPlatformSession("tok-10001");
+    for (const char* id : {"10001", "10002"}) {
+      ASSERT_FALSE(
+          service->registerAccount(std::string("HDQ") + id, haldren::IMAccount::password(id)));
+    }
+    im_->login("HDQ10001", haldren::IMAccount::password("10001"), nullptr);
+    drain();
+    ASSERT_TRUE(im_->isLoggedIn());
+  }
+  void TearDown() override {
+    others_.clear();
+    services::Im::install(nullptr);
+    im_.reset();
+    scripted_.reset();
+    server_.reset();
+    TextFrontEndChatTest::TearDown();
+  }
+  // The chat's logins: its own and those made again.
+  std::size_t chatLogins() const {
+    const auto kinds = calls_->callKinds();
+    return static_cast<std::size_t>(
+        std::count(kinds.begin(), kinds.end(), services::ImCall::Login));
+  }
+
+  std::shared_ptr<support::SessionBoundImServer> server_;
+  std::shared_ptr<services::ScriptedImServer> scripted_;
+  // The chat's calls, as a test's recorder hears them (the app keeps none).
+  std::shared_ptr<support::ImCallLog> calls_ = std::make_shared<support::ImCallLog>();
+  std::shared_ptr<services::LocalImClient> im_;
+  std::vector<std::shared_ptr<services::ImPeer>> others_;
+};
+
+TEST_F(TextFrontEndSessionsTest, ImVerbsSpeakForEachMemberInOneSessionAndLeaveThePhonesAlone) {
+  for (int text = 1; text <= 9; ++text) run("im receive 10001 第" + std::to_string(text) + "条");
+  for (int text = 1; text <= 3; ++text) run("im receive 10002 你好" + std::to_string(text));
+  EXPECT_EQ(frontEnd_->missCount(), 0u) << out_.str();
+  EXPECT_FALSE(server_->sessionEnded()) << "the phone's session was ended";
+  EXPECT_EQ(server_->logins("HDQ10001"), 2) << "the phone's, and the verbs' one";
+  EXPECT_EQ(server_->logins("HDQ10002"), 1);
+
+  run(R"(open ORVOConversationViewController {"userId": 10002})");
+  advance(1);
+  run("type * 还在吗");
+  const std::string printed = run("key send");
+  EXPECT_TRUE(has(printed, "<bubble tail right> \"还在吗\"")) << printed;
+  EXPECT_FALSE(has(printed, "<fail05>")) << printed;
+  EXPECT_EQ(chatLogins(), 1u) << "nothing to log in again";
+}
+
+// When the phone's session ends while the app runs and logging in again is
+// refused too, the send fails as the screens show a failed send; the
+// refusal of the login made again shows no notice of its own.
+TEST_F(TextFrontEndSessionsTest, ASessionEndedWhoseLoginMadeAgainIsRefusedFailsTheSendAsBefore) {
+  run(R"(open ORVOConversationViewController {"userId": 10002})");
+  advance(1);
+  scripted_->scriptAll(services::ImCall::Login,
+                       {services::ImError{services::kImErrorWrongPassword, "wrong password"}});
+  // His other devices log in past the eight sessions a name keeps.
+  for (int device = 0; device < 16 && !server_->sessionEnded(); ++device) {
+    others_.push_back(std::make_shared<services::ImPeer>(server_->another(), "HDQ10001",
+                                                         haldren::IMAccount::password("10001")));
+    others_.back()->act([](services::ImServer&) {}, [](const auto&) {});
+    drain();
+  }
+  ASSERT_TRUE(server_->sessionEnded());
+  run("type * 还在吗");
+  std::string printed = run("key send");
+  advance(0.5);  // the notice fades in
+  printed += run("show");
+  EXPECT_TRUE(has(printed, "<fail05>")) << printed;
+  EXPECT_TRUE(has(printed, "[notice] 用户没有登录")) << printed;
+  EXPECT_FALSE(has(printed, "密码错误")) << printed;
+  EXPECT_EQ(chatLogins(), 2u) << "asked once to log in again";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/services/im/LocalImClient.h"
 #include "platform/services/im/ScriptedImServer.h"
 #include "support/CleanRun.h"
+#include "support/services/ImCallLog.h"
 #include "support/ui/Driver.h"
 
 namespace chattest {
@@ -25,6 +26,7 @@ class ChatFixture : public ui::testing::ToolkitTest {
   void SetUp() override {
     ui::testing::ToolkitTest::SetUp();
     support::startCleanRun();
+    imCalls_ = support::ImCallLog::install();
     im_ = services::Im::installLocal();
     for (const char* user : {kMe, kPartner, "HDQ10003"}) {
       ASSERT_FALSE(im_->service().registerAccount(user, std::string(user) + "pw"));
@@ -35,6 +37,8 @@ class ChatFixture : public ui::testing::ToolkitTest {
   services::LocalImClient& im() { return *im_; }
   // The server standing in for the IM service under it: its calls' scripts.
   services::ScriptedImServer& imScripts() { return *services::Im::scripted(); }
+  // The IM calls the app made in this test (it keeps no password).
+  support::ImCallLog& imCalls() { return *imCalls_; }
 
   void logInAs(const std::string& user) {
     im_->login(user, user + "pw", nullptr);
@@ -66,6 +70,7 @@ class ChatFixture : public ui::testing::ToolkitTest {
   }
 
  private:
+  std::shared_ptr<support::ImCallLog> imCalls_;
   std::shared_ptr<services::LocalImClient> im_;
 };
 

@@ -358,7 +358,7 @@ TEST_F(AccountRoadsTest, RegistrationThenARestartLogsTheNewMemberIn) {
   EXPECT_FALSE(app()->isLogin());
   EXPECT_EQ(root(), shell);
   ASSERT_TRUE(waitFor([&] { return imClient().isLoggedIn(); }));
-  EXPECT_EQ(imScripts().calls()[0].userName, "HDQ10005");
+  EXPECT_EQ(imCalls().calls()[0].userName, "HDQ10005");
 
   // The next start checks the stored token with the sandbox and logs in.
   login.reset();

@@ -24,6 +24,7 @@
 #include "platform/services/im/ImPeer.h"
 #include "platform/services/im/LocalImClient.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "support/services/ImCallLog.h"
 #include "support/ui/Driver.h"
 
 namespace {
@@ -40,6 +41,7 @@ class ChatReloginRoadTest : public sandboxtest::ChatRoadFixture {
  protected:
   void SetUp() override {
     ChatRoadFixture::SetUp();
+    imCalls_ = support::ImCallLog::install();
     std::string bytes;
     ASSERT_TRUE(sys::readFile(sandboxtest::sourceDir() / "sandbox" / "seed.json", bytes));
     sys::Value seed = sys::Value::parse(bytes);
@@ -69,7 +71,8 @@ class ChatReloginRoadTest : public sandboxtest::ChatRoadFixture {
   // The member logged in to the app and so to the chat, whose login the
   // client keeps; then the store made afresh from the seed and the client
   // started again: the server refuses the kept login, and the client waits
-  // for the app to check its platform session.
+  // for the app to check its platform session (the file still names him,
+  // for a start that comes first).
   void keptLoginTheServerNoLongerKnows() {
     startClient();
     client().setPlatformSession(kToken);
@@ -81,8 +84,9 @@ class ChatReloginRoadTest : public sandboxtest::ChatRoadFixture {
     sandbox_.stop();
     ASSERT_TRUE(sandbox_.start({"--seed", seed_.string(), "--reset"})) << sandbox_.errors();
     startClient();
-    ASSERT_TRUE(drive::settleUntil([&] { return !std::filesystem::exists(sessionFile()); }));
+    ASSERT_TRUE(drive::settleUntil([] { return !services::Im::client().keptLoginWaits(); }));
     EXPECT_FALSE(client().isLoggedIn());
+    EXPECT_TRUE(std::filesystem::exists(sessionFile()));
     const auto why = client().loginHeldBack();
     ASSERT_TRUE(why);
     EXPECT_EQ(why->description,
@@ -91,6 +95,8 @@ class ChatReloginRoadTest : public sandboxtest::ChatRoadFixture {
   }
 
   std::filesystem::path seed_;
+  // The chat's IM calls, as a test's recorder hears them (the app keeps none).
+  std::shared_ptr<support::ImCallLog> imCalls_;
 };
 
 TEST_F(ChatReloginRoadTest, TheChatLogsInAgainFromThePlatformSessionAndTextsGoBothWays) {
@@ -138,6 +144,124 @@ TEST_F(ChatReloginRoadTest, ALoginMadeAgainThatIsRefusedTooIsToldAndTheNextLogin
   haldren::IMAccount::loginWithAnswer({{"token", kToken}, {"userId", 10001}});
   ASSERT_TRUE(drive::settleUntil([] { return services::Im::client().isLoggedIn(); }));
   EXPECT_FALSE(client().loginHeldBack());
+}
+
+// A refused login made again keeps the chat logged out for the run; the
+// next start tries again, and with the member's platform session it logs in.
+TEST_F(ChatReloginRoadTest, ALoginMadeAgainThatIsRefusedIsTriedAgainAtTheNextStart) {
+  keptLoginTheServerNoLongerKnows();
+  client().setPlatformSession("a-session-the-server-never-gave");
+  ASSERT_TRUE(drive::settleUntil([] {
+    return services::Im::client().loginHeldBack().has_value() &&
+           !services::Im::client().keptLoginWaits();
+  }));
+  ASSERT_FALSE(client().isLoggedIn());
+  drive::settle();
+  EXPECT_TRUE(std::filesystem::exists(sessionFile())) << "the next start has a login to make";
+
+  stopClient();
+  startClient();
+  client().setPlatformSession(kToken);
+  ASSERT_TRUE(drive::settleUntil([] { return services::Im::client().isLoggedIn(); }))
+      << client().loginHeldBack().value_or(ImError{}).description;
+  EXPECT_EQ(client().myInfo()->userName, kMember);
+}
+
+// The member's chat session ended by the server while the client runs: his
+// other devices logged in past the eight sessions the server keeps of a
+// name. The chat logs in again once from his platform session, and what he
+// sends goes out; when the server refuses every login made again it is asked
+// once, what he sends fails, and the next start logs him in.
+class ChatSessionEndedRoadTest : public ChatReloginRoadTest {
+ protected:
+  // The member logged in to the chat with his platform session, his
+  // conversation with his partner open.
+  void loggedIn() {
+    startClient();
+    client().setPlatformSession(kToken);
+    haldren::IMAccount::loginWithAnswer({{"token", kToken}, {"userId", 10001}});
+    ASSERT_TRUE(drive::settleUntil([] { return services::Im::client().isLoggedIn(); }));
+    std::optional<std::optional<ImError>> sent;
+    peer(kPartner).sendText(kMember, "在吗", [&](const std::optional<ImError>& e) { sent = e; });
+    ASSERT_TRUE(drive::settleUntil([&] { return sent.has_value(); }));
+    ASSERT_FALSE(*sent) << (*sent)->description;
+    ASSERT_TRUE(
+        drive::settleUntil([&] { return client().conversation(kConversation()).has_value(); }));
+  }
+  static std::string kConversation() { return std::string(kPartner) + "_1"; }
+  // The logins of the chat so far.
+  std::size_t logins() const {
+    std::size_t count = 0;
+    for (const auto kind : imCalls_->callKinds())
+      if (kind == services::ImCall::Login) ++count;
+    return count;
+  }
+  // Eight more sessions of his name, from devices of his own, end the
+  // oldest: the chat's.
+  void pushedOut() {
+    for (int device = 0; device < 8; ++device) {
+      auto connection = client().server().another();
+      connection->setBackstageSecret(sandbox_.phoneSecret().value_or(""));
+      peers_.push_back(std::make_shared<services::ImPeer>(std::move(connection), kMember,
+                                                          haldren::IMAccount::password("10001")));
+      bool answered = false;
+      peers_.back()->act([&](services::ImServer&) { answered = true; },
+                         [&](const std::optional<ImError>& error) {
+                           ADD_FAILURE() << error->description;
+                           answered = true;
+                         });
+      ASSERT_TRUE(drive::settleUntil([&] { return answered; }));
+    }
+  }
+  services::ChatMessagePtr sent(const std::string& text) {
+    auto message = services::ChatMessage::textMessage(text);
+    client().sendMessage(kConversation(), message);
+    EXPECT_TRUE(
+        drive::settleUntil([&] { return message->status != services::kChatStatusSending; }));
+    return message;
+  }
+};
+
+TEST_F(ChatSessionEndedRoadTest, TheChatLogsInAgainOnceAndWhatHeSendsGoesOut) {
+  loggedIn();
+  const std::size_t before = logins();
+  pushedOut();
+  auto mine = sent("还在");
+  EXPECT_EQ(mine->status, services::kChatStatusDone);
+  EXPECT_EQ(logins(), before + 1) << "one login made again";
+
+  std::optional<std::optional<ImError>> answered;
+  peer(kPartner).sendText(kMember, "收到", [&](const std::optional<ImError>& e) { answered = e; });
+  ASSERT_TRUE(drive::settleUntil([&] { return answered.has_value(); }));
+  EXPECT_TRUE(drive::settleUntil([&] {
+    auto c = client().conversation(kConversation());
+    return c && c->latestMessage && c->latestMessage->text == "收到";
+  })) << "what is sent to him reaches the session made again";
+  EXPECT_EQ(logins(), before + 1);
+}
+
+TEST_F(ChatSessionEndedRoadTest,
+       AServerRefusingEveryLoginMadeAgainIsAskedOnceAndTheNextStartLogsIn) {
+  loggedIn();
+  const std::size_t before = logins();
+  services::Im::scripted()->scriptAll(
+      services::ImCall::Login,
+      {ImError{services::kImErrorServerInternal, "the IM server answered status 503"}});
+  pushedOut();
+  for (const char* text : {"一", "二", "三"}) {
+    auto mine = sent(text);
+    EXPECT_EQ(mine->status, services::kChatStatusFailed) << text;
+  }
+  drive::settle();
+  EXPECT_EQ(logins(), before + 1) << "asked once for the one refusal";
+  EXPECT_TRUE(client().isLoggedIn()) << "the session there is stays";
+
+  stopClient();
+  startClient();
+  client().setPlatformSession(kToken);
+  ASSERT_TRUE(drive::settleUntil([] { return services::Im::client().isLoggedIn(); }))
+      << client().loginHeldBack().value_or(ImError{}).description;
+  EXPECT_EQ(sent("重新登录了")->status, services::kChatStatusDone);
 }
 
 }  // namespace

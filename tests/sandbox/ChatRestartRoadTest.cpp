@@ -610,10 +610,11 @@ TEST_F(ChatRestartRoadTest, AfterTheStoreIsMadeAfreshSendsAndResendsAreDelivered
     }
   }
 
-  // The new store does not know the kept session: the login ends, and the
-  // member logs in again.
+  // The new store does not know the kept session: the login ends (made
+  // again only with a platform session, which these members have none of),
+  // and the member logs in again.
   startClient();
-  ASSERT_TRUE(drive::settleUntil([&] { return !std::filesystem::exists(sessionFile()); }));
+  ASSERT_TRUE(drive::settleUntil([] { return !services::Im::client().keptLoginWaits(); }));
   EXPECT_FALSE(client().isLoggedIn());
   EXPECT_FALSE(client().keptLoginWaiting());
   signUp(kMe);

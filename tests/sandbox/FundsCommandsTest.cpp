@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <iomanip>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SandboxProcess.h"
@@ -43,6 +46,13 @@ std::string yesterdayStart(const SandboxProcess& process) {
 }
 std::string yesterdayEnd(const SandboxProcess& process) {
   return fundsSeedDay(process, 1) + " 23:59:59";
+}
+
+// An amount as the sandbox answers it ("1260.50"), in cents.
+std::int64_t centsOf(const sys::Value& amount) {
+  const double yuan =
+      amount.is_string() ? std::stod(amount.get<std::string>()) : amount.get<double>();
+  return std::llround(yuan * 100);
 }
 
 class FundsCommandsTest : public ::testing::Test {
@@ -208,6 +218,36 @@ TEST_F(FundsCommandsTest, FundFlowRefusesMalformedQueries) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(codeOf(sandbox->command("fundFlow", 6321, c.query)), c.code);
+  }
+}
+
+// The sample figures agree with the sample history: the total profit the
+// Mine tab adds up from a member's six profit figures counts every interest
+// row of his fund history, yesterday's (his yesterday's profit) among them.
+TEST_F(FundsCommandsTest, EachMembersProfitFiguresCountTheInterestOfHisHistory) {
+  const std::pair<const char*, const char*> members[] = {{"13800000001", "abc123"},
+                                                         {"13900000002", "test2016"},
+                                                         {"15800000003", "haldren88"},
+                                                         {"18600000004", "qwe456"}};
+  for (const auto& [mobile, password] : members) {
+    SCOPED_TRACE(mobile);
+    const sys::Value who = session(mobile, password);
+    Exchange figures = sandbox->command("accountFund", 6322, who);
+    ASSERT_EQ(codeOf(figures), 0);
+    std::int64_t totalProfit = 0;
+    for (const char* name : {"historyParticipateFinancingProfit", "historyParticipateCoopProfit",
+                             "historyParticipateLoanProfit", "historyInitFinancingProfit",
+                             "historyInitCoopProfit", "historyInitLoanProfit"}) {
+      totalProfit += centsOf((*figures.answer)[1][name]);
+    }
+    Exchange interest =
+        sandbox->command("fundFlow", 6321, flowQuery(who, 1, 1000, "4", "2000-01-01 00:00:00"));
+    ASSERT_EQ(codeOf(interest), 0);
+    std::int64_t earned = 0;
+    for (std::size_t i = 2; i < interest.answer->size(); ++i) {
+      earned += centsOf((*interest.answer)[i]["amount"]);
+    }
+    EXPECT_GE(totalProfit, earned);
   }
 }
 

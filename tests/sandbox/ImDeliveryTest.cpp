@@ -482,6 +482,53 @@ TEST_F(ImDeliveryTest, WhatAPollAcknowledgedNeverComesAgainAndItsVoiceLeavesTheS
   EXPECT_EQ(mediaFiles(), 0) << "the voice's file goes with its row";
 }
 
+// Two sessions of one name (two devices of a member) each receive every
+// message on their own acknowledgement: what one takes and confirms still
+// waits for the other, and leaves the store once both have it, or once the
+// other logs out.
+TEST_F(ImDeliveryTest, EachSessionOfANameGetsEveryMessageOnItsOwnAcknowledgement) {
+  ImMember sender = join("twinsender");
+  ImMember phone = join("twin");
+  ImMember pad = loggedIn({{"userName", "twin"}, {"password", "twin-pw"}});
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(send(sender, *ChatMessage::textMessage("第" + std::to_string(i) + "条"), 1, "twin"),
+              0);
+  }
+  const auto pads = allWaiting(pad);  // taken and confirmed, page after page
+  ASSERT_EQ(pads.size(), 5u);
+  EXPECT_TRUE(waiting(pad).empty()) << "the pad has each once";
+  const auto phones = allWaiting(phone);
+  ASSERT_EQ(phones.size(), 5u) << "the pad took nothing from the phone";
+  for (std::size_t i = 0; i < phones.size(); ++i)
+    EXPECT_EQ(phones[i]["message"]["text"], pads[i]["message"]["text"]) << i;
+
+  store::Database db(sandbox.folder() / "sandbox.db");
+  auto scalar = [&](const std::string& sql) { return scalarOf(db, sql); };
+  const std::string rows = "SELECT count(*) FROM imWaiting WHERE userName = 'twin'";
+  support::pollUntil([&] { return scalar(rows) == 0; });
+  EXPECT_EQ(scalar(rows), 0) << "both have them";
+
+  // A voice the phone takes stays for the pad, until the pad logs out.
+  ASSERT_EQ(send(sender, *ChatMessage::voiceMessage(services::silentWav(2), 2), 1, "twin"), 0);
+  const auto voice = allWaiting(phone);
+  ASSERT_EQ(voice.size(), 1u);
+  const std::int64_t seq = voice[0]["seq"].get<std::int64_t>();
+  // Once the phone's confirmation is written, what it let go has gone.
+  ASSERT_TRUE(support::pollUntil(
+      [&] { return scalar("SELECT max(taken) FROM imReceivers WHERE userName = 'twin'") == seq; }));
+  EXPECT_EQ(scalar(rows), 1);
+  EXPECT_EQ(mediaFiles(), 1);
+  const auto stillWaiting = waiting(pad);
+  ASSERT_EQ(stillWaiting.size(), 1u);
+  EXPECT_EQ(stillWaiting[0]["seq"].get<std::int64_t>(), seq);
+
+  EXPECT_EQ(codeOf(post("logout", sys::Value::object(), pad.token)), 0);
+  support::pollUntil([&] { return scalar(rows) == 0 && mediaFiles() == 0; });
+  EXPECT_EQ(scalar(rows), 0);
+  EXPECT_EQ(scalar("SELECT count(*) FROM imMedia"), 0);
+  EXPECT_EQ(mediaFiles(), 0);
+}
+
 // One request after another on a connection of its own, opened before the
 // test takes the sandbox's descriptors away.
 class KeptConnection : public support::RawConnection {

@@ -3,8 +3,10 @@
 // media folder, before any row of the store names it (a power loss after the
 // routing leaves no row without its file), seen through the sync the media
 // writer uses; an avatar past its bound is never decoded, seen through the
-// count of decodings begun.
+// count of decodings begun; a poll reads a waiting picture's file once, seen
+// through the kernel's notes of the media folder's opened files.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 
 #include "SandboxProcess.h"
 #include "SandboxServer.h"
+#include "im/ImMedia.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/imcore/ImService.h"
 #include "platform/imwire/ChatRecords.h"
@@ -158,6 +161,64 @@ TEST(ImAvatarBoundTest, AnAvatarPastItsBoundIsRefusedBeforeItIsDecoded) {
       EXPECT_EQ(decoded, 0) << "an avatar past its bound was decoded before it was refused";
     }
   }
+}
+
+// A poll that finds a picture waiting reads its file once, under the IM
+// server's lock, whether it may wait or not: the file is megabytes, and
+// every call waits while the lock is held.
+TEST(ImPollMediaTest, APollReadsAWaitingPicturesFileOnce) {
+  sandboxtest::SandboxProcess folder;  // a settings file and a scratch folder
+  const std::filesystem::path storeFile = folder.folder() / "store.db";
+  sandbox::SandboxStore store(storeFile, sandboxtest::sourceDir() / "sandbox" / "seed.json", true);
+  sandbox::SandboxServer server(store, sandbox::ServerOptions{folder.settings(), {}, {}});
+  auto& im = server.imServer();
+  std::string tokens[2];
+  std::int64_t senderSerial = 0;
+  for (int i = 0; i < 2; ++i) {
+    const std::string account = std::string(R"({"userName": ")") +
+                                (i == 0 ? "pollsender" : "pollreader") + R"(", "password": "pw"})";
+    ASSERT_EQ(im.call("register", "", account).status, 200);
+    const auto login = im.call("login", "", account);
+    tokens[i] = sys::stringAt(login.body, "token").value_or("");
+    ASSERT_FALSE(tokens[i].empty());
+    if (i == 0) senderSerial = login.body.value("serial", std::int64_t{0});
+  }
+  auto message = services::ChatMessage::imageMessage(ui::Image::filled({4, 3}, 9, 9, 9)->pngData());
+  message->messageId = "m" + std::to_string(senderSerial) + ".1";
+  message->conversationKind = services::kConversationSingle;
+  message->targetId = "pollreader";
+  const auto sent =
+      im.call("send", tokens[0],
+              services::ImWire::text({{"message", services::ImWire::message(*message)}}));
+  ASSERT_FALSE(sent.body.contains("error")) << sys::describe(sent.body);
+
+  const int notes = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(notes, 0);
+  // Each open and each close noted: two opens of one file one after the
+  // other would be told as one.
+  ASSERT_GE(::inotify_add_watch(notes, sandbox::ImMedia::mediaFolderOf(storeFile).c_str(),
+                                IN_OPEN | IN_CLOSE_NOWRITE),
+            0);
+  auto opensNoted = [&] {
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(notes, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if ((event->mask & IN_OPEN) && event->len > 0) ++opens;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return opens;
+  };
+  for (const char* wait : {"0", "5"}) {
+    SCOPED_TRACE(std::string("wait ") + wait);
+    opensNoted();
+    const auto answer = im.events(tokens[1], "0", wait);
+    EXPECT_NE(answer.text.find("\"image\""), std::string::npos) << "the picture did not come";
+    EXPECT_EQ(opensNoted(), 1);
+  }
+  ::close(notes);
 }
 
 }  // namespace

@@ -110,6 +110,40 @@ TEST_F(ImParametersTest, ANullParameterIsRefusedAsAWrongTypeWhereLeavingItOutIsN
       {"a nickname null", "profile", {{"change", {{"field", 0}, {"text", nullptr}}}}, 898003},
       {"a nickname given", "profile", {{"change", {{"field", 0}, {"text", "Nully"}}}}, 0},
       {"the last event taken null", "logout", {{"ack", nullptr}}, 898003},
+      // A login and a registration read what may open a name as they read
+      // the name and the password, a member's name or not.
+      {"a login's password null",
+       "login",
+       {{"userName", "nullowner"}, {"password", nullptr}},
+       898003},
+      {"a member's login with the run's secret null",
+       "login",
+       {{"userName", "HDQ10001"}, {"password", "pw"}, {"backstageSecret", nullptr}},
+       898003},
+      {"a member's login with his platform session null",
+       "login",
+       {{"userName", "HDQ10001"}, {"password", "pw"}, {"platformToken", nullptr}},
+       898003},
+      {"a member's login with his platform session a number",
+       "login",
+       {{"userName", "HDQ10001"}, {"password", "pw"}, {"platformToken", 5}},
+       898003},
+      {"a member's login with neither",
+       "login",
+       {{"userName", "HDQ10001"}, {"password", "pw"}},
+       801004},
+      {"a free name's login with the run's secret null",
+       "login",
+       {{"userName", "nullowner"}, {"password", "nullowner-pw"}, {"backstageSecret", nullptr}},
+       898003},
+      {"a member's registration with the run's secret null",
+       "register",
+       {{"userName", "HDQ10004"}, {"password", "pw"}, {"backstageSecret", nullptr}},
+       898003},
+      {"a free name's registration with a platform session null",
+       "register",
+       {{"userName", "nullnewcomer"}, {"password", "pw"}, {"platformToken", nullptr}},
+       898003},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(codeOf(call(c.call, c.parameters, owner_.token)), c.code) << c.what;
@@ -121,6 +155,8 @@ TEST_F(ImParametersTest, ANullParameterIsRefusedAsAWrongTypeWhereLeavingItOutIsN
   EXPECT_EQ(user["user"].value("nickname", std::string()), "Nully");
   const sys::Value group = bodyOf(call("group", {{"groupId", groupId}}, owner_.token));
   EXPECT_EQ(group["group"].value("name", std::string()), "renamed");
+  // The refused registration made no name.
+  EXPECT_EQ(codeOf(call("user", {{"userName", "nullnewcomer"}}, owner_.token)), 801003);
 }
 
 }  // namespace

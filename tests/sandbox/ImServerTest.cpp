@@ -419,6 +419,25 @@ class ImServerRawTest : public ImServerTest {
   static std::string publicPassword(const std::string& id) {
     return id + sys::Settings::current().imPasswordSuffix;
   }
+  // A device polled by hand takes what waits for its session after `cursor`,
+  // page after page, each page confirming the one before; the last poll
+  // confirms all of it. The texts of the messages taken.
+  std::vector<std::string> takeAll(const std::string& token, std::int64_t& cursor) {
+    httplib::Client client("127.0.0.1", sandbox.port());
+    std::vector<std::string> texts;
+    for (;;) {
+      auto got = client.Get("/im/events?after=" + std::to_string(cursor) + "&wait=0",
+                            {{"Authorization", "Bearer " + token}});
+      const sys::Value answer = body(got);
+      const sys::Value* events = sys::find(answer, "events");
+      EXPECT_TRUE(events && events->is_array());
+      if (!events || !events->is_array() || events->empty()) return texts;
+      for (const auto& event : *events) {
+        cursor = event["seq"].get<std::int64_t>();
+        texts.push_back(event["message"].value("text", ""));
+      }
+    }
+  }
 };
 
 TEST_F(ImServerRawTest, TheServerActsOnlyForTheMemberASessionLoggedIn) {
@@ -888,6 +907,68 @@ TEST_F(ImServerTest, AnotherMemberSendsFromAConnectionOfHisOwn) {
   auto refused = answer([&](auto done) { wrong->sendText("HDQ10002", "冒充", done); });
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->code, services::kImErrorWrongPassword);
+}
+
+// A member's two devices: the client on one, and another session of his
+// polled by hand on the other, which takes and confirms every message as it
+// comes. The client still keeps each one, while it runs and, started again,
+// all that came while it was away.
+TEST_F(ImServerRawTest, TheClientKeepsEveryMessageThatAnotherSessionOfItsMemberTakes) {
+  devices.reserve(2);
+  const auto sessionFile = home / "IM" / "session.json";
+  Device& phone = device("bob.db");
+  phone.client->keepSessionIn(sessionFile);
+  phone.listen("HDQ10001_1");
+  signIn(phone, "HDQ10002");
+  const auto pad = post("login", {{"userName", "HDQ10002"},
+                                  {"password", "HDQ10002-pw"},
+                                  {"platformToken", platformToken("HDQ10002")}});
+  const std::string padToken = sys::stringAt(body(pad), "token").value_or("");
+  ASSERT_FALSE(padToken.empty());
+  std::int64_t padCursor = 0;
+  auto alice =
+      std::make_shared<services::ImPeer>(connectionOf(phone, "HDQ10001"), "HDQ10001", "alice-pw");
+
+  // While the client runs: texts and pictures, each taken by the pad at once.
+  std::vector<std::string> sent;
+  auto sendOne = [&](int i) {
+    const std::string text = "第" + std::to_string(i) + "条";
+    if (i % 3 == 2) {
+      ASSERT_FALSE(answer([&](auto done) { alice->sendImage("HDQ10002", picture(), done); }));
+      sent.push_back("");
+    } else {
+      ASSERT_FALSE(answer([&](auto done) { alice->sendText("HDQ10002", text, done); }));
+      sent.push_back(text);
+    }
+    ASSERT_EQ(takeAll(padToken, padCursor).size(), 1u) << i;
+  };
+  for (int i = 0; i < 12; ++i) sendOne(i);
+  ASSERT_TRUE(support::runLoopUntil([&] { return phone.heard->received.size() == 12; }))
+      << phone.heard->received.size() << " of 12";
+
+  // While it is away: the pad takes each, and the client, started again on
+  // its kept login, finds them all.
+  devices.clear();
+  for (int i = 12; i < 18; ++i) sendOne(i);
+  Device& again = device("bob.db");
+  again.listen("HDQ10001_1");
+  again.client->keepSessionIn(sessionFile);
+  ASSERT_TRUE(support::runLoopUntil([&] { return again.heard->received.size() == 6; }))
+      << again.heard->received.size() << " of 6";
+  std::vector<ChatMessagePtr> history;
+  bool paged = false;
+  again.client->fetchMessages("HDQ10001_1", 0, 50, [&](const auto& page, const auto&) {
+    history = page;
+    paged = true;
+  });
+  ASSERT_TRUE(support::runLoopUntil([&] { return paged; }));
+  ASSERT_EQ(history.size(), sent.size()) << "each once";
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    const ChatMessage& kept = *history[sent.size() - 1 - i];  // newest first
+    EXPECT_EQ(kept.contentKind, sent[i].empty() ? ChatContentKind::Image : ChatContentKind::Text)
+        << i;
+    EXPECT_EQ(kept.text, sent[i]) << i;
+  }
 }
 
 }  // namespace

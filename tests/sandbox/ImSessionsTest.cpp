@@ -3,8 +3,9 @@
 // known between checks, bounded however many there are; and a store kept
 // from before the bounds on sessions and serials, held to them at start
 // without a live session losing the serials it needs; a store whose IM
-// tables its stamp did not name, taken up as it opens; and IM tables of
-// version 1, in each shape they were kept in, brought up once.
+// tables its stamp did not name, taken up as it opens; IM tables of
+// version 1, in each shape they were kept in, brought up once; and sessions
+// kept from before each received on its own, each given what waits.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -161,14 +162,50 @@ TEST_F(ImSessionsStoreTest, AStoreWhoseImTablesItsStampDidNotNameOpensKeepingThe
   EXPECT_EQ(found->userName, "kept");
 }
 
+// Sessions kept in IM tables of version 2, made before each session kept its
+// own place in what waits: as the store opens each starts at the beginning
+// of what waits for its name, so what none of the name's devices has taken
+// yet reaches every one of them, and leaves the store once each has it.
+TEST_F(ImSessionsStoreTest, SessionsKeptFromBeforeEachReceiveWhatWaitsForTheirName) {
+  std::vector<std::string> tokens;
+  {
+    services::ImService service(db, services::ImService::TablesKept{});
+    ImSessions sessions(store, db, service);
+    for (const char* name : {"ann", "ben"}) ASSERT_FALSE(service.registerAccount(name, "pw"));
+    for (int i = 0; i < 2; ++i)
+      tokens.push_back(sessions.open("ben", sessions.newSerialFor("ben"), ""));
+    auto text = services::ChatMessage::textMessage("早上好");
+    text->messageId = service.newMessageId();
+    text->targetId = "ben";
+    ASSERT_FALSE(service.route("ann", *text));
+  }
+  db.exec("DROP TABLE imReceivers");
+  db.run("UPDATE meta SET value = replace(value, ' im@3', ' im@2') WHERE key = 'schemaVersion'");
+  sandbox::SandboxStore later = reopened(file);
+  EXPECT_NE(stampOf(db).find(" im@3"), std::string::npos) << stampOf(db);
+  services::ImService service(db, services::ImService::TablesKept{});
+  ImSessions sessions(later, db, service);
+  for (const auto& token : tokens) {
+    const auto session = sessions.find(token);
+    ASSERT_TRUE(session);
+    const auto waiting = service.waitingRecordsAfter("ben", session->tokenHash, 0, 10);
+    ASSERT_EQ(waiting.size(), 1u);
+    service.acknowledgeLater("ben", session->tokenHash, waiting[0].seq);
+    service.applyAcknowledgements();
+    EXPECT_TRUE(service.waitingRecordsAfter("ben", session->tokenHash, 0, 10).empty());
+  }
+  EXPECT_EQ(count("SELECT count(*) FROM imWaiting WHERE userName = 'ben'"), 0)
+      << "both sessions have it";
+}
+
 }  // namespace
 
 namespace {
 
 // The IM tables of a store of version 1, in each shape an earlier build left
-// them, are brought to today's by the step from version 1 as the store
-// opens, its stamp naming version 2 from then on; a new store is made at
-// version 2. The step runs once: at the next open neither the store nor the
+// them, are brought to today's by the steps from version 1 as the store
+// opens, its stamp naming version 3 from then on; a new store is made at
+// version 3. The steps run once: at the next open neither the store nor the
 // service the IM server makes on it (its tables taken as kept) looks at the
 // tables again, so a shape put back under today's stamp stays.
 TEST(ImTablesUpgradeTest, AnImAreaOfVersionOneIsBroughtUpOnceFromEachShapeItWasKeptIn) {
@@ -216,18 +253,18 @@ TEST(ImTablesUpgradeTest, AnImAreaOfVersionOneIsBroughtUpOnceFromEachShapeItWasK
       auto row = db.query(sql);
       return row.step() ? row.integer(0) : -1;
     };
-    ASSERT_NE(stampOf(db).find(" im@2"), std::string::npos) << stampOf(db);
+    ASSERT_NE(stampOf(db).find(" im@3"), std::string::npos) << stampOf(db);
     {
       services::ImService service(db, services::ImService::TablesKept{});
       ASSERT_FALSE(service.registerAccount("ann", "secret1"));
     }
     db.exec(c.earlier);
     ASSERT_EQ(count(c.upToDate), 0) << "not the earlier shape";
-    db.run("UPDATE meta SET value = replace(value, ' im@2', ' im@1') WHERE key = 'schemaVersion'");
+    db.run("UPDATE meta SET value = replace(value, ' im@3', ' im@1') WHERE key = 'schemaVersion'");
 
     reopened(file);
     EXPECT_EQ(count(c.upToDate), 1) << "not brought up to date";
-    EXPECT_NE(stampOf(db).find(" im@2"), std::string::npos) << stampOf(db);
+    EXPECT_NE(stampOf(db).find(" im@3"), std::string::npos) << stampOf(db);
     {
       services::ImService service(db, services::ImService::TablesKept{});
       const auto ann = service.user("ann");

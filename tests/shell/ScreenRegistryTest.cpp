@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "client/RegisterScreens.h"
 #include "platform/foundation/ResetList.h"
 #include "projects/DetailViewController.h"
 #include "projects/DetailWebController.h"
+#include "shell/base/AppFrame.h"
+#include "shell/start/AppDelegate.h"
+#include "shell/widgets/NoDataView.h"
 
 namespace {
 
@@ -57,6 +62,21 @@ TEST_F(ScreenRegistryTest, MissingPropertiesAndUnknownClasses) {
       ScreenRegistry::create("DetailViewController", {{"id", "41"}}));
   ASSERT_TRUE(replaced);
   EXPECT_EQ(replaced->projectId(), 42);
+}
+
+// The shell's base reaches the start-up through the frame the app's start
+// installs as it registers the screens, whatever object files the linker
+// took: started with no frame installed (as a program is whose linker left
+// the delegate's file out), the base's views work once the screens are in.
+TEST_F(ScreenRegistryTest, TheStartInstallsTheFrameTheShellsBaseReaches) {
+  haldren::AppFrame::install({});
+  haldren::registerScreens();
+  std::shared_ptr<haldren::AppFrame> frame;
+  ASSERT_NO_THROW(frame = haldren::AppFrame::shared());
+  EXPECT_EQ(frame, std::shared_ptr<haldren::AppFrame>(haldren::AppDelegate::shared()));
+  // The empty list's view asks it whether a member is logged in.
+  const auto empty = std::make_shared<haldren::NoDataView>(ui::Rect(0, 0, 375, 603));
+  EXPECT_EQ(empty->actionButton()->tag(), haldren::NoDataView::kLoginTag);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ResetList.h"
 #include "platform/foundation/RunLoop.h"
+#include "shell/start/AppDelegate.h"
 
 namespace support {
 
@@ -11,6 +12,7 @@ std::filesystem::path startCleanRun() {
   sys::ResetList::runAll();
   sys::Log::setEcho(false);
   sys::RunLoop::main().useVirtualClock();
+  haldren::AppDelegate::installFrame();
   return sys::AppHome::setTemporary();
 }
 

@@ -36,6 +36,7 @@ void ClientFixture::SetUp() {
   sys::Settings::setCurrent(settings_);
 
   push_ = services::Push::installLocal();
+  imCalls_ = ImCallLog::install();
   im_ = services::Im::installLocal();
   sharing_ = services::Sharing::installLocal();
   addressBook_ = services::AddressBook::installLocal();

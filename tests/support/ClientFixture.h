@@ -39,6 +39,7 @@
 #include "shell/start/AppDelegate.h"
 #include "support/foundation/ForEver.h"
 #include "support/net/CommandServer.h"
+#include "support/services/ImCallLog.h"
 
 namespace support {
 
@@ -56,6 +57,8 @@ class ClientFixture : public ::testing::Test {
   services::LocalImClient& imClient() { return *im_; }
   // The server standing in for the IM service under it: its calls' scripts.
   services::ScriptedImServer& imScripts() { return *services::Im::scripted(); }
+  // The IM calls the app made in this test (it keeps no password).
+  ImCallLog& imCalls() { return *imCalls_; }
   services::LocalSharingClient& sharingClient() { return *sharing_; }
   services::LocalAddressBook& addressBook() { return *addressBook_; }
 
@@ -125,6 +128,7 @@ class ClientFixture : public ::testing::Test {
   std::filesystem::path home_;
   std::shared_ptr<services::LocalPushClient> push_;
   std::shared_ptr<services::LocalImClient> im_;
+  std::shared_ptr<ImCallLog> imCalls_;
   std::shared_ptr<services::LocalSharingClient> sharing_;
   std::shared_ptr<services::LocalAddressBook> addressBook_;
 };

@@ -94,6 +94,11 @@ int PseudoTerminal::waitForExit(double seconds) {
   return status_;
 }
 
+void PseudoTerminal::hangUp() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+}
+
 bool PseudoTerminal::settings(termios& now) const {
   return ::tcgetattr(master_, &now) == 0;
 }

@@ -35,6 +35,10 @@ class PseudoTerminal {
   bool waitUntil(const std::function<bool(const std::string&)>& done, double seconds = 30);
   // The program's end: its wait status, or -1 when it runs on.
   int waitForExit(double seconds = 30);
+  // Closes this side of the terminal, as a terminal window closing does: the
+  // system hangs the terminal up (SIGHUP to the session's leader and to the
+  // group in its foreground). Nothing is read or typed after it.
+  void hangUp();
 
   // The terminal's settings now, and as they were when the program started.
   bool settings(termios& now) const;

@@ -12,11 +12,18 @@
 namespace haldren {
 
 void ChatRelogin::install() {
-  services::Im::setRelogin([](const std::string& /*refusedUser*/, services::ImCompletion done) {
-    IMAccount::loginAgain([done = std::move(done)](const std::optional<services::ImError>& error) {
-      if (error) ProgressIndicator::showMessage(ORVOStringUtils::errorText(*error));
-      if (done) done(error);
-    });
+  services::Im::setRelogin([](const std::string& /*refusedUser*/, services::ImReloginCause cause,
+                              services::ImCompletion done) {
+    IMAccount::loginAgain(
+        [cause, done = std::move(done)](const std::optional<services::ImError>& error) {
+          // At a start nothing else tells him why the chat stays logged out.
+          // In a run the refusal may be the end of his platform session,
+          // which the app's next command tells him; what he sends meanwhile
+          // fails with its own notice.
+          if (error && cause == services::ImReloginCause::KeptLoginRefused)
+            ProgressIndicator::showMessage(ORVOStringUtils::errorText(*error));
+          if (done) done(error);
+        });
   });
 }
 

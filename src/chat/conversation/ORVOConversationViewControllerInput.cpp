@@ -404,9 +404,15 @@ void ORVOConversationViewController::finishRecorded() {
 
 void ORVOConversationViewController::sendRecorded(const services::VoiceRecorder::Result& result) {
   // A recording the disk refused holds no voice: nothing goes (the
-  // recorder logged why) and what is left of its file goes too.
+  // recorder logged why) and what is left of its file goes too. The member
+  // is told as he is of a text the history refuses to file: the device
+  // could not keep it.
   if (!result.saved) {
     ORVOFileManager::deleteFile(result.path.string());
+    ProgressIndicator::hideAll(view(), true);
+    ProgressIndicator::showMessage(
+        ORVOStringUtils::errorText(services::ImError{services::kImErrorDatabaseInsert, {}}),
+        view());
     return;
   }
   SendMessageWithVoice(result.path.string(), result.duration);

@@ -1,11 +1,14 @@
 #pragma once
 // One app home is one client: the exclusive lock a process holds on its app
 // home for as long as it runs, so that two never write one history,
-// keychain and kept login at once. The lock is a file in the home
-// (kFileName, 0600 as the home's files are) held with flock(2), which the
-// system lets go when the holder ends however it ends. While held, the file
-// says who holds it (its process id and how it was started), so that a
-// second start can name the running one.
+// keychain and kept login at once. The lock is taken on the home folder
+// itself with flock(2), which the system lets go when the holder ends
+// however it ends: nothing put into the home (a link, a FIFO, a folder,
+// another user's file) can stand in for it. While held, the file kFileName
+// in the home (0600, as the home's files are) says who holds it (its
+// process id and how it was started), so that a second start can name the
+// running one; the holder keeps that file locked too, so that a client of
+// an earlier build, which locked only the file, is met as well.
 #include <filesystem>
 #include <string>
 
@@ -35,13 +38,18 @@ class AppHomeLock {
 
   Outcome outcome() const { return outcome_; }
   // inUse: the holder as it wrote itself ("pid 1234, started as ... in
-  // ..."), or that it is still starting; failed: why.
+  // ..."), or that it is still starting; failed: why; held: what stood
+  // where the holder names itself and was moved aside, or why it could not
+  // name itself (empty when nothing was in its way).
   const std::string& detail() const { return detail_; }
-  // The lock file.
+  // The file that names the holder.
   const std::filesystem::path& file() const { return file_; }
 
  private:
-  int fd_ = -1;
+  void release();
+
+  int homeFd_ = -1;
+  int nameFd_ = -1;
   Outcome outcome_ = Outcome::failed;
   std::string detail_;
   std::filesystem::path file_;

@@ -27,9 +27,14 @@ bool JsonFileStore::remove(const std::string& key) {
   return values_.erase(key) == 0 || save();
 }
 
+bool JsonFileStore::synchronize() {
+  return !unwritten_ || save();
+}
+
 void JsonFileStore::reload() {
   values_ = Value::object();
   unreadable_ = false;
+  unwritten_ = false;
   std::string bytes;
   if (file_.empty() || !readFile(file_, bytes)) return;
   Value parsed = Value::parse(bytes, nullptr, false);
@@ -48,7 +53,7 @@ void JsonFileStore::reload() {
              (ec ? std::string() : ": moved to " + aside.filename().string()) + "; starting empty");
 }
 
-bool JsonFileStore::save() const {
+bool JsonFileStore::save() {
   if (file_.empty()) return true;
   // The write makes a missing folder (0700, as makePrivateFolder does); one
   // there already, wherever it is, is made the user's alone first.
@@ -59,10 +64,14 @@ bool JsonFileStore::save() const {
   // A text that is not UTF-8 (typed, or a peer's) is written with U+FFFD in
   // place of its ill-formed bytes: never an exception out of a setter.
   if (writeFileAtomically(file_,
-                          values_.dump(indent_, '\t', false, Value::error_handler_t::replace)))
+                          values_.dump(indent_, '\t', false, Value::error_handler_t::replace))) {
+    unwritten_ = false;
     return true;
+  }
   // The values stay as set for this run; the file keeps what it had (the
-  // write is all or nothing), and the next change writes them all again.
+  // write is all or nothing), and the next change, or a synchronize(),
+  // writes them all again.
+  unwritten_ = true;
   Log::write(file_.filename().string() +
              " could not be written; its changes are kept until "
              "the next write");

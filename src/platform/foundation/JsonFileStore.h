@@ -25,6 +25,10 @@ class JsonFileStore {
   bool set(const std::string& key, Value value);
   // Writes the file only when the key was there.
   bool remove(const std::string& key);
+  // Writes again what a refused write left waiting (nothing when none
+  // waits): true once the file holds every change, false (and logged) while
+  // the disk still refuses it.
+  bool synchronize();
   // Re-reads the file; a missing or unreadable file reads as no values. An
   // unreadable one is moved aside ("NAME.unreadable-TIME") with a log line.
   void reload();
@@ -32,13 +36,14 @@ class JsonFileStore {
   bool foundUnreadable() const { return unreadable_; }
 
  private:
-  bool save() const;
+  bool save();
 
   std::filesystem::path file_;
   int indent_;
   bool privateFolder_;
   Value values_ = Value::object();
   bool unreadable_ = false;
+  bool unwritten_ = false;
 };
 
 }  // namespace sys

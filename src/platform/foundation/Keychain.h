@@ -19,6 +19,9 @@ class Keychain {
   // run only (see JsonFileStore).
   bool setString(const std::string& key, const std::string& value);
   bool remove(const std::string& key);
+  // Writes again what the disk refused before: true once the file holds
+  // every value set (see UserDefaults::synchronize).
+  bool synchronize() { return store_.synchronize(); }
   void reload();
 
  private:

@@ -40,6 +40,11 @@ class UserDefaults {
   // Every stored key and value (tests and the front end's dump).
   const Value& all() const { return store_.values(); }
 
+  // Writes again what the disk refused before (a full disk): true once the
+  // file holds every value set, false while the disk still refuses it.
+  // Values set are kept for the run either way.
+  bool synchronize() { return store_.synchronize(); }
+
   // Re-reads the file (tests: a "restart").
   void reload();
 

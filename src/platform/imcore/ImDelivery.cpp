@@ -18,7 +18,7 @@ void ImDelivery::deviceLoggedIn(ImDevice* device) {
   const std::string userName = device->deviceUser();
   for (;;) {
     bool cut = false;
-    auto items = waiting_.waiting(userName, 0, 64, true, &cut);
+    auto items = waiting_.waiting(userName, std::string(), 0, 64, true, &cut);
     if (items.empty()) {
       // Only what cannot be read back is left: it goes. A message whose
       // media cannot be read now waits for the next login.

@@ -123,17 +123,38 @@ void ImSchema::createTables(store::Database& db) {
       "NULL;");
 }
 
-void ImSchema::bringFileUp(store::Database& db) {
-  {
-    // Read and let go before the step: a statement left open would hold the
-    // tables the step may drop.
-    auto stamp = db.query("PRAGMA user_version");
-    if (stamp.step() && stamp.integer(0) >= kFileVersion) return;
-  }
-  store::Transaction step(db, true);
+void ImSchema::makeTables(store::Database& db) {
   createTables(db);
+  addReceivers(db);
+}
+
+void ImSchema::addReceivers(store::Database& db) {
+  db.exec(R"sql(
+    CREATE TABLE IF NOT EXISTS imReceivers (
+      session TEXT PRIMARY KEY,
+      userName TEXT NOT NULL,
+      taken INTEGER NOT NULL DEFAULT 0,
+      heardAt INTEGER NOT NULL
+    );
+    CREATE INDEX IF NOT EXISTS imReceiversByName ON imReceivers (userName);
+    CREATE INDEX IF NOT EXISTS imReceiversByHeard ON imReceivers (heardAt, session);
+  )sql");
+}
+
+void ImSchema::bringFileUp(store::Database& db) {
+  std::int64_t version = 0;
+  {
+    // Read and let go before the steps: a statement left open would hold the
+    // tables a step may drop.
+    auto stamp = db.query("PRAGMA user_version");
+    if (stamp.step()) version = stamp.integer(0);
+  }
+  if (version >= kFileVersion) return;
+  store::Transaction steps(db, true);
+  if (version < 1) createTables(db);
+  if (version < 2) addReceivers(db);
   db.exec("PRAGMA user_version = " + std::to_string(kFileVersion));
-  step.commit();
+  steps.commit();
 }
 
 }  // namespace services

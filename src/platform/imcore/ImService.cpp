@@ -53,7 +53,8 @@ ImService::ImService(std::unique_ptr<store::Database> owned, store::Database* db
       accounts_(*db_, kept),
       counters_(*db_),
       media_(*db_),
-      waiting_(*db_, accounts_, media_),
+      receivers_(*db_),
+      waiting_(*db_, accounts_, media_, receivers_),
       groups_(*db_, accounts_, counters_, devices_, waiting_),
       delivery_(*db_, accounts_, groups_, devices_, waiting_, media_) {}
 
@@ -73,7 +74,7 @@ ImService::ImService(store::Database& db, TablesKept) : ImService(nullptr, &db, 
 ImService::~ImService() = default;
 
 void ImService::createTables(store::Database& db) {
-  ImSchema::createTables(db);
+  ImSchema::makeTables(db);
 }
 
 std::optional<ImError> ImService::registerAccount(const std::string& userName,
@@ -283,15 +284,29 @@ std::size_t ImService::waitingCount(const std::string& userName) const {
 std::vector<ImService::Waiting> ImService::waitingAfter(const std::string& userName,
                                                         std::int64_t after,
                                                         std::size_t limit) const {
+  return waitingAfter(userName, std::string(), after, limit);
+}
+
+std::vector<ImService::Waiting> ImService::waitingAfter(const std::string& userName,
+                                                        const std::string& session,
+                                                        std::int64_t after,
+                                                        std::size_t limit) const {
   IM_ONE_THREAD();
-  return waiting_.waiting(userName, after, limit, true);
+  return waiting_.waiting(userName, session, after, limit, true);
 }
 
 std::vector<ImService::Waiting> ImService::waitingRecordsAfter(const std::string& userName,
                                                                std::int64_t after,
                                                                std::size_t limit) const {
+  return waitingRecordsAfter(userName, std::string(), after, limit);
+}
+
+std::vector<ImService::Waiting> ImService::waitingRecordsAfter(const std::string& userName,
+                                                               const std::string& session,
+                                                               std::int64_t after,
+                                                               std::size_t limit) const {
   IM_ONE_THREAD();
-  return waiting_.waiting(userName, after, limit, false);
+  return waiting_.waiting(userName, session, after, limit, false);
 }
 
 void ImService::acknowledge(const std::string& userName, std::int64_t upTo) {
@@ -299,9 +314,40 @@ void ImService::acknowledge(const std::string& userName, std::int64_t upTo) {
   waiting_.acknowledge(userName, upTo);
 }
 
-void ImService::acknowledgeLater(const std::string& userName, std::int64_t upTo) {
+void ImService::openSession(const std::string& session, const std::string& userName) {
   IM_ONE_THREAD();
-  waiting_.acknowledgeLater(userName, upTo);
+  waiting_.openSession(session, userName);
+}
+
+void ImService::endSession(const std::string& session) {
+  IM_ONE_THREAD();
+  waiting_.endSession(session);
+}
+
+std::size_t ImService::mostSessionsPerName() const {
+  IM_ONE_THREAD();
+  return receivers_.mostPerName();
+}
+
+void ImService::setMostSessionsPerName(std::size_t most) {
+  IM_ONE_THREAD();
+  receivers_.setMostPerName(most);
+}
+
+std::int64_t ImService::silentSessionSeconds() const {
+  IM_ONE_THREAD();
+  return receivers_.silentSeconds();
+}
+
+void ImService::setSilentSessionSeconds(std::int64_t seconds) {
+  IM_ONE_THREAD();
+  receivers_.setSilentSeconds(seconds);
+}
+
+void ImService::acknowledgeLater(const std::string& userName, const std::string& session,
+                                 std::int64_t upTo) {
+  IM_ONE_THREAD();
+  waiting_.acknowledgeLater(userName, session, upTo);
 }
 
 bool ImService::applyAcknowledgements(std::size_t mostRows) {
@@ -312,6 +358,11 @@ bool ImService::applyAcknowledgements(std::size_t mostRows) {
 std::size_t ImService::notedAcknowledgements() const {
   IM_ONE_THREAD();
   return waiting_.notedAcknowledgements();
+}
+
+bool ImService::releaseSilentSessions(std::size_t most) {
+  IM_ONE_THREAD();
+  return waiting_.releaseSilentSessions(most);
 }
 
 void ImService::setQueueGroupChanges(bool queue) {

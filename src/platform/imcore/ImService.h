@@ -12,15 +12,17 @@
 // started again never hands out an id it gave before, and groups outlive it.
 //
 // A message for a member with no device connected waits at the service (in
-// the database) until one logs in, or until the member's network device reads
-// and acknowledges it (waitingAfter, acknowledge). Not thread-safe: one
+// the database) until one logs in, or until the member's network devices,
+// each a session of his, have read and acknowledged it, each on its own
+// (waitingAfter, openSession, acknowledgeLater). Not thread-safe: one
 // thread at a time (the main loop in a client, the server's lock in the
 // sandbox), checked in debug and sanitized builds (sys::OneThreadAtATime); the
 // calls said to be thread-safe excepted.
 //
 // Its jobs are parts of their own, which it composes: the schema
 // (ImSchema), the accounts (ImAccounts), the id counters (ImCounters), the
-// media files (ImMediaFiles), what waits for members (ImWaitingQueue), the
+// media files (ImMediaFiles), the members' sessions that receive over the
+// network (ImReceivers), what waits for members (ImWaitingQueue), the
 // devices in process (ImDevices), the groups (ImGroups), and routing and
 // delivery (ImDelivery).
 #include <chrono>
@@ -44,6 +46,7 @@
 #include "platform/imcore/ImDevices.h"
 #include "platform/imcore/ImGroups.h"
 #include "platform/imcore/ImMediaFiles.h"
+#include "platform/imcore/ImReceivers.h"
 #include "platform/imcore/ImWaitingQueue.h"
 #include "platform/imwire/ChatRecords.h"
 #include "platform/imwire/ChatUser.h"
@@ -241,9 +244,12 @@ class ImService {
   // Up to `limit` items for the member after `after`, oldest first, ending
   // before a message whose picture or voice cannot be read now (it comes in
   // a later read); one whose file is gone comes without its bytes, with the
-  // status kChatStatusDownloadFailed.
+  // status kChatStatusDownloadFailed. With a `session` of his (below), what
+  // it took already is left out, whatever `after` says.
   std::vector<Waiting> waitingAfter(const std::string& userName, std::int64_t after,
                                     std::size_t limit) const;
+  std::vector<Waiting> waitingAfter(const std::string& userName, const std::string& session,
+                                    std::int64_t after, std::size_t limit) const;
   // As waitingAfter(), for a server that answers with the records as they
   // wait: a whole record is handed over as `stored` without being read back
   // (`message` and `group` left empty), which for a group's text is the
@@ -251,18 +257,49 @@ class ImService {
   // no profile read; a message with media beside it is read whole.
   std::vector<Waiting> waitingRecordsAfter(const std::string& userName, std::int64_t after,
                                            std::size_t limit) const;
-  // The member's device has what was queued up to `upTo`: it waits no more.
+  std::vector<Waiting> waitingRecordsAfter(const std::string& userName, const std::string& session,
+                                           std::int64_t after, std::size_t limit) const;
+  // The member's device in process has what was queued up to `upTo`: it
+  // waits no more (such a device is none of his sessions).
   void acknowledge(const std::string& userName, std::int64_t upTo);
-  // As acknowledge(), but what it removes from the store waits for
-  // applyAcknowledgements(), so that many devices' confirmations are written
-  // in one transaction, when it suits the server. What is noted waits no more
-  // from now on: no read of what waits returns it again.
-  void acknowledgeLater(const std::string& userName, std::int64_t upTo);
-  // Writes what acknowledgeLater() noted, in one transaction: all of it, or
-  // at most about `mostRows` waiting rows (a store held for one short write
-  // at a time), the rest staying noted. True once nothing noted is left.
+
+  // Sessions. Each device a member logs in over the network is a session of
+  // his (named by `session`, a key of the server's), and each receives every
+  // message on its own acknowledgement: one session taking what waits never
+  // takes it from another. A session starts at the beginning of what waits
+  // for its member, what waited before it included; an item goes once every
+  // session of his that counts has taken it. A session counts while it lives
+  // and has asked within silentSessionSeconds(): one that ends, or stays
+  // silent past that, releases its share (one that asks again gets what
+  // still waits after its place). With no session counting nothing goes
+  // but what an ended one took: the rest waits for the next one to ask, as
+  // for a member who never logged in. Writes join the caller's transaction.
+  void openSession(const std::string& session, const std::string& userName);
+  void endSession(const std::string& session);
+  // The most sessions one member keeps: opening another ends his oldest.
+  // None unless set.
+  std::size_t mostSessionsPerName() const;
+  void setMostSessionsPerName(std::size_t most);
+  // How long a session may stay silent and still hold what waits, in
+  // seconds (0, unless set: for ever).
+  std::int64_t silentSessionSeconds() const;
+  void setSilentSessionSeconds(std::int64_t seconds);
+  // `session` of `userName` asked for what waits after `upTo`: it has what
+  // came up to there. Noted, and written by applyAcknowledgements(), so that
+  // many sessions' confirmations are written in one transaction, when it
+  // suits the server; what is noted waits no more for that session from now
+  // on: no read of what waits returns it to the session again.
+  void acknowledgeLater(const std::string& userName, const std::string& session, std::int64_t upTo);
+  // Writes what acknowledgeLater() noted, and removes what a session's
+  // acknowledgement, end or silence let go, in one transaction: all of it,
+  // or at most about `mostRows` waiting rows (a store held for one short
+  // write at a time), the rest staying due. True once nothing is left due.
   bool applyAcknowledgements(std::size_t mostRows = std::numeric_limits<std::size_t>::max());
   std::size_t notedAcknowledgements() const;
+  // The sessions that fell silent since the last call release what they
+  // held: at most `most` of them are looked at now, their members' rows due
+  // at applyAcknowledgements(). True once none is left.
+  bool releaseSilentSessions(std::size_t most);
   // Queues group changes for members too, not only for connected devices
   // (devices that read what waits over the network).
   void setQueueGroupChanges(bool queue);
@@ -278,6 +315,7 @@ class ImService {
   ImAccounts accounts_;
   ImCounters counters_;
   ImMediaFiles media_;
+  ImReceivers receivers_;
   ImWaitingQueue waiting_;
   ImDevices devices_;
   ImGroups groups_;

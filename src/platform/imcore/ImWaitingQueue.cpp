@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/foundation/CalendarClock.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/imcore/ImAccounts.h"
 #include "platform/imcore/ImGroups.h"
@@ -50,12 +51,14 @@ void ImWaitingQueue::queueChange(const std::string& userName, bool event, std::i
 }
 
 std::vector<ImWaitingQueue::Waiting> ImWaitingQueue::waiting(const std::string& userName,
+                                                             const std::string& session,
                                                              std::int64_t after, std::size_t limit,
                                                              bool readBack, bool* cut) const {
   std::vector<Waiting> out;
   if (cut) *cut = false;
-  // What the member acknowledged waits no more, removed or not.
-  after = std::max(after, notedUpTo(userName));
+  // What the session acknowledged waits no more for it, removed or kept for
+  // the member's other sessions.
+  after = std::max(after, takenBy(session));
   auto row = db_.query(
       "SELECT w.seq, w.kind, coalesce(r.body, w.body), m.id, m.image, m.thumbnail, m.voice, "
       "m.imageFile, m.voiceFile, w.record FROM imWaiting w LEFT JOIN imRecords r ON r.id = "
@@ -128,50 +131,108 @@ std::vector<ImWaitingQueue::Waiting> ImWaitingQueue::waiting(const std::string& 
 
 void ImWaitingQueue::acknowledge(const std::string& userName, std::int64_t upTo) {
   forgetWaiting(userName, upTo);
-  if (auto it = noted_.find(userName); it != noted_.end() && it->second <= upTo) noted_.erase(it);
 }
 
-void ImWaitingQueue::acknowledgeLater(const std::string& userName, std::int64_t upTo) {
-  if (upTo <= 0) return;
-  auto [it, added] = noted_.emplace(userName, upTo);
-  if (!added) it->second = std::max(it->second, upTo);
+namespace {
+std::int64_t calendarNow() {
+  return static_cast<std::int64_t>(sys::CalendarClock::now());
+}
+}  // namespace
+
+void ImWaitingQueue::unsettle(const std::string& userName, std::int64_t endedTaken) {
+  auto [it, added] = unsettled_.emplace(userName, endedTaken);
+  if (!added) it->second = std::max(it->second, endedTaken);
 }
 
-std::int64_t ImWaitingQueue::notedUpTo(const std::string& userName) const {
-  const auto it = noted_.find(userName);
-  return it == noted_.end() ? 0 : it->second;
+void ImWaitingQueue::openSession(const std::string& session, const std::string& userName) {
+  // Sessions of his ended past the bound let go of what they held.
+  if (auto ended = receivers_.start(session, userName, calendarNow())) unsettle(userName, *ended);
+}
+
+void ImWaitingQueue::endSession(const std::string& session) {
+  const std::int64_t taken = takenBy(session);
+  noted_.erase(session);
+  // What it took goes once no session of its member that counts still needs
+  // it: written by applyAcknowledgements(), not in the caller's write.
+  if (auto userName = receivers_.stop(session)) unsettle(*userName, taken);
+}
+
+void ImWaitingQueue::acknowledgeLater(const std::string& userName, const std::string& session,
+                                      std::int64_t upTo) {
+  if (session.empty()) return;
+  // Noted even when it took nothing new: the session was heard.
+  auto [it, added] = noted_.emplace(session, Noted{userName, upTo});
+  if (!added) it->second.upTo = std::max(it->second.upTo, upTo);
+}
+
+std::int64_t ImWaitingQueue::takenBy(const std::string& session) const {
+  if (session.empty()) return 0;
+  const auto it = noted_.find(session);
+  return std::max(it == noted_.end() ? 0 : it->second.upTo, receivers_.taken(session));
+}
+
+bool ImWaitingQueue::releaseSilentSessions(std::size_t most) {
+  std::vector<std::string> names;
+  const bool done = receivers_.fallenSilent(calendarNow(), most, names);
+  for (const auto& userName : names) unsettle(userName, 0);
+  return done;
+}
+
+bool ImWaitingQueue::settle(const std::string& userName, std::int64_t endedTaken,
+                            std::size_t& budget) {
+  constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+  if (budget == 0) return false;
+  // A member looked at costs a row of the budget even when nothing of his
+  // goes: many members due at once (sessions fallen silent) take many short
+  // writes, not one long one.
+  auto spend = [&](std::size_t rows) {
+    if (budget != kAll) budget -= std::min(budget, std::max<std::size_t>(rows, 1));
+  };
+  // With no session of his counting, what an ended one took goes and the
+  // rest stays for the next one to ask.
+  const std::int64_t floor = receivers_.takenByAll(userName, calendarNow()).value_or(endedTaken);
+  if (floor <= 0) {
+    spend(0);
+    return true;
+  }
+  // Where the rows this write may take end for him: all of them, or the
+  // last row within the budget.
+  std::int64_t bound = floor;
+  if (budget != kAll) {
+    auto last = db_.query(
+        "SELECT seq FROM imWaiting WHERE userName = ? AND seq <= ? ORDER BY seq LIMIT 1 OFFSET ?",
+        {userName, floor, static_cast<std::int64_t>(budget - 1)});
+    if (last.step()) bound = last.integer(0);
+  }
+  spend(forgetWaiting(userName, bound));
+  return bound == floor;
 }
 
 bool ImWaitingQueue::applyAcknowledgements(std::size_t mostRows) {
-  if (noted_.empty()) return true;
+  if (noted_.empty() && unsettled_.empty()) return true;
   // The files of media whose rows a failed write leaves in the store stay.
   const std::size_t droppedBefore = media_.droppedCount();
-  std::vector<std::string> done;
+  std::vector<std::string> settled;
   try {
     store::Transaction transaction(db_, true);
+    // What each session took: a row of its own each, whatever it lets go.
+    const std::int64_t now = calendarNow();
+    for (const auto& [session, noted] : noted_) {
+      if (receivers_.heard(session, noted.upTo, now)) unsettle(noted.userName, 0);
+    }
     std::size_t budget = mostRows;
-    for (const auto& [userName, upTo] : noted_) {
-      if (budget == 0) break;
-      // Where the rows this write may take end for him: all of his, or the
-      // last row within the budget.
-      std::int64_t bound = upTo;
-      if (budget != std::numeric_limits<std::size_t>::max()) {
-        auto last = db_.query(
-            "SELECT seq FROM imWaiting WHERE userName = ? AND seq <= ? ORDER BY seq LIMIT 1 "
-            "OFFSET ?",
-            {userName, upTo, static_cast<std::int64_t>(budget - 1)});
-        if (last.step()) bound = last.integer(0);
-      }
-      budget -= std::min(budget, forgetWaiting(userName, bound));
-      if (bound == upTo) done.push_back(userName);
+    for (const auto& [userName, endedTaken] : unsettled_) {
+      if (!settle(userName, endedTaken, budget)) break;
+      settled.push_back(userName);
     }
     transaction.commit();
   } catch (...) {
     media_.keepDroppedFiles(droppedBefore);
     throw;
   }
-  for (const auto& userName : done) noted_.erase(userName);
-  return noted_.empty();
+  noted_.clear();
+  for (const auto& userName : settled) unsettled_.erase(userName);
+  return unsettled_.empty();
 }
 
 std::size_t ImWaitingQueue::forgetWaiting(const std::string& userName, std::int64_t upTo) {
@@ -215,9 +276,8 @@ void ImWaitingQueue::dropUnused(const std::vector<std::int64_t>& media,
 
 std::size_t ImWaitingQueue::waitingCount(const std::string& userName) const {
   auto row = db_.query(
-      "SELECT count(*) FROM imWaiting WHERE userName = ? AND kind IN ('message', 'groupEvent') AND "
-      "seq > ?",
-      {userName, notedUpTo(userName)});
+      "SELECT count(*) FROM imWaiting WHERE userName = ? AND kind IN ('message', 'groupEvent')",
+      {userName});
   row.step();
   return static_cast<std::size_t>(row.integer(0));
 }

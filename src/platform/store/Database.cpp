@@ -145,18 +145,26 @@ SqlValue Statement::value(int column) const {
   }
 }
 
-Database::Database(const std::filesystem::path& file) : file_(file) {
-  keepFileToOwner(file);
-  if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
+Database::Database(const std::filesystem::path& file, Access access) : file_(file) {
+  const bool look = access == Access::look;
+  if (!look) keepFileToOwner(file);
+  if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | (look ? 0 : SQLITE_OPEN_CREATE),
+                      nullptr) != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
     int code = db_ ? sqlite3_errcode(db_) : SQLITE_NOMEM;
     sqlite3_close(db_);
     db_ = nullptr;
     throw DatabaseError("cannot open " + file.string() + ": " + message, code);
   }
-  sqlite3_busy_timeout(db_, 2000);
+  // A look does not wait for a file another connection holds: it fails at
+  // once with SQLITE_BUSY.
+  sqlite3_busy_timeout(db_, look ? 0 : 2000);
   try {
+    if (look) {
+      // Before anything is read: the write-ahead log's index in memory only.
+      exec("PRAGMA locking_mode = EXCLUSIVE");
+      sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
     exec("PRAGMA foreign_keys = ON");
   } catch (...) {
     sqlite3_close(db_);

@@ -83,9 +83,21 @@ class Statement {
 
 class Database {
  public:
-  // Opens `file` read-write, creating it (0600) when absent; ":memory:" is a
-  // database in memory. Throws DatabaseError.
-  explicit Database(const std::filesystem::path& file);
+  // What a connection is for. `look` reads a file before it is worked on
+  // (to refuse one of another program's): it never makes the file, and
+  // leaves it and the files SQLite keeps beside it (the write-ahead log and
+  // its index) byte for byte. A connection in write-ahead-log mode that
+  // wrote nothing still moves the log into the file and removes the log and
+  // its index when it closes, and rebuilds the index when it opens; a look
+  // keeps the index in memory (its file is never opened) and moves nothing
+  // at its close. It holds the file alone while open, and a file another
+  // connection has open refuses its first read with SQLITE_BUSY at once.
+  enum class Access { readWrite, look };
+
+  // Opens `file` read-write, creating it (0600) when absent (unless
+  // `access` is look); ":memory:" is a database in memory. Throws
+  // DatabaseError.
+  explicit Database(const std::filesystem::path& file, Access access = Access::readWrite);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;

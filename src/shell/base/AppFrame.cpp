@@ -14,7 +14,7 @@ AppFrame::Start& installedStart() {
 const AppFrame::Start& start() {
   const AppFrame::Start& given = installedStart();
   if (!given.shared || !given.becomeRoot)
-    throw std::logic_error("the app's start-up is not linked");
+    throw std::logic_error("the app's start-up is not installed");
   return given;
 }
 }  // namespace

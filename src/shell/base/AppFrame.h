@@ -2,8 +2,9 @@
 // What the screens and views below the start-up take from it: whether a
 // member is logged in, the app's window, and a new tab shell as a window's
 // root. The start-up (shell/start: the application delegate and the tab
-// shell) is the frame and installs itself as it is linked in, so nothing
-// below it includes it.
+// shell) is the frame, so nothing below it includes it; the program's start
+// installs it (AppDelegate::installFrame), as it registers the screens,
+// never an object file that happens to be linked in.
 #include <functional>
 #include <memory>
 
@@ -27,7 +28,7 @@ class AppFrame {
   // window nothing is built.
   static void becomeRoot(const std::shared_ptr<ui::Window>& window, long tab);
 
-  // What the start-up gives, once, as it is linked in.
+  // What the start-up gives, once, as the program starts.
   struct Start {
     std::function<std::shared_ptr<AppFrame>()> shared;
     std::function<void(const std::shared_ptr<ui::Window>&, long)> becomeRoot;

@@ -26,15 +26,12 @@ std::string joinPath(std::string host, const std::string& path) {
   return host + path;
 }
 
-// The screens and views below the start-up reach the delegate and the tab
-// shell through the frame.
-const bool appFrameInstalled = [] {
+}  // namespace
+
+void AppDelegate::installFrame() {
   AppFrame::install({[] { return std::shared_ptr<AppFrame>(AppDelegate::shared()); },
                      MainViewController::becomeRoot});
-  return true;
-}();
-
-}  // namespace
+}
 
 std::shared_ptr<AppDelegate> AppDelegate::shared() {
   auto& app = ui::Application::shared();

@@ -33,6 +33,11 @@ class AppDelegate : public ui::Object,
   // The application's delegate, installed when the application has none
   // that is an AppDelegate.
   static std::shared_ptr<AppDelegate> shared();
+  // Makes the delegate and the tab shell the frame the screens and views
+  // below the start-up reach (AppFrame). The app's start does it as it
+  // registers the screens (haldren::registerScreens), and so does a test's
+  // (support::startCleanRun); installing it again changes nothing.
+  static void installFrame();
 
   // The first-run marker: "Documents/isFirst.plist", key "FirstRun" + version.
   static constexpr const char* kVersion = "1.2.0";

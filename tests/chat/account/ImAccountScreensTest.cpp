@@ -56,15 +56,15 @@ class ImAccountScreensTest : public chattest::ChatFixture {
 
   // The IM calls of `kind` the screens made (the fixture's own login left
   // out).
-  std::vector<services::ImCallRecord> callsOf(ImCall kind) {
-    std::vector<services::ImCallRecord> out;
-    const auto& calls = imScripts().calls();
+  std::vector<support::ImCallLog::Call> callsOf(ImCall kind) {
+    std::vector<support::ImCallLog::Call> out;
+    const auto& calls = imCalls().calls();
     for (std::size_t i = firstCall_; i < calls.size(); ++i) {
       if (calls[i].call == kind) out.push_back(calls[i]);
     }
     return out;
   }
-  void markCalls() { firstCall_ = imScripts().calls().size(); }
+  void markCalls() { firstCall_ = imCalls().calls().size(); }
 
   // The field holds `text`, typed as a keyboard would.
   static void fill(const std::shared_ptr<ui::TextField>& field, const std::string& text) {
@@ -132,6 +132,7 @@ TEST_F(ImAccountScreensTest, LoginChecksTheTrimmedNameFirstAndSendsNothingUntilB
 }
 
 TEST_F(ImAccountScreensTest, ALoginStoresTheNameTrimmedAndAsTypedAndNeverThePassword) {
+  imCalls().knowPassword("HDQ10002pw", "the typed password, trimmed");
   auto screen = showOnStack(std::make_shared<ORVOLoginViewController>());
   markCalls();
   ASSERT_TRUE(drive::type(screen->usernameTextField(), " HDQ10002 ")) << drive::lastError();
@@ -142,7 +143,7 @@ TEST_F(ImAccountScreensTest, ALoginStoresTheNameTrimmedAndAsTypedAndNeverThePass
   const auto logins = callsOf(ImCall::Login);
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_EQ(logins[0].userName, "HDQ10002");
-  EXPECT_EQ(logins[0].password, "HDQ10002pw");
+  EXPECT_EQ(logins[0].password, "the typed password, trimmed");
   ASSERT_TRUE(im().myInfo());
   EXPECT_EQ(im().myInfo()->userName, "HDQ10002");
   EXPECT_EQ(stored("lastUserName"), "HDQ10002");
@@ -322,6 +323,7 @@ TEST_F(ImAccountScreensTest, RegistrationChecksTheTypedTextsThenTheTrimmedOnesPa
 }
 
 TEST_F(ImAccountScreensTest, ARegistrationLogsTheNewUserInAndOpensTheSetUp) {
+  imCalls().knowPassword("s3cret-pw", "the typed password, trimmed");
   auto screen = showOnStack(std::make_shared<ORVORegisterViewController>());
   markCalls();
   ASSERT_TRUE(drive::type(screen->usernameTextField(), " newbie ")) << drive::lastError();
@@ -333,7 +335,7 @@ TEST_F(ImAccountScreensTest, ARegistrationLogsTheNewUserInAndOpensTheSetUp) {
   const auto registered = callsOf(ImCall::Register);
   ASSERT_EQ(registered.size(), 1u);
   EXPECT_EQ(registered[0].userName, "newbie");
-  EXPECT_EQ(registered[0].password, "s3cret-pw");
+  EXPECT_EQ(registered[0].password, "the typed password, trimmed");
   const auto logins = callsOf(ImCall::Login);
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_EQ(logins[0].userName, "newbie");
@@ -373,6 +375,8 @@ TEST_F(ImAccountScreensTest, ARefusalAtEitherStepStaysWithTheServicesText) {
 // --- logging in again ---------------------------------------------------------------
 
 TEST_F(ImAccountScreensTest, LoggingInAgainSendsTheStoredNameWithTheTrimmedPassword) {
+  imCalls().knowPassword("", "an empty password");
+  imCalls().knowPassword("HDQ10002pw", "the typed password, trimmed");
   sys::UserDefaults::standard().setString("lastUserName", "HDQ10002");
   auto screen = showOnStack(std::make_shared<ORVOAlreadyLoginViewController>());
   markCalls();
@@ -391,7 +395,7 @@ TEST_F(ImAccountScreensTest, LoggingInAgainSendsTheStoredNameWithTheTrimmedPassw
   ASSERT_TRUE(drive::tap(screen->loginBtn()));
   drain();
   ASSERT_EQ(callsOf(ImCall::Login).size(), 1u);
-  EXPECT_EQ(callsOf(ImCall::Login)[0].password, "");
+  EXPECT_EQ(callsOf(ImCall::Login)[0].password, "an empty password");
   EXPECT_FALSE(drive::isShown("密码不能为空"));
   markCalls();
 
@@ -402,7 +406,7 @@ TEST_F(ImAccountScreensTest, LoggingInAgainSendsTheStoredNameWithTheTrimmedPassw
   const auto logins = callsOf(ImCall::Login);
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_EQ(logins[0].userName, "HDQ10002");
-  EXPECT_EQ(logins[0].password, "HDQ10002pw");
+  EXPECT_EQ(logins[0].password, "the typed password, trimmed");
   EXPECT_EQ(stored("userName"), "HDQ10002");
   EXPECT_EQ(stored("lastUserName"), "HDQ10002");
   EXPECT_EQ(announced_, 1);

@@ -53,7 +53,7 @@ class ImProfileScreensTest : public chattest::ChatFixture {
   // The profile changes the screens sent since the fixture's set-up.
   std::vector<ImProfileChange> sentChanges() {
     std::vector<ImProfileChange> out;
-    for (const auto& call : imScripts().calls()) {
+    for (const auto& call : imCalls().calls()) {
       if (call.call == ImCall::UpdateMyInfo && call.change) {
         out.push_back(*call.change);
       }

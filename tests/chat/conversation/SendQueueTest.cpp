@@ -20,7 +20,7 @@ class SendQueueTest : public chattest::ChatFixture {
     return ChatMessage::imageMessage(ui::Image::filled({4, 4}, 1, 2, 3)->pngData());
   }
   std::size_t sends() {
-    const auto kinds = imScripts().callKinds();
+    const auto kinds = imCalls().callKinds();
     return static_cast<std::size_t>(std::count(kinds.begin(), kinds.end(), ImCall::SendMessage));
   }
 };

@@ -234,8 +234,9 @@ TEST_F(VoiceTest, AHoldOfSomeSecondsSendsItsWholeSecondsAndLeavesNoFile) {
   EXPECT_FALSE(screen->voiceRecordHUD());
 }
 
-// A recording whose file the disk refuses holds no voice: nothing is sent.
-TEST_F(VoiceTest, ARecordingTheDiskRefusesSendsNothing) {
+// A recording whose file the disk refuses holds no voice: nothing is sent,
+// and the member is told as he is of a text the history refuses to file.
+TEST_F(VoiceTest, ARecordingTheDiskRefusesSendsNothingAndSaysSo) {
   ASSERT_TRUE(ui::testing::touchDown(talk));
   settle();
   ASSERT_EQ(recordings().size(), 1u);
@@ -250,6 +251,7 @@ TEST_F(VoiceTest, ARecordingTheDiskRefusesSendsNothing) {
   EXPECT_TRUE(sent().empty());
   EXPECT_TRUE(texts(*screen).empty());
   EXPECT_TRUE(sys::Log::contains("the recording could not be written"));
+  EXPECT_TRUE(ui::testing::isShown("数据库插入失败"));
   std::filesystem::remove(documents);
   std::filesystem::rename(aside, documents);
 }

@@ -295,11 +295,11 @@ TEST_F(ConversationDetailsScreensTest, ThePlusButtonSendsTheTypedNameAndShowsThe
   ASSERT_TRUE(details);
   for (const char* typed : cases) {
     SCOPED_TRACE(std::string("'") + typed + "'");
-    const auto asked = imScripts().callKinds().size();
+    const auto asked = imCalls().callKinds().size();
     ASSERT_TRUE(drive::tap(details->addButton()));
     EXPECT_EQ(drive::topAlert()->title(), "添加好友到群");
     answerAlert(typed);
-    const auto calls = imScripts().callKinds();
+    const auto calls = imCalls().callKinds();
     EXPECT_EQ(std::count(calls.begin() + static_cast<long>(asked), calls.end(),
                          services::ImCall::CreateGroup),
               1);
@@ -452,12 +452,12 @@ TEST_F(ConversationDetailsScreensTest, AddingByNameSendsTheNameAsTypedAndTheServ
     advance(2);
   }
   // Nothing typed, or "取消": nobody is asked for.
-  const auto asked = imScripts().callKinds().size();
+  const auto asked = imCalls().callKinds().size();
   ASSERT_TRUE(drive::tap(settings->addBtn()));
   answerAlert("");
   ASSERT_TRUE(drive::tap(settings->addBtn()));
   answerAlert("HDQ10004", "取消");
-  EXPECT_EQ(imScripts().callKinds().size(), asked);
+  EXPECT_EQ(imCalls().callKinds().size(), asked);
   EXPECT_EQ(membersAtService(groupId).size(), 2u);
 
   ASSERT_TRUE(drive::tap(settings->addBtn()));

@@ -384,10 +384,10 @@ TEST_F(ConversationListTest, ATypedNameGoesToTheServiceAsTyped) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("'" + c.typed + "'");
-    const auto asked = imScripts().calls().size();
+    const auto asked = imCalls().calls().size();
     list->openSingleConversationNamed(c.typed);
     settle();
-    EXPECT_EQ(imScripts().calls().size() > asked, !c.typed.empty());
+    EXPECT_EQ(imCalls().calls().size() > asked, !c.typed.empty());
     if (c.notice.empty()) {
       auto screen = topAs<ORVOConversationViewController>();
       ASSERT_TRUE(screen);

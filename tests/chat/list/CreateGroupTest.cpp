@@ -41,7 +41,7 @@ class CreateGroupTest : public chattest::WayInFixture {
   }
   std::size_t groupsMade() {
     std::size_t made = 0;
-    for (auto call : imScripts().callKinds()) made += call == services::ImCall::CreateGroup ? 1 : 0;
+    for (auto call : imCalls().callKinds()) made += call == services::ImCall::CreateGroup ? 1 : 0;
     return made;
   }
 

@@ -242,24 +242,28 @@ TEST_F(StoresTest, AnUnreadableStoreIsMovedAsideAndLogged) {
 }  // namespace crash
 
 // A store the disk refuses a write keeps every change for the run, says so
-// in the log and writes them all with its next write; a text that is not
+// in the log and writes them all with its next write, or when it is told to
+// write what waits (as the client does when it ends); a text that is not
 // UTF-8 is kept with U+FFFD in its place. Neither throws out of a setter.
-TEST_F(StoresTest, AChangeTheDiskRefusesIsKeptForTheRunAndWrittenWithTheNext) {
+TEST_F(StoresTest, AChangeTheDiskRefusesIsKeptForTheRunAndWrittenWithTheNextOrWhenSynchronized) {
   struct Store {
     const char* name;
     fs::path folder;
     std::function<void(const std::string&, const std::string&)> set;
     std::function<std::optional<std::string>(const std::string&)> get;
+    std::function<bool()> synchronize;
   };
   const Store stores[] = {
       {"defaults", home / "Library" / "Preferences",
        [](const auto& key, const auto& value) {
          sys::UserDefaults::standard().setString(key, value);
        },
-       [](const auto& key) { return sys::UserDefaults::standard().stringForKey(key); }},
+       [](const auto& key) { return sys::UserDefaults::standard().stringForKey(key); },
+       [] { return sys::UserDefaults::standard().synchronize(); }},
       {"keychain", home / "Library" / "Keychain",
        [](const auto& key, const auto& value) { sys::Keychain::standard().setString(key, value); },
-       [](const auto& key) { return sys::Keychain::standard().stringForKey(key); }},
+       [](const auto& key) { return sys::Keychain::standard().stringForKey(key); },
+       [] { return sys::Keychain::standard().synchronize(); }},
   };
   for (const auto& store : stores) {
     SCOPED_TRACE(store.name);
@@ -280,6 +284,19 @@ TEST_F(StoresTest, AChangeTheDiskRefusesIsKeptForTheRunAndWrittenWithTheNext) {
     EXPECT_EQ(store.get("after"), "3");
     EXPECT_EQ(store.get("name"), "\uFFFD\uFFFD张");
     EXPECT_EQ(store.get("before"), "1") << "written again with the rest";
+
+    // Refused again, and no change after the disk has room: what waits is
+    // written when asked for, and only then.
+    EXPECT_TRUE(store.synchronize()) << "nothing waits";
+    fs::remove_all(store.folder);
+    std::ofstream(store.folder) << "not a folder";
+    store.set("late", "4");
+    EXPECT_FALSE(store.synchronize()) << "the disk still refuses it";
+    fs::remove(store.folder);
+    EXPECT_TRUE(store.synchronize());
+    sys::AppHome::set(home);
+    EXPECT_EQ(store.get("late"), "4");
+    EXPECT_EQ(store.get("after"), "3");
   }
   // The keychain tells its caller.
   const fs::path keychain = home / "Library" / "Keychain";

@@ -17,6 +17,8 @@ struct Installed {
   // The server standing in for the service under a client made here.
   std::shared_ptr<ScriptedImServer> scripted;
   ImRelogin relogin;
+  // A test's recorder of the calls (none in the app).
+  std::shared_ptr<ImCallRecorder> recorder;
 };
 Installed& installedIm() {
   static Installed state;
@@ -27,6 +29,7 @@ Installed& installedIm() {
 void adopt(std::shared_ptr<ImClient> client, std::shared_ptr<ScriptedImServer> scripted = nullptr) {
   auto& state = installedIm();
   if (client && state.relogin) client->setRelogin(state.relogin);
+  if (scripted) scripted->setRecorder(state.recorder);
   state.client = std::move(client);
   state.scripted = std::move(scripted);
 }
@@ -59,6 +62,12 @@ void Im::setRelogin(ImRelogin relogin) {
   auto& state = installedIm();
   state.relogin = std::move(relogin);
   if (state.client) state.client->setRelogin(state.relogin);
+}
+
+void Im::recordCallsWith(std::shared_ptr<ImCallRecorder> recorder) {
+  auto& state = installedIm();
+  state.recorder = std::move(recorder);
+  if (state.scripted) state.scripted->setRecorder(state.recorder);
 }
 
 std::shared_ptr<LocalImClient> Im::installLocal(std::shared_ptr<ImService> service) {

@@ -42,9 +42,15 @@ class Im {
   // with install().
   static ScriptedImServer* scripted();
   // How every client installed from now on, and the one installed now, makes
-  // a refused kept login again (ImClient::setRelogin): the app's road back
-  // into the chat, which outlives a client made anew.
+  // a refused login again (ImClient::setRelogin): the app's road back into
+  // the chat, which outlives a client made anew.
   static void setRelogin(ImRelogin relogin);
+  // The recorder that the server under every client made here from now on
+  // (scripted()), and under the one installed now, tells of the calls the
+  // app makes: a test's, which keeps what the test reads of them. The app
+  // installs none, so the shipped client keeps no record of what it sends.
+  // Null: none. A clean run (the reset list) drops it.
+  static void recordCallsWith(std::shared_ptr<ImCallRecorder> recorder);
 };
 
 }  // namespace services

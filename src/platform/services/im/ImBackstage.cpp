@@ -57,55 +57,56 @@ std::string LocalImBackstage::userNamed(const std::string& member) const {
 void LocalImBackstage::send(const std::string& from, const std::string& groupId,
                             ChatMessagePtr message, Done done) {
   auto* local = client();
-  if (!local || local->deviceUser().empty()) return done(nobodyLoggedIn());
+  if (!local || local->deviceUser().empty()) return done(nobodyLoggedIn(), false);
   if (from == local->deviceUser())
-    return done(ImError{kImErrorInvalidParameter, "the member here does not send to himself"});
+    return done(ImError{kImErrorInvalidParameter, "the member here does not send to himself"},
+                false);
   ImService& service = local->service();
   service.ensureAccount(from);
   message->messageId = service.newMessageId();
   message->timestamp = static_cast<std::int64_t>(sys::CalendarClock::now());
   message->conversationKind = groupId.empty() ? kConversationSingle : kConversationGroup;
   message->targetId = groupId.empty() ? local->deviceUser() : groupId;
-  done(service.route(from, *message));
+  done(service.route(from, *message), false);
 }
 
 void LocalImBackstage::createGroup(const std::string& by, const std::string& name, MadeDone done) {
   auto* local = client();
-  if (!local || local->deviceUser().empty()) return done(nobodyLoggedIn(), {});
+  if (!local || local->deviceUser().empty()) return done(nobodyLoggedIn(), {}, false);
   ImService& service = local->service();
   service.ensureAccount(by);
   ChatGroup created;
   auto error = service.createGroup(by, name, {}, {by, local->deviceUser()}, created);
-  done(error, error ? std::string() : created.groupId);
+  done(error, error ? std::string() : created.groupId, false);
 }
 
 void LocalImBackstage::renameGroup(const std::string& by, const std::string& groupId,
                                    const std::string& name, Done done) {
   auto* local = client();
-  if (!local) return done(nobodyLoggedIn());
+  if (!local) return done(nobodyLoggedIn(), false);
   auto current = local->service().group(groupId, by);
-  done(local->service().updateGroup(by, groupId, name, current ? current->description : ""));
+  done(local->service().updateGroup(by, groupId, name, current ? current->description : ""), false);
 }
 
 void LocalImBackstage::addMember(const std::string& by, const std::string& groupId,
                                  const std::string& who, Done done) {
   auto* local = client();
-  if (!local) return done(nobodyLoggedIn());
+  if (!local) return done(nobodyLoggedIn(), false);
   local->service().ensureAccount(who);
-  done(local->service().addMembers(by, groupId, {who}));
+  done(local->service().addMembers(by, groupId, {who}), false);
 }
 
 void LocalImBackstage::removeMember(const std::string& by, const std::string& groupId,
                                     const std::string& who, Done done) {
   auto* local = client();
-  if (!local) return done(nobodyLoggedIn());
-  done(local->service().removeMembers(by, groupId, {who}));
+  if (!local) return done(nobodyLoggedIn(), false);
+  done(local->service().removeMembers(by, groupId, {who}), false);
 }
 
 void LocalImBackstage::leaveGroup(const std::string& by, const std::string& groupId, Done done) {
   auto* local = client();
-  if (!local) return done(nobodyLoggedIn());
-  done(local->service().leaveGroup(by, groupId));
+  if (!local) return done(nobodyLoggedIn(), false);
+  done(local->service().leaveGroup(by, groupId), false);
 }
 
 void LocalImBackstage::failNextSend(int code) {

@@ -39,11 +39,13 @@ class ImBackstage {
   // What the service answered: nothing when it was done, else why not. It
   // runs once the service has answered and, where the member logged in here
   // is told (the message is his, or the group change reaches him), once his
-  // device holds it; it may run inside the call.
-  using Done = std::function<void(const std::optional<ImError>& error)>;
+  // device holds it, or once a wait for that ended first (`notHeldYet`: the
+  // service did it, and this device does not hold it yet); it may run
+  // inside the call.
+  using Done = std::function<void(const std::optional<ImError>& error, bool notHeldYet)>;
   // The same for a group made: its id when it was.
-  using MadeDone =
-      std::function<void(const std::optional<ImError>& error, const std::string& groupId)>;
+  using MadeDone = std::function<void(const std::optional<ImError>& error,
+                                      const std::string& groupId, bool notHeldYet)>;
 
   // `from` sends `message` to the member logged in here (`groupId` empty) or
   // into the group `groupId`.
@@ -80,7 +82,7 @@ class LocalImBackstage : public ImBackstage {
   std::string deviceUser() const override;
   std::string userNamed(const std::string& member) const override;
   // The service in process hands a change to the device inside the call:
-  // `done` runs before the call returns.
+  // `done` runs before the call returns, with the change held.
   void send(const std::string& from, const std::string& groupId, ChatMessagePtr message,
             Done done) override;
   void createGroup(const std::string& by, const std::string& name, MadeDone done) override;

@@ -8,12 +8,6 @@ ImCallScripts::~ImCallScripts() {
   for (auto& timer : timers_) timer.cancel();
 }
 
-std::vector<ImCall> ImCallScripts::callKinds() const {
-  std::vector<ImCall> kinds;
-  for (const auto& record : calls_) kinds.push_back(record.call);
-  return kinds;
-}
-
 void ImCallScripts::scriptNext(ImCall call, ImCallScript script) {
   scripts_[call].next.push_back(std::move(script));
 }

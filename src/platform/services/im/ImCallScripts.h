@@ -1,10 +1,11 @@
 #pragma once
 // How an IM client's calls are answered when a test or the front end acts as
-// the service (ScriptedImServer): the calls the app made are recorded, and each call is answered
-// as its script says: at once, with any error instead of its work, held until
-// released, or after a delay on the loop's clock. Scripts queue up per kind
-// of call, one per call, in order; a standing script answers every call of
-// its kind once the queue is used.
+// the service (ScriptedImServer): each call is answered as its script says:
+// at once, with any error instead of its work, held until released, or after
+// a delay on the loop's clock. Scripts queue up per kind of call, one per
+// call, in order; a standing script answers every call of its kind once the
+// queue is used. What it keeps is the scripts and the answers they hold or
+// delay, never the calls themselves.
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -34,10 +35,6 @@ class ImCallScripts {
   // Answers still waiting for their delay are dropped.
   ~ImCallScripts();
 
-  void record(ImCallRecord call) { calls_.push_back(std::move(call)); }
-  const std::vector<ImCallRecord>& calls() const { return calls_; }
-  std::vector<ImCall> callKinds() const;
-
   void scriptNext(ImCall call, ImCallScript script);
   void scriptAll(ImCall call, ImCallScript script);
   void failNext(ImCall call, int code, std::string description);
@@ -64,7 +61,6 @@ class ImCallScripts {
   };
   ImCallScript take(ImCall call);
 
-  std::vector<ImCallRecord> calls_;
   std::map<ImCall, Queue> scripts_;
   std::deque<Held> held_;
   std::vector<sys::TimerHandle> timers_;

@@ -86,10 +86,13 @@ using ImProgress = std::function<void(double progress, const std::string& messag
 // absent when the call failed.
 using ImUserCompletion =
     std::function<void(const std::optional<ChatUser>& user, const std::optional<ImError>& error)>;
-// Logs the device's member in again after the service refused the login the
-// device kept from before (`refusedUser`'s); `done` gets why that failed too,
-// if it did.
-using ImRelogin = std::function<void(const std::string& refusedUser, ImCompletion done)>;
+// Why the device's member is logged in again: the service refused the login
+// the device kept from before, at a start, or the session of this run.
+enum class ImReloginCause { KeptLoginRefused, SessionRefused };
+// Logs the device's member in again after the service refused `refusedUser`'s
+// login; `done` gets why that failed too, if it did.
+using ImRelogin =
+    std::function<void(const std::string& refusedUser, ImReloginCause cause, ImCompletion done)>;
 
 class ImClient {
  public:
@@ -136,11 +139,14 @@ class ImClient {
   // Whether a login kept from before waits for its service to answer, or,
   // refused, is being made again.
   virtual bool keptLoginWaits() const { return false; }
-  // How a login kept from before that the service refused is made again:
+  // How a login the service refused is made again: one kept from before,
   // once the device holds its member's platform session (setPlatformSession),
-  // `relogin` runs, and calls that need the login wait for its answer. Refused
-  // too, loginHeldBack() says so until a login, a logout or the end of the
-  // platform session. Without one a refused login just ends.
+  // and calls that need the login wait for its answer. Refused too,
+  // loginHeldBack() says so until a login, a logout or the end of the
+  // platform session, and the next start tries again. The session of this
+  // run, once for each time the service refuses it while the device holds
+  // the platform session; a message the service refused for that goes in
+  // the session made again. Without one a refused login just ends.
   virtual void setRelogin(ImRelogin /*relogin*/) {}
   // Tries the login kept from before that waits for its service now, rather
   // than at its next retry. `completion` follows, on a later turn, with why

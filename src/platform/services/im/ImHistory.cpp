@@ -184,10 +184,10 @@ std::int64_t schemaVersionOf(store::Database& db) {
   return version.step() ? version.integer(0) : 0;
 }
 
-// Refuses (before anything is written to it) a history this client does not
-// know: a newer client's, or one whose tables are not its own. Only its
-// schema has been read then and nothing changed, so the client that made it
-// finds it as it was.
+// Refuses a history this client does not know: a newer client's, or one
+// whose tables are not its own. `db` is a look (store::Database::Access),
+// which reads its schema and leaves the file and its log as they were, so
+// the client that made it finds them so.
 void checkSchema(store::Database& db, const std::filesystem::path& file) {
   const std::int64_t version = schemaVersionOf(db);
   auto unknown = [&](const std::string& why) {
@@ -215,8 +215,26 @@ ImHistory::ImHistory(const std::filesystem::path& file) : inMemory_(file.empty()
   // The member's messages: the folders and the file (Database) are his
   // alone.
   if (!inMemory_ && file.has_parent_path()) sys::makePrivateFolder(file.parent_path());
+  bool looked = inMemory_;
+  std::error_code missing;
+  if (!inMemory_ && std::filesystem::exists(file, missing)) {
+    // Looked at before it is opened for writing: a history refused here is
+    // left byte for byte, its write-ahead log and the log's index too (a
+    // connection for writing would move the log into the file at its
+    // close, though it wrote nothing).
+    try {
+      store::Database look(file, store::Database::Access::look);
+      checkSchema(look, file);
+      looked = true;
+    } catch (const store::DatabaseError& error) {
+      // Held open by another connection (one of this client's not yet
+      // closed: the home is one client's): read by the connection for
+      // writing, whose close moves nothing while that one is open.
+      if (error.code() != SQLITE_BUSY) throw;
+    }
+  }
   db_ = std::make_unique<store::Database>(inMemory_ ? std::filesystem::path(":memory:") : file);
-  checkSchema(*db_, file);
+  if (!looked) checkSchema(*db_, file);
   if (!inMemory_) {
     mediaFolder_ = file.parent_path() / (file.filename().string() + ".media");
     sys::makePrivateFolder(mediaFolder_);

@@ -37,7 +37,8 @@ class ImHistory {
   // `file` empty: a history in memory only (no app home). Throws
   // store::DatabaseError when the file cannot be opened, or holds a history
   // of a schema this client does not know (a newer client's): that one is
-  // refused before anything of it is changed. Every read and write below
+  // refused before it is opened for writing, and left byte for byte with
+  // its write-ahead log and the log's index. Every read and write below
   // throws store::DatabaseError when the store refuses it (a full disk),
   // having kept nothing of it.
   explicit ImHistory(const std::filesystem::path& file);

@@ -2,9 +2,15 @@
 // Another member acting at the service from a connection of his own, as his
 // second device would (tests and the front end speak for him): he logs in
 // with his own credentials, registering first when the service does not know
-// him, and then sends or changes groups as himself. The service checks him as
-// it checks every device. Keep the peer alive until its answer has come.
+// him, and then sends or changes groups as himself, in that one session for
+// as long as the peer lives (what he asks while the login is under way waits
+// for it). The service checks him as it checks every device. When it no
+// longer knows the session (it ended there), an action refused for that is
+// made once more after a fresh login. Keep the peer alive until its answer
+// has come.
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,12 +53,29 @@ class ImPeer {
 
   // Runs `action` once logged in; a failed login is its answer.
   void act(std::function<void(ImServer&)> action, ImServer::Done failed);
+  // How many times the peer logged in (tests count).
+  int logins() const { return logins_; }
 
  private:
+  // Runs `action` once logged in with `done` for its answer; when the
+  // service refused the session the action found (one an earlier action had
+  // logged in), once more after a fresh login.
+  template <class Done>
+  void perform(std::function<void(ImServer&, Done)> action, Done done);
+  void logIn();
+  void loggedIn(const std::optional<ImError>& error);
+
+  struct Waiting {
+    std::function<void(ImServer&)> action;
+    ImServer::Done failed;
+  };
   std::shared_ptr<ImServer> connection_;
   std::string userName_;
   std::string password_;
   bool loggedIn_ = false;
+  int logins_ = 0;
+  // Actions asked for while the login is under way.
+  std::vector<Waiting> waiting_;
 };
 
 }  // namespace services

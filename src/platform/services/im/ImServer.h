@@ -13,8 +13,8 @@
 // Each call the app makes on the device that the service answers is first
 // admitted (admit): the service takes it up at once. A server standing in for
 // the service where a test or the text front end plays it (ScriptedImServer)
-// may refuse the call, hold it or take it up later, and keeps what the app
-// said in it (heard).
+// may refuse the call, hold it or take it up later, and tells a test's
+// recorder what the app said in it (heard).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/imcore/ImDevice.h"
 #include "platform/imwire/ChatRecords.h"
 #include "platform/imwire/ChatUser.h"
 #include "platform/imwire/ImError.h"
@@ -30,7 +31,19 @@
 
 namespace services {
 
-class ImDevice;
+// A device that also hears when the service ends the session it logged in
+// with: the server learns it from the session's calls and polls, which the
+// service refuses ("not logged in") once it no longer knows the session.
+class ImSessionDevice : public ImDevice {
+ public:
+  // The service refused a call or a poll of `userName`'s session, the one
+  // logged in here (another device's login pushed it out, the store it was
+  // kept in was made afresh). Told once a refusal: again only after the
+  // service has served the session since. `served`: whether the service
+  // answered a call or a poll of that session (or took it up) before it
+  // refused it. Runs on the main loop, before the refused call's own answer.
+  virtual void sessionRefused(const std::string& userName, bool served) = 0;
+};
 
 class ImServer {
  public:
@@ -54,7 +67,10 @@ class ImServer {
   virtual std::shared_ptr<ImServer> another() const = 0;
 
   // The device that receives the messages and group changes of the member
-  // logged in (null: none). The device outlives its registration.
+  // logged in (null: none). The device outlives its registration. A device
+  // that is an ImSessionDevice also hears when the service refuses its
+  // session (a server that can tell: the service in process keeps a login
+  // for as long as its device does).
   virtual void attach(ImDevice* device) = 0;
   virtual void detach(ImDevice* device) = 0;
   // The attached device could not keep a message it was given (its history
@@ -64,7 +80,7 @@ class ImServer {
   virtual void deliverWaiting() = 0;
 
   // What the app said in a call it made on the device (those of its calls
-  // a record keeps); nothing is done with it here.
+  // a test may read), as it makes it; nothing is done with it here.
   virtual void heard(const ImCallRecord& /*call*/) {}
   // The service takes up a call the app made on the device: `answer` runs
   // with no failure for the call's work to go on (here at once, inside the

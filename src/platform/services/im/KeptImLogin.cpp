@@ -116,13 +116,15 @@ void KeptImLogin::answered(const std::string& userName, const std::optional<ImEr
     // The service refused it: it no longer knows the session or the account.
     forget();
     sys::Log::write("IM login of " + userName + " not taken up: " + error->description);
-    remember(device_.member());
-    // The member is still the app's: his chat logs in again as his platform
-    // login makes it.
-    if (relogin_) {
-      refusedUser_ = userName;
-      relogin();
+    if (!relogin_) {
+      remember(device_.member());
+      return;
     }
+    // The member is still the app's: his chat logs in again as his platform
+    // login makes it. The file names him until a login takes its place, so
+    // a start before that, or after it was refused too, tries again.
+    refusedUser_ = userName;
+    relogin();
     return;
   }
   // The service could not be reached (or could not answer): the login stays
@@ -146,19 +148,45 @@ void KeptImLogin::relogin() {
     return;
   }
   const std::string userName = std::exchange(refusedUser_, {});
-  const std::uint64_t round = round_;
-  relogging_ = true;
   sys::Log::write("IM login of " + userName +
                   " refused; logging in again from the platform session");
-  relogin_(userName,
+  loginAgain(userName, ImReloginCause::KeptLoginRefused,
+             [this](const ImError& error) { refusedAgain_ = error; });
+}
+
+void KeptImLogin::sessionRefused(const std::string& userName, bool served) {
+  // One at a time; a login under way on the device takes its place.
+  if (!relogin_ || relogging_ || loginsUnderWay_ > 0) return;
+  if (!served) {
+    sys::Log::write("IM session of " + userName +
+                    " refused before the service served it: not made again");
+    return;
+  }
+  if (!device_.platformSession || !device_.platformSession()) {
+    sys::Log::write("IM session of " + userName +
+                    " refused; no platform session to log in again with");
+    return;
+  }
+  sys::Log::write("IM session of " + userName +
+                  " refused; logging in again from the platform session");
+  // Refused too, the session there is stays: the calls refused in it fail.
+  loginAgain(userName, ImReloginCause::SessionRefused, [](const ImError&) {});
+}
+
+void KeptImLogin::loginAgain(const std::string& userName, ImReloginCause cause,
+                             std::function<void(const ImError& error)> refused) {
+  const std::uint64_t round = round_;
+  relogging_ = true;
+  relogin_(userName, cause,
            sys::whileAlive(
-               alive_.token(), sys::checkOnly, [this, round](const std::optional<ImError>& error) {
+               alive_.token(), sys::checkOnly,
+               [this, round, refused = std::move(refused)](const std::optional<ImError>& error) {
                  relogging_ = false;
-                 // After a login or a logout since, theirs is the outcome.
+                 // After a login or a logout since, theirs stands.
                  if (round == round_ && error) {
-                   refusedAgain_ = error;
                    sys::Log::write("IM login made again refused: " + std::to_string(error->code) +
                                    " " + error->description);
+                   refused(*error);
                  }
                  runWaiting();
                }));
@@ -172,7 +200,9 @@ void KeptImLogin::platformSessionChanged() {
         sys::whileAlive(alive_.token(), sys::checkOnly, [this] { relogin(); }));
     return;
   }
-  // No platform login: the chat is plainly logged out, as the app is.
+  // No platform login: the chat is plainly logged out, as the app is, and
+  // a refused login no longer waits to be made again at a later start.
+  if (!refusedUser_.empty() || refusedAgain_) remember(device_.member());
   refusedUser_.clear();
   refusedAgain_.reset();
   if (!relogging_) runWaiting();

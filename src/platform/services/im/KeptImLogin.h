@@ -18,7 +18,16 @@
 // that session: calls that need the login wait for its answer as they wait
 // for a try. Refused too, the device stays logged out, and why is told
 // (heldBack) until a login or a logout on the device, or the end of the
-// platform session.
+// platform session; the file still names the member, so the next start
+// tries again.
+//
+// The session of this run is made again the same way each time the service
+// refuses it (sessionRefused) while the device holds its platform session:
+// once for each refusal, and not for a session the service refused before it
+// served it (a service that took every login and refused each session would
+// otherwise be asked for ever). The device keeps the session it has until a
+// login takes its place: a refused login made again leaves it, for a server
+// that did not issue it may be the one refusing.
 //
 // The file names the account and the service that issued the login
 // (ImServer::issuer); a file that names none is taken for this service's.
@@ -33,6 +42,7 @@
 #include "platform/foundation/Lifetime.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/imwire/ImError.h"
+#include "platform/services/im/ImClient.h"
 
 namespace services {
 
@@ -59,8 +69,9 @@ class KeptImLogin {
     std::function<bool()> platformSession;
   };
   // Logs the device's member in again after the service refused
-  // `userName`'s kept login; `done` gets why that failed too, if it did.
-  using Relogin = std::function<void(const std::string& userName,
+  // `userName`'s login (`cause`: the one kept from before, or the session
+  // of this run); `done` gets why that failed too, if it did.
+  using Relogin = std::function<void(const std::string& userName, ImReloginCause cause,
                                      std::function<void(const std::optional<ImError>&)> done)>;
 
   static constexpr double kFirstRetry = 1;
@@ -115,11 +126,20 @@ class KeptImLogin {
   // The device's platform session began or ended: a refused login waiting
   // for one is made again now, or, with none, is not made again.
   void platformSessionChanged();
+  // The service refused the session `userName` is logged in with on the
+  // device (`served`: after serving it): it is made again now, when the
+  // device can and none is being made. Calls that need the login wait for
+  // its answer meanwhile (afterTry).
+  void sessionRefused(const std::string& userName, bool served);
 
  private:
   void answered(const std::string& userName, const std::optional<ImError>& error);
   // Makes the refused login again once the device can.
   void relogin();
+  // Makes `userName`'s login again now, on a turn of its own; `refused`
+  // gets why that failed too, if it did and nothing took its place.
+  void loginAgain(const std::string& userName, ImReloginCause cause,
+                  std::function<void(const ImError& error)> refused);
   // Runs the calls that waited for a try.
   void runWaiting();
 

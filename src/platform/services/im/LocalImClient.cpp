@@ -105,6 +105,7 @@ std::optional<ImError> LocalImClient::loginHeldBack() const {
 
 void LocalImClient::takenUp(const std::string& userName) {
   loggedInAs_ = userName;
+  ++session_;
   listeners_.claimUnowned(loggedInAs_);
   kept_.remember(loggedInAs_);
   refreshTargets();
@@ -152,6 +153,7 @@ void LocalImClient::login(const std::string& userName, const std::string& passwo
                           if (!tookPlace) return post(completion, user, error);
                           const std::string before = loggedInAs_;
                           loggedInAs_ = userName;
+                          ++session_;
                           if (before != userName) failUnsent(before);
                           listeners_.claimUnowned(loggedInAs_);
                           kept_.remember(loggedInAs_);
@@ -204,6 +206,13 @@ void LocalImClient::updateMyInfo(const ImProfileChange& change, ImUserCompletion
       post(completion, user, answer);
     });
   });
+}
+
+void LocalImClient::sessionRefused(const std::string& userName, bool served) {
+  // Only the session of the member logged in here: one a later login
+  // replaced has nobody to make again.
+  if (userName.empty() || userName != loggedInAs_) return;
+  kept_.sessionRefused(userName, served);
 }
 
 std::optional<ChatUser> LocalImClient::myInfo() const {

@@ -26,6 +26,12 @@
 // loop. Sending a message of the history again (a failed one) keeps its id
 // and its row.
 //
+// A session the service refuses while the client runs (sessionRefused) is
+// made again as a refused kept login is (KeptImLogin::sessionRefused); the
+// login there is stays until one takes its place. A message the service
+// refused for that goes once more in the session made again, and fails as
+// answered when none was made.
+//
 // Everything of a member on the device is his own: history rows, media,
 // shared message objects and conversation listeners are keyed by the member
 // as well as by their id. A message the service hands over goes into the
@@ -60,7 +66,7 @@
 
 namespace services {
 
-class LocalImClient : public ImClient, public ImDevice {
+class LocalImClient : public ImClient, public ImSessionDevice {
  public:
   struct SetupCall {
     sys::Value launchOptions;
@@ -173,6 +179,8 @@ class LocalImClient : public ImClient, public ImDevice {
   std::string deviceUser() const override { return loggedInAs_; }
   bool deliver(const ChatMessage& message) override;
   void groupChanged(const ChatGroup& group) override;
+  // ImSessionDevice.
+  void sessionRefused(const std::string& userName, bool served) override;
 
   // Another member acting at the service in process (tests and the front
   // end): a text, a picture or a voice of `seconds` from `from` to the member
@@ -291,9 +299,11 @@ class LocalImClient : public ImClient, public ImDevice {
   // A message sent again under an id made before (`idFromBefore`) that the
   // service refuses as a parameter it cannot take (an id of a store made
   // afresh since, or of a form it never gave) was never taken under that id:
-  // it gets a fresh id and goes once more.
+  // it gets a fresh id and goes once more. One the service refused because
+  // it no longer knows the session goes once more (`again`) once the login
+  // is made again, under its id from before.
   void sendToServer(const std::string& conversationId, const ChatMessagePtr& message,
-                    const std::string& owner, bool idFromBefore);
+                    const std::string& owner, bool idFromBefore, bool again = false);
   // Gives a message of the member's history a fresh id (freshId), its row
   // and media kept; false when the row is gone.
   bool renewId(const std::string& owner, const std::string& conversationId,
@@ -348,6 +358,10 @@ class LocalImClient : public ImClient, public ImDevice {
   // Each login, login taken up or logout has its own number: a late answer
   // of one that a later one replaced changes nothing.
   std::uint64_t loginAttempt_ = 0;
+  // Each session the device holds (a login or a login taken up that took
+  // place) has its own number: a call refused in one knows whether another
+  // took its place since.
+  std::uint64_t session_ = 0;
   KeptImLogin kept_{keptLoginDevice()};
   std::vector<SetupCall> setups_;
   ImListenerRegistry listeners_;

@@ -553,15 +553,30 @@ void LocalImClient::upload(const std::string& conversationId, const ChatMessageP
 }
 
 void LocalImClient::sendToServer(const std::string& conversationId, const ChatMessagePtr& message,
-                                 const std::string& owner, bool idFromBefore) {
+                                 const std::string& owner, bool idFromBefore, bool again) {
+  const std::uint64_t session = session_;
   server_->send(
       *message,
       sys::whileAlive(alive_, sys::checkOnly,
-                      [this, conversationId, message, owner,
-                       idFromBefore](const std::optional<ImError>& error) {
+                      [this, conversationId, message, owner, idFromBefore, again,
+                       session](const std::optional<ImError>& error) {
                         if (idFromBefore && error && error->code == kImErrorInvalidParameter &&
                             owner == loggedInAs_ && renewId(owner, conversationId, message))
-                          return sendToServer(conversationId, message, owner, false);
+                          return sendToServer(conversationId, message, owner, false, again);
+                        if (!again && error && error->code == kImErrorNotLoggedIn &&
+                            !owner.empty() && owner == loggedInAs_) {
+                          // The service no longer knows the session it went out in: once
+                          // the login made again for that has been answered, it goes in
+                          // the new session (its id, made in the old one, may be refused
+                          // there: then under a fresh one). No new session: it failed.
+                          return kept_.afterTry(sys::whileAlive(
+                              alive_, sys::checkOnly,
+                              [this, conversationId, message, owner, session, error] {
+                                if (owner == loggedInAs_ && session != session_)
+                                  return sendToServer(conversationId, message, owner, true, true);
+                                finishSend(conversationId, message, owner, error);
+                              }));
+                        }
                         finishSend(conversationId, message, owner, error);
                       }));
 }

@@ -67,8 +67,15 @@ std::shared_ptr<ImServer> NetworkImServer::another() const {
   return connection;
 }
 
+void NetworkImServer::attach(ImDevice* device) {
+  device_ = device;
+  sessionDevice_ = dynamic_cast<ImSessionDevice*>(device);
+}
+
 void NetworkImServer::detach(ImDevice* device) {
-  if (device == device_) device_ = nullptr;
+  if (device != device_) return;
+  device_ = nullptr;
+  sessionDevice_ = nullptr;
 }
 
 std::string NetworkImServer::sessionKey(const std::string& userName) {
@@ -89,6 +96,15 @@ void NetworkImServer::call(const std::string& name, sys::Value parameters, Answe
                              [this, session, answer = std::move(answer)](net::Response response) {
                                auto body = sys::JsonText::read(response.body);
                                auto error = errorOf(response, body);
+                               // The device hears how the server takes its
+                               // session before the call's answer runs.
+                               if (session == session_ && !member_.empty()) {
+                                 if (response.status == 401) {
+                                   sessionRefused();
+                                 } else if (!error) {
+                                   sessionServed();
+                                 }
+                               }
                                answer(error ? sys::Value::object() : *body, error);
                                // The server that refused the session's poll
                                // serves it again: receiving goes on with it.
@@ -171,8 +187,22 @@ void NetworkImServer::startSession(const std::string& userName, const sys::Value
   cursor_ = 0;
   ++session_;
   pollRefused_ = false;
+  served_ = false;
+  refusalTold_ = false;
   if (keychain_) keychain_->setString(sessionKey(userName), token_);
   poll();
+}
+
+void NetworkImServer::sessionRefused() {
+  if (refusalTold_) return;
+  refusalTold_ = true;
+  sys::Log::write("IM session of " + member_ + " refused by the server");
+  if (sessionDevice_) sessionDevice_->sessionRefused(member_, served_);
+}
+
+void NetworkImServer::sessionServed() {
+  served_ = true;
+  refusalTold_ = false;
 }
 
 void NetworkImServer::endSession() {
@@ -249,6 +279,8 @@ void NetworkImServer::resume(const std::string& userName, UserDone done) {
          sys::Value session = answer;
          session["token"] = token_;
          startSession(userName, session);
+         // Taken up, the session is one the server serves.
+         sessionServed();
          learn(*user);
          done(user, std::nullopt);
        });
@@ -385,12 +417,15 @@ void NetworkImServer::poll() {
                auto error = errorOf(response, body);
                if (error && error->code == kImErrorNotLoggedIn) {
                  // The server does not know the session now: nothing comes
-                 // until it answers one of the session's calls again.
+                 // until it answers one of the session's calls again, or a
+                 // login takes the session's place.
                  pollRefused_ = true;
                  sys::Log::write("IM session of " + member_ + " refused by the server's poll");
+                 sessionRefused();
                  return;
                }
                if (error) return pollLater(session);
+               sessionServed();
                // What this answer brings is the work of an action that
                // awaits it, if one does (a verb speaking for the sender).
                std::optional<sys::Activity::Scope> arrival;

@@ -19,7 +19,10 @@
 // resume the server could not answer keeps it for the next try, and only
 // the server's refusal (or a logout) forgets it. While logged in one long
 // poll is always open; its events reach the attached device in order. A
-// poll the server refuses (it does not know the session) is asked again once
+// call or a poll the server refuses (401: it does not know the session) is
+// told to the device (ImSessionDevice), which may log in again; the session
+// stays until a login takes its place, since a server that did not issue it
+// may stand on the address for a while: a refused poll is asked again once
 // the server answers a call of the session. A message the device cannot keep
 // (its history refuses it) is not acknowledged: the poll asks from it again a
 // moment later, and it waits at the server until the device takes it.
@@ -69,7 +72,7 @@ class NetworkImServer : public ImServer {
   std::string issuer() const override { return "IM server"; }
   // A connection that only acts (it does not listen).
   std::shared_ptr<ImServer> another() const override;
-  void attach(ImDevice* device) override { device_ = device; }
+  void attach(ImDevice* device) override;
   void detach(ImDevice* device) override;
   void deliverWaiting() override;
   void registerAccount(const std::string& userName, const std::string& password,
@@ -105,6 +108,11 @@ class NetworkImServer : public ImServer {
   void groupCall(const std::string& name, sys::Value parameters, GroupDone done);
   // A login (or a login taken up) was answered: the session starts.
   void startSession(const std::string& userName, const sys::Value& answer);
+  // The server refused a call or a poll of the session: the device is told,
+  // once until the server serves the session again.
+  void sessionRefused();
+  // The server answered a call or a poll of the session.
+  void sessionServed();
   void endSession();
   void poll();
   // Hands the events to the device in order; false when it refused a
@@ -121,6 +129,8 @@ class NetworkImServer : public ImServer {
   net::HttpClient http_;
   sys::Keychain* keychain_ = nullptr;
   ImDevice* device_ = nullptr;
+  // The device, when it hears of its session's refusal.
+  ImSessionDevice* sessionDevice_ = nullptr;
   std::string member_;
   // The member of a session kept from an earlier run while the server has
   // not taken it up (it could not be reached): a logout ends it too.
@@ -141,6 +151,10 @@ class NetworkImServer : public ImServer {
   // The server refused the session's last poll: the next call of the
   // session it answers starts the poll again.
   bool pollRefused_ = false;
+  // Whether the server answered a call or a poll of the session (or took
+  // it up), and whether the device was told of a refusal since it last did.
+  bool served_ = false;
+  bool refusalTold_ = false;
   int pollWait_ = 20;
   bool listening_ = true;
   sys::TimerHandle retry_;

@@ -7,7 +7,7 @@ namespace services {
 ScriptedImServer::ScriptedImServer(std::shared_ptr<ImServer> inner) : inner_(std::move(inner)) {}
 
 void ScriptedImServer::heard(const ImCallRecord& call) {
-  scripts_.record(call);
+  if (recorder_) recorder_->heard(call);
 }
 
 void ScriptedImServer::admit(ImCall call, ImCallAnswer answer) {

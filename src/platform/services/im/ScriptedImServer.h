@@ -4,8 +4,9 @@
 // in process, or the IM server over loopback), and answers the device's calls
 // as their scripts say (ImCallScripts): a call is refused with any code, held
 // until released, or taken up after a delay on the loop's clock; with no
-// script it is taken up at once, as the service itself would. It keeps what
-// the app said in its calls.
+// script it is taken up at once, as the service itself would. It keeps no
+// record of the calls: what the app said in one goes to the recorder a test
+// installed (ImCallRecorder), and nowhere when none is, as in the app.
 //
 // A refused call does none of its work, on the service or on the device; a
 // held or delayed one does it all when it is taken up.
@@ -29,9 +30,10 @@ class ScriptedImServer : public ImServer {
   // The server it carries the calls to.
   ImServer& inner() { return *inner_; }
 
-  // What the app told the device.
-  const std::vector<ImCallRecord>& calls() const { return scripts_.calls(); }
-  std::vector<ImCall> callKinds() const { return scripts_.callKinds(); }
+  // The recorder told of what the app says in its calls (null: none, as in
+  // the app).
+  void setRecorder(std::shared_ptr<ImCallRecorder> recorder) { recorder_ = std::move(recorder); }
+  const std::shared_ptr<ImCallRecorder>& recorder() const { return recorder_; }
 
   // The service's side (see ImCallScripts).
   void scriptNext(ImCall call, ImCallScript script) {
@@ -84,6 +86,7 @@ class ScriptedImServer : public ImServer {
  private:
   std::shared_ptr<ImServer> inner_;
   ImCallScripts scripts_;
+  std::shared_ptr<ImCallRecorder> recorder_;
 };
 
 }  // namespace services

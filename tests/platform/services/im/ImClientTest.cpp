@@ -1,10 +1,15 @@
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/AppHome.h"
 #include "platform/services/ServicesFixture.h"
 #include "platform/services/im/Im.h"
+#include "support/foundation/Waits.h"
+#include "support/services/ImCallLog.h"
 
 namespace {
 
@@ -52,6 +57,8 @@ class ImClientTest : public ServicesTest {
 };
 
 TEST_F(ImClientTest, UnknownUserRegistersThenLogsInAndSetsNickname) {
+  const auto imCalls = support::ImCallLog::install();
+  imCalls->knowPassword("12secretsx", "twelve's password");
   services::ImClient& client = services::Im::client();
   client.login("HDQ12", "12secretsx", recorder());
   EXPECT_TRUE(answers.empty()) << "completions never run inside the call";
@@ -77,10 +84,63 @@ TEST_F(ImClientTest, UnknownUserRegistersThenLogsInAndSetsNickname) {
   EXPECT_EQ(updated.user->nickname, "%E5%B0%8F%E6%98%8E");
   EXPECT_EQ(client.myInfo()->nickname, "%E5%B0%8F%E6%98%8E");
 
-  EXPECT_EQ(
-      services::Im::scripted()->callKinds(),
-      (std::vector<ImCall>{ImCall::Login, ImCall::Register, ImCall::Login, ImCall::UpdateMyInfo}));
-  EXPECT_EQ(services::Im::scripted()->calls()[1].password, "12secretsx");
+  EXPECT_EQ(imCalls->callKinds(), (std::vector<ImCall>{ImCall::Login, ImCall::Register,
+                                                       ImCall::Login, ImCall::UpdateMyInfo}));
+  EXPECT_EQ(imCalls->calls()[1].password, "twelve's password");
+}
+
+// The client as the app wires it, its data kept between runs or against an
+// IM server, keeps no record of the calls it makes, however many: nothing
+// hears what they said (a test installs a recorder of its own).
+TEST_F(ImClientTest, TheAppsWiringKeepsNoRecordOfTheCallsItMakes) {
+  const std::filesystem::path home = sys::AppHome::setTemporary();
+  struct Wiring {
+    const char* what;
+    std::function<void()> wire;
+  };
+  const std::vector<Wiring> wirings = {
+      {"kept between runs", [&] { services::Im::keepBetweenRuns(home / "kept"); }},
+      // Nothing listens there: each login is answered as unreachable.
+      {"against an IM server",
+       [&] { services::Im::useServer("http://127.0.0.1:9", home / "server"); }},
+  };
+  for (const auto& w : wirings) {
+    SCOPED_TRACE(w.what);
+    w.wire();
+    services::ImClient& client = services::Im::client();
+    constexpr std::size_t kCalls = 100;
+    for (std::size_t i = 0; i < kCalls; ++i) client.login("HDQ7", "his-im-password", recorder());
+    ASSERT_TRUE(support::runLoopUntil([&] { return answers.size() == kCalls; }));
+    answers.clear();
+    ASSERT_TRUE(services::Im::scripted());
+    EXPECT_FALSE(services::Im::scripted()->recorder());
+  }
+}
+
+// A test's record of the calls keeps no password: it names those the test
+// told it of, and only says of any other that it was another.
+TEST_F(ImClientTest, ATestsRecordOfTheCallsKeepsNoPassword) {
+  const auto imCalls = support::ImCallLog::install();
+  imCalls->knowPassword("12secretsx", "twelve's password");
+  services::ImClient& client = services::Im::client();
+  client.registerUser("HDQ12", "12secretsx", recorder());
+  client.login("HDQ12", "an-untold-secret", recorder());
+  client.login("HDQ12", "12secretsx", recorder());
+  client.updateMyInfo(ImProfileChange::nickname("Twelve"), recorder());
+  sys::RunLoop::main().drain();
+  ASSERT_EQ(answers.size(), 4u);
+
+  std::vector<std::string> passwords;
+  for (const auto& call : imCalls->calls()) {
+    passwords.push_back(call.password);
+    for (const std::string& kept :
+         {call.userName, call.password, call.change ? call.change->text : std::string()}) {
+      EXPECT_EQ(kept.find("secret"), std::string::npos) << kept;
+    }
+  }
+  EXPECT_EQ(passwords, (std::vector<std::string>{"twelve's password",
+                                                 std::string(support::ImCallLog::kAnotherPassword),
+                                                 "twelve's password", ""}));
 }
 
 TEST_F(ImClientTest, ServiceRefusalsCarryTheirCodes) {

@@ -153,20 +153,40 @@ std::string bytesOf(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void changeFile(const fs::path& file, const std::string& sql) {
+// Runs `sql` on the history `file`. With `inTheLog` the change is left in
+// the write-ahead log (as a client that ended without its last checkpoint
+// leaves it), the log's index beside it; else it is written into the file.
+void changeFile(const fs::path& file, const std::string& sql, bool inTheLog) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  if (inTheLog) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+  const std::string mode =
+      inTheLog ? "PRAGMA journal_mode = WAL; " : "PRAGMA journal_mode = DELETE; ";
+  EXPECT_EQ(sqlite3_exec(db, (mode + sql).c_str(), nullptr, nullptr, &error), SQLITE_OK)
       << (error ? error : "");
   sqlite3_free(error);
   sqlite3_close(db);
 }
 
+// The bytes of a history: its file, its write-ahead log and the log's index
+// ("" for one that is not there).
+std::vector<std::string> historyBytes(const fs::path& file) {
+  std::vector<std::string> bytes;
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    fs::path part = file;
+    part += suffix;
+    bytes.push_back(fs::exists(part) ? bytesOf(part) : std::string());
+  }
+  return bytes;
+}
+
 // A history another client made: one of a newer schema (a column renamed, a
 // table this client does not know, a newer version) is refused at open with
-// the history's query code and left byte for byte as it was; an older
-// one (made before the targets were kept) opens and gains what it lacks.
+// the history's query code and left byte for byte as it was, also when the
+// change is still in its write-ahead log (the log and its index left as
+// they were, never moved into the file); an older one (made before the
+// targets were kept) opens and gains what it lacks.
 TEST_F(ImFullHistoryTest, AHistoryOfASchemaTheClientDoesNotKnowIsRefusedAtOpenAndLeftAsItWas) {
   const struct {
     const char* name;
@@ -178,29 +198,39 @@ TEST_F(ImFullHistoryTest, AHistoryOfASchemaTheClientDoesNotKnowIsRefusedAtOpenAn
       {"a newer version", "PRAGMA user_version = 2", false},
       {"an older history", "DROP TABLE targets; PRAGMA user_version = 0", true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path file = home / "IM" / (std::string("other-") + c.name + ".db");
-    { services::ImHistory made(file); }
-    changeFile(file, std::string("PRAGMA journal_mode = DELETE; ") + c.change);
-    const std::string before = bytesOf(file);
+  for (const bool inTheLog : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (inTheLog ? ", in the log" : ", in the file"));
+      const fs::path file =
+          home / "IM" / (std::string("other-") + c.name + (inTheLog ? "-log" : "") + ".db");
+      { services::ImHistory made(file); }
+      changeFile(file, c.change, inTheLog);
+      const auto before = historyBytes(file);
+      if (inTheLog) {
+        ASSERT_FALSE(before[1].empty()) << "the change is in the log";
+      }
 
-    auto client = std::make_shared<LocalImClient>(service, file);
-    std::optional<std::optional<ImError>> answer;
-    client->login("HDQ2", "pw2", [&](const auto&, const auto& error) { answer = error; });
-    sys::RunLoop::main().drain();
-    ASSERT_TRUE(answer.has_value());
-    if (c.opens) {
-      EXPECT_FALSE(*answer);
-      store::Database db(file);
-      EXPECT_TRUE(store::hasTable(db, "targets"));
-      continue;
+      auto client = std::make_shared<LocalImClient>(service, file);
+      std::optional<std::optional<ImError>> answer;
+      client->login("HDQ2", "pw2", [&](const auto&, const auto& error) { answer = error; });
+      sys::RunLoop::main().drain();
+      ASSERT_TRUE(answer.has_value());
+      if (c.opens) {
+        EXPECT_FALSE(*answer);
+        client.reset();
+        store::Database db(file);
+        EXPECT_TRUE(store::hasTable(db, "targets"));
+        continue;
+      }
+      ASSERT_TRUE(*answer);
+      EXPECT_EQ((*answer)->code, services::kImErrorDatabaseQuery);
+      EXPECT_NE((*answer)->description.find("schema"), std::string::npos) << (*answer)->description;
+      EXPECT_FALSE(client->isLoggedIn());
+      // The client quits: nothing of the history moves at its close either.
+      client.reset();
+      sys::RunLoop::main().drain();
+      EXPECT_TRUE(historyBytes(file) == before) << "the file, its log and the log's index";
     }
-    ASSERT_TRUE(*answer);
-    EXPECT_EQ((*answer)->code, services::kImErrorDatabaseQuery);
-    EXPECT_NE((*answer)->description.find("schema"), std::string::npos) << (*answer)->description;
-    EXPECT_FALSE(client->isLoggedIn());
-    EXPECT_EQ(bytesOf(file), before);
   }
 }
 

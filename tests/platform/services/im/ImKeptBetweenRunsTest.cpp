@@ -158,6 +158,34 @@ TEST_F(ImKeptBetweenRunsTest, AServiceFileOfAnEarlierShapeIsBroughtUpOnce) {
   EXPECT_EQ(stampOf(db), services::ImSchema::kFileVersion);
 }
 
+// A service file of version 1, made before each session of a member kept its
+// own place in what waits, takes the one step after it at its next open:
+// what it kept stays, and sessions receive from then on.
+TEST_F(ImKeptBetweenRunsTest, AServiceFileOfVersionOneTakesTheStepAfterIt) {
+  fs::create_directories(folder);
+  const fs::path file = folder / "service.db";
+  {
+    store::Database db(file);
+    services::ImSchema::createTables(db);
+    db.exec("PRAGMA user_version = 1");
+  }
+  {
+    services::ImService service(file);
+    ASSERT_FALSE(service.registerAccount("HDQ10001", "pw"));
+    ASSERT_FALSE(service.registerAccount("HDQ10002", "pw"));
+    service.openSession("phone", "HDQ10002");
+    auto text = services::ChatMessage::textMessage("早");
+    text->messageId = service.newMessageId();
+    text->targetId = "HDQ10002";
+    ASSERT_FALSE(service.route("HDQ10001", *text));
+    EXPECT_EQ(service.waitingRecordsAfter("HDQ10002", "phone", 0, 10).size(), 1u);
+  }
+  store::Database db(file);
+  auto stamp = db.query("PRAGMA user_version");
+  ASSERT_TRUE(stamp.step());
+  EXPECT_EQ(stamp.integer(0), services::ImSchema::kFileVersion);
+}
+
 // A service on a file and two devices with history files of their own; each
 // run makes all three afresh, as a restart of everything would.
 class ImServiceRestartTest : public ImKeptBetweenRunsTest {

@@ -80,6 +80,7 @@ class ImKeptLoginTest : public ServicesTest {
         history.empty() ? folder / "history.db" : history);
     heard = std::make_shared<ui::testing::ImEventRecorder>();
     client->addDelegate(std::static_pointer_cast<services::ImListener>(heard));
+    if (relogin) client->setRelogin(relogin);
     client->keepSessionIn(sessionFile());
     sys::RunLoop::main().drain();
   }
@@ -125,6 +126,8 @@ class ImKeptLoginTest : public ServicesTest {
   }
 
   std::shared_ptr<services::ImService> service = std::make_shared<services::ImService>();
+  // How the app logs its member in again, when a test gives one.
+  services::ImRelogin relogin;
   std::shared_ptr<SometimesReachable> server;
   std::shared_ptr<services::LocalImClient> client;
   std::shared_ptr<ui::testing::ImEventRecorder> heard;
@@ -366,6 +369,49 @@ TEST_F(ImKeptLoginTest, AHistoryThatCannotBeOpenedKeepsTheChatLoggedOutAndLosesN
   const Page later = fetchPage();
   ASSERT_EQ(later.messages.size(), 2u);
   EXPECT_EQ(later.messages[0]->text, "还在吗") << "it waited at the service";
+}
+
+// A kept login the service refused, made again from the platform session and
+// refused too: the chat stays logged out for the run, asked no more, and the
+// next start tries again, which logs him in.
+TEST_F(ImKeptLoginTest, ALoginMadeAgainThatIsRefusedIsTriedAgainAtTheNextStart) {
+  firstRun();
+  int asked = 0;
+  bool refuses = true;
+  relogin = [&](const std::string& refused, services::ImReloginCause cause,
+                services::ImCompletion done) {
+    ++asked;
+    EXPECT_EQ(refused, kMember);
+    EXPECT_EQ(cause, services::ImReloginCause::KeptLoginRefused);
+    client->login(kMember, refuses ? "not-his-password" : "me-pw",
+                  [done](const auto&, const std::optional<ImError>& error) { done(error); });
+  };
+  const ImError gone{services::kImErrorNotLoggedIn, "not logged in at the server"};
+
+  start(true, gone);
+  client->setPlatformSession("platform-token");
+  sys::RunLoop::main().drain();
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(client->isLoggedIn());
+  ASSERT_TRUE(client->loginHeldBack());
+  EXPECT_EQ(client->loginHeldBack()->code, services::kImErrorWrongPassword);
+  const Page meanwhile = fetchPage();
+  ASSERT_TRUE(meanwhile.error);
+  sys::RunLoop::main().advance(4 * services::LocalImClient::kLongestTakeUpRetry);
+  EXPECT_EQ(asked, 1) << "a refused login made again is not asked for again in the run";
+  EXPECT_EQ(keptName(), kMember) << "the next start has a login to make again";
+
+  refuses = false;
+  start(true, gone);
+  client->setPlatformSession("platform-token");
+  sys::RunLoop::main().drain();
+  EXPECT_EQ(asked, 2);
+  ASSERT_TRUE(client->isLoggedIn());
+  EXPECT_FALSE(client->loginHeldBack());
+  const Page page = fetchPage();
+  EXPECT_FALSE(page.error);
+  ASSERT_EQ(page.messages.size(), 1u);
+  EXPECT_EQ(page.messages[0]->text, "你好");
 }
 
 }  // namespace

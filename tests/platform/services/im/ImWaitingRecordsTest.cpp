@@ -91,9 +91,10 @@ TEST_F(ImWaitingStoreTest, WholeRecordsAreHandedOverAsWrittenAndMediaAreReadWhol
   EXPECT_TRUE(records[voiceAt].stored.empty());
   EXPECT_EQ(records[voiceAt].message->voiceData, voice);
 
-  // What was acknowledged is no longer handed over.
-  service.acknowledgeLater("ben", records[textAt].seq);
-  const auto later = service.waitingRecordsAfter("ben", 0, 10);
+  // What his session acknowledged is no longer handed over to it.
+  service.openSession("ben's phone", "ben");
+  service.acknowledgeLater("ben", "ben's phone", records[textAt].seq);
+  const auto later = service.waitingRecordsAfter("ben", "ben's phone", 0, 10);
   ASSERT_EQ(later.size(), 1u);
   EXPECT_EQ(later[0].seq, records[voiceAt].seq);
 }
@@ -120,7 +121,8 @@ TEST_F(ImWaitingStoreTest, AGroupsTextIsKeptOnceUntilTheLastMemberHasIt) {
     seqs.push_back(waiting.back().seq);
   }
   service.acknowledge("ben", seqs[0]);
-  service.acknowledgeLater("cat", seqs[1]);
+  service.openSession("cat's phone", "cat");
+  service.acknowledgeLater("cat", "cat's phone", seqs[1]);
   service.applyAcknowledgements();
   EXPECT_EQ(count("SELECT count(*) FROM imRecords"), 1) << "Dan has not had it yet";
   const auto dans = service.waitingRecordsAfter("dan", 0, 10);
@@ -267,13 +269,16 @@ TEST_F(ImWaitingStoreTest, AcknowledgementsAreWrittenAFewRowsAtATime) {
   auto rows = [&](const std::string& member) {
     return count("SELECT count(*) FROM imWaiting WHERE userName = ?", {member});
   };
-  service.acknowledgeLater("ben", service.waitingAfter("ben", 0, 10).back().seq);
-  service.acknowledgeLater("cat", service.waitingAfter("cat", 0, 10).back().seq);
+  service.openSession("ben's phone", "ben");
+  service.openSession("cat's phone", "cat");
+  service.acknowledgeLater("ben", "ben's phone", service.waitingAfter("ben", 0, 10).back().seq);
+  service.acknowledgeLater("cat", "cat's phone", service.waitingAfter("cat", 0, 10).back().seq);
   sendTexts("ben", 1);  // after what he acknowledged: it stays
 
   EXPECT_FALSE(service.applyAcknowledgements(2));
   EXPECT_EQ(rows("ben"), 4);
-  EXPECT_EQ(service.waitingAfter("ben", 0, 10).size(), 1u) << "the rest is still acknowledged";
+  EXPECT_EQ(service.waitingAfter("ben", "ben's phone", 0, 10).size(), 1u)
+      << "the rest is still acknowledged";
   EXPECT_FALSE(service.applyAcknowledgements(2));
   EXPECT_EQ(rows("ben"), 2);
   EXPECT_FALSE(service.applyAcknowledgements(2));
