@@ -7,7 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "account/IMUserName.h"
 #include "platform/crypto/Base64.h"
+#include "platform/crypto/Md5.h"
 #include "platform/foundation/JsonText.h"
 #include "platform/foundation/Settings.h"
 #include "platform/imwire/ChatRecords.h"
@@ -91,6 +93,36 @@ inline bool logIn(httplib::Client& client, Member& member) {
 inline bool join(httplib::Client& client, Member& member) {
   call(client, "register", {{"userName", member.name}, {"password", member.name + "-pw"}});
   return logIn(client, member);
+}
+
+// Logs the platform's member `number` in (password in the clear, sent as
+// its MD5 as the client does) and then his IM name with that platform
+// session, as the member's phone does: his IM session is bound to his
+// platform session, not a free name's. Whether a session came.
+inline bool logInMember(httplib::Client& client, const sys::Settings& settings,
+                        const std::string& number, const std::string& password, Member& member) {
+  const sys::Value reply = commandAnswer(client, settings, "login", 6001,
+                                         {{"mobileNbr", number},
+                                          {"password", crypto::md5Hex(password)},
+                                          {"loginIp", "0.0.0.0"},
+                                          {"loginMac", "02:00:00:00:00:00"},
+                                          {"loginType", 51},
+                                          {"machineType", "bench"}});
+  if (!reply.is_array() || reply.size() < 2 || reply[0].value("returnCode", -1) != 0) return false;
+  const std::string platformToken = sys::stringAt(reply[1], "token").value_or("");
+  const sys::Value* userId = sys::find(reply[1], "userId");
+  if (platformToken.empty() || !userId) return false;
+  const std::string id = sys::describe(*userId);
+  member.name = haldren::IMUserName::forMember(id);
+  const sys::Value credentials = {{"userName", member.name},
+                                  {"password", id + settings.imPasswordSuffix},
+                                  {"platformToken", platformToken}};
+  call(client, "register", credentials);
+  const sys::Value login = call(client, "login", credentials);
+  member.token = sys::stringAt(login, "token").value_or("");
+  const sys::Value* serial = sys::find(login, "serial");
+  member.serial = serial && serial->is_number_integer() ? serial->get<std::int64_t>() : 0;
+  return !member.token.empty();
 }
 
 // An IM answer's code: 0, the error's code, or -1 for none.
