@@ -26,15 +26,17 @@ std::optional<AnswerRoom::Charge> AnswerRoom::take(std::size_t bytes, bool read,
   const bool holds = read && heldIn(byHolder_, holder) > 0;
   const bool ownFits = !holds || within(heldIn(byAddress_, asker.address), bytes,
                                         limits_.mostReadAnswerBytesEachAddress);
-  const bool fits =
-      within(figures_.heldBytes, bytes, limits_.mostAnswerBytes) &&
-      (!read || within(figures_.readHeldBytes, bytes, limits_.mostReadAnswerBytes)) &&
-      (!read || asker.member || within(freeReadHeld_, bytes, limits_.mostFreeReadAnswerBytes)) &&
-      ownFits;
+  const bool freeFits =
+      !read || asker.member || within(freeReadHeld_, bytes, limits_.mostFreeReadAnswerBytes);
+  const bool fits = within(figures_.heldBytes, bytes, limits_.mostAnswerBytes) &&
+                    (!read || within(figures_.readHeldBytes, bytes, limits_.mostReadAnswerBytes)) &&
+                    freeFits && ownFits;
   if (!alone && !fits) {
     // Whoever holds his share waits for it: until some of his answers are
-    // read, his next would find no room either.
+    // read, his next would find no room either. Free names hold theirs
+    // together, so they wait together, until one of theirs is read or goes.
     if (!ownFits) full_.insert(holder);
+    if (!freeFits && freeReadHeld_ > 0) freeFull_ = true;
     return std::nullopt;
   }
   Charge charge{bytes, read, asker.member, asker.address, holder};
@@ -65,7 +67,10 @@ void AnswerRoom::give(const Charge& charge) {
   figures_.heldBytes -= std::min(figures_.heldBytes, charge.bytes);
   if (!charge.read) return;
   figures_.readHeldBytes -= std::min(figures_.readHeldBytes, charge.bytes);
-  if (!charge.member) freeReadHeld_ -= std::min(freeReadHeld_, charge.bytes);
+  if (!charge.member) {
+    freeReadHeld_ -= std::min(freeReadHeld_, charge.bytes);
+    freeFull_ = false;
+  }
   lessIn(byAddress_, charge.address, charge.bytes);
   lessIn(byHolder_, charge.holder, charge.bytes);
   full_.erase(charge.holder);
@@ -74,7 +79,7 @@ void AnswerRoom::give(const Charge& charge) {
 bool AnswerRoom::fullFor(const Asker& asker) const {
   const std::string holder = asker.sessionKey();
   std::lock_guard lock(mutex_);
-  return full_.count(holder) > 0;
+  return full_.count(holder) > 0 || (!asker.member && freeFull_);
 }
 
 AnswerFigures AnswerRoom::figures() const {

@@ -23,7 +23,10 @@
 // always written; any answer is taken while no other is in flight (an answer
 // larger than its room is written only alone). An asker whose answer did not
 // fit his address's share has his next ones answered busy before they are
-// built (fullFor()), until one of his answers is read or goes.
+// built (fullFor()), until one of his answers is read or goes; and once a
+// free name's answer did not fit free names' share, every free name's next
+// is answered busy unbuilt until one of theirs is read or goes (a stranger's
+// crowd of slow readers costs the sandbox no answers built to be thrown away).
 #include <cstddef>
 #include <mutex>
 #include <optional>
@@ -84,7 +87,9 @@ class AnswerRoom {
   Charge takeRefusal(std::size_t bytes);
   void give(const Charge& charge);
   // Whether `asker`'s reading answers left no room for the last one he asked
-  // for, and none of his has been read or gone since.
+  // for, and none of his has been read or gone since; for a free name, also
+  // whether free names' answers together left none for the last free name's,
+  // and none of theirs has been read or gone since.
   bool fullFor(const Asker& asker) const;
   AnswerFigures figures() const;
 
@@ -105,6 +110,7 @@ class AnswerRoom {
   // The reading lane's answers held, by address and by holder.
   std::unordered_map<std::string, std::size_t> byAddress_, byHolder_;
   std::unordered_set<std::string> full_;  // holders whose last answer found no room
+  bool freeFull_ = false;                 // free names' last answer found no room
 };
 
 }  // namespace sandbox

@@ -1,7 +1,8 @@
 // The room of the answers in flight, without sockets, at the sandbox's own
 // figures: what an address's askers hold is bounded for those who hold some
 // already, an asker who holds nothing is answered whatever his neighbours
-// behind his address hold, and free names never take the members' part.
+// behind his address hold, and free names never take the members' part
+// (and once theirs is full, wait for it together).
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -69,16 +70,51 @@ TEST(AnswerRoomTest, FreeNamesFromManyAddressesHoldTheirShareAndAMemberIsAnswere
     if (room.take(each, true, freeAt(address, "stranger" + std::to_string(i)))) ++taken;
   }
   EXPECT_EQ(taken * each, kMostImReadAnswerBytesForFreeNames);
-  // Another free name is refused, though he holds nothing (he is not kept
-  // waiting for answers of his own: he has none).
+  // Another free name is refused, though he holds nothing: free names hold
+  // their share together, so they wait for it together, and the next free
+  // name's answer is refused before it is built, whoever he is.
   const Asker newcomer = freeAt("127.0.0.30", "newcomer");
   EXPECT_FALSE(room.take(1, true, newcomer));
-  EXPECT_FALSE(room.fullFor(newcomer));
-  // A member holding nothing gets a poll's answer at its bound, and a
-  // profile's.
+  EXPECT_TRUE(room.fullFor(freeAt("127.0.0.31", "another")));
+  // A member holding nothing is not among them: he gets a poll's answer at
+  // its bound, and a profile's.
   const Asker member = memberAt("127.0.0.1", "HDQ10001");
+  EXPECT_FALSE(room.fullFor(member));
   EXPECT_TRUE(room.take(kMostPollAnswerBytes, true, member));
   EXPECT_TRUE(room.take(kMostUserAnswerBytes, true, member));
+}
+
+TEST(AnswerRoomTest, FreeNamesWhoseShareIsFullAreAnsweredUnbuiltUntilOneOfTheirsGoes) {
+  // Room for two free names' answers; the members' part is larger.
+  AnswerRoom room({10000, 10000, 200, 10000});
+  const auto first = room.take(100, true, freeAt("127.0.0.2", "one"));
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(room.take(100, true, freeAt("127.0.0.3", "two")));
+  const Asker third = freeAt("127.0.0.4", "three");
+  EXPECT_FALSE(room.fullFor(third)) << "no free name has been refused yet";
+  EXPECT_FALSE(room.take(100, true, third));
+  EXPECT_TRUE(room.fullFor(third));
+  EXPECT_TRUE(room.fullFor(freeAt("127.0.0.5", "four")));
+  // A member's answer going frees none of theirs.
+  const auto members = room.take(100, true, memberAt("127.0.0.1", "HDQ10001"));
+  ASSERT_TRUE(members);
+  room.give(*members);
+  EXPECT_TRUE(room.fullFor(third));
+  // One of theirs read: they are answered again.
+  room.give(*first);
+  EXPECT_FALSE(room.fullFor(third));
+  EXPECT_TRUE(room.take(100, true, third));
+}
+
+TEST(AnswerRoomTest, AFreeNamesAnswerPastTheirWholeShareNeverShutsThemOut) {
+  // Larger than free names' whole share, while a member's is in flight:
+  // refused, but with none of theirs held nothing would ever open it again.
+  AnswerRoom room({10000, 10000, 200, 10000});
+  ASSERT_TRUE(room.take(100, true, memberAt("127.0.0.1", "HDQ10001")));
+  const Asker stranger = freeAt("127.0.0.2", "large");
+  EXPECT_FALSE(room.take(500, true, stranger));
+  EXPECT_FALSE(room.fullFor(stranger));
+  EXPECT_TRUE(room.take(100, true, stranger));
 }
 
 TEST(AnswerRoomTest, AnAnswerPastItsRoomIsTakenOnlyWhenNoneIsInFlight) {
