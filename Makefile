@@ -1,6 +1,10 @@
 # The README's two commands: `make run` and `make test`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# The suites run twice as many test shards as there are jobs: most of a
+# shard's time is spent waiting (for its sandbox, a socket, a timer), so on
+# two cores two shards leave the processors idle a third of the time.
+SUITE_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 
 .PHONY: all deps configure build test run bench check tsan fuzz format format-check clean
 
@@ -41,7 +45,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	@scripts/run-suite $(BUILD) -j $(JOBS)
+	@scripts/run-suite $(BUILD) -j $(SUITE_JOBS)
 
 # The client and the sandbox only: running needs no test programs. Two runs
 # started at once build one after the other (one build folder, one build at a
