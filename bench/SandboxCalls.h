@@ -95,19 +95,23 @@ inline bool join(httplib::Client& client, Member& member) {
   return logIn(client, member);
 }
 
+// The platform's login command (its alias, and its secondDic for `number`
+// with the password's MD5 hex `digest`), as the client sends it.
+inline constexpr int kLoginAlias = 6001;
+inline sys::Value loginCommand(const std::string& number, const std::string& digest) {
+  return {{"mobileNbr", number},  {"password", digest},
+          {"loginIp", "0.0.0.0"}, {"loginMac", "02:00:00:00:00:00"},
+          {"loginType", 51},      {"machineType", "bench"}};
+}
+
 // Logs the platform's member `number` in (password in the clear, sent as
 // its MD5 as the client does) and then his IM name with that platform
 // session, as the member's phone does: his IM session is bound to his
 // platform session, not a free name's. Whether a session came.
 inline bool logInMember(httplib::Client& client, const sys::Settings& settings,
                         const std::string& number, const std::string& password, Member& member) {
-  const sys::Value reply = commandAnswer(client, settings, "login", 6001,
-                                         {{"mobileNbr", number},
-                                          {"password", crypto::md5Hex(password)},
-                                          {"loginIp", "0.0.0.0"},
-                                          {"loginMac", "02:00:00:00:00:00"},
-                                          {"loginType", 51},
-                                          {"machineType", "bench"}});
+  const sys::Value reply = commandAnswer(client, settings, "login", kLoginAlias,
+                                         loginCommand(number, crypto::md5Hex(password)));
   if (!reply.is_array() || reply.size() < 2 || reply[0].value("returnCode", -1) != 0) return false;
   const std::string platformToken = sys::stringAt(reply[1], "token").value_or("");
   const sys::Value* userId = sys::find(reply[1], "userId");
